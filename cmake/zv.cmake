@@ -1,0 +1,69 @@
+# Shared build settings and helpers for every area of the tree.
+
+set(ZV_WARNINGS -Wall -Wextra)
+
+if(ZV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+
+if(ZV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "ZV_FUZZ needs clang")
+  endif()
+  # Libraries are instrumented for coverage; each fuzz target links the libFuzzer driver.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Sources of an area: every .cc of its folder, minus the implementations of the other platform.
+function(zv_area_sources out dir)
+  file(GLOB srcs CONFIGURE_DEPENDS "${dir}/*.cc" "${dir}/*.c")
+  if(WIN32)
+    list(FILTER srcs EXCLUDE REGEX "_posix\\.cc$")
+  else()
+    list(FILTER srcs EXCLUDE REGEX "_win32\\.cc$")
+  endif()
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cc$")
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# zv_add_library(name [DIR dir] [LIBS ...] [PUBLIC_LIBS ...])
+# One static library per folder, includes written from the repository root.
+function(zv_add_library name)
+  cmake_parse_arguments(ARG "" "DIR" "LIBS;PUBLIC_LIBS;SOURCES" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  zv_area_sources(srcs "${ARG_DIR}")
+  add_library(${name} STATIC ${srcs} ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
+  target_compile_options(${name} PRIVATE ${ZV_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_LIBS})
+endfunction()
+
+# zv_add_tests(name [DIR dir] LIBS ...)
+# One test binary per area from every .cc in its tests/ folder, discovered into CTest.
+function(zv_add_tests name)
+  if(NOT ZV_BUILD_TESTS OR ZV_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS "${ARG_DIR}/*.cc")
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+  target_compile_options(${name} PRIVATE ${ZV_WARNINGS})
+  target_compile_definitions(${name} PRIVATE
+    ZV_TESTDATA_DIR="${ZV_TESTDATA_DIR}"
+    ZV_TESTDATA_PRESENT=${ZV_TESTDATA_PRESENT}
+    ZV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    ZV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${name}")
+endfunction()

@@ -1,0 +1,43 @@
+// Locating the real files from outside (../shared/testdata beside the checkout).
+// Every test that reads them goes through here, so a user's clone without the
+// folder skips them and CI, which must have it, fails instead.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace testdata {
+
+inline std::string Dir() { return ZV_TESTDATA_DIR; }
+
+inline std::string Path(const std::string& relative) { return Dir() + "/" + relative; }
+
+inline bool Present() { return ZV_TESTDATA_PRESENT != 0; }
+
+inline std::vector<uint8_t> Read(const std::string& relative) {
+  std::ifstream in(Path(relative), std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Our own small fixtures, kept in the project's testdata/ folder.
+inline std::string FixturePath(const std::string& relative) {
+  return std::string(ZV_SOURCE_DIR) + "/testdata/" + relative;
+}
+
+}  // namespace testdata
+
+// Skips the test when the folder is absent; fails it when CI is set.
+#define ZV_REQUIRE_TESTDATA()                                                    \
+  do {                                                                           \
+    if (!testdata::Present()) {                                                  \
+      if (std::getenv("CI") != nullptr) FAIL() << "test data missing under CI: " \
+                                               << testdata::Dir();               \
+      GTEST_SKIP() << "test data folder absent: " << testdata::Dir();            \
+    }                                                                            \
+  } while (0)
