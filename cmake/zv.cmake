@@ -24,7 +24,8 @@ function(zv_area_sources out dir)
   else()
     list(FILTER srcs EXCLUDE REGEX "_win32\\.cc$")
   endif()
-  list(FILTER srcs EXCLUDE REGEX "/main\\.cc$")
+  # Program entries (main.cc, main_win32.cc) belong to their program, not the library.
+  list(FILTER srcs EXCLUDE REGEX "/main(_[a-z0-9]+)?\\.cc$")
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
@@ -44,8 +45,10 @@ endfunction()
 
 # zv_add_tests(name [DIR dir] LIBS ...)
 # One test binary per area from every .cc in its tests/ folder, discovered into CTest.
+# The Windows build has none: GoogleTest needs std::mutex, which the win32
+# thread model lacks; its tests are scripts run under Wine (zv_windows.cmake).
 function(zv_add_tests name)
-  if(NOT ZV_BUILD_TESTS OR ZV_FUZZ)
+  if(NOT ZV_BUILD_TESTS OR ZV_FUZZ OR WIN32)
     return()
   endif()
   cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})

@@ -1,11 +1,15 @@
 #include "platform/registry.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/codepage.h"
+#include "platform/registry_system.h"
 
 namespace platform {
 namespace {
+
+std::atomic<Registry*> g_override{nullptr};
 
 bool IsText(RegType type) {
   return type == RegType::Sz || type == RegType::ExpandSz || type == RegType::MultiSz;
@@ -103,5 +107,14 @@ RegStatus Registry::QueryValueBytes(RegKey key, std::u16string_view name, RegTyp
   }
   return RegStatus::MoreData;
 }
+
+Registry& SystemRegistry() {
+  if (Registry* r = g_override.load()) return *r;
+  return NativeSystemRegistry();
+}
+
+ScopedSystemRegistry::ScopedSystemRegistry(Registry* registry) : previous_(g_override.exchange(registry)) {}
+
+ScopedSystemRegistry::~ScopedSystemRegistry() { g_override.store(previous_); }
 
 }  // namespace platform

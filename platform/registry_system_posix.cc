@@ -2,12 +2,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 #include "platform/registry_file.h"
+#include "platform/registry_system.h"
 
 namespace platform {
 namespace {
@@ -35,9 +34,9 @@ class UnusableRegistry : public Registry {
   }
 };
 
-std::atomic<Registry*> g_override{nullptr};
+}  // namespace
 
-Registry& FileStore() {
+Registry& NativeSystemRegistry() {
   static Registry* registry = [] () -> Registry* {
     std::string error;
     const std::string path = DefaultRegistryFilePath();
@@ -47,8 +46,6 @@ Registry& FileStore() {
   }();
   return *registry;
 }
-
-}  // namespace
 
 std::string DefaultRegistryFilePath() {
   if (const char* file = std::getenv("ZV_REGISTRY_FILE"); file && *file) return file;
@@ -63,14 +60,5 @@ std::string DefaultRegistryFilePath() {
   }
   return home + "/.local/share/zvreg/registry.reg";
 }
-
-Registry& SystemRegistry() {
-  if (Registry* r = g_override.load()) return *r;
-  return FileStore();
-}
-
-ScopedSystemRegistry::ScopedSystemRegistry(Registry* registry) : previous_(g_override.exchange(registry)) {}
-
-ScopedSystemRegistry::~ScopedSystemRegistry() { g_override.store(previous_); }
 
 }  // namespace platform

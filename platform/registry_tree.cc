@@ -138,12 +138,12 @@ TreeRegistry::TreeRegistry() {
 TreeRegistry::~TreeRegistry() = default;
 
 void TreeRegistry::SetHiveAccess(RegHive hive, RegAccess allowed) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<Mutex> lock(mutex_);
   policy_[static_cast<int>(hive)] = allowed;
 }
 
 size_t TreeRegistry::OpenHandleCount() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<Mutex> lock(mutex_);
   return handles_.size();
 }
 
@@ -214,7 +214,7 @@ RegStatus TreeRegistry::Apply(const std::function<void()>& apply, const std::fun
 
 RegStatus TreeRegistry::OpenKey(RegKey parent, std::u16string_view subkey, RegAccess access, RegKey* out) {
   if (!out) return RegStatus::InvalidParameter;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<Mutex> lock(mutex_);
   Handle from;
   RegStatus status = HandleFor(parent, &from);
   if (status != RegStatus::Ok) return status;
@@ -231,7 +231,7 @@ RegStatus TreeRegistry::OpenKey(RegKey parent, std::u16string_view subkey, RegAc
 RegStatus TreeRegistry::CreateKey(RegKey parent, std::u16string_view subkey, RegAccess access, RegKey* out,
                                   RegDisposition* disposition) {
   if (!out) return RegStatus::InvalidParameter;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<Mutex> lock(mutex_);
   Handle from;
   RegStatus status = HandleFor(parent, &from);
   if (status != RegStatus::Ok) return status;
@@ -306,13 +306,13 @@ RegStatus TreeRegistry::CreateKey(RegKey parent, std::u16string_view subkey, Reg
 
 RegStatus TreeRegistry::CloseKey(RegKey key) {
   if (key == kLocalMachine || key == kCurrentUser || key == kUsers || key == kClassesRoot) return RegStatus::Ok;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<Mutex> lock(mutex_);
   return handles_.erase(key.value) ? RegStatus::Ok : RegStatus::InvalidHandle;
 }
 
 RegStatus TreeRegistry::QueryValue(RegKey key, std::u16string_view name, RegType* type, void* data,
                                    uint32_t* size) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<Mutex> lock(mutex_);
   Handle h;
   RegStatus status = HandleFor(key, &h);
   if (status != RegStatus::Ok) return status;
@@ -341,7 +341,7 @@ RegStatus TreeRegistry::QueryValue(RegKey key, std::u16string_view name, RegType
 RegStatus TreeRegistry::SetValue(RegKey key, std::u16string_view name, RegType type, const void* data,
                                  uint32_t size) {
   if (name.size() > kMaxValueNameUnits || (!data && size)) return RegStatus::InvalidParameter;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<Mutex> lock(mutex_);
   Handle h;
   RegStatus status = HandleFor(key, &h);
   if (status != RegStatus::Ok) return status;
@@ -367,7 +367,7 @@ RegStatus TreeRegistry::SetValue(RegKey key, std::u16string_view name, RegType t
 }
 
 RegStatus TreeRegistry::DeleteValue(RegKey key, std::u16string_view name) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<Mutex> lock(mutex_);
   Handle h;
   RegStatus status = HandleFor(key, &h);
   if (status != RegStatus::Ok) return status;
@@ -384,7 +384,7 @@ RegStatus TreeRegistry::DeleteValue(RegKey key, std::u16string_view name) {
 }
 
 RegStatus TreeRegistry::DeleteKey(RegKey parent, std::u16string_view subkey) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<Mutex> lock(mutex_);
   Handle from;
   RegStatus status = HandleFor(parent, &from);
   if (status != RegStatus::Ok) return status;
@@ -410,7 +410,7 @@ RegStatus TreeRegistry::DeleteKey(RegKey parent, std::u16string_view subkey) {
 }
 
 RegStatus TreeRegistry::DeleteTree(RegKey parent, std::u16string_view subkey) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<Mutex> lock(mutex_);
   Handle from;
   RegStatus status = HandleFor(parent, &from);
   if (status != RegStatus::Ok) return status;
@@ -471,7 +471,7 @@ std::vector<std::u16string> TreeRegistry::ChildNames(const Handle& handle) const
 
 RegStatus TreeRegistry::EnumKey(RegKey key, uint32_t index, std::u16string* name) {
   if (!name) return RegStatus::InvalidParameter;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<Mutex> lock(mutex_);
   Handle h;
   RegStatus status = HandleFor(key, &h);
   if (status != RegStatus::Ok) return status;
@@ -485,7 +485,7 @@ RegStatus TreeRegistry::EnumKey(RegKey key, uint32_t index, std::u16string* name
 
 RegStatus TreeRegistry::EnumValue(RegKey key, uint32_t index, std::u16string* name, RegType* type,
                                   std::vector<uint8_t>* data) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<Mutex> lock(mutex_);
   Handle h;
   RegStatus status = HandleFor(key, &h);
   if (status != RegStatus::Ok) return status;

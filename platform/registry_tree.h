@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/lock.h"
 #include "platform/registry.h"
 
 namespace platform {
@@ -77,7 +78,7 @@ class TreeRegistry : public Registry {
   // not be kept, and it is undone.
   virtual bool Commit() { return true; }
   RegHives& hives() { return hives_; }
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
 
  private:
   struct Handle;

@@ -1,0 +1,103 @@
+# The Windows build (cmake/mingw-w64-x86_64.cmake): settings of its images and
+# its test stage, which runs under Wine with the CTest label "windows".
+
+enable_language(RC)
+
+# Declare no newer Windows than the images admit, so a call missing from it
+# fails to compile instead of failing to load.
+add_compile_definitions(_WIN32_WINNT=0x0502 WINVER=0x0502)
+
+set(ZV_WINDOWS_SUBSYSTEM_VERSION 5.02)
+set(ZV_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
+set(ZV_WINE_ENVIRONMENT
+    "WINEPREFIX=${ZV_WINE_PREFIX}"
+    "WINEDEBUG=-all"
+    "WINEDLLOVERRIDES=mscoree,mshtml="
+    "ZV_OBJDUMP=${ZV_MINGW_OBJDUMP}")
+set(ZV_WINE_SCRIPTS "${CMAKE_SOURCE_DIR}/scripts/wine")
+
+# zv_windows_image(target [CONSOLE] PRODUCT name DESCRIPTION text)
+# A Windows image: GUI subsystem (CONSOLE for test programs) of version 5.02,
+# the runtime linked in, a version resource naming the file.
+function(zv_windows_image target)
+  cmake_parse_arguments(ARG "CONSOLE" "PRODUCT;DESCRIPTION" "" ${ARGN})
+  get_target_property(type ${target} TYPE)
+  if(ARG_CONSOLE)
+    set(subsystem console)
+  else()
+    set(subsystem windows)
+  endif()
+  target_link_options(${target} PRIVATE
+    "-Wl,--subsystem,${subsystem}:${ZV_WINDOWS_SUBSYSTEM_VERSION}"
+    -Wl,--no-insert-timestamp)
+  if(type STREQUAL "EXECUTABLE")
+    set(ZV_RC_FILETYPE VFT_APP)
+    set(suffix .exe)
+  else()
+    set(ZV_RC_FILETYPE VFT_DLL)
+    set(suffix .dll)
+  endif()
+  get_target_property(output_name ${target} OUTPUT_NAME)
+  if(NOT output_name)
+    set(output_name ${target})
+  endif()
+  set(ZV_RC_PRODUCT "${ARG_PRODUCT}")
+  set(ZV_RC_DESCRIPTION "${ARG_DESCRIPTION}")
+  set(ZV_RC_NAME "${output_name}")
+  set(ZV_RC_FILENAME "${output_name}${suffix}")
+  set(rc "${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc")
+  configure_file("${CMAKE_SOURCE_DIR}/cmake/windows/version.rc.in" "${rc}" @ONLY)
+  target_sources(${target} PRIVATE "${rc}")
+endfunction()
+
+# zv_windows_image_test(target [EXPORTS name...])
+# Checks the built image: PE32+ for x86-64, subsystem version 5.02, imports
+# from Windows system DLLs only, and (for a DLL) exactly the exports named.
+function(zv_windows_image_test target)
+  if(NOT ZV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "EXPORTS" ${ARGN})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    get_target_property(gui ${target} WIN32_EXECUTABLE)
+    set(kind console)
+    if(gui)
+      set(kind gui)
+    endif()
+  else()
+    set(kind dll)
+  endif()
+  set(args --kind ${kind} --subsystem-version ${ZV_WINDOWS_SUBSYSTEM_VERSION})
+  if(ARG_EXPORTS)
+    list(JOIN ARG_EXPORTS "," exports)
+    list(APPEND args --exports ${exports})
+  endif()
+  add_test(NAME ${target}.image COMMAND bash "${ZV_WINE_SCRIPTS}/check-image" ${args} "$<TARGET_FILE:${target}>")
+  set_tests_properties(${target}.image PROPERTIES LABELS windows ENVIRONMENT "${ZV_WINE_ENVIRONMENT}")
+endfunction()
+
+# zv_wine_test(name COMMAND program args...)
+# A test run in the build's Wine prefix, which a fixture makes afresh before
+# the first such test and shuts down after the last. The program is usually
+# a bash script; it finds the prefix and Wine's settings in its environment.
+function(zv_wine_test name)
+  if(NOT ZV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "COMMAND" ${ARGN})
+  add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+  set_tests_properties(${name} PROPERTIES
+    LABELS windows
+    FIXTURES_REQUIRED wine_prefix
+    ENVIRONMENT "${ZV_WINE_ENVIRONMENT}")
+endfunction()
+
+if(ZV_BUILD_TESTS)
+  add_test(NAME wine.prefix COMMAND bash "${ZV_WINE_SCRIPTS}/new-prefix")
+  add_test(NAME wine.shutdown COMMAND bash "${ZV_WINE_SCRIPTS}/stop-prefix")
+  set_tests_properties(wine.prefix PROPERTIES
+    LABELS windows FIXTURES_SETUP wine_prefix ENVIRONMENT "${ZV_WINE_ENVIRONMENT}")
+  set_tests_properties(wine.shutdown PROPERTIES
+    LABELS windows FIXTURES_CLEANUP wine_prefix ENVIRONMENT "${ZV_WINE_ENVIRONMENT}")
+endif()

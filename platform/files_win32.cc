@@ -1,0 +1,125 @@
+// Whole-file helpers over the wide-character file calls; paths are UTF-8.
+#include <windows.h>
+
+#include <string>
+
+#include "platform/files.h"
+#include "platform/unicode.h"
+#include "platform/win32_text.h"
+
+namespace platform {
+namespace {
+
+// Paths are UTF-8; the calls take them as UTF-16.
+std::u16string Wide(const std::string& path) { return Utf16FromUtf8(path); }
+
+std::string Describe(const std::string& what, const std::string& path) {
+  return what + " " + path + ": system error " + std::to_string(GetLastError());
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string Folder(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  if (slash == std::string::npos) return ".";
+  if (slash == 0 || (slash == 2 && path[1] == ':')) return path.substr(0, slash + 1);
+  return path.substr(0, slash);
+}
+
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE h) : h_(h) {}
+  ~FileHandle() { Close(); }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return h_; }
+  bool Close() {
+    if (h_ == INVALID_HANDLE_VALUE) return true;
+    const bool closed = CloseHandle(h_) != 0;
+    h_ = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+bool WriteAll(HANDLE h, const char* data, size_t size) {
+  while (size > 0) {
+    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(h, data, chunk, &written, nullptr) || written == 0) return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+}  // namespace
+
+ReadResult ReadWholeFile(const std::string& path, std::string* bytes, std::string* error) {
+  bytes->clear();
+  FileHandle file(CreateFileW(WideZ(Wide(path)), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.ok()) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return ReadResult::Missing;
+    if (error) *error = Describe("cannot open", path);
+    return ReadResult::Failed;
+  }
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+      if (error) *error = Describe("cannot read", path);
+      return ReadResult::Failed;
+    }
+    if (got == 0) break;
+    bytes->append(buffer, got);
+  }
+  return ReadResult::Ok;
+}
+
+bool MakeDirectories(const std::string& path, std::string* error) {
+  std::string folder = path;
+  while (folder.size() > 1 && IsSeparator(folder.back()) && folder[folder.size() - 2] != ':') folder.pop_back();
+  if (folder.empty() || folder == "." || (folder.size() <= 3 && folder.size() >= 2 && folder[1] == ':')) return true;
+  const DWORD attributes = GetFileAttributesW(WideZ(Wide(folder)));
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return true;
+    if (error) *error = "not a folder " + folder;
+    return false;
+  }
+  const std::string parent = Folder(folder);
+  if (parent != folder && !MakeDirectories(parent, error)) return false;
+  if (!CreateDirectoryW(WideZ(Wide(folder)), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (error) *error = Describe("cannot create folder", folder);
+    return false;
+  }
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+  if (!MakeDirectories(Folder(path), error)) return false;
+  // A name of our own beside the target, so the rename stays on one volume.
+  const std::string temp = path + "." + std::to_string(GetCurrentProcessId()) + "." +
+                           std::to_string(GetTickCount()) + ".tmp";
+  const std::u16string temp_wide = Wide(temp);
+  FileHandle file(CreateFileW(WideZ(temp_wide), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.ok()) {
+    if (error) *error = Describe("cannot create temporary file for", path);
+    return false;
+  }
+  bool ok = WriteAll(file.get(), bytes.data(), bytes.size()) && FlushFileBuffers(file.get());
+  ok = file.Close() && ok;
+  ok = ok && MoveFileExW(WideZ(temp_wide), WideZ(Wide(path)), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) {
+    if (error) *error = Describe("cannot write", path);
+    DeleteFileW(WideZ(temp_wide));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

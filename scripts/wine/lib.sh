@@ -1,0 +1,62 @@
+# Helpers for the Windows test stage's scripts, which run under Wine in the
+# prefix named by WINEPREFIX (see zv_wine_test in cmake/zv_windows.cmake).
+# Source it, make checks, and end with `zv_finish`.
+
+: "${WINEPREFIX:?WINEPREFIX must name the prefix}"
+zv_passed=0
+zv_failed=0
+
+# Runs a Windows program; its exit code (the low byte, as Wine passes it on)
+# is left in zv_status.
+zv_run() {
+  zv_status=0
+  wine "$@" </dev/null >/dev/null 2>&1 || zv_status=$?
+}
+
+zv_check() {  # zv_check WHAT EXPECTED ACTUAL
+  if [[ "$2" == "$3" ]]; then
+    zv_passed=$((zv_passed + 1))
+  else
+    zv_failed=$((zv_failed + 1))
+    printf 'FAIL: %s\n  expected: %s\n  actual:   %s\n' "$1" "$2" "$3"
+  fi
+}
+
+# "yes" or "no"; anything else from reg (not 0, not 1) is reported and
+# counts as neither.
+zv_key_exists() {
+  local status=0
+  wine reg query "$1" </dev/null >/dev/null 2>&1 || status=$?
+  case "$status" in
+    0) echo yes ;;
+    1) echo no ;;
+    *) echo "reg query failed with $status" ;;
+  esac
+}
+
+# "TYPE DATA" of a value as reg shows it, or "missing"; an empty name is the
+# key's default value.
+zv_value() {
+  local which=(/v "$2")
+  [[ -z "$2" ]] && which=(/ve)
+  local out status=0
+  out="$(wine reg query "$1" "${which[@]}" </dev/null 2>/dev/null)" || status=$?
+  if ((status == 1)); then
+    echo missing
+    return
+  fi
+  # reg writes CRLF lines; a value line is "    NAME    TYPE    DATA".
+  tr -d '\r' <<<"$out" | sed -n 's/^    .*    \(REG_[A-Z_]*\)    \(.*\)$/\1 \2/p' | head -n 1
+}
+
+zv_reg() {  # runs reg quietly, failing the script when it fails
+  if ! wine reg "$@" </dev/null >/dev/null 2>&1; then
+    echo "reg $* failed" >&2
+    exit 1
+  fi
+}
+
+zv_finish() {
+  echo "${zv_passed} passed, ${zv_failed} failed"
+  ((zv_failed == 0))
+}
