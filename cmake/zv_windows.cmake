@@ -29,7 +29,8 @@ function(zv_windows_image target)
   endif()
   target_link_options(${target} PRIVATE
     "-Wl,--subsystem,${subsystem}:${ZV_WINDOWS_SUBSYSTEM_VERSION}"
-    -Wl,--no-insert-timestamp)
+    -Wl,--no-insert-timestamp
+    $<$<CONFIG:Release,MinSizeRel>:-s>)
   if(type STREQUAL "EXECUTABLE")
     set(ZV_RC_FILETYPE VFT_APP)
     set(suffix .exe)

@@ -19,6 +19,7 @@ class Mutex {
   void unlock();
   bool try_lock();
 #else
+  Mutex() = default;
   void lock() { mutex_.lock(); }
   void unlock() { mutex_.unlock(); }
   bool try_lock() { return mutex_.try_lock(); }
