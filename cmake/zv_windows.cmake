@@ -16,28 +16,42 @@ set(ZV_WINE_ENVIRONMENT
     "ZV_OBJDUMP=${ZV_MINGW_OBJDUMP}")
 set(ZV_WINE_SCRIPTS "${CMAKE_SOURCE_DIR}/scripts/wine")
 
-# zv_windows_image(target [CONSOLE] PRODUCT name DESCRIPTION text)
-# A Windows image: GUI subsystem (CONSOLE for test programs) of version 5.02,
-# the runtime linked in, a version resource naming the file.
-function(zv_windows_image target)
-  cmake_parse_arguments(ARG "CONSOLE" "PRODUCT;DESCRIPTION" "" ${ARGN})
+# The kind of a Windows image: gui (an executable added with WIN32), console
+# (any other executable) or dll.
+function(zv_windows_kind target out)
   get_target_property(type ${target} TYPE)
-  if(ARG_CONSOLE)
-    set(subsystem console)
+  if(NOT type STREQUAL "EXECUTABLE")
+    set(${out} dll PARENT_SCOPE)
+    return()
+  endif()
+  get_target_property(gui ${target} WIN32_EXECUTABLE)
+  if(gui)
+    set(${out} gui PARENT_SCOPE)
   else()
-    set(subsystem windows)
+    set(${out} console PARENT_SCOPE)
+  endif()
+endfunction()
+
+# zv_windows_image(target PRODUCT name DESCRIPTION text)
+# A Windows image of subsystem version 5.02 (GUI for executables added with
+# WIN32 and for DLLs, console otherwise), the runtime linked in, and a version
+# resource naming the file.
+function(zv_windows_image target)
+  cmake_parse_arguments(ARG "" "PRODUCT;DESCRIPTION" "" ${ARGN})
+  zv_windows_kind(${target} kind)
+  set(subsystem windows)
+  set(ZV_RC_FILETYPE VFT_APP)
+  set(suffix .exe)
+  if(kind STREQUAL "console")
+    set(subsystem console)
+  elseif(kind STREQUAL "dll")
+    set(ZV_RC_FILETYPE VFT_DLL)
+    set(suffix .dll)
   endif()
   target_link_options(${target} PRIVATE
     "-Wl,--subsystem,${subsystem}:${ZV_WINDOWS_SUBSYSTEM_VERSION}"
     -Wl,--no-insert-timestamp
     $<$<CONFIG:Release,MinSizeRel>:-s>)
-  if(type STREQUAL "EXECUTABLE")
-    set(ZV_RC_FILETYPE VFT_APP)
-    set(suffix .exe)
-  else()
-    set(ZV_RC_FILETYPE VFT_DLL)
-    set(suffix .dll)
-  endif()
   get_target_property(output_name ${target} OUTPUT_NAME)
   if(NOT output_name)
     set(output_name ${target})
@@ -52,23 +66,15 @@ function(zv_windows_image target)
 endfunction()
 
 # zv_windows_image_test(target [EXPORTS name...])
-# Checks the built image: PE32+ for x86-64, subsystem version 5.02, imports
-# from Windows system DLLs only, and (for a DLL) exactly the exports named.
+# Checks the built image: PE32+ for x86-64 of its kind, subsystem version
+# 5.02, imports from Windows system DLLs only, a version resource naming the
+# file, and (for a DLL) exactly the exports named.
 function(zv_windows_image_test target)
   if(NOT ZV_BUILD_TESTS)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "EXPORTS" ${ARGN})
-  get_target_property(type ${target} TYPE)
-  if(type STREQUAL "EXECUTABLE")
-    get_target_property(gui ${target} WIN32_EXECUTABLE)
-    set(kind console)
-    if(gui)
-      set(kind gui)
-    endif()
-  else()
-    set(kind dll)
-  endif()
+  zv_windows_kind(${target} kind)
   set(args --kind ${kind} --subsystem-version ${ZV_WINDOWS_SUBSYSTEM_VERSION})
   if(ARG_EXPORTS)
     list(JOIN ARG_EXPORTS "," exports)

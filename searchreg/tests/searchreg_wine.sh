@@ -22,10 +22,14 @@ reset() {
   done
 }
 probe() { zv_reg add "$1" /v OfficeServerSearch /t REG_DWORD /d "$2" /f; }
-keys() {  # which of the five keys exist, as a word of y and n
+keys() {  # which of the five keys exist, as a word of y and n (? when reg failed)
   local word="" key
   for key in "$server12" "$shared12" "$server14" "$type14" "$shared14"; do
-    [[ "$(zv_key_exists "$key")" == yes ]] && word+=y || word+=n
+    case "$(zv_key_exists "$key")" in
+      yes) word+=y ;;
+      no) word+=n ;;
+      *) word+="?" ;;
+    esac
   done
   echo "$word"
 }
