@@ -1,5 +1,13 @@
 # The Windows build (cmake/mingw-w64-x86_64.cmake): settings of its images and
 # its test stage, which runs under Wine with the CTest label "windows".
+#
+# An area adds a Windows image in its CMakeLists.txt, under if(WIN32):
+#   add_library(x SHARED ... x.def x.rc)        # or add_executable(x WIN32 ...)
+#   zv_windows_image(x PRODUCT "..." DESCRIPTION "...")
+#   zv_windows_image_test(x EXPORTS ...)        # EXPORTS for a DLL
+#   zv_wine_test(x.wine COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/x_wine.sh $<TARGET_FILE:x>)
+# and joins the Windows area list in the top-level CMakeLists.txt. Test
+# scripts source scripts/wine/lib.sh. ZV_MINGW_WIDL names the IDL compiler.
 
 enable_language(RC)
 
