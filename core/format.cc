@@ -1,0 +1,424 @@
+#include "core/format.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include "core/memory.h"
+#include "platform/codepage.h"
+
+namespace {
+
+constexpr size_t kMaxResult = 0x7FFFFFFF;
+
+enum class Size { Default, Short, Long, Int32, Int64 };
+
+struct Spec {
+  bool left = false;
+  bool plus = false;
+  bool space = false;
+  bool zero = false;
+  bool hash = false;
+  int32_t width = 0;
+  int32_t precision = -1;  // none
+  Size size = Size::Default;
+};
+
+// Counts the units of the text without writing it.
+template <typename Unit>
+class MeasureSink {
+ public:
+  static constexpr bool kMeasuring = true;
+
+  bool Count(size_t n) {
+    if (n > kMaxResult - total_) return Fail(ZV_FormatResult::TooLong);
+    total_ += n;
+    return true;
+  }
+  bool Units(const Unit*, size_t n) { return Count(n); }
+  bool Fill(char, size_t n) { return Count(n); }
+  bool Bytes(const char*, size_t n) { return Count(n); }
+  bool Fail(ZV_FormatResult result) {
+    error_ = result;
+    return false;
+  }
+  ZV_FormatResult Error() const { return error_; }
+  size_t Total() const { return total_; }
+
+ private:
+  size_t total_ = 0;
+  ZV_FormatResult error_ = ZV_FormatResult::Ok;
+};
+
+// Writes into capacity units (plus one zero unit), never past them.
+template <typename Unit>
+class WriteSink {
+ public:
+  static constexpr bool kMeasuring = false;
+
+  WriteSink(Unit* out, size_t capacity) : out_(out), capacity_(capacity) {}
+
+  bool Units(const Unit* units, size_t n) {
+    if (!Room(n)) return false;
+    std::memcpy(out_ + pos_, units, n * sizeof(Unit));
+    pos_ += n;
+    return true;
+  }
+  bool Fill(char c, size_t n) {
+    if (!Room(n)) return false;
+    for (size_t i = 0; i < n; ++i) out_[pos_++] = static_cast<Unit>(c);
+    return true;
+  }
+  // ASCII text of a number, widened unit by unit.
+  bool Bytes(const char* bytes, size_t n) {
+    if (!Room(n)) return false;
+    for (size_t i = 0; i < n; ++i) out_[pos_++] = static_cast<Unit>(static_cast<unsigned char>(bytes[i]));
+    return true;
+  }
+  // Where a byte formatter's snprintf may write directly: room units and a zero.
+  char* Window(size_t* room) {
+    if constexpr (std::is_same_v<Unit, char>) {
+      *room = capacity_ - pos_;
+      return out_ + pos_;
+    } else {
+      *room = 0;
+      return nullptr;
+    }
+  }
+  bool Commit(size_t n) {
+    if (!Room(n)) return false;
+    pos_ += n;
+    return true;
+  }
+  bool Fail(ZV_FormatResult result) {
+    error_ = result;
+    return false;
+  }
+  ZV_FormatResult Error() const { return error_; }
+  size_t Total() const { return pos_; }
+
+ private:
+  bool Room(size_t n) {
+    if (n <= capacity_ - pos_) return true;
+    return Fail(ZV_FormatResult::Inconsistent);
+  }
+
+  Unit* out_;
+  size_t capacity_;
+  size_t pos_ = 0;
+  ZV_FormatResult error_ = ZV_FormatResult::Ok;
+};
+
+template <typename Unit>
+size_t BoundedLength(const Unit* text, size_t limit) {
+  size_t n = 0;
+  while (n < limit && text[n]) ++n;
+  return n;
+}
+
+// Pads the body of a conversion to the width: spaces (or zeros with the 0 flag)
+// before it, or spaces after it with the - flag.
+template <typename Sink, typename Body>
+bool Padded(Sink& sink, const Spec& spec, size_t length, Body&& body) {
+  const size_t width = static_cast<size_t>(spec.width);
+  const size_t pad = width > length ? width - length : 0;
+  if (pad && !spec.left && !sink.Fill(spec.zero ? '0' : ' ', pad)) return false;
+  if (!body()) return false;
+  return !(pad && spec.left) || sink.Fill(' ', pad);
+}
+
+// Text of either unit kind into the sink's unit, converting through the ANSI
+// code page where the kinds differ.
+template <typename Unit, typename Arg, typename Sink>
+bool EmitText(Sink& sink, const Spec& spec, const Arg* text, size_t length) {
+  if constexpr (std::is_same_v<Unit, Arg>) {
+    return Padded(sink, spec, length, [&] { return sink.Units(text, length); });
+  } else if constexpr (std::is_same_v<Unit, char>) {
+    std::string converted;
+    if (!platform::Utf16ToMultiByte(platform::kCodePageAnsi, std::u16string_view(text, length), &converted)) {
+      return sink.Fail(ZV_FormatResult::BadConversion);
+    }
+    return Padded(sink, spec, converted.size(), [&] { return sink.Units(converted.data(), converted.size()); });
+  } else {
+    std::u16string converted;
+    if (!platform::MultiByteToUtf16(platform::kCodePageAnsi, std::string_view(text, length), &converted)) {
+      return sink.Fail(ZV_FormatResult::BadConversion);
+    }
+    return Padded(sink, spec, converted.size(), [&] { return sink.Units(converted.data(), converted.size()); });
+  }
+}
+
+template <typename Unit, typename Arg, typename Sink>
+bool EmitString(Sink& sink, const Spec& spec, const Arg* text) {
+  static constexpr Arg kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
+  if (!text) text = kNull;
+  // With a precision the text need not be terminated within it.
+  const size_t length = BoundedLength(text, spec.precision >= 0 ? static_cast<size_t>(spec.precision) : SIZE_MAX);
+  return EmitText<Unit>(sink, spec, text, length);
+}
+
+// One number through one snprintf call of a single conversion whose width and
+// precision are passed as "*" arguments.
+template <typename Sink, typename T>
+bool EmitNumber(Sink& sink, const char* conversion, const Spec& spec, T value) {
+  if constexpr (Sink::kMeasuring) {
+    const int n = std::snprintf(nullptr, 0, conversion, spec.width, spec.precision, value);
+    if (n < 0) return sink.Fail(ZV_FormatResult::BadConversion);
+    return sink.Count(static_cast<size_t>(n));
+  } else {
+    size_t room = 0;
+    if (char* window = sink.Window(&room)) {
+      const int n = std::snprintf(window, room + 1, conversion, spec.width, spec.precision, value);
+      if (n < 0) return sink.Fail(ZV_FormatResult::BadConversion);
+      return sink.Commit(static_cast<size_t>(n));
+    }
+    char small[512];
+    const int n = std::snprintf(small, sizeof small, conversion, spec.width, spec.precision, value);
+    if (n < 0) return sink.Fail(ZV_FormatResult::BadConversion);
+    if (static_cast<size_t>(n) < sizeof small) return sink.Bytes(small, static_cast<size_t>(n));
+    char* big = static_cast<char*>(ZV_Allocate(static_cast<size_t>(n) + 1, 1, 0));
+    if (!big) return sink.Fail(ZV_FormatResult::NoMemory);
+    std::snprintf(big, static_cast<size_t>(n) + 1, conversion, spec.width, spec.precision, value);
+    const bool ok = sink.Bytes(big, static_cast<size_t>(n));
+    ZV_Release(big, 0);
+    return ok;
+  }
+}
+
+// "%<flags>*.*<length><conversion>" for snprintf.
+void BuildConversion(char* out, const Spec& spec, const char* length, char conversion) {
+  *out++ = '%';
+  if (spec.left) *out++ = '-';
+  if (spec.plus) *out++ = '+';
+  if (spec.space) *out++ = ' ';
+  if (spec.zero) *out++ = '0';
+  if (spec.hash) *out++ = '#';
+  *out++ = '*';
+  *out++ = '.';
+  *out++ = '*';
+  while (*length) *out++ = *length++;
+  *out++ = conversion;
+  *out = 0;
+}
+
+template <typename Sink>
+bool EmitInteger(Sink& sink, const Spec& spec, char conversion, va_list* args) {
+  const bool is_signed = conversion == 'd' || conversion == 'i';
+  char format[16];
+  if (spec.size == Size::Int64) {
+    BuildConversion(format, spec, "ll", conversion);
+    if (is_signed) return EmitNumber(sink, format, spec, va_arg(*args, long long));
+    return EmitNumber(sink, format, spec, va_arg(*args, unsigned long long));
+  }
+  // A short is promoted to int on the way in; "h" narrows it back.
+  BuildConversion(format, spec, spec.size == Size::Short ? "h" : "", conversion);
+  if (is_signed) return EmitNumber(sink, format, spec, va_arg(*args, int));
+  return EmitNumber(sink, format, spec, va_arg(*args, unsigned int));
+}
+
+template <typename Sink>
+bool EmitPointer(Sink& sink, const Spec& spec, va_list* args) {
+  const auto value = reinterpret_cast<uintptr_t>(va_arg(*args, void*));
+  char digits[2 * sizeof(void*) + 1];
+  const int n = std::snprintf(digits, sizeof digits, "%0*llX", static_cast<int>(2 * sizeof(void*)),
+                              static_cast<unsigned long long>(value));
+  const size_t length = static_cast<size_t>(n);
+  Spec padding = spec;
+  padding.zero = false;
+  return Padded(sink, padding, length, [&] { return sink.Bytes(digits, length); });
+}
+
+// Reads a decimal width or precision; saturates, so any value past the limit is
+// seen as too large rather than wrapped.
+template <typename Unit>
+int32_t ReadDecimal(const Unit*& p) {
+  int64_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (value <= ZV_FORMAT_MAX_WIDTH) value = value * 10 + (*p - '0');
+  }
+  return static_cast<int32_t>(value);
+}
+
+template <typename Unit, typename Sink>
+ZV_FormatResult Run(const Unit* format, va_list* args, Sink& sink) {
+  const Unit* p = format;
+  auto failed = [&sink] { return sink.Error() == ZV_FormatResult::Ok ? ZV_FormatResult::BadConversion : sink.Error(); };
+  while (*p) {
+    const Unit* run = p;
+    while (*p && *p != '%') ++p;
+    if (p > run && !sink.Units(run, static_cast<size_t>(p - run))) return failed();
+    if (!*p) break;
+    ++p;
+    Spec spec;
+    for (;; ++p) {
+      if (*p == '-') {
+        spec.left = true;
+      } else if (*p == '+') {
+        spec.plus = true;
+      } else if (*p == ' ') {
+        spec.space = true;
+      } else if (*p == '0') {
+        spec.zero = true;
+      } else if (*p == '#') {
+        spec.hash = true;
+      } else {
+        break;
+      }
+    }
+    if (*p == '*') {
+      ++p;
+      spec.width = va_arg(*args, int);
+    } else {
+      spec.width = ReadDecimal(p);
+    }
+    if (spec.width < 0 || spec.width > ZV_FORMAT_MAX_WIDTH) return ZV_FormatResult::BadWidth;
+    if (*p == '.') {
+      ++p;
+      if (*p == '*') {
+        ++p;
+        spec.precision = va_arg(*args, int);
+      } else {
+        spec.precision = ReadDecimal(p);
+      }
+      if (spec.precision < 0 || spec.precision > ZV_FORMAT_MAX_WIDTH) return ZV_FormatResult::BadPrecision;
+    }
+    for (;;) {
+      if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
+        spec.size = Size::Int64;
+        p += 3;
+      } else if (p[0] == 'I' && p[1] == '3' && p[2] == '2') {
+        spec.size = Size::Int32;
+        p += 3;
+      } else if (p[0] == 'l' && p[1] == 'l') {
+        spec.size = Size::Int64;
+        p += 2;
+      } else if (*p == 'l') {
+        spec.size = Size::Long;
+        ++p;
+      } else if (*p == 'h') {
+        spec.size = Size::Short;
+        ++p;
+      } else if (*p == 'F' || *p == 'N' || *p == 'L') {
+        ++p;
+      } else {
+        break;
+      }
+    }
+    if (!*p) break;  // the format ends inside a conversion, which is dropped
+    const Unit conversion = *p++;
+    bool ok = true;
+    switch (conversion) {
+      case '%': {
+        const Unit percent = '%';
+        ok = sink.Units(&percent, 1);
+        break;
+      }
+      case 'c':
+      case 'C':
+      case 's':
+      case 'S': {
+        if (spec.size == Size::Int64 || spec.size == Size::Int32) return ZV_FormatResult::BadConversion;
+        const bool lower = conversion == 'c' || conversion == 's';
+        // The lower-case letter takes the formatter's own unit, the upper-case one
+        // the other kind, unless "h" (bytes) or "l" (UTF-16) says which.
+        bool wide = lower == std::is_same_v<Unit, char16_t>;
+        if (spec.size == Size::Short) wide = false;
+        if (spec.size == Size::Long) wide = true;
+        if (conversion == 'c' || conversion == 'C') {
+          const int value = va_arg(*args, int);
+          Spec character = spec;
+          character.precision = -1;
+          if (wide) {
+            const char16_t unit = static_cast<char16_t>(value);
+            ok = EmitText<Unit>(sink, character, &unit, 1);
+          } else {
+            const char byte = static_cast<char>(value);
+            ok = EmitText<Unit>(sink, character, &byte, 1);
+          }
+        } else if (wide) {
+          ok = EmitString<Unit>(sink, spec, va_arg(*args, const char16_t*));
+        } else {
+          ok = EmitString<Unit>(sink, spec, va_arg(*args, const char*));
+        }
+        break;
+      }
+      case 'd':
+      case 'i':
+      case 'o':
+      case 'u':
+      case 'x':
+      case 'X':
+        ok = EmitInteger(sink, spec, static_cast<char>(conversion), args);
+        break;
+      case 'p':
+        ok = EmitPointer(sink, spec, args);
+        break;
+      case 'e':
+      case 'E':
+      case 'f':
+      case 'g':
+      case 'G':
+      case 'a':
+      case 'A': {
+        if (spec.size == Size::Int64 || spec.size == Size::Int32) return ZV_FormatResult::BadConversion;
+        char conversion_text[16];
+        Spec number = spec;
+        BuildConversion(conversion_text, number, "", static_cast<char>(conversion));
+        ok = EmitNumber(sink, conversion_text, number, va_arg(*args, double));
+        break;
+      }
+      default:
+        // %n would write through an argument; anything else is unknown. Either
+        // way no argument is taken for it.
+        return ZV_FormatResult::BadConversion;
+    }
+    if (!ok) return failed();
+  }
+  return ZV_FormatResult::Ok;
+}
+
+}  // namespace
+
+template <typename Unit>
+ZV_FormatResult ZV_FormatMeasure(const Unit* format, va_list args, size_t* length) {
+  *length = 0;
+  if (!format) return ZV_FormatResult::BadConversion;
+  MeasureSink<Unit> sink;
+  va_list copy;
+  va_copy(copy, args);
+  const ZV_FormatResult result = Run(format, &copy, sink);
+  va_end(copy);
+  if (result == ZV_FormatResult::Ok) *length = sink.Total();
+  return result;
+}
+
+template <typename Unit>
+ZV_FormatResult ZV_FormatWrite(const Unit* format, va_list args, Unit* output, size_t capacity, size_t* written) {
+  *written = 0;
+  if (!format) return ZV_FormatResult::BadConversion;
+  WriteSink<Unit> sink(output, capacity);
+  va_list copy;
+  va_copy(copy, args);
+  const ZV_FormatResult result = Run(format, &copy, sink);
+  va_end(copy);
+  *written = sink.Total();
+  output[*written] = 0;
+  return result;
+}
+
+template <typename Unit>
+const Unit* ZV_FormatMessage(ZV_FormatResult result) {
+  static constexpr Unit kBadWidth[] = {'B', 'a', 'd', ' ', 'w', 'i', 'd', 't', 'h', 0};
+  static constexpr Unit kBadPrecision[] = {'B', 'a', 'd', ' ', 'p', 'r', 'e', 'c', 'i', 's', 'i', 'o', 'n', 0};
+  if (result == ZV_FormatResult::BadWidth) return kBadWidth;
+  if (result == ZV_FormatResult::BadPrecision) return kBadPrecision;
+  return nullptr;
+}
+
+template ZV_FormatResult ZV_FormatMeasure<char>(const char*, va_list, size_t*);
+template ZV_FormatResult ZV_FormatMeasure<char16_t>(const char16_t*, va_list, size_t*);
+template ZV_FormatResult ZV_FormatWrite<char>(const char*, va_list, char*, size_t, size_t*);
+template ZV_FormatResult ZV_FormatWrite<char16_t>(const char16_t*, va_list, char16_t*, size_t, size_t*);
+template const char* ZV_FormatMessage<char>(ZV_FormatResult);
+template const char16_t* ZV_FormatMessage<char16_t>(ZV_FormatResult);
