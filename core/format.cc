@@ -101,7 +101,7 @@ class WriteSink {
  private:
   bool Room(size_t n) {
     if (n <= capacity_ - pos_) return true;
-    return Fail(ZV_FormatResult::Inconsistent);
+    return Fail(ZV_FormatResult::NoRoom);
   }
 
   Unit* out_;
@@ -363,9 +363,8 @@ ZV_FormatResult Run(const Unit* format, va_list* args, Sink& sink) {
       case 'A': {
         if (spec.size == Size::Int64 || spec.size == Size::Int32) return ZV_FormatResult::BadConversion;
         char conversion_text[16];
-        Spec number = spec;
-        BuildConversion(conversion_text, number, "", static_cast<char>(conversion));
-        ok = EmitNumber(sink, conversion_text, number, va_arg(*args, double));
+        BuildConversion(conversion_text, spec, "", static_cast<char>(conversion));
+        ok = EmitNumber(sink, conversion_text, spec, va_arg(*args, double));
         break;
       }
       default:

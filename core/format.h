@@ -30,7 +30,7 @@ enum class ZV_FormatResult {
   BadConversion,  // %n, an unknown conversion, or text the code page cannot convert
   TooLong,        // the result would exceed 0x7FFFFFFF units
   NoMemory,
-  Inconsistent,   // the arguments gave more text when written than when measured
+  NoRoom,         // the text needs more units than the writer's capacity
 };
 
 // The largest width and precision accepted.
@@ -42,7 +42,7 @@ template <typename Unit>
 ZV_FormatResult ZV_FormatMeasure(const Unit* format, va_list args, size_t* length);
 
 // Writes the formatted text into output, which holds capacity + 1 units; never
-// writes past them, and a result longer than capacity is Inconsistent. The text
+// writes past them: a text longer than capacity gives NoRoom. The text
 // is followed by a zero unit; *written is its length. The argument list is copied.
 template <typename Unit>
 ZV_FormatResult ZV_FormatWrite(const Unit* format, va_list args, Unit* output, size_t capacity, size_t* written);

@@ -476,27 +476,32 @@ bool CZV_StringBase<Derived, Unit>::Format(const Unit* format, ...) {
 
 template <typename Derived, typename Unit>
 bool CZV_StringBase<Derived, Unit>::FormatV(const Unit* format, va_list args) {
+  // Most texts are short: written once on the stack, then copied into a block
+  // of their exact length. Longer ones are measured, then written in place.
+  Unit text[256];
+  size_t written = 0;
+  ZV_FormatResult result = ZV_FormatWrite(format, args, text, sizeof text / sizeof(Unit) - 1, &written);
+  if (result == ZV_FormatResult::Ok) {
+    const int32_t text_length = zv_string_detail::BoundedLength(text, static_cast<int32_t>(written));
+    AssignCopy(text_length, text);
+    return GetLength() == text_length;
+  }
   size_t length = 0;
-  const ZV_FormatResult measured = ZV_FormatMeasure(format, args, &length);
-  if (const Unit* message = ZV_FormatMessage<Unit>(measured)) {
+  if (result == ZV_FormatResult::NoRoom) result = ZV_FormatMeasure(format, args, &length);
+  if (const Unit* message = ZV_FormatMessage<Unit>(result)) {
     AssignText(message);
     return true;
   }
-  if (measured != ZV_FormatResult::Ok) {
+  if (result != ZV_FormatResult::Ok) {
     Empty();
     return false;
   }
-  if (length == 0) {
-    Empty();
-    return true;
-  }
-  // Always a new block: the arguments may point into the current one.
+  // A new block: the arguments may point into the current one.
   ZV_StringHeader* block = AllocBlock(static_cast<int64_t>(length));
   if (!block) {
     Empty();
     return false;
   }
-  size_t written = 0;
   if (ZV_FormatWrite(format, args, Units(block), length, &written) != ZV_FormatResult::Ok) {
     ZV_Release(block, 0);
     Empty();

@@ -152,6 +152,7 @@ TEST(FormatTest, BadWidthAndPrecision) {
   EXPECT_EQ(Format("%.*f", -1, 1.0), "Bad precision");
   EXPECT_EQ(Format("%.200000f", 1.0), "Bad precision");
   EXPECT_EQ(Format("%d %.*s", 1, 0x20001, "x"), "Bad precision");
+  EXPECT_EQ(Format("%300s%200000d", "x", 1), "Bad width");  // found after a long text
   // The limits themselves are allowed.
   EXPECT_EQ(Format("%131072d", 1).size(), 131072u);
   EXPECT_EQ(Format("%.131072f", 1.0).size(), 131074u);
@@ -223,10 +224,10 @@ TEST(FormatTest, WriterNeverPassesItsCapacity) {
     va_end(args);
     return result;
   };
-  EXPECT_EQ(write("%s", "abcdefgh"), ZV_FormatResult::Inconsistent);
-  EXPECT_EQ(write("%d", 123456789), ZV_FormatResult::Inconsistent);
-  EXPECT_EQ(write("ab%5c", 'x'), ZV_FormatResult::Inconsistent);
-  EXPECT_EQ(write("abcdefg"), ZV_FormatResult::Inconsistent);
+  EXPECT_EQ(write("%s", "abcdefgh"), ZV_FormatResult::NoRoom);
+  EXPECT_EQ(write("%d", 123456789), ZV_FormatResult::NoRoom);
+  EXPECT_EQ(write("ab%5c", 'x'), ZV_FormatResult::NoRoom);
+  EXPECT_EQ(write("abcdefg"), ZV_FormatResult::NoRoom);
   EXPECT_EQ(buffer[5], '#');  // the zero unit lands at most at [capacity]
   EXPECT_EQ(write("%4d", 12), ZV_FormatResult::Ok);
   EXPECT_STREQ(buffer, "  12");

@@ -229,7 +229,8 @@ TEST(String8Test, OwnTextAsArgument) {
   EXPECT_EQ(s, "abababa");
   s.Load(s.c_str() + 1, 3);
   EXPECT_EQ(s, "bab");
-  s = s;
+  const CZV_String8& alias = s;
+  s = alias;
   EXPECT_EQ(s, "bab");
 }
 
@@ -261,6 +262,7 @@ TEST(String8Test, FailedAllocationsFollowTheRules) {
   EXPECT_EQ(shared.GetBuffer(50), nullptr);  // unchanged
   heap.FailAfter(0);
   EXPECT_EQ(CZV_String8("new"), "");
+  s.Empty();
   heap.FailAfter(0);
   EXPECT_FALSE(s.Format("%d", 5));
   EXPECT_TRUE(s.IsEmpty());
