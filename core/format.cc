@@ -25,9 +25,22 @@ struct Spec {
   Size size = Size::Default;
 };
 
+// The first failure a sink met.
+class SinkStatus {
+ public:
+  bool Fail(ZV_FormatResult result) {
+    error_ = result;
+    return false;
+  }
+  ZV_FormatResult Error() const { return error_; }
+
+ private:
+  ZV_FormatResult error_ = ZV_FormatResult::Ok;
+};
+
 // Counts the units of the text without writing it.
 template <typename Unit>
-class MeasureSink {
+class MeasureSink : public SinkStatus {
  public:
   static constexpr bool kMeasuring = true;
 
@@ -39,21 +52,15 @@ class MeasureSink {
   bool Units(const Unit*, size_t n) { return Count(n); }
   bool Fill(char, size_t n) { return Count(n); }
   bool Bytes(const char*, size_t n) { return Count(n); }
-  bool Fail(ZV_FormatResult result) {
-    error_ = result;
-    return false;
-  }
-  ZV_FormatResult Error() const { return error_; }
   size_t Total() const { return total_; }
 
  private:
   size_t total_ = 0;
-  ZV_FormatResult error_ = ZV_FormatResult::Ok;
 };
 
 // Writes into capacity units (plus one zero unit), never past them.
 template <typename Unit>
-class WriteSink {
+class WriteSink : public SinkStatus {
  public:
   static constexpr bool kMeasuring = false;
 
@@ -91,11 +98,6 @@ class WriteSink {
     pos_ += n;
     return true;
   }
-  bool Fail(ZV_FormatResult result) {
-    error_ = result;
-    return false;
-  }
-  ZV_FormatResult Error() const { return error_; }
   size_t Total() const { return pos_; }
 
  private:
@@ -107,7 +109,6 @@ class WriteSink {
   Unit* out_;
   size_t capacity_;
   size_t pos_ = 0;
-  ZV_FormatResult error_ = ZV_FormatResult::Ok;
 };
 
 template <typename Unit>

@@ -33,8 +33,6 @@ ZV_AllocatorHooks g_default_hooks = {
     &g_heap_manager,
 };
 
-bool Refused(size_t size) { return size > ZV_MAX_ALLOCATION_SIZE; }
-
 }  // namespace
 
 ZV_SystemHeap* ZV_GetDefaultSystemHeap() { return &g_default_system_heap; }
@@ -108,42 +106,35 @@ void ZV_Release(void* block, uint32_t flags) { g_heap_manager.Release(block, fla
 
 void ZV_ReleasePlain(void* block) { g_heap_manager.Release(block, 0); }
 
+namespace {
+
+// The allocation rule for the hooks' own manager: 0 bytes give null without a
+// report, more than ZV_MAX_ALLOCATION_SIZE is refused with one.
+bool HookSizeAllowed(ZV_AllocatorHooks* hooks, size_t size) {
+  if (size == 0) return false;
+  if (size <= ZV_MAX_ALLOCATION_SIZE) return true;
+  hooks->manager->ReportOutOfMemory();
+  return false;
+}
+
+}  // namespace
+
 void* ZV_HookAllocateDebug(ZV_AllocatorHooks* hooks, size_t size, const char* file, int line) {
-  if (size == 0) return nullptr;
-  if (Refused(size)) {
-    hooks->manager->ReportOutOfMemory();
-    return nullptr;
-  }
-  return hooks->manager->AllocateDebug(size, 0, file, line);
+  return HookSizeAllowed(hooks, size) ? hooks->manager->AllocateDebug(size, 0, file, line) : nullptr;
 }
 
 void* ZV_HookAllocate(ZV_AllocatorHooks* hooks, size_t size) {
-  if (size == 0) return nullptr;
-  if (Refused(size)) {
-    hooks->manager->ReportOutOfMemory();
-    return nullptr;
-  }
-  return hooks->manager->Allocate(size, 0);
+  return HookSizeAllowed(hooks, size) ? hooks->manager->Allocate(size, 0) : nullptr;
 }
 
 void* ZV_HookReallocateDebug(ZV_AllocatorHooks* hooks, void* block, size_t size, const char* file, int line) {
   if (!block) return ZV_HookAllocateDebug(hooks, size, file, line);
-  if (size == 0) return nullptr;
-  if (Refused(size)) {
-    hooks->manager->ReportOutOfMemory();
-    return nullptr;
-  }
-  return hooks->manager->ReallocateDebug(block, size, 0, file, line);
+  return HookSizeAllowed(hooks, size) ? hooks->manager->ReallocateDebug(block, size, 0, file, line) : nullptr;
 }
 
 void* ZV_HookReallocate(ZV_AllocatorHooks* hooks, void* block, size_t size) {
   if (!block) return ZV_HookAllocate(hooks, size);
-  if (size == 0) return nullptr;
-  if (Refused(size)) {
-    hooks->manager->ReportOutOfMemory();
-    return nullptr;
-  }
-  return hooks->manager->Reallocate(block, size, 0);
+  return HookSizeAllowed(hooks, size) ? hooks->manager->Reallocate(block, size, 0) : nullptr;
 }
 
 void ZV_HookRelease(ZV_AllocatorHooks* hooks, void* block) { hooks->manager->Release(block, 0); }
