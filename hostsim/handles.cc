@@ -1,0 +1,80 @@
+#include "hostsim/handles.h"
+
+namespace hostsim {
+
+const char* HandleKindName(HandleKind kind) {
+  switch (kind) {
+    case HandleKind::PlugIn: return "plug-in";
+    case HandleKind::Document: return "document";
+    case HandleKind::DocView: return "document view";
+    case HandleKind::PageView: return "page view";
+    case HandleKind::Page: return "page";
+    case HandleKind::Position: return "position";
+    case HandleKind::PageObject: return "page object";
+    case HandleKind::Tool: return "tool";
+    case HandleKind::Bitmap: return "bitmap";
+    case HandleKind::WideString: return "wide string";
+    case HandleKind::ByteStringArray: return "byte-string array";
+    case HandleKind::MenuBar: return "menu bar";
+    case HandleKind::Menu: return "menu";
+    case HandleKind::MenuItem: return "menu item";
+    case HandleKind::Toolbar: return "toolbar";
+    case HandleKind::ToolButton: return "toolbar button";
+    case HandleKind::PropertyPanel: return "property panel";
+  }
+  return "?";
+}
+
+const char* HandleStatusText(HandleStatus status) {
+  switch (status) {
+    case HandleStatus::Ok: return "ok";
+    case HandleStatus::Null: return "null handle";
+    case HandleStatus::Unknown: return "unknown handle";
+    case HandleStatus::Destroyed: return "destroyed handle";
+    case HandleStatus::WrongKind: return "handle of another kind";
+  }
+  return "?";
+}
+
+uintptr_t HandleTable::Add(HandleKind kind, void* object, HandleOwner owner, std::string label) {
+  const uintptr_t handle = next_;
+  next_ += 0x10;
+  entries_.emplace(handle, Entry{kind, owner, object, std::move(label)});
+  return handle;
+}
+
+void HandleTable::Destroy(uintptr_t handle) {
+  auto it = entries_.find(handle);
+  if (it != entries_.end()) it->second.object = nullptr;
+}
+
+void HandleTable::SetOwner(uintptr_t handle, HandleOwner owner) {
+  auto it = entries_.find(handle);
+  if (it != entries_.end()) it->second.owner = owner;
+}
+
+HandleStatus HandleTable::Find(uintptr_t handle, HandleKind kind, void** object) const {
+  *object = nullptr;
+  if (handle == 0) return HandleStatus::Null;
+  auto it = entries_.find(handle);
+  if (it == entries_.end()) return HandleStatus::Unknown;
+  if (it->second.object == nullptr) return HandleStatus::Destroyed;
+  if (it->second.kind != kind) return HandleStatus::WrongKind;
+  *object = it->second.object;
+  return HandleStatus::Ok;
+}
+
+const HandleTable::Entry* HandleTable::Lookup(uintptr_t handle) const {
+  auto it = entries_.find(handle);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::pair<uintptr_t, const HandleTable::Entry*>> HandleTable::LivePlugInHandles() const {
+  std::vector<std::pair<uintptr_t, const Entry*>> live;
+  for (const auto& [handle, entry] : entries_) {
+    if (entry.object != nullptr && entry.owner == HandleOwner::PlugIn) live.emplace_back(handle, &entry);
+  }
+  return live;
+}
+
+}  // namespace hostsim

@@ -1,0 +1,374 @@
+#include "hostsim/host.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "hostsim/dispatch.h"
+#include "platform/unicode.h"
+
+namespace hostsim {
+namespace {
+
+Host* g_current = nullptr;
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+HostFunction AccessorGet(uint32_t category, uint32_t selector, ZPD_PlugIn plugin) {
+  Host* host = g_current;
+  if (host == nullptr) return nullptr;
+  const OperationInfo* operation = FindOperation(category, selector);
+  const std::string name =
+      operation != nullptr ? operation->name : std::to_string(category) + "/" + std::to_string(selector);
+  switch (host->plugin_state()) {
+    case PlugInState::None:
+    case PlugInState::Exited:
+      host->Error("host call " + name + " while no plug-in is loaded (after its exit)");
+      return nullptr;
+    default: break;
+  }
+  if (FromHandle(plugin) != host->plugin_id()) {
+    host->Error("host call " + name + " with a plug-in id the host never gave");
+    return nullptr;
+  }
+  if (operation == nullptr) {
+    host->Error("host call " + name + ": the host has no such operation");
+    return nullptr;
+  }
+  host->TraceCall(operation->name);
+  return operation->entry;
+}
+
+const HostAccessor kAccessor{sizeof(HostAccessor), &AccessorGet};
+
+void SetupTakeHandshake(PlugInHandshakeFn handshake) {
+  if (g_current != nullptr) g_current->OnTakeHandshake(handshake);
+}
+
+const HostAccessor* SetupGetAccessor() {
+  if (g_current != nullptr) g_current->OnGetAccessor();
+  return &kAccessor;
+}
+
+ZPD_PlugIn SetupGetPlugInId(const HostSetupTable* table);
+
+void SetupTakeVersion(uint32_t version) {
+  if (g_current != nullptr) g_current->OnTakeVersion(version);
+}
+
+const HostSetupTable kSetupTable{sizeof(HostSetupTable), kPlugInInterfaceVersion, &SetupTakeHandshake,
+                                 &SetupGetAccessor,      &SetupGetPlugInId,       &SetupTakeVersion};
+
+ZPD_PlugIn SetupGetPlugInId(const HostSetupTable* table) {
+  if (g_current == nullptr) return nullptr;
+  if (table != &kSetupTable) g_current->Error("set-up word 4 was called with another table than the host's");
+  g_current->OnGetPlugInId();
+  return ToHandle<ZPD_PlugIn>(g_current->plugin_id());
+}
+
+}  // namespace
+
+Host::Host(HostOptions options) : options_(options), classic_ui_(&handles_) {
+  if (options_.property_panel == PropertyPanelPresence::Shown) {
+    panel_ = std::make_unique<PropertyPanel>();
+    panel_->handle = handles_.Add(HandleKind::PropertyPanel, panel_.get(), HandleOwner::Host, "property panel");
+  }
+  g_current = this;
+}
+
+Host::~Host() {
+  UnloadPlugIn();
+  CloseAllDocuments();
+  if (g_current == this) g_current = nullptr;
+}
+
+Host* Host::Current() { return g_current; }
+
+const HostAccessor* Host::accessor() { return &kAccessor; }
+
+const HostSetupTable* Host::setup_table() { return &kSetupTable; }
+
+bool Host::CanCallPlugIn() const {
+  return state_ == PlugInState::Binding || state_ == PlugInState::Bound || state_ == PlugInState::Initialised ||
+         state_ == PlugInState::Exiting;
+}
+
+void Host::Error(std::string message) { errors_.push_back(std::move(message)); }
+
+void Host::Event(std::string text) { events_.push_back(std::move(text)); }
+
+// ---- Binding
+
+void Host::OnTakeHandshake(PlugInHandshakeFn handshake) {
+  if (state_ != PlugInState::Binding) return Error("set-up word 2 was called outside set-up");
+  handshake_ = handshake;
+  Event("set-up word 2: handshake");
+}
+
+void Host::OnTakeVersion(uint32_t version) {
+  if (state_ != PlugInState::Binding) return Error("set-up word 5 was called outside set-up");
+  version_value_ = version;
+  Event("set-up word 5: version " + Hex(version));
+}
+
+void Host::OnGetAccessor() {
+  if (state_ != PlugInState::Binding) return Error("set-up word 3 was called outside set-up");
+  Event("set-up word 3: accessor");
+}
+
+void Host::OnGetPlugInId() {
+  if (state_ != PlugInState::Binding) return Error("set-up word 4 was called outside set-up");
+  Event("set-up word 4: plug-in id");
+}
+
+bool Host::LoadPlugIn(const std::string& library_path) {
+  std::string error;
+  if (!library_.Open(library_path, &error)) {
+    Error(error);
+    return false;
+  }
+  if (!BindPlugIn(library_.main()) || !InitPlugIn()) {
+    if (state_ != PlugInState::Initialised) library_.Close();
+    return false;
+  }
+  return true;
+}
+
+bool Host::LoadPlugIn(PlugInMainFn main) { return BindPlugIn(main) && InitPlugIn(); }
+
+bool Host::BindPlugIn(PlugInMainFn main) {
+  if (state_ != PlugInState::None && state_ != PlugInState::Exited) {
+    Error("a plug-in is already loaded");
+    return false;
+  }
+  if (main == nullptr) {
+    Error("no PlugInMain to call");
+    return false;
+  }
+  handshake_ = nullptr;
+  info_ = PlugInInfoRecord{};
+  plugin_name_.clear();
+  version_value_ = 0;
+  plugin_id_ = handles_.Add(HandleKind::PlugIn, this, HandleOwner::Host, "plug-in");
+  state_ = PlugInState::Binding;
+  auto fail = [this](std::string why) {
+    Error(std::move(why));
+    state_ = PlugInState::None;
+    return false;
+  };
+
+  uint32_t version = 0;
+  PlugInSetupFn setup = nullptr;
+  const int main_result = main(&version, &setup);
+  Event("PlugInMain -> " + std::to_string(main_result) + ", interface " + Hex(version));
+  if (main_result == 0 || version != kPlugInInterfaceVersion || setup == nullptr) {
+    return fail("PlugInMain did not offer interface version " + Hex(kPlugInInterfaceVersion) + " and a set-up");
+  }
+
+  const int setup_result = setup(kPlugInInterfaceVersion, &kSetupTable);
+  Event("PlugInSetup -> " + std::to_string(setup_result));
+  if (setup_result != 1) return fail("PlugInSetup refused the host");
+  if (handshake_ == nullptr) return fail("PlugInSetup handed over no handshake");
+
+  info_.size = sizeof info_;
+  info_.host_version = kPlugInInterfaceVersion;
+  const int handshake_result = handshake_(kPlugInInterfaceVersion, &info_);
+  Event("PlugInHandshake -> " + std::to_string(handshake_result));
+  if (handshake_result != 1) return fail("PlugInHandshake refused the host");
+  if (info_.name == nullptr || info_.init == nullptr || info_.exit == nullptr) {
+    return fail("PlugInHandshake left the name, init or exit word of the info record empty");
+  }
+  plugin_name_ = info_.name;
+  Event("plug-in name \"" + plugin_name_ + "\"");
+  state_ = PlugInState::Bound;
+  return true;
+}
+
+bool Host::InitPlugIn() {
+  if (state_ != PlugInState::Bound) {
+    Error("no bound plug-in to initialise");
+    return false;
+  }
+  state_ = PlugInState::Initialised;
+  const int result = CallPlugIn(info_.init);
+  Event("PlugInInit -> " + std::to_string(result));
+  if (result != 1) Error("PlugInInit answered " + std::to_string(result));
+  return true;
+}
+
+void Host::UnloadPlugIn() {
+  if (state_ != PlugInState::Bound && state_ != PlugInState::Initialised) return;
+  // What the host still owes the plug-in, it settles before the exit: the
+  // documents' undo steps and the property panel's providers.
+  CloseAllDocuments();
+  ClosePropertyPanel();
+  state_ = PlugInState::Exiting;
+  const int result = CallPlugIn(info_.exit);
+  Event("PlugInExit -> " + std::to_string(result));
+  if (result != 1) Error("PlugInExit answered " + std::to_string(result));
+  state_ = PlugInState::Exited;
+  CheckPlugInLeftNothing();
+  library_.Close();
+}
+
+void Host::ClosePropertyPanel() {
+  if (!panel_) return;
+  for (const PropertyProvider& provider : panel_->providers) {
+    CallPlugIn(provider.release.Release, provider.release.owner);
+    Event("property provider " + std::to_string(provider.id) + " released");
+  }
+  panel_->providers.clear();
+  panel_->pages.clear();
+}
+
+void Host::CheckPlugInLeftNothing() {
+  for (const auto& [handle, entry] : handles_.LivePlugInHandles()) {
+    Error("the plug-in left a handle it had to give back: " + entry->label);
+  }
+  for (const auto& document : documents_) {
+    if (!document->undo.steps().empty()) Error("undo steps of the plug-in are still waiting for their release");
+  }
+  if (panel_ && !panel_->providers.empty()) Error("a property provider is still waiting for its release");
+}
+
+// ---- Documents
+
+Document* Host::NewDocument(std::string name) {
+  documents_.push_back(std::make_unique<Document>(&handles_, std::move(name)));
+  Document* document = documents_.back().get();
+  document->undo.set_invoker([this](const UndoList::Step& step, UndoList::Call call) {
+    const std::string title = platform::Utf8FromUtf16(step.title);
+    switch (call) {
+      case UndoList::Call::Undo:
+        Event("undo \"" + title + "\"");
+        CallPlugIn(step.record.Undo, step.record.item);
+        break;
+      case UndoList::Call::Redo:
+        Event("redo \"" + title + "\"");
+        CallPlugIn(step.record.Redo, step.record.item);
+        break;
+      case UndoList::Call::Release:
+        Event("undo step released \"" + title + "\"");
+        CallPlugIn(step.record.Release, step.record.item);
+        break;
+    }
+  });
+  return document;
+}
+
+Document* Host::FindDocument(uintptr_t handle) const {
+  for (const auto& document : documents_) {
+    if (document->handle() == handle) return document.get();
+  }
+  return nullptr;
+}
+
+void Host::SetActiveDocument(Document* document) {
+  if (document == active_document_) return;
+  active_document_ = document;
+  if (document == nullptr) return;
+  for (const PageViewHandlerCallbacks& handler : registries_.page_view_handlers) {
+    CallPlugIn(handler.OnDocumentActivated, handler.owner, ToHandle<ZPD_Document>(document->handle()));
+  }
+}
+
+void Host::CloseDocument(Document* document) {
+  auto it = std::find_if(documents_.begin(), documents_.end(), [&](const auto& d) { return d.get() == document; });
+  if (it == documents_.end()) return;
+  if (CanCallPlugIn()) {
+    for (const PageViewHandlerCallbacks& handler : registries_.page_view_handlers) {
+      CallPlugIn(handler.OnDocumentWillClose, handler.owner, ToHandle<ZPD_Document>(document->handle()));
+    }
+  }
+  document->undo.Close();
+  Event("document closed: " + document->name());
+  std::unique_ptr<Document> closing = std::move(*it);
+  documents_.erase(it);
+  if (active_document_ == document) {
+    active_document_ = nullptr;
+    if (!closing_all_ && !documents_.empty()) SetActiveDocument(documents_.back().get());
+  }
+}
+
+void Host::CloseAllDocuments() {
+  closing_all_ = true;
+  active_document_ = nullptr;
+  while (!documents_.empty()) CloseDocument(documents_.back().get());
+  closing_all_ = false;
+}
+
+bool Host::Undo(Document* document) { return document != nullptr && document->undo.Undo(); }
+
+bool Host::Redo(Document* document) { return document != nullptr && document->undo.Redo(); }
+
+// ---- Property panel
+
+bool Host::QueryProvider(int32_t provider_id, PanelContents* contents) {
+  if (!panel_) return false;
+  auto it = std::find_if(panel_->providers.begin(), panel_->providers.end(),
+                         [&](const PropertyProvider& p) { return p.id == provider_id; });
+  if (it == panel_->providers.end()) return false;
+  const PropertyProvider provider = *it;  // the calls below may change the panel
+  const PropertyProviderCallbacks& c = provider.callbacks;
+  *contents = PanelContents{};
+  contents->document = FromHandle(CallPlugIn(c.GetDocument, c.owner));
+  contents->count = CallPlugIn(c.CountObjects, c.owner);
+  // The panel asks for each object; a count beyond any page's is not believed.
+  constexpr int32_t kMostObjects = 100000;
+  for (int32_t i = 0; i < std::min(contents->count, kMostObjects); ++i) {
+    contents->objects.push_back(FromHandle(CallPlugIn(c.GetObject, c.owner, i)));
+  }
+  const uintptr_t names = NewByteStringArray();
+  CallPlugIn(c.GetTypeNames, c.owner, ToHandle<ZPD_ByteStringArray>(names));
+  contents->type_names = *ByteStringArrayItems(names);
+  DeleteHostString(names);
+  contents->can_edit = CallPlugIn(c.CanEdit, c.owner);
+  const uintptr_t title = NewWideString();
+  CallPlugIn(c.GetTitle, c.owner, ToHandle<ZPD_WideString>(title));
+  contents->title = *WideStringText(title);
+  DeleteHostString(title);
+  return true;
+}
+
+// ---- Host strings
+
+uintptr_t Host::NewWideString() {
+  wide_strings_.push_back(std::make_unique<WideStringObject>());
+  return handles_.Add(HandleKind::WideString, wide_strings_.back().get(), HandleOwner::Host, "wide string");
+}
+
+const std::u16string* Host::WideStringText(uintptr_t handle) const {
+  void* object = nullptr;
+  if (handles_.Find(handle, HandleKind::WideString, &object) != HandleStatus::Ok) return nullptr;
+  return &static_cast<WideStringObject*>(object)->text;
+}
+
+uintptr_t Host::NewByteStringArray() {
+  byte_string_arrays_.push_back(std::make_unique<ByteStringArrayObject>());
+  return handles_.Add(HandleKind::ByteStringArray, byte_string_arrays_.back().get(), HandleOwner::Host,
+                      "byte-string array");
+}
+
+const std::vector<std::string>* Host::ByteStringArrayItems(uintptr_t handle) const {
+  void* object = nullptr;
+  if (handles_.Find(handle, HandleKind::ByteStringArray, &object) != HandleStatus::Ok) return nullptr;
+  return &static_cast<ByteStringArrayObject*>(object)->items;
+}
+
+void Host::DeleteHostString(uintptr_t handle) {
+  const HandleTable::Entry* entry = handles_.Lookup(handle);
+  if (entry == nullptr || entry->object == nullptr) return;
+  const void* object = entry->object;
+  handles_.Destroy(handle);
+  auto erase = [object](auto* list) {
+    list->erase(std::remove_if(list->begin(), list->end(), [&](const auto& p) { return p.get() == object; }),
+                list->end());
+  };
+  erase(&wide_strings_);
+  erase(&byte_string_arrays_);
+}
+
+}  // namespace hostsim

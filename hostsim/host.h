@@ -1,0 +1,201 @@
+// The simulated host editor: it binds a plug-in the way the real host does,
+// serves its host operations through the accessor, keeps the documents,
+// registries, undo lists, preferences and message boxes, and reports every
+// fault of the plug-in it can see (a destroyed handle used, a record of the
+// wrong size, a call after exit, a handle or a pending callback left behind).
+//
+// One host is current at a time; the host operations reach it through
+// Host::Current().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "hostsim/document.h"
+#include "hostsim/handles.h"
+#include "hostsim/message_boxes.h"
+#include "hostsim/plugin_library.h"
+#include "hostsim/preferences.h"
+#include "hostsim/registries.h"
+#include "hostsim/user_interface.h"
+#include "pagewright/host/plugin_binding.h"
+
+namespace hostsim {
+
+enum class UserInterfaceMode { Ribbon, Classic };
+enum class PropertyPanelPresence { Shown, Absent };
+
+struct HostOptions {
+  UserInterfaceMode ui = UserInterfaceMode::Ribbon;
+  PropertyPanelPresence property_panel = PropertyPanelPresence::Shown;
+};
+
+enum class PlugInState { None, Binding, Bound, Initialised, Exiting, Exited };
+
+class Host {
+ public:
+  explicit Host(HostOptions options = {});
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  static Host* Current();
+  const HostOptions& options() const { return options_; }
+
+  // ---- The plug-in
+  // Loads the shared library and binds and initialises the plug-in; false,
+  // with errors() saying why, when any step fails.
+  bool LoadPlugIn(const std::string& library_path);
+  // The same for a plug-in linked into this program.
+  bool LoadPlugIn(PlugInMainFn main);
+  // The two halves of loading: PlugInMain, PlugInSetup and the handshake; then
+  // the init function.
+  bool BindPlugIn(PlugInMainFn main);
+  bool InitPlugIn();
+  // Closes the documents (releasing their undo steps) and the property panel
+  // (releasing its providers), calls the exit function, then checks that the
+  // plug-in left no handle and nothing the host would still have to call.
+  void UnloadPlugIn();
+
+  PlugInState plugin_state() const { return state_; }
+  const std::string& plugin_name() const { return plugin_name_; }
+  uint32_t plugin_version_value() const { return version_value_; }
+  uintptr_t plugin_id() const { return plugin_id_; }
+  static const HostAccessor* accessor();
+  // The set-up table handed to PlugInSetup.
+  static const HostSetupTable* setup_table();
+
+  // Calls a function of the plug-in, unless the plug-in is gone (then it is a
+  // fault and the default value is answered). A null callback answers the
+  // default too: the word has no callback.
+  template <class R, class... P, class... A>
+  R CallPlugIn(R (*callback)(P...), A&&... args);
+  bool CanCallPlugIn() const;
+
+  // ---- Documents
+  // A new, empty document; it becomes the active one.
+  Document* NewDocument(std::string name);
+  Document* active_document() const { return active_document_; }
+  void SetActiveDocument(Document* document);
+  // Tells the page-view handlers, releases the undo steps and drops it.
+  void CloseDocument(Document* document);
+  void CloseAllDocuments();
+  const std::vector<std::unique_ptr<Document>>& documents() const { return documents_; }
+  Document* FindDocument(uintptr_t handle) const;
+
+  bool Undo(Document* document);
+  bool Redo(Document* document);
+
+  // ---- The property panel
+  PropertyPanel* property_panel() { return panel_.get(); }
+  // Asks a registered provider what the panel shows, as the panel does when
+  // it refreshes; false when no provider has that id.
+  bool QueryProvider(int32_t provider_id, PanelContents* contents);
+
+  // ---- Host strings handed to callbacks
+  uintptr_t NewWideString();
+  const std::u16string* WideStringText(uintptr_t handle) const;
+  uintptr_t NewByteStringArray();
+  const std::vector<std::string>* ByteStringArrayItems(uintptr_t handle) const;
+  void DeleteHostString(uintptr_t handle);
+
+  // ---- Parts of the host
+  HandleTable& handles() { return handles_; }
+  Registries& registries() { return registries_; }
+  ClassicUi& classic_ui() { return classic_ui_; }
+  Preferences& preferences() { return preferences_; }
+  MessageBoxes& message_boxes() { return message_boxes_; }
+
+  // The object behind a live handle of that kind; otherwise null, reported as
+  // a fault of the operation `op`.
+  template <class T>
+  T* Resolve(uintptr_t handle, HandleKind kind, const char* op);
+  template <class T, class H>
+  T* Resolve(H handle, HandleKind kind, const char* op) {
+    return Resolve<T>(FromHandle(handle), kind, op);
+  }
+
+  // ---- Diagnostics
+  // A fault of the plug-in: a test fails on it, `hostsim run` reports it.
+  void Error(std::string message);
+  // What happened, in order: binding steps, registrations, releases, undo.
+  void Event(std::string text);
+  // Every host operation the plug-in fetched, in order.
+  void TraceCall(const char* operation) { calls_.emplace_back(operation); }
+  const std::vector<std::string>& errors() const { return errors_; }
+  const std::vector<std::string>& events() const { return events_; }
+  const std::vector<std::string>& calls() const { return calls_; }
+
+  // Set-up table words, reached through the current host.
+  void OnTakeHandshake(PlugInHandshakeFn handshake);
+  void OnTakeVersion(uint32_t version);
+  void OnGetAccessor();
+  void OnGetPlugInId();
+
+ private:
+  void ClosePropertyPanel();
+  void CheckPlugInLeftNothing();
+  void InvokeUndo(const UndoItemCallbacks& record, UndoList::Call call);
+
+  HostOptions options_;
+  HandleTable handles_;
+  Registries registries_;
+  ClassicUi classic_ui_;
+  Preferences preferences_;
+  MessageBoxes message_boxes_;
+  std::unique_ptr<PropertyPanel> panel_;
+  std::vector<std::unique_ptr<Document>> documents_;
+  Document* active_document_ = nullptr;
+  std::vector<std::unique_ptr<WideStringObject>> wide_strings_;
+  std::vector<std::unique_ptr<ByteStringArrayObject>> byte_string_arrays_;
+
+  PlugInLibrary library_;
+  PlugInState state_ = PlugInState::None;
+  uintptr_t plugin_id_ = 0;
+  PlugInHandshakeFn handshake_ = nullptr;
+  PlugInInfoRecord info_{};
+  std::string plugin_name_;
+  uint32_t version_value_ = 0;
+  int plugin_depth_ = 0;
+  bool closing_all_ = false;
+
+  std::vector<std::string> errors_;
+  std::vector<std::string> events_;
+  std::vector<std::string> calls_;
+};
+
+template <class R, class... P, class... A>
+R Host::CallPlugIn(R (*callback)(P...), A&&... args) {
+  if (callback == nullptr) return R();
+  if (!CanCallPlugIn()) {
+    Error("the host was about to call into the plug-in after it exited");
+    return R();
+  }
+  ++plugin_depth_;
+  if constexpr (std::is_void_v<R>) {
+    callback(std::forward<A>(args)...);
+    --plugin_depth_;
+  } else {
+    R result = callback(std::forward<A>(args)...);
+    --plugin_depth_;
+    return result;
+  }
+}
+
+template <class T>
+T* Host::Resolve(uintptr_t handle, HandleKind kind, const char* op) {
+  void* object = nullptr;
+  const HandleStatus status = handles_.Find(handle, kind, &object);
+  if (status == HandleStatus::Ok) return static_cast<T*>(object);
+  std::string message = std::string(op) + ": " + HandleStatusText(status) + " where a " + HandleKindName(kind) +
+                        " is expected";
+  if (const HandleTable::Entry* entry = handles_.Lookup(handle)) message += " (" + entry->label + ")";
+  Error(std::move(message));
+  return nullptr;
+}
+
+}  // namespace hostsim

@@ -1,0 +1,44 @@
+// Helpers shared by the host operations.
+#pragma once
+
+#include <cstring>
+#include <string>
+
+#include "hostsim/host.h"
+
+namespace hostsim::ops {
+
+// Operations are reached only through the accessor, which answers nothing
+// without a current host.
+inline Host& CurrentHost() { return *Host::Current(); }
+
+// Copies a record the plug-in hands over. Its word 0 must hold the record's
+// size; anything else is a fault and the record is refused.
+template <class Record>
+bool CopyRecord(const Record* in, Record* out, const char* op) {
+  Host& host = CurrentHost();
+  if (in == nullptr) {
+    host.Error(std::string(op) + ": no record");
+    return false;
+  }
+  uintptr_t size;
+  std::memcpy(&size, in, sizeof size);
+  if (size != sizeof(Record)) {
+    host.Error(std::string(op) + ": record of " + std::to_string(size) + " bytes, the host expects " +
+               std::to_string(sizeof(Record)));
+    return false;
+  }
+  std::memcpy(out, in, sizeof(Record));
+  return true;
+}
+
+// A name the plug-in passes; null or empty is a fault.
+inline bool CheckName(const char* name, const char* op) {
+  if (name != nullptr && *name != '\0') return true;
+  CurrentHost().Error(std::string(op) + ": no name");
+  return false;
+}
+
+inline std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace hostsim::ops

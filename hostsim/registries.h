@@ -1,0 +1,79 @@
+// What plug-ins register with the host: tools, handlers and the property
+// panel's providers and pages. The host keeps its own copy of every record.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pagewright/host/host_records.h"
+
+namespace hostsim {
+
+struct Tool {
+  std::string name;
+  ToolCallbacks callbacks{};
+  std::string object_handler;     // handler names bound to the tool
+  std::string selection_handler;
+  bool registered = false;
+  uintptr_t handle = 0;
+};
+
+// A handler table with the name it answered at registration.
+template <class Record>
+struct NamedHandler {
+  std::string name;
+  Record callbacks{};
+};
+
+struct Registries {
+  std::vector<std::unique_ptr<Tool>> tools;
+  Tool* active_tool = nullptr;
+  std::vector<NamedHandler<ObjectHandlerCallbacks>> object_handlers;
+  std::vector<NamedHandler<SelectionHandlerCallbacks>> selection_handlers;
+  std::vector<NamedHandler<CaptureHandlerCallbacks>> capture_handlers;
+  std::vector<PageViewHandlerCallbacks> page_view_handlers;
+  std::vector<AppEventCallbacks> app_event_handlers;
+
+  Tool* FindRegisteredTool(const std::string& name) const {
+    for (const auto& tool : tools) {
+      if (tool->registered && tool->name == name) return tool.get();
+    }
+    return nullptr;
+  }
+};
+
+struct PropertyProvider {
+  int32_t id = 0;
+  int32_t flags = 0;
+  PropertyProviderCallbacks callbacks{};
+  PropertyProviderRelease release{};
+};
+
+struct PropertyPanel {
+  uintptr_t handle = 0;
+  bool visible = true;
+  std::vector<PropertyProvider> providers;
+  std::vector<PropertyPageCallbacks> pages;
+};
+
+// What the panel learns from a provider when it refreshes.
+struct PanelContents {
+  uintptr_t document = 0;
+  int32_t count = 0;
+  std::vector<uintptr_t> objects;
+  std::vector<std::string> type_names;
+  int can_edit = 0;
+  std::u16string title;
+};
+
+// Host strings handed to a callback to fill.
+struct WideStringObject {
+  std::u16string text;
+};
+struct ByteStringArrayObject {
+  std::vector<std::string> items;
+};
+
+}  // namespace hostsim

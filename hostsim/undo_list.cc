@@ -1,0 +1,60 @@
+#include "hostsim/undo_list.h"
+
+#include <utility>
+
+namespace hostsim {
+
+void UndoList::Invoke(Step step, Call call) {
+  if (!invoker_) return;
+  ++busy_;
+  invoker_(step, call);
+  --busy_;
+}
+
+void UndoList::set_depth(size_t depth) {
+  depth_ = depth == 0 ? 1 : depth;
+  while (steps_.size() > depth_) {
+    Step oldest = std::move(steps_.front());
+    steps_.erase(steps_.begin());
+    if (done_ > 0) --done_;
+    Invoke(std::move(oldest), Call::Release);
+  }
+}
+
+void UndoList::Push(std::u16string title, int32_t flag, const UndoItemCallbacks& record) {
+  // Each step leaves the list before its release runs, so a callback that
+  // looks at the list never sees a released record.
+  while (steps_.size() > done_) {
+    Step dropped = std::move(steps_.back());
+    steps_.pop_back();
+    Invoke(std::move(dropped), Call::Release);
+  }
+  steps_.push_back(Step{std::move(title), flag, record});
+  done_ = steps_.size();
+  set_depth(depth_);
+}
+
+bool UndoList::Undo() {
+  if (!CanUndo()) return false;
+  --done_;
+  Invoke(steps_[done_], Call::Undo);
+  return true;
+}
+
+bool UndoList::Redo() {
+  if (!CanRedo()) return false;
+  ++done_;
+  Invoke(steps_[done_ - 1], Call::Redo);
+  return true;
+}
+
+void UndoList::Close() {
+  while (!steps_.empty()) {
+    Step step = std::move(steps_.back());
+    steps_.pop_back();
+    Invoke(std::move(step), Call::Release);
+  }
+  done_ = 0;
+}
+
+}  // namespace hostsim

@@ -1,0 +1,66 @@
+// A document's undo list. It owns the pushed records: it calls their undo and
+// redo any number of times and their release exactly once, when a record is
+// dropped (a new push cuts the redo branch, the list is trimmed to its depth,
+// or the list is closed with its document).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pagewright/host/host_records.h"
+
+namespace hostsim {
+
+class UndoList {
+ public:
+  enum class Call { Undo, Redo, Release };
+  struct Step {
+    std::u16string title;
+    int32_t flag;
+    UndoItemCallbacks record;
+  };
+
+  // Runs one callback of a step's record; the host routes it so that nothing
+  // reaches a plug-in that is gone.
+  using Invoker = std::function<void(const Step& step, Call call)>;
+
+  UndoList() = default;
+  UndoList(const UndoList&) = delete;
+  UndoList& operator=(const UndoList&) = delete;
+
+  void set_invoker(Invoker invoker) { invoker_ = std::move(invoker); }
+  // Most steps kept; older ones are released as new ones come.
+  void set_depth(size_t depth);
+  size_t depth() const { return depth_; }
+
+  // Drops the redo branch (newest first), appends the step and trims the
+  // oldest steps beyond the depth.
+  void Push(std::u16string title, int32_t flag, const UndoItemCallbacks& record);
+  bool CanUndo() const { return done_ > 0; }
+  bool CanRedo() const { return done_ < steps_.size(); }
+  // Each answers false, calling nothing, when there is no step to take.
+  bool Undo();
+  bool Redo();
+  // Releases every step, newest first, and empties the list.
+  void Close();
+
+  // Steps oldest first; the first done_count() of them are done.
+  const std::vector<Step>& steps() const { return steps_; }
+  size_t done_count() const { return done_; }
+  bool busy() const { return busy_ > 0; }
+
+ private:
+  // Takes the step by value: a callback may change the list.
+  void Invoke(Step step, Call call);
+
+  std::vector<Step> steps_;
+  size_t done_ = 0;
+  size_t depth_ = 100;
+  int busy_ = 0;
+  Invoker invoker_;
+};
+
+}  // namespace hostsim

@@ -1,0 +1,242 @@
+// Records the plug-in hands to the host: handler tables and the undo hand-over.
+//
+// Layout rules, shared by both sides:
+// - every slot is one pointer-sized word, in the order given by the word numbers
+//   below (word 0 first), with no padding;
+// - word 0 holds the record's size in bytes (sizeof), word 1 the owner that the
+//   host passes back as the first argument of every callback;
+// - records are zero-filled before they are filled; a word left 0 has no
+//   callback, and the host skips it.
+// In a 32-bit build the sizes are the ones the host documents (92 bytes for
+// ToolCallbacks and so on); static_asserts below hold the word counts.
+//
+// Slots whose meaning the host defines but no caller relies on are named
+// ReservedN after their word number; the plug-in fills them with the shared
+// stubs of host_stubs.h or leaves them 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "pagewright/host/host_types.h"
+
+// Native drawing surface the host paints a page view on.
+ZPD_DECLARE_HANDLE(ZPD_DeviceContext);
+
+// Mouse events over empty page area: (owner, page view, key-state flags, x, y),
+// x and y in device pixels of the page view's window.
+using ToolMouseFn = int (*)(void* owner, ZPD_PageView view, uint32_t flags, int32_t x, int32_t y);
+// Key and character events: (owner, virtual key or character, repeat count, flags).
+using ToolKeyFn = int (*)(void* owner, uint32_t key, uint32_t repeat, uint32_t flags);
+// Mouse events over a page object: as ToolMouseFn with the object under the
+// pointer (or none) after the page view.
+using ObjectMouseFn = int (*)(void* owner, ZPD_PageView view, ZPD_PageObject object, uint32_t flags, int32_t x,
+                              int32_t y);
+// Key events of a selection handler; the key code is the fourth argument.
+using SelectionKeyFn = int (*)(void* owner, ZPD_DocView view, uint32_t repeat, uint32_t key, uint32_t flags);
+
+struct ToolCallbacks {
+  uintptr_t size;                         // 0
+  void* owner;                            // 1
+  int (*Reserved2)(void* owner);          // 2
+  int (*Reserved3)(void* owner);          // 3
+  void (*OnActivate)(void* owner);        // 4
+  int (*OnDeactivate)(void* owner);       // 5
+  ToolKeyFn OnKeyDown;                    // 6
+  ToolKeyFn OnKeyUp;                      // 7
+  ToolKeyFn OnChar;                       // 8
+  void (*Reserved9)(void* owner);         // 9
+  int (*IsAvailable)(void* owner);        // 10
+  ToolMouseFn OnLButtonDown;              // 11
+  ToolMouseFn OnLButtonUp;                // 12
+  ToolMouseFn OnLButtonDblClk;            // 13
+  ToolMouseFn OnMouseMove;                // 14
+  ToolMouseFn OnRButtonDown;              // 15
+  ToolMouseFn OnContextMenu;              // 16
+  int (*Reserved17)(void* owner);         // 17
+  int (*IsBusy)(void* owner);             // 18
+  int (*Reserved19)(void* owner);         // 19
+  int (*IsTracking)(void* owner);         // 20
+  int (*Reserved21)(void* owner);         // 21
+  int (*Reserved22)(void* owner);         // 22
+};
+
+struct ObjectHandlerCallbacks {
+  uintptr_t size;                                                              // 0
+  void* owner;                                                                 // 1
+  const char* (*GetName)(void* owner);                                         // 2
+  ZPD_PageObject (*FindAt)(void* owner, ZPD_PageView view, int32_t x, int32_t y);  // 3
+  ObjectMouseFn OnLButtonDown;                                                 // 4
+  ObjectMouseFn OnLButtonUp;                                                   // 5
+  ObjectMouseFn OnLButtonDblClk;                                               // 6
+  ObjectMouseFn OnMouseMove;                                                   // 7
+  ObjectMouseFn OnRButtonDown;                                                 // 8
+  ObjectMouseFn OnRButtonUp;                                                   // 9
+  int (*IsTracking)(void* owner);                                              // 10
+  int (*HideTip)(void* owner, ZPD_PageView view);                              // 11
+  void (*Reserved12)(void* owner);                                             // 12
+  void (*Reserved13)(void* owner);                                             // 13
+};
+
+// While a handler holds the mouse capture, the host sends it the mouse events.
+struct CaptureHandlerCallbacks {
+  uintptr_t size;                       // 0
+  void* owner;                          // 1
+  const char* (*GetName)(void* owner);  // 2
+  void (*Reserved3)(void* owner);       // 3
+  void (*Reserved4)(void* owner);       // 4
+  ObjectMouseFn OnLButtonDown;          // 5
+  ObjectMouseFn OnLButtonUp;            // 6
+  ObjectMouseFn OnLButtonDblClk;        // 7
+  ObjectMouseFn OnMouseMove;            // 8
+  ObjectMouseFn OnRButtonDown;          // 9
+  ObjectMouseFn OnRButtonUp;            // 10
+  int (*IsTracking)(void* owner);       // 11
+};
+
+// A selection the host's own commands (select all, delete, clipboard) act on.
+// Each "Can" word answers whether the command after it is enabled.
+struct SelectionHandlerCallbacks {
+  uintptr_t size;                                        // 0
+  void* owner;                                           // 1
+  const char* (*GetName)(void* owner);                   // 2
+  int (*CanSelectAll)(void* owner);                      // 3
+  void (*SelectAll)(void* owner);                        // 4
+  int (*CanDelete)(void* owner);                         // 5
+  void (*Delete)(void* owner);                           // 6
+  int (*CanCopy)(void* owner);                           // 7
+  void (*Copy)(void* owner);                             // 8
+  int (*CanCut)(void* owner);                            // 9
+  void (*Cut)(void* owner);                              // 10
+  int (*CanPaste)(void* owner);                          // 11
+  void (*Paste)(void* owner, ZPD_Document document);     // 12
+  void (*Reserved13)(void* owner);                       // 13
+  void (*Reserved14)(void* owner);                       // 14
+  int (*Reserved15)(void* owner);                        // 15
+  int (*Reserved16)(void* owner);                        // 16
+  void (*Reserved17)(void* owner);                       // 17
+  SelectionKeyFn OnKeyDown;                              // 18
+  SelectionKeyFn OnKeyUp;                                // 19
+  int (*Reserved20)(void* owner);                        // 20
+  int (*IsBusy)(void* owner);                            // 21
+  int (*CanSelectNone)(void* owner);                     // 22
+  void (*SelectNone)(void* owner);                       // 23
+};
+
+// Notifications about documents and page views, and the paint hook.
+struct PageViewHandlerCallbacks {
+  uintptr_t size;                                                               // 0
+  void* owner;                                                                  // 1
+  HostFunction Reserved2_3[2];                                                  // 2, 3
+  int (*OnDocumentActivated)(void* owner, ZPD_Document document);              // 4
+  int (*OnDocumentWillClose)(void* owner, ZPD_Document document);              // 5
+  int (*OnDocumentWillSave)(void* owner, ZPD_Document document);               // 6
+  HostFunction Reserved7;                                                       // 7
+  int (*OnDocumentPagesChanged)(void* owner, ZPD_Document document);           // 8
+  HostFunction Reserved9_15[7];                                                 // 9 to 15
+  void (*OnDrawDocView)(void* owner, ZPD_DocView view, ZPD_DeviceContext dc);  // 16
+  void (*OnPageViewsChanged)(void* owner);                                      // 17
+  HostFunction Reserved18;                                                      // 18
+  void (*OnZoomChanged)(void* owner);                                           // 19
+  HostFunction Reserved20;                                                      // 20
+  void (*OnRotationChanged)(void* owner);                                       // 21
+  HostFunction Reserved22_40[19];                                               // 22 to 40
+};
+
+// A provider of the host's property panel: what the panel shows pages for.
+struct PropertyProviderCallbacks {
+  uintptr_t size;                                                  // 0
+  void* owner;                                                     // 1
+  ZPD_Document (*GetDocument)(void* owner);                        // 2
+  int32_t (*CountObjects)(void* owner);                            // 3
+  ZPD_PageObject (*GetObject)(void* owner, int32_t index);         // 4
+  int (*GetTypeNames)(void* owner, ZPD_ByteStringArray names);     // 5
+  int (*Reserved6)(void* owner);                                   // 6
+  int (*Reserved7)(void* owner);                                   // 7
+  int (*CanEdit)(void* owner);                                     // 8
+  int (*GetTitle)(void* owner, ZPD_WideString title);              // 9
+  int (*Reserved10)(void* owner);                                  // 10
+  void (*Reserved11)(void* owner);                                 // 11
+};
+
+// Handed with a provider; the host calls Release when it drops the provider.
+struct PropertyProviderRelease {
+  uintptr_t size;                // 0
+  void* owner;                   // 1
+  void (*Release)(void* owner);  // 2
+};
+
+// One page of the property panel.
+struct PropertyPageCallbacks {
+  uintptr_t size;                                          // 0
+  void* owner;                                             // 1
+  void (*Reserved2)(void* owner);                          // 2
+  int (*GetTitle)(void* owner, ZPD_WideString title);      // 3
+  int (*GetId)(void* owner, ZPD_WideString id);            // 4
+  int (*Reserved5)(void* owner);                           // 5
+  int (*IsApplicable)(void* owner, int32_t provider_id);   // 6
+  void (*Refresh)(void* owner);                            // 7
+  ZPD_Window (*GetWindow)(void* owner);                    // 8
+  int (*Reserved9)(void* owner);                           // 9
+  int (*Create)(void* owner, ZPD_Window parent);           // 10
+  int (*Reserved11)(void* owner);                          // 11
+  HostFunction Reserved12;                                 // 12
+};
+
+// Application events.
+struct AppEventCallbacks {
+  uintptr_t size;                               // 0
+  void* owner;                                  // 1
+  HostFunction Reserved2_16[15];                // 2 to 16
+  int (*OnUserInterfaceReady)(void* owner);     // 17
+};
+
+// The undo hand-over: from the push on the host owns the item and calls Undo
+// and Redo with it any number of times, then Release exactly once.
+struct UndoItemCallbacks {
+  uintptr_t size;               // 0
+  void* item;                   // 1
+  void (*Undo)(void* item);     // 2
+  void (*Redo)(void* item);     // 3
+  void (*Release)(void* item);  // 4
+};
+
+// Word counts of the host's documented sizes (bytes / 4 in a 32-bit build).
+#define ZPD_RECORD_WORDS(type, words) \
+  static_assert(sizeof(type) == (words) * sizeof(void*), #type " must be " #words " pointer-sized words")
+ZPD_RECORD_WORDS(ToolCallbacks, 23);
+ZPD_RECORD_WORDS(ObjectHandlerCallbacks, 14);
+ZPD_RECORD_WORDS(CaptureHandlerCallbacks, 12);
+ZPD_RECORD_WORDS(SelectionHandlerCallbacks, 24);
+ZPD_RECORD_WORDS(PageViewHandlerCallbacks, 41);
+ZPD_RECORD_WORDS(PropertyProviderCallbacks, 12);
+ZPD_RECORD_WORDS(PropertyProviderRelease, 3);
+ZPD_RECORD_WORDS(PropertyPageCallbacks, 13);
+ZPD_RECORD_WORDS(AppEventCallbacks, 18);
+ZPD_RECORD_WORDS(UndoItemCallbacks, 5);
+#undef ZPD_RECORD_WORDS
+
+static_assert(offsetof(ToolCallbacks, IsTracking) == 20 * sizeof(void*));
+static_assert(offsetof(ObjectHandlerCallbacks, HideTip) == 11 * sizeof(void*));
+static_assert(offsetof(SelectionHandlerCallbacks, OnKeyDown) == 18 * sizeof(void*));
+static_assert(offsetof(PageViewHandlerCallbacks, OnDrawDocView) == 16 * sizeof(void*));
+static_assert(offsetof(PageViewHandlerCallbacks, OnRotationChanged) == 21 * sizeof(void*));
+static_assert(offsetof(PropertyPageCallbacks, Create) == 10 * sizeof(void*));
+static_assert(offsetof(AppEventCallbacks, OnUserInterfaceReady) == 17 * sizeof(void*));
+
+// Reads word `index` of a record as the host sees it.
+inline uintptr_t RecordWord(const void* record, size_t index) {
+  uintptr_t word;
+  std::memcpy(&word, static_cast<const unsigned char*>(record) + index * sizeof(uintptr_t), sizeof word);
+  return word;
+}
+
+// Reads word `index` of a record as a callback of type Fn.
+template <class Fn>
+Fn RecordCallback(const void* record, size_t index) {
+  static_assert(sizeof(Fn) == sizeof(uintptr_t), "callback words are pointer-sized");
+  Fn fn;
+  std::memcpy(&fn, static_cast<const unsigned char*>(record) + index * sizeof(uintptr_t), sizeof fn);
+  return fn;
+}

@@ -1,0 +1,64 @@
+// Value types of the host editor's plug-in interface: opaque handles and the
+// small records that cross the boundary by value.
+#pragma once
+
+#include <cstdint>
+
+// Every host object reaches the plug-in as an opaque handle that only the host
+// interprets. Each kind is a distinct pointer type, so a page cannot be passed
+// where a document is expected.
+#define ZPD_DECLARE_HANDLE(name) typedef struct name##_Opaque* name
+
+ZPD_DECLARE_HANDLE(ZPD_PlugIn);  // the plug-in id the host hands out at set-up
+ZPD_DECLARE_HANDLE(ZPD_Document);
+ZPD_DECLARE_HANDLE(ZPD_DocView);
+ZPD_DECLARE_HANDLE(ZPD_PageView);
+ZPD_DECLARE_HANDLE(ZPD_Page);
+ZPD_DECLARE_HANDLE(ZPD_Position);  // a place in a page's object list
+ZPD_DECLARE_HANDLE(ZPD_PageObject);
+ZPD_DECLARE_HANDLE(ZPD_Font);
+ZPD_DECLARE_HANDLE(ZPD_Bitmap);
+ZPD_DECLARE_HANDLE(ZPD_Tool);
+ZPD_DECLARE_HANDLE(ZPD_WideString);
+ZPD_DECLARE_HANDLE(ZPD_ByteString);
+ZPD_DECLARE_HANDLE(ZPD_ByteStringArray);
+ZPD_DECLARE_HANDLE(ZPD_MenuBar);
+ZPD_DECLARE_HANDLE(ZPD_Menu);
+ZPD_DECLARE_HANDLE(ZPD_MenuItem);
+ZPD_DECLARE_HANDLE(ZPD_Toolbar);
+ZPD_DECLARE_HANDLE(ZPD_ToolButton);
+ZPD_DECLARE_HANDLE(ZPD_PropertyPanel);
+// A native window of the host's process (a page view's window, a dialog's
+// parent). The host passes it through untouched.
+ZPD_DECLARE_HANDLE(ZPD_Window);
+
+// Any host operation as get(category, selector, plug-in id) returns it; the
+// caller casts it to the operation's own signature before calling.
+using HostFunction = void (*)();
+
+// Six floats (a, b, c, d, e, f) mapping (x, y) to (a·x + c·y + e, b·x + d·y + f).
+struct HostMatrixRecord {
+  float a, b, c, d, e, f;
+};
+
+// Page-space rectangle, y up.
+struct HostPageRect {
+  float left, bottom, right, top;
+};
+
+// Device rectangle in pixels of a window, y down.
+struct HostDeviceRect {
+  int32_t left, top, right, bottom;
+};
+
+// Page-object types as the host reports them.
+enum : int32_t {
+  kPageObjectText = 1,
+  kPageObjectPath = 2,
+  kPageObjectImage = 3,
+  kPageObjectShading = 4,
+  kPageObjectForm = 5,
+};
+
+// Document permission bit: modify contents.
+inline constexpr uint32_t kPermissionModifyContents = 8;

@@ -1,0 +1,200 @@
+#include "pagewright/shell/editor_handlers.h"
+
+#include "pagewright/host/host_calls.h"
+#include "pagewright/host/host_stubs.h"
+#include "pagewright/shell/property_provider.h"
+
+namespace pagewright {
+namespace {
+
+const char* ObjectHandler_GetName(void* /*owner*/) { return kObjectHandlerName; }
+const char* SelectionHandler_GetName(void* /*owner*/) { return kSelectionHandlerName; }
+const char* CaptureHandler_GetName(void* /*owner*/) { return kCaptureHandlerName; }
+
+// Releases a menu item the shell added in classic mode: the items of its
+// submenu from the last to the first, then the item.
+void ReleaseMenuItemWithSubMenu(ZPD_Menu menu, const char* name) {
+  ZPD_MenuItem item = HostMenuFindItem(menu, name);
+  if (item == nullptr) return;
+  if (ZPD_Menu sub_menu = HostMenuItemGetSubMenu(item)) {
+    for (int32_t i = HostMenuCountItems(sub_menu) - 1; i >= 0; --i) {
+      if (ZPD_MenuItem sub_item = HostMenuGetItem(sub_menu, i)) HostMenuItemRelease(sub_item);
+    }
+  }
+  HostMenuItemRelease(item);
+}
+
+void ReleaseClassicUserInterface(ZPD_MenuBar menu_bar) {
+  if (ZPD_Menu edit_menu = HostMenuBarFindMenu(menu_bar, "Edit")) {
+    ReleaseMenuItemWithSubMenu(edit_menu, "Edit_Panel_EditPageObject");
+    ReleaseMenuItemWithSubMenu(edit_menu, "Clip");
+  }
+  if (ZPD_Toolbar toolbar = HostAppGetToolbarByName("ShapeFormat")) {
+    for (int32_t i = HostToolbarCountButtons(toolbar) - 1; i >= 0; --i) {
+      if (ZPD_ToolButton button = HostToolbarGetButton(toolbar, i)) HostToolButtonRelease(button);
+    }
+    HostToolbarRelease(toolbar);
+  }
+}
+
+}  // namespace
+
+void FillSelectToolCallbacks(CPagewrightApp* app, ToolCallbacks* t) {
+  *t = ToolCallbacks{};
+  t->size = sizeof *t;
+  t->owner = app;
+  t->Reserved2 = kStubReturns1;
+  t->Reserved3 = kStubReturns1;
+  // JOIN(select tool): words 4 OnActivate, 5 OnDeactivate, 10 IsAvailable,
+  // 11 to 15 the mouse callbacks and 20 IsTracking are the select tool's own.
+  t->OnKeyDown = kStubReturns0;
+  t->OnKeyUp = kStubReturns0;
+  t->OnChar = kStubReturns0;
+  t->Reserved9 = kStubDoesNothing;
+  t->OnContextMenu = kStubReturns0;
+  t->Reserved17 = kStubReturns0;
+  t->IsBusy = kStubReturns0;
+  t->Reserved19 = kStubReturns0;
+  t->Reserved21 = kStubReturns0;
+  t->Reserved22 = kStubReturns0;
+}
+
+void FillObjectHandlerCallbacks(CPagewrightApp* app, ObjectHandlerCallbacks* t) {
+  *t = ObjectHandlerCallbacks{};
+  t->size = sizeof *t;
+  t->owner = app;
+  t->GetName = &ObjectHandler_GetName;
+  // JOIN(object handler): words 3 FindAt to 11 HideTip are the hit testing,
+  // click and drag callbacks of the object handler.
+  t->Reserved12 = kStubDoesNothing;
+  t->Reserved13 = kStubDoesNothing;
+}
+
+void FillSelectionHandlerCallbacks(CPagewrightApp* app, SelectionHandlerCallbacks* t) {
+  *t = SelectionHandlerCallbacks{};
+  t->size = sizeof *t;
+  t->owner = app;
+  t->GetName = &SelectionHandler_GetName;
+  // JOIN(selection handler and keyboard): words 3 to 12, 18, 19 and 21 to 23
+  // are the selection commands, the keyboard nudge and the busy test.
+  t->Reserved13 = kStubDoesNothing;
+  t->Reserved14 = kStubDoesNothing;
+  t->Reserved15 = kStubReturns0;
+  t->Reserved16 = kStubReturns0;
+  t->Reserved17 = kStubDoesNothing;
+  t->Reserved20 = kStubReturns0;
+}
+
+void FillCaptureHandlerCallbacks(CPagewrightApp* app, CaptureHandlerCallbacks* t) {
+  *t = CaptureHandlerCallbacks{};
+  t->size = sizeof *t;
+  t->owner = app;
+  t->GetName = &CaptureHandler_GetName;
+  t->Reserved3 = kStubDoesNothing;
+  t->Reserved4 = kStubDoesNothing;
+  // JOIN(service object): words 5 to 11 are the capture forwarders, each
+  // passing its arguments to the object-handler callback of the same event.
+}
+
+void FillPageViewHandlerCallbacks(CPagewrightApp* app, PageViewHandlerCallbacks* t) {
+  *t = PageViewHandlerCallbacks{};
+  t->size = sizeof *t;
+  t->owner = app;
+  // JOIN(selection drawing): words 4, 5, 6, 8 (document follow and resets),
+  // 16 (drawing the selection) and 17, 19, 21 (selection reset).
+}
+
+void FillAppEventCallbacks(CPagewrightApp* app, AppEventCallbacks* t) {
+  *t = AppEventCallbacks{};
+  t->size = sizeof *t;
+  t->owner = app;
+  // JOIN(ribbon elements): word 17 WireRibbonElements.
+}
+
+int RegisterEditorHandlers() {
+  CPagewrightApp& app = App();
+
+  ToolCallbacks tool{};
+  FillSelectToolCallbacks(&app, &tool);
+  app.select_tool = HostToolCreate(kSelectToolName, &tool);
+  if (app.select_tool != nullptr) HostAppRegisterTool(app.select_tool);
+
+  ObjectHandlerCallbacks object_handler{};
+  FillObjectHandlerCallbacks(&app, &object_handler);
+  HostAppRegisterObjectHandler(&object_handler);
+  if (app.select_tool != nullptr) HostToolSetObjectHandlerName(app.select_tool, kObjectHandlerName);
+
+  SelectionHandlerCallbacks selection_handler{};
+  FillSelectionHandlerCallbacks(&app, &selection_handler);
+  HostAppRegisterSelectionHandler(&selection_handler);
+  if (app.select_tool != nullptr) HostToolSetSelectionHandlerName(app.select_tool, kSelectionHandlerName);
+
+  CaptureHandlerCallbacks capture_handler{};
+  FillCaptureHandlerCallbacks(&app, &capture_handler);
+  HostAppRegisterCaptureHandler(&capture_handler);
+
+  // JOIN(service object): the service object CAppEx is created here for the
+  // application object and kept.
+  app.type_filter = 0;
+
+  // JOIN(editing modules): CreateTextModule, CreateImageModule and
+  // CreatePathModule, each given the service object, in this order; each
+  // non-null module is appended to app.modules and kept in its slot. Until the
+  // modules exist the list stays empty.
+
+  PageViewHandlerCallbacks page_view_handler{};
+  FillPageViewHandlerCallbacks(&app, &page_view_handler);
+  HostAppRegisterPageViewHandler(&page_view_handler);
+
+  // JOIN(property pages): the general, path appearance, text appearance and
+  // image pages are created here, in this order.
+
+  if (ZPD_PropertyPanel panel = HostPropertyPanelGet()) {
+    PropertyProviderCallbacks provider{};
+    PropertyProviderRelease release{};
+    FillPropertyProvider(&app, &provider, &release);
+    HostPropertyPanelRegisterProvider(panel, kPropertyProviderId, 0, &provider, &release);
+    // JOIN(property pages): HostPropertyPanelAddPage for the general, path,
+    // text and image pages, in this order.
+  }
+
+  AppEventCallbacks app_events{};
+  FillAppEventCallbacks(&app, &app_events);
+  return HostAppRegisterAppEventHandler(&app_events);
+}
+
+void ShutDownPlugIn() {
+  CPagewrightApp& app = App();
+
+  // JOIN(page-state snapshots): the held snapshot is dropped first.
+  // JOIN(property pages): the general, path, text and image pages are deleted
+  // next, in that order, and their slots cleared.
+
+  if (ZPD_Tool tool = HostAppGetToolByName(kSelectToolName)) HostToolDestroy(tool);
+  app.select_tool = nullptr;
+
+  for (IModule* module : app.modules) module->Release();
+
+  if (HostAppIsRibbonMode() == 0) {
+    if (ZPD_MenuBar menu_bar = HostAppGetMenuBar()) ReleaseClassicUserInterface(menu_bar);
+  }
+
+  app.modules.clear();
+  app.text_module = nullptr;
+  app.image_module = nullptr;
+  app.path_module = nullptr;
+
+  // JOIN(drag mark and tip, service object): the tip is hidden and deleted,
+  // then the drag mark and the service object are deleted and their slots
+  // cleared.
+
+  if (app.page_view_icon != nullptr) {
+    HostBitmapDestroy(app.page_view_icon);
+    app.page_view_icon = nullptr;
+  }
+
+  // JOIN(font maps): every per-document font map is deleted here.
+  // JOIN(property pages): the two cached property-page bitmaps are deleted last.
+}
+
+}  // namespace pagewright
