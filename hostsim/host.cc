@@ -76,13 +76,14 @@ Host::Host(HostOptions options) : options_(options), classic_ui_(&handles_) {
     panel_ = std::make_unique<PropertyPanel>();
     panel_->handle = handles_.Add(HandleKind::PropertyPanel, panel_.get(), HandleOwner::Host, "property panel");
   }
+  previous_ = g_current;
   g_current = this;
 }
 
 Host::~Host() {
   UnloadPlugIn();
   CloseAllDocuments();
-  if (g_current == this) g_current = nullptr;
+  if (g_current == this) g_current = previous_;
 }
 
 Host* Host::Current() { return g_current; }

@@ -4,8 +4,8 @@
 // fault of the plug-in it can see (a destroyed handle used, a record of the
 // wrong size, a call after exit, a handle or a pending callback left behind).
 //
-// One host is current at a time; the host operations reach it through
-// Host::Current().
+// One host is current at a time, the one made last; the host operations reach
+// it through Host::Current().
 #pragma once
 
 #include <cstdint>
@@ -142,6 +142,7 @@ class Host {
   void InvokeUndo(const UndoItemCallbacks& record, UndoList::Call call);
 
   HostOptions options_;
+  Host* previous_ = nullptr;  // current again when this host goes
   HandleTable handles_;
   Registries registries_;
   ClassicUi classic_ui_;

@@ -1,0 +1,551 @@
+#include "hostsim/document_json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/unicode.h"
+
+namespace hostsim {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// Page sizes and coordinates beyond this are refused as malformed.
+constexpr double kMostCoordinate = 1e7;
+// Forms nest at most this deep.
+constexpr int kMostFormDepth = 32;
+
+// Reads fields of one JSON object; every failure names the field by its path
+// in the file ("pages[0].objects[2].width").
+class Reader {
+ public:
+  Reader(const json& value, std::string path, std::string* error) : value_(value), path_(std::move(path)), error_(error) {}
+
+  const std::string& path() const { return path_; }
+  std::string Field(const std::string& key) const { return path_.empty() ? key : path_ + "." + key; }
+
+  bool Fail(const std::string& field, const std::string& what) const {
+    *error_ = Field(field) + ": " + what;
+    return false;
+  }
+  bool IsObject() const {
+    if (value_.is_object()) return true;
+    *error_ = (path_.empty() ? std::string("document") : path_) + ": must be an object";
+    return false;
+  }
+  bool Has(const std::string& key) const { return value_.contains(key) && !value_.at(key).is_null(); }
+  const json& At(const std::string& key) const { return value_.at(key); }
+
+  bool Number(const std::string& key, double low, double high, double* out, bool required) const {
+    if (!Has(key)) return required ? Fail(key, "missing") : true;
+    const json& v = At(key);
+    if (!v.is_number()) return Fail(key, "must be a number");
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || d < low || d > high) {
+      std::ostringstream range;
+      range << "must lie between " << low << " and " << high;
+      return Fail(key, range.str());
+    }
+    *out = d;
+    return true;
+  }
+  bool Integer(const std::string& key, int64_t low, int64_t high, int64_t* out, bool required) const {
+    if (!Has(key)) return required ? Fail(key, "missing") : true;
+    const json& v = At(key);
+    if (!v.is_number_integer()) return Fail(key, "must be a whole number");
+    const int64_t i = v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)
+                          ? INT64_MAX
+                          : v.get<int64_t>();
+    if (i < low || i > high) {
+      return Fail(key, "must lie between " + std::to_string(low) + " and " + std::to_string(high));
+    }
+    *out = i;
+    return true;
+  }
+  bool Bool(const std::string& key, bool* out) const {
+    if (!Has(key)) return true;
+    if (!At(key).is_boolean()) return Fail(key, "must be true or false");
+    *out = At(key).get<bool>();
+    return true;
+  }
+  bool String(const std::string& key, std::string* out, bool required) const {
+    if (!Has(key)) return required ? Fail(key, "missing") : true;
+    if (!At(key).is_string()) return Fail(key, "must be a string");
+    *out = At(key).get<std::string>();
+    return true;
+  }
+  // A list of exactly `count` numbers (any count from 1 to 4 when count is 0).
+  bool Numbers(const std::string& key, size_t count, std::vector<double>* out, bool required) const {
+    if (!Has(key)) return required ? Fail(key, "missing") : true;
+    const json& v = At(key);
+    const bool size_ok = count != 0 ? v.is_array() && v.size() == count
+                                    : v.is_array() && (v.size() == 1 || v.size() == 3 || v.size() == 4);
+    if (!size_ok) {
+      return Fail(key, count != 0 ? "must be a list of " + std::to_string(count) + " numbers"
+                                  : "must be a list of 1 (gray), 3 (RGB) or 4 (CMYK) numbers");
+    }
+    out->clear();
+    for (const json& item : v) {
+      if (!item.is_number() || !std::isfinite(item.get<double>()) || std::fabs(item.get<double>()) > kMostCoordinate) {
+        return Fail(key, "must hold finite numbers");
+      }
+      out->push_back(item.get<double>());
+    }
+    return true;
+  }
+
+ private:
+  const json& value_;
+  std::string path_;
+  std::string* error_;
+};
+
+bool ReadColor(const Reader& r, const std::string& key, std::optional<Color>* out) {
+  if (!r.Has(key)) return true;
+  std::vector<double> components;
+  if (!r.Numbers(key, 0, &components, true)) return false;
+  Color color;
+  for (double c : components) {
+    if (c < 0 || c > 1) return r.Fail(key, "components must lie between 0 and 1");
+    color.components.push_back(static_cast<float>(c));
+  }
+  *out = color;
+  return true;
+}
+
+bool ReadObject(const json& value, const std::string& path, int depth, std::unique_ptr<PageObject>* out,
+                std::string* error);
+
+bool ReadObjectList(const Reader& r, const std::string& key, int depth,
+                    std::vector<std::unique_ptr<PageObject>>* objects, std::string* error) {
+  if (!r.Has(key)) return r.Fail(key, "missing");
+  const json& list = r.At(key);
+  if (!list.is_array()) return r.Fail(key, "must be a list of objects");
+  for (size_t i = 0; i < list.size(); ++i) {
+    std::unique_ptr<PageObject> object;
+    if (!ReadObject(list[i], r.Field(key) + "[" + std::to_string(i) + "]", depth, &object, error)) return false;
+    objects->push_back(std::move(object));
+  }
+  return true;
+}
+
+bool ReadObject(const json& value, const std::string& path, int depth, std::unique_ptr<PageObject>* out,
+                std::string* error) {
+  Reader r(value, path, error);
+  if (!r.IsObject()) return false;
+  std::string type;
+  if (!r.String("type", &type, true)) return false;
+  auto object = std::make_unique<PageObject>();
+
+  if (r.Has("matrix")) {
+    std::vector<double> m;
+    if (!r.Numbers("matrix", 6, &m, true)) return false;
+    object->matrix = Matrix{static_cast<float>(m[0]), static_cast<float>(m[1]), static_cast<float>(m[2]),
+                            static_cast<float>(m[3]), static_cast<float>(m[4]), static_cast<float>(m[5])};
+  }
+  double opacity = 1;
+  if (!r.Number("opacity", 0, 1, &opacity, false)) return false;
+  object->opacity = static_cast<float>(opacity);
+  if (!ReadColor(r, "fill", &object->fill_color)) return false;
+  if (!ReadColor(r, "stroke", &object->stroke_color)) return false;
+
+  if (type == "text") {
+    TextData text;
+    if (!r.String("text", &text.text, true)) return false;
+    std::u16string check;
+    if (!platform::Utf8ToUtf16(text.text, &check)) return r.Fail("text", "must be well-formed UTF-8");
+    if (!r.String("font", &text.font, false)) return false;
+    double size = text.size;
+    if (!r.Number("size", 0.01, 10000, &size, false)) return false;
+    text.size = static_cast<float>(size);
+    object->data = std::move(text);
+  } else if (type == "path") {
+    PathData path_data;
+    std::string d;
+    if (!r.String("path", &d, true)) return false;
+    std::string why;
+    if (!ParsePathData(d, &path_data.points, &why)) return r.Fail("path", why);
+    double width = path_data.line_width;
+    if (!r.Number("lineWidth", 0, 10000, &width, false)) return false;
+    path_data.line_width = static_cast<float>(width);
+    path_data.fill = object->fill_color.has_value();
+    // A path is stroked unless "stroke" is null; without a colour, in black.
+    path_data.stroke = !(value.contains("stroke") && value.at("stroke").is_null());
+    if (path_data.stroke && !object->stroke_color) object->stroke_color = Color{{0.0f}};
+    object->data = std::move(path_data);
+  } else if (type == "image") {
+    ImageData image;
+    int64_t w = 0, h = 0;
+    if (!r.Integer("width", 1, 1 << 20, &w, true) || !r.Integer("height", 1, 1 << 20, &h, true)) return false;
+    image.width = static_cast<int32_t>(w);
+    image.height = static_cast<int32_t>(h);
+    object->data = image;
+  } else if (type == "shading") {
+    std::vector<double> b;
+    if (!r.Numbers("box", 4, &b, true)) return false;
+    if (!(b[0] < b[2] && b[1] < b[3])) return r.Fail("box", "must be [left, bottom, right, top] with left < right and bottom < top");
+    object->data = ShadingData{Box{static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]),
+                                   static_cast<float>(b[3])}};
+  } else if (type == "form") {
+    if (depth >= kMostFormDepth) return r.Fail("objects", "forms nest deeper than " + std::to_string(kMostFormDepth));
+    FormData form;
+    if (!ReadObjectList(r, "objects", depth + 1, &form.objects, error)) return false;
+    object->data = std::move(form);
+  } else {
+    return r.Fail("type", "must be \"text\", \"path\", \"image\", \"shading\" or \"form\", not \"" + type + "\"");
+  }
+  *out = std::move(object);
+  return true;
+}
+
+// A float as the shortest decimal that reads back to it, so 695.2f is written
+// 695.2 rather than the double nearest to the float.
+double Num(float value) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text - 1, value);
+  if (ec != std::errc()) return value;
+  *end = '\0';
+  return std::strtod(text, nullptr);
+}
+
+json ColorToJson(const Color& color) {
+  json list = json::array();
+  for (float c : color.components) list.push_back(Num(c));
+  return list;
+}
+
+json ObjectToJson(const PageObject& object) {
+  json out;
+  out["type"] = ObjectTypeName(object.type());
+  const Matrix& m = object.matrix;
+  out["matrix"] = {Num(m.a), Num(m.b), Num(m.c), Num(m.d), Num(m.e), Num(m.f)};
+  if (object.opacity != 1) out["opacity"] = Num(object.opacity);
+  if (object.fill_color) out["fill"] = ColorToJson(*object.fill_color);
+  if (const auto* text = std::get_if<TextData>(&object.data)) {
+    out["text"] = text->text;
+    out["font"] = text->font;
+    out["size"] = Num(text->size);
+  } else if (const auto* path = std::get_if<PathData>(&object.data)) {
+    out["path"] = FormatPathData(path->points);
+    out["lineWidth"] = Num(path->line_width);
+    out["stroke"] = path->stroke && object.stroke_color ? ColorToJson(*object.stroke_color) : json(nullptr);
+  } else if (const auto* image = std::get_if<ImageData>(&object.data)) {
+    out["width"] = image->width;
+    out["height"] = image->height;
+  } else if (const auto* shading = std::get_if<ShadingData>(&object.data)) {
+    out["box"] = {Num(shading->box.left), Num(shading->box.bottom), Num(shading->box.right), Num(shading->box.top)};
+  } else if (const auto* form = std::get_if<FormData>(&object.data)) {
+    json children = json::array();
+    for (const auto& child : form->objects) children.push_back(ObjectToJson(*child));
+    out["objects"] = std::move(children);
+  }
+  if (object.stroke_color && !std::holds_alternative<PathData>(object.data)) {
+    out["stroke"] = ColorToJson(*object.stroke_color);
+  }
+  const Box box = object.BoundingBox();
+  out["bbox"] = {Num(box.left), Num(box.bottom), Num(box.right), Num(box.top)};
+  return out;
+}
+
+bool ReadPreferenceValue(const json& value, const std::string& field, Preferences::Value* out, std::string* error) {
+  if (value.is_number_integer()) {
+    const int64_t i = value.is_number_unsigned() && value.get<uint64_t>() > UINT32_MAX ? INT64_MAX : value.get<int64_t>();
+    if (i < INT32_MIN || i > static_cast<int64_t>(UINT32_MAX)) {
+      *error = field + ": must fit in 32 bits";
+      return false;
+    }
+    *out = static_cast<int32_t>(static_cast<uint32_t>(i));
+    return true;
+  }
+  if (value.is_string()) {
+    std::u16string text;
+    if (!platform::Utf8ToUtf16(value.get<std::string>(), &text)) {
+      *error = field + ": must be well-formed UTF-8";
+      return false;
+    }
+    *out = std::move(text);
+    return true;
+  }
+  if (value.is_array()) {
+    std::vector<uint8_t> bytes;
+    for (const json& b : value) {
+      if (!b.is_number_integer() || b.get<int64_t>() < 0 || b.get<int64_t>() > 255) {
+        *error = field + ": a binary value is a list of bytes 0 to 255";
+        return false;
+      }
+      bytes.push_back(static_cast<uint8_t>(b.get<int64_t>()));
+    }
+    *out = std::move(bytes);
+    return true;
+  }
+  *error = field + ": must be a whole number, a string or a list of bytes";
+  return false;
+}
+
+bool ReadMenuItems(ClassicUi* ui, Menu* menu, const json& items, const std::string& path, int depth,
+                   std::string* error) {
+  if (!items.is_array()) {
+    *error = path + ": must be a list of menu items";
+    return false;
+  }
+  for (size_t i = 0; i < items.size(); ++i) {
+    const std::string item_path = path + "[" + std::to_string(i) + "]";
+    const json& item = items[i];
+    if (item.is_string()) {
+      ui->AddItem(menu, item.get<std::string>());
+      continue;
+    }
+    Reader r(item, item_path, error);
+    if (!r.IsObject()) return false;
+    std::string name;
+    if (!r.String("name", &name, true)) return false;
+    MenuItem* added = ui->AddItem(menu, name);
+    if (r.Has("items")) {
+      if (depth >= kMostFormDepth) return r.Fail("items", "menus nest too deep");
+      if (!ReadMenuItems(ui, ui->AddSubMenu(added), r.At("items"), r.Field("items"), depth + 1, error)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParsePathData(const std::string& text, std::vector<PathPoint>* points, std::string* error) {
+  points->clear();
+  size_t i = 0;
+  auto skip = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == ',' || text[i] == '\t' || text[i] == '\n')) ++i;
+  };
+  auto number = [&](float* out) {
+    skip();
+    const char* start = text.c_str() + i;
+    char* end = nullptr;
+    const double d = std::strtod(start, &end);
+    if (end == start || !std::isfinite(d) || std::fabs(d) > kMostCoordinate) {
+      *error = "expected a coordinate at character " + std::to_string(i + 1);
+      return false;
+    }
+    i += static_cast<size_t>(end - start);
+    *out = static_cast<float>(d);
+    return true;
+  };
+  bool open_figure = false;
+  for (skip(); i < text.size(); skip()) {
+    const char command = text[i];
+    const size_t at = i + 1;
+    ++i;
+    float x[3], y[3];
+    switch (command) {
+      case 'M':
+        if (!number(&x[0]) || !number(&y[0])) return false;
+        points->push_back(PathPoint{x[0], y[0], kPointMoveTo});
+        open_figure = true;
+        break;
+      case 'L':
+        if (!open_figure) break;
+        if (!number(&x[0]) || !number(&y[0])) return false;
+        points->push_back(PathPoint{x[0], y[0], kPointLineTo});
+        break;
+      case 'C':
+        if (!open_figure) break;
+        for (int k = 0; k < 3; ++k) {
+          if (!number(&x[k]) || !number(&y[k])) return false;
+        }
+        for (int k = 0; k < 3; ++k) points->push_back(PathPoint{x[k], y[k], kPointBezierTo});
+        break;
+      case 'Z':
+        if (!open_figure || points->back().flag == kPointMoveTo) {
+          *error = "Z at character " + std::to_string(at) + " closes no segment";
+          return false;
+        }
+        points->back().flag |= kPointCloseFigure;
+        open_figure = false;
+        break;
+      default:
+        *error = std::string("unknown command '") + command + "' at character " + std::to_string(at) +
+                 " (M, L, C and Z are known)";
+        return false;
+    }
+    if (!open_figure && command != 'Z' && command != 'M') {
+      *error = std::string(1, command) + " at character " + std::to_string(at) + " needs an M before it";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string FormatPathData(const std::vector<PathPoint>& points) {
+  std::ostringstream out;
+  out.precision(9);
+  size_t bezier_run = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const PathPoint& p = points[i];
+    const int32_t kind = p.flag & ~kPointCloseFigure;
+    if (i > 0) out << ' ';
+    if (kind != kPointBezierTo) bezier_run = 0;
+    if (kind == kPointMoveTo) {
+      out << "M " << p.x << ' ' << p.y;
+    } else if (kind == kPointBezierTo) {
+      // Three Bezier points make one curve: control, control, end.
+      if (bezier_run % 3 == 0) out << "C ";
+      out << p.x << ' ' << p.y;
+      ++bezier_run;
+    } else {
+      out << "L " << p.x << ' ' << p.y;
+    }
+    if (p.flag & kPointCloseFigure) out << " Z";
+  }
+  return out.str();
+}
+
+bool ReadHostOptions(const json& file, HostOptions* options, std::string* error) {
+  if (!file.is_object()) {
+    *error = "document: must be an object";
+    return false;
+  }
+  if (!file.contains("host")) return true;
+  Reader r(file.at("host"), "host", error);
+  if (!r.IsObject()) return false;
+  std::string ui = "ribbon";
+  if (!r.String("ui", &ui, false)) return false;
+  if (ui == "ribbon") {
+    options->ui = UserInterfaceMode::Ribbon;
+  } else if (ui == "classic") {
+    options->ui = UserInterfaceMode::Classic;
+  } else {
+    return r.Fail("ui", "must be \"ribbon\" or \"classic\"");
+  }
+  bool panel = options->property_panel == PropertyPanelPresence::Shown;
+  if (!r.Bool("propertyPanel", &panel)) return false;
+  options->property_panel = panel ? PropertyPanelPresence::Shown : PropertyPanelPresence::Absent;
+  return true;
+}
+
+bool ApplyHostSettings(const json& file, Host* host, std::string* error) {
+  if (!file.is_object() || !file.contains("host")) return true;
+  Reader r(file.at("host"), "host", error);
+  if (!r.IsObject()) return false;
+  if (r.Has("preferences")) {
+    const json& sections = r.At("preferences");
+    if (!sections.is_object()) return r.Fail("preferences", "must be an object of sections");
+    for (const auto& [section, entries] : sections.items()) {
+      const std::string field = "host.preferences." + section;
+      if (!entries.is_object()) {
+        *error = field + ": must be an object of entries";
+        return false;
+      }
+      for (const auto& [key, value] : entries.items()) {
+        Preferences::Value parsed;
+        if (!ReadPreferenceValue(value, field + "." + key, &parsed, error)) return false;
+        host->preferences().Set(section, key, std::move(parsed));
+      }
+    }
+  }
+  if (r.Has("menus")) {
+    const json& menus = r.At("menus");
+    if (!menus.is_object()) return r.Fail("menus", "must be an object of menus");
+    for (const auto& [name, items] : menus.items()) {
+      Menu* menu = host->classic_ui().AddMenu(name);
+      if (!ReadMenuItems(&host->classic_ui(), menu, items, "host.menus." + name, 0, error)) return false;
+    }
+  }
+  if (r.Has("toolbars")) {
+    const json& toolbars = r.At("toolbars");
+    if (!toolbars.is_object()) return r.Fail("toolbars", "must be an object of toolbars");
+    for (const auto& [name, buttons] : toolbars.items()) {
+      if (!buttons.is_array()) {
+        *error = "host.toolbars." + name + ": must be a list of button names";
+        return false;
+      }
+      Toolbar* toolbar = host->classic_ui().AddToolbar(name);
+      for (const json& button : buttons) {
+        if (!button.is_string()) {
+          *error = "host.toolbars." + name + ": must be a list of button names";
+          return false;
+        }
+        host->classic_ui().AddButton(toolbar, button.get<std::string>());
+      }
+    }
+  }
+  return true;
+}
+
+bool LoadDocument(const json& file, const std::string& name, Host* host, Document** out, std::string* error) {
+  Reader top(file, "", error);
+  if (!top.IsObject()) return false;
+
+  // Everything is read and checked before the host gets a document.
+  struct PageSpec {
+    double width = 0, height = 0;
+    int64_t rotation = 0;
+    std::vector<std::unique_ptr<PageObject>> objects;
+  };
+  std::vector<PageSpec> pages;
+  bool read_only = false;
+  int64_t permissions = 0xFFFFFFFF;
+  double zoom = 1;
+  int64_t view_rotation = 0;
+  if (!top.Bool("readOnly", &read_only)) return false;
+  if (!top.Integer("permissions", 0, 0xFFFFFFFF, &permissions, false)) return false;
+  if (top.Has("view")) {
+    Reader view(top.At("view"), "view", error);
+    if (!view.IsObject()) return false;
+    if (!view.Number("zoom", 0.01, 64, &zoom, false)) return false;
+    if (!view.Integer("rotation", -270, 270, &view_rotation, false)) return false;
+    if (view_rotation % 90 != 0) return view.Fail("rotation", "must be a multiple of 90");
+  }
+  if (!top.Has("pages")) return top.Fail("pages", "missing");
+  const json& page_list = top.At("pages");
+  if (!page_list.is_array()) return top.Fail("pages", "must be a list of pages");
+  for (size_t i = 0; i < page_list.size(); ++i) {
+    Reader r(page_list[i], "pages[" + std::to_string(i) + "]", error);
+    if (!r.IsObject()) return false;
+    PageSpec spec;
+    if (!r.Number("width", 1, 1e6, &spec.width, true) || !r.Number("height", 1, 1e6, &spec.height, true)) {
+      return false;
+    }
+    if (!r.Integer("rotation", -270, 270, &spec.rotation, false)) return false;
+    if (spec.rotation % 90 != 0) return r.Fail("rotation", "must be a multiple of 90");
+    if (!ReadObjectList(r, "objects", 0, &spec.objects, error)) return false;
+    pages.push_back(std::move(spec));
+  }
+
+  Document* document = host->NewDocument(name);
+  document->read_only = read_only;
+  document->permissions = static_cast<uint32_t>(permissions);
+  for (PageSpec& spec : pages) {
+    Page* page = document->AddPage(static_cast<float>(spec.width), static_cast<float>(spec.height),
+                                   static_cast<int>((spec.rotation + 360) % 360));
+    for (auto& object : spec.objects) page->InsertAfter(page->TailPosition(), std::move(object));
+  }
+  document->AddView(static_cast<float>(zoom), static_cast<int>((view_rotation + 360) % 360));
+  *out = document;
+  return true;
+}
+
+json DocumentToJson(const Document& document) {
+  json out;
+  out["readOnly"] = document.read_only;
+  out["permissions"] = document.permissions;
+  out["changed"] = document.changed;
+  if (const DocView* view = document.current_view()) {
+    out["view"] = {{"zoom", Num(view->zoom())}, {"rotation", view->rotation()}};
+  }
+  json pages = json::array();
+  for (const auto& page : document.pages()) {
+    json p;
+    p["width"] = Num(page->width);
+    p["height"] = Num(page->height);
+    p["rotation"] = page->rotation;
+    json objects = json::array();
+    for (const Page::Slot& slot : page->slots()) objects.push_back(ObjectToJson(*slot.object));
+    p["objects"] = std::move(objects);
+    pages.push_back(std::move(p));
+  }
+  out["pages"] = std::move(pages);
+  return out;
+}
+
+}  // namespace hostsim

@@ -1,0 +1,34 @@
+// The document file of hostsim (JSON, described in hostsim/README.md): reading
+// it into the host's model, with the host settings it may carry, and writing a
+// document back in the same form.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "hostsim/document.h"
+#include "hostsim/host.h"
+
+namespace hostsim {
+
+// The "host" object of a document file: user-interface mode and property
+// panel. Absent fields keep their defaults. False, with *error naming the
+// field, when a field is malformed.
+bool ReadHostOptions(const nlohmann::ordered_json& file, HostOptions* options, std::string* error);
+// The rest of the "host" object: preferences, classic menus and toolbars.
+bool ApplyHostSettings(const nlohmann::ordered_json& file, Host* host, std::string* error);
+
+// Builds a document of the file in the host, with one view; false, with
+// *error naming the missing or malformed field, when the file does not
+// describe a document (nothing is left in the host then).
+bool LoadDocument(const nlohmann::ordered_json& file, const std::string& name, Host* host, Document** document,
+                  std::string* error);
+
+nlohmann::ordered_json DocumentToJson(const Document& document);
+
+// Path data as "M x y L x y C x1 y1 x2 y2 x y Z", absolute coordinates.
+bool ParsePathData(const std::string& text, std::vector<PathPoint>* points, std::string* error);
+std::string FormatPathData(const std::vector<PathPoint>& points);
+
+}  // namespace hostsim

@@ -1,0 +1,172 @@
+#include "hostsim/run_command.h"
+
+#include <sstream>
+
+#include "hostsim/document_json.h"
+#include "hostsim/script.h"
+#include "platform/files.h"
+#include "platform/unicode.h"
+
+namespace hostsim {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+size_t Words(size_t bytes) { return bytes / sizeof(void*); }
+
+bool ReadFile(const std::string& path, const char* what, std::string* text, std::ostream& err) {
+  std::string error;
+  switch (platform::ReadWholeFile(path, text, &error)) {
+    case platform::ReadResult::Ok: return true;
+    case platform::ReadResult::Missing: err << "hostsim: " << what << " " << path << " does not exist\n"; return false;
+    case platform::ReadResult::Failed: err << "hostsim: cannot read " << what << " " << path << ": " << error << "\n"; return false;
+  }
+  return false;
+}
+
+json MessageBoxesToJson(Host& host) {
+  json list = json::array();
+  for (const MessageBoxRecord& box : host.message_boxes().shown()) {
+    list.push_back({{"text", platform::Utf8FromUtf16(box.text)},
+                    {"caption", platform::Utf8FromUtf16(box.caption)},
+                    {"type", box.type},
+                    {"answer", box.answer},
+                    {"scripted", box.scripted}});
+  }
+  return list;
+}
+
+json UndoToJson(const Document& document) {
+  json list = json::array();
+  const auto& steps = document.undo.steps();
+  for (size_t i = 0; i < steps.size(); ++i) {
+    list.push_back({{"title", platform::Utf8FromUtf16(steps[i].title)}, {"done", i < document.undo.done_count()}});
+  }
+  return list;
+}
+
+}  // namespace
+
+json RegistrationsToJson(Host& host) {
+  const Registries& r = host.registries();
+  json tools = json::array();
+  for (const auto& tool : r.tools) {
+    json t = {{"name", tool->name}, {"registered", tool->registered}, {"words", Words(sizeof(ToolCallbacks))}};
+    if (!tool->object_handler.empty()) t["objectHandler"] = tool->object_handler;
+    if (!tool->selection_handler.empty()) t["selectionHandler"] = tool->selection_handler;
+    tools.push_back(std::move(t));
+  }
+  auto named = [](const auto& list, size_t bytes) {
+    json out = json::array();
+    for (const auto& handler : list) out.push_back({{"name", handler.name}, {"words", Words(bytes)}});
+    return out;
+  };
+  auto unnamed = [](size_t count, size_t bytes) {
+    json out = json::array();
+    for (size_t i = 0; i < count; ++i) out.push_back({{"words", Words(bytes)}});
+    return out;
+  };
+  json handlers = {
+      {"object", named(r.object_handlers, sizeof(ObjectHandlerCallbacks))},
+      {"selection", named(r.selection_handlers, sizeof(SelectionHandlerCallbacks))},
+      {"capture", named(r.capture_handlers, sizeof(CaptureHandlerCallbacks))},
+      {"pageView", unnamed(r.page_view_handlers.size(), sizeof(PageViewHandlerCallbacks))},
+      {"appEvent", unnamed(r.app_event_handlers.size(), sizeof(AppEventCallbacks))},
+  };
+  json panel = nullptr;
+  if (PropertyPanel* p = host.property_panel()) {
+    json providers = json::array();
+    for (const PropertyProvider& provider : p->providers) {
+      providers.push_back({{"id", provider.id}, {"words", Words(sizeof(PropertyProviderCallbacks))}});
+    }
+    panel = {{"providers", std::move(providers)}, {"pages", p->pages.size()}};
+  }
+  return {{"tools", std::move(tools)}, {"handlers", std::move(handlers)}, {"propertyPanel", std::move(panel)}};
+}
+
+std::string DescribeRegistrations(Host& host) {
+  std::ostringstream out;
+  const Registries& r = host.registries();
+  out << "plug-in \"" << host.plugin_name() << "\"\n";
+  out << "tools:\n";
+  for (const auto& tool : r.tools) {
+    out << "  " << tool->name;
+    if (!tool->object_handler.empty()) out << "  object handler " << tool->object_handler;
+    if (!tool->selection_handler.empty()) out << "  selection handler " << tool->selection_handler;
+    out << "\n";
+  }
+  out << "handlers:\n";
+  for (const auto& h : r.object_handlers) out << "  object handler " << h.name << " (" << Words(sizeof h.callbacks) << " words)\n";
+  for (const auto& h : r.selection_handlers) out << "  selection handler " << h.name << " (" << Words(sizeof h.callbacks) << " words)\n";
+  for (const auto& h : r.capture_handlers) out << "  capture handler " << h.name << " (" << Words(sizeof h.callbacks) << " words)\n";
+  for (size_t i = 0; i < r.page_view_handlers.size(); ++i) out << "  page-view handler (" << Words(sizeof(PageViewHandlerCallbacks)) << " words)\n";
+  for (size_t i = 0; i < r.app_event_handlers.size(); ++i) out << "  application-event handler (" << Words(sizeof(AppEventCallbacks)) << " words)\n";
+  if (PropertyPanel* panel = host.property_panel()) {
+    for (const PropertyProvider& provider : panel->providers) out << "  property provider " << provider.id << "\n";
+    if (!panel->pages.empty()) out << "  property pages: " << panel->pages.size() << "\n";
+  }
+  return out.str();
+}
+
+int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) {
+  std::string doc_text, script_text, error;
+  if (!ReadFile(options.doc, "document", &doc_text, err)) return kRunBadInput;
+  if (!options.script.empty() && !ReadFile(options.script, "script", &script_text, err)) return kRunBadInput;
+  json doc_json;
+  try {
+    doc_json = json::parse(doc_text);
+  } catch (const json::parse_error& e) {
+    err << "hostsim: " << options.doc << " is not JSON: " << e.what() << "\n";
+    return kRunBadInput;
+  }
+  std::vector<ScriptAction> actions;
+  if (!ParseScript(script_text, &actions, &error)) {
+    err << "hostsim: " << options.script << ": " << error << "\n";
+    return kRunBadInput;
+  }
+  HostOptions host_options;
+  if (!ReadHostOptions(doc_json, &host_options, &error)) {
+    err << "hostsim: " << options.doc << ": " << error << "\n";
+    return kRunBadInput;
+  }
+
+  Host host(host_options);
+  if (!ApplyHostSettings(doc_json, &host, &error)) {
+    err << "hostsim: " << options.doc << ": " << error << "\n";
+    return kRunBadInput;
+  }
+  json result;
+  int code = kRunClean;
+  if (host.LoadPlugIn(options.plugin)) {
+    Document* document = nullptr;
+    if (!LoadDocument(doc_json, options.doc, &host, &document, &error)) {
+      err << "hostsim: " << options.doc << ": " << error << "\n";
+      code = kRunBadInput;
+    } else {
+      host.SetActiveDocument(document);
+      if (!RunScript(actions, &host, &error)) {
+        err << "hostsim: " << options.script << ": " << error << "\n";
+        code = kRunBadInput;
+      }
+      result["document"] = DocumentToJson(*document);
+      result["undo"] = UndoToJson(*document);
+    }
+    result["registrations"] = RegistrationsToJson(host);
+    out << DescribeRegistrations(host);
+    host.UnloadPlugIn();
+  }
+  result["plugIn"] = {{"name", host.plugin_name()}, {"versionValue", host.plugin_version_value()}};
+  result["messageBoxes"] = MessageBoxesToJson(host);
+  result["events"] = host.events();
+  result["errors"] = host.errors();
+  for (const std::string& fault : host.errors()) err << "hostsim: plug-in fault: " << fault << "\n";
+  if (code == kRunClean && !host.errors().empty()) code = kRunPlugInFaults;
+
+  if (!platform::WriteFileAtomically(options.out, result.dump(2) + "\n", &error)) {
+    err << "hostsim: cannot write " << options.out << ": " << error << "\n";
+    return kRunBadInput;
+  }
+  return code;
+}
+
+}  // namespace hostsim

@@ -1,0 +1,169 @@
+#include "hostsim/run_command.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "hostsim/script.h"
+#include "hostsim/tests/test_plugin.h"
+#include "pagewright/host/host_calls.h"
+
+namespace hostsim {
+namespace {
+
+using json = nlohmann::ordered_json;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/hostsim-test-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  std::string Write(const std::string& name, const std::string& text) const {
+    const std::string file = path_ + "/" + name;
+    std::ofstream(file) << text;
+    return file;
+  }
+  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program as a person does.
+Outcome RunProgram(const std::vector<std::string>& args, const TempDir& dir) {
+  std::string command = HOSTSIM_EXE;
+  for (const std::string& arg : args) command += " '" + arg + "'";
+  command += " > '" + dir.Path("stdout") + "' 2> '" + dir.Path("stderr") + "'";
+  const int status = std::system(command.c_str());
+  auto slurp = [](const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir.Path("stdout")), slurp(dir.Path("stderr"))};
+}
+
+constexpr char kDocument[] = R"({"pages": [{"width": 612, "height": 792, "objects": [
+    {"type": "text", "text": "Hello", "matrix": [1, 0, 0, 1, 72, 700]},
+    {"type": "path", "path": "M 72 600 L 300 600 L 300 500 Z", "fill": [1, 0, 0]}]}]})";
+
+TEST(RunProgramTest, LoadsThePlugInAndReportsItsRegistrations) {
+  TempDir dir;
+  const Outcome run = RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument),
+                                  "--script", dir.Write("script.txt", "# nothing to do yet\n"), "--out",
+                                  dir.Path("result.json")},
+                                 dir);
+  ASSERT_EQ(run.code, kRunClean) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("Pagewright_SelectTool  object handler PageObject  selection handler SelectPageObject"));
+  EXPECT_THAT(run.out, HasSubstr("capture handler CapturePageObject (12 words)"));
+  EXPECT_THAT(run.out, HasSubstr("property provider 99"));
+
+  std::ifstream in(dir.Path("result.json"));
+  const json result = json::parse(in);
+  EXPECT_EQ(result["plugIn"]["name"], "ZelvoInnerPluginPagewright");
+  EXPECT_EQ(result["plugIn"]["versionValue"], 0x02010004);
+  EXPECT_EQ(result["errors"], json::array());
+  EXPECT_EQ(result["registrations"]["tools"][0]["name"], "Pagewright_SelectTool");
+  EXPECT_EQ(result["registrations"]["handlers"]["selection"][0]["name"], "SelectPageObject");
+  EXPECT_EQ(result["document"]["pages"][0]["objects"].size(), 2u);
+  EXPECT_EQ(result["events"].back(), "PlugInExit -> 1");
+}
+
+TEST(RunProgramTest, BadInputIsReportedWithTheFieldAndExitCodeTwo) {
+  TempDir dir;
+  const std::string plugin = PAGEWRIGHT_PLUGIN;
+  const std::string out = dir.Path("result.json");
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"run", "--plugin", plugin, "--doc", dir.Write("a.json", R"({"pages": [{"width": 10}]})"), "--out", out},
+       "pages[0].height: missing"},
+      {{"run", "--plugin", plugin, "--doc", dir.Write("b.json", "{ not json"), "--out", out}, "is not JSON"},
+      {{"run", "--plugin", plugin, "--doc", dir.Path("none.json"), "--out", out}, "does not exist"},
+      {{"run", "--plugin", plugin, "--doc", dir.Write("c.json", kDocument), "--script",
+        dir.Write("s.txt", "undo\nfly 3\n"), "--out", out},
+       "script line 2: unknown action \"fly\""},
+      {{"run", "--plugin", plugin, "--doc", dir.Write("d.json", kDocument), "--script", dir.Write("t.txt", "undo\n"),
+        "--out", out},
+       "script line 1: nothing left to undo"},
+      {{"run", "--plugin", plugin, "--doc", dir.Write("e.json", kDocument)}, "usage: hostsim run"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = RunProgram(c.args, dir);
+    EXPECT_EQ(run.code, kRunBadInput) << c.message;
+    EXPECT_THAT(run.err, HasSubstr(c.message));
+  }
+}
+
+TEST(RunProgramTest, APlugInThatCannotBeLoadedIsAFault) {
+  TempDir dir;
+  const Outcome run = RunProgram({"run", "--plugin", dir.Write("fake.so", "not a library"), "--doc",
+                                  dir.Write("doc.json", kDocument), "--out", dir.Path("result.json")},
+                                 dir);
+  EXPECT_EQ(run.code, kRunPlugInFaults);
+  EXPECT_THAT(run.err, HasSubstr("cannot load"));
+}
+
+TEST(ScriptTest, ActionsAreCheckedBeforeAnythingRuns) {
+  std::vector<ScriptAction> actions;
+  std::string error;
+  ASSERT_TRUE(ParseScript("# comment\n\nanswer yes  # trailing\nundo 2\nredo\n", &actions, &error)) << error;
+  ASSERT_EQ(actions.size(), 3u);
+  EXPECT_EQ(actions[0].line, 3);
+  EXPECT_THAT(actions[0].args, ElementsAre("yes"));
+
+  struct Bad {
+    const char* text;
+    const char* error;
+  } bad[] = {
+      {"answer\n", "script line 1: usage: answer"},
+      {"answer maybe\n", "unknown answer \"maybe\""},
+      {"undo 0\n", "from 1 to 10000"},
+      {"\nredo 1 2\n", "script line 2: usage: redo [count]"},
+  };
+  for (const Bad& b : bad) {
+    EXPECT_FALSE(ParseScript(b.text, &actions, &error)) << b.text;
+    EXPECT_THAT(error, HasSubstr(b.error)) << b.text;
+  }
+}
+
+void NoOp(void*) {}
+
+TEST(ScriptTest, UndoRedoAndAnswersActOnTheActiveDocument) {
+  hostsim_test::TestPlugIn plugin;
+  Host host;
+  Document* document = host.NewDocument("d");
+  host.SetActiveDocument(document);
+  ASSERT_TRUE(host.LoadPlugIn(&hostsim_test::TestPlugIn::Main));
+  UndoItemCallbacks record{sizeof(UndoItemCallbacks), nullptr, &NoOp, &NoOp, &NoOp};
+  ASSERT_EQ(HostAppPushUndoItem(u"one", HostAppGetActiveDocument(), 0, &record), 1);
+  ASSERT_EQ(HostAppPushUndoItem(u"two", HostAppGetActiveDocument(), 0, &record), 1);
+  std::vector<ScriptAction> actions;
+  std::string error;
+  ASSERT_TRUE(ParseScript("undo 2\nredo\nanswer no\n", &actions, &error));
+  ASSERT_TRUE(RunScript(actions, &host, &error)) << error;
+  EXPECT_EQ(document->undo.done_count(), 1u);
+  EXPECT_EQ(HostUIMessageBox(u"Sure?", 4, nullptr, 0, nullptr), kAnswerNo);
+  host.UnloadPlugIn();
+  EXPECT_THAT(host.errors(), ElementsAre());
+}
+
+}  // namespace
+}  // namespace hostsim
