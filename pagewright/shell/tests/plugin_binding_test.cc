@@ -1,0 +1,198 @@
+// The plug-in as the host loads it: the real libpagewright.so, bound by the
+// simulated host.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "hostsim/host.h"
+#include "hostsim/plugin_library.h"
+
+namespace pagewright {
+namespace {
+
+using hostsim::Host;
+using hostsim::HostOptions;
+using hostsim::PlugInLibrary;
+using hostsim::UserInterfaceMode;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& needle) {
+  std::vector<std::string> found;
+  for (const std::string& line : lines) {
+    if (line.find(needle) != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
+TEST(PlugInLibraryTest, ExportsOnlyPlugInMain) {
+  // The dynamic symbol table as binutils reads it.
+  FILE* pipe = popen("nm -D --defined-only '" PAGEWRIGHT_PLUGIN "'", "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> symbols;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::string text(line);
+    const size_t name = text.find_last_of(' ');
+    symbols.push_back(text.substr(name + 1, text.find_last_not_of("\r\n") - name));
+  }
+  ASSERT_EQ(pclose(pipe), 0);
+  EXPECT_THAT(symbols, ElementsAre("PlugInMain"));
+}
+
+// Words of a set-up table that must not be touched.
+void TrapHandshake(PlugInHandshakeFn) { ADD_FAILURE() << "set-up word 2 was called"; }
+const HostAccessor* TrapAccessor() {
+  ADD_FAILURE() << "set-up word 3 was called";
+  return nullptr;
+}
+ZPD_PlugIn TrapPlugInId(const HostSetupTable*) {
+  ADD_FAILURE() << "set-up word 4 was called";
+  return nullptr;
+}
+void TrapVersion(uint32_t) { ADD_FAILURE() << "set-up word 5 was called"; }
+
+// Words of a set-up table that keep what they are given.
+PlugInHandshakeFn g_handshake = nullptr;
+void KeepHandshake(PlugInHandshakeFn handshake) { g_handshake = handshake; }
+HostFunction NoOperation(uint32_t, uint32_t, ZPD_PlugIn) { return nullptr; }
+const HostAccessor kNoOperations{sizeof(HostAccessor), &NoOperation};
+const HostAccessor* GiveAccessor() { return &kNoOperations; }
+ZPD_PlugIn GivePlugInId(const HostSetupTable*) { return reinterpret_cast<ZPD_PlugIn>(uintptr_t{5}); }
+void IgnoreVersion(uint32_t) {}
+
+TEST(PlugInEntryTest, OtherInterfaceVersionsAreRefusedWithoutTouchingTheHost) {
+  PlugInLibrary library;
+  std::string error;
+  ASSERT_TRUE(library.Open(PAGEWRIGHT_PLUGIN, &error)) << error;
+  uint32_t version = 0;
+  PlugInSetupFn setup = nullptr;
+  ASSERT_EQ(library.main()(&version, &setup), 1);
+  EXPECT_EQ(version, 0x10000u);
+  ASSERT_NE(setup, nullptr);
+
+  const HostSetupTable traps{sizeof(HostSetupTable), 0, &TrapHandshake, &TrapAccessor, &TrapPlugInId, &TrapVersion};
+  EXPECT_EQ(setup(0x10001, &traps), 0);
+  EXPECT_EQ(setup(0xFFFF, &traps), 0);
+
+  const HostSetupTable keeping{sizeof(HostSetupTable), 0, &KeepHandshake, &GiveAccessor, &GivePlugInId,
+                               &IgnoreVersion};
+  ASSERT_EQ(setup(0x10000, &keeping), 1);
+  ASSERT_NE(g_handshake, nullptr);
+  PlugInInfoRecord info{};
+  EXPECT_EQ(g_handshake(0x10001, &info), 0);
+  EXPECT_EQ(info.name, nullptr);
+  EXPECT_EQ(info.init, nullptr);
+  EXPECT_EQ(info.exit, nullptr);
+  EXPECT_EQ(g_handshake(0x10000, &info), 1);
+  EXPECT_STREQ(info.name, "ZelvoInnerPluginPagewright");
+  EXPECT_NE(info.init, nullptr);
+  EXPECT_NE(info.exit, nullptr);
+}
+
+class LoadedPlugInTest : public ::testing::Test {
+ protected:
+  void Load(HostOptions options = {}) {
+    host_ = std::make_unique<Host>(options);
+    ASSERT_TRUE(host_->LoadPlugIn(PAGEWRIGHT_PLUGIN)) << ::testing::PrintToString(host_->errors());
+  }
+  void Unload() {
+    host_->UnloadPlugIn();
+    EXPECT_THAT(host_->errors(), IsEmpty());
+    EXPECT_THAT(host_->handles().LivePlugInHandles(), IsEmpty());
+  }
+
+  std::unique_ptr<Host> host_;
+};
+
+TEST_F(LoadedPlugInTest, BindsAndRegistersInOrder) {
+  Load();
+  EXPECT_THAT(host_->events(),
+              ElementsAre("PlugInMain -> 1, interface 0x00010000", "set-up word 3: accessor",
+                          "set-up word 4: plug-in id", "set-up word 2: handshake",
+                          "set-up word 5: version 0x02010004", "PlugInSetup -> 1", "PlugInHandshake -> 1",
+                          "plug-in name \"ZelvoInnerPluginPagewright\"",
+                          "tool created \"Pagewright_SelectTool\" (23 words)",
+                          "tool registered \"Pagewright_SelectTool\"",
+                          "object handler registered \"PageObject\" (14 words)",
+                          "tool \"Pagewright_SelectTool\" object handler \"PageObject\"",
+                          "selection handler registered \"SelectPageObject\" (24 words)",
+                          "tool \"Pagewright_SelectTool\" selection handler \"SelectPageObject\"",
+                          "capture handler registered \"CapturePageObject\" (12 words)",
+                          "page-view handler registered (41 words)", "property provider 99 registered (12 words)",
+                          "application-event handler registered (18 words)", "PlugInInit -> 1"));
+  EXPECT_EQ(host_->plugin_version_value(), 0x02010004u);
+  Unload();
+  EXPECT_THAT(Matching(host_->events(), "PlugInExit"), ElementsAre("PlugInExit -> 1"));
+}
+
+TEST_F(LoadedPlugInTest, WithoutAPropertyPanelNothingIsRegisteredThere) {
+  Load(HostOptions{UserInterfaceMode::Ribbon, hostsim::PropertyPanelPresence::Absent});
+  EXPECT_THAT(Matching(host_->events(), "property"), IsEmpty());
+  EXPECT_THAT(Matching(host_->events(), "application-event handler registered"), ::testing::SizeIs(1));
+  Unload();
+}
+
+// What the classic user interface holds before the plug-in's shut-down: the
+// items and toolbar the shell adds without a ribbon, among the host's own.
+void AddClassicItems(Host* host) {
+  hostsim::ClassicUi& ui = host->classic_ui();
+  hostsim::Menu* edit = ui.AddMenu("Edit");
+  ui.AddItem(edit, "Copy");
+  hostsim::Menu* objects = ui.AddSubMenu(ui.AddItem(edit, "Edit_Panel_EditPageObject"));
+  for (const char* name : {"EditText", "EditImage", "EditPath"}) ui.AddItem(objects, name);
+  hostsim::Menu* clip = ui.AddSubMenu(ui.AddItem(edit, "Clip"));
+  for (const char* name : {"ClipA", "ClipB"}) ui.AddItem(clip, name);
+  ui.AddItem(edit, "Paste");
+  hostsim::Toolbar* shape = ui.AddToolbar("ShapeFormat");
+  for (const char* name : {"b1", "b2", "b3"}) ui.AddButton(shape, name);
+  ui.AddButton(ui.AddToolbar("Edit"), "AddNewText");
+}
+
+TEST_F(LoadedPlugInTest, ClassicShutDownReleasesItsItemsLastToFirst) {
+  Load(HostOptions{UserInterfaceMode::Classic});
+  AddClassicItems(host_.get());
+  Unload();
+  EXPECT_THAT(Matching(host_->events(), "released \""),
+              ElementsAre("menu item released \"EditPath\"", "menu item released \"EditImage\"",
+                          "menu item released \"EditText\"", "menu item released \"Edit_Panel_EditPageObject\"",
+                          "menu item released \"ClipB\"", "menu item released \"ClipA\"",
+                          "menu item released \"Clip\"", "toolbar button released \"b3\"",
+                          "toolbar button released \"b2\"", "toolbar button released \"b1\"",
+                          "toolbar released \"ShapeFormat\""));
+  const hostsim::Menu* edit = host_->classic_ui().FindMenu("Edit");
+  ASSERT_EQ(edit->items.size(), 2u);
+  EXPECT_EQ(edit->items[0]->name, "Copy");
+  EXPECT_EQ(edit->items[1]->name, "Paste");
+  EXPECT_NE(host_->classic_ui().FindToolbar("Edit"), nullptr);
+}
+
+TEST_F(LoadedPlugInTest, RibbonShutDownTouchesNoMenuOrToolbar) {
+  Load();
+  AddClassicItems(host_.get());
+  const size_t before = host_->calls().size();
+  Unload();
+  const std::vector<std::string> at_exit(host_->calls().begin() + static_cast<std::ptrdiff_t>(before),
+                                         host_->calls().end());
+  EXPECT_THAT(at_exit, ElementsAre("HostAppGetToolByName", "HostToolDestroy", "HostAppIsRibbonMode"));
+  EXPECT_THAT(Matching(host_->events(), "released \""), IsEmpty());
+  EXPECT_EQ(host_->registries().FindRegisteredTool("Pagewright_SelectTool"), nullptr);
+}
+
+TEST_F(LoadedPlugInTest, ShutDownLeavesNothingAndNoCallComesAfterTheExit) {
+  Load();
+  Unload();
+  const size_t calls = host_->calls().size();
+  // The host's copies stay, but the plug-in is gone: calling one is refused.
+  const auto& handler = host_->registries().object_handlers.at(0).callbacks;
+  EXPECT_EQ(host_->CallPlugIn(handler.GetName, handler.owner), nullptr);
+  EXPECT_EQ(host_->errors().size(), 1u);
+  EXPECT_EQ(host_->calls().size(), calls);
+}
+
+}  // namespace
+}  // namespace pagewright
