@@ -139,7 +139,8 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
   int code = kRunClean;
   if (host.LoadPlugIn(options.plugin)) {
     Document* document = nullptr;
-    if (!LoadDocument(doc_json, options.doc, &host, &document, &error)) {
+    const std::string name = options.doc.substr(options.doc.find_last_of('/') + 1);
+    if (!LoadDocument(doc_json, name, &host, &document, &error)) {
       err << "hostsim: " << options.doc << ": " << error << "\n";
       code = kRunBadInput;
     } else {
