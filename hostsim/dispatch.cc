@@ -30,9 +30,9 @@ struct Guard<kOperation, R(A...)> {
   }
 };
 
-#define HOSTSIM_OPERATION_INFO(name, category, selector, signature)                                  \
-  OperationInfo{category, selector, #name,                                                           \
-                reinterpret_cast<HostFunction>(                                                      \
+#define HOSTSIM_OPERATION_INFO(name, category, selector, signature) \
+  OperationInfo{category, selector, #name,                          \
+                reinterpret_cast<HostFunction>(                     \
                     &Guard<static_cast<std::add_pointer_t<signature>>(&ops::name), signature>::Call)},
 
 const std::vector<OperationInfo> kOperations = {ZPD_HOST_OPERATIONS(HOSTSIM_OPERATION_INFO)};

@@ -115,10 +115,7 @@ Page::Slot* Page::FindSlot(uintptr_t position) {
   if (document_->handles().Find(position, HandleKind::Position, &object) != HandleStatus::Ok) return nullptr;
   Slot* slot = static_cast<Slot*>(object);
   // A position of another page is not one of ours.
-  for (const Slot& mine : slots_) {
-    if (&mine == slot) return slot;
-  }
-  return nullptr;
+  return slot->page == this ? slot : nullptr;
 }
 
 uintptr_t Page::NextPosition(const Slot& slot) const {
@@ -146,6 +143,7 @@ uintptr_t Page::InsertAfter(uintptr_t position, std::unique_ptr<PageObject> obje
   }
   auto it = slots_.insert(where, Slot{});
   it->self = it;
+  it->page = this;
   it->object = std::move(object);
   it->position = handles.Add(HandleKind::Position, &*it, HandleOwner::Host, "position");
   if (it->object->handle == 0) {

@@ -89,6 +89,7 @@ class Page {
     std::unique_ptr<PageObject> object;
     uintptr_t position = 0;
     std::list<Slot>::iterator self;
+    const Page* page = nullptr;
   };
 
   Page(Document* document, float width, float height, int rotation);

@@ -21,7 +21,8 @@ constexpr int kMostFormDepth = 32;
 // in the file ("pages[0].objects[2].width").
 class Reader {
  public:
-  Reader(const json& value, std::string path, std::string* error) : value_(value), path_(std::move(path)), error_(error) {}
+  Reader(const json& value, std::string path, std::string* error)
+      : value_(value), path_(std::move(path)), error_(error) {}
 
   const std::string& path() const { return path_; }
   std::string Field(const std::string& key) const { return path_.empty() ? key : path_ + "." + key; }
@@ -55,9 +56,8 @@ class Reader {
     if (!Has(key)) return required ? Fail(key, "missing") : true;
     const json& v = At(key);
     if (!v.is_number_integer()) return Fail(key, "must be a whole number");
-    const int64_t i = v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)
-                          ? INT64_MAX
-                          : v.get<int64_t>();
+    const int64_t i =
+        v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : v.get<int64_t>();
     if (i < low || i > high) {
       return Fail(key, "must lie between " + std::to_string(low) + " and " + std::to_string(high));
     }
@@ -185,9 +185,10 @@ bool ReadObject(const json& value, const std::string& path, int depth, std::uniq
   } else if (type == "shading") {
     std::vector<double> b;
     if (!r.Numbers("box", 4, &b, true)) return false;
-    if (!(b[0] < b[2] && b[1] < b[3])) return r.Fail("box", "must be [left, bottom, right, top] with left < right and bottom < top");
-    object->data = ShadingData{Box{static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]),
-                                   static_cast<float>(b[3])}};
+    if (!(b[0] < b[2] && b[1] < b[3]))
+      return r.Fail("box", "must be [left, bottom, right, top] with left < right and bottom < top");
+    object->data = ShadingData{
+        Box{static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]), static_cast<float>(b[3])}};
   } else if (type == "form") {
     if (depth >= kMostFormDepth) return r.Fail("objects", "forms nest deeper than " + std::to_string(kMostFormDepth));
     FormData form;
@@ -251,7 +252,8 @@ json ObjectToJson(const PageObject& object) {
 
 bool ReadPreferenceValue(const json& value, const std::string& field, Preferences::Value* out, std::string* error) {
   if (value.is_number_integer()) {
-    const int64_t i = value.is_number_unsigned() && value.get<uint64_t>() > UINT32_MAX ? INT64_MAX : value.get<int64_t>();
+    const int64_t i =
+        value.is_number_unsigned() && value.get<uint64_t>() > UINT32_MAX ? INT64_MAX : value.get<int64_t>();
     if (i < INT32_MIN || i > static_cast<int64_t>(UINT32_MAX)) {
       *error = field + ": must fit in 32 bits";
       return false;

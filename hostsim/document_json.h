@@ -3,9 +3,8 @@
 // document back in the same form.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "hostsim/document.h"
 #include "hostsim/host.h"

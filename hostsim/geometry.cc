@@ -6,8 +6,8 @@
 namespace hostsim {
 
 Matrix Concat(const Matrix& a, const Matrix& b) {
-  return Matrix{a.a * b.a + a.b * b.c,       a.a * b.b + a.b * b.d,       a.c * b.a + a.d * b.c,
-                a.c * b.b + a.d * b.d,       a.e * b.a + a.f * b.c + b.e, a.e * b.b + a.f * b.d + b.f};
+  return Matrix{a.a * b.a + a.b * b.c, a.a * b.b + a.b * b.d,       a.c * b.a + a.d * b.c,
+                a.c * b.b + a.d * b.d, a.e * b.a + a.f * b.c + b.e, a.e * b.b + a.f * b.d + b.f};
 }
 
 bool Invert(const Matrix& m, Matrix* out) {

@@ -192,8 +192,8 @@ T* Host::Resolve(uintptr_t handle, HandleKind kind, const char* op) {
   void* object = nullptr;
   const HandleStatus status = handles_.Find(handle, kind, &object);
   if (status == HandleStatus::Ok) return static_cast<T*>(object);
-  std::string message = std::string(op) + ": " + HandleStatusText(status) + " where a " + HandleKindName(kind) +
-                        " is expected";
+  std::string message =
+      std::string(op) + ": " + HandleStatusText(status) + " where a " + HandleKindName(kind) + " is expected";
   if (const HandleTable::Entry* entry = handles_.Lookup(handle)) message += " (" + entry->label + ")";
   Error(std::move(message));
   return nullptr;

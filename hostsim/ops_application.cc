@@ -70,8 +70,7 @@ void HostToolDestroy(ZPD_Tool tool_handle) {
   host.Event("tool destroyed " + Quote(tool->name));
   host.handles().Destroy(tool->handle);
   auto& tools = registries.tools;
-  tools.erase(std::remove_if(tools.begin(), tools.end(), [&](const auto& t) { return t.get() == tool; }),
-              tools.end());
+  tools.erase(std::remove_if(tools.begin(), tools.end(), [&](const auto& t) { return t.get() == tool; }), tools.end());
 }
 
 ZPD_Toolbar HostAppGetToolbarByName(const char* name) {

@@ -23,8 +23,7 @@ int HostDocIsReadOnly(ZPD_Document document_handle) {
 }
 
 int HostDocCheckPermission(ZPD_Document document_handle, uint32_t permission) {
-  Document* document =
-      CurrentHost().Resolve<Document>(document_handle, HandleKind::Document, "HostDocCheckPermission");
+  Document* document = CurrentHost().Resolve<Document>(document_handle, HandleKind::Document, "HostDocCheckPermission");
   return document != nullptr && (document->permissions & permission) == permission ? 1 : 0;
 }
 

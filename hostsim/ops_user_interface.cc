@@ -29,8 +29,7 @@ void HostToolbarRelease(ZPD_Toolbar toolbar_handle) {
 }
 
 int32_t HostToolbarCountButtons(ZPD_Toolbar toolbar_handle) {
-  Toolbar* toolbar =
-      CurrentHost().Resolve<Toolbar>(toolbar_handle, HandleKind::Toolbar, "HostToolbarCountButtons");
+  Toolbar* toolbar = CurrentHost().Resolve<Toolbar>(toolbar_handle, HandleKind::Toolbar, "HostToolbarCountButtons");
   return toolbar != nullptr ? static_cast<int32_t>(toolbar->buttons.size()) : 0;
 }
 
@@ -87,8 +86,7 @@ int32_t HostUIMessageBox(const char16_t* text, uint32_t type, const char16_t* ca
   std::string error;
   std::u16string body = text != nullptr ? text : u"";
   const std::string shown = platform::Utf8FromUtf16(body);
-  const int32_t answer =
-      host.message_boxes().Show(std::move(body), caption != nullptr ? caption : u"", type, &error);
+  const int32_t answer = host.message_boxes().Show(std::move(body), caption != nullptr ? caption : u"", type, &error);
   if (!error.empty()) host.Error("HostUIMessageBox: " + error);
   host.Event("message box " + Quote(shown) + " answered " + std::to_string(answer));
   return answer;

@@ -14,7 +14,7 @@ namespace hostsim {
 struct Tool {
   std::string name;
   ToolCallbacks callbacks{};
-  std::string object_handler;     // handler names bound to the tool
+  std::string object_handler;  // handler names bound to the tool
   std::string selection_handler;
   bool registered = false;
   uintptr_t handle = 0;

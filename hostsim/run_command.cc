@@ -19,7 +19,9 @@ bool ReadFile(const std::string& path, const char* what, std::string* text, std:
   switch (platform::ReadWholeFile(path, text, &error)) {
     case platform::ReadResult::Ok: return true;
     case platform::ReadResult::Missing: err << "hostsim: " << what << " " << path << " does not exist\n"; return false;
-    case platform::ReadResult::Failed: err << "hostsim: cannot read " << what << " " << path << ": " << error << "\n"; return false;
+    case platform::ReadResult::Failed:
+      err << "hostsim: cannot read " << what << " " << path << ": " << error << "\n";
+      return false;
   }
   return false;
 }
@@ -96,11 +98,16 @@ std::string DescribeRegistrations(Host& host) {
     out << "\n";
   }
   out << "handlers:\n";
-  for (const auto& h : r.object_handlers) out << "  object handler " << h.name << " (" << Words(sizeof h.callbacks) << " words)\n";
-  for (const auto& h : r.selection_handlers) out << "  selection handler " << h.name << " (" << Words(sizeof h.callbacks) << " words)\n";
-  for (const auto& h : r.capture_handlers) out << "  capture handler " << h.name << " (" << Words(sizeof h.callbacks) << " words)\n";
-  for (size_t i = 0; i < r.page_view_handlers.size(); ++i) out << "  page-view handler (" << Words(sizeof(PageViewHandlerCallbacks)) << " words)\n";
-  for (size_t i = 0; i < r.app_event_handlers.size(); ++i) out << "  application-event handler (" << Words(sizeof(AppEventCallbacks)) << " words)\n";
+  for (const auto& h : r.object_handlers)
+    out << "  object handler " << h.name << " (" << Words(sizeof h.callbacks) << " words)\n";
+  for (const auto& h : r.selection_handlers)
+    out << "  selection handler " << h.name << " (" << Words(sizeof h.callbacks) << " words)\n";
+  for (const auto& h : r.capture_handlers)
+    out << "  capture handler " << h.name << " (" << Words(sizeof h.callbacks) << " words)\n";
+  for (size_t i = 0; i < r.page_view_handlers.size(); ++i)
+    out << "  page-view handler (" << Words(sizeof(PageViewHandlerCallbacks)) << " words)\n";
+  for (size_t i = 0; i < r.app_event_handlers.size(); ++i)
+    out << "  application-event handler (" << Words(sizeof(AppEventCallbacks)) << " words)\n";
   if (PropertyPanel* panel = host.property_panel()) {
     for (const PropertyProvider& provider : panel->providers) out << "  property provider " << provider.id << "\n";
     if (!panel->pages.empty()) out << "  property pages: " << panel->pages.size() << "\n";

@@ -2,10 +2,9 @@
 // writes the resulting document with a log of what the plug-in did.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "hostsim/host.h"
 

@@ -31,9 +31,9 @@ bool ParseAnswer(const std::string& text, int32_t* out) {
   static const struct {
     const char* name;
     int32_t answer;
-  } kNames[] = {{"ok", kAnswerOk},         {"cancel", kAnswerCancel}, {"abort", kAnswerAbort},
-                {"retry", kAnswerRetry},   {"ignore", kAnswerIgnore}, {"yes", kAnswerYes},
-                {"no", kAnswerNo},         {"tryagain", kAnswerTryAgain}, {"continue", kAnswerContinue}};
+  } kNames[] = {{"ok", kAnswerOk},       {"cancel", kAnswerCancel},     {"abort", kAnswerAbort},
+                {"retry", kAnswerRetry}, {"ignore", kAnswerIgnore},     {"yes", kAnswerYes},
+                {"no", kAnswerNo},       {"tryagain", kAnswerTryAgain}, {"continue", kAnswerContinue}};
   for (const auto& name : kNames) {
     if (text == name.name) {
       *out = name.answer;

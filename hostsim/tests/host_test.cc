@@ -14,9 +14,9 @@
 namespace hostsim {
 namespace {
 
+using hostsim_test::TestPlugIn;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using hostsim_test::TestPlugIn;
 
 // What the fake undo records saw, in order: "undo A", "release B", "exit"...
 std::vector<std::string>& Journal() {
@@ -72,9 +72,9 @@ TEST_F(HostTest, BindingRunsTheSetupWordsAndTheEntryPointsInOrder) {
   Load();
   host_->UnloadPlugIn();
   EXPECT_THAT(host_->events(),
-              ElementsAre("PlugInMain -> 1, interface 0x00010000", "set-up word 3: accessor", "set-up word 4: plug-in id",
-                          "set-up word 2: handshake", "set-up word 5: version 0x00000001", "PlugInSetup -> 1",
-                          "PlugInHandshake -> 1", "plug-in name \"TestPlugIn\"", "PlugInInit -> 1",
+              ElementsAre("PlugInMain -> 1, interface 0x00010000", "set-up word 3: accessor",
+                          "set-up word 4: plug-in id", "set-up word 2: handshake", "set-up word 5: version 0x00000001",
+                          "PlugInSetup -> 1", "PlugInHandshake -> 1", "plug-in name \"TestPlugIn\"", "PlugInInit -> 1",
                           "document closed: test", "PlugInExit -> 1"));
   EXPECT_EQ(host_->plugin_state(), PlugInState::Exited);
   EXPECT_THAT(host_->errors(), ElementsAre());
@@ -101,8 +101,8 @@ TEST_F(HostTest, UndoListIsLastInFirstOutAndReleasesEachStepOnceBeforeExit) {
   TestPlugIn::on_init() = nullptr;
   ASSERT_EQ(Push("D"), 1);
   host_->UnloadPlugIn();
-  EXPECT_THAT(Journal(), ElementsAre("undo C", "undo B", "redo B", "undo B", "redo B", "redo C", "undo C",
-                                     "undo B", "release C", "release B", "release D", "release A", "exit"));
+  EXPECT_THAT(Journal(), ElementsAre("undo C", "undo B", "redo B", "undo B", "redo B", "redo C", "undo C", "undo B",
+                                     "release C", "release B", "release D", "release A", "exit"));
   EXPECT_THAT(host_->errors(), ElementsAre());
 }
 
@@ -136,9 +136,9 @@ TEST_F(HostTest, PushDuringAnUndoAndMalformedRecordsAreRefused) {
   short_record.size = 20;  // the size of a 32-bit record, not of this build's
   EXPECT_EQ(HostAppPushUndoItem(u"x", HostAppGetActiveDocument(), 0, &short_record), 0);
   EXPECT_EQ(HostAppPushUndoItem(u"x", nullptr, 0, &short_record), 0);
-  EXPECT_THAT(host_->errors(), ElementsAre(HasSubstr("pushed while the host was running one"),
-                                           HasSubstr("record of 20 bytes"),
-                                           HasSubstr("null handle where a document is expected")));
+  EXPECT_THAT(host_->errors(),
+              ElementsAre(HasSubstr("pushed while the host was running one"), HasSubstr("record of 20 bytes"),
+                          HasSubstr("null handle where a document is expected")));
   EXPECT_EQ(document()->undo.steps().size(), 1u);
   host_->UnloadPlugIn();
 }
@@ -209,11 +209,11 @@ TEST_F(HostTest, MessageBoxesTakeScriptedAnswersOrTheirDefaultButton) {
     int32_t queued;  // 0: nothing queued
     int32_t answer;
   } cases[] = {
-      {0x00, 0, kAnswerOk},           {0x01, 0, kAnswerOk},         {0x101, 0, kAnswerCancel},
-      {0x04, 0, kAnswerYes},          {0x104, 0, kAnswerNo},        {0x23, 0, kAnswerYes},
-      {0x223, 0, kAnswerCancel},
-      {0x31, kAnswerCancel, kAnswerCancel}, {0x04, kAnswerNo, kAnswerNo},
-      {0x04, kAnswerOk, kAnswerYes},  // not a button of a yes/no box: refused
+      {0x00, 0, kAnswerOk},         {0x01, 0, kAnswerOk},
+      {0x101, 0, kAnswerCancel},    {0x04, 0, kAnswerYes},
+      {0x104, 0, kAnswerNo},        {0x23, 0, kAnswerYes},
+      {0x223, 0, kAnswerCancel},    {0x31, kAnswerCancel, kAnswerCancel},
+      {0x04, kAnswerNo, kAnswerNo}, {0x04, kAnswerOk, kAnswerYes},  // not a button of a yes/no box: refused
   };
   for (const Case& c : cases) {
     if (c.queued != 0) host_->message_boxes().QueueAnswer(c.queued);
@@ -246,7 +246,7 @@ TEST_F(HostTest, ProvidersAreReleasedBeforeTheExit) {
 
 TEST(DispatchTest, EveryCatalogueOperationIsOfferedUnderItsPair) {
   size_t count = 0;
-#define COUNT_OPERATION(operation, category, selector, signature) \
+#define COUNT_OPERATION(operation, category, selector, signature)  \
   {                                                                \
     const OperationInfo* info = FindOperation(category, selector); \
     ASSERT_NE(info, nullptr) << #operation;                        \

@@ -1,5 +1,3 @@
-#include "hostsim/run_command.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -9,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "hostsim/run_command.h"
 #include "hostsim/script.h"
 #include "hostsim/tests/test_plugin.h"
 #include "pagewright/host/host_calls.h"
@@ -65,12 +64,13 @@ constexpr char kDocument[] = R"({"pages": [{"width": 612, "height": 792, "object
 
 TEST(RunProgramTest, LoadsThePlugInAndReportsItsRegistrations) {
   TempDir dir;
-  const Outcome run = RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument),
-                                  "--script", dir.Write("script.txt", "# nothing to do yet\n"), "--out",
-                                  dir.Path("result.json")},
-                                 dir);
+  const Outcome run =
+      RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument), "--script",
+                  dir.Write("script.txt", "# nothing to do yet\n"), "--out", dir.Path("result.json")},
+                 dir);
   ASSERT_EQ(run.code, kRunClean) << run.err;
-  EXPECT_THAT(run.out, HasSubstr("Pagewright_SelectTool  object handler PageObject  selection handler SelectPageObject"));
+  EXPECT_THAT(run.out,
+              HasSubstr("Pagewright_SelectTool  object handler PageObject  selection handler SelectPageObject"));
   EXPECT_THAT(run.out, HasSubstr("capture handler CapturePageObject (12 words)"));
   EXPECT_THAT(run.out, HasSubstr("property provider 99"));
 

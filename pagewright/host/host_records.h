@@ -37,46 +37,46 @@ using ObjectMouseFn = int (*)(void* owner, ZPD_PageView view, ZPD_PageObject obj
 using SelectionKeyFn = int (*)(void* owner, ZPD_DocView view, uint32_t repeat, uint32_t key, uint32_t flags);
 
 struct ToolCallbacks {
-  uintptr_t size;                         // 0
-  void* owner;                            // 1
-  int (*Reserved2)(void* owner);          // 2
-  int (*Reserved3)(void* owner);          // 3
-  void (*OnActivate)(void* owner);        // 4
-  int (*OnDeactivate)(void* owner);       // 5
-  ToolKeyFn OnKeyDown;                    // 6
-  ToolKeyFn OnKeyUp;                      // 7
-  ToolKeyFn OnChar;                       // 8
-  void (*Reserved9)(void* owner);         // 9
-  int (*IsAvailable)(void* owner);        // 10
-  ToolMouseFn OnLButtonDown;              // 11
-  ToolMouseFn OnLButtonUp;                // 12
-  ToolMouseFn OnLButtonDblClk;            // 13
-  ToolMouseFn OnMouseMove;                // 14
-  ToolMouseFn OnRButtonDown;              // 15
-  ToolMouseFn OnContextMenu;              // 16
-  int (*Reserved17)(void* owner);         // 17
-  int (*IsBusy)(void* owner);             // 18
-  int (*Reserved19)(void* owner);         // 19
-  int (*IsTracking)(void* owner);         // 20
-  int (*Reserved21)(void* owner);         // 21
-  int (*Reserved22)(void* owner);         // 22
+  uintptr_t size;                    // 0
+  void* owner;                       // 1
+  int (*Reserved2)(void* owner);     // 2
+  int (*Reserved3)(void* owner);     // 3
+  void (*OnActivate)(void* owner);   // 4
+  int (*OnDeactivate)(void* owner);  // 5
+  ToolKeyFn OnKeyDown;               // 6
+  ToolKeyFn OnKeyUp;                 // 7
+  ToolKeyFn OnChar;                  // 8
+  void (*Reserved9)(void* owner);    // 9
+  int (*IsAvailable)(void* owner);   // 10
+  ToolMouseFn OnLButtonDown;         // 11
+  ToolMouseFn OnLButtonUp;           // 12
+  ToolMouseFn OnLButtonDblClk;       // 13
+  ToolMouseFn OnMouseMove;           // 14
+  ToolMouseFn OnRButtonDown;         // 15
+  ToolMouseFn OnContextMenu;         // 16
+  int (*Reserved17)(void* owner);    // 17
+  int (*IsBusy)(void* owner);        // 18
+  int (*Reserved19)(void* owner);    // 19
+  int (*IsTracking)(void* owner);    // 20
+  int (*Reserved21)(void* owner);    // 21
+  int (*Reserved22)(void* owner);    // 22
 };
 
 struct ObjectHandlerCallbacks {
-  uintptr_t size;                                                              // 0
-  void* owner;                                                                 // 1
-  const char* (*GetName)(void* owner);                                         // 2
+  uintptr_t size;                                                                  // 0
+  void* owner;                                                                     // 1
+  const char* (*GetName)(void* owner);                                             // 2
   ZPD_PageObject (*FindAt)(void* owner, ZPD_PageView view, int32_t x, int32_t y);  // 3
-  ObjectMouseFn OnLButtonDown;                                                 // 4
-  ObjectMouseFn OnLButtonUp;                                                   // 5
-  ObjectMouseFn OnLButtonDblClk;                                               // 6
-  ObjectMouseFn OnMouseMove;                                                   // 7
-  ObjectMouseFn OnRButtonDown;                                                 // 8
-  ObjectMouseFn OnRButtonUp;                                                   // 9
-  int (*IsTracking)(void* owner);                                              // 10
-  int (*HideTip)(void* owner, ZPD_PageView view);                              // 11
-  void (*Reserved12)(void* owner);                                             // 12
-  void (*Reserved13)(void* owner);                                             // 13
+  ObjectMouseFn OnLButtonDown;                                                     // 4
+  ObjectMouseFn OnLButtonUp;                                                       // 5
+  ObjectMouseFn OnLButtonDblClk;                                                   // 6
+  ObjectMouseFn OnMouseMove;                                                       // 7
+  ObjectMouseFn OnRButtonDown;                                                     // 8
+  ObjectMouseFn OnRButtonUp;                                                       // 9
+  int (*IsTracking)(void* owner);                                                  // 10
+  int (*HideTip)(void* owner, ZPD_PageView view);                                  // 11
+  void (*Reserved12)(void* owner);                                                 // 12
+  void (*Reserved13)(void* owner);                                                 // 13
 };
 
 // While a handler holds the mouse capture, the host sends it the mouse events.
@@ -98,66 +98,66 @@ struct CaptureHandlerCallbacks {
 // A selection the host's own commands (select all, delete, clipboard) act on.
 // Each "Can" word answers whether the command after it is enabled.
 struct SelectionHandlerCallbacks {
-  uintptr_t size;                                        // 0
-  void* owner;                                           // 1
-  const char* (*GetName)(void* owner);                   // 2
-  int (*CanSelectAll)(void* owner);                      // 3
-  void (*SelectAll)(void* owner);                        // 4
-  int (*CanDelete)(void* owner);                         // 5
-  void (*Delete)(void* owner);                           // 6
-  int (*CanCopy)(void* owner);                           // 7
-  void (*Copy)(void* owner);                             // 8
-  int (*CanCut)(void* owner);                            // 9
-  void (*Cut)(void* owner);                              // 10
-  int (*CanPaste)(void* owner);                          // 11
-  void (*Paste)(void* owner, ZPD_Document document);     // 12
-  void (*Reserved13)(void* owner);                       // 13
-  void (*Reserved14)(void* owner);                       // 14
-  int (*Reserved15)(void* owner);                        // 15
-  int (*Reserved16)(void* owner);                        // 16
-  void (*Reserved17)(void* owner);                       // 17
-  SelectionKeyFn OnKeyDown;                              // 18
-  SelectionKeyFn OnKeyUp;                                // 19
-  int (*Reserved20)(void* owner);                        // 20
-  int (*IsBusy)(void* owner);                            // 21
-  int (*CanSelectNone)(void* owner);                     // 22
-  void (*SelectNone)(void* owner);                       // 23
+  uintptr_t size;                                     // 0
+  void* owner;                                        // 1
+  const char* (*GetName)(void* owner);                // 2
+  int (*CanSelectAll)(void* owner);                   // 3
+  void (*SelectAll)(void* owner);                     // 4
+  int (*CanDelete)(void* owner);                      // 5
+  void (*Delete)(void* owner);                        // 6
+  int (*CanCopy)(void* owner);                        // 7
+  void (*Copy)(void* owner);                          // 8
+  int (*CanCut)(void* owner);                         // 9
+  void (*Cut)(void* owner);                           // 10
+  int (*CanPaste)(void* owner);                       // 11
+  void (*Paste)(void* owner, ZPD_Document document);  // 12
+  void (*Reserved13)(void* owner);                    // 13
+  void (*Reserved14)(void* owner);                    // 14
+  int (*Reserved15)(void* owner);                     // 15
+  int (*Reserved16)(void* owner);                     // 16
+  void (*Reserved17)(void* owner);                    // 17
+  SelectionKeyFn OnKeyDown;                           // 18
+  SelectionKeyFn OnKeyUp;                             // 19
+  int (*Reserved20)(void* owner);                     // 20
+  int (*IsBusy)(void* owner);                         // 21
+  int (*CanSelectNone)(void* owner);                  // 22
+  void (*SelectNone)(void* owner);                    // 23
 };
 
 // Notifications about documents and page views, and the paint hook.
 struct PageViewHandlerCallbacks {
-  uintptr_t size;                                                               // 0
-  void* owner;                                                                  // 1
-  HostFunction Reserved2_3[2];                                                  // 2, 3
+  uintptr_t size;                                                              // 0
+  void* owner;                                                                 // 1
+  HostFunction Reserved2_3[2];                                                 // 2, 3
   int (*OnDocumentActivated)(void* owner, ZPD_Document document);              // 4
   int (*OnDocumentWillClose)(void* owner, ZPD_Document document);              // 5
   int (*OnDocumentWillSave)(void* owner, ZPD_Document document);               // 6
-  HostFunction Reserved7;                                                       // 7
+  HostFunction Reserved7;                                                      // 7
   int (*OnDocumentPagesChanged)(void* owner, ZPD_Document document);           // 8
-  HostFunction Reserved9_15[7];                                                 // 9 to 15
+  HostFunction Reserved9_15[7];                                                // 9 to 15
   void (*OnDrawDocView)(void* owner, ZPD_DocView view, ZPD_DeviceContext dc);  // 16
-  void (*OnPageViewsChanged)(void* owner);                                      // 17
-  HostFunction Reserved18;                                                      // 18
-  void (*OnZoomChanged)(void* owner);                                           // 19
-  HostFunction Reserved20;                                                      // 20
-  void (*OnRotationChanged)(void* owner);                                       // 21
-  HostFunction Reserved22_40[19];                                               // 22 to 40
+  void (*OnPageViewsChanged)(void* owner);                                     // 17
+  HostFunction Reserved18;                                                     // 18
+  void (*OnZoomChanged)(void* owner);                                          // 19
+  HostFunction Reserved20;                                                     // 20
+  void (*OnRotationChanged)(void* owner);                                      // 21
+  HostFunction Reserved22_40[19];                                              // 22 to 40
 };
 
 // A provider of the host's property panel: what the panel shows pages for.
 struct PropertyProviderCallbacks {
-  uintptr_t size;                                                  // 0
-  void* owner;                                                     // 1
-  ZPD_Document (*GetDocument)(void* owner);                        // 2
-  int32_t (*CountObjects)(void* owner);                            // 3
-  ZPD_PageObject (*GetObject)(void* owner, int32_t index);         // 4
-  int (*GetTypeNames)(void* owner, ZPD_ByteStringArray names);     // 5
-  int (*Reserved6)(void* owner);                                   // 6
-  int (*Reserved7)(void* owner);                                   // 7
-  int (*CanEdit)(void* owner);                                     // 8
-  int (*GetTitle)(void* owner, ZPD_WideString title);              // 9
-  int (*Reserved10)(void* owner);                                  // 10
-  void (*Reserved11)(void* owner);                                 // 11
+  uintptr_t size;                                               // 0
+  void* owner;                                                  // 1
+  ZPD_Document (*GetDocument)(void* owner);                     // 2
+  int32_t (*CountObjects)(void* owner);                         // 3
+  ZPD_PageObject (*GetObject)(void* owner, int32_t index);      // 4
+  int (*GetTypeNames)(void* owner, ZPD_ByteStringArray names);  // 5
+  int (*Reserved6)(void* owner);                                // 6
+  int (*Reserved7)(void* owner);                                // 7
+  int (*CanEdit)(void* owner);                                  // 8
+  int (*GetTitle)(void* owner, ZPD_WideString title);           // 9
+  int (*Reserved10)(void* owner);                               // 10
+  void (*Reserved11)(void* owner);                              // 11
 };
 
 // Handed with a provider; the host calls Release when it drops the provider.
@@ -169,27 +169,27 @@ struct PropertyProviderRelease {
 
 // One page of the property panel.
 struct PropertyPageCallbacks {
-  uintptr_t size;                                          // 0
-  void* owner;                                             // 1
-  void (*Reserved2)(void* owner);                          // 2
-  int (*GetTitle)(void* owner, ZPD_WideString title);      // 3
-  int (*GetId)(void* owner, ZPD_WideString id);            // 4
-  int (*Reserved5)(void* owner);                           // 5
-  int (*IsApplicable)(void* owner, int32_t provider_id);   // 6
-  void (*Refresh)(void* owner);                            // 7
-  ZPD_Window (*GetWindow)(void* owner);                    // 8
-  int (*Reserved9)(void* owner);                           // 9
-  int (*Create)(void* owner, ZPD_Window parent);           // 10
-  int (*Reserved11)(void* owner);                          // 11
-  HostFunction Reserved12;                                 // 12
+  uintptr_t size;                                         // 0
+  void* owner;                                            // 1
+  void (*Reserved2)(void* owner);                         // 2
+  int (*GetTitle)(void* owner, ZPD_WideString title);     // 3
+  int (*GetId)(void* owner, ZPD_WideString id);           // 4
+  int (*Reserved5)(void* owner);                          // 5
+  int (*IsApplicable)(void* owner, int32_t provider_id);  // 6
+  void (*Refresh)(void* owner);                           // 7
+  ZPD_Window (*GetWindow)(void* owner);                   // 8
+  int (*Reserved9)(void* owner);                          // 9
+  int (*Create)(void* owner, ZPD_Window parent);          // 10
+  int (*Reserved11)(void* owner);                         // 11
+  HostFunction Reserved12;                                // 12
 };
 
 // Application events.
 struct AppEventCallbacks {
-  uintptr_t size;                               // 0
-  void* owner;                                  // 1
-  HostFunction Reserved2_16[15];                // 2 to 16
-  int (*OnUserInterfaceReady)(void* owner);     // 17
+  uintptr_t size;                            // 0
+  void* owner;                               // 1
+  HostFunction Reserved2_16[15];             // 2 to 16
+  int (*OnUserInterfaceReady)(void* owner);  // 17
 };
 
 // The undo hand-over: from the push on the host owns the item and calls Undo

@@ -26,12 +26,12 @@ using PlugInExitFn = int (*)();
 
 // The host's set-up table, handed to PlugInSetup.
 struct HostSetupTable {
-  uintptr_t size;                                                   // 0
-  uintptr_t host_version;                                           // 1
-  void (*TakeHandshake)(PlugInHandshakeFn handshake);               // 2
-  const HostAccessor* (*GetAccessor)();                             // 3
-  ZPD_PlugIn (*GetPlugInId)(const HostSetupTable* table);           // 4
-  void (*TakeVersion)(uint32_t version);                            // 5
+  uintptr_t size;                                          // 0
+  uintptr_t host_version;                                  // 1
+  void (*TakeHandshake)(PlugInHandshakeFn handshake);      // 2
+  const HostAccessor* (*GetAccessor)();                    // 3
+  ZPD_PlugIn (*GetPlugInId)(const HostSetupTable* table);  // 4
+  void (*TakeVersion)(uint32_t version);                   // 5
 };
 
 // Filled by the plug-in's handshake: name at word 3, init at 6, exit at 7.

@@ -13,12 +13,8 @@ struct StringResource {
 
 // Sorted by id.
 constexpr StringResource kStrings[] = {
-    {49008, u"Object Properties"},
-    {49009, u"Shape Object Properties"},
-    {49010, u"Text Object Properties"},
-    {49011, u"Image Object Properties"},
-    {49012, u"Shading Object Properties"},
-    {49013, u"Form Object Properties"},
+    {49008, u"Object Properties"},       {49009, u"Shape Object Properties"},   {49010, u"Text Object Properties"},
+    {49011, u"Image Object Properties"}, {49012, u"Shading Object Properties"}, {49013, u"Form Object Properties"},
 };
 
 }  // namespace

@@ -72,9 +72,18 @@ TEST_F(EditorTablesTest, EveryWordOfTheShellsTables) {
   // Words 6 to 8 take key arguments; they are checked through their own
   // signature below, and only their presence here.
   CheckTable(tool, 23,
-             {{2, Word::Returns1}, {3, Word::Returns1}, {6, Word::Callback}, {7, Word::Callback},
-              {8, Word::Callback}, {9, Word::DoesNothing}, {16, Word::Callback}, {17, Word::Returns0},
-              {18, Word::Returns0}, {19, Word::Returns0}, {21, Word::Returns0}, {22, Word::Returns0}});
+             {{2, Word::Returns1},
+              {3, Word::Returns1},
+              {6, Word::Callback},
+              {7, Word::Callback},
+              {8, Word::Callback},
+              {9, Word::DoesNothing},
+              {16, Word::Callback},
+              {17, Word::Returns0},
+              {18, Word::Returns0},
+              {19, Word::Returns0},
+              {21, Word::Returns0},
+              {22, Word::Returns0}});
   for (size_t word : {6, 7, 8}) EXPECT_EQ(RecordCallback<ToolKeyFn>(&tool, word)(owner_, 65, 1, 0), 0) << word;
   EXPECT_EQ(RecordCallback<ToolMouseFn>(&tool, 16)(owner_, nullptr, 0, 10, 10), 0);
 
@@ -86,8 +95,13 @@ TEST_F(EditorTablesTest, EveryWordOfTheShellsTables) {
   ASSERT_EQ(r.selection_handlers.size(), 1u);
   const SelectionHandlerCallbacks& selection = r.selection_handlers[0].callbacks;
   CheckTable(selection, 24,
-             {{2, Word::Callback}, {13, Word::DoesNothing}, {14, Word::DoesNothing}, {15, Word::Returns0},
-              {16, Word::Returns0}, {17, Word::DoesNothing}, {20, Word::Returns0}});
+             {{2, Word::Callback},
+              {13, Word::DoesNothing},
+              {14, Word::DoesNothing},
+              {15, Word::Returns0},
+              {16, Word::Returns0},
+              {17, Word::DoesNothing},
+              {20, Word::Returns0}});
   EXPECT_STREQ(RecordCallback<const char* (*)(void*)>(&selection, 2)(owner_), "SelectPageObject");
 
   ASSERT_EQ(r.capture_handlers.size(), 1u);
@@ -106,9 +120,16 @@ TEST_F(EditorTablesTest, EveryWordOfTheShellsTables) {
   EXPECT_EQ(provider.id, 99);
   EXPECT_EQ(provider.flags, 0);
   CheckTable(provider.callbacks, 12,
-             {{2, Word::Callback}, {3, Word::Callback}, {4, Word::Callback}, {5, Word::Callback},
-              {6, Word::Returns0}, {7, Word::Returns0}, {8, Word::Callback}, {9, Word::Callback},
-              {10, Word::Returns0}, {11, Word::DoesNothing}});
+             {{2, Word::Callback},
+              {3, Word::Callback},
+              {4, Word::Callback},
+              {5, Word::Callback},
+              {6, Word::Returns0},
+              {7, Word::Returns0},
+              {8, Word::Callback},
+              {9, Word::Callback},
+              {10, Word::Returns0},
+              {11, Word::DoesNothing}});
   CheckTable(provider.release, 3, {{2, Word::DoesNothing}});
   EXPECT_TRUE(host_.property_panel()->pages.empty());
 }

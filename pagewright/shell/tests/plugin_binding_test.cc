@@ -79,8 +79,7 @@ TEST(PlugInEntryTest, OtherInterfaceVersionsAreRefusedWithoutTouchingTheHost) {
   EXPECT_EQ(setup(0x10001, &traps), 0);
   EXPECT_EQ(setup(0xFFFF, &traps), 0);
 
-  const HostSetupTable keeping{sizeof(HostSetupTable), 0, &KeepHandshake, &GiveAccessor, &GivePlugInId,
-                               &IgnoreVersion};
+  const HostSetupTable keeping{sizeof(HostSetupTable), 0, &KeepHandshake, &GiveAccessor, &GivePlugInId, &IgnoreVersion};
   ASSERT_EQ(setup(0x10000, &keeping), 1);
   ASSERT_NE(g_handshake, nullptr);
   PlugInInfoRecord info{};
@@ -111,20 +110,19 @@ class LoadedPlugInTest : public ::testing::Test {
 
 TEST_F(LoadedPlugInTest, BindsAndRegistersInOrder) {
   Load();
-  EXPECT_THAT(host_->events(),
-              ElementsAre("PlugInMain -> 1, interface 0x00010000", "set-up word 3: accessor",
-                          "set-up word 4: plug-in id", "set-up word 2: handshake",
-                          "set-up word 5: version 0x02010004", "PlugInSetup -> 1", "PlugInHandshake -> 1",
-                          "plug-in name \"ZelvoInnerPluginPagewright\"",
-                          "tool created \"Pagewright_SelectTool\" (23 words)",
-                          "tool registered \"Pagewright_SelectTool\"",
-                          "object handler registered \"PageObject\" (14 words)",
-                          "tool \"Pagewright_SelectTool\" object handler \"PageObject\"",
-                          "selection handler registered \"SelectPageObject\" (24 words)",
-                          "tool \"Pagewright_SelectTool\" selection handler \"SelectPageObject\"",
-                          "capture handler registered \"CapturePageObject\" (12 words)",
-                          "page-view handler registered (41 words)", "property provider 99 registered (12 words)",
-                          "application-event handler registered (18 words)", "PlugInInit -> 1"));
+  EXPECT_THAT(
+      host_->events(),
+      ElementsAre("PlugInMain -> 1, interface 0x00010000", "set-up word 3: accessor", "set-up word 4: plug-in id",
+                  "set-up word 2: handshake", "set-up word 5: version 0x02010004", "PlugInSetup -> 1",
+                  "PlugInHandshake -> 1", "plug-in name \"ZelvoInnerPluginPagewright\"",
+                  "tool created \"Pagewright_SelectTool\" (23 words)", "tool registered \"Pagewright_SelectTool\"",
+                  "object handler registered \"PageObject\" (14 words)",
+                  "tool \"Pagewright_SelectTool\" object handler \"PageObject\"",
+                  "selection handler registered \"SelectPageObject\" (24 words)",
+                  "tool \"Pagewright_SelectTool\" selection handler \"SelectPageObject\"",
+                  "capture handler registered \"CapturePageObject\" (12 words)",
+                  "page-view handler registered (41 words)", "property provider 99 registered (12 words)",
+                  "application-event handler registered (18 words)", "PlugInInit -> 1"));
   EXPECT_EQ(host_->plugin_version_value(), 0x02010004u);
   Unload();
   EXPECT_THAT(Matching(host_->events(), "PlugInExit"), ElementsAre("PlugInExit -> 1"));
@@ -160,10 +158,9 @@ TEST_F(LoadedPlugInTest, ClassicShutDownReleasesItsItemsLastToFirst) {
   EXPECT_THAT(Matching(host_->events(), "released \""),
               ElementsAre("menu item released \"EditPath\"", "menu item released \"EditImage\"",
                           "menu item released \"EditText\"", "menu item released \"Edit_Panel_EditPageObject\"",
-                          "menu item released \"ClipB\"", "menu item released \"ClipA\"",
-                          "menu item released \"Clip\"", "toolbar button released \"b3\"",
-                          "toolbar button released \"b2\"", "toolbar button released \"b1\"",
-                          "toolbar released \"ShapeFormat\""));
+                          "menu item released \"ClipB\"", "menu item released \"ClipA\"", "menu item released \"Clip\"",
+                          "toolbar button released \"b3\"", "toolbar button released \"b2\"",
+                          "toolbar button released \"b1\"", "toolbar released \"ShapeFormat\""));
   const hostsim::Menu* edit = host_->classic_ui().FindMenu("Edit");
   ASSERT_EQ(edit->items.size(), 2u);
   EXPECT_EQ(edit->items[0]->name, "Copy");
