@@ -17,8 +17,9 @@ class CPagewrightApp {
   CPagewrightApp(const CPagewrightApp&) = delete;
   CPagewrightApp& operator=(const CPagewrightApp&) = delete;
 
-  // Selection, in order of selection, without duplicates. Its changing
-  // operations (add, remove, clear with redraw) join with the selection state.
+  // Selection, in order of selection, without duplicates.
+  // JOIN(selection state): AddToSelection, RemoveFromSelection, ClearSelection
+  // with their redraws, focus, hover, OnSelectionChanged and the caches.
   int32_t GetSelectionCount() const;
   // None when the index is negative or not below the count.
   ZPD_PageObject GetSelectedObject(int32_t index) const;
