@@ -9,6 +9,9 @@
 #include "core/string_base.h"
 #include "core/string_view.h"
 
+class CZV_String16;
+struct ZV_CodePageMap;
+
 class CZV_String8 : public CZV_StringBase<CZV_String8, char> {
  public:
   CZV_String8() = default;
@@ -69,6 +72,18 @@ class CZV_String8 : public CZV_StringBase<CZV_String8, char> {
 
   // The text of ZV_IntegerToText (flags ZV_INTTEXT_...).
   static CZV_String8 FromInteger(int32_t value, uint32_t flags = 0);
+
+  // Conversions from wide text (core/codepage_map.h, core/utf8.h; include
+  // core/string16.h to use them).
+  // The wide string through the map's to-multibyte routine (null: the default
+  // map, the system ANSI code page).
+  static CZV_String8 ConvertFrom(const CZV_String16& wide, const ZV_CodePageMap* map = nullptr);
+  // The units (negative length: up to the terminating zero) in the system ANSI
+  // code page.
+  static CZV_String8 FromWide(const char16_t* units, int32_t length = -1);
+  static CZV_String8 FromWideString(const CZV_String16& wide);
+  // These bytes decoded as UTF-8 (see CZV_String16::FromUTF8).
+  CZV_String16 UTF8Decode() const;
 };
 
 extern template class CZV_StringBase<CZV_String8, char>;
