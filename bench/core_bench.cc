@@ -1,15 +1,28 @@
 // The core runtime against the standard library: byte strings (copy, append,
-// search, format), number text and the memory manager.
+// search, format), number text, the memory manager, unit arrays, the hash maps
+// and UTF-8 decoding (against ICU).
+//
+// The maps keep 16 buckets whatever their count, so a lookup walks a chain of
+// count / 16 associations: they keep pace with std::unordered_map up to a few
+// dozen keys and fall behind linearly beyond (see the Map* entries at 256,
+// 4096 and 16384 keys).
 #include <benchmark/benchmark.h>
+#include <unicode/ustring.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/memory.h"
 #include "core/number.h"
+#include "core/pointer_map.h"
 #include "core/string8.h"
+#include "core/string_map.h"
+#include "core/unit_array.h"
+#include "core/utf8.h"
 
 namespace {
 
@@ -153,6 +166,139 @@ void BM_MallocFree(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MallocFree)->Arg(16)->Arg(4096);
+
+// Appending one unit at a time: the array grows by an eighth of its count
+// (at most 1024 units), the vector doubles.
+void BM_UnitArrayAdd(benchmark::State& state) {
+  for (auto _ : state) {
+    CZV_ArrayOf<int32_t> array;
+    for (int32_t i = 0; i < state.range(0); ++i) array.Add(i);
+    benchmark::DoNotOptimize(array.GetData());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_UnitArrayAdd)->Arg(1000)->Arg(100000)->Arg(1000000);
+
+void BM_VectorPushBack(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<int32_t> array;
+    for (int32_t i = 0; i < state.range(0); ++i) array.push_back(i);
+    benchmark::DoNotOptimize(array.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_VectorPushBack)->Arg(1000)->Arg(100000)->Arg(1000000);
+
+std::vector<uintptr_t> PointerKeys(int64_t count) {
+  std::vector<uintptr_t> keys;
+  for (int64_t i = 0; i < count; ++i) keys.push_back(0x10000000 + static_cast<uintptr_t>(i) * 48);  // heap-like
+  return keys;
+}
+
+// Insert every key, then look each up once.
+void BM_MapPointerInsertLookup(benchmark::State& state) {
+  const std::vector<uintptr_t> keys = PointerKeys(state.range(0));
+  for (auto _ : state) {
+    CZV_PointerMap map;
+    for (uintptr_t key : keys) map.SetAt(key, reinterpret_cast<void*>(key));
+    void* value = nullptr;
+    for (uintptr_t key : keys) benchmark::DoNotOptimize(map.Lookup(key, value));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MapPointerInsertLookup)->Arg(16)->Arg(256)->Arg(4096)->Arg(16384);
+
+void BM_MapStdPointerInsertLookup(benchmark::State& state) {
+  const std::vector<uintptr_t> keys = PointerKeys(state.range(0));
+  for (auto _ : state) {
+    std::unordered_map<uintptr_t, void*> map;
+    for (uintptr_t key : keys) map[key] = reinterpret_cast<void*>(key);
+    for (uintptr_t key : keys) benchmark::DoNotOptimize(map.find(key));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MapStdPointerInsertLookup)->Arg(16)->Arg(256)->Arg(4096)->Arg(16384);
+
+std::vector<std::string> StringKeys(int64_t count) {
+  std::vector<std::string> keys;
+  for (int64_t i = 0; i < count; ++i) keys.push_back("/Resource" + std::to_string(i * 7919));
+  return keys;
+}
+
+void BM_MapStringInsertLookup(benchmark::State& state) {
+  const std::vector<std::string> keys = StringKeys(state.range(0));
+  for (auto _ : state) {
+    CZV_String8Map map;
+    for (const std::string& key : keys) map.SetAt(key.c_str(), nullptr);
+    void* value = nullptr;
+    for (const std::string& key : keys) benchmark::DoNotOptimize(map.Lookup(key.c_str(), value));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MapStringInsertLookup)->Arg(16)->Arg(256)->Arg(4096);
+
+void BM_MapStdStringInsertLookup(benchmark::State& state) {
+  const std::vector<std::string> keys = StringKeys(state.range(0));
+  for (auto _ : state) {
+    std::unordered_map<std::string, void*> map;
+    for (const std::string& key : keys) map[key] = nullptr;
+    for (const std::string& key : keys) benchmark::DoNotOptimize(map.find(key));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MapStdStringInsertLookup)->Arg(16)->Arg(256)->Arg(4096);
+
+// 100 MB of UTF-8: mostly ASCII with Latin, CJK and astral characters mixed in,
+// as in real documents.
+const std::string& Utf8Corpus() {
+  static const std::string corpus = [] {
+    std::mt19937 rng(9);
+    std::string text;
+    text.reserve(100 << 20);
+    const char* pieces[] = {"The quick brown fox jumps over the lazy dog. ", "caf\xC3\xA9 ", "\xE6\x97\xA5\xE6\x9C\xAC ",
+                            "\xF0\x9F\x98\x80", "<Strings id=\"12\">Convert</Strings>\n"};
+    while (text.size() < (100u << 20)) text += pieces[rng() % 8 < 5 ? 0 : 1 + rng() % 4];
+    return text;
+  }();
+  return corpus;
+}
+
+void BM_UTF8Decode(benchmark::State& state) {
+  const std::string& corpus = Utf8Corpus();
+  ZV_UTF8Decoder decoder;
+  for (auto _ : state) {
+    decoder.Clear();
+    decoder.InputBytes(reinterpret_cast<const uint8_t*>(corpus.data()), corpus.size());
+    benchmark::DoNotOptimize(decoder.GetResult().GetPtr());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(corpus.size()));
+}
+BENCHMARK(BM_UTF8Decode)->Unit(benchmark::kMillisecond);
+
+// The same into a wide string: decoding, then the copy into an exact block.
+void BM_UTF8DecodeString(benchmark::State& state) {
+  const std::string& corpus = Utf8Corpus();
+  for (auto _ : state) {
+    const CZV_String16 text = CZV_String16::FromUTF8(corpus.data(), static_cast<int32_t>(corpus.size()));
+    benchmark::DoNotOptimize(text.c_str());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(corpus.size()));
+}
+BENCHMARK(BM_UTF8DecodeString)->Unit(benchmark::kMillisecond);
+
+void BM_UTF8DecodeIcu(benchmark::State& state) {
+  const std::string& corpus = Utf8Corpus();
+  std::u16string output(corpus.size(), u'\0');
+  for (auto _ : state) {
+    UErrorCode error = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8WithSub(output.data(), static_cast<int32_t>(output.size()), &length, corpus.data(),
+                         static_cast<int32_t>(corpus.size()), 0xFFFD, nullptr, &error);
+    benchmark::DoNotOptimize(length);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(corpus.size()));
+}
+BENCHMARK(BM_UTF8DecodeIcu)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
