@@ -45,13 +45,14 @@ void ZV_UTF8Decoder::AppendCodePoint(uint32_t value) {
 void ZV_UTF8Decoder::Input(uint8_t byte) { InputBytes(&byte, 1); }
 
 void ZV_UTF8Decoder::InputBytes(const uint8_t* bytes, size_t length) {
-  // Each byte gives at most one unit (a four-byte sequence gives two), so a
-  // chunk of n bytes needs room for n units. Room for the whole input at once
-  // when it fits, so a long text is not copied as it grows.
-  if (length <= INT32_MAX / 2 && !buffer.ExpandBy(static_cast<int32_t>(length * 2))) return;
+  // A sequence gives at most one unit per byte (four bytes give two), and
+  // only the one sequence begun before the input can end with more units than
+  // bytes in it: n bytes need room for n + 1 units. Room for the whole input
+  // at once when it fits, so a long text is not copied as it grows.
+  if (length < INT32_MAX / 2 && !buffer.ExpandBy(static_cast<int32_t>((length + 1) * 2))) return;
   while (length > 0) {
     const size_t n = length < kChunk ? length : kChunk;
-    if (buffer.HasFailed() || !buffer.ExpandBy(static_cast<int32_t>(n * 2))) return;
+    if (buffer.HasFailed() || !buffer.ExpandBy(static_cast<int32_t>((n + 1) * 2))) return;
     char16_t* const start = reinterpret_cast<char16_t*>(buffer.GetBuffer() + buffer.GetSize());
     char16_t* out = start;
     const uint8_t* p = bytes;
@@ -93,11 +94,12 @@ void ZV_UTF8Decoder::InputBytes(const uint8_t* bytes, size_t length) {
 void ZV_UTF8Encoder::Input(char16_t unit) { InputUnits(&unit, 1); }
 
 void ZV_UTF8Encoder::InputUnits(const char16_t* units, size_t length) {
-  // At most three bytes a unit (a pair gives four for its two units).
-  if (length <= INT32_MAX / 3 && !buffer.ExpandBy(static_cast<int32_t>(length * 3))) return;
+  // At most three bytes a unit (a pair gives four for its two units), and one
+  // more when a high surrogate pending from before completes a pair.
+  if (length < INT32_MAX / 3 && !buffer.ExpandBy(static_cast<int32_t>(length * 3 + 1))) return;
   while (length > 0) {
     const size_t n = length < kChunk ? length : kChunk;
-    if (buffer.HasFailed() || !buffer.ExpandBy(static_cast<int32_t>(n * 3))) return;
+    if (buffer.HasFailed() || !buffer.ExpandBy(static_cast<int32_t>(n * 3 + 1))) return;
     uint8_t* const start = buffer.GetBuffer() + buffer.GetSize();
     uint8_t* out = start;
     for (size_t i = 0; i < n; ++i) {

@@ -90,6 +90,22 @@ TEST(UTF8Test, ByteByByteMatchesWholeInput) {
   for (char c : bytes) single.Input(static_cast<uint8_t>(c));
   EXPECT_EQ(whole.GetResult(), single.GetResult());
   EXPECT_GT(whole.GetResult().GetLength(), 100000);
+
+  // The last byte of a four-byte sequence gives two units when the output is
+  // one unit short of full (63 units in a buffer of 128 bytes).
+  ZV_UTF8Decoder edge;
+  for (int i = 0; i < 63; ++i) edge.Input('a');
+  for (uint8_t b : {0xF0, 0x9F, 0x98, 0x80}) edge.Input(b);
+  EXPECT_EQ(edge.GetResult(), CZV_String16View((std::u16string(63, u'a') + u"\U0001F600").c_str()));
+  // A high surrogate from an earlier call completes a pair with one unit,
+  // three bytes short of a full buffer (125 of 128).
+  ZV_UTF8Encoder encoder;
+  for (int i = 0; i < 62; ++i) encoder.Input(u'\u00E9');
+  encoder.Input(u'a');
+  encoder.Input(0xD83D);
+  encoder.Input(0xDE00);
+  EXPECT_EQ(encoder.GetResult().GetLength(), 129);
+  EXPECT_FALSE(encoder.HasFailed());
 }
 
 TEST(UTF8Test, AllocationFailureGivesTheEmptyString) {
