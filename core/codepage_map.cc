@@ -40,28 +40,28 @@ const ZV_CodePageMap* ZV_GetCodePageMap(uint32_t code_page) {
   }
 }
 
-void ZV_MultiByteToWide(CZV_String16* result, const ZV_CodePageMap* map, const CZV_String8& bytes) {
-  const uint32_t code_page = CodePageOf(map);
-  CZV_String16 out;
-  const int32_t count = platform::MultiByteToWide(code_page, bytes.c_str(), bytes.GetLength(), nullptr, 0);
+namespace {
+
+// The size query, then a fill of exactly that size; nothing when either yields
+// nothing.
+template <typename Out, typename In, typename Converter>
+void Convert(Out* result, uint32_t code_page, const In& in, Converter convert) {
+  Out out;
+  const int32_t count = convert(code_page, in.c_str(), in.GetLength(), nullptr, 0);
   if (count > 0) {
-    if (char16_t* units = out.GetBuffer(count)) {
-      out.ReleaseBuffer(platform::MultiByteToWide(code_page, bytes.c_str(), bytes.GetLength(), units, count));
-    }
+    if (auto* units = out.GetBuffer(count)) out.ReleaseBuffer(convert(code_page, in.c_str(), in.GetLength(), units, count));
   }
   *result = std::move(out);
 }
 
+}  // namespace
+
+void ZV_MultiByteToWide(CZV_String16* result, const ZV_CodePageMap* map, const CZV_String8& bytes) {
+  Convert(result, CodePageOf(map), bytes, platform::MultiByteToWide);
+}
+
 void ZV_WideToMultiByte(CZV_String8* result, const ZV_CodePageMap* map, const CZV_String16& wide) {
-  const uint32_t code_page = CodePageOf(map);
-  CZV_String8 out;
-  const int32_t count = platform::WideToMultiByte(code_page, wide.c_str(), wide.GetLength(), nullptr, 0);
-  if (count > 0) {
-    if (char* bytes = out.GetBuffer(count)) {
-      out.ReleaseBuffer(platform::WideToMultiByte(code_page, wide.c_str(), wide.GetLength(), bytes, count));
-    }
-  }
-  *result = std::move(out);
+  Convert(result, CodePageOf(map), wide, platform::WideToMultiByte);
 }
 
 CZV_String16 CZV_String16::ConvertFrom(const CZV_String8& bytes, const ZV_CodePageMap* map) {

@@ -64,21 +64,17 @@ int32_t CZV_String16::FindText(CZV_String16View text, int32_t start) const {
   return found < 0 ? -1 : start + found;
 }
 
-void CZV_String16::MakeUpper() {
+void CZV_String16::MapUnits(char16_t (*map)(char16_t)) {
   if (IsEmpty()) return;
   CopyBeforeWrite();
   if (!data_) return;
   char16_t* units = Units(data_);
-  for (int32_t i = 0; i < data_->length; ++i) units[i] = FoldUpper(units[i]);
+  for (int32_t i = 0; i < data_->length; ++i) units[i] = map(units[i]);
 }
 
-void CZV_String16::MakeLower() {
-  if (IsEmpty()) return;
-  CopyBeforeWrite();
-  if (!data_) return;
-  char16_t* units = Units(data_);
-  for (int32_t i = 0; i < data_->length; ++i) units[i] = FoldLower(units[i]);
-}
+void CZV_String16::MakeUpper() { MapUnits(FoldUpper); }
+
+void CZV_String16::MakeLower() { MapUnits(FoldLower); }
 
 void CZV_String16::TrimRight(const char16_t* set) {
   if (IsEmpty() || !set || !*set) return;

@@ -98,6 +98,10 @@ class CZV_String16 : public CZV_StringBase<CZV_String16, char16_t> {
   static CZV_String16 FromUTF8(const char* bytes, int32_t length = -1);
   // The text through ZV_UTF8Encoder.
   CZV_String8 UTF8Encode() const;
+
+ private:
+  // Replaces every unit by its image, after making the block private.
+  void MapUnits(char16_t (*map)(char16_t));
 };
 
 extern template class CZV_StringBase<CZV_String16, char16_t>;
