@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -20,9 +21,20 @@ enum class ObjectType : int32_t { Text = 1, Path = 2, Image = 3, Shading = 4, Fo
 // "text", "path", "image", "shading", "form".
 const char* ObjectTypeName(ObjectType type);
 
-// Components 0 to 1: one for gray, three for RGB, four for CMYK.
+// A colour: its colour-space family (1 gray, 2 RGB, 3 CMYK, 4 CalGray,
+// 5 CalRGB, 6 Lab) and components 0 to 1, or a pattern.
 struct Color {
+  int32_t family = 0;
   std::vector<float> components;
+  bool pattern = false;
+};
+// The device family of 1 (gray), 3 (RGB) or 4 (CMYK) components; 0 otherwise.
+int32_t DeviceFamilyOf(size_t component_count);
+// The same colour as red, green and blue bytes; false for a pattern.
+bool ColorToRgb(const Color& color, int32_t* red, int32_t* green, int32_t* blue);
+
+struct GraphState {
+  float line_width = 1;
 };
 
 // One point of a host path. Flags as the host's path points: 6 move-to,
@@ -36,7 +48,7 @@ inline constexpr int32_t kPointBezierTo = 4;
 inline constexpr int32_t kPointMoveTo = 6;
 inline constexpr int32_t kPointCloseFigure = 1;
 
-class PageObject;
+class ObjectList;
 
 // Per-type contents; coordinates are in the object's own space, which its
 // matrix maps to the space of its container.
@@ -49,7 +61,6 @@ struct PathData {
   std::vector<PathPoint> points;
   bool fill = false;
   bool stroke = true;
-  float line_width = 1;
 };
 struct ImageData {  // the unit square, in pixels of this size
   int32_t width = 0;
@@ -59,38 +70,108 @@ struct ShadingData {
   Box box{};
 };
 struct FormData {
-  std::vector<std::unique_ptr<PageObject>> objects;  // bottom to top
+  FormData();
+  std::unique_ptr<ObjectList> objects;  // never null; bottom to top
 };
 
 class PageObject {
  public:
+  PageObject() = default;
+  // Takes the other object's contents and handles; the other is left empty.
+  PageObject(PageObject&& other) noexcept;
+  PageObject& operator=(PageObject&&) = delete;
+  PageObject(const PageObject&) = delete;
+  PageObject& operator=(const PageObject&) = delete;
+  // Every handle given for the object or its parts dies with it.
+  ~PageObject();
+
   ObjectType type() const { return static_cast<ObjectType>(data.index() + 1); }
   // The box of the object in its container's space (page space for an object
   // on a page): its contents' box mapped through the matrix.
   Box BoundingBox() const;
-  // A deep copy without a handle.
+  // A deep copy without handles.
   std::unique_ptr<PageObject> Clone() const;
+
+  // The object's handle, given on first need with that owner.
+  uintptr_t GiveHandle(HandleTable* handles, HandleOwner owner);
+  // The handle of one of the object's parts (its graphic state, colour state,
+  // a colour, its path, its form contents...), given on first need; the
+  // host's, and destroyed with the object.
+  uintptr_t PartHandle(HandleTable* handles, HandleKind kind, void* part);
 
   std::variant<TextData, PathData, ImageData, ShadingData, FormData> data;
   Matrix matrix = kIdentity;
   std::optional<Color> fill_color;
   std::optional<Color> stroke_color;
   float opacity = 1;
-  uintptr_t handle = 0;  // given when the host first hands the object out
+  GraphState graph_state;
+  // Clip path in the container's space; empty: none.
+  std::vector<PathPoint> clip_path;
+  uintptr_t handle = 0;  // 0 until the host first hands the object out
+
+ private:
+  HandleTable* handles_ = nullptr;  // where `handle` and the part handles live
+  struct Part {
+    HandleKind kind;
+    void* part;
+    uintptr_t handle;
+  };
+  std::vector<Part> parts_;
+};
+
+// Objects in stacking order, bottom to top, as a page or a form holds them.
+// Each object sits in a slot; a slot's position handle names it and stays
+// valid while other objects come, go and move around it.
+class ObjectList {
+ public:
+  struct Slot {
+    Slot() = default;
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+    ~Slot();  // its position handle dies with it
+
+    std::unique_ptr<PageObject> object;
+    uintptr_t position = 0;  // given on first need
+    HandleTable* handles = nullptr;
+    std::list<Slot>::iterator self;
+    const ObjectList* list = nullptr;
+  };
+
+  ObjectList() = default;
+  ObjectList(const ObjectList&) = delete;
+  ObjectList& operator=(const ObjectList&) = delete;
+
+  std::list<Slot>& slots() { return slots_; }
+  const std::list<Slot>& slots() const { return slots_; }
+  int32_t Count() const { return static_cast<int32_t>(slots_.size()); }
+
+  Slot* Head() { return slots_.empty() ? nullptr : &slots_.front(); }
+  Slot* Tail() { return slots_.empty() ? nullptr : &slots_.back(); }
+  Slot* Next(const Slot& slot);
+  Slot* Prev(const Slot& slot);
+  // The slot a position names when it is one of this list's, else null.
+  Slot* Find(const HandleTable& handles, uintptr_t position);
+  // The position of a slot, given on first need.
+  static uintptr_t PositionOf(HandleTable* handles, Slot* slot);
+
+  // Inserts after the slot (null: at the bottom).
+  Slot& InsertAfter(Slot* after, std::unique_ptr<PageObject> object);
+  void Append(std::unique_ptr<PageObject> object) { InsertAfter(Tail(), std::move(object)); }
+  // Takes the object out; the slot and its position go.
+  std::unique_ptr<PageObject> Remove(Slot* slot);
+  // Places the slot right after `to` (null: at the bottom); the slot keeps
+  // its position. Moving a slot after itself changes nothing.
+  void MoveAfter(Slot* from, Slot* to);
+
+ private:
+  std::list<Slot> slots_;
 };
 
 class Document;
 
 class Page {
  public:
-  // One place in the stacking order. A position handle names a slot and stays
-  // valid while other objects are inserted and removed around it.
-  struct Slot {
-    std::unique_ptr<PageObject> object;
-    uintptr_t position = 0;
-    std::list<Slot>::iterator self;
-    const Page* page = nullptr;
-  };
+  using Slot = ObjectList::Slot;
 
   Page(Document* document, float width, float height, int rotation);
   ~Page();
@@ -99,16 +180,19 @@ class Page {
 
   Document* document() const { return document_; }
   uintptr_t handle() const { return handle_; }
-  const std::list<Slot>& slots() const { return slots_; }
-  int32_t CountObjects() const { return static_cast<int32_t>(slots_.size()); }
+  ObjectList& objects() { return objects_; }
+  const std::list<Slot>& slots() const { return objects_.slots(); }
+  int32_t CountObjects() const { return objects_.Count(); }
+  // Index of the page in its document.
+  int32_t Index() const;
 
-  uintptr_t HeadPosition() const;
-  uintptr_t TailPosition() const;
+  uintptr_t HeadPosition();
+  uintptr_t TailPosition();
   // The slot of a position of this page, or null.
   Slot* FindSlot(uintptr_t position);
-  uintptr_t NextPosition(const Slot& slot) const;
-  uintptr_t PrevPosition(const Slot& slot) const;
-  uintptr_t PositionOfObject(uintptr_t object_handle) const;
+  uintptr_t NextPosition(const Slot& slot);
+  uintptr_t PrevPosition(const Slot& slot);
+  uintptr_t PositionOfObject(uintptr_t object_handle);
 
   // Inserts after the position (0: at the bottom); the object becomes the
   // host's. Answers the new object's position.
@@ -120,11 +204,13 @@ class Page {
   float width;
   float height;
   int rotation;  // degrees clockwise, a multiple of 90
+  // How often the page's content was generated from its objects.
+  int content_generations = 0;
 
  private:
   Document* document_;
   uintptr_t handle_ = 0;
-  std::list<Slot> slots_;
+  ObjectList objects_;
 };
 
 class DocView;
@@ -142,11 +228,17 @@ class PageView {
   uintptr_t handle() const { return handle_; }
   // Page space to the device pixels of the view's window.
   Matrix DisplayMatrix() const;
-  // The page's rectangle in device pixels.
+  // The page's rectangle in device pixels (normalised).
   HostDeviceRect DeviceRect() const;
 
-  float origin_x = 0;  // top-left of the shown page in the window
+  // Where the page's turned top-left lies in the view's whole scrolled area,
+  // and (that minus the scroll) in the window.
+  float layout_x = 0;
+  float layout_y = 0;
+  float origin_x = 0;
   float origin_y = 0;
+  // How often the plug-in asked for the page view to be redrawn.
+  int invalidations = 0;
 
  private:
   DocView* view_;
@@ -154,36 +246,63 @@ class PageView {
   uintptr_t handle_ = 0;
 };
 
+// What a document view was asked to redraw, in order.
+struct Redraw {
+  enum class Kind { Refresh, InvalidateRect };
+  Kind kind;
+  HostDeviceRect rect;  // for InvalidateRect
+};
+
 class DocView {
  public:
-  DocView(Document* document, float zoom, int rotation);
+  DocView(Document* document, float zoom, float rotation);
   ~DocView();
   DocView(const DocView&) = delete;
   DocView& operator=(const DocView&) = delete;
 
   Document* document() const { return document_; }
   uintptr_t handle() const { return handle_; }
+  // The window the view draws in (the window of each of its page views).
+  uintptr_t window() const { return window_; }
   const std::vector<std::unique_ptr<PageView>>& page_views() const { return page_views_; }
   PageView* FindPageView(const Page* page) const;
   // Shows one more page, below the others.
   void AddPageView(Page* page);
 
   float zoom() const { return zoom_; }
-  int rotation() const { return rotation_; }
+  float rotation() const { return rotation_; }
   // Zoom in device pixels per page unit (above 0); rotation in degrees
-  // clockwise, a multiple of 90. Both lay the page views out again.
+  // clockwise, any angle (views turn by multiples of 90, tests by others).
+  // Both lay the page views out again.
   void SetZoom(float zoom);
-  void SetRotation(int rotation);
+  void SetRotation(float rotation);
+  // The window's size in pixels; the page views it shows are the visible ones.
+  void SetWindowSize(int32_t width, int32_t height);
+  int32_t window_width() const { return window_width_; }
+  int32_t window_height() const { return window_height_; }
+  // Scrolls the view's area; offsets below 0 become 0.
+  void ScrollTo(float x, float y);
+  float scroll_x() const { return scroll_x_; }
+  float scroll_y() const { return scroll_y_; }
+  // Page views whose rectangle meets the window, top to bottom.
+  std::vector<PageView*> VisiblePageViews() const;
   // Places one page view per page, top to bottom with a margin between them.
   void Layout();
+
+  std::vector<Redraw> redraws;
 
   static constexpr float kMargin = 10;
 
  private:
   Document* document_;
   float zoom_;
-  int rotation_;
+  float rotation_;
+  int32_t window_width_ = 800;
+  int32_t window_height_ = 600;
+  float scroll_x_ = 0;
+  float scroll_y_ = 0;
   uintptr_t handle_ = 0;
+  uintptr_t window_ = 0;
   std::vector<std::unique_ptr<PageView>> page_views_;
 };
 
@@ -196,10 +315,12 @@ class Document {
 
   HandleTable& handles() const { return *handles_; }
   uintptr_t handle() const { return handle_; }
+  // The PDF document under this document.
+  uintptr_t pdf_handle() const { return pdf_handle_; }
   const std::string& name() const { return name_; }
 
   Page* AddPage(float width, float height, int rotation);
-  DocView* AddView(float zoom, int rotation);
+  DocView* AddView(float zoom, float rotation);
   const std::vector<std::unique_ptr<Page>>& pages() const { return pages_; }
   const std::vector<std::unique_ptr<DocView>>& views() const { return views_; }
   DocView* current_view() const { return views_.empty() ? nullptr : views_.front().get(); }
@@ -207,12 +328,16 @@ class Document {
   bool read_only = false;
   uint32_t permissions = 0xFFFFFFFFu;
   bool changed = false;
+  // The selection the document's commands act on: a handler's name and its data.
+  std::string selection_handler;
+  uintptr_t selection_data = 0;
   UndoList undo;
 
  private:
   HandleTable* handles_;
   std::string name_;
   uintptr_t handle_ = 0;
+  uintptr_t pdf_handle_ = 0;
   std::vector<std::unique_ptr<Page>> pages_;
   std::vector<std::unique_ptr<DocView>> views_;
 };

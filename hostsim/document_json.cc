@@ -107,6 +107,7 @@ bool ReadColor(const Reader& r, const std::string& key, std::optional<Color>* ou
   std::vector<double> components;
   if (!r.Numbers(key, 0, &components, true)) return false;
   Color color;
+  color.family = DeviceFamilyOf(components.size());
   for (double c : components) {
     if (c < 0 || c > 1) return r.Fail(key, "components must lie between 0 and 1");
     color.components.push_back(static_cast<float>(c));
@@ -167,13 +168,13 @@ bool ReadObject(const json& value, const std::string& path, int depth, std::uniq
     if (!r.String("path", &d, true)) return false;
     std::string why;
     if (!ParsePathData(d, &path_data.points, &why)) return r.Fail("path", why);
-    double width = path_data.line_width;
+    double width = object->graph_state.line_width;
     if (!r.Number("lineWidth", 0, 10000, &width, false)) return false;
-    path_data.line_width = static_cast<float>(width);
+    object->graph_state.line_width = static_cast<float>(width);
     path_data.fill = object->fill_color.has_value();
     // A path is stroked unless "stroke" is null; without a colour, in black.
     path_data.stroke = !(value.contains("stroke") && value.at("stroke").is_null());
-    if (path_data.stroke && !object->stroke_color) object->stroke_color = Color{{0.0f}};
+    if (path_data.stroke && !object->stroke_color) object->stroke_color = Color{1, {0.0f}};
     object->data = std::move(path_data);
   } else if (type == "image") {
     ImageData image;
@@ -191,11 +192,19 @@ bool ReadObject(const json& value, const std::string& path, int depth, std::uniq
         Box{static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]), static_cast<float>(b[3])}};
   } else if (type == "form") {
     if (depth >= kMostFormDepth) return r.Fail("objects", "forms nest deeper than " + std::to_string(kMostFormDepth));
+    std::vector<std::unique_ptr<PageObject>> children;
+    if (!ReadObjectList(r, "objects", depth + 1, &children, error)) return false;
     FormData form;
-    if (!ReadObjectList(r, "objects", depth + 1, &form.objects, error)) return false;
+    for (auto& child : children) form.objects->Append(std::move(child));
     object->data = std::move(form);
   } else {
     return r.Fail("type", "must be \"text\", \"path\", \"image\", \"shading\" or \"form\", not \"" + type + "\"");
+  }
+  if (r.Has("clip")) {
+    std::string d;
+    std::string why;
+    if (!r.String("clip", &d, true)) return false;
+    if (!ParsePathData(d, &object->clip_path, &why)) return r.Fail("clip", why);
   }
   *out = std::move(object);
   return true;
@@ -230,7 +239,7 @@ json ObjectToJson(const PageObject& object) {
     out["size"] = Num(text->size);
   } else if (const auto* path = std::get_if<PathData>(&object.data)) {
     out["path"] = FormatPathData(path->points);
-    out["lineWidth"] = Num(path->line_width);
+    out["lineWidth"] = Num(object.graph_state.line_width);
     out["stroke"] = path->stroke && object.stroke_color ? ColorToJson(*object.stroke_color) : json(nullptr);
   } else if (const auto* image = std::get_if<ImageData>(&object.data)) {
     out["width"] = image->width;
@@ -239,12 +248,13 @@ json ObjectToJson(const PageObject& object) {
     out["box"] = {Num(shading->box.left), Num(shading->box.bottom), Num(shading->box.right), Num(shading->box.top)};
   } else if (const auto* form = std::get_if<FormData>(&object.data)) {
     json children = json::array();
-    for (const auto& child : form->objects) children.push_back(ObjectToJson(*child));
+    for (const ObjectList::Slot& child : form->objects->slots()) children.push_back(ObjectToJson(*child.object));
     out["objects"] = std::move(children);
   }
   if (object.stroke_color && !std::holds_alternative<PathData>(object.data)) {
     out["stroke"] = ColorToJson(*object.stroke_color);
   }
+  if (!object.clip_path.empty()) out["clip"] = FormatPathData(object.clip_path);
   const Box box = object.BoundingBox();
   out["bbox"] = {Num(box.left), Num(box.bottom), Num(box.right), Num(box.top)};
   return out;
@@ -522,7 +532,7 @@ bool LoadDocument(const json& file, const std::string& name, Host* host, Documen
                                    static_cast<int>((spec.rotation + 360) % 360));
     for (auto& object : spec.objects) page->InsertAfter(page->TailPosition(), std::move(object));
   }
-  document->AddView(static_cast<float>(zoom), static_cast<int>((view_rotation + 360) % 360));
+  document->AddView(static_cast<float>(zoom), static_cast<float>((view_rotation + 360) % 360));
   *out = document;
   return true;
 }
@@ -533,7 +543,9 @@ json DocumentToJson(const Document& document) {
   out["permissions"] = document.permissions;
   out["changed"] = document.changed;
   if (const DocView* view = document.current_view()) {
-    out["view"] = {{"zoom", Num(view->zoom())}, {"rotation", view->rotation()}};
+    const float rotation = view->rotation();
+    const json turn = rotation == std::floor(rotation) ? json(static_cast<int64_t>(rotation)) : json(Num(rotation));
+    out["view"] = {{"zoom", Num(view->zoom())}, {"rotation", turn}};
   }
   json pages = json::array();
   for (const auto& page : document.pages()) {

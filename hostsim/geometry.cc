@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace hostsim {
 
@@ -56,23 +57,33 @@ Box UnionBox(const Box& a, const Box& b) {
              std::max(a.top, b.top)};
 }
 
-Matrix DisplayMatrix(float page_width, float page_height, int rotation, float zoom, float origin_x, float origin_y) {
+int32_t RoundToInt(float value) {
+  if (std::isnan(value)) return 0;
+  const double r = std::round(static_cast<double>(value));
+  if (r <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (r >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(r);
+}
+
+Matrix DisplayMatrix(float page_width, float page_height, float rotation, float zoom, float origin_x, float origin_y) {
   // Flip y (page space is y up, the device y down), then turn clockwise on
   // screen, then move the turned page's top-left corner to the origin.
   const Matrix flip{zoom, 0, 0, -zoom, 0, 0};
-  int degrees = rotation % 360;
+  double degrees = std::fmod(static_cast<double>(rotation), 360.0);
   if (degrees < 0) degrees += 360;
   float cosine, sine;
-  switch (degrees) {  // exact for the quarter turns
-    case 0: cosine = 1, sine = 0; break;
-    case 90: cosine = 0, sine = 1; break;
-    case 180: cosine = -1, sine = 0; break;
-    case 270: cosine = 0, sine = -1; break;
-    default: {
-      const double radians = degrees * 3.14159265358979323846 / 180.0;
-      cosine = static_cast<float>(std::cos(radians));
-      sine = static_cast<float>(std::sin(radians));
-    }
+  if (degrees == 0) {  // exact for the quarter turns
+    cosine = 1, sine = 0;
+  } else if (degrees == 90) {
+    cosine = 0, sine = 1;
+  } else if (degrees == 180) {
+    cosine = -1, sine = 0;
+  } else if (degrees == 270) {
+    cosine = 0, sine = -1;
+  } else {
+    const double radians = degrees * 3.14159265358979323846 / 180.0;
+    cosine = static_cast<float>(std::cos(radians));
+    sine = static_cast<float>(std::sin(radians));
   }
   // With y down, (x, y) -> (x cos - y sin, x sin + y cos) turns clockwise.
   const Matrix turn{cosine, sine, -sine, cosine, 0, 0};

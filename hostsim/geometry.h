@@ -1,6 +1,8 @@
 // Matrices and boxes of the simulated host, in the host's own float records.
 #pragma once
 
+#include <cstdint>
+
 #include "pagewright/host/host_types.h"
 
 namespace hostsim {
@@ -21,10 +23,13 @@ Box TransformBox(const Matrix& m, const Box& box);
 Box UnionBox(const Box& a, const Box& b);
 bool IsEmptyBox(const Box& box);
 
+// The nearest whole number, saturated to the 32-bit range (NaN gives 0).
+int32_t RoundToInt(float value);
+
 // Page space to device pixels: the page of the given size, turned clockwise on
 // screen by `rotation` degrees (any angle; views use multiples of 90), scaled
 // by `zoom` device pixels per page unit, with the top-left of its turned
 // bounding box at (origin_x, origin_y).
-Matrix DisplayMatrix(float page_width, float page_height, int rotation, float zoom, float origin_x, float origin_y);
+Matrix DisplayMatrix(float page_width, float page_height, float rotation, float zoom, float origin_x, float origin_y);
 
 }  // namespace hostsim

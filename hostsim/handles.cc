@@ -21,6 +21,19 @@ const char* HandleKindName(HandleKind kind) {
     case HandleKind::Toolbar: return "toolbar";
     case HandleKind::ToolButton: return "toolbar button";
     case HandleKind::PropertyPanel: return "property panel";
+    case HandleKind::PdfDocument: return "PDF document";
+    case HandleKind::Window: return "window";
+    case HandleKind::Path: return "path";
+    case HandleKind::GraphState: return "graphic state";
+    case HandleKind::ColorState: return "colour state";
+    case HandleKind::ColorSpace: return "colour space";
+    case HandleKind::Color: return "colour";
+    case HandleKind::TextState: return "text state";
+    case HandleKind::FormContent: return "form content";
+    case HandleKind::Font: return "font";
+    case HandleKind::RibbonBar: return "ribbon bar";
+    case HandleKind::RibbonCategory: return "ribbon category";
+    case HandleKind::FormatBar: return "format bar";
   }
   return "?";
 }
@@ -51,6 +64,11 @@ void HandleTable::Destroy(uintptr_t handle) {
 void HandleTable::SetOwner(uintptr_t handle, HandleOwner owner) {
   auto it = entries_.find(handle);
   if (it != entries_.end()) it->second.owner = owner;
+}
+
+void HandleTable::Rebind(uintptr_t handle, void* object) {
+  auto it = entries_.find(handle);
+  if (it != entries_.end() && it->second.object != nullptr) it->second.object = object;
 }
 
 HandleStatus HandleTable::Find(uintptr_t handle, HandleKind kind, void** object) const {

@@ -29,6 +29,19 @@ enum class HandleKind {
   Toolbar,
   ToolButton,
   PropertyPanel,
+  PdfDocument,
+  Window,
+  Path,
+  GraphState,
+  ColorState,
+  ColorSpace,
+  Color,
+  TextState,
+  FormContent,
+  Font,
+  RibbonBar,
+  RibbonCategory,
+  FormatBar,
 };
 const char* HandleKindName(HandleKind kind);
 
@@ -52,6 +65,8 @@ class HandleTable {
   // Marks the handle destroyed; it stays known so later use is reported.
   void Destroy(uintptr_t handle);
   void SetOwner(uintptr_t handle, HandleOwner owner);
+  // Points a live handle at the object that took its place (a moved object).
+  void Rebind(uintptr_t handle, void* object);
 
   // The object behind a live handle of that kind, with the reason when none.
   HandleStatus Find(uintptr_t handle, HandleKind kind, void** object) const;

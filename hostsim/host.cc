@@ -71,7 +71,8 @@ ZPD_PlugIn SetupGetPlugInId(const HostSetupTable* table) {
 
 }  // namespace
 
-Host::Host(HostOptions options) : options_(options), classic_ui_(&handles_) {
+Host::Host(HostOptions options)
+    : options_(options), classic_ui_(&handles_), ribbon_(&handles_, options.ui == UserInterfaceMode::Ribbon) {
   if (options_.property_panel == PropertyPanelPresence::Shown) {
     panel_ = std::make_unique<PropertyPanel>();
     panel_->handle = handles_.Add(HandleKind::PropertyPanel, panel_.get(), HandleOwner::Host, "property panel");
@@ -83,6 +84,7 @@ Host::Host(HostOptions options) : options_(options), classic_ui_(&handles_) {
 Host::~Host() {
   UnloadPlugIn();
   CloseAllDocuments();
+  loose_objects_.clear();
   if (g_current == this) g_current = previous_;
 }
 
@@ -227,8 +229,14 @@ void Host::ClosePropertyPanel() {
 
 void Host::CheckPlugInLeftNothing() {
   for (const auto& [handle, entry] : handles_.LivePlugInHandles()) {
-    Error("the plug-in left a handle it had to give back: " + entry->label);
+    if (entry->kind == HandleKind::PageObject) {
+      Error("the plug-in leaked a " + entry->label + " it had cloned or taken out of a page");
+    } else {
+      Error("the plug-in left a handle it had to give back: " + entry->label);
+    }
   }
+  // Reported; the host frees what the plug-in leaked.
+  loose_objects_.clear();
   for (const auto& document : documents_) {
     if (!document->undo.steps().empty()) Error("undo steps of the plug-in are still waiting for their release");
   }
@@ -299,6 +307,43 @@ void Host::CloseAllDocuments() {
   active_document_ = nullptr;
   while (!documents_.empty()) CloseDocument(documents_.back().get());
   closing_all_ = false;
+}
+
+uintptr_t Host::AddLooseObject(std::unique_ptr<PageObject> object) {
+  const uintptr_t handle = object->GiveHandle(&handles_, HandleOwner::PlugIn);
+  handles_.SetOwner(handle, HandleOwner::PlugIn);
+  loose_objects_[handle] = std::move(object);
+  return handle;
+}
+
+std::unique_ptr<PageObject> Host::TakeLooseObject(uintptr_t handle) {
+  auto it = loose_objects_.find(handle);
+  if (it == loose_objects_.end()) return nullptr;
+  std::unique_ptr<PageObject> object = std::move(it->second);
+  loose_objects_.erase(it);
+  return object;
+}
+
+uintptr_t Host::ColorSpaceHandle(int32_t family) {
+  if (family == 0) return 0;
+  auto& space = color_spaces_[family];
+  if (!space) {
+    space = std::make_unique<ColorSpaceObject>();
+    space->family = family;
+    space->handle = handles_.Add(HandleKind::ColorSpace, space.get(), HandleOwner::Host,
+                                 "colour space of family " + std::to_string(family));
+  }
+  return space->handle;
+}
+
+uintptr_t Host::FontHandle(const std::string& name) {
+  auto& font = fonts_[name];
+  if (!font) {
+    font = std::make_unique<FontObject>();
+    font->name = name;
+    font->handle = handles_.Add(HandleKind::Font, font.get(), HandleOwner::Host, "font " + name);
+  }
+  return font->handle;
 }
 
 bool Host::Undo(Document* document) { return document != nullptr && document->undo.Undo(); }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -21,6 +22,7 @@
 #include "hostsim/plugin_library.h"
 #include "hostsim/preferences.h"
 #include "hostsim/registries.h"
+#include "hostsim/ribbon.h"
 #include "hostsim/user_interface.h"
 #include "pagewright/host/plugin_binding.h"
 
@@ -90,8 +92,25 @@ class Host {
   bool Undo(Document* document);
   bool Redo(Document* document);
 
+  // ---- Page objects in no page: clones and objects taken out of a page.
+  // They are the plug-in's until it inserts them into a page or destroys
+  // them; whatever is left when the plug-in has exited is reported as leaked.
+  // Takes the object and gives it a handle of the plug-in's (it keeps the one
+  // it has).
+  uintptr_t AddLooseObject(std::unique_ptr<PageObject> object);
+  // Null when the handle names no object in no page.
+  std::unique_ptr<PageObject> TakeLooseObject(uintptr_t handle);
+  bool IsLooseObject(uintptr_t handle) const { return loose_objects_.count(handle) != 0; }
+  size_t loose_object_count() const { return loose_objects_.size(); }
+
+  // ---- Colour spaces and fonts, made on first need and kept by the host.
+  // The colour space of a family; 0 for family 0 (no space).
+  uintptr_t ColorSpaceHandle(int32_t family);
+  uintptr_t FontHandle(const std::string& name);
+
   // ---- The property panel
   PropertyPanel* property_panel() { return panel_.get(); }
+  Ribbon& ribbon() { return ribbon_; }
   // Asks a registered provider what the panel shows, as the panel does when
   // it refreshes; false when no provider has that id.
   bool QueryProvider(int32_t provider_id, PanelContents* contents);
@@ -153,6 +172,10 @@ class Host {
   Document* active_document_ = nullptr;
   std::vector<std::unique_ptr<WideStringObject>> wide_strings_;
   std::vector<std::unique_ptr<ByteStringArrayObject>> byte_string_arrays_;
+  Ribbon ribbon_;
+  std::map<uintptr_t, std::unique_ptr<PageObject>> loose_objects_;
+  std::map<int32_t, std::unique_ptr<ColorSpaceObject>> color_spaces_;
+  std::map<std::string, std::unique_ptr<FontObject>> fonts_;
 
   PlugInLibrary library_;
   PlugInState state_ = PlugInState::None;

@@ -1,62 +1,198 @@
-// Host operations of documents, pages and page objects.
+// Host operations of documents and of the object lists of pages and forms.
 #include "hostsim/ops.h"
 #include "hostsim/ops_support.h"
 
 namespace hostsim::ops {
 namespace {
 
-// The slot of a position of this page; a position of another page, or one
-// whose object has left the page, is a fault.
-Page::Slot* ResolvePosition(Page* page, ZPD_Position position, const char* op) {
+Document* ResolveDocument(ZPD_Document handle, const char* op) {
+  return CurrentHost().Resolve<Document>(handle, HandleKind::Document, op);
+}
+
+Page* ResolvePage(ZPD_Page handle, const char* op) { return CurrentHost().Resolve<Page>(handle, HandleKind::Page, op); }
+
+// The slot of a position of this list; a position of another page or form,
+// or one whose object has left the list, is a fault.
+ObjectList::Slot* ResolvePosition(ObjectList* list, ZPD_Position position, const char* op) {
   Host& host = CurrentHost();
-  if (host.Resolve<Page::Slot>(position, HandleKind::Position, op) == nullptr) return nullptr;
-  Page::Slot* slot = page->FindSlot(FromHandle(position));
-  if (slot == nullptr) host.Error(std::string(op) + ": a position of another page");
+  if (host.Resolve<ObjectList::Slot>(position, HandleKind::Position, op) == nullptr) return nullptr;
+  ObjectList::Slot* slot = list->Find(host.handles(), FromHandle(position));
+  if (slot == nullptr) host.Error(std::string(op) + ": a position of another page or form");
   return slot;
+}
+
+ZPD_Position PositionOf(ObjectList::Slot* slot) {
+  return ToHandle<ZPD_Position>(ObjectList::PositionOf(&CurrentHost().handles(), slot));
+}
+
+// One step of a walk: answers the object at *position and moves *position
+// to the neighbour (0 past the end).
+template <class Step>
+ZPD_PageObject Walk(ObjectList* list, ZPD_Position* position, Step step, const char* op) {
+  if (!CheckOut(position, op)) return nullptr;
+  ObjectList::Slot* slot = ResolvePosition(list, *position, op);
+  if (slot == nullptr) return nullptr;
+  *position = PositionOf(step(*slot));
+  return HandOut(slot->object.get());
+}
+
+ObjectList* ResolveFormContent(ZPD_FormContent handle, const char* op) {
+  return CurrentHost().Resolve<ObjectList>(handle, HandleKind::FormContent, op);
 }
 
 }  // namespace
 
+// ---- Documents
+
 int HostDocIsReadOnly(ZPD_Document document_handle) {
-  Document* document = CurrentHost().Resolve<Document>(document_handle, HandleKind::Document, "HostDocIsReadOnly");
+  Document* document = ResolveDocument(document_handle, "HostDocIsReadOnly");
   return document != nullptr && document->read_only ? 1 : 0;
 }
 
 int HostDocCheckPermission(ZPD_Document document_handle, uint32_t permission) {
-  Document* document = CurrentHost().Resolve<Document>(document_handle, HandleKind::Document, "HostDocCheckPermission");
+  Document* document = ResolveDocument(document_handle, "HostDocCheckPermission");
   return document != nullptr && (document->permissions & permission) == permission ? 1 : 0;
 }
 
+void HostDocSetChanged(ZPD_Document document_handle) {
+  if (Document* document = ResolveDocument(document_handle, "HostDocSetChanged")) document->changed = true;
+}
+
+int32_t HostDocCountViews(ZPD_Document document_handle) {
+  Document* document = ResolveDocument(document_handle, "HostDocCountViews");
+  return document != nullptr ? static_cast<int32_t>(document->views().size()) : 0;
+}
+
+ZPD_DocView HostDocGetView(ZPD_Document document_handle, int32_t index) {
+  Document* document = ResolveDocument(document_handle, "HostDocGetView");
+  if (document == nullptr || index < 0 || static_cast<size_t>(index) >= document->views().size()) return nullptr;
+  return ToHandle<ZPD_DocView>(document->views()[static_cast<size_t>(index)]->handle());
+}
+
+int HostDocSetSelection(ZPD_Document document_handle, const char* handler_name, void* data) {
+  Host& host = CurrentHost();
+  Document* document = ResolveDocument(document_handle, "HostDocSetSelection");
+  if (document == nullptr || !CheckName(handler_name, "HostDocSetSelection")) return 0;
+  bool registered = false;
+  for (const auto& handler : host.registries().selection_handlers) registered |= handler.name == handler_name;
+  if (!registered) {
+    host.Error("HostDocSetSelection: no selection handler is registered as " + Quote(handler_name));
+    return 0;
+  }
+  document->selection_handler = handler_name;
+  document->selection_data = reinterpret_cast<uintptr_t>(data);
+  return 1;
+}
+
+ZPD_PdfDocument HostDocGetPdfDoc(ZPD_Document document_handle) {
+  Document* document = ResolveDocument(document_handle, "HostDocGetPdfDoc");
+  return document != nullptr ? ToHandle<ZPD_PdfDocument>(document->pdf_handle()) : nullptr;
+}
+
+// ---- Pages
+
 ZPD_Position HostPageGetHeadPosition(ZPD_Page page_handle) {
-  Page* page = CurrentHost().Resolve<Page>(page_handle, HandleKind::Page, "HostPageGetHeadPosition");
-  return page != nullptr ? ToHandle<ZPD_Position>(page->HeadPosition()) : nullptr;
+  Page* page = ResolvePage(page_handle, "HostPageGetHeadPosition");
+  return page != nullptr ? PositionOf(page->objects().Head()) : nullptr;
+}
+
+ZPD_Position HostPageGetTailPosition(ZPD_Page page_handle) {
+  Page* page = ResolvePage(page_handle, "HostPageGetTailPosition");
+  return page != nullptr ? PositionOf(page->objects().Tail()) : nullptr;
 }
 
 ZPD_PageObject HostPageGetNextObject(ZPD_Page page_handle, ZPD_Position* position) {
-  Host& host = CurrentHost();
-  Page* page = host.Resolve<Page>(page_handle, HandleKind::Page, "HostPageGetNextObject");
+  Page* page = ResolvePage(page_handle, "HostPageGetNextObject");
   if (page == nullptr) return nullptr;
-  if (position == nullptr) {
-    host.Error("HostPageGetNextObject: no position to move");
-    return nullptr;
-  }
-  Page::Slot* slot = ResolvePosition(page, *position, "HostPageGetNextObject");
-  if (slot == nullptr) return nullptr;
-  *position = ToHandle<ZPD_Position>(page->NextPosition(*slot));
-  return ToHandle<ZPD_PageObject>(slot->object->handle);
+  ObjectList& list = page->objects();
+  return Walk(
+      &list, position, [&](const ObjectList::Slot& slot) { return list.Next(slot); }, "HostPageGetNextObject");
+}
+
+ZPD_PageObject HostPageGetPrevObject(ZPD_Page page_handle, ZPD_Position* position) {
+  Page* page = ResolvePage(page_handle, "HostPageGetPrevObject");
+  if (page == nullptr) return nullptr;
+  ObjectList& list = page->objects();
+  return Walk(
+      &list, position, [&](const ObjectList::Slot& slot) { return list.Prev(slot); }, "HostPageGetPrevObject");
 }
 
 ZPD_PageObject HostPageGetObjectAt(ZPD_Page page_handle, ZPD_Position position) {
-  Page* page = CurrentHost().Resolve<Page>(page_handle, HandleKind::Page, "HostPageGetObjectAt");
+  Page* page = ResolvePage(page_handle, "HostPageGetObjectAt");
   if (page == nullptr) return nullptr;
-  Page::Slot* slot = ResolvePosition(page, position, "HostPageGetObjectAt");
-  return slot != nullptr ? ToHandle<ZPD_PageObject>(slot->object->handle) : nullptr;
+  ObjectList::Slot* slot = ResolvePosition(&page->objects(), position, "HostPageGetObjectAt");
+  return slot != nullptr ? HandOut(slot->object.get()) : nullptr;
 }
 
-int32_t HostPageObjectGetType(ZPD_PageObject object_handle) {
-  PageObject* object =
-      CurrentHost().Resolve<PageObject>(object_handle, HandleKind::PageObject, "HostPageObjectGetType");
-  return object != nullptr ? static_cast<int32_t>(object->type()) : 0;
+int32_t HostPageCountObjects(ZPD_Page page_handle) {
+  Page* page = ResolvePage(page_handle, "HostPageCountObjects");
+  return page != nullptr ? page->CountObjects() : 0;
+}
+
+ZPD_Position HostPageInsertObject(ZPD_Page page_handle, ZPD_Position after, ZPD_PageObject object_handle) {
+  Host& host = CurrentHost();
+  Page* page = ResolvePage(page_handle, "HostPageInsertObject");
+  if (page == nullptr || ResolveObject(object_handle, "HostPageInsertObject") == nullptr) return nullptr;
+  if (after != nullptr && ResolvePosition(&page->objects(), after, "HostPageInsertObject") == nullptr) return nullptr;
+  std::unique_ptr<PageObject> object = host.TakeLooseObject(FromHandle(object_handle));
+  if (!object) {
+    host.Error("HostPageInsertObject: the object is in a page or a form already");
+    return nullptr;
+  }
+  return ToHandle<ZPD_Position>(page->InsertAfter(FromHandle(after), std::move(object)));
+}
+
+ZPD_PageObject HostPageRemoveObject(ZPD_Page page_handle, ZPD_Position position) {
+  Host& host = CurrentHost();
+  Page* page = ResolvePage(page_handle, "HostPageRemoveObject");
+  if (page == nullptr || ResolvePosition(&page->objects(), position, "HostPageRemoveObject") == nullptr) {
+    return nullptr;
+  }
+  return ToHandle<ZPD_PageObject>(host.AddLooseObject(page->Remove(FromHandle(position))));
+}
+
+ZPD_Position HostPageMoveObjectAfter(ZPD_Page page_handle, ZPD_Position from, ZPD_Position to) {
+  Page* page = ResolvePage(page_handle, "HostPageMoveObjectAfter");
+  if (page == nullptr) return nullptr;
+  ObjectList& list = page->objects();
+  ObjectList::Slot* moved = ResolvePosition(&list, from, "HostPageMoveObjectAfter");
+  if (moved == nullptr) return nullptr;
+  ObjectList::Slot* anchor = nullptr;
+  if (to != nullptr && (anchor = ResolvePosition(&list, to, "HostPageMoveObjectAfter")) == nullptr) return nullptr;
+  list.MoveAfter(moved, anchor);
+  return from;
+}
+
+void HostPageGenerateContent(ZPD_Page page_handle) {
+  if (Page* page = ResolvePage(page_handle, "HostPageGenerateContent")) ++page->content_generations;
+}
+
+// ---- Form contents
+
+ZPD_FormContent HostFormObjectGetContent(ZPD_PageObject object_handle) {
+  PageObject* object = ResolveTyped(object_handle, ObjectType::Form, "HostFormObjectGetContent");
+  if (object == nullptr) return nullptr;
+  ObjectList* list = std::get<FormData>(object->data).objects.get();
+  return ToHandle<ZPD_FormContent>(object->PartHandle(&CurrentHost().handles(), HandleKind::FormContent, list));
+}
+
+ZPD_Position HostFormContentGetTailPosition(ZPD_FormContent content) {
+  ObjectList* list = ResolveFormContent(content, "HostFormContentGetTailPosition");
+  return list != nullptr ? PositionOf(list->Tail()) : nullptr;
+}
+
+ZPD_PageObject HostFormContentGetObjectAt(ZPD_FormContent content, ZPD_Position position) {
+  ObjectList* list = ResolveFormContent(content, "HostFormContentGetObjectAt");
+  if (list == nullptr) return nullptr;
+  ObjectList::Slot* slot = ResolvePosition(list, position, "HostFormContentGetObjectAt");
+  return slot != nullptr ? HandOut(slot->object.get()) : nullptr;
+}
+
+ZPD_PageObject HostFormContentGetPrevObject(ZPD_FormContent content, ZPD_Position* position) {
+  ObjectList* list = ResolveFormContent(content, "HostFormContentGetPrevObject");
+  if (list == nullptr) return nullptr;
+  return Walk(
+      list, position, [&](const ObjectList::Slot& slot) { return list->Prev(slot); }, "HostFormContentGetPrevObject");
 }
 
 }  // namespace hostsim::ops

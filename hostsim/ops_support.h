@@ -41,4 +41,31 @@ inline bool CheckName(const char* name, const char* op) {
 
 inline std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 
+// An out pointer the plug-in passes; null is a fault.
+template <class T>
+bool CheckOut(T* out, const char* op) {
+  if (out != nullptr) return true;
+  CurrentHost().Error(std::string(op) + ": no place for the result");
+  return false;
+}
+
+inline PageObject* ResolveObject(ZPD_PageObject handle, const char* op) {
+  return CurrentHost().Resolve<PageObject>(handle, HandleKind::PageObject, op);
+}
+
+// A page object that must be of one type; another type is a fault.
+inline PageObject* ResolveTyped(ZPD_PageObject handle, ObjectType type, const char* op) {
+  PageObject* object = ResolveObject(handle, op);
+  if (object == nullptr || object->type() == type) return object;
+  CurrentHost().Error(std::string(op) + ": a " + ObjectTypeName(object->type()) + " object where a " +
+                      ObjectTypeName(type) + " object is expected");
+  return nullptr;
+}
+
+// The handle of an object in a page or a form, given (as the host's) when
+// the object is first handed out.
+inline ZPD_PageObject HandOut(PageObject* object) {
+  return ToHandle<ZPD_PageObject>(object->GiveHandle(&CurrentHost().handles(), HandleOwner::Host));
+}
+
 }  // namespace hostsim::ops

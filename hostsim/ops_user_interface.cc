@@ -160,3 +160,75 @@ int HostPropertyPanelAddPage(ZPD_PropertyPanel panel_handle, const PropertyPageC
 }
 
 }  // namespace hostsim::ops
+
+namespace hostsim::ops {
+
+void HostToolbarShow(ZPD_Toolbar toolbar_handle) {
+  Host& host = CurrentHost();
+  Toolbar* toolbar = host.Resolve<Toolbar>(toolbar_handle, HandleKind::Toolbar, "HostToolbarShow");
+  if (toolbar == nullptr) return;
+  toolbar->shown = true;
+  host.Event("toolbar shown " + Quote(toolbar->name));
+}
+
+int HostPropertyPanelIsVisible(ZPD_PropertyPanel panel_handle) {
+  auto* panel =
+      CurrentHost().Resolve<PropertyPanel>(panel_handle, HandleKind::PropertyPanel, "HostPropertyPanelIsVisible");
+  return panel != nullptr && panel->visible ? 1 : 0;
+}
+
+void HostPropertyPanelRefresh(ZPD_PropertyPanel panel_handle, int32_t provider_id) {
+  Host& host = CurrentHost();
+  auto* panel = host.Resolve<PropertyPanel>(panel_handle, HandleKind::PropertyPanel, "HostPropertyPanelRefresh");
+  if (panel == nullptr) return;
+  panel->refreshes.push_back(provider_id);
+  // The panel asks the provider what to show, as it does on every refresh.
+  PanelContents shown;
+  if (host.QueryProvider(provider_id, &shown)) panel->shown = std::move(shown);
+}
+
+// ---- Ribbon and format bar
+
+ZPD_RibbonBar HostAppGetRibbonBar() {
+  Host& host = CurrentHost();
+  return host.options().ui == UserInterfaceMode::Ribbon ? ToHandle<ZPD_RibbonBar>(host.ribbon().bar_handle())
+                                                        : nullptr;
+}
+
+ZPD_RibbonCategory HostRibbonBarGetActiveCategory(ZPD_RibbonBar bar) {
+  Host& host = CurrentHost();
+  if (host.Resolve<Ribbon>(bar, HandleKind::RibbonBar, "HostRibbonBarGetActiveCategory") == nullptr) return nullptr;
+  RibbonCategory* category = host.ribbon().active_category();
+  return category != nullptr ? ToHandle<ZPD_RibbonCategory>(category->handle) : nullptr;
+}
+
+void HostRibbonBarSetActiveCategory(ZPD_RibbonBar bar, ZPD_RibbonCategory category_handle) {
+  Host& host = CurrentHost();
+  if (host.Resolve<Ribbon>(bar, HandleKind::RibbonBar, "HostRibbonBarSetActiveCategory") == nullptr) return;
+  auto* category =
+      host.Resolve<RibbonCategory>(category_handle, HandleKind::RibbonCategory, "HostRibbonBarSetActiveCategory");
+  if (category != nullptr) host.ribbon().SetActiveCategory(category);
+}
+
+ZPD_FormatBar HostFormatBarGet() { return ToHandle<ZPD_FormatBar>(CurrentHost().ribbon().format_bar().handle); }
+
+void HostFormatBarShow(ZPD_FormatBar bar, int show, int /*flag*/) {
+  Host& host = CurrentHost();
+  if (host.Resolve<FormatBar>(bar, HandleKind::FormatBar, "HostFormatBarShow") != nullptr) {
+    host.ribbon().ShowFormatBar(show != 0);
+  }
+}
+
+void HostFormatBarSetTitle(ZPD_FormatBar bar_handle, const char16_t* title, int /*flag*/) {
+  auto* bar = CurrentHost().Resolve<FormatBar>(bar_handle, HandleKind::FormatBar, "HostFormatBarSetTitle");
+  if (bar != nullptr) bar->title = title != nullptr ? title : u"";
+}
+
+void HostFormatBarActivate(ZPD_FormatBar bar, int /*flag*/) {
+  Host& host = CurrentHost();
+  if (host.Resolve<FormatBar>(bar, HandleKind::FormatBar, "HostFormatBarActivate") != nullptr) {
+    host.ribbon().ActivateFormatBar();
+  }
+}
+
+}  // namespace hostsim::ops

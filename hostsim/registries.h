@@ -51,13 +51,6 @@ struct PropertyProvider {
   PropertyProviderRelease release{};
 };
 
-struct PropertyPanel {
-  uintptr_t handle = 0;
-  bool visible = true;
-  std::vector<PropertyProvider> providers;
-  std::vector<PropertyPageCallbacks> pages;
-};
-
 // What the panel learns from a provider when it refreshes.
 struct PanelContents {
   uintptr_t document = 0;
@@ -66,6 +59,30 @@ struct PanelContents {
   std::vector<std::string> type_names;
   int can_edit = 0;
   std::u16string title;
+};
+
+struct PropertyPanel {
+  uintptr_t handle = 0;
+  bool visible = true;
+  std::vector<PropertyProvider> providers;
+  std::vector<PropertyPageCallbacks> pages;
+  // The provider ids the plug-in asked to refresh, in order, and what the
+  // panel showed after the last refresh.
+  std::vector<int32_t> refreshes;
+  PanelContents shown;
+};
+
+// A colour space of the host, by family (1 gray, 2 RGB, 3 CMYK...).
+struct ColorSpaceObject {
+  int32_t family = 0;
+  uintptr_t handle = 0;
+};
+
+// A font of the host: simple fonts map Unicode values below 256 to the same
+// character code and others to none (0).
+struct FontObject {
+  std::string name;
+  uintptr_t handle = 0;
 };
 
 // Host strings handed to a callback to fill.

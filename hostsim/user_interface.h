@@ -40,6 +40,7 @@ struct Toolbar {
   std::string name;
   std::vector<std::unique_ptr<ToolButton>> buttons;
   uintptr_t handle = 0;
+  bool shown = false;
 };
 
 class ClassicUi {

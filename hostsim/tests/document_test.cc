@@ -142,7 +142,7 @@ TEST(PageObjectTest, BoxesFollowTheContentsThroughTheMatrices) {
 
   PageObject form;
   FormData contents;
-  contents.objects.push_back(std::make_unique<PageObject>(std::move(image)));
+  contents.objects->Append(std::make_unique<PageObject>(std::move(image)));
   form.data = std::move(contents);
   form.matrix = Matrix{2, 0, 0, 2, 0, 0};
   const Box f = form.BoundingBox();

@@ -14,8 +14,7 @@
 //   document takes a selector from 100 upward in that category, in the order
 //   the operations join (HostToolSetObjectHandlerName 19/100).
 // - Kinds of object without a documented category get categories from 200
-//   upward, selectors from 0: 200 wide strings, 201 byte-string arrays,
-//   202 property panel.
+//   upward, selectors from 0 (listed below).
 // Documented categories: 1 matrices, 2 bitmaps, 17 byte strings, 19 tools,
 // 20 application, 21 language, 23 toolbar buttons, 24 toolbars, 26 documents,
 // 27 menu bar, 28 menus, 29 menu items, 30 user interface, 31 document views,
@@ -23,6 +22,9 @@
 // 80 general state, 81 graphic state, 82 page objects, 84 path objects,
 // 86 shading objects, 95 render devices, 96 bitmap devices, 97 Windows
 // devices, 107 colour spaces, 151-154 and 162 ribbon, 170 format bar.
+// Our own categories: 200 wide strings, 201 byte-string arrays, 202 property
+// panel, 203 text objects, 204 image objects, 205 form objects, 206 form
+// contents, 207 text states, 208 colours, 209 fonts.
 //
 // Conventions: text is UTF-8 (const char*) for names and UTF-16
 // (const char16_t*) for what a person reads; predicates answer 0 or 1;
@@ -37,6 +39,12 @@
 
 // clang-format off
 #define ZPD_HOST_OPERATIONS(X)                                                                                  \
+  /* 1 matrices */                                                                                              \
+  X(HostMatrixInverse, 1, 2, HostMatrixRecord*(HostMatrixRecord * out, HostMatrixRecord matrix))                \
+  X(HostMatrixTransformPoint, 1, 3,                                                                             \
+    void(HostMatrixRecord matrix, float x, float y, float* out_x, float* out_y))                                \
+  X(HostMatrixConcat, 1, 5, HostMatrixRecord*(HostMatrixRecord * out, HostMatrixRecord a, HostMatrixRecord b))  \
+  X(HostMatrixTransformDistance, 1, 15, float(HostMatrixRecord matrix, float distance))                         \
   /* 2 bitmaps */                                                                                               \
   X(HostBitmapDestroy, 2, 2, void(ZPD_Bitmap bitmap))                                                           \
   /* 19 tools */                                                                                                \
@@ -55,6 +63,7 @@
     int(const char16_t* title, ZPD_Document document, int32_t flag, const UndoItemCallbacks* callbacks))        \
   X(HostAppRegisterSelectionHandler, 20, 40, int(const SelectionHandlerCallbacks* callbacks))                   \
   X(HostAppIsRibbonMode, 20, 61, int())                                                                         \
+  X(HostAppGetRibbonBar, 20, 81, ZPD_RibbonBar())                                                               \
   X(HostAppRegisterObjectHandler, 20, 100, int(const ObjectHandlerCallbacks* callbacks))                        \
   X(HostAppRegisterCaptureHandler, 20, 101, int(const CaptureHandlerCallbacks* callbacks))                      \
   X(HostAppRegisterAppEventHandler, 20, 102, int(const AppEventCallbacks* callbacks))                           \
@@ -64,9 +73,15 @@
   X(HostToolbarRelease, 24, 2, void(ZPD_Toolbar toolbar))                                                       \
   X(HostToolbarCountButtons, 24, 4, int32_t(ZPD_Toolbar toolbar))                                               \
   X(HostToolbarGetButton, 24, 5, ZPD_ToolButton(ZPD_Toolbar toolbar, int32_t index))                            \
+  X(HostToolbarShow, 24, 11, void(ZPD_Toolbar toolbar))                                                         \
   /* 26 documents */                                                                                            \
+  X(HostDocSetChanged, 26, 8, void(ZPD_Document document))                                                      \
+  X(HostDocCountViews, 26, 22, int32_t(ZPD_Document document))                                                  \
+  X(HostDocGetView, 26, 23, ZPD_DocView(ZPD_Document document, int32_t index))                                  \
+  X(HostDocSetSelection, 26, 28, int(ZPD_Document document, const char* handler_name, void* data))              \
   X(HostDocIsReadOnly, 26, 46, int(ZPD_Document document))                                                      \
   X(HostDocCheckPermission, 26, 66, int(ZPD_Document document, uint32_t permission))                            \
+  X(HostDocGetPdfDoc, 26, 100, ZPD_PdfDocument(ZPD_Document document))                                          \
   /* 27 menu bar */                                                                                             \
   X(HostMenuBarFindMenu, 27, 2, ZPD_Menu(ZPD_MenuBar bar, const char* name))                                    \
   /* 28 menus */                                                                                                \
@@ -79,12 +94,83 @@
   /* 30 user interface */                                                                                       \
   X(HostUIMessageBox, 30, 3,                                                                                    \
     int32_t(const char16_t* text, uint32_t type, const char16_t* caption, uint32_t help_id, ZPD_Window owner))  \
+  /* 31 document views */                                                                                       \
+  X(HostDocViewRefresh, 31, 23, void(ZPD_DocView view))                                                         \
+  X(HostDocViewInvalidateRect, 31, 24,                                                                          \
+    void(ZPD_DocView view, int32_t left, int32_t top, int32_t right, int32_t bottom))                           \
+  X(HostDocViewCountVisiblePages, 31, 100, int32_t(ZPD_DocView view))                                           \
+  X(HostDocViewGetVisiblePageView, 31, 101, ZPD_PageView(ZPD_DocView view, int32_t index))                      \
+  X(HostDocViewScrollTo, 31, 102, void(ZPD_DocView view, int32_t page_index, float x, float y))                 \
+  X(HostDocViewGotoPage, 31, 103, void(ZPD_DocView view, int32_t page_index))                                   \
+  /* 32 page views */                                                                                           \
+  X(HostPageViewGetDocument, 32, 0, ZPD_Document(ZPD_PageView view))                                            \
+  X(HostPageViewGetDocView, 32, 1, ZPD_DocView(ZPD_PageView view))                                              \
+  X(HostPageViewGetPage, 32, 2, ZPD_Page(ZPD_PageView view))                                                    \
+  X(HostPageViewGetDisplayMatrix, 32, 5, HostMatrixRecord*(HostMatrixRecord * out, ZPD_PageView view))          \
+  X(HostPageViewPageRectToDevice, 32, 9,                                                                        \
+    HostDeviceRect*(ZPD_PageView view, const HostPageRect* rect, HostDeviceRect* out))                          \
+  X(HostPageViewGetWindow, 32, 14, ZPD_Window(ZPD_PageView view))                                               \
+  X(HostPageViewInvalidate, 32, 15, void(ZPD_PageView view))                                                    \
+  X(HostPageViewDeviceRectToPage, 32, 100,                                                                      \
+    HostPageRect*(ZPD_PageView view, const HostDeviceRect* rect, HostPageRect* out))                            \
+  X(HostPageViewDeviceToPagePoint, 32, 101,                                                                     \
+    HostPagePoint*(HostPagePoint * out, ZPD_PageView view, int32_t x, int32_t y))                               \
+  X(HostPageViewGetPageIndex, 32, 102, int32_t(ZPD_PageView view))                                              \
   /* 73 page content */                                                                                         \
   X(HostPageGetHeadPosition, 73, 6, ZPD_Position(ZPD_Page page))                                                \
+  X(HostPageGetTailPosition, 73, 7, ZPD_Position(ZPD_Page page))                                                \
   X(HostPageGetNextObject, 73, 8, ZPD_PageObject(ZPD_Page page, ZPD_Position* position))                        \
   X(HostPageGetObjectAt, 73, 10, ZPD_PageObject(ZPD_Page page, ZPD_Position position))                          \
+  X(HostPageInsertObject, 73, 15, ZPD_Position(ZPD_Page page, ZPD_Position after, ZPD_PageObject object))       \
+  X(HostPageRemoveObject, 73, 16, ZPD_PageObject(ZPD_Page page, ZPD_Position position))                         \
+  X(HostPageGenerateContent, 73, 38, void(ZPD_Page page))                                                       \
+  X(HostPageGetPrevObject, 73, 100, ZPD_PageObject(ZPD_Page page, ZPD_Position* position))                      \
+  X(HostPageMoveObjectAfter, 73, 101, ZPD_Position(ZPD_Page page, ZPD_Position from, ZPD_Position to))          \
+  X(HostPageCountObjects, 73, 102, int32_t(ZPD_Page page))                                                      \
+  /* 76 paths */                                                                                                \
+  X(HostPathGetPointCount, 76, 2, int32_t(ZPD_Path path))                                                       \
+  X(HostPathGetPoint, 76, 6, HostPathPoint*(HostPathPoint * out, ZPD_Path path, int32_t index))                 \
+  X(HostPathTransform, 76, 100, void(ZPD_Path path, HostMatrixRecord matrix))                                   \
+  /* 78 colour state */                                                                                         \
+  X(HostColorStateSetStrokeColor, 78, 5,                                                                        \
+    void(ZPD_ColorState state, ZPD_ColorSpace space, const float* components, int32_t count))                   \
+  X(HostColorStateSetFillColor, 78, 100,                                                                        \
+    void(ZPD_ColorState state, ZPD_ColorSpace space, const float* components, int32_t count))                   \
+  X(HostColorStateGetFillColor, 78, 101, ZPD_Color(ZPD_ColorState state))                                       \
+  X(HostColorStateGetStrokeColor, 78, 102, ZPD_Color(ZPD_ColorState state))                                     \
+  /* 81 graphic state */                                                                                        \
+  X(HostGraphStateSetLineWidth, 81, 14, void(ZPD_GraphState state, float width))                                \
+  X(HostGraphStateGetLineWidth, 81, 100, float(ZPD_GraphState state))                                           \
   /* 82 page objects */                                                                                         \
+  X(HostPageObjectDestroy, 82, 1, void(ZPD_PageObject object))                                                  \
+  X(HostPageObjectGetBBox, 82, 10, HostPageRect*(HostPageRect * out, ZPD_PageObject object))                    \
   X(HostPageObjectGetType, 82, 11, int32_t(ZPD_PageObject object))                                              \
+  X(HostPageObjectGetGraphState, 82, 13, ZPD_GraphState(ZPD_PageObject object))                                 \
+  X(HostPageObjectGetColorState, 82, 14, ZPD_ColorState(ZPD_PageObject object))                                 \
+  X(HostPageObjectHasClipPath, 82, 23, int(ZPD_PageObject object))                                              \
+  X(HostPageObjectClone, 82, 100, ZPD_PageObject(ZPD_PageObject object))                                        \
+  X(HostPageObjectTransform, 82, 101, void(ZPD_PageObject object, HostMatrixRecord matrix))                     \
+  X(HostPageObjectGetTextState, 82, 102, ZPD_TextState(ZPD_PageObject object))                                  \
+  /* 84 path objects */                                                                                         \
+  X(HostPathObjectCalcBoundingBox, 84, 4, void(ZPD_PageObject object))                                          \
+  X(HostPathObjectGetMatrix, 84, 5, void(ZPD_PageObject object, HostMatrixRecord* out))                         \
+  X(HostPathObjectSetMatrix, 84, 6, void(ZPD_PageObject object, HostMatrixRecord matrix))                       \
+  X(HostPathObjectGetPath, 84, 7, ZPD_Path(ZPD_PageObject object))                                              \
+  X(HostPathObjectTransform, 84, 100, void(ZPD_PageObject object, HostMatrixRecord matrix))                     \
+  /* 86 shading objects */                                                                                      \
+  X(HostShadingObjectGetMatrix, 86, 100, void(ZPD_PageObject object, HostMatrixRecord* out))                    \
+  X(HostShadingObjectTransform, 86, 101, void(ZPD_PageObject object, HostMatrixRecord matrix))                  \
+  /* 107 colour spaces */                                                                                       \
+  X(HostColorSpaceGetStock, 107, 0, ZPD_ColorSpace(int32_t family))                                             \
+  X(HostColorSpaceGetFamily, 107, 100, int32_t(ZPD_ColorSpace space))                                           \
+  /* 151 ribbon bar */                                                                                          \
+  X(HostRibbonBarGetActiveCategory, 151, 18, ZPD_RibbonCategory(ZPD_RibbonBar bar))                             \
+  X(HostRibbonBarSetActiveCategory, 151, 20, void(ZPD_RibbonBar bar, ZPD_RibbonCategory category))              \
+  /* 170 format bar */                                                                                          \
+  X(HostFormatBarGet, 170, 0, ZPD_FormatBar())                                                                  \
+  X(HostFormatBarShow, 170, 37, void(ZPD_FormatBar bar, int show, int flag))                                    \
+  X(HostFormatBarSetTitle, 170, 49, void(ZPD_FormatBar bar, const char16_t* title, int flag))                   \
+  X(HostFormatBarActivate, 170, 50, void(ZPD_FormatBar bar, int flag))                                          \
   /* 200 wide strings */                                                                                        \
   X(HostWideStringSet, 200, 2, int(ZPD_WideString string, const char16_t* text))                                \
   /* 201 byte-string arrays */                                                                                  \
@@ -94,7 +180,32 @@
   X(HostPropertyPanelRegisterProvider, 202, 1,                                                                  \
     int(ZPD_PropertyPanel panel, int32_t provider_id, int32_t flags, const PropertyProviderCallbacks* provider, \
         const PropertyProviderRelease* release))                                                                \
-  X(HostPropertyPanelAddPage, 202, 2, int(ZPD_PropertyPanel panel, const PropertyPageCallbacks* page))
+  X(HostPropertyPanelAddPage, 202, 2, int(ZPD_PropertyPanel panel, const PropertyPageCallbacks* page))          \
+  X(HostPropertyPanelIsVisible, 202, 3, int(ZPD_PropertyPanel panel))                                           \
+  X(HostPropertyPanelRefresh, 202, 4, void(ZPD_PropertyPanel panel, int32_t provider_id))                       \
+  /* 203 text objects */                                                                                        \
+  X(HostTextObjectGetMatrix, 203, 0, void(ZPD_PageObject object, HostMatrixRecord* out))                        \
+  X(HostTextObjectTransform, 203, 1, void(ZPD_PageObject object, HostMatrixRecord matrix))                      \
+  /* 204 image objects */                                                                                       \
+  X(HostImageObjectGetMatrix, 204, 0, void(ZPD_PageObject object, HostMatrixRecord* out))                       \
+  X(HostImageObjectTransform, 204, 1, void(ZPD_PageObject object, HostMatrixRecord matrix))                     \
+  /* 205 form objects */                                                                                        \
+  X(HostFormObjectGetMatrix, 205, 0, void(ZPD_PageObject object, HostMatrixRecord* out))                        \
+  X(HostFormObjectTransform, 205, 1, void(ZPD_PageObject object, HostMatrixRecord matrix))                      \
+  X(HostFormObjectGetContent, 205, 2, ZPD_FormContent(ZPD_PageObject object))                                   \
+  /* 206 form contents */                                                                                       \
+  X(HostFormContentGetTailPosition, 206, 0, ZPD_Position(ZPD_FormContent content))                              \
+  X(HostFormContentGetObjectAt, 206, 1, ZPD_PageObject(ZPD_FormContent content, ZPD_Position position))         \
+  X(HostFormContentGetPrevObject, 206, 2, ZPD_PageObject(ZPD_FormContent content, ZPD_Position* position))      \
+  /* 207 text states */                                                                                         \
+  X(HostTextStateGetFontHeight, 207, 0, float(ZPD_TextState state))                                             \
+  /* 208 colours */                                                                                             \
+  X(HostColorIsPattern, 208, 0, int(ZPD_Color color))                                                           \
+  X(HostColorGetRGB, 208, 1, int(ZPD_Color color, int32_t* red, int32_t* green, int32_t* blue))                 \
+  X(HostColorGetColorSpace, 208, 2, ZPD_ColorSpace(ZPD_Color color))                                            \
+  X(HostColorGetComponents, 208, 3, int32_t(ZPD_Color color, float* components, int32_t capacity))              \
+  /* 209 fonts */                                                                                               \
+  X(HostFontMapCharCode, 209, 0, uint32_t(ZPD_Font font, uint32_t unicode))
 // clang-format on
 
 // Semantics the host guarantees, where the name does not say it all:
@@ -111,6 +222,41 @@
 //   step, owns the item from then on and answers 1; it answers 0 when it
 //   refuses the record (no document, a malformed record), and the item then
 //   stays the caller's.
+// - Page lists: positions name places, not indices: a position stays valid
+//   while other objects are inserted, removed or moved around it, and moves
+//   with its object. HostPageInsertObject places the object after the given
+//   position (0: at the bottom) and answers its position; the object must be
+//   the plug-in's (cloned, or removed from a page) and becomes the page's.
+//   HostPageRemoveObject answers the object it took out, which is the
+//   plug-in's again until it is inserted or destroyed. HostPageMoveObjectAfter
+//   places the object at `from` right after the object at `to` (0: at the
+//   bottom) and answers its position; from == to changes nothing.
+//   HostPageGetPrevObject is HostPageGetNextObject walking down; the form
+//   contents walk likewise.
+// - HostPageObjectClone answers a copy in no page, the plug-in's until it is
+//   inserted into a page or given back with HostPageObjectDestroy; only an
+//   object in no page may be destroyed.
+// - HostPageObjectGetBBox: the object's box in its container's space
+//   (left <= right, bottom <= top).
+// - The type transforms (HostTextObjectTransform...) apply the matrix after
+//   the object's own; HostPageObjectTransform moves only the clip path.
+//   HostPathObjectTransform applies the matrix after the path object's;
+//   HostPathTransform maps the path's points.
+// - Matrices: HostMatrixConcat(out, a, b) applies a first; HostMatrixInverse
+//   of a matrix that has none gives the identity; HostMatrixTransformDistance
+//   scales a distance by the square root of the matrix's area factor.
+// - HostPageViewPageRectToDevice maps the rectangle's corners (left, top) and
+//   (right, bottom) to the device's (left, top) and (right, bottom) as they
+//   fall, so a turned view may answer left > right or top > bottom; at
+//   angles other than quarter turns it answers the box around the four
+//   mapped corners. HostPageViewDeviceRectToPage answers an ordered box.
+// - HostDocViewScrollTo brings the page point of that page to the top-left
+//   of the view's window; HostDocViewGotoPage shows the page's top there.
+// - HostColorGetRGB answers 1 with bytes 0 to 255, 0 when the colour has no
+//   RGB value (a pattern); HostColorGetComponents answers how many components
+//   it wrote, at most `capacity`.
+// - HostFormatBarActivate brings the format bar's ribbon category forward;
+//   hiding the format bar while it is forward shows the first category.
 
 namespace host_catalogue {
 

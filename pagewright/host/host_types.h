@@ -11,11 +11,19 @@
 
 ZPD_DECLARE_HANDLE(ZPD_PlugIn);  // the plug-in id the host hands out at set-up
 ZPD_DECLARE_HANDLE(ZPD_Document);
+ZPD_DECLARE_HANDLE(ZPD_PdfDocument);  // the PDF document under a host document
 ZPD_DECLARE_HANDLE(ZPD_DocView);
 ZPD_DECLARE_HANDLE(ZPD_PageView);
 ZPD_DECLARE_HANDLE(ZPD_Page);
 ZPD_DECLARE_HANDLE(ZPD_Position);  // a place in a page's object list
 ZPD_DECLARE_HANDLE(ZPD_PageObject);
+ZPD_DECLARE_HANDLE(ZPD_FormContent);  // the object list inside a form object
+ZPD_DECLARE_HANDLE(ZPD_Path);
+ZPD_DECLARE_HANDLE(ZPD_GraphState);
+ZPD_DECLARE_HANDLE(ZPD_ColorState);
+ZPD_DECLARE_HANDLE(ZPD_ColorSpace);
+ZPD_DECLARE_HANDLE(ZPD_Color);
+ZPD_DECLARE_HANDLE(ZPD_TextState);
 ZPD_DECLARE_HANDLE(ZPD_Font);
 ZPD_DECLARE_HANDLE(ZPD_Bitmap);
 ZPD_DECLARE_HANDLE(ZPD_Tool);
@@ -28,6 +36,9 @@ ZPD_DECLARE_HANDLE(ZPD_MenuItem);
 ZPD_DECLARE_HANDLE(ZPD_Toolbar);
 ZPD_DECLARE_HANDLE(ZPD_ToolButton);
 ZPD_DECLARE_HANDLE(ZPD_PropertyPanel);
+ZPD_DECLARE_HANDLE(ZPD_RibbonBar);
+ZPD_DECLARE_HANDLE(ZPD_RibbonCategory);
+ZPD_DECLARE_HANDLE(ZPD_FormatBar);
 // A native window of the host's process (a page view's window, a dialog's
 // parent). The host passes it through untouched.
 ZPD_DECLARE_HANDLE(ZPD_Window);
@@ -49,6 +60,29 @@ struct HostPageRect {
 // Device rectangle in pixels of a window, y down.
 struct HostDeviceRect {
   int32_t left, top, right, bottom;
+};
+
+// A point in page space.
+struct HostPagePoint {
+  float x, y;
+};
+
+// One point of a host path: flag 6 move-to, 2 line-to, 4 Bezier point; bit 0
+// set on the point that closes its figure.
+struct HostPathPoint {
+  float x, y;
+  int32_t flag;
+};
+inline constexpr int32_t kPathPointCloseFigure = 1;
+
+// Colour-space families as the host reports them.
+enum : int32_t {
+  kColorFamilyDeviceGray = 1,
+  kColorFamilyDeviceRGB = 2,
+  kColorFamilyDeviceCMYK = 3,
+  kColorFamilyCalGray = 4,
+  kColorFamilyCalRGB = 5,
+  kColorFamilyLab = 6,
 };
 
 // Page-object types as the host reports them.

@@ -1,0 +1,290 @@
+// Host operations of page objects and their parts: boxes, matrices and
+// transforms per type, paths, graphic, colour and text states, colours,
+// colour spaces and fonts.
+#include <cmath>
+
+#include "hostsim/ops.h"
+#include "hostsim/ops_support.h"
+
+namespace hostsim::ops {
+namespace {
+
+uintptr_t PartOf(PageObject* object, HandleKind kind, void* part) {
+  return object->PartHandle(&CurrentHost().handles(), kind, part);
+}
+
+void GetMatrixOf(ZPD_PageObject handle, ObjectType type, HostMatrixRecord* out, const char* op) {
+  if (!CheckOut(out, op)) return;
+  PageObject* object = ResolveTyped(handle, type, op);
+  *out = object != nullptr ? object->matrix : kIdentity;
+}
+
+// The type transforms: the matrix applies after the object's own.
+void TransformOf(ZPD_PageObject handle, ObjectType type, HostMatrixRecord matrix, const char* op) {
+  if (PageObject* object = ResolveTyped(handle, type, op)) object->matrix = Concat(object->matrix, matrix);
+}
+
+void MapPoints(std::vector<PathPoint>* points, const Matrix& m) {
+  for (PathPoint& p : *points) TransformPoint(m, p.x, p.y, &p.x, &p.y);
+}
+
+PathData* ResolvePath(ZPD_Path handle, const char* op) {
+  return CurrentHost().Resolve<PathData>(handle, HandleKind::Path, op);
+}
+
+const Color* ResolveColor(ZPD_Color handle, const char* op) {
+  auto* color = CurrentHost().Resolve<std::optional<Color>>(handle, HandleKind::Color, op);
+  return color != nullptr && color->has_value() ? &**color : nullptr;
+}
+
+// Sets a colour of a colour state from a space and its components.
+void SetColor(ZPD_ColorState state, ZPD_ColorSpace space_handle, const float* components, int32_t count, bool fill,
+              const char* op) {
+  Host& host = CurrentHost();
+  PageObject* object = host.Resolve<PageObject>(state, HandleKind::ColorState, op);
+  auto* space = host.Resolve<ColorSpaceObject>(space_handle, HandleKind::ColorSpace, op);
+  if (object == nullptr || space == nullptr) return;
+  const int32_t wanted = space->family == 1 || space->family == 4 ? 1 : space->family == 3 ? 4 : 3;
+  if (components == nullptr || count != wanted) {
+    host.Error(std::string(op) + ": " + std::to_string(count) + " components for a space of family " +
+               std::to_string(space->family) + ", which takes " + std::to_string(wanted));
+    return;
+  }
+  Color color;
+  color.family = space->family;
+  color.components.assign(components, components + count);
+  (fill ? object->fill_color : object->stroke_color) = color;
+}
+
+ZPD_Color GetColor(ZPD_ColorState state, bool fill, const char* op) {
+  PageObject* object = CurrentHost().Resolve<PageObject>(state, HandleKind::ColorState, op);
+  if (object == nullptr) return nullptr;
+  std::optional<Color>& color = fill ? object->fill_color : object->stroke_color;
+  return color ? ToHandle<ZPD_Color>(PartOf(object, HandleKind::Color, &color)) : nullptr;
+}
+
+}  // namespace
+
+// ---- Page objects
+
+void HostPageObjectDestroy(ZPD_PageObject object_handle) {
+  Host& host = CurrentHost();
+  if (ResolveObject(object_handle, "HostPageObjectDestroy") == nullptr) return;
+  if (!host.TakeLooseObject(FromHandle(object_handle))) {
+    host.Error("HostPageObjectDestroy: the object is in a page or a form");
+  }
+}
+
+HostPageRect* HostPageObjectGetBBox(HostPageRect* out, ZPD_PageObject object_handle) {
+  if (!CheckOut(out, "HostPageObjectGetBBox")) return out;
+  PageObject* object = ResolveObject(object_handle, "HostPageObjectGetBBox");
+  *out = object != nullptr ? object->BoundingBox() : HostPageRect{};
+  return out;
+}
+
+int32_t HostPageObjectGetType(ZPD_PageObject object_handle) {
+  PageObject* object = ResolveObject(object_handle, "HostPageObjectGetType");
+  return object != nullptr ? static_cast<int32_t>(object->type()) : 0;
+}
+
+ZPD_GraphState HostPageObjectGetGraphState(ZPD_PageObject object_handle) {
+  PageObject* object = ResolveObject(object_handle, "HostPageObjectGetGraphState");
+  return object != nullptr ? ToHandle<ZPD_GraphState>(PartOf(object, HandleKind::GraphState, &object->graph_state))
+                           : nullptr;
+}
+
+ZPD_ColorState HostPageObjectGetColorState(ZPD_PageObject object_handle) {
+  PageObject* object = ResolveObject(object_handle, "HostPageObjectGetColorState");
+  return object != nullptr ? ToHandle<ZPD_ColorState>(PartOf(object, HandleKind::ColorState, object)) : nullptr;
+}
+
+int HostPageObjectHasClipPath(ZPD_PageObject object_handle) {
+  PageObject* object = ResolveObject(object_handle, "HostPageObjectHasClipPath");
+  return object != nullptr && !object->clip_path.empty() ? 1 : 0;
+}
+
+ZPD_PageObject HostPageObjectClone(ZPD_PageObject object_handle) {
+  PageObject* object = ResolveObject(object_handle, "HostPageObjectClone");
+  return object != nullptr ? ToHandle<ZPD_PageObject>(CurrentHost().AddLooseObject(object->Clone())) : nullptr;
+}
+
+void HostPageObjectTransform(ZPD_PageObject object_handle, HostMatrixRecord matrix) {
+  if (PageObject* object = ResolveObject(object_handle, "HostPageObjectTransform")) {
+    MapPoints(&object->clip_path, matrix);
+  }
+}
+
+ZPD_TextState HostPageObjectGetTextState(ZPD_PageObject object_handle) {
+  PageObject* object = ResolveObject(object_handle, "HostPageObjectGetTextState");
+  if (object == nullptr || object->type() != ObjectType::Text) return nullptr;
+  return ToHandle<ZPD_TextState>(PartOf(object, HandleKind::TextState, object));
+}
+
+// ---- Objects of each type
+
+void HostTextObjectGetMatrix(ZPD_PageObject object, HostMatrixRecord* out) {
+  GetMatrixOf(object, ObjectType::Text, out, "HostTextObjectGetMatrix");
+}
+void HostTextObjectTransform(ZPD_PageObject object, HostMatrixRecord matrix) {
+  TransformOf(object, ObjectType::Text, matrix, "HostTextObjectTransform");
+}
+void HostImageObjectGetMatrix(ZPD_PageObject object, HostMatrixRecord* out) {
+  GetMatrixOf(object, ObjectType::Image, out, "HostImageObjectGetMatrix");
+}
+void HostImageObjectTransform(ZPD_PageObject object, HostMatrixRecord matrix) {
+  TransformOf(object, ObjectType::Image, matrix, "HostImageObjectTransform");
+}
+void HostShadingObjectGetMatrix(ZPD_PageObject object, HostMatrixRecord* out) {
+  GetMatrixOf(object, ObjectType::Shading, out, "HostShadingObjectGetMatrix");
+}
+void HostShadingObjectTransform(ZPD_PageObject object, HostMatrixRecord matrix) {
+  TransformOf(object, ObjectType::Shading, matrix, "HostShadingObjectTransform");
+}
+void HostFormObjectGetMatrix(ZPD_PageObject object, HostMatrixRecord* out) {
+  GetMatrixOf(object, ObjectType::Form, out, "HostFormObjectGetMatrix");
+}
+void HostFormObjectTransform(ZPD_PageObject object, HostMatrixRecord matrix) {
+  TransformOf(object, ObjectType::Form, matrix, "HostFormObjectTransform");
+}
+void HostPathObjectGetMatrix(ZPD_PageObject object, HostMatrixRecord* out) {
+  GetMatrixOf(object, ObjectType::Path, out, "HostPathObjectGetMatrix");
+}
+void HostPathObjectTransform(ZPD_PageObject object, HostMatrixRecord matrix) {
+  TransformOf(object, ObjectType::Path, matrix, "HostPathObjectTransform");
+}
+
+void HostPathObjectSetMatrix(ZPD_PageObject object_handle, HostMatrixRecord matrix) {
+  if (PageObject* object = ResolveTyped(object_handle, ObjectType::Path, "HostPathObjectSetMatrix")) {
+    object->matrix = matrix;
+  }
+}
+
+ZPD_Path HostPathObjectGetPath(ZPD_PageObject object_handle) {
+  PageObject* object = ResolveTyped(object_handle, ObjectType::Path, "HostPathObjectGetPath");
+  if (object == nullptr) return nullptr;
+  return ToHandle<ZPD_Path>(PartOf(object, HandleKind::Path, &std::get<PathData>(object->data)));
+}
+
+void HostPathObjectCalcBoundingBox(ZPD_PageObject object_handle) {
+  // Boxes follow the points at once here; the call only has to be valid.
+  ResolveTyped(object_handle, ObjectType::Path, "HostPathObjectCalcBoundingBox");
+}
+
+// ---- Paths
+
+int32_t HostPathGetPointCount(ZPD_Path path_handle) {
+  PathData* path = ResolvePath(path_handle, "HostPathGetPointCount");
+  return path != nullptr ? static_cast<int32_t>(path->points.size()) : 0;
+}
+
+HostPathPoint* HostPathGetPoint(HostPathPoint* out, ZPD_Path path_handle, int32_t index) {
+  if (!CheckOut(out, "HostPathGetPoint")) return out;
+  *out = HostPathPoint{};
+  PathData* path = ResolvePath(path_handle, "HostPathGetPoint");
+  if (path == nullptr) return out;
+  if (index < 0 || static_cast<size_t>(index) >= path->points.size()) {
+    CurrentHost().Error("HostPathGetPoint: point " + std::to_string(index) + " of " +
+                        std::to_string(path->points.size()));
+    return out;
+  }
+  const PathPoint& p = path->points[static_cast<size_t>(index)];
+  *out = HostPathPoint{p.x, p.y, p.flag};
+  return out;
+}
+
+void HostPathTransform(ZPD_Path path_handle, HostMatrixRecord matrix) {
+  if (PathData* path = ResolvePath(path_handle, "HostPathTransform")) MapPoints(&path->points, matrix);
+}
+
+// ---- Graphic states
+
+void HostGraphStateSetLineWidth(ZPD_GraphState state_handle, float width) {
+  Host& host = CurrentHost();
+  auto* state = host.Resolve<GraphState>(state_handle, HandleKind::GraphState, "HostGraphStateSetLineWidth");
+  if (state == nullptr) return;
+  if (!(width >= 0) || !std::isfinite(width)) {
+    host.Error("HostGraphStateSetLineWidth: line width " + std::to_string(width));
+    return;
+  }
+  state->line_width = width;
+}
+
+float HostGraphStateGetLineWidth(ZPD_GraphState state_handle) {
+  auto* state = CurrentHost().Resolve<GraphState>(state_handle, HandleKind::GraphState, "HostGraphStateGetLineWidth");
+  return state != nullptr ? state->line_width : 0;
+}
+
+// ---- Colour states, colours and colour spaces
+
+void HostColorStateSetStrokeColor(ZPD_ColorState state, ZPD_ColorSpace space, const float* components,
+                                  int32_t count) {
+  SetColor(state, space, components, count, false, "HostColorStateSetStrokeColor");
+}
+
+void HostColorStateSetFillColor(ZPD_ColorState state, ZPD_ColorSpace space, const float* components, int32_t count) {
+  SetColor(state, space, components, count, true, "HostColorStateSetFillColor");
+}
+
+ZPD_Color HostColorStateGetFillColor(ZPD_ColorState state) {
+  return GetColor(state, true, "HostColorStateGetFillColor");
+}
+
+ZPD_Color HostColorStateGetStrokeColor(ZPD_ColorState state) {
+  return GetColor(state, false, "HostColorStateGetStrokeColor");
+}
+
+int HostColorIsPattern(ZPD_Color color_handle) {
+  const Color* color = ResolveColor(color_handle, "HostColorIsPattern");
+  return color != nullptr && color->pattern ? 1 : 0;
+}
+
+int HostColorGetRGB(ZPD_Color color_handle, int32_t* red, int32_t* green, int32_t* blue) {
+  if (!CheckOut(red, "HostColorGetRGB") || !CheckOut(green, "HostColorGetRGB") || !CheckOut(blue, "HostColorGetRGB")) {
+    return 0;
+  }
+  const Color* color = ResolveColor(color_handle, "HostColorGetRGB");
+  return color != nullptr && ColorToRgb(*color, red, green, blue) ? 1 : 0;
+}
+
+ZPD_ColorSpace HostColorGetColorSpace(ZPD_Color color_handle) {
+  const Color* color = ResolveColor(color_handle, "HostColorGetColorSpace");
+  if (color == nullptr || color->pattern) return nullptr;
+  return ToHandle<ZPD_ColorSpace>(CurrentHost().ColorSpaceHandle(color->family));
+}
+
+int32_t HostColorGetComponents(ZPD_Color color_handle, float* components, int32_t capacity) {
+  const Color* color = ResolveColor(color_handle, "HostColorGetComponents");
+  if (color == nullptr || capacity <= 0 || !CheckOut(components, "HostColorGetComponents")) return 0;
+  int32_t count = 0;
+  for (; count < capacity && static_cast<size_t>(count) < color->components.size(); ++count) {
+    components[count] = color->components[static_cast<size_t>(count)];
+  }
+  return count;
+}
+
+ZPD_ColorSpace HostColorSpaceGetStock(int32_t family) {
+  if (family < 1 || family > 3) return nullptr;
+  return ToHandle<ZPD_ColorSpace>(CurrentHost().ColorSpaceHandle(family));
+}
+
+int32_t HostColorSpaceGetFamily(ZPD_ColorSpace space_handle) {
+  auto* space = CurrentHost().Resolve<ColorSpaceObject>(space_handle, HandleKind::ColorSpace, "HostColorSpaceGetFamily");
+  return space != nullptr ? space->family : 0;
+}
+
+// ---- Text states and fonts
+
+float HostTextStateGetFontHeight(ZPD_TextState state_handle) {
+  PageObject* object = CurrentHost().Resolve<PageObject>(state_handle, HandleKind::TextState, "HostTextStateGetFontHeight");
+  if (object == nullptr) return 0;
+  // The size as shown: scaled by the length of the text matrix's y axis.
+  const Matrix& m = object->matrix;
+  return std::get<TextData>(object->data).size * std::hypot(m.c, m.d);
+}
+
+uint32_t HostFontMapCharCode(ZPD_Font font_handle, uint32_t unicode) {
+  if (CurrentHost().Resolve<FontObject>(font_handle, HandleKind::Font, "HostFontMapCharCode") == nullptr) return 0;
+  return unicode < 256 ? unicode : 0;
+}
+
+}  // namespace hostsim::ops

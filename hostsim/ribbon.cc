@@ -1,0 +1,43 @@
+#include "hostsim/ribbon.h"
+
+namespace hostsim {
+
+Ribbon::Ribbon(HandleTable* handles, bool has_ribbon_bar) : handles_(handles) {
+  format_bar_.handle = handles_->Add(HandleKind::FormatBar, &format_bar_, HandleOwner::Host, "format bar");
+  if (!has_ribbon_bar) return;
+  bar_handle_ = handles_->Add(HandleKind::RibbonBar, this, HandleOwner::Host, "ribbon bar");
+  for (const char* name : {"Ribbon_Category_Home", "Ribbon_Category_Edit", "Ribbon_Category_ObjectFormat",
+                           kFormatCategory}) {
+    auto category = std::make_unique<RibbonCategory>();
+    category->name = name;
+    category->handle = handles_->Add(HandleKind::RibbonCategory, category.get(), HandleOwner::Host,
+                                     std::string("ribbon category ") + name);
+    categories_.push_back(std::move(category));
+  }
+  active_ = categories_.front().get();
+}
+
+Ribbon::~Ribbon() {
+  for (const auto& category : categories_) handles_->Destroy(category->handle);
+  if (bar_handle_ != 0) handles_->Destroy(bar_handle_);
+  handles_->Destroy(format_bar_.handle);
+}
+
+RibbonCategory* Ribbon::FindCategory(const std::string& name) const {
+  for (const auto& category : categories_) {
+    if (category->name == name) return category.get();
+  }
+  return nullptr;
+}
+
+void Ribbon::ShowFormatBar(bool show) {
+  format_bar_.shown = show;
+  if (!show && active_ != nullptr && active_->name == kFormatCategory) active_ = categories_.front().get();
+}
+
+void Ribbon::ActivateFormatBar() {
+  if (!format_bar_.shown) return;
+  if (RibbonCategory* category = FindCategory(kFormatCategory)) active_ = category;
+}
+
+}  // namespace hostsim

@@ -1,0 +1,59 @@
+// The host's ribbon as the plug-in's selection changes reach it: the ribbon
+// bar with its categories and the one shown in front, and the format bar,
+// whose contextual category the plug-in brings forward for a selected object.
+// Without a ribbon (the classic user interface) there is no ribbon bar, but
+// the format bar stays.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostsim/handles.h"
+
+namespace hostsim {
+
+struct RibbonCategory {
+  std::string name;
+  uintptr_t handle = 0;
+};
+
+struct FormatBar {
+  uintptr_t handle = 0;
+  std::u16string title;
+  bool shown = false;
+};
+
+class Ribbon {
+ public:
+  // The format bar's own category, in front while the bar is brought forward.
+  static constexpr char kFormatCategory[] = "Ribbon_Category_Format";
+
+  Ribbon(HandleTable* handles, bool has_ribbon_bar);
+  ~Ribbon();
+  Ribbon(const Ribbon&) = delete;
+  Ribbon& operator=(const Ribbon&) = delete;
+
+  // 0 without a ribbon.
+  uintptr_t bar_handle() const { return bar_handle_; }
+  const std::vector<std::unique_ptr<RibbonCategory>>& categories() const { return categories_; }
+  RibbonCategory* FindCategory(const std::string& name) const;
+  RibbonCategory* active_category() const { return active_; }
+  void SetActiveCategory(RibbonCategory* category) { active_ = category; }
+
+  FormatBar& format_bar() { return format_bar_; }
+  // Hiding the bar while its category is in front shows the first category.
+  void ShowFormatBar(bool show);
+  // Brings the format bar's category forward (only with a ribbon).
+  void ActivateFormatBar();
+
+ private:
+  HandleTable* handles_;
+  uintptr_t bar_handle_ = 0;
+  std::vector<std::unique_ptr<RibbonCategory>> categories_;
+  RibbonCategory* active_ = nullptr;
+  FormatBar format_bar_;
+};
+
+}  // namespace hostsim
