@@ -166,7 +166,7 @@ int RegisterEditorHandlers() {
 void ShutDownPlugIn() {
   CPagewrightApp& app = App();
 
-  // JOIN(page-state snapshots): the held snapshot is dropped first.
+  app.DropHeldPageState();
   // JOIN(property pages): the general, path, text and image pages are deleted
   // next, in that order, and their slots cleared.
 
@@ -193,7 +193,10 @@ void ShutDownPlugIn() {
     app.page_view_icon = nullptr;
   }
 
-  // JOIN(font maps): every per-document font map is deleted here.
+  // The plug-in lets go of every page object it still refers to and frees
+  // the ones it took out of pages.
+  app.ForgetPageObjects();
+  app.DropAllDocumentFonts();
   // JOIN(property pages): the two cached property-page bitmaps are deleted last.
 }
 

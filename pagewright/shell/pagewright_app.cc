@@ -1,9 +1,33 @@
 #include "pagewright/shell/pagewright_app.h"
 
+#include <algorithm>
+
 #include "pagewright/host/host_calls.h"
+#include "pagewright/shell/editor_handlers.h"
+#include "pagewright/shell/page_objects.h"
+#include "pagewright/shell/page_state.h"
+#include "pagewright/shell/property_provider.h"
 #include "pagewright/shell/string_table.h"
 
 namespace pagewright {
+namespace {
+
+constexpr uint32_t kTextToolsTitle = 49033;  // "Text Tools"
+constexpr int32_t kSelectionFramePixels = 1;
+constexpr int32_t kHoverFramePixels = 4;
+constexpr size_t kFontMapBuckets = 10;
+
+}  // namespace
+
+CPagewrightApp::CPagewrightApp() = default;
+
+CPagewrightApp::~CPagewrightApp() {
+  // The plug-in is going: its handles mean nothing to the host any more.
+  font_maps_.clear();
+  added_font_names.clear();
+}
+
+// ---- Selection
 
 int32_t CPagewrightApp::GetSelectionCount() const { return static_cast<int32_t>(selection.size()); }
 
@@ -13,10 +37,36 @@ ZPD_PageObject CPagewrightApp::GetSelectedObject(int32_t index) const {
 }
 
 bool CPagewrightApp::IsSelected(ZPD_PageObject object) const {
-  for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
-    if (*it == object) return true;
+  return std::find(selection.rbegin(), selection.rend(), object) != selection.rend();
+}
+
+void CPagewrightApp::RedrawObject(ZPD_PageObject object) {
+  if (current_page_view == nullptr) return;
+  const HostDeviceRect box =
+      InflateDeviceBox(GetObjectDeviceBox(current_page_view, object), kSelectionFramePixels);
+  RefreshDocumentViews(current_page_view, &box);
+}
+
+void CPagewrightApp::AddToSelection(ZPD_PageObject object, bool redraw) {
+  if (IsSelected(object) || !IsSelectablePageObject(object)) return;
+  selection.push_back(object);
+  if (redraw) RedrawObject(object);
+}
+
+void CPagewrightApp::RemoveFromSelection(ZPD_PageObject object, bool redraw) {
+  for (size_t i = selection.size(); i-- > 0;) {
+    if (selection[i] != object) continue;
+    selection.erase(selection.begin() + static_cast<std::ptrdiff_t>(i));
+    if (redraw) RedrawObject(object);
   }
-  return false;
+  FreeRetiredObjects();
+}
+
+void CPagewrightApp::ClearSelection(bool redraw) {
+  const bool had_objects = !selection.empty();
+  selection.clear();
+  if (redraw && had_objects && current_page_view != nullptr) RefreshDocumentViews(current_page_view, nullptr);
+  FreeRetiredObjects();
 }
 
 int32_t CPagewrightApp::GetSelectionType() const {
@@ -28,10 +78,180 @@ int32_t CPagewrightApp::GetSelectionType() const {
   return type;
 }
 
+HostDeviceRect CPagewrightApp::GetSelectionDeviceBox() const {
+  HostDeviceRect box{0, 0, 0, 0};
+  for (ZPD_PageObject object : selection) box = UnionDeviceBoxes(box, GetObjectDeviceBox(current_page_view, object));
+  return box;
+}
+
+HostPageRect CPagewrightApp::GetSelectionPageBox(const HostPageRect& box) const {
+  HostPageRect result = box;
+  for (size_t i = 0; i < selection.size(); ++i) {
+    HostPageRect b{0, 0, 0, 0};
+    HostPageObjectGetBBox(&b, selection[i]);
+    if (i == 0) {
+      result = b;
+    } else {
+      result = HostPageRect{std::min(result.left, b.left), std::min(result.bottom, b.bottom),
+                            std::max(result.right, b.right), std::max(result.top, b.top)};
+    }
+  }
+  return result;
+}
+
+// ---- Focus, hover, page view, edit target
+
+void CPagewrightApp::SetFocusObject(ZPD_PageObject object, bool redraw) {
+  if (object == focus_object) return;
+  focus_object = object;
+  if (redraw && current_page_view != nullptr) RefreshDocumentViews(current_page_view, nullptr);
+  FreeRetiredObjects();
+}
+
+void CPagewrightApp::InvalidateHoverFrame(ZPD_PageView view, ZPD_PageObject object) {
+  const HostDeviceRect frame = InflateDeviceBox(GetObjectDeviceBox(view, object), kHoverFramePixels);
+  const ZPD_Window window = HostPageViewGetWindow(view);
+  // JOIN(window stand-in): `frame` is invalidated in `window` without
+  // erasing once the plug-in reaches windows.
+  static_cast<void>(frame);
+  static_cast<void>(window);
+}
+
+void CPagewrightApp::SetHoverObject(ZPD_PageView view, ZPD_PageObject object) {
+  if (view == hover_page_view && object == hover_object) return;
+  const ZPD_PageView old_view = hover_page_view;
+  const ZPD_PageObject old_object = hover_object;
+  hover_page_view = view;
+  hover_object = object;
+  if (view != nullptr && object != nullptr) InvalidateHoverFrame(view, object);
+  if (old_view != nullptr && old_object != nullptr) InvalidateHoverFrame(old_view, old_object);
+  FreeRetiredObjects();
+}
+
+void CPagewrightApp::SetCurrentPageView(ZPD_PageView view, bool redraw) {
+  if (view == current_page_view) return;
+  paste_point = DevicePoint{0, 0};
+  ClearSelection(redraw);
+  OnSelectionChanged(0);
+  current_page_view = view;
+  if (view != nullptr) HostDocSetSelection(HostPageViewGetDocument(view), kSelectionHandlerName, view);
+}
+
+void CPagewrightApp::SetEditTarget(ZPD_PageView view, ZPD_PageObject object, DevicePoint point) {
+  edit_target = EditTarget{view, object, point};
+  FreeRetiredObjects();
+}
+
+// ---- Notification
+
+void CPagewrightApp::OnSelectionChanged(int32_t show_category) {
+  // JOIN(format bar): UpdateFormatControls runs first.
+  const bool ribbon = HostAppIsRibbonMode() == 1;
+  const int32_t type = GetSelectionType();
+  if (!ribbon && type == kPageObjectPath) {
+    if (ZPD_Toolbar toolbar = HostAppGetToolbarByName("ShapeFormat")) HostToolbarShow(toolbar);
+  }
+  if (ZPD_PropertyPanel panel = HostPropertyPanelGet()) {
+    if (HostPropertyPanelIsVisible(panel) == 1) HostPropertyPanelRefresh(panel, kPropertyProviderId);
+  }
+
+  if (show_category != 1 || !ribbon) return;
+  const ZPD_RibbonBar ribbon_bar = HostAppGetRibbonBar();
+  const ZPD_FormatBar format_bar = HostFormatBarGet();
+  if (format_bar == nullptr) return;
+  const int32_t count = GetSelectionCount();
+  if (count == 1 && (type == kPageObjectText || type == kPageObjectImage || type == kPageObjectPath)) {
+    const std::u16string title = LoadResourceString(kTextToolsTitle);
+    HostFormatBarSetTitle(format_bar, title.c_str(), 0);
+    HostFormatBarShow(format_bar, 1, 0);
+    if (type == kPageObjectPath) {
+      if (ribbon_bar != nullptr) saved_ribbon_category = HostRibbonBarGetActiveCategory(ribbon_bar);
+      HostFormatBarActivate(format_bar, 0);
+    }
+  } else if (count == 0) {
+    HostFormatBarShow(format_bar, 0, 0);
+    if (saved_ribbon_category != nullptr) {
+      if (ribbon_bar != nullptr) HostRibbonBarSetActiveCategory(ribbon_bar, saved_ribbon_category);
+      saved_ribbon_category = nullptr;
+    }
+  }
+}
+
+// ---- Held page state
+
+void CPagewrightApp::HoldPageState() {
+  held_page_state_.reset();
+  held_page_state_ = std::make_unique<CPW_PageState>(*this);
+}
+
+void CPagewrightApp::DropHeldPageState() { held_page_state_.reset(); }
+
+void CPagewrightApp::ResetTransientState() {
+  DropHeldPageState();
+  // JOIN(drag mark and tip): the tip is hidden and deleted, then the drag
+  // mark is deleted.
+}
+
+// ---- Retired objects
+
+bool CPagewrightApp::RefersTo(ZPD_PageObject object) const {
+  return IsSelected(object) || object == focus_object || object == hover_object || object == edit_target.object;
+}
+
+void CPagewrightApp::RetireObject(ZPD_PageObject object) {
+  if (object == nullptr) return;
+  if (std::find(retired_.begin(), retired_.end(), object) == retired_.end()) retired_.push_back(object);
+  FreeRetiredObjects();
+}
+
+void CPagewrightApp::FreeRetiredObjects() {
+  for (size_t i = 0; i < retired_.size();) {
+    if (RefersTo(retired_[i])) {
+      ++i;
+      continue;
+    }
+    const ZPD_PageObject object = retired_[i];
+    retired_.erase(retired_.begin() + static_cast<std::ptrdiff_t>(i));
+    HostPageObjectDestroy(object);
+  }
+}
+
+void CPagewrightApp::ForgetPageObjects() {
+  DropHeldPageState();
+  selection.clear();
+  focus_object = nullptr;
+  hover_page_view = nullptr;
+  hover_object = nullptr;
+  edit_target = EditTarget{};
+  current_page_view = nullptr;
+  paste_point = DevicePoint{0, 0};
+  saved_ribbon_category = nullptr;
+  FreeRetiredObjects();
+}
+
+// ---- Resources and caches
+
 std::u16string CPagewrightApp::LoadResourceString(uint32_t id) const {
   const char16_t* text = FindStringResource(id);
   return text != nullptr ? std::u16string(text) : std::u16string();
 }
+
+void CPagewrightApp::SetDocumentFont(ZPD_PdfDocument document, const std::u16string& name, ZPD_Font font) {
+  auto it = font_maps_.find(document);
+  if (it == font_maps_.end()) {
+    it = font_maps_.emplace(document, std::unordered_map<std::u16string, ZPD_Font>(kFontMapBuckets)).first;
+  }
+  it->second[name] = font;
+}
+
+ZPD_Font CPagewrightApp::FindDocumentFont(ZPD_PdfDocument document, const std::u16string& name) const {
+  auto it = font_maps_.find(document);
+  if (it == font_maps_.end()) return nullptr;
+  auto font = it->second.find(name);
+  return font != it->second.end() ? font->second : nullptr;
+}
+
+void CPagewrightApp::DropDocumentFonts(ZPD_PdfDocument document) { font_maps_.erase(document); }
 
 CPagewrightApp& App() {
   static CPagewrightApp app;

@@ -3,42 +3,130 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pagewright/host/host_types.h"
 #include "pagewright/shell/module.h"
+#include "pagewright/shell/page_geometry.h"
 
 namespace pagewright {
 
+class CPW_PageState;
+
+// The object, page view and device point the shell hands to an editing module
+// before it switches to the module's tool.
+// JOIN(service object): the record becomes the service object's edit target,
+// which its target getters and setters read and write.
+struct EditTarget {
+  ZPD_PageView page_view = nullptr;
+  ZPD_PageObject object = nullptr;
+  DevicePoint point{0, 0};
+};
+
 class CPagewrightApp {
  public:
-  CPagewrightApp() = default;
+  CPagewrightApp();
+  ~CPagewrightApp();
   CPagewrightApp(const CPagewrightApp&) = delete;
   CPagewrightApp& operator=(const CPagewrightApp&) = delete;
 
-  // Selection, in order of selection, without duplicates.
-  // JOIN(selection state): AddToSelection, RemoveFromSelection, ClearSelection
-  // with their redraws, focus, hover, OnSelectionChanged and the caches.
+  // ---- Selection, in order of selection, without duplicates, of objects of
+  // the current page view's page that IsSelectablePageObject accepts. Redraws
+  // are skipped without a current page view.
   int32_t GetSelectionCount() const;
   // None when the index is negative or not below the count.
   ZPD_PageObject GetSelectedObject(int32_t index) const;
   bool IsSelected(ZPD_PageObject object) const;
+  // Appends the object unless it is selected already or may not be; with
+  // redraw, redraws its device box grown by 1.
+  void AddToSelection(ZPD_PageObject object, bool redraw);
+  // Removes every occurrence; with redraw, redraws the box for each.
+  void RemoveFromSelection(ZPD_PageObject object, bool redraw);
+  // With redraw and a selection, redraws the whole views.
+  void ClearSelection(bool redraw);
   // The page-object type every selected object shares (1 text to 5 form), -1
   // when they differ or nothing is selected.
   int32_t GetSelectionType() const;
+  // Union of the selected objects' device boxes in the current page view.
+  HostDeviceRect GetSelectionDeviceBox() const;
+  // Union of their page boxes; `box` unchanged when nothing is selected.
+  HostPageRect GetSelectionPageBox(const HostPageRect& box) const;
 
+  // ---- Focus, hover, current page view, edit target
+  void SetFocusObject(ZPD_PageObject object, bool redraw);
+  ZPD_PageObject GetFocusObject() const { return focus_object; }
+  // Invalidates the hover frames (the boxes grown by 4) of the new pair and
+  // then of the old one, each when both its parts are set.
+  void SetHoverObject(ZPD_PageView view, ZPD_PageObject object);
+  ZPD_PageView GetHoverPageView() const { return hover_page_view; }
+  ZPD_PageObject GetHoverObject() const { return hover_object; }
+  // Another page view empties the selection and becomes the document's
+  // current selection holder.
+  void SetCurrentPageView(ZPD_PageView view, bool redraw);
+  void SetEditTarget(ZPD_PageView view, ZPD_PageObject object, DevicePoint point);
+
+  // ---- After every change of the selection: the format controls, the shape
+  // toolbar, the property panel and, with show_category 1, the ribbon.
+  void OnSelectionChanged(int32_t show_category);
+
+  // ---- The "before" state of a live preview.
+  void HoldPageState();
+  void DropHeldPageState();
+  CPW_PageState* GetHeldPageState() const { return held_page_state_.get(); }
+  void ResetTransientState();
+
+  // ---- Objects taken out of a page and not put back (by undo and redo, by
+  // moving to another page) are the plug-in's to free. They are freed once
+  // nothing here refers to them: not the selection, the focus, the hover or
+  // the edit target. Snapshots hold clones of their own and never an object
+  // of a page, so they hold nothing retired.
+  void RetireObject(ZPD_PageObject object);
+  int32_t CountRetiredObjects() const { return static_cast<int32_t>(retired_.size()); }
+  // At shut-down: lets go of every page object and page view the state
+  // refers to, drops the held snapshot and frees every retired object.
+  void ForgetPageObjects();
+
+  // ---- Resources and caches
   // Text of one of the plug-in's string resources; empty when it has none.
   std::u16string LoadResourceString(uint32_t id) const;
+  // JOIN(drag mark and tip): GetDragMark makes the drag mark on first use;
+  // GetTip(window) answers the tip of that window, replacing (hiding and
+  // deleting) a tip of another window. JOIN(resources): GetPageViewIcon (PNG
+  // 1031) and GetPropertyBitmap (bitmaps 1161 and 1160) load on first use.
+  // Fonts found for each PDF document, by name.
+  void SetDocumentFont(ZPD_PdfDocument document, const std::u16string& name, ZPD_Font font);
+  ZPD_Font FindDocumentFont(ZPD_PdfDocument document, const std::u16string& name) const;
+  void DropDocumentFonts(ZPD_PdfDocument document);
+  void DropAllDocumentFonts() { font_maps_.clear(); }
 
+  // ---- State, as the shell's parts read it.
+  // JOIN(select tool): the pointer state of the select tool and the object
+  // handler (button-down flag, rectangle page view, start point and
+  // rectangle, drag flags, last point, grip) lives here with
+  // SetRectanglePageView.
   // The select tool made at start-up.
   ZPD_Tool select_tool = nullptr;
   // Kind of object the select tool picks: 0 before its first activation, -1
   // all, 1 text, 2 shape, 3 image.
   int32_t type_filter = 0;
-  // The page view that holds the selection, and the selection itself.
+  // The page view that holds the selection, and the selection itself; change
+  // them through the operations above.
   ZPD_PageView current_page_view = nullptr;
   std::vector<ZPD_PageObject> selection;
+  ZPD_PageObject focus_object = nullptr;
+  ZPD_PageView hover_page_view = nullptr;
+  ZPD_PageObject hover_object = nullptr;
+  EditTarget edit_target;
+  // Device point of the next paste; (0, 0) again when the page view changes.
+  DevicePoint paste_point{0, 0};
+  // The ribbon category shown before the format bar was brought forward.
+  ZPD_RibbonCategory saved_ribbon_category = nullptr;
+  // Font names the plug-in added to the host's format bar.
+  std::vector<std::u16string> added_font_names;
 
   // Editing modules in creation order (text, image, path), and each one's slot.
   std::vector<IModule*> modules;
@@ -48,6 +136,17 @@ class CPagewrightApp {
 
   // Cached icon of page views, loaded on first use.
   ZPD_Bitmap page_view_icon = nullptr;
+
+ private:
+  void InvalidateHoverFrame(ZPD_PageView view, ZPD_PageObject object);
+  void RedrawObject(ZPD_PageObject object);
+  bool RefersTo(ZPD_PageObject object) const;
+  void FreeRetiredObjects();
+
+  std::unique_ptr<CPW_PageState> held_page_state_;
+  std::vector<ZPD_PageObject> retired_;
+  // Inner maps are made on demand with 10 buckets.
+  std::map<ZPD_PdfDocument, std::unordered_map<std::u16string, ZPD_Font>> font_maps_;
 };
 
 // The application object, a static object of the plug-in.
