@@ -120,6 +120,7 @@ bool IsSelectablePageObject(ZPD_PageObject object) {
 }
 
 int32_t IsClosedPathObject(ZPD_PageObject object) {
+  if (HostPageObjectGetType(object) != kPageObjectPath) return 0;
   const ZPD_Path path = HostPathObjectGetPath(object);
   if (path == nullptr) return 0;
   const int32_t count = HostPathGetPointCount(path);

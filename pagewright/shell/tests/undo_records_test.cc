@@ -210,6 +210,7 @@ TEST_F(UndoTest, AGroupUndoesItsLastMemberFirst) {
   auto* removed = new CPW_PageState(view, {a});
   App().RetireObject(HostPageRemoveObject(PageHandle(page), FindObjectPosition(PageHandle(page), a)));
   const ZPD_PageObject copy = ClonePageObject(c);
+  TransformPageObject(copy, TranslationMatrix(20, 0));  // told apart from c
   HostPageInsertObject(PageHandle(page), HostPageGetTailPosition(PageHandle(page)), copy);
   CPW_PageState added(view, {copy});
   auto* group = new CPWGroupUndoItem();
