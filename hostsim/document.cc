@@ -182,7 +182,9 @@ ObjectList::Slot* ObjectList::Next(const Slot& slot) {
   return next == slots_.end() ? nullptr : &*next;
 }
 
-ObjectList::Slot* ObjectList::Prev(const Slot& slot) { return slot.self == slots_.begin() ? nullptr : &*std::prev(slot.self); }
+ObjectList::Slot* ObjectList::Prev(const Slot& slot) {
+  return slot.self == slots_.begin() ? nullptr : &*std::prev(slot.self);
+}
 
 ObjectList::Slot* ObjectList::Find(const HandleTable& handles, uintptr_t position) {
   void* object = nullptr;

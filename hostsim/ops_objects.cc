@@ -216,8 +216,7 @@ float HostGraphStateGetLineWidth(ZPD_GraphState state_handle) {
 
 // ---- Colour states, colours and colour spaces
 
-void HostColorStateSetStrokeColor(ZPD_ColorState state, ZPD_ColorSpace space, const float* components,
-                                  int32_t count) {
+void HostColorStateSetStrokeColor(ZPD_ColorState state, ZPD_ColorSpace space, const float* components, int32_t count) {
   SetColor(state, space, components, count, false, "HostColorStateSetStrokeColor");
 }
 
@@ -268,14 +267,16 @@ ZPD_ColorSpace HostColorSpaceGetStock(int32_t family) {
 }
 
 int32_t HostColorSpaceGetFamily(ZPD_ColorSpace space_handle) {
-  auto* space = CurrentHost().Resolve<ColorSpaceObject>(space_handle, HandleKind::ColorSpace, "HostColorSpaceGetFamily");
+  auto* space =
+      CurrentHost().Resolve<ColorSpaceObject>(space_handle, HandleKind::ColorSpace, "HostColorSpaceGetFamily");
   return space != nullptr ? space->family : 0;
 }
 
 // ---- Text states and fonts
 
 float HostTextStateGetFontHeight(ZPD_TextState state_handle) {
-  PageObject* object = CurrentHost().Resolve<PageObject>(state_handle, HandleKind::TextState, "HostTextStateGetFontHeight");
+  PageObject* object =
+      CurrentHost().Resolve<PageObject>(state_handle, HandleKind::TextState, "HostTextStateGetFontHeight");
   if (object == nullptr) return 0;
   // The size as shown: scaled by the length of the text matrix's y axis.
   const Matrix& m = object->matrix;

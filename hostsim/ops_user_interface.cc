@@ -191,8 +191,7 @@ void HostPropertyPanelRefresh(ZPD_PropertyPanel panel_handle, int32_t provider_i
 
 ZPD_RibbonBar HostAppGetRibbonBar() {
   Host& host = CurrentHost();
-  return host.options().ui == UserInterfaceMode::Ribbon ? ToHandle<ZPD_RibbonBar>(host.ribbon().bar_handle())
-                                                        : nullptr;
+  return host.options().ui == UserInterfaceMode::Ribbon ? ToHandle<ZPD_RibbonBar>(host.ribbon().bar_handle()) : nullptr;
 }
 
 ZPD_RibbonCategory HostRibbonBarGetActiveCategory(ZPD_RibbonBar bar) {

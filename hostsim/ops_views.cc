@@ -157,10 +157,9 @@ HostPageRect* HostPageViewDeviceRectToPage(ZPD_PageView view_handle, const HostD
   *out = HostPageRect{};
   PageView* view = ResolvePageView(view_handle, "HostPageViewDeviceRectToPage");
   if (view == nullptr || !CheckOut(rect, "HostPageViewDeviceRectToPage")) return out;
-  const Box device{static_cast<float>(std::min(rect->left, rect->right)),
-                   static_cast<float>(std::min(rect->top, rect->bottom)),
-                   static_cast<float>(std::max(rect->left, rect->right)),
-                   static_cast<float>(std::max(rect->top, rect->bottom))};
+  const Box device{
+      static_cast<float>(std::min(rect->left, rect->right)), static_cast<float>(std::min(rect->top, rect->bottom)),
+      static_cast<float>(std::max(rect->left, rect->right)), static_cast<float>(std::max(rect->top, rect->bottom))};
   *out = TransformBox(InverseOrIdentity(view->DisplayMatrix()), device);
   return out;
 }

@@ -6,8 +6,8 @@ Ribbon::Ribbon(HandleTable* handles, bool has_ribbon_bar) : handles_(handles) {
   format_bar_.handle = handles_->Add(HandleKind::FormatBar, &format_bar_, HandleOwner::Host, "format bar");
   if (!has_ribbon_bar) return;
   bar_handle_ = handles_->Add(HandleKind::RibbonBar, this, HandleOwner::Host, "ribbon bar");
-  for (const char* name : {"Ribbon_Category_Home", "Ribbon_Category_Edit", "Ribbon_Category_ObjectFormat",
-                           kFormatCategory}) {
+  for (const char* name :
+       {"Ribbon_Category_Home", "Ribbon_Category_Edit", "Ribbon_Category_ObjectFormat", kFormatCategory}) {
     auto category = std::make_unique<RibbonCategory>();
     category->name = name;
     category->handle = handles_->Add(HandleKind::RibbonCategory, category.get(), HandleOwner::Host,

@@ -67,9 +67,7 @@ float LimitFactor(float factor) {
   return factor;
 }
 
-float PageExtent(float extent) {
-  return std::fabs(extent) < kCollapsedExtent ? kCollapsedExtentSubstitute : extent;
-}
+float PageExtent(float extent) { return std::fabs(extent) < kCollapsedExtent ? kCollapsedExtentSubstitute : extent; }
 
 // Scale factors from page extents: the new box against the old one as the
 // turn by `difference` shows it (a quarter turn swaps its width and height).

@@ -145,8 +145,8 @@ ColorValue ColorValueFromHostColor(ZPD_Color color) {
   if (color == nullptr || HostColorIsPattern(color) != 0) return value;
   int32_t red = 0, green = 0, blue = 0;
   if (HostColorGetRGB(color, &red, &green, &blue) != 0) {
-    value = ColorValueFromRGB(MakeColorRef(static_cast<uint32_t>(red), static_cast<uint32_t>(green),
-                                           static_cast<uint32_t>(blue)));
+    value = ColorValueFromRGB(
+        MakeColorRef(static_cast<uint32_t>(red), static_cast<uint32_t>(green), static_cast<uint32_t>(blue)));
   }
   const ZPD_ColorSpace space = HostColorGetColorSpace(color);
   float c[4] = {0, 0, 0, 0};

@@ -42,8 +42,7 @@ bool CPagewrightApp::IsSelected(ZPD_PageObject object) const {
 
 void CPagewrightApp::RedrawObject(ZPD_PageObject object) {
   if (current_page_view == nullptr) return;
-  const HostDeviceRect box =
-      InflateDeviceBox(GetObjectDeviceBox(current_page_view, object), kSelectionFramePixels);
+  const HostDeviceRect box = InflateDeviceBox(GetObjectDeviceBox(current_page_view, object), kSelectionFramePixels);
   RefreshDocumentViews(current_page_view, &box);
 }
 

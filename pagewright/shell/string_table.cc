@@ -1,7 +1,7 @@
 #include "pagewright/shell/string_table.h"
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 
 namespace pagewright {

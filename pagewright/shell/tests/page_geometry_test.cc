@@ -13,11 +13,11 @@
 namespace pagewright {
 namespace {
 
+using hostsim::Matrix;
 using testing::Image;
 using testing::Path;
 using testing::Shading;
 using testing::Text;
-using hostsim::Matrix;
 
 constexpr double kDegree = 3.14159265358979323846 / 180;
 
@@ -79,8 +79,8 @@ TEST_F(GeometryTest, ViewRotationIsReadFromTheDisplayMatrixAndRounded) {
     float view_rotation;
     int32_t degrees;
   } cases[] = {
-      {0, 0, 0},       {0, 90, 90},  {0, 180, 180},  {0, 270, 270}, {0, 89.6f, 90},  {0, 359.7f, 0},
-      {0, 45, 45},     {0, 0.4f, 0}, {90, 0, 90},    {90, 270, 0},  {90, 89.6f, 180}, {180, 179.7f, 0},
+      {0, 0, 0},   {0, 90, 90},  {0, 180, 180}, {0, 270, 270}, {0, 89.6f, 90},   {0, 359.7f, 0},
+      {0, 45, 45}, {0, 0.4f, 0}, {90, 0, 90},   {90, 270, 0},  {90, 89.6f, 180}, {180, 179.7f, 0},
   };
   for (const Case& c : cases) {
     page_->rotation = c.page_rotation;
@@ -228,10 +228,10 @@ TEST_F(GeometryTest, ScaleFactorsStayWithinBounds) {
     float sx, sy;
   } cases[] = {
       {{0, 0, 40, 20}, {10, 10, 50, 30}, 1, 1},
-      {{0, 0, 40, 20}, {0, 0, 0, 20}, 0.0001f, 1},        // collapsed to a line
-      {{0, 0, 0, 20}, {0, 0, 30, 20}, 10000, 1},          // from a line: 30 / 0.001
-      {{0, 0, 1, 1}, {0, 0, -20000, 1}, 10000, 1},        // -20000
-      {{0, 0, 40, 20}, {0, 0, -80, 20}, -2, 1},           // mirrored, within bounds
+      {{0, 0, 40, 20}, {0, 0, 0, 20}, 0.0001f, 1},  // collapsed to a line
+      {{0, 0, 0, 20}, {0, 0, 30, 20}, 10000, 1},    // from a line: 30 / 0.001
+      {{0, 0, 1, 1}, {0, 0, -20000, 1}, 10000, 1},  // -20000
+      {{0, 0, 40, 20}, {0, 0, -80, 20}, -2, 1},     // mirrored, within bounds
       {{0, 0, 40, 20}, {0, 0, std::nanf(""), 20}, 0.0001f, 1},
   };
   for (const Case& c : cases) {
@@ -264,12 +264,12 @@ TEST_F(GeometryTest, PathObjectsKeepAPureRotationAndCarryTheScaleInTheirPoints) 
   EXPECT_NEAR(object->matrix.d, c, 1e-5);
   EXPECT_EQ(object->matrix.e, 0);
   const auto& points = std::get<hostsim::PathData>(object->data).points;
-  EXPECT_NEAR(hostsim::TransformBox(object->matrix, hostsim::Box{points[0].x, points[0].y, points[0].x,
-                                                                 points[0].y}).left,
-              21, 1e-3);  // the offset (7, 8) scaled lives in the points
+  EXPECT_NEAR(
+      hostsim::TransformBox(object->matrix, hostsim::Box{points[0].x, points[0].y, points[0].x, points[0].y}).left, 21,
+      1e-3);  // the offset (7, 8) scaled lives in the points
   // The line width grows as a unit distance does under the combined matrix.
-  EXPECT_NEAR(object->graph_state.line_width, 2 * HostMatrixTransformDistance(Matrix{3 * c, 3 * s, -3 * s, 3 * c, 21, 24}, 1),
-              1e-4);
+  EXPECT_NEAR(object->graph_state.line_width,
+              2 * HostMatrixTransformDistance(Matrix{3 * c, 3 * s, -3 * s, 3 * c, 21, 24}, 1), 1e-4);
   EXPECT_NEAR(object->graph_state.line_width, 6, 1e-4);
   const hostsim::Box after = object->BoundingBox();
   EXPECT_NEAR(after.left, before.left * 3, 1e-3);

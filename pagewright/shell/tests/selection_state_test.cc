@@ -11,8 +11,8 @@ namespace pagewright {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::Image;
+using ::testing::IsEmpty;
 using testing::Path;
 using testing::Shading;
 using testing::Text;
@@ -56,8 +56,8 @@ TEST_F(SelectionTest, AddingRedrawsTheObjectsBoxOnceAndRefusesWhatMayNotBeSelect
   ASSERT_EQ(view_->redraws.size(), 1u);
   EXPECT_EQ(view_->redraws[0].kind, hostsim::Redraw::Kind::InvalidateRect);
   const HostDeviceRect box = HostDeviceBox(*HostPageView(page_), *ObjectOf(text_));
-  EXPECT_TRUE(SameRect(view_->redraws[0].rect, HostDeviceRect{box.left - 1, box.top - 1, box.right + 1,
-                                                               box.bottom + 1}));
+  EXPECT_TRUE(
+      SameRect(view_->redraws[0].rect, HostDeviceRect{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1}));
 
   app.AddToSelection(text_, true);  // selected already: nothing at all
   for (ZPD_PageObject refused : {shading_, form_, empty_path_}) app.AddToSelection(refused, true);
@@ -148,10 +148,10 @@ TEST_F(SelectionTest, HoverInvalidatesTheNewFrameAndTheOldOne) {
     ZPD_PageObject object;
     size_t frames;  // windows asked for
   } steps[] = {
-      {view, text_, 1},     // new frame only
-      {view, text_, 0},     // unchanged
-      {view, path_, 2},     // new and old
-      {view, nullptr, 1},   // old only
+      {view, text_, 1},       // new frame only
+      {view, text_, 0},       // unchanged
+      {view, path_, 2},       // new and old
+      {view, nullptr, 1},     // old only
       {nullptr, nullptr, 0},  // the old pair had no object
   };
   for (const Step& step : steps) {

@@ -11,15 +11,15 @@
 #include "pagewright/shell/page_geometry.h"
 #include "pagewright/shell/page_objects.h"
 #include "pagewright/shell/page_state.h"
-#include "pagewright/shell/undo_items.h"
 #include "pagewright/shell/tests/shell_fixture.h"
+#include "pagewright/shell/undo_items.h"
 
 namespace pagewright {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::Image;
+using ::testing::IsEmpty;
 using testing::Path;
 using testing::Text;
 
@@ -35,9 +35,9 @@ class UndoTest : public testing::ShellTest {
     for (ZPD_PageObject object : objects) {
       App().RetireObject(HostPageRemoveObject(page, FindObjectPosition(page, object)));
     }
-    ASSERT_EQ(PushUndoItem(Document(), Title(7139).c_str(),
-                           new CPWUndoItem(&App(), view, before, nullptr, kUndoModeRemoved)),
-              1);
+    ASSERT_EQ(
+        PushUndoItem(Document(), Title(7139).c_str(), new CPWUndoItem(&App(), view, before, nullptr, kUndoModeRemoved)),
+        1);
     before->Release();
   }
 
@@ -60,9 +60,9 @@ class UndoTest : public testing::ShellTest {
     CPW_PageState before(view, objects);
     for (ZPD_PageObject object : objects) TransformPageObject(object, TranslationMatrix(dx, dy));
     CPW_PageState after(view, objects);
-    EXPECT_EQ(PushUndoItem(Document(), Title(7140).c_str(),
-                           new CPWUndoItem(&App(), view, &before, &after, kUndoModeChanged)),
-              1);
+    EXPECT_EQ(
+        PushUndoItem(Document(), Title(7140).c_str(), new CPWUndoItem(&App(), view, &before, &after, kUndoModeChanged)),
+        1);
   }
 };
 
@@ -238,7 +238,8 @@ bool Restack(hostsim::Page* host_page, ZPD_PageView view, std::vector<ZPD_PageOb
              ZPD_Document document) {
   const ZPD_Page page = HostPageViewGetPage(view);
   std::vector<PosUndoEntry> entries;
-  for (ZPD_PageObject object : selected) entries.push_back(PosUndoEntry{object, GetObjectIndexInPage(page, object), -1});
+  for (ZPD_PageObject object : selected)
+    entries.push_back(PosUndoEntry{object, GetObjectIndexInPage(page, object), -1});
   std::sort(entries.begin(), entries.end(),
             [](const PosUndoEntry& a, const PosUndoEntry& b) { return a.old_index < b.old_index; });
   ZPD_Position anchor = direction == kStackingDown ? nullptr : HostPageGetTailPosition(page);
