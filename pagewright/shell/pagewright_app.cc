@@ -79,6 +79,7 @@ int32_t CPagewrightApp::GetSelectionType() const {
 
 HostDeviceRect CPagewrightApp::GetSelectionDeviceBox() const {
   HostDeviceRect box{0, 0, 0, 0};
+  if (current_page_view == nullptr) return box;
   for (ZPD_PageObject object : selection) box = UnionDeviceBoxes(box, GetObjectDeviceBox(current_page_view, object));
   return box;
 }
