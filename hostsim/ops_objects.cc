@@ -122,36 +122,20 @@ ZPD_TextState HostPageObjectGetTextState(ZPD_PageObject object_handle) {
 
 // ---- Objects of each type
 
-void HostTextObjectGetMatrix(ZPD_PageObject object, HostMatrixRecord* out) {
-  GetMatrixOf(object, ObjectType::Text, out, "HostTextObjectGetMatrix");
-}
-void HostTextObjectTransform(ZPD_PageObject object, HostMatrixRecord matrix) {
-  TransformOf(object, ObjectType::Text, matrix, "HostTextObjectTransform");
-}
-void HostImageObjectGetMatrix(ZPD_PageObject object, HostMatrixRecord* out) {
-  GetMatrixOf(object, ObjectType::Image, out, "HostImageObjectGetMatrix");
-}
-void HostImageObjectTransform(ZPD_PageObject object, HostMatrixRecord matrix) {
-  TransformOf(object, ObjectType::Image, matrix, "HostImageObjectTransform");
-}
-void HostShadingObjectGetMatrix(ZPD_PageObject object, HostMatrixRecord* out) {
-  GetMatrixOf(object, ObjectType::Shading, out, "HostShadingObjectGetMatrix");
-}
-void HostShadingObjectTransform(ZPD_PageObject object, HostMatrixRecord matrix) {
-  TransformOf(object, ObjectType::Shading, matrix, "HostShadingObjectTransform");
-}
-void HostFormObjectGetMatrix(ZPD_PageObject object, HostMatrixRecord* out) {
-  GetMatrixOf(object, ObjectType::Form, out, "HostFormObjectGetMatrix");
-}
-void HostFormObjectTransform(ZPD_PageObject object, HostMatrixRecord matrix) {
-  TransformOf(object, ObjectType::Form, matrix, "HostFormObjectTransform");
-}
-void HostPathObjectGetMatrix(ZPD_PageObject object, HostMatrixRecord* out) {
-  GetMatrixOf(object, ObjectType::Path, out, "HostPathObjectGetMatrix");
-}
-void HostPathObjectTransform(ZPD_PageObject object, HostMatrixRecord matrix) {
-  TransformOf(object, ObjectType::Path, matrix, "HostPathObjectTransform");
-}
+// The matrix getter and the transform of each type, named after it.
+#define HOSTSIM_TYPE_MATRIX_OPERATIONS(Type)                                         \
+  void Host##Type##ObjectGetMatrix(ZPD_PageObject object, HostMatrixRecord* out) {   \
+    GetMatrixOf(object, ObjectType::Type, out, "Host" #Type "ObjectGetMatrix");      \
+  }                                                                                  \
+  void Host##Type##ObjectTransform(ZPD_PageObject object, HostMatrixRecord matrix) { \
+    TransformOf(object, ObjectType::Type, matrix, "Host" #Type "ObjectTransform");   \
+  }
+HOSTSIM_TYPE_MATRIX_OPERATIONS(Text)
+HOSTSIM_TYPE_MATRIX_OPERATIONS(Path)
+HOSTSIM_TYPE_MATRIX_OPERATIONS(Image)
+HOSTSIM_TYPE_MATRIX_OPERATIONS(Shading)
+HOSTSIM_TYPE_MATRIX_OPERATIONS(Form)
+#undef HOSTSIM_TYPE_MATRIX_OPERATIONS
 
 void HostPathObjectSetMatrix(ZPD_PageObject object_handle, HostMatrixRecord matrix) {
   if (PageObject* object = ResolveTyped(object_handle, ObjectType::Path, "HostPathObjectSetMatrix")) {

@@ -134,64 +134,39 @@ CPWUndoItem::CPWUndoItem(CPagewrightApp* app, ZPD_PageView view, CPW_PageState* 
   state_b_.TakeAll(after);
 }
 
-void CPWUndoItem::Undo() {
+void CPWUndoItem::Undo() { Replay(true); }
+
+void CPWUndoItem::Redo() { Replay(false); }
+
+void CPWUndoItem::Replay(bool undo) {
   ResetSelectionState(app_, view_);
-  const bool select = app_ != nullptr;
-  bool text = false;
+  // The snapshot whose objects leave the page and the one whose objects come
+  // back: undo of an addition and redo of a removal only take objects out,
+  // their reverses only put them back, a change swaps one state for the other.
+  const CPW_PageState* gone = nullptr;
+  const CPW_PageState* back = nullptr;
   switch (mode_) {
-    case kUndoModeAdded: {
-      const HostPagePoint top_left = SnapshotTopLeft(state_b_);
-      ScrollPageViewIntoView(view_, &top_left);
-      RemoveSnapshotObjects(view_, state_b_);
-      text = SnapshotHasText(state_b_);
+    case kUndoModeAdded: (undo ? gone : back) = &state_b_; break;
+    case kUndoModeRemoved: (undo ? back : gone) = &state_a_; break;
+    case kUndoModeChanged:
+      gone = undo ? &state_b_ : &state_a_;
+      back = undo ? &state_a_ : &state_b_;
       break;
-    }
-    case kUndoModeRemoved: {
-      const HostPagePoint top_left = SnapshotTopLeft(state_a_);
-      ScrollPageViewIntoView(view_, &top_left);
-      InsertSnapshotObjects(app_, view_, state_a_, select);
-      text = SnapshotHasText(state_a_);
-      break;
-    }
-    case kUndoModeChanged: {
-      const HostPagePoint top_left = SnapshotTopLeft(state_a_);
-      ScrollPageViewIntoView(view_, &top_left);
-      ReplaceSnapshotObjects(app_, view_, state_b_, state_a_, select);
-      text = SnapshotHasText(state_b_) || SnapshotHasText(state_a_);
-      break;
-    }
     default: break;
   }
-  FinishChange(view_, text);
-}
-
-void CPWUndoItem::Redo() {
-  ResetSelectionState(app_, view_);
-  const bool select = app_ != nullptr;
   bool text = false;
-  switch (mode_) {
-    case kUndoModeAdded: {
-      const HostPagePoint top_left = SnapshotTopLeft(state_b_);
-      ScrollPageViewIntoView(view_, &top_left);
-      InsertSnapshotObjects(app_, view_, state_b_, select);
-      text = SnapshotHasText(state_b_);
-      break;
+  if (gone != nullptr || back != nullptr) {
+    const HostPagePoint top_left = SnapshotTopLeft(back != nullptr ? *back : *gone);
+    ScrollPageViewIntoView(view_, &top_left);
+    const bool select = app_ != nullptr;
+    if (gone != nullptr && back != nullptr) {
+      ReplaceSnapshotObjects(app_, view_, *gone, *back, select);
+    } else if (gone != nullptr) {
+      RemoveSnapshotObjects(view_, *gone);
+    } else {
+      InsertSnapshotObjects(app_, view_, *back, select);
     }
-    case kUndoModeRemoved: {
-      const HostPagePoint top_left = SnapshotTopLeft(state_a_);
-      ScrollPageViewIntoView(view_, &top_left);
-      RemoveSnapshotObjects(view_, state_a_);
-      text = SnapshotHasText(state_a_);
-      break;
-    }
-    case kUndoModeChanged: {
-      const HostPagePoint top_left = SnapshotTopLeft(state_b_);
-      ScrollPageViewIntoView(view_, &top_left);
-      ReplaceSnapshotObjects(app_, view_, state_a_, state_b_, select);
-      text = SnapshotHasText(state_b_) || SnapshotHasText(state_a_);
-      break;
-    }
-    default: break;
+    text = (gone != nullptr && SnapshotHasText(*gone)) || (back != nullptr && SnapshotHasText(*back));
   }
   FinishChange(view_, text);
 }

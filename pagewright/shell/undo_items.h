@@ -58,6 +58,7 @@ class CPWUndoItem : public IPWUndoItem, public IUndoItem {
 
  private:
   ~CPWUndoItem() override = default;
+  void Replay(bool undo);
 
   CPagewrightApp* app_;
   ZPD_PageView view_;
