@@ -147,8 +147,7 @@ void CPagewrightApp::SetEditTarget(ZPD_PageView view, ZPD_PageObject object, Dev
 void CPagewrightApp::OnSelectionChanged(int32_t show_category) {
   // JOIN(format bar): UpdateFormatControls runs first.
   const bool ribbon = HostAppIsRibbonMode() == 1;
-  const int32_t type = GetSelectionType();
-  if (!ribbon && type == kPageObjectPath) {
+  if (!ribbon && GetSelectionType() == kPageObjectPath) {
     if (ZPD_Toolbar toolbar = HostAppGetToolbarByName("ShapeFormat")) HostToolbarShow(toolbar);
   }
   if (ZPD_PropertyPanel panel = HostPropertyPanelGet()) {
@@ -160,6 +159,7 @@ void CPagewrightApp::OnSelectionChanged(int32_t show_category) {
   const ZPD_FormatBar format_bar = HostFormatBarGet();
   if (format_bar == nullptr) return;
   const int32_t count = GetSelectionCount();
+  const int32_t type = count == 1 ? GetSelectionType() : -1;
   if (count == 1 && (type == kPageObjectText || type == kPageObjectImage || type == kPageObjectPath)) {
     const std::u16string title = LoadResourceString(kTextToolsTitle);
     HostFormatBarSetTitle(format_bar, title.c_str(), 0);
