@@ -30,6 +30,10 @@ class CZV_StringViewT {
   const Unit* begin() const { return ptr_; }
   const Unit* end() const { return ptr_ + length_; }
 
+  // Byte-exact (unit-exact) comparison: lengths first, then the units.
+  bool Equals(CZV_StringViewT other) const { return *this == other; }
+  bool Differs(CZV_StringViewT other) const { return !(*this == other); }
+
   friend bool operator==(CZV_StringViewT x, CZV_StringViewT y) {
     return x.length_ == y.length_ && (x.length_ == 0 || std::memcmp(x.ptr_, y.ptr_, x.length_ * sizeof(Unit)) == 0);
   }

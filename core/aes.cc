@@ -1,0 +1,232 @@
+// Rijndael after FIPS 197, generalised to the 6- and 8-word blocks of the
+// original proposal (ShiftRows offsets 1, 2, 3 for Nb = 4 and 6; 1, 3, 4 for
+// Nb = 8), with the usual four round tables per direction.
+#include "core/aes.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t XTime(uint8_t x) { return static_cast<uint8_t>((x << 1) ^ ((x & 0x80) ? 0x1B : 0)); }
+
+constexpr uint8_t Multiply(uint8_t a, uint8_t b) {
+  uint8_t product = 0;
+  while (b) {
+    if (b & 1) product ^= a;
+    a = XTime(a);
+    b >>= 1;
+  }
+  return product;
+}
+
+constexpr uint8_t RotateByte(uint8_t x, int n) { return static_cast<uint8_t>((x << n) | (x >> (8 - n))); }
+constexpr uint32_t RotateRight(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+struct Tables {
+  uint8_t sbox[256];
+  uint8_t inverse_sbox[256];
+  uint32_t te[4][256];
+  uint32_t td[4][256];
+};
+
+constexpr Tables MakeTables() {
+  Tables t{};
+  // FIPS 197 5.1.1: the multiplicative inverse in GF(2^8) (through powers of
+  // the generator 3), then the affine transformation.
+  uint8_t exp[256] = {};
+  uint8_t log[256] = {};
+  uint8_t x = 1;
+  for (int i = 0; i < 255; ++i) {
+    exp[i] = x;
+    log[x] = static_cast<uint8_t>(i);
+    x = static_cast<uint8_t>(x ^ XTime(x));
+  }
+  for (int v = 0; v < 256; ++v) {
+    const uint8_t b = v == 0 ? 0 : exp[(255 - log[v]) % 255];
+    const uint8_t s = static_cast<uint8_t>(b ^ RotateByte(b, 1) ^ RotateByte(b, 2) ^ RotateByte(b, 3) ^
+                                           RotateByte(b, 4) ^ 0x63);
+    t.sbox[v] = s;
+    t.inverse_sbox[s] = static_cast<uint8_t>(v);
+  }
+  for (int v = 0; v < 256; ++v) {
+    const uint8_t s = t.sbox[v];
+    const uint32_t e = (uint32_t{Multiply(s, 2)} << 24) | (uint32_t{s} << 16) | (uint32_t{s} << 8) | Multiply(s, 3);
+    const uint8_t i = t.inverse_sbox[v];
+    const uint32_t d = (uint32_t{Multiply(i, 14)} << 24) | (uint32_t{Multiply(i, 9)} << 16) |
+                       (uint32_t{Multiply(i, 13)} << 8) | Multiply(i, 11);
+    for (int r = 0; r < 4; ++r) {
+      t.te[r][v] = r ? RotateRight(e, 8 * r) : e;
+      t.td[r][v] = r ? RotateRight(d, 8 * r) : d;
+    }
+  }
+  return t;
+}
+
+constexpr Tables kTables = MakeTables();
+const auto& Te = kTables.te;
+const auto& Td = kTables.td;
+const auto& SBox = kTables.sbox;
+const auto& InvSBox = kTables.inverse_sbox;
+
+inline uint32_t LoadWord(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+inline void StoreWord(uint8_t* p, uint32_t w) {
+  p[0] = static_cast<uint8_t>(w >> 24);
+  p[1] = static_cast<uint8_t>(w >> 16);
+  p[2] = static_cast<uint8_t>(w >> 8);
+  p[3] = static_cast<uint8_t>(w);
+}
+
+inline uint32_t SubWord(uint32_t w) {
+  return (uint32_t{SBox[w >> 24]} << 24) | (uint32_t{SBox[(w >> 16) & 0xFF]} << 16) |
+         (uint32_t{SBox[(w >> 8) & 0xFF]} << 8) | SBox[w & 0xFF];
+}
+
+// The ShiftRows offset of rows 1, 2 and 3 for a block of NB words.
+template <int NB>
+constexpr int Shift(int row) {
+  return NB == 8 ? (row == 1 ? 1 : row == 2 ? 3 : 4) : row;
+}
+
+template <int NB>
+void EncryptBlock(const ZV_AESContext* context, const uint8_t* input, uint8_t* output) {
+  constexpr int c1 = Shift<NB>(1), c2 = Shift<NB>(2), c3 = Shift<NB>(3);
+  const uint32_t* rk = context->encrypt_keys;
+  uint32_t s[NB], t[NB];
+  for (int j = 0; j < NB; ++j) s[j] = LoadWord(input + 4 * j) ^ rk[j];
+  for (int round = 1; round < context->nr; ++round) {
+    rk += NB;
+    for (int j = 0; j < NB; ++j) {
+      t[j] = Te[0][s[j] >> 24] ^ Te[1][(s[(j + c1) % NB] >> 16) & 0xFF] ^ Te[2][(s[(j + c2) % NB] >> 8) & 0xFF] ^
+             Te[3][s[(j + c3) % NB] & 0xFF] ^ rk[j];
+    }
+    std::memcpy(s, t, sizeof s);
+  }
+  rk += NB;
+  for (int j = 0; j < NB; ++j) {
+    const uint32_t w = (uint32_t{SBox[s[j] >> 24]} << 24) | (uint32_t{SBox[(s[(j + c1) % NB] >> 16) & 0xFF]} << 16) |
+                       (uint32_t{SBox[(s[(j + c2) % NB] >> 8) & 0xFF]} << 8) | SBox[s[(j + c3) % NB] & 0xFF];
+    StoreWord(output + 4 * j, w ^ rk[j]);
+  }
+}
+
+// FIPS 197 5.3.5, the equivalent inverse cipher.
+template <int NB>
+void DecryptBlock(const ZV_AESContext* context, const uint8_t* input, uint8_t* output) {
+  constexpr int c1 = NB - Shift<NB>(1), c2 = NB - Shift<NB>(2), c3 = NB - Shift<NB>(3);
+  const uint32_t* rk = context->decrypt_keys;
+  uint32_t s[NB], t[NB];
+  for (int j = 0; j < NB; ++j) s[j] = LoadWord(input + 4 * j) ^ rk[j];
+  for (int round = 1; round < context->nr; ++round) {
+    rk += NB;
+    for (int j = 0; j < NB; ++j) {
+      t[j] = Td[0][s[j] >> 24] ^ Td[1][(s[(j + c1) % NB] >> 16) & 0xFF] ^ Td[2][(s[(j + c2) % NB] >> 8) & 0xFF] ^
+             Td[3][s[(j + c3) % NB] & 0xFF] ^ rk[j];
+    }
+    std::memcpy(s, t, sizeof s);
+  }
+  rk += NB;
+  for (int j = 0; j < NB; ++j) {
+    const uint32_t w = (uint32_t{InvSBox[s[j] >> 24]} << 24) |
+                       (uint32_t{InvSBox[(s[(j + c1) % NB] >> 16) & 0xFF]} << 16) |
+                       (uint32_t{InvSBox[(s[(j + c2) % NB] >> 8) & 0xFF]} << 8) | InvSBox[s[(j + c3) % NB] & 0xFF];
+    StoreWord(output + 4 * j, w ^ rk[j]);
+  }
+}
+
+bool ValidLength(int32_t length) { return length == 16 || length == 24 || length == 32; }
+
+}  // namespace
+
+bool ZV_AES_SetKey(ZV_AESContext* context, int32_t block_length, const uint8_t* key, int32_t key_length) {
+  context->nb = context->nr = 0;
+  context->encrypt_block = context->decrypt_block = nullptr;
+  if (!key || !ValidLength(block_length) || !ValidLength(key_length)) return false;
+  const int nb = block_length / 4;
+  const int nk = key_length / 4;
+  const int nr = (nk > nb ? nk : nb) + 6;
+  const int total = nb * (nr + 1);  // at most 120
+  // FIPS 197 5.2, KeyExpansion.
+  uint32_t* w = context->encrypt_keys;
+  for (int i = 0; i < nk; ++i) w[i] = LoadWord(key + 4 * i);
+  uint8_t rcon = 1;
+  for (int i = nk; i < total; ++i) {
+    uint32_t temp = w[i - 1];
+    if (i % nk == 0) {
+      temp = SubWord((temp << 8) | (temp >> 24)) ^ (uint32_t{rcon} << 24);
+      rcon = XTime(rcon);
+    } else if (nk > 6 && i % nk == 4) {
+      temp = SubWord(temp);
+    }
+    w[i] = w[i - nk] ^ temp;
+  }
+  // The decryption schedule: round keys in reverse order, InvMixColumns on
+  // all but the first and the last (FIPS 197 5.3.5).
+  uint32_t* d = context->decrypt_keys;
+  for (int round = 0; round <= nr; ++round) {
+    const uint32_t* from = w + (nr - round) * nb;
+    for (int j = 0; j < nb; ++j) {
+      const uint32_t v = from[j];
+      d[round * nb + j] = (round == 0 || round == nr)
+                              ? v
+                              : Td[0][SBox[v >> 24]] ^ Td[1][SBox[(v >> 16) & 0xFF]] ^ Td[2][SBox[(v >> 8) & 0xFF]] ^
+                                    Td[3][SBox[v & 0xFF]];
+    }
+  }
+  context->nb = nb;
+  context->nr = nr;
+  switch (nb) {
+    case 4:
+      context->encrypt_block = EncryptBlock<4>;
+      context->decrypt_block = DecryptBlock<4>;
+      break;
+    case 6:
+      context->encrypt_block = EncryptBlock<6>;
+      context->decrypt_block = DecryptBlock<6>;
+      break;
+    default:
+      context->encrypt_block = EncryptBlock<8>;
+      context->decrypt_block = DecryptBlock<8>;
+      break;
+  }
+  return true;
+}
+
+void ZV_AES_SetIV(ZV_AESContext* context, const uint8_t* vector) {
+  const int nb = context->nb ? context->nb : 4;
+  for (int j = 0; j < nb; ++j) context->chaining[j] = LoadWord(vector + 4 * j);
+}
+
+bool ZV_AES_EncryptCBC(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t length) {
+  if (context->nb != 4) return false;
+  uint8_t block[16];
+  for (size_t done = 0; done < length; done += 16) {
+    const size_t n = length - done < 16 ? length - done : 16;
+    for (int j = 0; j < 4; ++j) StoreWord(block + 4 * j, context->chaining[j]);
+    for (size_t k = 0; k < n; ++k) block[k] ^= input[done + k];
+    context->encrypt_block(context, block, block);
+    for (int j = 0; j < 4; ++j) context->chaining[j] = LoadWord(block + 4 * j);
+    std::memcpy(output + done, block, n);
+  }
+  return true;
+}
+
+bool ZV_AES_DecryptCBC(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t length) {
+  if (context->nb != 4) return false;
+  uint8_t cipher[16];
+  uint8_t plain[16];
+  for (size_t done = 0; done < length; done += 16) {
+    const size_t n = length - done < 16 ? length - done : 16;
+    std::memset(cipher, 0, sizeof cipher);
+    std::memcpy(cipher, input + done, n);  // kept: output may overwrite the input
+    context->decrypt_block(context, cipher, plain);
+    for (int j = 0; j < 4; ++j) {
+      StoreWord(plain + 4 * j, LoadWord(plain + 4 * j) ^ context->chaining[j]);
+      context->chaining[j] = LoadWord(cipher + 4 * j);
+    }
+    std::memcpy(output + done, plain, n);
+  }
+  return true;
+}

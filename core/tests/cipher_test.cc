@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+#include <mcrypt.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/aes.h"
+#include "core/rc4.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Hex(const std::string& text) {
+  Bytes out;
+  for (size_t i = 0; i + 1 < text.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+std::string ToHex(const Bytes& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+Bytes Random(size_t size, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes out(size);
+  for (uint8_t& b : out) b = static_cast<uint8_t>(rng());
+  return out;
+}
+
+// RFC 6229, key 0x0102030405: the key stream at several offsets; the 128-bit
+// key's first 32 bytes as the openssl command line gives them.
+TEST(RC4Test, KeyStreamVectors) {
+  struct Case {
+    std::string key;
+    size_t offset;
+    std::string stream;
+  };
+  const Case cases[] = {
+      {"0102030405", 0, "b2396305f03dc027ccc3524a0a1118a8"},
+      {"0102030405", 16, "6982944f18fc82d589c403a47a0d0919"},
+      {"0102030405", 240, "28cb1132c96ce286421dcaadb8b69eae"},
+      {"0102030405", 256, "1cfcf62b03eddb641d77dfcf7f8d8c93"},
+      {"0102030405", 496, "42b7d0cdd918a8a33dd51781c81f4041"},
+      {"0102030405", 512, "6459844432a7da923cfb3eb4980661f6"},
+      {"0102030405060708090a0b0c0d0e0f10", 0, "9ac7cc9a609d1ef7b2932899cde41b975248c4959014126a6e8a84f11d1a9e1c"},
+  };
+  for (const Case& c : cases) {
+    const Bytes key = Hex(c.key);
+    Bytes buffer(c.offset + c.stream.size() / 2, 0);
+    ASSERT_TRUE(ZV_RC4_CryptBlock(buffer.data(), buffer.size(), key.data(), key.size()));
+    EXPECT_EQ(ToHex(Bytes(buffer.begin() + static_cast<long>(c.offset), buffer.end())), c.stream)
+        << c.key << " @" << c.offset;
+  }
+}
+
+TEST(RC4Test, SplitCallsContinueAndEmptyKeyIsRefused) {
+  const uint8_t key[] = {1, 2, 3, 4, 5};
+  Bytes whole = Random(10, 1);
+  Bytes split = whole;
+  const Bytes original = whole;
+  ZV_RC4State state;
+  ASSERT_TRUE(ZV_RC4_Setup(&state, key, 5));
+  ZV_RC4_Crypt(&state, whole.data(), 10);
+  ASSERT_TRUE(ZV_RC4_Setup(&state, key, 5));
+  ZV_RC4_Crypt(&state, split.data(), 3);
+  ZV_RC4_Crypt(&state, split.data() + 3, 7);
+  EXPECT_EQ(whole, split);
+  ASSERT_TRUE(ZV_RC4_CryptBlock(whole.data(), whole.size(), key, 5));
+  EXPECT_EQ(whole, original);
+
+  EXPECT_FALSE(ZV_RC4_CryptBlock(whole.data(), whole.size(), key, 0));
+  EXPECT_FALSE(ZV_RC4_CryptBlock(whole.data(), whole.size(), nullptr, 5));
+  EXPECT_EQ(whole, original);
+  EXPECT_FALSE(ZV_RC4_Setup(&state, key, 0));
+  for (uint32_t k = 0; k < 256; ++k) ASSERT_EQ(state.s[k], k);
+}
+
+// FIPS 197 Appendix C: one block, keys 00 01 02 ... of 16, 24 and 32 bytes.
+TEST(AESTest, Fips197AppendixC) {
+  const Bytes plain = Hex("00112233445566778899aabbccddeeff");
+  const std::string expected[] = {"69c4e0d86a7b0430d8cdb78070b4c55a", "dda97ca4864cdfe06eaf70a0ec0d7191",
+                                  "8ea2b7ca516745bfeafc49904b496089"};
+  for (int i = 0; i < 3; ++i) {
+    const int32_t key_length = 16 + 8 * i;
+    Bytes key(static_cast<size_t>(key_length));
+    for (int32_t k = 0; k < key_length; ++k) key[static_cast<size_t>(k)] = static_cast<uint8_t>(k);
+    ZV_AESContext context;
+    ASSERT_TRUE(ZV_AES_SetKey(&context, 16, key.data(), key_length));
+    EXPECT_EQ(context.nr, 10 + 2 * i);
+    // CBC with a zero vector over one block is the bare cipher.
+    const Bytes zero(16, 0);
+    ZV_AES_SetIV(&context, zero.data());
+    Bytes cipher(16);
+    ASSERT_TRUE(ZV_AES_EncryptCBC(&context, cipher.data(), plain.data(), 16));
+    EXPECT_EQ(ToHex(cipher), expected[i]);
+    ZV_AES_SetIV(&context, zero.data());
+    Bytes back(16);
+    ASSERT_TRUE(ZV_AES_DecryptCBC(&context, back.data(), cipher.data(), 16));
+    EXPECT_EQ(back, plain);
+  }
+}
+
+// SP 800-38A F.2: CBC over four blocks, enciphered in one call and deciphered
+// in place in two calls (the vector carries over).
+TEST(AESTest, Sp80038aCbc) {
+  const Bytes iv = Hex("000102030405060708090a0b0c0d0e0f");
+  const Bytes plain = Hex(
+      "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e5130c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b"
+      "17ad2b417be66c3710");
+  struct Case {
+    std::string key;
+    std::string cipher;
+  };
+  const Case cases[] = {
+      {"2b7e151628aed2a6abf7158809cf4f3c",
+       "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b273bed6b8e3c1743b7116e69e222295163ff1caa1681fac0"
+       "9120eca307586e1a7"},
+      {"8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b",
+       "4f021db243bc633d7178183a9fa071e8b4d9ada9ad7dedf4e5e738763f69145a571b242012fb7ae07fa9baac3df102e008b0e279885988"
+       "81d920a9e64f5615cd"},
+      {"603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
+       "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d39f23369a9d9bacfa530e26304231461b2eb05e2c39be9"
+       "fcda6c19078c6a9d1b"},
+  };
+  for (const Case& c : cases) {
+    const Bytes key = Hex(c.key);
+    ZV_AESContext context;
+    ASSERT_TRUE(ZV_AES_SetKey(&context, 16, key.data(), static_cast<int32_t>(key.size())));
+    ZV_AES_SetIV(&context, iv.data());
+    Bytes buffer(plain.size());
+    ASSERT_TRUE(ZV_AES_EncryptCBC(&context, buffer.data(), plain.data(), plain.size()));
+    EXPECT_EQ(ToHex(buffer), c.cipher);
+    ZV_AES_SetIV(&context, iv.data());
+    ASSERT_TRUE(ZV_AES_DecryptCBC(&context, buffer.data(), buffer.data(), 16));
+    ASSERT_TRUE(ZV_AES_DecryptCBC(&context, buffer.data() + 16, buffer.data() + 16, 48));
+    EXPECT_EQ(buffer, plain);
+  }
+}
+
+// A partial last block is taken zero-padded: 17 bytes give the first 17 bytes
+// of the 32 that the padded message gives, with the same final vector, and
+// not one byte past either buffer is touched (ASan watches the exact-size
+// heap buffers).
+TEST(AESTest, PartialBlockStaysInsideTheBuffers) {
+  const Bytes key = Random(16, 2);
+  const Bytes iv = Random(16, 3);
+  const Bytes message = Random(17, 4);
+  Bytes padded = message;
+  padded.resize(32, 0);
+  ZV_AESContext whole, partial;
+  ASSERT_TRUE(ZV_AES_SetKey(&whole, 16, key.data(), 16));
+  ASSERT_TRUE(ZV_AES_SetKey(&partial, 16, key.data(), 16));
+  ZV_AES_SetIV(&whole, iv.data());
+  ZV_AES_SetIV(&partial, iv.data());
+  Bytes expected(32);
+  ASSERT_TRUE(ZV_AES_EncryptCBC(&whole, expected.data(), padded.data(), 32));
+  auto* out = new uint8_t[17];
+  ASSERT_TRUE(ZV_AES_EncryptCBC(&partial, out, message.data(), 17));
+  EXPECT_EQ(Bytes(out, out + 17), Bytes(expected.begin(), expected.begin() + 17));
+  EXPECT_EQ(0, std::memcmp(whole.chaining, partial.chaining, 16));
+
+  // Deciphering the padded cipher text's 17 bytes: the first block is exact.
+  ZV_AES_SetIV(&partial, iv.data());
+  ASSERT_TRUE(ZV_AES_DecryptCBC(&partial, out, expected.data(), 17));
+  EXPECT_EQ(Bytes(out, out + 16), Bytes(message.begin(), message.begin() + 16));
+  delete[] out;
+}
+
+TEST(AESTest, BadLengthsAreRefused) {
+  const Bytes key = Random(32, 5);
+  ZV_AESContext context;
+  const int32_t bad[] = {0, 8, 15, 17, 20, 31, 33, 64, -16};
+  for (int32_t length : bad) {
+    EXPECT_FALSE(ZV_AES_SetKey(&context, 16, key.data(), length)) << length;
+    EXPECT_FALSE(ZV_AES_SetKey(&context, length, key.data(), 16)) << length;
+    EXPECT_EQ(context.encrypt_block, nullptr);
+  }
+  EXPECT_FALSE(ZV_AES_SetKey(&context, 16, nullptr, 16));
+  Bytes buffer(32, 7);
+  EXPECT_FALSE(ZV_AES_EncryptCBC(&context, buffer.data(), buffer.data(), 32));
+  EXPECT_FALSE(ZV_AES_DecryptCBC(&context, buffer.data(), buffer.data(), 32));
+  EXPECT_EQ(buffer, Bytes(32, 7));
+  // CBC chains 16-byte blocks only.
+  ASSERT_TRUE(ZV_AES_SetKey(&context, 32, key.data(), 16));
+  EXPECT_FALSE(ZV_AES_EncryptCBC(&context, buffer.data(), buffer.data(), 32));
+}
+
+// libmcrypt's rijndael-192 and rijndael-256 are Rijndael with 24- and
+// 32-byte blocks: every block and key length against it, and back again.
+TEST(AESTest, WideBlocksAgainstLibmcrypt) {
+  struct Algorithm {
+    const char* name;
+    int32_t block;
+  };
+  for (const Algorithm& algorithm : {Algorithm{"rijndael-128", 16}, Algorithm{"rijndael-192", 24},
+                                      Algorithm{"rijndael-256", 32}}) {
+    ASSERT_EQ(mcrypt_module_self_test(const_cast<char*>(algorithm.name), nullptr), 0) << algorithm.name;
+    for (int32_t key_length : {16, 24, 32}) {
+      const Bytes key = Random(static_cast<size_t>(key_length), static_cast<uint32_t>(key_length + algorithm.block));
+      const Bytes plain = Random(static_cast<size_t>(algorithm.block) * 4, 9);
+      MCRYPT td = mcrypt_module_open(const_cast<char*>(algorithm.name), nullptr, const_cast<char*>("ecb"), nullptr);
+      ASSERT_TRUE(td != MCRYPT_FAILED);
+      Bytes mkey = key;
+      ASSERT_EQ(mcrypt_generic_init(td, mkey.data(), key_length, nullptr), 0);
+      Bytes expected = plain;
+      ASSERT_EQ(mcrypt_generic(td, expected.data(), static_cast<int>(expected.size())), 0);
+      mcrypt_generic_deinit(td);
+      mcrypt_module_close(td);
+
+      ZV_AESContext context;
+      ASSERT_TRUE(ZV_AES_SetKey(&context, algorithm.block, key.data(), key_length));
+      EXPECT_EQ(context.nr, std::max(key_length, algorithm.block) / 4 + 6);
+      Bytes cipher(plain.size());
+      for (size_t at = 0; at < plain.size(); at += static_cast<size_t>(algorithm.block)) {
+        context.encrypt_block(&context, plain.data() + at, cipher.data() + at);
+      }
+      EXPECT_EQ(ToHex(cipher), ToHex(expected)) << algorithm.name << " key " << key_length;
+      for (size_t at = 0; at < cipher.size(); at += static_cast<size_t>(algorithm.block)) {
+        context.decrypt_block(&context, cipher.data() + at, cipher.data() + at);
+      }
+      EXPECT_EQ(cipher, plain) << algorithm.name << " key " << key_length;
+    }
+  }
+}
+
+// The openssl command line as an independent implementation of CBC: random
+// keys, vectors and messages of several lengths, both directions.
+class OpenSslCbc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("openssl version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no openssl command";
+    char name[] = "/tmp/zv_cbc_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override {
+    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+  Bytes Run(const std::string& mode, const Bytes& key, const Bytes& iv, const Bytes& input) {
+    {
+      std::ofstream out(dir_ + "/in", std::ios::binary);
+      out.write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+    }
+    const std::string command = "openssl enc " + mode + " -aes-" + std::to_string(key.size() * 8) + "-cbc -nopad -K " +
+                                ToHex(key) + " -iv " + ToHex(iv) + " -in '" + dir_ + "/in' -out '" + dir_ + "/out'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(dir_ + "/out", std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::string dir_;
+};
+
+TEST_F(OpenSslCbc, AgreesBothWays) {
+  uint32_t seed = 100;
+  for (size_t key_length : {16, 24, 32}) {
+    for (size_t length : {16, 48, 4096}) {
+      const Bytes key = Random(key_length, ++seed);
+      const Bytes iv = Random(16, ++seed);
+      const Bytes plain = Random(length, ++seed);
+      ZV_AESContext context;
+      ASSERT_TRUE(ZV_AES_SetKey(&context, 16, key.data(), static_cast<int32_t>(key_length)));
+      ZV_AES_SetIV(&context, iv.data());
+      Bytes cipher(length);
+      ASSERT_TRUE(ZV_AES_EncryptCBC(&context, cipher.data(), plain.data(), length));
+      EXPECT_EQ(cipher, Run("-e", key, iv, plain)) << key_length << "/" << length;
+      const Bytes foreign = Random(length, ++seed);  // deciphering any bytes
+      ZV_AES_SetIV(&context, iv.data());
+      Bytes back(length);
+      ASSERT_TRUE(ZV_AES_DecryptCBC(&context, back.data(), foreign.data(), length));
+      EXPECT_EQ(back, Run("-d", key, iv, foreign)) << key_length << "/" << length;
+    }
+  }
+}
+
+}  // namespace
