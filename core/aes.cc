@@ -98,6 +98,7 @@ void EncryptBlock(const ZV_AESContext* context, const uint8_t* input, uint8_t* o
   for (int j = 0; j < NB; ++j) s[j] = LoadWord(input + 4 * j) ^ rk[j];
   for (int round = 1; round < context->nr; ++round) {
     rk += NB;
+#pragma GCC unroll 8
     for (int j = 0; j < NB; ++j) {
       t[j] = Te[0][s[j] >> 24] ^ Te[1][(s[(j + c1) % NB] >> 16) & 0xFF] ^ Te[2][(s[(j + c2) % NB] >> 8) & 0xFF] ^
              Te[3][s[(j + c3) % NB] & 0xFF] ^ rk[j];
@@ -105,6 +106,7 @@ void EncryptBlock(const ZV_AESContext* context, const uint8_t* input, uint8_t* o
     std::memcpy(s, t, sizeof s);
   }
   rk += NB;
+#pragma GCC unroll 8
   for (int j = 0; j < NB; ++j) {
     const uint32_t w = (uint32_t{SBox[s[j] >> 24]} << 24) | (uint32_t{SBox[(s[(j + c1) % NB] >> 16) & 0xFF]} << 16) |
                        (uint32_t{SBox[(s[(j + c2) % NB] >> 8) & 0xFF]} << 8) | SBox[s[(j + c3) % NB] & 0xFF];
@@ -121,6 +123,7 @@ void DecryptBlock(const ZV_AESContext* context, const uint8_t* input, uint8_t* o
   for (int j = 0; j < NB; ++j) s[j] = LoadWord(input + 4 * j) ^ rk[j];
   for (int round = 1; round < context->nr; ++round) {
     rk += NB;
+#pragma GCC unroll 8
     for (int j = 0; j < NB; ++j) {
       t[j] = Td[0][s[j] >> 24] ^ Td[1][(s[(j + c1) % NB] >> 16) & 0xFF] ^ Td[2][(s[(j + c2) % NB] >> 8) & 0xFF] ^
              Td[3][s[(j + c3) % NB] & 0xFF] ^ rk[j];
@@ -128,6 +131,7 @@ void DecryptBlock(const ZV_AESContext* context, const uint8_t* input, uint8_t* o
     std::memcpy(s, t, sizeof s);
   }
   rk += NB;
+#pragma GCC unroll 8
   for (int j = 0; j < NB; ++j) {
     const uint32_t w = (uint32_t{InvSBox[s[j] >> 24]} << 24) |
                        (uint32_t{InvSBox[(s[(j + c1) % NB] >> 16) & 0xFF]} << 16) |

@@ -1,0 +1,180 @@
+// The XML reader against expat, each building a tree of the same content
+// (names as bytes, attribute values and texts as UTF-16), on a generated 2 MB
+// document shaped like a language file: sections of a few thousand
+// <Item id=".." text=".."/> elements. Also the ciphers over 1 MB.
+#include <benchmark/benchmark.h>
+#include <expat.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/aes.h"
+#include "core/rc4.h"
+#include "core/xml_node.h"
+
+namespace {
+
+const std::string& Document() {
+  static const std::string document = [] {
+    std::mt19937 rng(7);
+    static const char* const words[] = {"Open", "file", "Save", "as", "PDF", "Combine", "supported", "files",
+                                        "Fichier", "\xC3\xA9l\xC3\xA9ment", "\xE6\x96\x87\xE4\xBB\xB6", "&amp;",
+                                        "&lt;b&gt;", "Convert", "to", "in"};
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Language name=\"English\" version=\"12\">\n";
+    int id = 0;
+    for (int section = 0; out.size() < 2000000; ++section) {
+      out += " <Section name=\"Section" + std::to_string(section) + "\">\n";
+      for (int item = 0; item < 3000 && out.size() < 2000000; ++item) {
+        std::string text;
+        for (size_t n = 1 + rng() % 6; n > 0; --n) text += std::string(text.empty() ? "" : " ") + words[rng() % 16];
+        out += "  <Item id=\"" + std::to_string(++id) + "\" text=\"" + text + "\"/>\n";
+      }
+      out += " </Section>\n";
+    }
+    return out + "</Language>\n";
+  }();
+  return document;
+}
+
+void BM_XmlParse(benchmark::State& state) {
+  const std::string& document = Document();
+  for (auto _ : state) {
+    CXML_Node* root = CXML_Node::Parse(document.data(), document.size());
+    benchmark::DoNotOptimize(root);
+    delete root;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
+}
+BENCHMARK(BM_XmlParse)->Unit(benchmark::kMillisecond);
+
+// The expat side: the same tree in standard containers.
+struct Node {
+  std::string name;
+  std::vector<std::pair<std::string, std::u16string>> attributes;
+  std::vector<std::unique_ptr<Node>> elements;
+  std::vector<std::u16string> texts;
+  Node* parent = nullptr;
+};
+
+void AppendUtf16(std::u16string& out, const char* s, size_t length) {
+  for (size_t i = 0; i < length;) {
+    const auto b = static_cast<uint8_t>(s[i]);
+    uint32_t cp;
+    if (b < 0x80) {
+      cp = b;
+      i += 1;
+    } else if (b < 0xE0) {
+      cp = ((b & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
+      i += 2;
+    } else if (b < 0xF0) {
+      cp = ((b & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+      i += 3;
+    } else {
+      cp = ((b & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
+      i += 4;
+    }
+    if (cp < 0x10000) {
+      out += static_cast<char16_t>(cp);
+    } else {
+      out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+  }
+}
+
+struct ExpatBuilder {
+  std::unique_ptr<Node> root;
+  Node* current = nullptr;
+  std::string pending;
+
+  void Flush() {
+    size_t begin = pending.find_first_not_of(" \t\r\n");
+    if (current && begin != std::string::npos) {
+      const size_t end = pending.find_last_not_of(" \t\r\n") + 1;
+      std::u16string text;
+      AppendUtf16(text, pending.data() + begin, end - begin);
+      current->texts.push_back(std::move(text));
+    }
+    pending.clear();
+  }
+  static void Start(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto* self = static_cast<ExpatBuilder*>(data);
+    self->Flush();
+    auto node = std::make_unique<Node>();
+    node->name = name;
+    for (const XML_Char** a = attributes; *a; a += 2) {
+      std::u16string value;
+      AppendUtf16(value, a[1], std::char_traits<char>::length(a[1]));
+      node->attributes.emplace_back(a[0], std::move(value));
+    }
+    Node* raw = node.get();
+    raw->parent = self->current;
+    if (self->current) {
+      self->current->elements.push_back(std::move(node));
+    } else {
+      self->root = std::move(node);
+    }
+    self->current = raw;
+  }
+  static void End(void* data, const XML_Char*) {
+    auto* self = static_cast<ExpatBuilder*>(data);
+    self->Flush();
+    self->current = self->current->parent;
+  }
+  static void Text(void* data, const XML_Char* text, int length) {
+    static_cast<ExpatBuilder*>(data)->pending.append(text, static_cast<size_t>(length));
+  }
+};
+
+void BM_ExpatParse(benchmark::State& state) {
+  const std::string& document = Document();
+  for (auto _ : state) {
+    ExpatBuilder builder;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetUserData(parser, &builder);
+    XML_SetElementHandler(parser, ExpatBuilder::Start, ExpatBuilder::End);
+    XML_SetCharacterDataHandler(parser, ExpatBuilder::Text);
+    if (XML_Parse(parser, document.data(), static_cast<int>(document.size()), 1) != XML_STATUS_OK) {
+      state.SkipWithError("expat refused the document");
+    }
+    XML_ParserFree(parser);
+    benchmark::DoNotOptimize(builder.root.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
+}
+BENCHMARK(BM_ExpatParse)->Unit(benchmark::kMillisecond);
+
+void BM_RC4(benchmark::State& state) {
+  std::vector<uint8_t> buffer(1 << 20, 0x5A);
+  const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  for (auto _ : state) {
+    ZV_RC4_CryptBlock(buffer.data(), buffer.size(), key, sizeof key);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * buffer.size()));
+}
+BENCHMARK(BM_RC4)->Unit(benchmark::kMicrosecond);
+
+void BM_AES128CBC(benchmark::State& state) {
+  std::vector<uint8_t> buffer(1 << 20, 0x5A);
+  const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  ZV_AESContext context;
+  ZV_AES_SetKey(&context, 16, key, 16);
+  for (auto _ : state) {
+    ZV_AES_SetIV(&context, key);
+    if (state.range(0)) {
+      ZV_AES_DecryptCBC(&context, buffer.data(), buffer.data(), buffer.size());
+    } else {
+      ZV_AES_EncryptCBC(&context, buffer.data(), buffer.data(), buffer.size());
+    }
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * buffer.size()));
+}
+BENCHMARK(BM_AES128CBC)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
