@@ -335,6 +335,10 @@ TEST(MemoryStreamTest, FailedGrowthKeepsTheData) {
 // Records the blocks the global manager releases.
 struct ReleaseWatch {
   ReleaseWatch() {
+    observer.allocated = [](ZV_HeapManager*, void*, size_t, uint32_t) {};
+    observer.allocated_debug = [](ZV_HeapManager*, void*, size_t, uint32_t, const char*, int) {};
+    observer.reallocated = [](ZV_HeapManager*, void*, void*, size_t, uint32_t) {};
+    observer.reallocated_debug = [](ZV_HeapManager*, void*, void*, size_t, uint32_t, const char*, int) {};
     observer.released = [](ZV_HeapManager*, void* block, uint32_t) { Released().push_back(block); };
     saved = ZV_GetHeapManager()->observer;
     ZV_GetHeapManager()->observer = &observer;

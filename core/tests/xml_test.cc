@@ -230,8 +230,8 @@ TEST(XmlReaderTest, ManyAttributesStayLinear) {
   }
   delete root;
 
-  // 200,000 distinct attributes, then each name again: well under a second
-  // (a scan per attribute would take minutes).
+  // 200,000 distinct attributes, then each name again: a second at most, many
+  // more under the sanitizers (a scan per attribute would take an hour).
   std::string many = "<a";
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < 200000; ++i) many += " a" + std::to_string(i) + "='" + std::to_string(round) + "'";
@@ -243,7 +243,11 @@ TEST(XmlReaderTest, ManyAttributesStayLinear) {
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->GetAttributes().GetCount(), 200000);
   EXPECT_EQ(root->GetAttrValue("a199999"), CZV_String16(u"1"));
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(seconds, 60.0);
+#else
   EXPECT_LT(seconds, 5.0);
+#endif
   delete root;
 }
 
