@@ -90,52 +90,33 @@ constexpr int Shift(int row) {
   return NB == 8 ? (row == 1 ? 1 : row == 2 ? 3 : 4) : row;
 }
 
-template <int NB>
-void EncryptBlock(const ZV_AESContext* context, const uint8_t* input, uint8_t* output) {
-  constexpr int c1 = Shift<NB>(1), c2 = Shift<NB>(2), c3 = Shift<NB>(3);
-  const uint32_t* rk = context->encrypt_keys;
+// One block through the rounds. Enciphering: ShiftRows takes row r of column
+// j from column j + offset(r). Deciphering (FIPS 197 5.3.5, the equivalent
+// inverse cipher, over the decryption schedule): from column j - offset(r).
+template <int NB, bool kDecrypt>
+void CryptBlock(const ZV_AESContext* context, const uint8_t* input, uint8_t* output) {
+  constexpr int c1 = kDecrypt ? NB - Shift<NB>(1) : Shift<NB>(1);
+  constexpr int c2 = kDecrypt ? NB - Shift<NB>(2) : Shift<NB>(2);
+  constexpr int c3 = kDecrypt ? NB - Shift<NB>(3) : Shift<NB>(3);
+  const auto& T = kDecrypt ? Td : Te;
+  const uint8_t* const last = kDecrypt ? InvSBox : SBox;
+  const uint32_t* rk = kDecrypt ? context->decrypt_keys : context->encrypt_keys;
   uint32_t s[NB], t[NB];
   for (int j = 0; j < NB; ++j) s[j] = LoadWord(input + 4 * j) ^ rk[j];
   for (int round = 1; round < context->nr; ++round) {
     rk += NB;
 #pragma GCC unroll 8
     for (int j = 0; j < NB; ++j) {
-      t[j] = Te[0][s[j] >> 24] ^ Te[1][(s[(j + c1) % NB] >> 16) & 0xFF] ^ Te[2][(s[(j + c2) % NB] >> 8) & 0xFF] ^
-             Te[3][s[(j + c3) % NB] & 0xFF] ^ rk[j];
+      t[j] = T[0][s[j] >> 24] ^ T[1][(s[(j + c1) % NB] >> 16) & 0xFF] ^ T[2][(s[(j + c2) % NB] >> 8) & 0xFF] ^
+             T[3][s[(j + c3) % NB] & 0xFF] ^ rk[j];
     }
     std::memcpy(s, t, sizeof s);
   }
   rk += NB;
 #pragma GCC unroll 8
   for (int j = 0; j < NB; ++j) {
-    const uint32_t w = (uint32_t{SBox[s[j] >> 24]} << 24) | (uint32_t{SBox[(s[(j + c1) % NB] >> 16) & 0xFF]} << 16) |
-                       (uint32_t{SBox[(s[(j + c2) % NB] >> 8) & 0xFF]} << 8) | SBox[s[(j + c3) % NB] & 0xFF];
-    StoreWord(output + 4 * j, w ^ rk[j]);
-  }
-}
-
-// FIPS 197 5.3.5, the equivalent inverse cipher.
-template <int NB>
-void DecryptBlock(const ZV_AESContext* context, const uint8_t* input, uint8_t* output) {
-  constexpr int c1 = NB - Shift<NB>(1), c2 = NB - Shift<NB>(2), c3 = NB - Shift<NB>(3);
-  const uint32_t* rk = context->decrypt_keys;
-  uint32_t s[NB], t[NB];
-  for (int j = 0; j < NB; ++j) s[j] = LoadWord(input + 4 * j) ^ rk[j];
-  for (int round = 1; round < context->nr; ++round) {
-    rk += NB;
-#pragma GCC unroll 8
-    for (int j = 0; j < NB; ++j) {
-      t[j] = Td[0][s[j] >> 24] ^ Td[1][(s[(j + c1) % NB] >> 16) & 0xFF] ^ Td[2][(s[(j + c2) % NB] >> 8) & 0xFF] ^
-             Td[3][s[(j + c3) % NB] & 0xFF] ^ rk[j];
-    }
-    std::memcpy(s, t, sizeof s);
-  }
-  rk += NB;
-#pragma GCC unroll 8
-  for (int j = 0; j < NB; ++j) {
-    const uint32_t w = (uint32_t{InvSBox[s[j] >> 24]} << 24) |
-                       (uint32_t{InvSBox[(s[(j + c1) % NB] >> 16) & 0xFF]} << 16) |
-                       (uint32_t{InvSBox[(s[(j + c2) % NB] >> 8) & 0xFF]} << 8) | InvSBox[s[(j + c3) % NB] & 0xFF];
+    const uint32_t w = (uint32_t{last[s[j] >> 24]} << 24) | (uint32_t{last[(s[(j + c1) % NB] >> 16) & 0xFF]} << 16) |
+                       (uint32_t{last[(s[(j + c2) % NB] >> 8) & 0xFF]} << 8) | last[s[(j + c3) % NB] & 0xFF];
     StoreWord(output + 4 * j, w ^ rk[j]);
   }
 }
@@ -183,16 +164,16 @@ bool ZV_AES_SetKey(ZV_AESContext* context, int32_t block_length, const uint8_t* 
   context->nr = nr;
   switch (nb) {
     case 4:
-      context->encrypt_block = EncryptBlock<4>;
-      context->decrypt_block = DecryptBlock<4>;
+      context->encrypt_block = CryptBlock<4, false>;
+      context->decrypt_block = CryptBlock<4, true>;
       break;
     case 6:
-      context->encrypt_block = EncryptBlock<6>;
-      context->decrypt_block = DecryptBlock<6>;
+      context->encrypt_block = CryptBlock<6, false>;
+      context->decrypt_block = CryptBlock<6, true>;
       break;
     default:
-      context->encrypt_block = EncryptBlock<8>;
-      context->decrypt_block = DecryptBlock<8>;
+      context->encrypt_block = CryptBlock<8, false>;
+      context->decrypt_block = CryptBlock<8, true>;
       break;
   }
   return true;

@@ -1,8 +1,8 @@
 #include "core/file_access.h"
 
-#include <new>
 #include <string_view>
 
+#include "core/hooked_object.h"
 #include "platform/file_handle.h"
 
 namespace {
@@ -26,14 +26,7 @@ class CZVCRT_FileAccess final : public IZVCRT_FileAccess {
     return Opened(file_.Open(text.substr(0, text.find('\0')), ModeOf(flags)));
   }
   void Close() override { file_.Close(); }
-  void Release(ZV_AllocatorHooks* hooks) override {
-    if (hooks) {
-      this->~CZVCRT_FileAccess();
-      ZV_ReleaseWith(this, hooks);
-    } else {
-      delete this;
-    }
-  }
+  void Release(ZV_AllocatorHooks* hooks) override { ZV_DeleteWith(this, hooks); }
   int32_t GetSize() override {
     const int64_t size = file_.GetSize();
     return size < 0 || size > kMaxSize ? 0 : static_cast<int32_t>(size);
@@ -78,8 +71,4 @@ class CZVCRT_FileAccess final : public IZVCRT_FileAccess {
 
 }  // namespace
 
-IZVCRT_FileAccess* ZV_CreateFileAccess(ZV_AllocatorHooks* hooks) {
-  if (!hooks) return new CZVCRT_FileAccess;  // null (no constructor run) when exhausted
-  void* memory = ZV_AllocateWith(sizeof(CZVCRT_FileAccess), hooks);
-  return memory ? new (memory) CZVCRT_FileAccess : nullptr;
-}
+IZVCRT_FileAccess* ZV_CreateFileAccess(ZV_AllocatorHooks* hooks) { return ZV_NewWith<CZVCRT_FileAccess>(hooks); }

@@ -1,31 +1,16 @@
 #include "core/file_stream.h"
 
-#include <new>
-
 CZV_CRTFileStream::CZV_CRTFileStream(IZVCRT_FileAccess* access, ZV_AllocatorHooks* hooks)
     : hooks_(hooks), access_(access) {}
 
 CZV_CRTFileStream::~CZV_CRTFileStream() { access_->Release(hooks_); }
 
 void CZV_CRTFileStream::Release() {
-  bool last;
-  {
-    CZV_LockGuard guard(&lock_);
-    last = --ref_count_ == 0;
-  }
-  if (!last) return;
-  ZV_AllocatorHooks* hooks = hooks_;
-  if (hooks) {
-    this->~CZV_CRTFileStream();
-    ZV_ReleaseWith(this, hooks);
-  } else {
-    delete this;
-  }
+  if (count_.Drop(lock_)) ZV_DeleteWith(this, hooks_);
 }
 
 IZV_FileStream* CZV_CRTFileStream::Retain() {
-  CZV_LockGuard guard(&lock_);
-  ++ref_count_;
+  count_.Add(lock_);
   return this;
 }
 
@@ -122,13 +107,7 @@ IZV_FileStream* CreateFileStream(const Unit* path, uint32_t flags, ZV_AllocatorH
     access->Release(hooks);
     return nullptr;
   }
-  CZV_CRTFileStream* stream;
-  if (hooks) {
-    void* memory = ZV_AllocateWith(sizeof(CZV_CRTFileStream), hooks);
-    stream = memory ? new (memory) CZV_CRTFileStream(access, hooks) : nullptr;
-  } else {
-    stream = new CZV_CRTFileStream(access, nullptr);
-  }
+  CZV_CRTFileStream* stream = ZV_NewWith<CZV_CRTFileStream>(hooks, access, hooks);
   if (!stream) access->Release(hooks);
   return stream;
 }

@@ -6,8 +6,10 @@
 #include <cstdint>
 
 #include "core/file_access.h"
+#include "core/hooked_object.h"
 #include "core/lock.h"
 #include "core/stream.h"
+#include "core/stream_count.h"
 
 class CZV_CRTFileStream final : public IZV_FileStream {
  public:
@@ -29,13 +31,15 @@ class CZV_CRTFileStream final : public IZV_FileStream {
   bool WriteBlock(const void* data, size_t size) override;
 
  private:
+  template <typename T>
+  friend void ZV_DeleteWith(T* object, ZV_AllocatorHooks* hooks);
   ~CZV_CRTFileStream();
   int32_t SizeLocked();
 
   CZV_LockObject lock_;
   ZV_AllocatorHooks* hooks_;
   IZVCRT_FileAccess* access_;
-  int32_t ref_count_ = 1;
+  CZV_StreamCount count_;
   bool has_range_ = false;
   int32_t range_offset_ = 0;
   int32_t range_size_ = 0;

@@ -1,7 +1,6 @@
 #include "core/memory_stream.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -29,24 +28,11 @@ void CZV_MemoryStream::ReleaseBlocks() {
 }
 
 void CZV_MemoryStream::Release() {
-  bool last;
-  {
-    CZV_LockGuard guard(&lock_);
-    last = --ref_count_ == 0;
-  }
-  if (!last) return;
-  ZV_AllocatorHooks* hooks = hooks_;
-  if (hooks) {
-    this->~CZV_MemoryStream();
-    ZV_ReleaseWith(this, hooks);
-  } else {
-    delete this;
-  }
+  if (count_.Drop(lock_)) ZV_DeleteWith(this, hooks_);
 }
 
 IZV_FileStream* CZV_MemoryStream::Retain() {
-  CZV_LockGuard guard(&lock_);
-  ++ref_count_;
+  count_.Add(lock_);
   return this;
 }
 
@@ -289,24 +275,13 @@ uint32_t CZV_MemoryStream::GetFlags() {
   return flags_;
 }
 
-namespace {
-
-template <typename... Args>
-IZV_MemoryStream* NewStream(ZV_AllocatorHooks* hooks, Args... args) {
-  if (!hooks) return new CZV_MemoryStream(args..., nullptr);
-  void* memory = ZV_AllocateWith(sizeof(CZV_MemoryStream), hooks);
-  return memory ? new (memory) CZV_MemoryStream(args..., hooks) : nullptr;
-}
-
-}  // namespace
-
 IZV_MemoryStream* ZV_CreateMemoryStream(bool consecutive, ZV_AllocatorHooks* hooks) {
-  return NewStream(hooks, consecutive);
+  return ZV_NewWith<CZV_MemoryStream>(hooks, consecutive, hooks);
 }
 
 IZV_MemoryStream* ZV_CreateMemoryStreamOver(uint8_t* data, size_t size, bool take_over, ZV_AllocatorHooks* hooks) {
   if (size > static_cast<size_t>(INT32_MAX) || (!data && size)) return nullptr;
-  IZV_MemoryStream* stream = NewStream(hooks, data, static_cast<int32_t>(size), take_over);
+  IZV_MemoryStream* stream = ZV_NewWith<CZV_MemoryStream>(hooks, data, static_cast<int32_t>(size), take_over, hooks);
   if (stream && stream->GetBuffer() != data) {  // the block list could not be had
     stream->Release();
     return nullptr;

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
+#include "core/hooked_object.h"
 #include "core/lock.h"
 #include "core/stream.h"
+#include "core/stream_count.h"
 #include "core/unit_array.h"
 
 // Flag bit 0: consecutive (all data in the first block); bit 1: owned (the
@@ -56,6 +58,8 @@ class CZV_MemoryStream final : public IZV_MemoryStream {
   uint32_t GetFlags();
 
  private:
+  template <typename T>
+  friend void ZV_DeleteWith(T* object, ZV_AllocatorHooks* hooks);
   ~CZV_MemoryStream();
   int32_t SizeLocked() const { return has_range_ ? range_size_ : size_; }
   bool Grow(int64_t end);
@@ -66,7 +70,7 @@ class CZV_MemoryStream final : public IZV_MemoryStream {
 
   CZV_LockObject lock_;
   CZV_ArrayOf<uint8_t*> blocks_;
-  int32_t ref_count_ = 1;
+  CZV_StreamCount count_;
   int64_t capacity_ = 0;
   int32_t size_ = 0;
   int32_t position_ = 0;

@@ -55,19 +55,10 @@ const uint8_t kZV_XmlCharClass[256] = {
 
 CXML_DataBufAcc* CXML_DataBufAcc::Create(const uint8_t* data, size_t size, ZV_AllocatorHooks* hooks) {
   if (size > static_cast<size_t>(INT32_MAX) || (!data && size)) return nullptr;
-  void* memory = hooks ? ZV_AllocateWith(sizeof(CXML_DataBufAcc), hooks) : CZV_Object::operator new(sizeof(CXML_DataBufAcc));
-  return memory ? new (memory) CXML_DataBufAcc(data, static_cast<int32_t>(size), hooks) : nullptr;
+  return ZV_NewWith<CXML_DataBufAcc>(hooks, data, static_cast<int32_t>(size), hooks);
 }
 
-void CXML_DataBufAcc::Release() {
-  ZV_AllocatorHooks* hooks = hooks_;
-  this->~CXML_DataBufAcc();
-  if (hooks) {
-    ZV_ReleaseWith(this, hooks);
-  } else {
-    CZV_Object::operator delete(this);
-  }
-}
+void CXML_DataBufAcc::Release() { ZV_DeleteWith(this, hooks_); }
 
 bool CXML_DataBufAcc::ReadNextBlock(bool restart) {
   if (restart) mark_ = 0;
@@ -168,10 +159,7 @@ CXML_Reader::CXML_Reader(ZV_AllocatorHooks* hooks)
 
 CXML_Reader::~CXML_Reader() {
   if (owns_accessor_ && accessor_) accessor_->Release();
-  if (index_) {
-    index_->~AttrIndex();
-    ZV_ReleaseWith(index_, hooks_);
-  }
+  ZV_DeleteWith(index_, hooks_ ? hooks_ : ZV_GetDefaultHooks());
 }
 
 bool CXML_Reader::SetDataBuffer(const uint8_t* data, size_t size) {
@@ -437,9 +425,8 @@ bool CXML_Reader::SetAttribute(CXML_Node* node) {
   const CZV_String16View value = value_.GetResult();
   if (list.GetCount() < AttrIndex::kThreshold) return list.SetAt(prefix, name, value, hooks_);
   if (!index_) {
-    void* memory = ZV_AllocateWith(sizeof(AttrIndex), hooks_);
-    if (!memory) return false;
-    index_ = new (memory) AttrIndex(hooks_);
+    index_ = ZV_NewWith<AttrIndex>(hooks_ ? hooks_ : ZV_GetDefaultHooks(), hooks_);
+    if (!index_) return false;
   }
   int32_t found;
   if (!index_->Find(list, prefix, name, found)) return false;

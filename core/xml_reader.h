@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "core/data_buffer.h"
+#include "core/hooked_object.h"
 #include "core/stream.h"
 #include "core/utf8.h"
 #include "core/xml_node.h"
@@ -54,6 +55,10 @@ class CXML_DataBufAcc final : public IZV_BufferRead {
   int32_t GetBlockOffset() override { return 0; }
 
  private:
+  template <typename T, typename... Args>
+  friend T* ZV_NewWith(ZV_AllocatorHooks* hooks, Args&&... args);
+  template <typename T>
+  friend void ZV_DeleteWith(T* object, ZV_AllocatorHooks* hooks);
   CXML_DataBufAcc(const uint8_t* data, int32_t size, ZV_AllocatorHooks* hooks)
       : hooks_(hooks), data_(data), size_(size) {}
   ~CXML_DataBufAcc() = default;

@@ -84,13 +84,16 @@ int64_t FileHandle::SetPosition(int64_t position) {
   return at < 0 ? -1 : static_cast<int64_t>(at);
 }
 
-size_t FileHandle::Read(void* buffer, size_t size) {
-  if (fd_ < 0) return 0;
-  auto* out = static_cast<char*>(buffer);
+namespace {
+
+// Repeats the transfer over short counts and interruptions until all is done,
+// the end is reached or the system fails.
+template <typename Buffer, typename Transfer>
+size_t TransferAll(Buffer* bytes, size_t size, Transfer transfer) {
   size_t done = 0;
   while (done < size) {
     const size_t chunk = size - done < kMaxTransfer ? size - done : kMaxTransfer;
-    const ssize_t n = ::read(fd_, out + done, chunk);
+    const ssize_t n = transfer(bytes + done, chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
@@ -98,18 +101,17 @@ size_t FileHandle::Read(void* buffer, size_t size) {
   return done;
 }
 
+}  // namespace
+
+size_t FileHandle::Read(void* buffer, size_t size) {
+  if (fd_ < 0) return 0;
+  return TransferAll(static_cast<char*>(buffer), size, [this](char* at, size_t n) { return ::read(fd_, at, n); });
+}
+
 size_t FileHandle::Write(const void* data, size_t size) {
   if (fd_ < 0) return 0;
-  const auto* in = static_cast<const char*>(data);
-  size_t done = 0;
-  while (done < size) {
-    const size_t chunk = size - done < kMaxTransfer ? size - done : kMaxTransfer;
-    const ssize_t n = ::write(fd_, in + done, chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
+  return TransferAll(static_cast<const char*>(data), size,
+                     [this](const char* at, size_t n) { return ::write(fd_, at, n); });
 }
 
 bool FileHandle::Flush() {

@@ -71,30 +71,36 @@ int64_t FileHandle::SetPosition(int64_t position) {
   return at.QuadPart;
 }
 
-size_t FileHandle::Read(void* buffer, size_t size) {
-  if (!handle_) return 0;
-  auto* out = static_cast<char*>(buffer);
+namespace {
+
+// Repeats the transfer over short counts until all is done, the end is
+// reached or the system fails.
+template <typename Buffer, typename Transfer>
+size_t TransferAll(Buffer* bytes, size_t size, Transfer transfer) {
   size_t done = 0;
   while (done < size) {
     const DWORD chunk = static_cast<DWORD>(size - done < kMaxTransfer ? size - done : kMaxTransfer);
-    DWORD got = 0;
-    if (!ReadFile(static_cast<HANDLE>(handle_), out + done, chunk, &got, nullptr) || got == 0) break;
-    done += got;
+    DWORD moved = 0;
+    if (!transfer(bytes + done, chunk, &moved) || moved == 0) break;
+    done += moved;
   }
   return done;
 }
 
+}  // namespace
+
+size_t FileHandle::Read(void* buffer, size_t size) {
+  if (!handle_) return 0;
+  HANDLE h = static_cast<HANDLE>(handle_);
+  return TransferAll(static_cast<char*>(buffer), size,
+                     [h](char* at, DWORD n, DWORD* got) { return ReadFile(h, at, n, got, nullptr) != 0; });
+}
+
 size_t FileHandle::Write(const void* data, size_t size) {
   if (!handle_) return 0;
-  const auto* in = static_cast<const char*>(data);
-  size_t done = 0;
-  while (done < size) {
-    const DWORD chunk = static_cast<DWORD>(size - done < kMaxTransfer ? size - done : kMaxTransfer);
-    DWORD put = 0;
-    if (!WriteFile(static_cast<HANDLE>(handle_), in + done, chunk, &put, nullptr) || put == 0) break;
-    done += put;
-  }
-  return done;
+  HANDLE h = static_cast<HANDLE>(handle_);
+  return TransferAll(static_cast<const char*>(data), size,
+                     [h](const char* at, DWORD n, DWORD* put) { return WriteFile(h, at, n, put, nullptr) != 0; });
 }
 
 bool FileHandle::Flush() { return handle_ && FlushFileBuffers(static_cast<HANDLE>(handle_)); }

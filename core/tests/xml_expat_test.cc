@@ -283,29 +283,7 @@ TEST(XmlExpatTest, SystemFilesAgreeOnElementsAndAttributes) {
         attributes.SetValueAt(i, CZV_String16View(value.data(), static_cast<int32_t>(value.size())), nullptr);
       }
     }
-    // Elements and attributes only.
-    struct Skeleton {
-      static std::string Of(const CXML_Node* node) {
-        std::string out = xml_test::View(node->GetTagName(true).GetView());
-        const CXML_AttrList& attributes = node->GetAttributes();
-        if (attributes.GetCount()) {
-          out += '{';
-          for (int32_t i = 0; i < attributes.GetCount(); ++i) {
-            const CXML_Attribute* a = attributes.GetAt(i);
-            if (i) out += ',';
-            if (!a->prefix.IsEmpty()) out += xml_test::View(a->prefix.GetByteView()) + ":";
-            out += xml_test::View(a->name.GetByteView()) + "=" + xml_test::Escape(a->value.GetWideView());
-          }
-          out += '}';
-        }
-        std::string children;
-        for (int32_t i = 0; i < node->CountChildren(); ++i) {
-          if (const CXML_Node* child = node->GetElement(i)) children += (children.empty() ? "" : ",") + Of(child);
-        }
-        return children.empty() ? out : out + "(" + children + ")";
-      }
-    };
-    const std::string ours = Skeleton::Of(root);
+    const std::string ours = xml_test::Render(root, false);
     EXPECT_EQ(ours, ExpatTree::Render(reference.get())) << file;
     EXPECT_GT(ours.size(), 100u) << file;
     delete root;

@@ -26,7 +26,8 @@ inline std::string Escape(CZV_String16View text) {
 
 inline std::string View(CZV_String8View bytes) { return std::string(bytes.GetPtr() ? bytes.GetPtr() : "", bytes.GetLength()); }
 
-inline std::string Render(const CXML_Node* node) {
+// Without texts when with_texts is false.
+inline std::string Render(const CXML_Node* node, bool with_texts = true) {
   if (!node) return "null";
   std::string out = View(node->GetTagName(true).GetView());
   const CXML_AttrList& attributes = node->GetAttributes();
@@ -40,16 +41,14 @@ inline std::string Render(const CXML_Node* node) {
     }
     out += '}';
   }
-  if (node->CountChildren()) {
-    out += '(';
-    for (int32_t i = 0; i < node->CountChildren(); ++i) {
-      if (i) out += ',';
-      const CXML_Node* child = node->GetElement(i);
-      out += child ? Render(child) : "\"" + Escape(node->GetContentView(i)) + "\"";
-    }
-    out += ')';
+  std::string children;
+  for (int32_t i = 0; i < node->CountChildren(); ++i) {
+    const CXML_Node* child = node->GetElement(i);
+    if (!child && !with_texts) continue;
+    if (!children.empty()) children += ',';
+    children += child ? Render(child, with_texts) : "\"" + Escape(node->GetContentView(i)) + "\"";
   }
-  return out;
+  return children.empty() ? out : out + "(" + children + ")";
 }
 
 }  // namespace xml_test
