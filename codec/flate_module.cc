@@ -1,0 +1,275 @@
+#include "codec/flate_module.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+#include "codec/flate_scanline_decoder.h"
+#include "codec/lzw_decoder.h"
+#include "codec/predictor.h"
+#include "codec/zlib_stream.h"
+#include "core/unit_array.h"
+
+namespace {
+
+constexpr uint32_t kSmallSource = 10240;
+constexpr uint64_t kLargestFirstBuffer = 10000000;
+
+enum class Predictor { kNone, kTiff, kPng };
+
+Predictor PredictorOf(int32_t predictor) {
+  if (predictor == 2) return Predictor::kTiff;
+  if (predictor > 9) return Predictor::kPng;
+  return Predictor::kNone;
+}
+
+// A buffer of `size` bytes and one more holding 0.
+uint8_t* AllocateTerminated(uint64_t size) {
+  auto* block = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(size) + 1, 1, ZV_ALLOC_MAY_FAIL));
+  if (block) block[size] = 0;
+  return block;
+}
+
+// Inflating into one buffer that grows by `step`, or faster as the ratio so
+// far suggests. Returns the buffer (its length in *length) or null.
+uint8_t* InflateGrowing(z_stream* stream, uint32_t size, uint64_t first, uint64_t step, bool estimated,
+                        uint64_t limit, uint64_t* length) {
+  uint64_t total = first;
+  uint8_t* buffer = AllocateTerminated(total);
+  if (!buffer) return nullptr;
+  for (;;) {
+    const int result = Codec_InflateInto(stream, buffer + stream->total_out, static_cast<uint32_t>(total - stream->total_out));
+    if (result != Z_OK || stream->avail_out != 0) break;
+    if (total >= limit) {
+      ZV_Release(buffer, 0);
+      return nullptr;
+    }
+    uint64_t grown = total + step;
+    if (!estimated && stream->total_in > 0) {
+      const uint64_t in = stream->total_in;
+      const uint64_t by_ratio = static_cast<uint64_t>(size) * ((stream->total_out + in - 1) / in);
+      const uint64_t ceiling = static_cast<uint64_t>(size) * 32;
+      const uint64_t raised = by_ratio < ceiling ? by_ratio : ceiling;
+      if (raised > grown) grown = raised;
+    }
+    if (grown > limit) grown = limit;
+    auto* larger = static_cast<uint8_t*>(ZV_Reallocate(buffer, static_cast<size_t>(grown) + 1, 1, ZV_ALLOC_MAY_FAIL));
+    if (!larger) {
+      ZV_Release(buffer, 0);
+      return nullptr;
+    }
+    buffer = larger;
+    buffer[grown] = 0;
+    total = grown;
+  }
+  *length = stream->total_out;
+  // Less than half used: give the rest back, keeping the terminating zero
+  // (the unused part was zeroed).
+  if (*length < total / 2) {
+    void* shrunk = ZV_Reallocate(buffer, static_cast<size_t>(*length) + 1, 1, ZV_ALLOC_MAY_FAIL);
+    if (shrunk) buffer = static_cast<uint8_t*>(shrunk);
+  }
+  return buffer;
+}
+
+// Inflating into a list of buffers of one size, joined at the end.
+uint8_t* InflateChained(z_stream* stream, uint64_t piece, uint64_t limit, uint64_t* length) {
+  CZV_PointerArray pieces;
+  uint8_t* result = nullptr;
+  bool failed = false;
+  for (;;) {
+    uint8_t* buffer = AllocateTerminated(piece);
+    if (!buffer || !pieces.Add(buffer)) {
+      ZV_Release(buffer, 0);
+      failed = true;
+      break;
+    }
+    const int result_code = Codec_InflateInto(stream, buffer, static_cast<uint32_t>(piece));
+    if (stream->total_out > limit) {
+      failed = true;
+      break;
+    }
+    if (result_code != Z_OK || stream->avail_out != 0) break;
+  }
+  const uint64_t total = stream->total_out;
+  if (!failed && pieces.GetSize() == 1) {
+    result = static_cast<uint8_t*>(pieces[0]);
+    pieces[0] = nullptr;
+  } else if (!failed) {
+    result = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(total), 1, ZV_ALLOC_MAY_FAIL));
+    if (result) {
+      uint64_t copied = 0;
+      for (void* buffer : pieces) {
+        const uint64_t count = total - copied < piece ? total - copied : piece;
+        std::memcpy(result + copied, buffer, static_cast<size_t>(count));
+        copied += count;
+      }
+    }
+  }
+  for (void* buffer : pieces) ZV_Release(buffer, 0);
+  if (result) *length = total;
+  return result;
+}
+
+}  // namespace
+
+int32_t Codec_FlateUncompressWhole(const uint8_t* source, uint32_t size, uint32_t estimated_size, uint64_t limit,
+                                   uint8_t** out, uint32_t* out_size) {
+  *out = nullptr;
+  *out_size = 0;
+  uint64_t first = estimated_size ? estimated_size : static_cast<uint64_t>(size) * 2;
+  uint64_t step = !estimated_size && size >= kSmallSource ? size : kSmallSource;
+  if (first > kLargestFirstBuffer) first = step = kLargestFirstBuffer;
+  if (first > limit) first = limit;
+  if (first == 0) first = 1;
+
+  z_stream* stream = Codec_CreateInflateStream();
+  if (!stream) return -1;
+  stream->next_in = const_cast<uint8_t*>(source);
+  stream->avail_in = size;
+  uint64_t length = 0;
+  uint8_t* buffer = size < kSmallSource ? InflateGrowing(stream, size, first, step, estimated_size != 0, limit, &length)
+                                        : InflateChained(stream, first, limit, &length);
+  const uint64_t consumed = stream->total_in;
+  Codec_DestroyInflateStream(stream);
+  if (!buffer) return -1;
+  if (length == 0) {
+    ZV_Release(buffer, 0);
+  } else {
+    *out = buffer;
+    *out_size = static_cast<uint32_t>(length);
+  }
+  return static_cast<int32_t>(consumed);
+}
+
+ICodec_ScanlineDecoder* CCodec_FlateModule::CreateDecoder(const uint8_t* source, uint32_t size, int32_t width,
+                                                          int32_t height, int32_t components, int32_t bits,
+                                                          int32_t predictor, int32_t colours, int32_t predictor_bits,
+                                                          int32_t columns) {
+  auto* decoder = new CCodec_FlateScanlineDecoder;
+  if (!decoder) return nullptr;
+  if (!decoder->Create(source, size, width, height, components, bits, predictor, colours, predictor_bits, columns)) {
+    delete decoder;
+    return nullptr;
+  }
+  return decoder;
+}
+
+int32_t CCodec_FlateModule::DecodeToBuffer(bool lzw, const uint8_t* source, uint32_t size, bool early_change,
+                                           int32_t predictor, int32_t colours, int32_t bits, int32_t columns,
+                                           uint32_t estimated_size, uint8_t** out, uint32_t* out_size) {
+  *out = nullptr;
+  *out_size = 0;
+  const Predictor kind = PredictorOf(predictor);
+  CCodec_PredictorGeometry geometry;
+  if (kind != Predictor::kNone && !geometry.Init(colours, bits, columns)) return -1;
+
+  uint8_t* buffer = nullptr;
+  uint32_t length = 0;
+  int32_t consumed = 0;
+  if (lzw) {
+    auto* decoder = new CCodec_LzwDecoder(early_change);
+    if (!decoder) return -1;
+    uint64_t decoded = 0;
+    uint32_t used = 0;
+    const CCodec_LzwDecoder::Result result =
+        decoder->DecodeGrowing(source, size, kCodecMaxDecodedSize, &buffer, &decoded, &used);
+    delete decoder;
+    if (result != CCodec_LzwDecoder::kOk || decoded == 0) {
+      ZV_Release(buffer, 0);
+      return -1;
+    }
+    length = static_cast<uint32_t>(decoded);
+    consumed = static_cast<int32_t>(used);
+  } else {
+    consumed = Codec_FlateUncompressWhole(source, size, estimated_size, kCodecMaxDecodedSize, &buffer, &length);
+    if (consumed < 0) return -1;
+  }
+  if (buffer && kind == Predictor::kTiff) {
+    Codec_TiffUnpredictBuffer(buffer, length, geometry);
+  } else if (buffer && kind == Predictor::kPng) {
+    length = Codec_PngUnpredictBuffer(buffer, length, geometry);
+    buffer[length] = 0;
+  }
+  *out = buffer;
+  *out_size = length;
+  return consumed;
+}
+
+bool CCodec_FlateModule::Encode(const uint8_t* source, uint32_t size, uint8_t** out, uint32_t* out_size) {
+  *out = nullptr;
+  *out_size = 0;
+  const uint64_t bound = compressBound(size);
+  if (bound > ZV_MAX_ALLOCATION_SIZE) return false;
+  auto* buffer = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(bound), 1, 0));
+  if (!buffer) return false;
+  // compress2 at the default level, with zlib's memory from the core manager.
+  z_stream* stream = Codec_CreateDeflateStream();
+  if (!stream) {
+    ZV_Release(buffer, 0);
+    return false;
+  }
+  stream->next_in = const_cast<uint8_t*>(source);
+  stream->avail_in = size;
+  stream->next_out = buffer;
+  stream->avail_out = static_cast<uInt>(bound);
+  const int result = deflate(stream, Z_FINISH);
+  const uint64_t produced = stream->total_out;
+  Codec_DestroyDeflateStream(stream);
+  if (result != Z_STREAM_END) {
+    ZV_Release(buffer, 0);
+    return false;
+  }
+  void* shrunk = ZV_Reallocate(buffer, static_cast<size_t>(produced), 1, ZV_ALLOC_MAY_FAIL);
+  *out = shrunk ? static_cast<uint8_t*>(shrunk) : buffer;
+  *out_size = static_cast<uint32_t>(produced);
+  return true;
+}
+
+bool CCodec_FlateModule::EncodeWithPredictor(const uint8_t* source, uint32_t size, int32_t predictor, int32_t colours,
+                                             int32_t bits, int32_t columns, uint8_t** out, uint32_t* out_size) {
+  *out = nullptr;
+  *out_size = 0;
+  const Predictor kind = PredictorOf(predictor);
+  if (kind == Predictor::kNone || size == 0) return Encode(source, size, out, out_size);
+  CCodec_PredictorGeometry geometry;
+  if (!geometry.Init(colours, bits, columns)) return false;
+  const uint64_t predicted = kind == Predictor::kPng ? Codec_PngPredictedSize(size, geometry) : size;
+  if (predicted > ZV_MAX_ALLOCATION_SIZE) return false;
+  auto* copy = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(predicted), 1, 0));
+  if (!copy) return false;
+  if (kind == Predictor::kPng) {
+    Codec_PngPredictBuffer(source, size, predictor, geometry, copy);
+  } else {
+    std::memcpy(copy, source, size);
+    Codec_TiffPredictBuffer(copy, size, geometry);
+  }
+  const bool encoded = Encode(copy, static_cast<uint32_t>(predicted), out, out_size);
+  ZV_Release(copy, 0);
+  return encoded;
+}
+
+void* CCodec_FlateModule::CreateDeflateContext() { return Codec_CreateDeflateStream(); }
+
+void CCodec_FlateModule::SetDeflateInput(void* context, const uint8_t* data, uint32_t size) {
+  auto* stream = static_cast<z_stream*>(context);
+  stream->next_in = const_cast<uint8_t*>(data);
+  stream->avail_in = size;
+}
+
+int32_t CCodec_FlateModule::DeflateStep(void* context, uint8_t* output, uint32_t* size, bool finish) {
+  auto* stream = static_cast<z_stream*>(context);
+  stream->next_out = output;
+  stream->avail_out = *size;
+  const int result = deflate(stream, finish ? Z_FINISH : Z_NO_FLUSH);
+  *size -= stream->avail_out;
+  return result;
+}
+
+uint32_t CCodec_FlateModule::GetDeflateOutputSpace(void* context) {
+  return static_cast<z_stream*>(context)->avail_out;
+}
+
+void CCodec_FlateModule::DestroyDeflateContext(void* context) {
+  Codec_DestroyDeflateStream(static_cast<z_stream*>(context));
+}

@@ -1,0 +1,51 @@
+// LZW decoding as PDF's LZWDecode filter and TIFF use it: codes read most
+// significant bit first, 9 to 12 bits wide, 256 clears the table, 257 ends the
+// data; with early change the width grows one code sooner.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/memory.h"
+
+// A working object for one decode at a time (its code table is about 24 KB).
+class CCodec_LzwDecoder : public CZV_Object {
+ public:
+  enum Result : int32_t {
+    kOk = 0,
+    kCodeWithoutPredecessor = 2,  // a table code before any string
+    kOutputFull = -5,             // more output than the limit allows
+    kNoMemory = -6,               // the output buffer could not grow
+  };
+
+  explicit CCodec_LzwDecoder(bool early_change) : early_change_(early_change ? 1 : 0) {}
+
+  // Decodes `size` bytes of source into a buffer of `capacity` bytes; null
+  // output counts without writing. `length` receives the output length and
+  // `consumed` the source bytes read, (bits read + 7) / 8.
+  Result Decode(const uint8_t* source, uint32_t size, uint8_t* output, uint64_t capacity, uint64_t* length,
+                uint32_t* consumed);
+  // Decodes into a new buffer from ZV_Allocate that grows as needed, up to
+  // `limit` bytes plus one terminating zero. The caller frees it with
+  // ZV_Release; null when nothing was written.
+  Result DecodeGrowing(const uint8_t* source, uint32_t size, uint64_t limit, uint8_t** output, uint64_t* length,
+                       uint32_t* consumed);
+
+ private:
+  static constexpr int32_t kMaxEntries = 4094;
+  static constexpr uint32_t kNoCode = 0xFFFFFFFF;
+
+  struct Sink;
+  Result Run(const uint8_t* source, uint32_t size, Sink& sink, uint32_t* consumed);
+  void Reset() { entry_count_ = 0; }
+
+  const uint32_t early_change_;
+  int32_t entry_count_ = 0;
+  // A table entry, for codes 258 and up.
+  struct Entry {
+    uint16_t prefix;  // the code of the string without its last byte
+    uint16_t length;  // of the whole string
+    uint8_t suffix;   // its last byte
+  };
+  Entry entries_[kMaxEntries];
+};

@@ -1,0 +1,42 @@
+#include "codec/module_set.h"
+
+#include <new>
+
+#include "codec/basic_module.h"
+#include "codec/flate_module.h"
+
+CCodec_ModuleSet* CCodec_ModuleSet::Create() {
+  void* block = ZV_Allocate(1, sizeof(CCodec_ModuleSet), 0);
+  return block ? new (block) CCodec_ModuleSet : nullptr;
+}
+
+void CCodec_ModuleSet::Destroy(CCodec_ModuleSet* set) {
+  if (!set) return;
+  set->~CCodec_ModuleSet();
+  ZV_Release(set, 0);
+}
+
+// Construction order: Basic, Fax, JPEG, JPEG 2000, JBIG2, ICC, PNG, GIF, BMP,
+// TIFF, Flate. The lines marked "joins" create the modules still to be built.
+CCodec_ModuleSet::CCodec_ModuleSet() {
+  spare_ = nullptr;
+  basic_ = new CCodec_BasicModule;
+  // Fax module joins here: fax_ = new CCodec_FaxModule.
+  // JPEG module joins here, its external provider null: jpeg_ = new CCodec_JpegModule.
+  // JPEG 2000 module joins here: jpx_ = new CCodec_JpxModule.
+  // JBIG2 module joins here, with its callback object: jbig2_ = new CCodec_Jbig2Module.
+  // ICC module joins here, with its two empty caches: icc_ = new CCodec_IccModule.
+  // PNG, GIF and BMP modules join here, each with a zeroed 256-byte error text.
+  // TIFF module joins here: tiff_ = new CCodec_TiffModule.
+  flate_ = new CCodec_FlateModule;
+}
+
+// Destruction order: Basic, Fax, JPEG, Flate, ICC, JPEG 2000, JBIG2, TIFF,
+// PNG, GIF, BMP, each through its virtual destructor.
+CCodec_ModuleSet::~CCodec_ModuleSet() {
+  delete basic_;
+  // Fax and JPEG modules are deleted here when they join.
+  delete flate_;
+  // ICC, JPEG 2000, JBIG2, TIFF, PNG, GIF and BMP modules are deleted here,
+  // in that order, when they join.
+}

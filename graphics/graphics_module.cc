@@ -1,0 +1,70 @@
+#include "graphics/graphics_module.h"
+
+#include <cmath>
+#include <new>
+
+namespace {
+
+CZV_GraphicsModule* g_graphics_module = nullptr;
+
+}  // namespace
+
+void CZV_GraphicsModule::Create() {
+  void* block = ZV_Allocate(1, sizeof(CZV_GraphicsModule), 0);
+  if (!block) return;
+  g_graphics_module = new (block) CZV_GraphicsModule;
+  // The font repository joins here: allocated, constructed and stored in
+  // font_repository_ before the platform is initialised.
+  g_graphics_module->InitPlatform();
+  g_graphics_module->SetTextGamma(2.2f);
+}
+
+CZV_GraphicsModule* CZV_GraphicsModule::Get() { return g_graphics_module; }
+
+void CZV_GraphicsModule::Destroy() {
+  if (g_graphics_module) {
+    g_graphics_module->~CZV_GraphicsModule();
+    ZV_Release(g_graphics_module, 0);
+  }
+  g_graphics_module = nullptr;
+}
+
+CZV_GraphicsModule::CZV_GraphicsModule() {
+  for (int i = 0; i < 256; ++i) text_gamma_[i] = 0;
+}
+
+CZV_GraphicsModule::~CZV_GraphicsModule() {
+  // The glyph cache store and then the font repository are destroyed here
+  // when they join; the font lock goes with its member.
+  DestroyPlatform();
+}
+
+void CZV_GraphicsModule::InitPlatform() {
+  // The platform data joins here: created into platform_data_, and a new
+  // system font info handed to the font repository's font mapper.
+}
+
+void CZV_GraphicsModule::DestroyPlatform() {
+  // The platform data is released here when it joins.
+  platform_data_ = nullptr;
+}
+
+bool CZV_GraphicsModule::SetTextGamma(float gamma) {
+  // Not above 0 (or NaN): the exponent would send pow to infinity, which has
+  // no byte value.
+  if (!(gamma > 0)) return false;
+  const float exponent = static_cast<float>(gamma / 2.2);
+  for (int i = 0; i < 256; ++i) {
+    const float x = static_cast<float>(i / 255.0);
+    const float p = static_cast<float>(std::pow(static_cast<double>(x), static_cast<double>(exponent)));
+    text_gamma_[i] = static_cast<uint8_t>(static_cast<int>(p * 255.0 + 0.5));
+  }
+  return true;
+}
+
+CZV_GlyphCacheStore* CZV_GraphicsModule::GetGlyphCacheStore() {
+  // The glyph cache store joins here: on the first call it is allocated (its
+  // lock and two pointer maps of block size 10 initialised) and kept; a failed
+  // allocation answers null and is tried again next time.
+  return glyph_cache_store_;
+}
