@@ -1,0 +1,311 @@
+#include "codec/flate_module.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codec/flate_scanline_decoder.h"
+#include "codec/predictor.h"
+#include "core/tests/heap_fault.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Take(uint8_t* buffer, uint32_t size) {
+  Bytes bytes(buffer, buffer + size);
+  ZV_Release(buffer, 0);
+  return bytes;
+}
+
+// Text-like data: words from a small vocabulary, so it compresses about 4:1.
+Bytes Words(size_t size, uint32_t seed) {
+  static const char* const kWords[] = {"codec ", "flate ", "row ", "predictor ", "zlib ", "stream ", "pixel ",
+                                       "table ", "\n", "0123 ", "xyzzy "};
+  std::mt19937 random(seed);
+  Bytes out;
+  while (out.size() < size) {
+    const char* word = kWords[random() % 11];
+    out.insert(out.end(), word, word + std::char_traits<char>::length(word));
+    if (random() % 5 == 0) out.push_back(static_cast<uint8_t>(random()));
+  }
+  out.resize(size);
+  return out;
+}
+
+// Numbered lines of text: compresses about 10:1.
+Bytes Lines(size_t size) {
+  std::string text;
+  for (int line = 0; text.size() < size; ++line) text += "row " + std::to_string(line) + " of the image\n";
+  return Bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+// zlib's own one-shot compression: the reference for our encoder.
+Bytes Compress2(const Bytes& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  Bytes out(size);
+  EXPECT_EQ(compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION), Z_OK);
+  out.resize(size);
+  return out;
+}
+
+int32_t Decode(const Bytes& source, int32_t predictor, int32_t colours, int32_t bits, int32_t columns, Bytes* out,
+               uint32_t estimate = 0) {
+  CCodec_FlateModule module;
+  uint8_t* buffer = nullptr;
+  uint32_t size = 0;
+  const int32_t consumed = module.DecodeToBuffer(false, source.data(), static_cast<uint32_t>(source.size()), false,
+                                                 predictor, colours, bits, columns, estimate, &buffer, &size);
+  *out = Take(buffer, size);
+  return consumed;
+}
+
+TEST(FlateModuleTest, EncodeIsZlibsCompress2) {
+  CCodec_FlateModule module;
+  for (size_t size : {0, 1, 100, 70000}) {
+    const Bytes data = Words(size, 5);
+    uint8_t* out = nullptr;
+    uint32_t out_size = 0;
+    ASSERT_TRUE(module.Encode(data.data(), static_cast<uint32_t>(size), &out, &out_size));
+    EXPECT_EQ(Take(out, out_size), Compress2(data)) << size;
+  }
+}
+
+TEST(FlateModuleTest, DeflateContextMatchesOneShotCompression) {
+  CCodec_FlateModule module;
+  const Bytes data = Words(50000, 6);
+  void* context = module.CreateDeflateContext();
+  ASSERT_NE(context, nullptr);
+  Bytes out;
+  uint8_t chunk[1000];
+  // Input in pieces of 7000 bytes, output in pieces of 1000.
+  for (size_t start = 0; start < data.size(); start += 7000) {
+    module.SetDeflateInput(context, data.data() + start,
+                           static_cast<uint32_t>(std::min<size_t>(7000, data.size() - start)));
+    do {
+      uint32_t size = sizeof(chunk);
+      EXPECT_EQ(module.DeflateStep(context, chunk, &size, false), Z_OK);
+      out.insert(out.end(), chunk, chunk + size);
+    } while (module.GetDeflateOutputSpace(context) == 0);
+  }
+  int result = Z_OK;
+  while (result == Z_OK) {
+    uint32_t size = sizeof(chunk);
+    result = module.DeflateStep(context, chunk, &size, true);
+    out.insert(out.end(), chunk, chunk + size);
+  }
+  EXPECT_EQ(result, Z_STREAM_END);
+  module.DestroyDeflateContext(context);
+  EXPECT_EQ(out, Compress2(data));
+}
+
+TEST(FlateModuleTest, EncodeFailuresAreReported) {
+  CCodec_FlateModule module;
+  const Bytes data = Words(1000, 7);
+  ScopedHeapFault heap;
+  for (int successes = 0; successes < 8; ++successes) {
+    heap.FailAfter(successes);
+    uint8_t* out = reinterpret_cast<uint8_t*>(1);
+    uint32_t size = 9;
+    const bool encoded = module.EncodeWithPredictor(data.data(), 1000, 12, 1, 8, 100, &out, &size);
+    if (!encoded) {
+      EXPECT_EQ(out, nullptr) << successes;
+      EXPECT_EQ(size, 0u);
+    } else {
+      ZV_Release(out, 0);
+    }
+    heap.FailAfter(-1);
+  }
+  heap.FailAfter(0, true);
+  EXPECT_EQ(module.CreateDeflateContext(), nullptr);
+}
+
+TEST(FlateModuleTest, PredictorsRoundTrip) {
+  const struct {
+    int32_t predictor, colours, bits, columns;
+  } cases[] = {{2, 3, 8, 50},  {2, 1, 16, 33}, {2, 2, 4, 15}, {10, 3, 8, 50}, {11, 4, 8, 31},
+               {12, 1, 1, 99}, {13, 3, 16, 7}, {14, 3, 8, 50}, {15, 1, 8, 64}, {1, 3, 8, 50}};
+  CCodec_FlateModule module;
+  const Bytes data = Words(7777, 8);
+  for (const auto& c : cases) {
+    uint8_t* encoded = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(module.EncodeWithPredictor(data.data(), static_cast<uint32_t>(data.size()), c.predictor, c.colours,
+                                           c.bits, c.columns, &encoded, &size));
+    const Bytes compressed = Take(encoded, size);
+    Bytes decoded;
+    EXPECT_EQ(Decode(compressed, c.predictor, c.colours, c.bits, c.columns, &decoded),
+              static_cast<int32_t>(compressed.size()));
+    EXPECT_EQ(decoded, data) << "predictor " << c.predictor;
+  }
+}
+
+TEST(FlateModuleTest, RefusedPredictorParameters) {
+  const Bytes compressed = Compress2(Words(300, 9));
+  const struct {
+    int32_t predictor, colours, bits, columns;
+  } cases[] = {{2, 0, 8, 10},  {12, 3, 8, 0},  {12, -1, 8, 10},         {2, 3, 7, 10},
+               {15, 3, 32, 1}, {10, 1, 8, -5}, {11, 0x7FFFFFFF, 16, 0x7FFFFFFF}};
+  CCodec_FlateModule module;
+  for (const auto& c : cases) {
+    Bytes out;
+    EXPECT_EQ(Decode(compressed, c.predictor, c.colours, c.bits, c.columns, &out), -1) << c.predictor;
+    EXPECT_TRUE(out.empty());
+    uint8_t* encoded = nullptr;
+    uint32_t size = 0;
+    EXPECT_FALSE(module.EncodeWithPredictor(compressed.data(), 300, c.predictor, c.colours, c.bits, c.columns,
+                                            &encoded, &size));
+  }
+  // Predictors that select nothing ignore the parameters.
+  Bytes out;
+  EXPECT_GT(Decode(compressed, 1, -1, -1, -1, &out), 0);
+  EXPECT_EQ(out, Words(300, 9));
+}
+
+TEST(FlateModuleTest, WholeBufferGrowth) {
+  const struct {
+    const char* name;
+    size_t size;
+    bool noise;  // every byte random
+    uint32_t estimate;
+    bool large_source;  // 10240 bytes or more
+  } cases[] = {
+      {"small source, growing buffer", 60000, false, 0, false},
+      {"small source, estimate too small", 60000, false, 1000, false},
+      {"small source, exact estimate", 60000, false, 60000, false},
+      {"large source, joined buffers", 400000, false, 0, true},
+      {"large source, one buffer", 30000, true, 0, true},
+  };
+  for (const auto& c : cases) {
+    Bytes data = c.large_source ? Words(c.size, 10) : Lines(c.size);
+    if (c.noise) {
+      std::mt19937 random(3);
+      for (uint8_t& byte : data) byte = static_cast<uint8_t>(random());
+    }
+    const Bytes compressed = Compress2(data);
+    ASSERT_EQ(compressed.size() >= 10240, c.large_source) << c.name;
+    ScopedHeapFault heap;
+    Bytes out;
+    EXPECT_EQ(Decode(compressed, 0, 0, 0, 0, &out, c.estimate), static_cast<int32_t>(compressed.size())) << c.name;
+    EXPECT_EQ(out, data) << c.name;
+    // Several buffers are joined into one of exactly the output length.
+    const bool joined = std::find(heap.sizes.begin(), heap.sizes.end(), data.size()) != heap.sizes.end();
+    EXPECT_EQ(joined, c.large_source && data.size() > 2 * compressed.size()) << c.name;
+  }
+}
+
+TEST(FlateModuleTest, DecompressionBombStopsWithAFailure) {
+  // 16 MB of zeros compresses to about 16 KB, 2 MB to under 10240 bytes.
+  const Bytes zeros(16 << 20, 0);
+  const Bytes compressed = Compress2(zeros);
+  const Bytes small_bomb = Compress2(Bytes(2 << 20, 0));
+  ASSERT_LT(small_bomb.size(), 10240u);
+  for (const Bytes* source : {&compressed, &small_bomb}) {
+    uint8_t* out = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(Codec_FlateUncompressWhole(source->data(), static_cast<uint32_t>(source->size()), 0, 1 << 20, &out,
+                                         &size),
+              -1);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(size, 0u);
+    // Within the limit it decodes.
+    EXPECT_GT(Codec_FlateUncompressWhole(source->data(), static_cast<uint32_t>(source->size()), 0, 16 << 20, &out,
+                                         &size),
+              0);
+    EXPECT_EQ(size, source == &compressed ? zeros.size() : 2u << 20);
+    ZV_Release(out, 0);
+  }
+}
+
+TEST(FlateModuleTest, BadDataGivesWhatDecoded) {
+  Bytes compressed = Compress2(Words(5000, 11));
+  Bytes out;
+  // Truncated: the part before the cut.
+  const Bytes head(compressed.begin(), compressed.begin() + compressed.size() / 2);
+  EXPECT_EQ(Decode(head, 0, 0, 0, 0, &out), static_cast<int32_t>(head.size()));
+  EXPECT_FALSE(out.empty());
+  EXPECT_TRUE(std::equal(out.begin(), out.end(), Words(5000, 11).begin()));
+  // Not zlib data at all: nothing, and no buffer.
+  EXPECT_GE(Decode(Bytes{1, 2, 3, 4, 5}, 0, 0, 0, 0, &out), 0);
+  EXPECT_TRUE(out.empty());
+  EXPECT_GE(Decode(Bytes{}, 15, 3, 8, 10, &out), 0);
+  EXPECT_TRUE(out.empty());
+}
+
+std::vector<Bytes> Rows(ICodec_ScanlineDecoder* decoder) {
+  std::vector<Bytes> rows;
+  for (int32_t row = 0; row < decoder->GetOutputHeight(); ++row) {
+    const uint8_t* line = decoder->GetScanline(row);
+    EXPECT_NE(line, nullptr);
+    if (!line) break;
+    rows.emplace_back(line, line + static_cast<CCodec_ScanlineDecoder*>(decoder)->GetPitch());
+  }
+  return rows;
+}
+
+TEST(FlateScanlineDecoderTest, RowsMatchTheWholeBufferDecoder) {
+  // Image rows of 60 bytes from predictor rows of other lengths, and of the
+  // same length.
+  const struct {
+    int32_t predictor, colours, bits, columns;
+  } cases[] = {{12, 3, 8, 20}, {14, 3, 8, 40}, {15, 1, 8, 7}, {2, 3, 8, 20}, {2, 1, 8, 45}, {0, 0, 0, 0}};
+  CCodec_FlateModule module;
+  const Bytes image = Words(60 * 30, 12);
+  for (const auto& c : cases) {
+    uint8_t* encoded = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(module.EncodeWithPredictor(image.data(), static_cast<uint32_t>(image.size()), c.predictor, c.colours,
+                                           c.bits, c.columns, &encoded, &size));
+    const Bytes compressed = Take(encoded, size);
+    ICodec_ScanlineDecoder* decoder = module.CreateDecoder(compressed.data(), size, 20, 30, 3, 8, c.predictor,
+                                                           c.colours, c.bits, c.columns);
+    ASSERT_NE(decoder, nullptr);
+    const std::vector<Bytes> rows = Rows(decoder);
+    ASSERT_EQ(rows.size(), 30u);
+    for (int32_t row = 0; row < 30; ++row) {
+      EXPECT_EQ(rows[row], Bytes(image.begin() + row * 60, image.begin() + row * 60 + 60))
+          << "predictor " << c.predictor << " columns " << c.columns << " row " << row;
+    }
+    EXPECT_GT(decoder->GetSourceOffset(), 0);
+    EXPECT_LE(decoder->GetSourceOffset(), static_cast<int32_t>(size));
+    // Going back restarts the predictor from zeros.
+    EXPECT_TRUE(std::equal(image.begin(), image.begin() + 60, decoder->GetScanline(0)));
+    static_cast<CCodec_FlateScanlineDecoder*>(decoder)->Release();
+  }
+}
+
+TEST(FlateScanlineDecoderTest, RowsPastTheDataAreZeroAndOddGeometryIsRefused) {
+  CCodec_FlateModule module;
+  const Bytes compressed = Compress2(Bytes(10, 0xAB));
+  ICodec_ScanlineDecoder* decoder = module.CreateDecoder(compressed.data(), static_cast<uint32_t>(compressed.size()),
+                                                         4, 5, 1, 8, 0, 0, 0, 0);
+  ASSERT_NE(decoder, nullptr);
+  EXPECT_EQ(Bytes(decoder->GetScanline(1), decoder->GetScanline(1) + 4), Bytes(4, 0xAB));
+  EXPECT_EQ(Bytes(decoder->GetScanline(3), decoder->GetScanline(3) + 4), Bytes(4, 0));
+  EXPECT_EQ(decoder->GetScanline(5), nullptr);
+  delete decoder;
+
+  const struct {
+    int32_t width, height, components, bits, predictor, colours, predictor_bits, columns;
+  } refused[] = {
+      {0, 5, 1, 8, 0, 0, 0, 0},
+      {4, -5, 1, 8, 0, 0, 0, 0},
+      {0x7FFFFFFF, 1, 0x7FFFFFFF, 0x7FFFFFFF, 0, 0, 0, 0},
+      {0x40000000, 1, 2, 8, 0, 0, 0, 0},
+      {4, 5, 1, 8, 12, -3, 8, 4},
+      {4, 5, 1, 8, 2, 1, 5, 4},
+      {4, 5, 1, 3, 12, 0, 0, 0},  // the image's 3 bits have no predictor
+  };
+  for (const auto& r : refused) {
+    EXPECT_EQ(module.CreateDecoder(compressed.data(), static_cast<uint32_t>(compressed.size()), r.width, r.height,
+                                   r.components, r.bits, r.predictor, r.colours, r.predictor_bits, r.columns),
+              nullptr)
+        << r.width << "x" << r.height;
+  }
+}
+
+}  // namespace
