@@ -191,6 +191,11 @@ int32_t CCodec_FlateModule::DecodeToBuffer(bool lzw, const uint8_t* source, uint
     length = Codec_PngUnpredictBuffer(buffer, length, geometry);
     buffer[length] = 0;
   }
+  // Only filter bytes: nothing was produced.
+  if (length == 0) {
+    ZV_Release(buffer, 0);
+    buffer = nullptr;
+  }
   *out = buffer;
   *out_size = length;
   return consumed;

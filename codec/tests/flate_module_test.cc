@@ -234,6 +234,9 @@ TEST(FlateModuleTest, BadDataGivesWhatDecoded) {
   EXPECT_TRUE(out.empty());
   EXPECT_GE(Decode(Bytes{}, 15, 3, 8, 10, &out), 0);
   EXPECT_TRUE(out.empty());
+  // A lone PNG filter byte decodes to nothing: no buffer either.
+  EXPECT_GT(Decode(Compress2(Bytes{2}), 15, 3, 8, 10, &out), 0);
+  EXPECT_TRUE(out.empty());
 }
 
 std::vector<Bytes> Rows(ICodec_ScanlineDecoder* decoder) {

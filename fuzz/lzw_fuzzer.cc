@@ -1,0 +1,57 @@
+// LZW decoding on arbitrary codes with fuzzed parameters. Counting, decoding
+// into a buffer of exactly the counted size and decoding into a growing buffer
+// must agree; DecodeToBuffer then runs the predictors over the result.
+// Input: 6 bytes of parameters, then the code stream.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "codec/flate_module.h"
+#include "codec/lzw_decoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 6 || size > 65536) return 0;
+  const bool early_change = data[0] & 1;
+  static const int32_t kPredictors[] = {0, 2, 10, 11, 12, 13, 14, 15};
+  const int32_t predictor = kPredictors[(data[0] >> 1) & 7];
+  const int32_t colours = data[1] & 0x3F;
+  static const int32_t kBits[] = {1, 2, 4, 8, 16, 8, 8, 5};
+  const int32_t bits = kBits[data[2] & 7];
+  const int32_t columns = data[3] | (data[4] << 8);
+  const uint8_t* source = data + 6;
+  const auto source_size = static_cast<uint32_t>(size - 6);
+
+  CCodec_LzwDecoder* decoder = new CCodec_LzwDecoder(early_change);
+  uint64_t counted = 0;
+  uint32_t consumed = 0;
+  const CCodec_LzwDecoder::Result counting =
+      decoder->Decode(source, source_size, nullptr, UINT64_MAX, &counted, &consumed);
+  if (consumed > source_size) std::abort();
+  uint8_t* grown = nullptr;
+  uint64_t grown_length = 0;
+  uint32_t grown_consumed = 0;
+  const CCodec_LzwDecoder::Result growing =
+      decoder->DecodeGrowing(source, source_size, kCodecMaxDecodedSize, &grown, &grown_length, &grown_consumed);
+  if (growing != counting || grown_length != counted || grown_consumed != consumed) std::abort();
+  if (counted > 0) {
+    std::vector<uint8_t> exact(counted);
+    uint64_t length = 0;
+    const CCodec_LzwDecoder::Result filled =
+        decoder->Decode(source, source_size, exact.data(), counted, &length, &consumed);
+    if (filled != counting || length != counted || std::memcmp(exact.data(), grown, counted) != 0) std::abort();
+    if (grown[counted] != 0) std::abort();
+  }
+  ZV_Release(grown, 0);
+  delete decoder;
+
+  CCodec_FlateModule module;
+  uint8_t* out = nullptr;
+  uint32_t out_size = 0;
+  const int32_t used = module.DecodeToBuffer(true, source, source_size, early_change, predictor, colours, bits,
+                                             columns, 0, &out, &out_size);
+  if (used >= 0 && (!out || (predictor == 0 && out_size != counted))) std::abort();
+  ZV_Release(out, 0);
+  return 0;
+}
