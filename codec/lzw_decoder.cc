@@ -1,35 +1,19 @@
 #include "codec/lzw_decoder.h"
 
-#include "core/memory.h"
+#include <cstring>
 
-// Where decoded strings go: a fixed buffer, a growing one, or (counting) a
-// scratch area that is overwritten each time.
-struct CCodec_LzwDecoder::Sink {
+// Where decoded bytes go: a caller's buffer of fixed size, or one that grows.
+// Growing buffers keep kSlack spare bytes past their capacity, so short
+// strings can be copied 16 bytes at a time.
+struct CCodec_LzwDecoder::Output {
+  static constexpr uint64_t kSlack = 16;
+
   uint8_t* data = nullptr;
   uint64_t length = 0;
-  uint64_t capacity = 0;  // bytes of data
-  uint64_t limit = 0;     // the most output allowed
+  uint64_t capacity = 0;   // bytes the output may take now
+  uint64_t allocated = 0;  // bytes that may be written (capacity and any slack)
+  uint64_t limit = 0;      // the most output allowed
   bool growing = false;
-  uint8_t scratch[kMaxEntries + 2];
-
-  // Room for n more bytes, or null with the reason in `failure`.
-  uint8_t* Room(uint32_t n, Result* failure) {
-    if (n > limit - length) {
-      *failure = kOutputFull;
-      return nullptr;
-    }
-    if (!data && !growing) {
-      length += n;
-      return scratch;
-    }
-    if (n > capacity - length && !Grow(length + n)) {
-      *failure = kNoMemory;
-      return nullptr;
-    }
-    uint8_t* at = data + length;
-    length += n;
-    return at;
-  }
 
   bool Grow(uint64_t needed) {
     if (!growing) return false;
@@ -37,143 +21,186 @@ struct CCodec_LzwDecoder::Sink {
     if (target < needed) target = needed;
     if (target < 4096) target = 4096;
     if (target > limit) target = limit;
-    // One more byte for the terminating zero.
-    void* grown = ZV_Reallocate(data, static_cast<size_t>(target + 1), 1, ZV_ALLOC_MAY_FAIL);
+    // The slack and a terminating zero.
+    void* grown = ZV_Reallocate(data, static_cast<size_t>(target + kSlack + 1), 1, ZV_ALLOC_MAY_FAIL);
     if (!grown) return false;
     data = static_cast<uint8_t*>(grown);
     capacity = target;
+    allocated = target + kSlack;
     return true;
   }
 };
 
 namespace {
 
-// `width` bits at bit position `bit`, most significant first; the bits past the
-// end of the source read as 0 (the caller keeps `bit + width` within it).
-inline uint32_t ReadCode(const uint8_t* source, uint32_t size, uint64_t bit, uint32_t width) {
-  const uint64_t byte = bit >> 3;
-  uint32_t window;
-  if (byte + 2 < size) {
-    window = (source[byte] << 16) | (source[byte + 1] << 8) | source[byte + 2];
+// Copies a string that ends before `to` starts.
+inline void CopyString(uint8_t* to, const uint8_t* from, uint32_t length, const uint8_t* end) {
+  if (length <= 16 && to + 16 <= end) {
+    uint8_t block[16];
+    std::memcpy(block, from, 16);
+    std::memcpy(to, block, 16);
   } else {
-    window = source[byte] << 16;
-    if (byte + 1 < size) window |= source[byte + 1] << 8;
+    std::memcpy(to, from, length);
   }
-  return (window >> (24 - static_cast<uint32_t>(bit & 7) - width)) & ((1u << width) - 1);
 }
 
 }  // namespace
 
-CCodec_LzwDecoder::Result CCodec_LzwDecoder::Run(const uint8_t* source, uint32_t size, Sink& sink,
+template <bool kCounting>
+CCodec_LzwDecoder::Result CCodec_LzwDecoder::Run(const uint8_t* source, uint32_t size, Output& output,
                                                  uint32_t* consumed) {
-  Reset();
-  const uint64_t total_bits = static_cast<uint64_t>(size) * 8;
-  uint64_t bit = 0;
+  // Codes come from a 64-bit window, most significant bits first.
+  uint64_t window = 0;
+  int bits = 0;
+  uint32_t next_byte = 0;
+  auto refill = [&] {
+    if (size - next_byte >= 8) {
+      uint64_t word;
+      std::memcpy(&word, source + next_byte, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      word = __builtin_bswap64(word);
+#endif
+      window |= word >> bits;
+      next_byte += static_cast<uint32_t>((63 - bits) >> 3);
+      bits |= 56;
+    } else {
+      while (bits <= 56 && next_byte < size) {
+        window |= static_cast<uint64_t>(source[next_byte++]) << (56 - bits);
+        bits += 8;
+      }
+    }
+  };
+
+  uint8_t* data = output.data;
+  uint64_t length = output.length;
+  uint64_t capacity = output.capacity;
+  const uint8_t* end = data + output.allocated;
+  const uint64_t limit = output.limit;
+  const uint32_t early = early_change_;
+  uint32_t count = 0;  // table entries
   uint32_t width = 9;
-  uint32_t previous = kNoCode;
-  uint8_t last_first = 0;
+  constexpr uint32_t kNone = 0xFFFFFFFF;
+  uint32_t previous = kNone;
+  uint64_t previous_start = 0;
+  uint32_t previous_length = 0;
   Result result = kOk;
 
-  auto known = [this](uint32_t code) {
-    return code < 256 || (code >= 258 && code - 258 < static_cast<uint32_t>(entry_count_));
-  };
-  auto length_of = [this](uint32_t code) -> uint32_t { return code < 256 ? 1 : entries_[code - 258].length; };
-  // Writes the string of a known code backwards from its last byte.
-  auto unwind = [this](uint32_t code, uint8_t* last) {
-    while (code >= 258) {
-      const Entry& entry = entries_[code - 258];
-      *last-- = entry.suffix;
-      code = entry.prefix;
+  auto known = [&count](uint32_t code) { return code < 256 || code - 258 < count; };
+  // Room for n more bytes at `length`.
+  // The capacity never passes the limit.
+  auto reserve = [&](uint32_t n) {
+    if (n <= (kCounting ? limit : capacity) - length) return true;
+    if (n > limit - length) {
+      result = kOutputFull;
+      return false;
     }
-    *last = static_cast<uint8_t>(code);
-  };
-  auto add_entry = [&](uint32_t prefix, uint8_t byte) {
-    if (entry_count_ + static_cast<int32_t>(early_change_) >= kMaxEntries) return;
-    Entry& entry = entries_[entry_count_++];
-    entry.prefix = static_cast<uint16_t>(prefix);
-    entry.suffix = byte;
-    entry.length = static_cast<uint16_t>(length_of(prefix) + 1);
-    switch (entry_count_ + static_cast<int32_t>(early_change_)) {
-      case 254: width = 10; break;
-      case 766: width = 11; break;
-      case 1790: width = 12; break;
-      default: break;
+    output.data = data;
+    if (!output.Grow(length + n)) {
+      result = kNoMemory;
+      return false;
     }
+    data = output.data;
+    capacity = output.capacity;
+    end = data + output.allocated;
+    return true;
   };
 
-  while (bit + width <= total_bits) {
-    const uint32_t code = ReadCode(source, size, bit, width);
-    bit += width;
+  for (;;) {
+    if (bits < static_cast<int>(width)) {
+      refill();
+      if (bits < static_cast<int>(width)) break;
+    }
+    const uint32_t code = static_cast<uint32_t>(window >> (64 - width));
+    window <<= width;
+    bits -= static_cast<int>(width);
+
+    uint32_t string_length = 1;
     if (code < 256) {
-      uint8_t* out = sink.Room(1, &result);
-      if (!out) break;
-      *out = static_cast<uint8_t>(code);
-      last_first = static_cast<uint8_t>(code);
-      if (previous != kNoCode) {
-        if (!known(previous)) break;
-        add_entry(previous, last_first);
-      }
-      previous = code;
-      continue;
-    }
-    if (code == 256) {
+      if (!reserve(1)) break;
+      if (!kCounting) data[length] = static_cast<uint8_t>(code);
+    } else if (code == 256) {
       width = 9;
-      entry_count_ = 0;
-      previous = kNoCode;
+      count = 0;
+      previous = kNone;
       continue;
-    }
-    if (code == 257) break;
-    if (previous == kNoCode) {
+    } else if (code == 257) {
+      break;
+    } else if (previous == kNone) {
       result = kCodeWithoutPredecessor;
       break;
-    }
-    if (code >= 258 + static_cast<uint32_t>(entry_count_)) {
-      // Not yet in the table (KwKwK): the previous string plus its own first
+    } else if (code - 258 < count) {
+      const Entry entry = entries_[code - 258];
+      string_length = entry.length;
+      if (!reserve(string_length)) break;
+      if (!kCounting) CopyString(data + length, data + entry.offset, string_length, end);
+    } else {
+      // Not yet in the table (KwKwK): the previous string and its own first
       // byte. A previous code that is itself unknown has no string: the data
       // ends here.
       if (!known(previous)) break;
-      const uint32_t length = length_of(previous) + 1;
-      uint8_t* out = sink.Room(length, &result);
-      if (!out) break;
-      unwind(previous, out + length - 2);
-      out[length - 1] = last_first;
-    } else {
-      const uint32_t length = length_of(code);
-      uint8_t* out = sink.Room(length, &result);
-      if (!out) break;
-      unwind(code, out + length - 1);
-      last_first = out[0];
+      string_length = previous_length + 1;
+      if (!reserve(string_length)) break;
+      if (!kCounting) {
+        CopyString(data + length, data + previous_start, previous_length, end);
+        data[length + previous_length] = data[previous_start];
+      }
     }
-    if (!known(previous)) break;
-    add_entry(previous, last_first);
+    if (previous != kNone) {
+      if (!known(previous)) {
+        length += string_length;
+        break;
+      }
+      // The new entry: the previous string and this string's first byte.
+      if (count + early < static_cast<uint32_t>(kMaxEntries)) {
+        entries_[count] = {static_cast<uint32_t>(previous_start), previous_length + 1};
+        ++count;
+        switch (count + early) {
+          case 254: width = 10; break;
+          case 766: width = 11; break;
+          case 1790: width = 12; break;
+          default: break;
+        }
+      }
+    }
     previous = code;
+    previous_start = length;
+    previous_length = string_length;
+    length += string_length;
   }
-  *consumed = static_cast<uint32_t>((bit + 7) / 8);
+  output.data = data;
+  output.length = length;
+  const uint64_t bits_read = static_cast<uint64_t>(next_byte) * 8 - static_cast<uint64_t>(bits);
+  *consumed = static_cast<uint32_t>((bits_read + 7) / 8);
   return result;
 }
 
 CCodec_LzwDecoder::Result CCodec_LzwDecoder::Decode(const uint8_t* source, uint32_t size, uint8_t* output,
                                                     uint64_t capacity, uint64_t* length, uint32_t* consumed) {
-  Sink sink;
-  sink.data = output;
-  sink.capacity = output ? capacity : 0;
-  sink.limit = capacity;
-  const Result result = Run(source, size, sink, consumed);
-  *length = sink.length;
+  Output out;
+  out.data = output;
+  out.capacity = out.allocated = output ? capacity : 0;
+  out.limit = capacity;
+  const Result result = output ? Run<false>(source, size, out, consumed) : Run<true>(source, size, out, consumed);
+  *length = out.length;
   return result;
 }
 
 CCodec_LzwDecoder::Result CCodec_LzwDecoder::DecodeGrowing(const uint8_t* source, uint32_t size, uint64_t limit,
                                                            uint8_t** output, uint64_t* length, uint32_t* consumed) {
-  Sink sink;
-  sink.growing = true;
-  sink.limit = limit;
+  Output out;
+  out.growing = true;
+  out.limit = limit;
   // A first guess from the usual ratios of image data saves most regrowth.
-  const uint64_t guess = static_cast<uint64_t>(size) * 4;
-  sink.Grow(guess < limit ? guess : limit);
-  const Result result = Run(source, size, sink, consumed);
-  if (sink.data) sink.data[sink.length] = 0;
-  *output = sink.data;
-  *length = sink.length;
+  const uint64_t guess = static_cast<uint64_t>(size) * 2;
+  out.Grow(guess < limit ? guess : limit);
+  const Result result = Run<false>(source, size, out, consumed);
+  // Less than half used: give the rest back.
+  if (out.data && out.length < out.capacity / 2) {
+    void* shrunk = ZV_Reallocate(out.data, static_cast<size_t>(out.length) + 1, 1, ZV_ALLOC_MAY_FAIL);
+    if (shrunk) out.data = static_cast<uint8_t*>(shrunk);
+  }
+  if (out.data) out.data[out.length] = 0;
+  *output = out.data;
+  *length = out.length;
   return result;
 }

@@ -8,7 +8,7 @@
 
 #include "core/memory.h"
 
-// A working object for one decode at a time (its code table is about 24 KB).
+// A working object for one decode at a time (its code table is 32 KB).
 class CCodec_LzwDecoder : public CZV_Object {
  public:
   enum Result : int32_t {
@@ -33,19 +33,19 @@ class CCodec_LzwDecoder : public CZV_Object {
 
  private:
   static constexpr int32_t kMaxEntries = 4094;
-  static constexpr uint32_t kNoCode = 0xFFFFFFFF;
 
-  struct Sink;
-  Result Run(const uint8_t* source, uint32_t size, Sink& sink, uint32_t* consumed);
-  void Reset() { entry_count_ = 0; }
+  struct Output;
+  template <bool kCounting>
+  Result Run(const uint8_t* source, uint32_t size, Output& output, uint32_t* consumed);
+
+  // A table entry, for codes 258 and up. Its string is the previous string
+  // and the first byte of the one after it, which stand next to each other in
+  // the output: the entry keeps where and how long.
+  struct Entry {
+    uint32_t offset;
+    uint32_t length;
+  };
 
   const uint32_t early_change_;
-  int32_t entry_count_ = 0;
-  // A table entry, for codes 258 and up.
-  struct Entry {
-    uint16_t prefix;  // the code of the string without its last byte
-    uint16_t length;  // of the whole string
-    uint8_t suffix;   // its last byte
-  };
   Entry entries_[kMaxEntries];
 };
