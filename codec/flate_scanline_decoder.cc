@@ -27,20 +27,12 @@ CCodec_FlateScanlineDecoder::~CCodec_FlateScanlineDecoder() {
 bool CCodec_FlateScanlineDecoder::Create(const uint8_t* source, uint32_t size, int32_t width, int32_t height,
                                          int32_t components, int32_t bits, int32_t predictor, int32_t colours,
                                          int32_t predictor_bits, int32_t columns) {
-  if (width <= 0 || height <= 0 || components <= 0 || bits <= 0) return false;
   uint64_t row_bits = 0;
-  if (__builtin_mul_overflow(static_cast<uint64_t>(width), static_cast<uint64_t>(components), &row_bits) ||
-      __builtin_mul_overflow(row_bits, static_cast<uint64_t>(bits), &row_bits)) {
-    return false;
-  }
+  if (!SetImageGeometry(width, height, components, bits, &row_bits)) return false;
   const uint64_t pitch = row_bits / 8 + (row_bits % 8 != 0);
   if (pitch >= ZV_MAX_ALLOCATION_SIZE) return false;
   source_ = source;
   source_size_ = size;
-  source_width_ = output_width_ = width;
-  source_height_ = output_height_ = height;
-  components_ = components;
-  bits_per_component_ = bits;
   pitch_ = static_cast<int32_t>(pitch);
   row_ = AllocateZeroed(pitch_);
   if (!row_) return false;
@@ -81,16 +73,16 @@ bool CCodec_FlateScanlineDecoder::Rewind() {
   return true;
 }
 
-void CCodec_FlateScanlineDecoder::ReadPredictorRow() {
+void CCodec_FlateScanlineDecoder::ReadPredictorRow(uint8_t* out, const CCodec_PredictorGeometry& tiff_geometry) {
   const int32_t row_bytes = geometry_.row_bytes;
   if (predictor_ == PredictorKind::kPng) {
     Codec_InflateInto(stream_, predictor_input_, static_cast<uint32_t>(row_bytes) + 1);
-    Codec_PngUnfilterRow(predictor_input_[0], predictor_input_ + 1, predictor_output_, previous_row_, row_bytes,
+    Codec_PngUnfilterRow(predictor_input_[0], predictor_input_ + 1, out, previous_row_, row_bytes,
                          geometry_.bytes_per_pixel);
-    std::memcpy(previous_row_, predictor_output_, static_cast<size_t>(row_bytes));
+    std::memcpy(previous_row_, out, static_cast<size_t>(row_bytes));
   } else {
-    Codec_InflateInto(stream_, predictor_output_, static_cast<uint32_t>(row_bytes));
-    Codec_TiffUndifferenceRow(predictor_output_, row_bytes, geometry_);
+    Codec_InflateInto(stream_, out, static_cast<uint32_t>(row_bytes));
+    Codec_TiffUndifferenceRow(out, row_bytes, tiff_geometry);
   }
 }
 
@@ -102,15 +94,8 @@ const uint8_t* CCodec_FlateScanlineDecoder::ReadNextLine() {
   }
   const int32_t row_bytes = geometry_.row_bytes;
   if (row_bytes == pitch_) {
-    if (predictor_ == PredictorKind::kPng) {
-      Codec_InflateInto(stream_, predictor_input_, static_cast<uint32_t>(row_bytes) + 1);
-      Codec_PngUnfilterRow(predictor_input_[0], predictor_input_ + 1, row_, previous_row_, row_bytes,
-                           geometry_.bytes_per_pixel);
-      std::memcpy(previous_row_, row_, static_cast<size_t>(row_bytes));
-    } else {
-      Codec_InflateInto(stream_, row_, static_cast<uint32_t>(pitch_));
-      Codec_TiffUndifferenceRow(row_, pitch_, image_geometry_);
-    }
+    // TIFF rows that are image rows take the image's own geometry.
+    ReadPredictorRow(row_, image_geometry_);
     return row_;
   }
   // Image rows cut from a stream of predictor rows of another length.
@@ -121,7 +106,7 @@ const uint8_t* CCodec_FlateScanlineDecoder::ReadNextLine() {
     leftover_ -= filled;
   }
   while (filled < pitch_) {
-    ReadPredictorRow();
+    ReadPredictorRow(predictor_output_, geometry_);
     const int32_t wanted = pitch_ - filled;
     const int32_t count = row_bytes < wanted ? row_bytes : wanted;
     std::memcpy(row_ + filled, predictor_output_, static_cast<size_t>(count));

@@ -32,8 +32,9 @@ class CCodec_FlateScanlineDecoder : public CCodec_ScanlineDecoder {
   void OnOutputSizeChanged(int32_t, int32_t) override {}
 
  private:
-  // Decodes the next predictor row into predictor_output_.
-  void ReadPredictorRow();
+  // Inflates the next predictor row and undoes the predictor into `out`
+  // (TIFF rows with the given geometry).
+  void ReadPredictorRow(uint8_t* out, const CCodec_PredictorGeometry& tiff_geometry);
 
   z_stream_s* stream_ = nullptr;
   const uint8_t* source_ = nullptr;

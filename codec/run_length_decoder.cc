@@ -27,15 +27,13 @@ uint64_t CCodec_RLScanlineDecoder::DecodedSize(const uint8_t* source, uint32_t s
 
 bool CCodec_RLScanlineDecoder::Create(const uint8_t* source, uint32_t size, int32_t width, int32_t height,
                                       int32_t components, int32_t bits) {
-  if (width <= 0 || height <= 0 || components <= 0 || bits <= 0) return false;
   uint64_t row_bits = 0;
   uint64_t image_bits = 0;
-  if (__builtin_mul_overflow(static_cast<uint64_t>(width), static_cast<uint64_t>(components), &row_bits) ||
-      __builtin_mul_overflow(row_bits, static_cast<uint64_t>(bits), &row_bits) ||
+  if (!SetImageGeometry(width, height, components, bits, &row_bits) ||
       __builtin_mul_overflow(row_bits, static_cast<uint64_t>(height), &image_bits)) {
     return false;
   }
-  const uint64_t pitch = (row_bits + 31) / 32 * 4;
+  const uint64_t pitch = (row_bits / 32 + (row_bits % 32 != 0)) * 4;  // whole 32-bit words
   if (pitch > ZV_MAX_ALLOCATION_SIZE) return false;
   // The stream must hold the whole image: one walk over it before any row.
   const uint64_t needed = image_bits / 8 + (image_bits % 8 != 0);
@@ -43,10 +41,6 @@ bool CCodec_RLScanlineDecoder::Create(const uint8_t* source, uint32_t size, int3
 
   source_ = source;
   source_size_ = size;
-  source_width_ = output_width_ = width;
-  source_height_ = output_height_ = height;
-  components_ = components;
-  bits_per_component_ = bits;
   pitch_ = static_cast<int32_t>(pitch);
   row_bytes_ = static_cast<uint32_t>((row_bits + 7) / 8);
   row_ = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(pitch), 1, ZV_ALLOC_MAY_FAIL));

@@ -12,6 +12,20 @@ size_t CCodec_ScanlineDecoder::RowCacheBytes(int32_t pitch, int32_t height) {
   return bytes > ZV_MAX_ALLOCATION_SIZE ? 0 : static_cast<size_t>(bytes);
 }
 
+bool CCodec_ScanlineDecoder::SetImageGeometry(int32_t width, int32_t height, int32_t components, int32_t bits,
+                                              uint64_t* row_bits) {
+  if (width <= 0 || height <= 0 || components <= 0 || bits <= 0) return false;
+  if (__builtin_mul_overflow(static_cast<uint64_t>(width), static_cast<uint64_t>(components), row_bits) ||
+      __builtin_mul_overflow(*row_bits, static_cast<uint64_t>(bits), row_bits)) {
+    return false;
+  }
+  source_width_ = output_width_ = width;
+  source_height_ = output_height_ = height;
+  components_ = components;
+  bits_per_component_ = bits;
+  return true;
+}
+
 bool CCodec_ScanlineDecoder::SetOutputSize(int32_t width, int32_t height) {
   // The magnitude of INT32_MIN does not fit: such a request asks for nothing.
   if (width == INT32_MIN || height == INT32_MIN) return false;

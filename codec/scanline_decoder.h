@@ -75,6 +75,12 @@ class CCodec_ScanlineDecoder : public ICodec_ScanlineDecoder {
   // of this size; the arguments are positive.
   virtual void OnOutputSizeChanged(int32_t width, int32_t height) = 0;
 
+  // Checks and keeps the geometry of an image of width x height pixels of
+  // `components` samples of `bits` bits, the output the same size; the bits of
+  // one row go to *row_bits. False when a value is not positive or a row has
+  // more bits than 64 bits count.
+  bool SetImageGeometry(int32_t width, int32_t height, int32_t components, int32_t bits, uint64_t* row_bits);
+
   int32_t source_width_ = 0;
   int32_t source_height_ = 0;
   int32_t downscale_ = 1;

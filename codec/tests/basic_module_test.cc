@@ -12,17 +12,13 @@
 
 #include "codec/run_length_decoder.h"
 #include "codec/scanline_decoder.h"
+#include "codec/tests/test_support.h"
 #include "core/tests/heap_fault.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Take(uint8_t* buffer, uint32_t size) {
-  Bytes bytes(buffer, buffer + size);
-  ZV_Release(buffer, 0);
-  return bytes;
-}
+using codec_test::Bytes;
+using codec_test::Take;
 
 Bytes RunLength(const Bytes& input) {
   CCodec_BasicModule module;

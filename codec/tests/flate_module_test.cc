@@ -10,17 +10,13 @@
 
 #include "codec/flate_scanline_decoder.h"
 #include "codec/predictor.h"
+#include "codec/tests/test_support.h"
 #include "core/tests/heap_fault.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Take(uint8_t* buffer, uint32_t size) {
-  Bytes bytes(buffer, buffer + size);
-  ZV_Release(buffer, 0);
-  return bytes;
-}
+using codec_test::Bytes;
+using codec_test::Take;
 
 // Text-like data: words from a small vocabulary, so it compresses about 4:1.
 Bytes Words(size_t size, uint32_t seed) {
@@ -51,6 +47,18 @@ Bytes Compress2(const Bytes& data) {
   EXPECT_EQ(compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION), Z_OK);
   out.resize(size);
   return out;
+}
+
+// EncodeWithPredictor's output; empty when it failed.
+Bytes EncodePredicted(const Bytes& data, int32_t predictor, int32_t colours, int32_t bits, int32_t columns) {
+  CCodec_FlateModule module;
+  uint8_t* encoded = nullptr;
+  uint32_t size = 0;
+  if (!module.EncodeWithPredictor(data.data(), static_cast<uint32_t>(data.size()), predictor, colours, bits, columns,
+                                  &encoded, &size)) {
+    return Bytes();
+  }
+  return Take(encoded, size);
 }
 
 int32_t Decode(const Bytes& source, int32_t predictor, int32_t colours, int32_t bits, int32_t columns, Bytes* out,
@@ -129,14 +137,10 @@ TEST(FlateModuleTest, PredictorsRoundTrip) {
     int32_t predictor, colours, bits, columns;
   } cases[] = {{2, 3, 8, 50},  {2, 1, 16, 33}, {2, 2, 4, 15}, {10, 3, 8, 50}, {11, 4, 8, 31},
                {12, 1, 1, 99}, {13, 3, 16, 7}, {14, 3, 8, 50}, {15, 1, 8, 64}, {1, 3, 8, 50}};
-  CCodec_FlateModule module;
   const Bytes data = Words(7777, 8);
   for (const auto& c : cases) {
-    uint8_t* encoded = nullptr;
-    uint32_t size = 0;
-    ASSERT_TRUE(module.EncodeWithPredictor(data.data(), static_cast<uint32_t>(data.size()), c.predictor, c.colours,
-                                           c.bits, c.columns, &encoded, &size));
-    const Bytes compressed = Take(encoded, size);
+    const Bytes compressed = EncodePredicted(data, c.predictor, c.colours, c.bits, c.columns);
+    ASSERT_FALSE(compressed.empty());
     Bytes decoded;
     EXPECT_EQ(Decode(compressed, c.predictor, c.colours, c.bits, c.columns, &decoded),
               static_cast<int32_t>(compressed.size()));
@@ -150,15 +154,11 @@ TEST(FlateModuleTest, RefusedPredictorParameters) {
     int32_t predictor, colours, bits, columns;
   } cases[] = {{2, 0, 8, 10},  {12, 3, 8, 0},  {12, -1, 8, 10},         {2, 3, 7, 10},
                {15, 3, 32, 1}, {10, 1, 8, -5}, {11, 0x7FFFFFFF, 16, 0x7FFFFFFF}};
-  CCodec_FlateModule module;
   for (const auto& c : cases) {
     Bytes out;
     EXPECT_EQ(Decode(compressed, c.predictor, c.colours, c.bits, c.columns, &out), -1) << c.predictor;
     EXPECT_TRUE(out.empty());
-    uint8_t* encoded = nullptr;
-    uint32_t size = 0;
-    EXPECT_FALSE(module.EncodeWithPredictor(compressed.data(), 300, c.predictor, c.colours, c.bits, c.columns,
-                                            &encoded, &size));
+    EXPECT_TRUE(EncodePredicted(compressed, c.predictor, c.colours, c.bits, c.columns).empty());
   }
   // Predictors that select nothing ignore the parameters.
   Bytes out;
@@ -259,11 +259,8 @@ TEST(FlateScanlineDecoderTest, RowsMatchTheWholeBufferDecoder) {
   CCodec_FlateModule module;
   const Bytes image = Words(60 * 30, 12);
   for (const auto& c : cases) {
-    uint8_t* encoded = nullptr;
-    uint32_t size = 0;
-    ASSERT_TRUE(module.EncodeWithPredictor(image.data(), static_cast<uint32_t>(image.size()), c.predictor, c.colours,
-                                           c.bits, c.columns, &encoded, &size));
-    const Bytes compressed = Take(encoded, size);
+    const Bytes compressed = EncodePredicted(image, c.predictor, c.colours, c.bits, c.columns);
+    const auto size = static_cast<uint32_t>(compressed.size());
     ICodec_ScanlineDecoder* decoder = module.CreateDecoder(compressed.data(), size, 20, 30, 3, 8, c.predictor,
                                                            c.colours, c.bits, c.columns);
     ASSERT_NE(decoder, nullptr);

@@ -8,48 +8,12 @@
 #include "codec/basic_module.h"
 #include "codec/flate_module.h"
 #include "codec/pdf_module_set.h"
+#include "codec/tests/test_support.h"
 #include "core/tests/heap_fault.h"
 
 namespace {
 
-// Records the blocks the global manager hands out and takes back, in order.
-class HeapLog {
- public:
-  HeapLog() {
-    observer_ = {Allocated, AllocatedDebug, Reallocated, ReallocatedDebug, Released};
-    ZV_GetHeapManager()->observer = &observer_;
-    current_ = this;
-  }
-  ~HeapLog() {
-    ZV_GetHeapManager()->observer = nullptr;
-    current_ = nullptr;
-  }
-  HeapLog(const HeapLog&) = delete;
-  HeapLog& operator=(const HeapLog&) = delete;
-
-  // Positions in the release log (-1 when absent).
-  int ReleaseIndex(const void* block) const {
-    auto it = std::find(released.begin(), released.end(), block);
-    return it == released.end() ? -1 : static_cast<int>(it - released.begin());
-  }
-
-  std::vector<const void*> allocated;
-  std::vector<const void*> released;
-
- private:
-  static void Allocated(ZV_HeapManager*, void* block, size_t, uint32_t) {
-    if (block) current_->allocated.push_back(block);
-  }
-  static void AllocatedDebug(ZV_HeapManager* m, void* block, size_t size, uint32_t flags, const char*, int) {
-    Allocated(m, block, size, flags);
-  }
-  static void Reallocated(ZV_HeapManager*, void*, void*, size_t, uint32_t) {}
-  static void ReallocatedDebug(ZV_HeapManager*, void*, void*, size_t, uint32_t, const char*, int) {}
-  static void Released(ZV_HeapManager*, void* block, uint32_t) { current_->released.push_back(block); }
-
-  static inline HeapLog* current_ = nullptr;
-  ZV_HeapObserver observer_;
-};
+using codec_test::HeapLog;
 
 TEST(CodecModuleSetTest, HoldsTheModulesBuiltSoFar) {
   CCodec_ModuleSet* set = CCodec_ModuleSet::Create();
@@ -122,10 +86,10 @@ TEST(PdfModuleSetTest, GlobalLifetime) {
   HeapLog log;
   CPDF_ModuleSet::DestroyGlobal();
   EXPECT_EQ(CPDF_ModuleSet::Get(), nullptr);
-  EXPECT_LT(log.ReleaseIndex(page), log.ReleaseIndex(render));
-  EXPECT_LT(log.ReleaseIndex(render), log.ReleaseIndex(debug));
-  EXPECT_LT(log.ReleaseIndex(debug), log.ReleaseIndex(set));
-  EXPECT_EQ(log.ReleaseIndex(codecs), -1);
+  EXPECT_LT(HeapLog::IndexOf(log.released, page), HeapLog::IndexOf(log.released, render));
+  EXPECT_LT(HeapLog::IndexOf(log.released, render), HeapLog::IndexOf(log.released, debug));
+  EXPECT_LT(HeapLog::IndexOf(log.released, debug), HeapLog::IndexOf(log.released, set));
+  EXPECT_EQ(HeapLog::IndexOf(log.released, codecs), -1);
   CCodec_ModuleSet::Destroy(codecs);
 }
 

@@ -7,48 +7,13 @@
 
 #include "codec/module_set.h"
 #include "codec/pdf_module_set.h"
+#include "codec/tests/test_support.h"
 #include "core/tests/heap_fault.h"
 #include "graphics/graphics_module.h"
 
 namespace {
 
-// The blocks the global manager hands out and takes back, in order.
-class HeapLog {
- public:
-  HeapLog() {
-    observer_ = {Allocated, AllocatedDebug, Reallocated, ReallocatedDebug, Released};
-    ZV_GetHeapManager()->observer = &observer_;
-    current_ = this;
-  }
-  ~HeapLog() {
-    ZV_GetHeapManager()->observer = nullptr;
-    current_ = nullptr;
-  }
-  HeapLog(const HeapLog&) = delete;
-  HeapLog& operator=(const HeapLog&) = delete;
-
-  static int IndexOf(const std::vector<const void*>& log, const void* block) {
-    auto it = std::find(log.begin(), log.end(), block);
-    return it == log.end() ? -1 : static_cast<int>(it - log.begin());
-  }
-
-  std::vector<const void*> allocated;
-  std::vector<const void*> released;
-
- private:
-  static void Allocated(ZV_HeapManager*, void* block, size_t, uint32_t) {
-    if (block) current_->allocated.push_back(block);
-  }
-  static void AllocatedDebug(ZV_HeapManager* m, void* block, size_t size, uint32_t flags, const char*, int) {
-    Allocated(m, block, size, flags);
-  }
-  static void Reallocated(ZV_HeapManager*, void*, void*, size_t, uint32_t) {}
-  static void ReallocatedDebug(ZV_HeapManager*, void*, void*, size_t, uint32_t, const char*, int) {}
-  static void Released(ZV_HeapManager*, void* block, uint32_t) { current_->released.push_back(block); }
-
-  static inline HeapLog* current_ = nullptr;
-  ZV_HeapObserver observer_;
-};
+using codec_test::HeapLog;
 
 void RecordStep(CorvelStep step, void* user_data) { static_cast<std::vector<CorvelStep>*>(user_data)->push_back(step); }
 
