@@ -51,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t out_size = 0;
   const int32_t used = module.DecodeToBuffer(true, source, source_size, early_change, predictor, colours, bits,
                                              columns, 0, &out, &out_size);
-  if (used >= 0 && (!out || (predictor == 0 && out_size != counted))) std::abort();
+  // Without a predictor a success hands over exactly the counted bytes (PNG
+  // rows of filter bytes alone decode to nothing).
+  if (used >= 0 && predictor == 0 && (!out || out_size != counted)) std::abort();
+  if ((out == nullptr) != (out_size == 0)) std::abort();
   ZV_Release(out, 0);
   return 0;
 }
