@@ -1,0 +1,400 @@
+#include "platform/desktop.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "platform/device_context.h"
+
+namespace platform {
+namespace {
+
+Desktop* current_desktop = nullptr;
+
+// Handles and thread-timer ids are unique in the process, across desktops.
+uintptr_t next_window_handle = 0x20000;
+uintptr_t next_thread_timer_id = 1;
+
+uintptr_t Key(WindowHandle window) { return reinterpret_cast<uintptr_t>(window); }
+WindowHandle HandleOf(uintptr_t key) { return reinterpret_cast<WindowHandle>(key); }
+
+// USER clamps shorter periods to this many milliseconds.
+constexpr uint32_t kMinimumTimerPeriod = 10;
+
+}  // namespace
+
+struct Desktop::WindowRecord {
+  uintptr_t handle = 0;
+  WindowClass window_class;
+  std::u16string title;
+  WindowKind kind = WindowKind::TopLevel;
+  uintptr_t parent = 0;
+  std::vector<uintptr_t> children;  // top of the stacking order first
+  Rect rect;
+  bool shown = false;
+  int32_t id = 0;
+  WindowHandler* handler = nullptr;
+  Rect update;
+  bool erase_pending = false;
+  std::unique_ptr<Surface> surface;
+  std::vector<std::string> last_paint_calls;
+};
+
+Desktop::Desktop() : previous_(current_desktop) { current_desktop = this; }
+
+Desktop::~Desktop() {
+  // Top-level windows first; each takes its children with it.
+  std::vector<uintptr_t> top_level;
+  for (const auto& [handle, record] : windows_) {
+    if (record->parent == 0) top_level.push_back(handle);
+  }
+  for (uintptr_t handle : top_level) DestroyRecord(handle);
+  if (current_desktop == this) current_desktop = previous_;
+}
+
+Desktop& Desktop::Current() {
+  if (current_desktop != nullptr) return *current_desktop;
+  static Desktop fallback;
+  return fallback;
+}
+
+std::string Desktop::RegisterClass(const WindowClass& c) {
+  char name[160];
+  std::snprintf(name, sizeof name, "Class:%x:%p:%d:%06x:%p", static_cast<unsigned>(c.style),
+                static_cast<const void*>(c.cursor), static_cast<int>(c.background),
+                static_cast<unsigned>(c.background_color), static_cast<const void*>(c.icon));
+  classes_.emplace(name, c);
+  return name;
+}
+
+Desktop::WindowRecord* Desktop::Find(WindowHandle window) const {
+  auto it = windows_.find(Key(window));
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+WindowHandle Desktop::Create(const WindowCreateParams& params, WindowHandler* handler) {
+  auto window_class = classes_.find(params.class_name);
+  if (window_class == classes_.end()) return nullptr;
+  if (params.rect.right < params.rect.left || params.rect.bottom < params.rect.top) return nullptr;
+  WindowRecord* parent = Find(params.parent);
+  if (params.kind == WindowKind::Child && parent == nullptr) return nullptr;
+
+  auto record = std::make_unique<WindowRecord>();
+  record->handle = next_window_handle;
+  next_window_handle += 4;
+  record->window_class = window_class->second;
+  record->title = params.title;
+  record->kind = params.kind;
+  record->parent = parent != nullptr ? parent->handle : 0;
+  record->rect = params.rect;
+  record->id = params.id;
+  record->handler = handler;
+  const uintptr_t handle = record->handle;
+  if (parent != nullptr) parent->children.insert(parent->children.begin(), handle);
+  windows_.emplace(handle, std::move(record));
+  Log(UpdateEntry{UpdateEntry::Kind::Created, HandleOf(handle), params.rect});
+  if (params.visibility == Visibility::Shown) Show(HandleOf(handle), Visibility::Shown);
+  return HandleOf(handle);
+}
+
+bool Desktop::Destroy(WindowHandle window) {
+  if (Find(window) == nullptr) return false;
+  DestroyRecord(Key(window));
+  return true;
+}
+
+void Desktop::DestroyRecord(uintptr_t handle) {
+  auto it = windows_.find(handle);
+  if (it == windows_.end()) return;
+  // Children go first, each with its own children.
+  const std::vector<uintptr_t> children = it->second->children;
+  for (uintptr_t child : children) DestroyRecord(child);
+
+  it = windows_.find(handle);
+  std::unique_ptr<WindowRecord> record = std::move(it->second);
+  windows_.erase(it);
+  if (WindowRecord* parent = Find(HandleOf(record->parent))) {
+    auto& siblings = parent->children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), handle), siblings.end());
+  }
+  for (auto timer = timers_.begin(); timer != timers_.end();) {
+    timer = timer->first.window == handle ? timers_.erase(timer) : std::next(timer);
+  }
+  Log(UpdateEntry{UpdateEntry::Kind::Destroyed, HandleOf(handle), record->rect});
+  if (record->handler != nullptr) record->handler->OnDestroyed();
+}
+
+bool Desktop::IsAlive(WindowHandle window) const { return Find(window) != nullptr; }
+
+WindowHandle Desktop::ParentOf(WindowHandle window) const {
+  const WindowRecord* record = Find(window);
+  return record != nullptr ? HandleOf(record->parent) : nullptr;
+}
+
+std::vector<WindowHandle> Desktop::ChildrenOf(WindowHandle window) const {
+  std::vector<WindowHandle> children;
+  if (const WindowRecord* record = Find(window)) {
+    for (uintptr_t child : record->children) children.push_back(HandleOf(child));
+  }
+  return children;
+}
+
+bool Desktop::IsShown(WindowHandle window) const {
+  const WindowRecord* record = Find(window);
+  return record != nullptr && record->shown;
+}
+
+bool Desktop::IsVisible(WindowHandle window) const {
+  for (const WindowRecord* record = Find(window); record != nullptr; record = Find(HandleOf(record->parent))) {
+    if (!record->shown) return false;
+    if (record->parent == 0) return true;
+  }
+  return false;
+}
+
+bool Desktop::Show(WindowHandle window, Visibility visibility) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr) return false;
+  const bool was_shown = record->shown;
+  const bool show = visibility == Visibility::Shown;
+  if (show == was_shown) return was_shown;
+  record->shown = show;
+  Log(UpdateEntry{show ? UpdateEntry::Kind::Shown : UpdateEntry::Kind::Hidden, window, record->rect});
+  if (show) {
+    Invalidate(window, nullptr, EraseMode::Erase);
+  } else if (WindowRecord* parent = Find(HandleOf(record->parent))) {
+    // What the window covered shows the parent again.
+    Rect uncovered = record->rect;
+    Invalidate(HandleOf(parent->handle), &uncovered, EraseMode::Erase);
+  }
+  return was_shown;
+}
+
+bool Desktop::SetPlacement(WindowHandle window, ZOrder z_order, const Rect& rect, PlacementFlags flags) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr || rect.right < rect.left || rect.bottom < rect.top) return false;
+  const bool resized = rect.Width() != record->rect.Width() || rect.Height() != record->rect.Height();
+  record->rect = rect;
+  if (WindowRecord* parent = Find(HandleOf(record->parent)); parent != nullptr && z_order != ZOrder::Unchanged) {
+    auto& siblings = parent->children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), record->handle), siblings.end());
+    if (z_order == ZOrder::Top) {
+      siblings.insert(siblings.begin(), record->handle);
+    } else {
+      siblings.push_back(record->handle);
+    }
+  }
+  UpdateEntry entry{UpdateEntry::Kind::Placed, window, rect};
+  entry.z_order = z_order;
+  entry.flags = flags;
+  Log(entry);
+  if (resized) Invalidate(window, nullptr, EraseMode::Erase);
+  return true;
+}
+
+Rect Desktop::WindowRect(WindowHandle window) const {
+  const WindowRecord* record = Find(window);
+  return record != nullptr ? record->rect : Rect{};
+}
+
+Rect Desktop::ClientRect(WindowHandle window) const {
+  const WindowRecord* record = Find(window);
+  return record != nullptr ? Rect{0, 0, record->rect.Width(), record->rect.Height()} : Rect{};
+}
+
+Point Desktop::ClientToScreen(WindowHandle window, Point client) const {
+  for (const WindowRecord* record = Find(window); record != nullptr; record = Find(HandleOf(record->parent))) {
+    client.x += record->rect.left;
+    client.y += record->rect.top;
+  }
+  return client;
+}
+
+Point Desktop::ScreenToClient(WindowHandle window, Point screen) const {
+  const Point origin = ClientToScreen(window, Point{0, 0});
+  return Point{screen.x - origin.x, screen.y - origin.y};
+}
+
+WindowHandle Desktop::WindowAt(WindowHandle window, Point client) const {
+  const WindowRecord* record = Find(window);
+  if (record == nullptr) return nullptr;
+  for (uintptr_t child : record->children) {
+    const WindowRecord* c = Find(HandleOf(child));
+    if (c != nullptr && c->shown && c->rect.Contains(client)) {
+      return WindowAt(HandleOf(child), Point{client.x - c->rect.left, client.y - c->rect.top});
+    }
+  }
+  return window;
+}
+
+// ---- Painting
+
+void Desktop::Invalidate(WindowHandle window, const Rect* rect, EraseMode erase) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr) return;
+  const Rect client{0, 0, record->rect.Width(), record->rect.Height()};
+  const Rect area = rect != nullptr ? Intersect(*rect, client) : client;
+  UpdateEntry entry{UpdateEntry::Kind::Invalidated, window, area};
+  entry.erase = erase;
+  Log(entry);
+  if (area.IsEmpty()) return;
+  record->update = Union(record->update, area);
+  if (erase == EraseMode::Erase) record->erase_pending = true;
+}
+
+Rect Desktop::UpdateArea(WindowHandle window) const {
+  const WindowRecord* record = Find(window);
+  return record != nullptr ? record->update : Rect{};
+}
+
+void Desktop::PaintRecord(WindowRecord* record) {
+  const uintptr_t handle = record->handle;
+  const Rect area = record->update;
+  const bool erase = record->erase_pending;
+  record->update = Rect{};
+  record->erase_pending = false;
+
+  const int32_t width = record->rect.Width();
+  const int32_t height = record->rect.Height();
+  if (record->surface == nullptr || record->surface->width() != width || record->surface->height() != height) {
+    record->surface = Surface::Create(width, height);
+  }
+  if (record->surface == nullptr) return;
+  DeviceContext dc(record->surface.get());
+  dc.SetClip(area);
+  if (erase) {
+    const bool handled = record->handler != nullptr && record->handler->OnEraseBackground(dc);
+    if (Find(HandleOf(handle)) == nullptr) return;
+    if (!handled && record->window_class.background == ClassBackground::Color) {
+      dc.FillSolidRect(area, record->window_class.background_color);
+    }
+    Log(UpdateEntry{UpdateEntry::Kind::Erased, HandleOf(handle), area});
+  }
+  if (record->handler != nullptr) record->handler->OnPaint(dc);
+  if (WindowRecord* still = Find(HandleOf(handle))) {
+    still->last_paint_calls = dc.calls();
+    Log(UpdateEntry{UpdateEntry::Kind::Painted, HandleOf(handle), area});
+  }
+}
+
+void Desktop::Update(WindowHandle window) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr || record->update.IsEmpty() || !IsVisible(window)) return;
+  PaintRecord(record);
+}
+
+void Desktop::PaintPending() {
+  // Parents before children: walk each tree from its top-level window.
+  std::vector<uintptr_t> order;
+  for (const auto& [handle, record] : windows_) {
+    if (record->parent == 0) order.push_back(handle);
+  }
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (const WindowRecord* record = Find(HandleOf(order[i]))) {
+      // Bottom child first, so the topmost is painted last.
+      order.insert(order.end(), record->children.rbegin(), record->children.rend());
+    }
+  }
+  for (uintptr_t handle : order) Update(HandleOf(handle));
+}
+
+const Surface* Desktop::SurfaceOf(WindowHandle window) const {
+  const WindowRecord* record = Find(window);
+  return record != nullptr ? record->surface.get() : nullptr;
+}
+
+std::vector<std::string> Desktop::LastPaintCalls(WindowHandle window) const {
+  const WindowRecord* record = Find(window);
+  return record != nullptr ? record->last_paint_calls : std::vector<std::string>{};
+}
+
+std::unique_ptr<DeviceContext> Desktop::WindowDC(WindowHandle window) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr) return nullptr;
+  const int32_t width = std::max(record->rect.Width(), 1);
+  const int32_t height = std::max(record->rect.Height(), 1);
+  if (record->surface == nullptr || record->surface->width() != width || record->surface->height() != height) {
+    record->surface = Surface::Create(width, height);
+  }
+  if (record->surface == nullptr) return nullptr;
+  return std::make_unique<DeviceContext>(record->surface.get());
+}
+
+// ---- Input
+
+WindowHandle Desktop::SendMouseMove(WindowHandle window, Point client, uint32_t keys) {
+  const WindowHandle target = WindowAt(window, client);
+  WindowRecord* record = Find(target);
+  if (record == nullptr) return nullptr;
+  const Point local = ScreenToClient(target, ClientToScreen(window, client));
+  if (record->handler != nullptr) record->handler->OnMouseMove(local, keys);
+  return target;
+}
+
+WindowHandle Desktop::SendLButtonDown(WindowHandle window, Point client, uint32_t keys) {
+  const WindowHandle target = WindowAt(window, client);
+  WindowRecord* record = Find(target);
+  if (record == nullptr) return nullptr;
+  const Point local = ScreenToClient(target, ClientToScreen(window, client));
+  if (record->handler != nullptr) record->handler->OnLButtonDown(local, keys);
+  return target;
+}
+
+// ---- Timers
+
+uintptr_t Desktop::SetWindowTimer(WindowHandle window, uintptr_t id, uint32_t milliseconds) {
+  if (Find(window) == nullptr || id == 0) return 0;
+  const uint32_t period = std::max(milliseconds, kMinimumTimerPeriod);
+  timers_[TimerKey{Key(window), id}] = Timer{period, clock_ + period, next_generation_++, nullptr};
+  return id;
+}
+
+bool Desktop::KillWindowTimer(WindowHandle window, uintptr_t id) {
+  return timers_.erase(TimerKey{Key(window), id}) != 0;
+}
+
+uintptr_t Desktop::SetThreadTimer(uint32_t milliseconds, TimerCallback callback) {
+  const uintptr_t id = next_thread_timer_id++;
+  const uint32_t period = std::max(milliseconds, kMinimumTimerPeriod);
+  timers_[TimerKey{0, id}] = Timer{period, clock_ + period, next_generation_++, callback};
+  return id;
+}
+
+bool Desktop::KillThreadTimer(uintptr_t id) { return timers_.erase(TimerKey{0, id}) != 0; }
+
+bool Desktop::HasWindowTimer(WindowHandle window, uintptr_t id) const {
+  return timers_.count(TimerKey{Key(window), id}) != 0;
+}
+
+bool Desktop::HasThreadTimer(uintptr_t id) const { return timers_.count(TimerKey{0, id}) != 0; }
+
+void Desktop::Advance(uint32_t milliseconds) {
+  const uint64_t end = clock_ + milliseconds;
+  for (;;) {
+    // The earliest due timer; ties go to the one started first.
+    auto next = timers_.end();
+    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+      if (it->second.due > end) continue;
+      if (next == timers_.end() || it->second.due < next->second.due ||
+          (it->second.due == next->second.due && it->second.generation < next->second.generation)) {
+        next = it;
+      }
+    }
+    if (next == timers_.end()) break;
+    const TimerKey key = next->first;
+    const Timer timer = next->second;
+    clock_ = timer.due;
+    now_ = static_cast<uint32_t>(clock_);
+    // Scheduled again before the callback, which may kill or restart it.
+    next->second.due = timer.due + timer.period;
+    if (key.window == 0) {
+      if (timer.callback != nullptr) timer.callback(key.id, now_);
+    } else if (WindowRecord* record = Find(HandleOf(key.window)); record != nullptr && record->handler != nullptr) {
+      record->handler->OnTimer(key.id);
+    }
+  }
+  clock_ = end;
+  now_ = static_cast<uint32_t>(clock_);
+}
+
+}  // namespace platform

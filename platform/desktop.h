@@ -1,0 +1,226 @@
+// Windows and timers of the user-interface stand-in: a tree of windows in
+// memory with their rectangles, visibility and stacking order, the messages a
+// window object handles (paint, erase, mouse, timer), invalidation with an
+// update log, and timers on a virtual clock that tests advance.
+//
+// Handles are numbers never reused in the process, so a destroyed window's
+// handle stays recognisable and is simply not alive. One desktop is current at
+// a time (the one made last, or a default one); everything runs on one thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui_geometry.h"
+#include "platform/user_objects.h"
+
+namespace platform {
+
+class DeviceContext;
+class Surface;
+
+using WindowHandle = struct WindowHandle_Opaque*;
+
+// Key and button state carried by mouse messages (the MK_ bits).
+enum : uint32_t {
+  kMouseLeftButton = 0x1,
+  kMouseRightButton = 0x2,
+  kMouseShift = 0x4,
+  kMouseControl = 0x8,
+};
+
+// What a window object does with the messages sent to it. Every handler has a
+// default, so an object overrides only what it handles.
+class WindowHandler {
+ public:
+  virtual ~WindowHandler() = default;
+  // Answers true when the background is dealt with (erased, or deliberately
+  // left); false lets the class background erase it.
+  virtual bool OnEraseBackground(DeviceContext& /*dc*/) { return false; }
+  virtual void OnPaint(DeviceContext& /*dc*/) {}
+  virtual void OnMouseMove(Point /*client*/, uint32_t /*keys*/) {}
+  virtual void OnLButtonDown(Point /*client*/, uint32_t /*keys*/) {}
+  virtual void OnTimer(uintptr_t /*timer_id*/) {}
+  // The window is gone (destroyed itself or with its parent); its handle is
+  // no longer alive. No message follows.
+  virtual void OnDestroyed() {}
+};
+
+enum class ClassStyle : uint32_t {
+  None = 0,
+  RedrawOnWidthChange = 1,   // the whole window is redrawn when its width changes
+  RedrawOnHeightChange = 2,  // likewise for its height
+};
+constexpr ClassStyle operator|(ClassStyle a, ClassStyle b) {
+  return static_cast<ClassStyle>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+}
+constexpr bool HasStyle(ClassStyle set, ClassStyle bit) {
+  return (static_cast<uint32_t>(set) & static_cast<uint32_t>(bit)) != 0;
+}
+
+enum class ClassBackground { None, Color };
+
+struct WindowClass {
+  ClassStyle style = ClassStyle::None;
+  CursorHandle cursor = nullptr;
+  ClassBackground background = ClassBackground::None;
+  ColorRef background_color = 0;  // with ClassBackground::Color
+  IconHandle icon = nullptr;
+};
+
+enum class WindowKind { TopLevel, Child };
+enum class Visibility { Hidden, Shown };
+
+struct WindowCreateParams {
+  std::string class_name;
+  std::u16string title;
+  WindowKind kind = WindowKind::TopLevel;
+  Visibility visibility = Visibility::Hidden;
+  Rect rect;                    // in the parent's client area (the screen for a top-level window)
+  WindowHandle parent = nullptr;  // required for a child
+  int32_t id = 0;
+};
+
+enum class ZOrder { Unchanged, Top, Bottom };
+enum class PlacementFlags : uint32_t { None = 0, NoSendChanging = 1 };
+enum class EraseMode { Keep, Erase };
+
+// One entry of the update log.
+struct UpdateEntry {
+  enum class Kind { Created, Destroyed, Shown, Hidden, Placed, Invalidated, Erased, Painted };
+  Kind kind;
+  WindowHandle window;
+  Rect rect;                                 // Placed: the new rectangle; Invalidated, Painted: the area
+  EraseMode erase = EraseMode::Keep;         // Invalidated
+  ZOrder z_order = ZOrder::Unchanged;        // Placed
+  PlacementFlags flags = PlacementFlags::None;  // Placed
+};
+
+// A thread timer's callback: the timer's id and the clock's time.
+using TimerCallback = void (*)(uintptr_t timer_id, uint32_t now);
+
+class Desktop {
+ public:
+  Desktop();
+  ~Desktop();
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  // The desktop made last that still exists, else a default one.
+  static Desktop& Current();
+
+  // ---- Window classes
+  // Registers a class with those attributes and answers its name; the same
+  // attributes answer the same name.
+  std::string RegisterClass(const WindowClass& window_class);
+  bool IsClassRegistered(const std::string& name) const { return classes_.count(name) != 0; }
+
+  // ---- Windows
+  // Null when the class is unknown, a child has no live parent, or the
+  // rectangle is inverted. The handler (which may be null) receives the
+  // window's messages until the window is destroyed.
+  WindowHandle Create(const WindowCreateParams& params, WindowHandler* handler);
+  // Destroys the window and its children (children first); false when not alive.
+  bool Destroy(WindowHandle window);
+  bool IsAlive(WindowHandle window) const;
+  WindowHandle ParentOf(WindowHandle window) const;
+  // Children from the top of the stacking order down.
+  std::vector<WindowHandle> ChildrenOf(WindowHandle window) const;
+  // The window's own visibility flag.
+  bool IsShown(WindowHandle window) const;
+  // Shown with every ancestor shown.
+  bool IsVisible(WindowHandle window) const;
+  // Answers whether it was shown before. Showing invalidates the whole
+  // window with erase.
+  bool Show(WindowHandle window, Visibility visibility);
+  // Moves and sizes the window (rectangle in the parent's client area) and
+  // places it in the stacking order. A change of size invalidates the whole
+  // window with erase.
+  bool SetPlacement(WindowHandle window, ZOrder z_order, const Rect& rect, PlacementFlags flags);
+  // In the parent's client area (the screen for a top-level window).
+  Rect WindowRect(WindowHandle window) const;
+  // (0, 0, width, height); empty for a dead window.
+  Rect ClientRect(WindowHandle window) const;
+  Point ClientToScreen(WindowHandle window, Point client) const;
+  Point ScreenToClient(WindowHandle window, Point screen) const;
+  // The topmost visible descendant under a point of the window's client area,
+  // the window itself when none.
+  WindowHandle WindowAt(WindowHandle window, Point client) const;
+
+  // ---- Painting
+  // Adds the rectangle (the whole client area for null) to the update area.
+  void Invalidate(WindowHandle window, const Rect* rect, EraseMode erase);
+  // Paints the window now when it is visible and has an update area: erase
+  // (when asked for), then paint, through a device context clipped to the area.
+  void Update(WindowHandle window);
+  // Paints every visible window with an update area, parents first: what a
+  // message loop does when it runs dry.
+  void PaintPending();
+  Rect UpdateArea(WindowHandle window) const;
+  // The window's pixels (its client area), made on first paint; null before.
+  const Surface* SurfaceOf(WindowHandle window) const;
+  // The drawing calls of the window's last paint, erase included.
+  std::vector<std::string> LastPaintCalls(WindowHandle window) const;
+  // A device context over the window's client area, for measuring or drawing
+  // outside a paint; null for a dead window.
+  std::unique_ptr<DeviceContext> WindowDC(WindowHandle window);
+  const std::vector<UpdateEntry>& update_log() const { return update_log_; }
+  void ClearUpdateLog() { update_log_.clear(); }
+
+  // ---- Input, sent to the window that is under the point (WindowAt)
+  // Answers the window that received the message, null when none.
+  WindowHandle SendMouseMove(WindowHandle window, Point client, uint32_t keys);
+  WindowHandle SendLButtonDown(WindowHandle window, Point client, uint32_t keys);
+
+  // ---- Timers. Every timer repeats until killed; a timer killed or restarted
+  // from inside its own callback is safe.
+  // A window timer by id: setting an id the window already uses restarts it.
+  // Answers the id, 0 for a dead window or a zero id.
+  uintptr_t SetWindowTimer(WindowHandle window, uintptr_t id, uint32_t milliseconds);
+  bool KillWindowTimer(WindowHandle window, uintptr_t id);
+  // A thread timer without a window: answers a new id (never 0).
+  uintptr_t SetThreadTimer(uint32_t milliseconds, TimerCallback callback);
+  bool KillThreadTimer(uintptr_t id);
+  size_t TimerCount() const { return timers_.size(); }
+  bool HasWindowTimer(WindowHandle window, uintptr_t id) const;
+  bool HasThreadTimer(uintptr_t id) const;
+  // The virtual clock in milliseconds, and moving it on: due timers fire in
+  // time order, each as often as its period fits.
+  uint32_t Now() const { return now_; }
+  void Advance(uint32_t milliseconds);
+
+ private:
+  struct WindowRecord;
+  struct TimerKey {
+    uintptr_t window;  // 0 for a thread timer
+    uintptr_t id;
+    friend bool operator<(const TimerKey& a, const TimerKey& b) {
+      return a.window != b.window ? a.window < b.window : a.id < b.id;
+    }
+  };
+  struct Timer {
+    uint32_t period;
+    uint64_t due;
+    uint64_t generation;  // changes whenever the timer is (re)started
+    TimerCallback callback;
+  };
+
+  WindowRecord* Find(WindowHandle window) const;
+  void DestroyRecord(uintptr_t handle);
+  void Log(UpdateEntry entry) { update_log_.push_back(entry); }
+  void PaintRecord(WindowRecord* record);
+
+  Desktop* previous_ = nullptr;
+  std::map<std::string, WindowClass> classes_;
+  std::map<uintptr_t, std::unique_ptr<WindowRecord>> windows_;
+  std::vector<UpdateEntry> update_log_;
+  std::map<TimerKey, Timer> timers_;
+  uint64_t clock_ = 0;  // full-width time; Now() is its low 32 bits, as tick counts wrap
+  uint32_t now_ = 0;
+  uint64_t next_generation_ = 1;
+};
+
+}  // namespace platform

@@ -1,0 +1,493 @@
+// Surfaces and device contexts over cairo image surfaces; fonts matched with
+// fontconfig and read with FreeType.
+#include "platform/device_context.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/unicode.h"
+
+namespace platform {
+namespace {
+
+constexpr int32_t kMaxSurfaceSide = 1 << 15;
+constexpr int64_t kMaxSurfacePixels = int64_t{1} << 28;
+
+cairo_t* AsCairo(void* p) { return static_cast<cairo_t*>(p); }
+cairo_surface_t* AsSurface(void* p) { return static_cast<cairo_surface_t*>(p); }
+
+double Channel(uint32_t value, int shift) { return static_cast<double>((value >> shift) & 0xFF) / 255.0; }
+
+void SetArgb(cairo_t* cr, uint32_t argb) {
+  cairo_set_source_rgba(cr, Channel(argb, 16), Channel(argb, 8), Channel(argb, 0), Channel(argb, 24));
+}
+
+std::string RectText(const Rect& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+std::string FloatText(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
+}
+
+FT_Library FreeTypeLibrary() {
+  static FT_Library library = [] {
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) return static_cast<FT_Library>(nullptr);
+    return lib;
+  }();
+  return library;
+}
+
+const cairo_user_data_key_t kFaceKey{};
+
+void DoneFace(void* face) { FT_Done_Face(static_cast<FT_Face>(face)); }
+
+int OpenTypeWeight(FontWeight weight) { return static_cast<int>(weight); }
+
+// The code point at *i, moving *i past it; an unpaired surrogate is U+FFFD.
+char32_t NextCodePoint(const std::u16string& text, size_t* i) {
+  const char16_t unit = text[(*i)++];
+  if (unit >= 0xD800 && unit < 0xDC00 && *i < text.size() && text[*i] >= 0xDC00 && text[*i] < 0xE000) {
+    const char16_t low = text[(*i)++];
+    return 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (low - 0xDC00);
+  }
+  return unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit;
+}
+
+}  // namespace
+
+std::string ColorRefText(ColorRef color) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%06X", static_cast<unsigned>(color & 0xFFFFFF));
+  return text;
+}
+
+std::string ArgbText(uint32_t argb) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(argb));
+  return text;
+}
+
+// ---- Surface
+
+std::unique_ptr<Surface> Surface::Create(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide ||
+      int64_t{width} * height > kMaxSurfacePixels) {
+    return nullptr;
+  }
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  return std::unique_ptr<Surface>(new Surface(surface, width, height));
+}
+
+Surface::~Surface() { cairo_surface_destroy(AsSurface(native_)); }
+
+uint32_t Surface::PixelAt(int32_t x, int32_t y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  cairo_surface_t* surface = AsSurface(native_);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  uint32_t pixel;
+  std::memcpy(&pixel, data + static_cast<size_t>(y) * static_cast<size_t>(stride) + static_cast<size_t>(x) * 4, 4);
+  const uint32_t a = pixel >> 24;
+  if (a == 0) return 0;
+  if (a == 255) return pixel;
+  auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+  return (a << 24) | (un((pixel >> 16) & 0xFF) << 16) | (un((pixel >> 8) & 0xFF) << 8) | un(pixel & 0xFF);
+}
+
+ColorRef Surface::ColorAt(int32_t x, int32_t y) const {
+  const uint32_t argb = PixelAt(x, y);
+  return MakeColorRef(static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb));
+}
+
+Picture Surface::ToPicture() const {
+  Picture picture{width_, height_, {}};
+  picture.pixels.reserve(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+  for (int32_t y = 0; y < height_; ++y) {
+    for (int32_t x = 0; x < width_; ++x) picture.pixels.push_back(PixelAt(x, y));
+  }
+  return picture;
+}
+
+bool Surface::WritePng(const std::string& path) const {
+  return cairo_surface_write_to_png(AsSurface(native_), path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+// ---- Font
+
+std::unique_ptr<Font> Font::Create(const FontSpec& spec) {
+  FT_Library library = FreeTypeLibrary();
+  if (library == nullptr || !FcInit()) return nullptr;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(spec.face_name.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(OpenTypeWeight(spec.weight)));
+  FcPatternAddInteger(pattern, FC_SLANT, spec.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (match == nullptr) return nullptr;
+
+  std::unique_ptr<Font> font(new Font());
+  font->spec_ = spec;
+  FcChar8* file = nullptr;
+  FcChar8* family = nullptr;
+  int index = 0;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) font->file_ = reinterpret_cast<char*>(file);
+  if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
+    font->family_name_ = reinterpret_cast<char*>(family);
+  }
+  FcPatternGetInteger(match, FC_INDEX, 0, &index);
+  FcPatternDestroy(match);
+  if (font->file_.empty()) return nullptr;
+
+  FT_Face face = nullptr;
+  if (FT_New_Face(library, font->file_.c_str(), index, &face) != 0) return nullptr;
+  if (face->units_per_EM == 0) {
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  // The cell of a logical font is the Windows ascent plus descent.
+  double ascender = face->ascender;
+  double descender = -face->descender;
+  if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+      os2 != nullptr && os2->usWinAscent + os2->usWinDescent > 0) {
+    ascender = os2->usWinAscent;
+    descender = os2->usWinDescent;
+  }
+  const double units = face->units_per_EM;
+  double em = 12;
+  if (spec.height > 0 && ascender + descender > 0) {
+    em = spec.height * units / (ascender + descender);
+  } else if (spec.height < 0) {
+    em = -static_cast<double>(spec.height);
+  }
+  font->em_pixels_ = static_cast<float>(em);
+  font->ascent_ = static_cast<int32_t>(std::lround(ascender * em / units));
+  font->descent_ = spec.height > 0 ? spec.height - font->ascent_
+                                   : static_cast<int32_t>(std::lround(descender * em / units));
+  font->ft_face_ = face;
+
+  cairo_font_face_t* cairo_face = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_DEFAULT);
+  if (cairo_font_face_set_user_data(cairo_face, &kFaceKey, face, &DoneFace) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(cairo_face);
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  font->cairo_face_ = cairo_face;
+  return font;
+}
+
+Font::~Font() {
+  // The FreeType face goes with cairo's last reference to its font face.
+  if (cairo_face_ != nullptr) cairo_font_face_destroy(static_cast<cairo_font_face_t*>(cairo_face_));
+}
+
+std::vector<Font::Glyph> Font::Layout(const std::u16string& text) const {
+  std::vector<Glyph> glyphs;
+  FT_Face face = static_cast<FT_Face>(ft_face_);
+  if (face == nullptr) return glyphs;
+  FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(em_pixels_ * 64.0)), 72, 72);
+  size_t i = 0;
+  while (i < text.size()) {
+    const char32_t code = NextCodePoint(text, &i);
+    const FT_UInt index = FT_Get_Char_Index(face, code);
+    int32_t advance = 0;
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0) {
+      advance = static_cast<int32_t>((face->glyph->advance.x + 32) >> 6);
+    }
+    glyphs.push_back(Glyph{index, advance});
+  }
+  return glyphs;
+}
+
+Size Font::Measure(const std::u16string& text) const {
+  int32_t width = 0;
+  for (const Glyph& glyph : Layout(text)) width += glyph.advance;
+  return Size{width, height()};
+}
+
+// ---- Device context
+
+DeviceContext::DeviceContext(Surface* surface) : surface_(surface) {
+  cairo_ = cairo_create(AsSurface(surface->native()));
+}
+
+DeviceContext::~DeviceContext() { cairo_destroy(AsCairo(cairo_)); }
+
+void DeviceContext::SetClip(const Rect& clip) {
+  cairo_t* cr = AsCairo(cairo_);
+  cairo_reset_clip(cr);
+  cairo_rectangle(cr, clip.left, clip.top, clip.Width(), clip.Height());
+  cairo_clip(cr);
+}
+
+void DeviceContext::SetSourceColor(ColorRef color) {
+  cairo_set_source_rgb(AsCairo(cairo_), RedOf(color) / 255.0, GreenOf(color) / 255.0, BlueOf(color) / 255.0);
+}
+
+void DeviceContext::FillPixels(const Rect& rect, ColorRef color) {
+  if (rect.IsEmpty()) return;
+  cairo_t* cr = AsCairo(cairo_);
+  SetSourceColor(color);
+  cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height());
+  cairo_fill(cr);
+}
+
+void DeviceContext::SelectPen(PenStyle style, int32_t width, ColorRef color) {
+  pen_style_ = style;
+  pen_width_ = std::max(width, 1);
+  pen_color_ = color;
+  calls_.push_back(std::string("SelectPen ") + (style == PenStyle::None ? "none " : "solid ") +
+                   std::to_string(pen_width_) + " " + ColorRefText(color));
+}
+
+void DeviceContext::SelectSolidBrush(ColorRef color) {
+  brush_null_ = false;
+  brush_color_ = color;
+  calls_.push_back("SelectBrush " + ColorRefText(color));
+}
+
+void DeviceContext::SelectNullBrush() {
+  brush_null_ = true;
+  calls_.push_back("SelectBrush none");
+}
+
+void DeviceContext::SelectFont(const Font* font) {
+  font_ = font;
+  calls_.push_back(font != nullptr ? "SelectFont " + font->spec().face_name + " " + std::to_string(font->spec().height)
+                                   : std::string("SelectFont none"));
+}
+
+void DeviceContext::SetTextColor(ColorRef color) {
+  text_color_ = color;
+  calls_.push_back("SetTextColor " + ColorRefText(color));
+}
+
+void DeviceContext::SetBackgroundColor(ColorRef color) {
+  background_color_ = color;
+  calls_.push_back("SetBackgroundColor " + ColorRefText(color));
+}
+
+void DeviceContext::SetBackgroundMode(BackgroundMode mode) {
+  background_mode_ = mode;
+  calls_.push_back(mode == BackgroundMode::Opaque ? "SetBackgroundMode opaque" : "SetBackgroundMode transparent");
+}
+
+void DeviceContext::FillSolidRect(const Rect& rect, ColorRef color) {
+  calls_.push_back("FillSolidRect " + RectText(rect) + " " + ColorRefText(color));
+  FillPixels(rect, color);
+}
+
+void DeviceContext::FrameRect(const Rect& rect, ColorRef color) {
+  calls_.push_back("FrameRect " + RectText(rect) + " " + ColorRefText(color));
+  if (rect.IsEmpty()) return;
+  FillPixels(Rect{rect.left, rect.top, rect.right, rect.top + 1}, color);
+  FillPixels(Rect{rect.left, rect.bottom - 1, rect.right, rect.bottom}, color);
+  FillPixels(Rect{rect.left, rect.top, rect.left + 1, rect.bottom}, color);
+  FillPixels(Rect{rect.right - 1, rect.top, rect.right, rect.bottom}, color);
+}
+
+void DeviceContext::DrawRectangle(const Rect& rect) {
+  calls_.push_back("Rectangle " + RectText(rect));
+  if (rect.IsEmpty()) return;
+  if (!brush_null_) FillPixels(rect, brush_color_);
+  if (pen_style_ == PenStyle::None) return;
+  for (int32_t i = 0; i < pen_width_ && 2 * i < std::min(rect.Width(), rect.Height()); ++i) {
+    const Rect r{rect.left + i, rect.top + i, rect.right - i, rect.bottom - i};
+    FillPixels(Rect{r.left, r.top, r.right, r.top + 1}, pen_color_);
+    FillPixels(Rect{r.left, r.bottom - 1, r.right, r.bottom}, pen_color_);
+    FillPixels(Rect{r.left, r.top, r.left + 1, r.bottom}, pen_color_);
+    FillPixels(Rect{r.right - 1, r.top, r.right, r.bottom}, pen_color_);
+  }
+}
+
+void DeviceContext::DrawEllipse(const Rect& rect) {
+  calls_.push_back("Ellipse " + RectText(rect));
+  if (rect.IsEmpty()) return;
+  cairo_t* cr = AsCairo(cairo_);
+  const double half = pen_style_ == PenStyle::None ? 0 : pen_width_ / 2.0;
+  const double rx = std::max(rect.Width() / 2.0 - half, 0.5);
+  const double ry = std::max(rect.Height() / 2.0 - half, 0.5);
+  cairo_save(cr);
+  cairo_translate(cr, rect.left + rect.Width() / 2.0, rect.top + rect.Height() / 2.0);
+  cairo_scale(cr, rx, ry);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_restore(cr);
+  if (!brush_null_) {
+    SetSourceColor(brush_color_);
+    cairo_fill_preserve(cr);
+  }
+  if (pen_style_ != PenStyle::None) {
+    SetSourceColor(pen_color_);
+    cairo_set_line_width(cr, pen_width_);
+    cairo_stroke_preserve(cr);
+  }
+  cairo_new_path(cr);
+}
+
+void DeviceContext::MoveTo(Point point) {
+  calls_.push_back("MoveTo " + std::to_string(point.x) + "," + std::to_string(point.y));
+  current_ = point;
+}
+
+void DeviceContext::LineTo(Point point) {
+  calls_.push_back("LineTo " + std::to_string(point.x) + "," + std::to_string(point.y));
+  const Point from = current_;
+  current_ = point;
+  if (pen_style_ == PenStyle::None || from == point) return;
+  const int32_t lead = (pen_width_ - 1) / 2;
+  if (from.y == point.y) {
+    const int32_t x0 = point.x > from.x ? from.x : point.x + 1;
+    const int32_t x1 = point.x > from.x ? point.x : from.x + 1;
+    FillPixels(Rect{x0, from.y - lead, x1, from.y - lead + pen_width_}, pen_color_);
+  } else if (from.x == point.x) {
+    const int32_t y0 = point.y > from.y ? from.y : point.y + 1;
+    const int32_t y1 = point.y > from.y ? point.y : from.y + 1;
+    FillPixels(Rect{from.x - lead, y0, from.x - lead + pen_width_, y1}, pen_color_);
+  } else {
+    cairo_t* cr = AsCairo(cairo_);
+    SetSourceColor(pen_color_);
+    cairo_set_line_width(cr, pen_width_);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_move_to(cr, from.x + 0.5, from.y + 0.5);
+    cairo_line_to(cr, point.x + 0.5, point.y + 0.5);
+    cairo_stroke(cr);
+  }
+}
+
+void DeviceContext::DrawTextAt(Point point, const std::u16string& text) {
+  calls_.push_back("DrawText " + std::to_string(point.x) + "," + std::to_string(point.y) + " \"" +
+                   Utf8FromUtf16(text) + "\"");
+  if (font_ == nullptr || text.empty()) return;
+  const std::vector<Font::Glyph> layout = font_->Layout(text);
+  int32_t width = 0;
+  for (const Font::Glyph& g : layout) width += g.advance;
+  if (background_mode_ == BackgroundMode::Opaque) {
+    FillPixels(Rect{point.x, point.y, point.x + width, point.y + font_->height()}, background_color_);
+  }
+  std::vector<cairo_glyph_t> glyphs;
+  glyphs.reserve(layout.size());
+  double x = point.x;
+  const double baseline = point.y + font_->ascent();
+  for (const Font::Glyph& g : layout) {
+    glyphs.push_back(cairo_glyph_t{g.index, x, baseline});
+    x += g.advance;
+  }
+  cairo_t* cr = AsCairo(cairo_);
+  cairo_set_font_face(cr, static_cast<cairo_font_face_t*>(font_->native_face()));
+  cairo_set_font_size(cr, font_->em_pixels());
+  SetSourceColor(text_color_);
+  cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+}
+
+Size DeviceContext::MeasureText(const std::u16string& text) {
+  calls_.push_back("MeasureText \"" + Utf8FromUtf16(text) + "\"");
+  return font_ != nullptr ? font_->Measure(text) : Size{};
+}
+
+void DeviceContext::CopyFrom(const Rect& dest, const DeviceContext& source, Point source_origin) {
+  calls_.push_back("CopyFrom " + RectText(dest) + " from " + std::to_string(source_origin.x) + "," +
+                   std::to_string(source_origin.y));
+  if (dest.IsEmpty()) return;
+  cairo_t* cr = AsCairo(cairo_);
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, AsSurface(source.surface_->native()), dest.left - source_origin.x,
+                           dest.top - source_origin.y);
+  cairo_rectangle(cr, dest.left, dest.top, dest.Width(), dest.Height());
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+void DeviceContext::DrawBitmap(Point point, const Bitmap& bitmap) {
+  const Picture& picture = bitmap.picture();
+  calls_.push_back("DrawBitmap " + std::to_string(point.x) + "," + std::to_string(point.y) + " " +
+                   std::to_string(picture.width) + "x" + std::to_string(picture.height));
+  std::unique_ptr<Surface> copy = Surface::Create(picture.width, picture.height);
+  if (copy == nullptr) return;
+  cairo_surface_t* surface = AsSurface(copy->native());
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int32_t y = 0; y < picture.height; ++y) {
+    for (int32_t x = 0; x < picture.width; ++x) {
+      const uint32_t p = picture.At(x, y);
+      const uint32_t a = p >> 24;
+      auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
+      const uint32_t value =
+          (a << 24) | (pre((p >> 16) & 0xFF) << 16) | (pre((p >> 8) & 0xFF) << 8) | pre(p & 0xFF);
+      std::memcpy(data + static_cast<size_t>(y) * static_cast<size_t>(stride) + static_cast<size_t>(x) * 4, &value, 4);
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  cairo_t* cr = AsCairo(cairo_);
+  cairo_set_source_surface(cr, surface, point.x, point.y);
+  cairo_paint(cr);
+}
+
+void DeviceContext::DrawPath(const std::vector<PathPoint>& points, const PathPaint& paint) {
+  static const char* const kRules[] = {"none", "even-odd", "winding"};
+  static const char* const kCaps[] = {"butt", "round", "square"};
+  static const char* const kJoins[] = {"miter", "round", "bevel"};
+  calls_.push_back("DrawPath " + std::to_string(points.size()) + " points fill " + ArgbText(paint.fill_argb) + " " +
+                   kRules[static_cast<int>(paint.fill_rule)] + " stroke " + ArgbText(paint.stroke_argb) + " width " +
+                   FloatText(paint.line_width) + " cap " + kCaps[static_cast<int>(paint.cap)] + " join " +
+                   kJoins[static_cast<int>(paint.join)]);
+  if (points.empty()) return;
+  cairo_t* cr = AsCairo(cairo_);
+  cairo_new_path(cr);
+  for (size_t i = 0; i < points.size(); ++i) {
+    const PathPoint& p = points[i];
+    if (p.verb == PathVerb::BezierTo && i + 2 < points.size()) {
+      cairo_curve_to(cr, p.x, p.y, points[i + 1].x, points[i + 1].y, points[i + 2].x, points[i + 2].y);
+      i += 2;
+      if (points[i].close_figure) cairo_close_path(cr);
+      continue;
+    }
+    if (p.verb == PathVerb::MoveTo || !cairo_has_current_point(cr)) {
+      cairo_move_to(cr, p.x, p.y);
+    } else {
+      cairo_line_to(cr, p.x, p.y);
+    }
+    if (p.close_figure) cairo_close_path(cr);
+  }
+  if (paint.fill_rule != FillRule::None && (paint.fill_argb >> 24) != 0) {
+    cairo_set_fill_rule(cr, paint.fill_rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    SetArgb(cr, paint.fill_argb);
+    cairo_fill_preserve(cr);
+  }
+  if ((paint.stroke_argb >> 24) != 0 && paint.line_width > 0) {
+    static const cairo_line_cap_t kCairoCaps[] = {CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_CAP_SQUARE};
+    static const cairo_line_join_t kCairoJoins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND,
+                                                    CAIRO_LINE_JOIN_BEVEL};
+    cairo_set_line_width(cr, paint.line_width);
+    cairo_set_line_cap(cr, kCairoCaps[static_cast<int>(paint.cap)]);
+    cairo_set_line_join(cr, kCairoJoins[static_cast<int>(paint.join)]);
+    SetArgb(cr, paint.stroke_argb);
+    cairo_stroke_preserve(cr);
+  }
+  cairo_new_path(cr);
+}
+
+}  // namespace platform
