@@ -70,3 +70,15 @@ function(zv_add_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${name}")
 endfunction()
+
+# zv_hosts_plugin(target)
+# A program that loads libpagewright.so. The platform layer stands in for the
+# system's libraries, which a real process has once and shares with every
+# plug-in it loads: the program carries the whole platform library and
+# exports it, and the plug-in, which does not link it, binds to that one copy
+# (one desktop of windows and timers, one set of resource counters).
+function(zv_hosts_plugin target)
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  target_link_options(${target} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:platform>" "LINKER:--no-whole-archive")
+  add_dependencies(${target} platform)
+endfunction()

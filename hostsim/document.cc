@@ -309,14 +309,23 @@ DocView::DocView(Document* document, float zoom, float rotation)
     : document_(document), zoom_(zoom > 0 ? zoom : 1), rotation_(rotation) {
   HandleTable& handles = document_->handles();
   handle_ = handles.Add(HandleKind::DocView, this, HandleOwner::Host, "document view");
-  window_ = handles.Add(HandleKind::Window, this, HandleOwner::Host, "window of a document view");
+  platform::Desktop& desktop = platform::Desktop::Current();
+  platform::WindowCreateParams params;
+  params.class_name = desktop.RegisterClass(
+      platform::WindowClass{platform::ClassStyle::None, platform::StockCursor(platform::StockCursorId::Arrow),
+                            platform::ClassBackground::Color, platform::MakeColorRef(0xFF, 0xFF, 0xFF), nullptr});
+  params.title = u"document view";
+  params.visibility = platform::Visibility::Shown;
+  params.rect = platform::Rect{0, 0, window_width_, window_height_};
+  window_ = desktop.Create(params, nullptr);
   for (const auto& page : document_->pages()) page_views_.push_back(std::make_unique<PageView>(this, page.get()));
   Layout();
 }
 
 DocView::~DocView() {
   page_views_.clear();
-  document_->handles().Destroy(window_);
+  // The desktop may have gone first (a host closing); a dead handle is ignored.
+  platform::Desktop::Current().Destroy(window_);
   document_->handles().Destroy(handle_);
 }
 
@@ -345,6 +354,9 @@ void DocView::SetRotation(float rotation) {
 void DocView::SetWindowSize(int32_t width, int32_t height) {
   window_width_ = std::max(width, 1);
   window_height_ = std::max(height, 1);
+  platform::Desktop::Current().SetPlacement(window_, platform::ZOrder::Unchanged,
+                                            platform::Rect{0, 0, window_width_, window_height_},
+                                            platform::PlacementFlags::None);
 }
 
 void DocView::ScrollTo(float x, float y) {

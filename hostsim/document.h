@@ -14,6 +14,7 @@
 #include "hostsim/geometry.h"
 #include "hostsim/handles.h"
 #include "hostsim/undo_list.h"
+#include "platform/desktop.h"
 
 namespace hostsim {
 
@@ -35,6 +36,8 @@ bool ColorToRgb(const Color& color, int32_t* red, int32_t* green, int32_t* blue)
 
 struct GraphState {
   float line_width = 1;
+  int32_t line_cap = 0;   // 0 butt, 1 round, 2 projecting square
+  int32_t line_join = 0;  // 0 miter, 1 round, 2 bevel
 };
 
 // One point of a host path. Flags as the host's path points: 6 move-to,
@@ -262,8 +265,9 @@ class DocView {
 
   Document* document() const { return document_; }
   uintptr_t handle() const { return handle_; }
-  // The window the view draws in (the window of each of its page views).
-  uintptr_t window() const { return window_; }
+  // The window the view draws in (the window of each of its page views): a
+  // top-level window of the current desktop, shown, at the window size.
+  platform::WindowHandle window() const { return window_; }
   const std::vector<std::unique_ptr<PageView>>& page_views() const { return page_views_; }
   PageView* FindPageView(const Page* page) const;
   // Shows one more page, below the others.
@@ -302,7 +306,7 @@ class DocView {
   float scroll_x_ = 0;
   float scroll_y_ = 0;
   uintptr_t handle_ = 0;
-  uintptr_t window_ = 0;
+  platform::WindowHandle window_ = nullptr;
   std::vector<std::unique_ptr<PageView>> page_views_;
 };
 

@@ -22,7 +22,6 @@ const char* HandleKindName(HandleKind kind) {
     case HandleKind::ToolButton: return "toolbar button";
     case HandleKind::PropertyPanel: return "property panel";
     case HandleKind::PdfDocument: return "PDF document";
-    case HandleKind::Window: return "window";
     case HandleKind::Path: return "path";
     case HandleKind::GraphState: return "graphic state";
     case HandleKind::ColorState: return "colour state";
@@ -34,6 +33,8 @@ const char* HandleKindName(HandleKind kind) {
     case HandleKind::RibbonBar: return "ribbon bar";
     case HandleKind::RibbonCategory: return "ribbon category";
     case HandleKind::FormatBar: return "format bar";
+    case HandleKind::RenderDevice: return "render device";
+    case HandleKind::FileRead: return "read stream";
   }
   return "?";
 }

@@ -30,7 +30,6 @@ enum class HandleKind {
   ToolButton,
   PropertyPanel,
   PdfDocument,
-  Window,
   Path,
   GraphState,
   ColorState,
@@ -42,6 +41,8 @@ enum class HandleKind {
   RibbonBar,
   RibbonCategory,
   FormatBar,
+  RenderDevice,
+  FileRead,
 };
 const char* HandleKindName(HandleKind kind);
 

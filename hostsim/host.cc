@@ -237,10 +237,33 @@ void Host::CheckPlugInLeftNothing() {
   }
   // Reported; the host frees what the plug-in leaked.
   loose_objects_.clear();
+  for (const auto& [handle, object] : plugin_objects_) handles_.Destroy(handle);
+  plugin_objects_.clear();
   for (const auto& document : documents_) {
     if (!document->undo.steps().empty()) Error("undo steps of the plug-in are still waiting for their release");
   }
   if (panel_ && !panel_->providers.empty()) Error("a property provider is still waiting for its release");
+}
+
+// ---- Objects made for the plug-in
+
+uintptr_t Host::AddPlugInObject(HandleKind kind, std::unique_ptr<PlugInObject> object, void* target,
+                                std::string label) {
+  const uintptr_t handle = handles_.Add(kind, target, HandleOwner::PlugIn, std::move(label));
+  plugin_objects_.emplace(handle, std::move(object));
+  return handle;
+}
+
+PlugInObject* Host::FindPlugInObject(uintptr_t handle) const {
+  auto it = plugin_objects_.find(handle);
+  return it == plugin_objects_.end() ? nullptr : it->second.get();
+}
+
+void Host::DestroyPlugInObject(uintptr_t handle) {
+  auto it = plugin_objects_.find(handle);
+  if (it == plugin_objects_.end()) return;
+  handles_.Destroy(handle);
+  plugin_objects_.erase(it);
 }
 
 // ---- Documents

@@ -25,6 +25,11 @@
 #include "hostsim/ribbon.h"
 #include "hostsim/user_interface.h"
 #include "pagewright/host/plugin_binding.h"
+#include "platform/desktop.h"
+
+namespace platform {
+class DeviceContext;
+}
 
 namespace hostsim {
 
@@ -37,6 +42,48 @@ struct HostOptions {
 };
 
 enum class PlugInState { None, Binding, Bound, Initialised, Exiting, Exited };
+
+// Objects the host made at the plug-in's request, the plug-in's until it gives
+// them back: paths, graphic states, render devices, read streams, bitmaps.
+struct PlugInObject {
+  virtual ~PlugInObject() = default;
+};
+struct FreePath : PlugInObject {
+  PathData path;
+};
+struct FreeGraphState : PlugInObject {
+  GraphState state;
+};
+struct RenderDevice : PlugInObject {
+  platform::DeviceContext* dc = nullptr;
+};
+struct FileReadStream : PlugInObject {
+  FileReadCallbacks callbacks{};
+};
+struct HostBitmap : PlugInObject {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t format = 544;          // 4 bytes a pixel: blue, green, red, alpha
+  std::vector<uint8_t> pixels;  // rows top first, width * 4 bytes each
+};
+
+// One HostRenderDrawPath, as the host drew it.
+struct RenderCall {
+  std::vector<PathPoint> points;  // as the path held them, before the matrix
+  HostMatrixRecord matrix;
+  GraphState state;
+  uint32_t fill_argb;
+  uint32_t stroke_argb;
+  int32_t fill_mode;
+};
+
+// One read the host made through a plug-in's read stream.
+struct FileReadCall {
+  uintptr_t stream;
+  uint32_t offset;
+  uint32_t count;
+  int answer;
+};
 
 class Host {
  public:
@@ -115,6 +162,24 @@ class Host {
   // it refreshes; false when no provider has that id.
   bool QueryProvider(int32_t provider_id, PanelContents* contents);
 
+  // ---- Objects made for the plug-in (kind and label for the handle table;
+  // `target` is what the handle resolves to).
+  uintptr_t AddPlugInObject(HandleKind kind, std::unique_ptr<PlugInObject> object, void* target, std::string label);
+  // Null when the handle names no such object (or it was destroyed).
+  PlugInObject* FindPlugInObject(uintptr_t handle) const;
+  void DestroyPlugInObject(uintptr_t handle);
+  template <class T>
+  T* FindPlugInObjectAs(uintptr_t handle) const {
+    return dynamic_cast<T*>(FindPlugInObject(handle));
+  }
+
+  // What the plug-in drew through render devices and read through streams.
+  std::vector<RenderCall>& render_calls() { return render_calls_; }
+  std::vector<FileReadCall>& file_reads() { return file_reads_; }
+
+  // The windows and timers of the host's process.
+  platform::Desktop& desktop() { return desktop_; }
+
   // ---- Host strings handed to callbacks
   uintptr_t NewWideString();
   const std::u16string* WideStringText(uintptr_t handle) const;
@@ -162,6 +227,8 @@ class Host {
 
   HostOptions options_;
   Host* previous_ = nullptr;  // current again when this host goes
+  // First, so the documents' windows are made on it, and gone last.
+  platform::Desktop desktop_;
   HandleTable handles_;
   Registries registries_;
   ClassicUi classic_ui_;
@@ -176,6 +243,9 @@ class Host {
   std::map<uintptr_t, std::unique_ptr<PageObject>> loose_objects_;
   std::map<int32_t, std::unique_ptr<ColorSpaceObject>> color_spaces_;
   std::map<std::string, std::unique_ptr<FontObject>> fonts_;
+  std::map<uintptr_t, std::unique_ptr<PlugInObject>> plugin_objects_;
+  std::vector<RenderCall> render_calls_;
+  std::vector<FileReadCall> file_reads_;
 
   PlugInLibrary library_;
   PlugInState state_ = PlugInState::None;

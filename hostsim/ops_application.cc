@@ -179,4 +179,14 @@ int HostAppRegisterAppEventHandler(const AppEventCallbacks* callbacks) {
   return 1;
 }
 
+// ---- Open documents
+
+int32_t HostAppCountDocuments() { return static_cast<int32_t>(CurrentHost().documents().size()); }
+
+ZPD_Document HostAppGetDocumentByIndex(int32_t index) {
+  const auto& documents = CurrentHost().documents();
+  if (index < 0 || static_cast<size_t>(index) >= documents.size()) return nullptr;
+  return ToHandle<ZPD_Document>(documents[static_cast<size_t>(index)]->handle());
+}
+
 }  // namespace hostsim::ops

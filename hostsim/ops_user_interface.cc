@@ -9,7 +9,11 @@ namespace hostsim::ops {
 void HostBitmapDestroy(ZPD_Bitmap bitmap) {
   Host& host = CurrentHost();
   if (host.Resolve<void>(bitmap, HandleKind::Bitmap, "HostBitmapDestroy") == nullptr) return;
-  host.handles().Destroy(FromHandle(bitmap));
+  if (host.FindPlugInObject(FromHandle(bitmap)) != nullptr) {
+    host.DestroyPlugInObject(FromHandle(bitmap));
+  } else {
+    host.handles().Destroy(FromHandle(bitmap));
+  }
 }
 
 void HostToolButtonRelease(ZPD_ToolButton button_handle) {

@@ -31,6 +31,8 @@ Matrix InverseOrIdentity(const Matrix& m) {
   return inverse;
 }
 
+constexpr int32_t kSavedStateFloats = 3;
+
 bool IsQuarterTurn(const Matrix& m) { return (m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0); }
 
 }  // namespace
@@ -101,6 +103,35 @@ void HostDocViewGotoPage(ZPD_DocView view_handle, int32_t page_index) {
   }
 }
 
+int32_t HostDocViewCountPageViews(ZPD_DocView view_handle) {
+  DocView* view = ResolveDocView(view_handle, "HostDocViewCountPageViews");
+  return view != nullptr ? static_cast<int32_t>(view->page_views().size()) : 0;
+}
+
+ZPD_PageView HostDocViewGetPageView(ZPD_DocView view_handle, int32_t index) {
+  DocView* view = ResolveDocView(view_handle, "HostDocViewGetPageView");
+  if (view == nullptr || index < 0 || static_cast<size_t>(index) >= view->page_views().size()) return nullptr;
+  return ToHandle<ZPD_PageView>(view->page_views()[static_cast<size_t>(index)]->handle());
+}
+
+// The saved state: the view's rotation as the int, then its zoom and where
+// the page's top-left lay in the window.
+void HostDocViewRestoreState(ZPD_DocView view_handle, int32_t page_index, int32_t saved, const float* values,
+                             int32_t count) {
+  DocView* view = ResolveDocView(view_handle, "HostDocViewRestoreState");
+  if (view == nullptr) return;
+  if (values == nullptr || count != kSavedStateFloats) {
+    CurrentHost().Error("HostDocViewRestoreState: " + std::to_string(count) + " values, the host saved " +
+                        std::to_string(kSavedStateFloats));
+    return;
+  }
+  PageView* page_view = PageViewAt(view, page_index, "HostDocViewRestoreState");
+  if (page_view == nullptr) return;
+  view->SetZoom(values[0]);
+  view->SetRotation(static_cast<float>(saved));
+  view->ScrollTo(page_view->layout_x - values[1], page_view->layout_y - values[2]);
+}
+
 // ---- Page views
 
 ZPD_Document HostPageViewGetDocument(ZPD_PageView view_handle) {
@@ -145,7 +176,7 @@ HostDeviceRect* HostPageViewPageRectToDevice(ZPD_PageView view_handle, const Hos
 
 ZPD_Window HostPageViewGetWindow(ZPD_PageView view_handle) {
   PageView* view = ResolvePageView(view_handle, "HostPageViewGetWindow");
-  return view != nullptr ? ToHandle<ZPD_Window>(view->doc_view()->window()) : nullptr;
+  return view != nullptr ? reinterpret_cast<ZPD_Window>(view->doc_view()->window()) : nullptr;
 }
 
 void HostPageViewInvalidate(ZPD_PageView view_handle) {
@@ -172,6 +203,22 @@ HostPagePoint* HostPageViewDeviceToPagePoint(HostPagePoint* out, ZPD_PageView vi
   TransformPoint(InverseOrIdentity(view->DisplayMatrix()), static_cast<float>(x), static_cast<float>(y), &out->x,
                  &out->y);
   return out;
+}
+
+int HostPageViewSaveState(ZPD_PageView view_handle, int32_t* saved, float* values, int32_t* count) {
+  if (!CheckOut(saved, "HostPageViewSaveState") || !CheckOut(count, "HostPageViewSaveState")) return 0;
+  PageView* view = ResolvePageView(view_handle, "HostPageViewSaveState");
+  if (view == nullptr) return 0;
+  *saved = static_cast<int32_t>(std::lround(view->doc_view()->rotation()));
+  if (values == nullptr) {
+    *count = kSavedStateFloats;
+    return 1;
+  }
+  const float state[kSavedStateFloats] = {view->doc_view()->zoom(), view->origin_x, view->origin_y};
+  const int32_t n = std::clamp(*count, 0, kSavedStateFloats);
+  std::copy(state, state + n, values);
+  *count = n;
+  return 1;
 }
 
 int32_t HostPageViewGetPageIndex(ZPD_PageView view_handle) {

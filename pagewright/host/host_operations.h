@@ -24,7 +24,7 @@
 // devices, 107 colour spaces, 151-154 and 162 ribbon, 170 format bar.
 // Our own categories: 200 wide strings, 201 byte-string arrays, 202 property
 // panel, 203 text objects, 204 image objects, 205 form objects, 206 form
-// contents, 207 text states, 208 colours, 209 fonts.
+// contents, 207 text states, 208 colours, 209 fonts, 210 file reads.
 //
 // Conventions: text is UTF-8 (const char*) for names and UTF-16
 // (const char16_t*) for what a person reads; predicates answer 0 or 1;
@@ -47,6 +47,7 @@
   X(HostMatrixTransformDistance, 1, 15, float(HostMatrixRecord matrix, float distance))                         \
   /* 2 bitmaps */                                                                                               \
   X(HostBitmapDestroy, 2, 2, void(ZPD_Bitmap bitmap))                                                           \
+  X(HostBitmapLoadImage, 2, 100, ZPD_Bitmap(ZPD_FileRead stream))                                               \
   /* 19 tools */                                                                                                \
   X(HostToolCreate, 19, 0, ZPD_Tool(const char* name, const ToolCallbacks* callbacks))                          \
   X(HostToolSetSelectionHandlerName, 19, 4, void(ZPD_Tool tool, const char* handler_name))                      \
@@ -67,6 +68,8 @@
   X(HostAppRegisterObjectHandler, 20, 100, int(const ObjectHandlerCallbacks* callbacks))                        \
   X(HostAppRegisterCaptureHandler, 20, 101, int(const CaptureHandlerCallbacks* callbacks))                      \
   X(HostAppRegisterAppEventHandler, 20, 102, int(const AppEventCallbacks* callbacks))                           \
+  X(HostAppCountDocuments, 20, 103, int32_t())                                                                  \
+  X(HostAppGetDocumentByIndex, 20, 104, ZPD_Document(int32_t index))                                            \
   /* 23 toolbar buttons */                                                                                      \
   X(HostToolButtonRelease, 23, 1, void(ZPD_ToolButton button))                                                  \
   /* 24 toolbars */                                                                                             \
@@ -102,6 +105,10 @@
   X(HostDocViewGetVisiblePageView, 31, 101, ZPD_PageView(ZPD_DocView view, int32_t index))                      \
   X(HostDocViewScrollTo, 31, 102, void(ZPD_DocView view, int32_t page_index, float x, float y))                 \
   X(HostDocViewGotoPage, 31, 103, void(ZPD_DocView view, int32_t page_index))                                   \
+  X(HostDocViewCountPageViews, 31, 104, int32_t(ZPD_DocView view))                                              \
+  X(HostDocViewGetPageView, 31, 105, ZPD_PageView(ZPD_DocView view, int32_t index))                             \
+  X(HostDocViewRestoreState, 31, 106,                                                                           \
+    void(ZPD_DocView view, int32_t page_index, int32_t saved, const float* values, int32_t count))              \
   /* 32 page views */                                                                                           \
   X(HostPageViewGetDocument, 32, 0, ZPD_Document(ZPD_PageView view))                                            \
   X(HostPageViewGetDocView, 32, 1, ZPD_DocView(ZPD_PageView view))                                              \
@@ -116,6 +123,7 @@
   X(HostPageViewDeviceToPagePoint, 32, 101,                                                                     \
     HostPagePoint*(HostPagePoint * out, ZPD_PageView view, int32_t x, int32_t y))                               \
   X(HostPageViewGetPageIndex, 32, 102, int32_t(ZPD_PageView view))                                              \
+  X(HostPageViewSaveState, 32, 103, int(ZPD_PageView view, int32_t* saved, float* values, int32_t* count))      \
   /* 73 page content */                                                                                         \
   X(HostPageGetHeadPosition, 73, 6, ZPD_Position(ZPD_Page page))                                                \
   X(HostPageGetTailPosition, 73, 7, ZPD_Position(ZPD_Page page))                                                \
@@ -131,6 +139,11 @@
   X(HostPathGetPointCount, 76, 2, int32_t(ZPD_Path path))                                                       \
   X(HostPathGetPoint, 76, 6, HostPathPoint*(HostPathPoint * out, ZPD_Path path, int32_t index))                 \
   X(HostPathTransform, 76, 100, void(ZPD_Path path, HostMatrixRecord matrix))                                   \
+  X(HostPathNew, 76, 101, ZPD_Path())                                                                           \
+  X(HostPathDestroy, 76, 102, void(ZPD_Path path))                                                              \
+  X(HostPathSetPointCount, 76, 103, void(ZPD_Path path, int32_t count))                                         \
+  X(HostPathSetPoint, 76, 104, void(ZPD_Path path, int32_t index, float x, float y, int32_t flag))              \
+  X(HostPathAppendRect, 76, 105, void(ZPD_Path path, float left, float bottom, float right, float top))         \
   /* 78 colour state */                                                                                         \
   X(HostColorStateSetStrokeColor, 78, 5,                                                                        \
     void(ZPD_ColorState state, ZPD_ColorSpace space, const float* components, int32_t count))                   \
@@ -141,6 +154,10 @@
   /* 81 graphic state */                                                                                        \
   X(HostGraphStateSetLineWidth, 81, 14, void(ZPD_GraphState state, float width))                                \
   X(HostGraphStateGetLineWidth, 81, 100, float(ZPD_GraphState state))                                           \
+  X(HostGraphStateNew, 81, 101, ZPD_GraphState())                                                               \
+  X(HostGraphStateDestroy, 81, 102, void(ZPD_GraphState state))                                                 \
+  X(HostGraphStateSetLineCap, 81, 103, void(ZPD_GraphState state, int32_t cap))                                 \
+  X(HostGraphStateSetLineJoin, 81, 104, void(ZPD_GraphState state, int32_t join))                               \
   /* 82 page objects */                                                                                         \
   X(HostPageObjectDestroy, 82, 1, void(ZPD_PageObject object))                                                  \
   X(HostPageObjectGetBBox, 82, 10, HostPageRect*(HostPageRect * out, ZPD_PageObject object))                    \
@@ -160,6 +177,14 @@
   /* 86 shading objects */                                                                                      \
   X(HostShadingObjectGetMatrix, 86, 100, void(ZPD_PageObject object, HostMatrixRecord* out))                    \
   X(HostShadingObjectTransform, 86, 101, void(ZPD_PageObject object, HostMatrixRecord matrix))                  \
+  /* 95 render devices */                                                                                       \
+  X(HostRenderDrawPath, 95, 100,                                                                                \
+    int(ZPD_RenderDevice device, ZPD_Path path, HostMatrixRecord matrix, ZPD_GraphState state,                  \
+        uint32_t fill_argb, uint32_t stroke_argb, int32_t fill_mode, int32_t reserved1, int32_t reserved2,      \
+        int32_t reserved3))                                                                                     \
+  /* 97 Windows devices */                                                                                      \
+  X(HostWindowsDeviceNew, 97, 100, ZPD_RenderDevice(ZPD_DeviceContext dc))                                      \
+  X(HostWindowsDeviceDestroy, 97, 101, void(ZPD_RenderDevice device))                                           \
   /* 107 colour spaces */                                                                                       \
   X(HostColorSpaceGetStock, 107, 0, ZPD_ColorSpace(int32_t family))                                             \
   X(HostColorSpaceGetFamily, 107, 100, int32_t(ZPD_ColorSpace space))                                           \
@@ -205,7 +230,10 @@
   X(HostColorGetColorSpace, 208, 2, ZPD_ColorSpace(ZPD_Color color))                                            \
   X(HostColorGetComponents, 208, 3, int32_t(ZPD_Color color, float* components, int32_t capacity))              \
   /* 209 fonts */                                                                                               \
-  X(HostFontMapCharCode, 209, 0, uint32_t(ZPD_Font font, uint32_t unicode))
+  X(HostFontMapCharCode, 209, 0, uint32_t(ZPD_Font font, uint32_t unicode))                                     \
+  /* 210 file reads */                                                                                          \
+  X(HostFileReadCreate, 210, 0, ZPD_FileRead(FileReadCallbacks callbacks))                                      \
+  X(HostFileReadRelease, 210, 1, void(ZPD_FileRead stream))
 // clang-format on
 
 // Semantics the host guarantees, where the name does not say it all:
@@ -255,6 +283,27 @@
 // - HostColorGetRGB answers 1 with bytes 0 to 255, 0 when the colour has no
 //   RGB value (a pattern); HostColorGetComponents answers how many components
 //   it wrote, at most `capacity`.
+// - HostPathNew and HostGraphStateNew make objects of the plug-in's, given
+//   back with HostPathDestroy and HostGraphStateDestroy. HostPathSetPointCount
+//   grows a path with (0, 0) move-to points or cuts it; HostPathSetPoint sets
+//   one point (flags as HostPathPoint); HostPathAppendRect appends the closed
+//   figure (left, bottom), (right, bottom), (right, top), (left, top), back
+//   to (left, bottom). Line caps: 0 butt, 1 round, 2 projecting square; line
+//   joins: 0 miter, 1 round, 2 bevel.
+// - HostWindowsDeviceNew makes a render device that draws on a device
+//   context; HostRenderDrawPath draws the path through the matrix, filled in
+//   fill_argb (fill mode 1 even-odd, 2 winding, 0 not filled) and stroked in
+//   stroke_argb with the state's line width, cap and join; colours are
+//   0xAARRGGBB and alpha 0 draws nothing. The reserved words are 0.
+// - HostPageViewSaveState answers the page view's display state as one int
+//   and a list of floats: with no list it answers the count, otherwise it
+//   fills at most *count floats. HostDocViewRestoreState shows the page of
+//   that index as the saved state had it. Only the host interprets the state.
+// - HostFileReadCreate copies the record and reads the data only through its
+//   callbacks (Read answers 1 when it filled the buffer, 0 otherwise);
+//   HostFileReadRelease calls the record's release and frees the stream.
+//   HostBitmapLoadImage decodes a PNG image read from the stream and answers
+//   a bitmap of the plug-in's (HostBitmapDestroy), null when it cannot.
 // - HostFormatBarActivate brings the format bar's ribbon category forward;
 //   hiding the format bar while it is forward shows the first category.
 

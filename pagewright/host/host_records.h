@@ -202,6 +202,16 @@ struct UndoItemCallbacks {
   void (*Release)(void* item);  // 4
 };
 
+// A read stream over data the plug-in keeps: the host reads the data only
+// through these callbacks and calls Release once when the stream goes.
+struct FileReadCallbacks {
+  uintptr_t size;                                                           // 0
+  void* data;                                                               // 1
+  int (*Read)(void* data, void* buffer, uint32_t offset, uint32_t count);  // 2
+  uint32_t (*GetSize)(void* data);                                          // 3
+  void (*Release)(void* data);                                              // 4
+};
+
 // Word counts of the host's documented sizes (bytes / 4 in a 32-bit build).
 #define ZPD_RECORD_WORDS(type, words) \
   static_assert(sizeof(type) == (words) * sizeof(void*), #type " must be " #words " pointer-sized words")
@@ -215,6 +225,7 @@ ZPD_RECORD_WORDS(PropertyProviderRelease, 3);
 ZPD_RECORD_WORDS(PropertyPageCallbacks, 13);
 ZPD_RECORD_WORDS(AppEventCallbacks, 18);
 ZPD_RECORD_WORDS(UndoItemCallbacks, 5);
+ZPD_RECORD_WORDS(FileReadCallbacks, 5);
 #undef ZPD_RECORD_WORDS
 
 static_assert(offsetof(ToolCallbacks, IsTracking) == 20 * sizeof(void*));

@@ -39,8 +39,11 @@ ZPD_DECLARE_HANDLE(ZPD_PropertyPanel);
 ZPD_DECLARE_HANDLE(ZPD_RibbonBar);
 ZPD_DECLARE_HANDLE(ZPD_RibbonCategory);
 ZPD_DECLARE_HANDLE(ZPD_FormatBar);
+ZPD_DECLARE_HANDLE(ZPD_RenderDevice);  // the host's drawing on a device context
+ZPD_DECLARE_HANDLE(ZPD_FileRead);      // a read stream over the plug-in's bytes
 // A native window of the host's process (a page view's window, a dialog's
-// parent). The host passes it through untouched.
+// parent): a window handle of the platform layer, which the host passes
+// through untouched.
 ZPD_DECLARE_HANDLE(ZPD_Window);
 
 // Any host operation as get(category, selector, plug-in id) returns it; the

@@ -11,6 +11,27 @@ const char* ObjectHandler_GetName(void* /*owner*/) { return kObjectHandlerName; 
 const char* SelectionHandler_GetName(void* /*owner*/) { return kSelectionHandlerName; }
 const char* CaptureHandler_GetName(void* /*owner*/) { return kCaptureHandlerName; }
 
+// The object handler's table as start-up fills it: the capture forwarders
+// call its callbacks.
+const ObjectHandlerCallbacks& ObjectHandlerTable(void* owner) {
+  static ObjectHandlerCallbacks table{};
+  FillObjectHandlerCallbacks(static_cast<CPagewrightApp*>(owner), &table);
+  return table;
+}
+
+// While the object handler holds the capture, the host sends the mouse to the
+// capture handler, which hands each event on unchanged.
+template <ObjectMouseFn ObjectHandlerCallbacks::*kEvent>
+int ForwardMouse(void* owner, ZPD_PageView view, ZPD_PageObject object, uint32_t flags, int32_t x, int32_t y) {
+  const ObjectMouseFn callback = ObjectHandlerTable(owner).*kEvent;
+  return callback != nullptr ? callback(owner, view, object, flags, x, y) : 0;
+}
+
+int PageCapture_IsTracking(void* owner) {
+  const auto callback = ObjectHandlerTable(owner).IsTracking;
+  return callback != nullptr ? callback(owner) : 0;
+}
+
 // Releases a menu item the shell added in classic mode: the items of its
 // submenu from the last to the first, then the item.
 void ReleaseMenuItemWithSubMenu(ZPD_Menu menu, const char* name) {
@@ -92,8 +113,13 @@ void FillCaptureHandlerCallbacks(CPagewrightApp* app, CaptureHandlerCallbacks* t
   t->GetName = &CaptureHandler_GetName;
   t->Reserved3 = kStubDoesNothing;
   t->Reserved4 = kStubDoesNothing;
-  // JOIN(service object): words 5 to 11 are the capture forwarders, each
-  // passing its arguments to the object-handler callback of the same event.
+  t->OnLButtonDown = &ForwardMouse<&ObjectHandlerCallbacks::OnLButtonDown>;
+  t->OnLButtonUp = &ForwardMouse<&ObjectHandlerCallbacks::OnLButtonUp>;
+  t->OnLButtonDblClk = &ForwardMouse<&ObjectHandlerCallbacks::OnLButtonDblClk>;
+  t->OnMouseMove = &ForwardMouse<&ObjectHandlerCallbacks::OnMouseMove>;
+  t->OnRButtonDown = &ForwardMouse<&ObjectHandlerCallbacks::OnRButtonDown>;
+  t->OnRButtonUp = &ForwardMouse<&ObjectHandlerCallbacks::OnRButtonUp>;
+  t->IsTracking = &PageCapture_IsTracking;
 }
 
 void FillPageViewHandlerCallbacks(CPagewrightApp* app, PageViewHandlerCallbacks* t) {
@@ -133,12 +159,11 @@ int RegisterEditorHandlers() {
   FillCaptureHandlerCallbacks(&app, &capture_handler);
   HostAppRegisterCaptureHandler(&capture_handler);
 
-  // JOIN(service object): the service object CAppEx is created here for the
-  // application object and kept.
+  app.CreateServiceObject();
   app.type_filter = 0;
 
   // JOIN(editing modules): CreateTextModule, CreateImageModule and
-  // CreatePathModule, each given the service object, in this order; each
+  // CreatePathModule, each given app.GetServiceObject(), in this order; each
   // non-null module is appended to app.modules and kept in its slot. Until the
   // modules exist the list stays empty.
 
@@ -184,20 +209,16 @@ void ShutDownPlugIn() {
   app.image_module = nullptr;
   app.path_module = nullptr;
 
-  // JOIN(drag mark and tip, service object): the tip is hidden and deleted,
-  // then the drag mark and the service object are deleted and their slots
-  // cleared.
-
-  if (app.page_view_icon != nullptr) {
-    HostBitmapDestroy(app.page_view_icon);
-    app.page_view_icon = nullptr;
-  }
+  app.DeleteTip();
+  app.DeleteDragMark();
+  app.DeleteServiceObject();
 
   // The plug-in lets go of every page object it still refers to and frees
   // the ones it took out of pages.
   app.ForgetPageObjects();
   app.DropAllDocumentFonts();
-  // JOIN(property pages): the two cached property-page bitmaps are deleted last.
+  // The page-view icon; the two cached property-page bitmaps go last.
+  app.FreeCachedPictures();
 }
 
 }  // namespace pagewright

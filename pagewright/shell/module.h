@@ -20,11 +20,11 @@ class IModule {
   // Paste of plain text: new text objects for the page view, appended to
   // `objects`; they belong to the caller.
   virtual void CreateTextObjects(ZPD_PageView view, const char16_t* text, std::vector<ZPD_PageObject>* objects) = 0;
-  // Paste of a bitmap at a page point; answers 1 when an object was inserted.
-  virtual int32_t InsertAtPoint(ZPD_PageView view, float page_x, float page_y, int32_t view_rotation,
-                                ZPD_Bitmap bitmap) = 0;
-
- protected:
+  // Paste of a bitmap at a page point, turned by the page view's rotation:
+  // answers the new page object, none when nothing was inserted.
+  virtual ZPD_PageObject InsertAtPoint(ZPD_PageView view, HostPagePoint point, int32_t view_rotation,
+                                       ZPD_Bitmap bitmap) = 0;
+  // Deletes the module; Release calls it.
   virtual ~IModule() = default;
 };
 

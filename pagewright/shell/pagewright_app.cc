@@ -7,7 +7,10 @@
 #include "pagewright/shell/page_objects.h"
 #include "pagewright/shell/page_state.h"
 #include "pagewright/shell/property_provider.h"
-#include "pagewright/shell/string_table.h"
+#include "pagewright/shell/plugin_resources.h"
+#include "pagewright/shell/resource_loading.h"
+#include "pagewright/shell/service_object.h"
+#include "platform/desktop.h"
 
 namespace pagewright {
 namespace {
@@ -16,6 +19,9 @@ constexpr uint32_t kTextToolsTitle = 49033;  // "Text Tools"
 constexpr int32_t kSelectionFramePixels = 1;
 constexpr int32_t kHoverFramePixels = 4;
 constexpr size_t kFontMapBuckets = 10;
+constexpr uint32_t kPageViewIconId = 1031;
+constexpr uint32_t kNoColorId = 1160;
+constexpr uint32_t kNoColorDisabledId = 1161;
 
 }  // namespace
 
@@ -110,11 +116,9 @@ void CPagewrightApp::SetFocusObject(ZPD_PageObject object, bool redraw) {
 
 void CPagewrightApp::InvalidateHoverFrame(ZPD_PageView view, ZPD_PageObject object) {
   const HostDeviceRect frame = InflateDeviceBox(GetObjectDeviceBox(view, object), kHoverFramePixels);
-  const ZPD_Window window = HostPageViewGetWindow(view);
-  // JOIN(window stand-in): `frame` is invalidated in `window` without
-  // erasing once the plug-in reaches windows.
-  static_cast<void>(frame);
-  static_cast<void>(window);
+  const auto window = reinterpret_cast<platform::WindowHandle>(HostPageViewGetWindow(view));
+  const platform::Rect rect{frame.left, frame.top, frame.right, frame.bottom};
+  platform::Desktop::Current().Invalidate(window, &rect, platform::EraseMode::Keep);
 }
 
 void CPagewrightApp::SetHoverObject(ZPD_PageView view, ZPD_PageObject object) {
@@ -138,7 +142,7 @@ void CPagewrightApp::SetCurrentPageView(ZPD_PageView view, bool redraw) {
 }
 
 void CPagewrightApp::SetEditTarget(ZPD_PageView view, ZPD_PageObject object, DevicePoint point) {
-  edit_target = EditTarget{view, object, point};
+  if (service_ != nullptr) service_->SetEditTarget(view, object, point);
   FreeRetiredObjects();
 }
 
@@ -188,14 +192,15 @@ void CPagewrightApp::DropHeldPageState() { held_page_state_.reset(); }
 
 void CPagewrightApp::ResetTransientState() {
   DropHeldPageState();
-  // JOIN(drag mark and tip): the tip is hidden and deleted, then the drag
-  // mark is deleted.
+  DeleteTip();
+  DeleteDragMark();
 }
 
 // ---- Retired objects
 
 bool CPagewrightApp::RefersTo(ZPD_PageObject object) const {
-  return IsSelected(object) || object == focus_object || object == hover_object || object == edit_target.object;
+  const ZPD_PageObject target = service_ != nullptr ? service_->GetTargetObject() : nullptr;
+  return IsSelected(object) || object == focus_object || object == hover_object || object == target;
 }
 
 void CPagewrightApp::RetireObject(ZPD_PageObject object) {
@@ -222,7 +227,7 @@ void CPagewrightApp::ForgetPageObjects() {
   focus_object = nullptr;
   hover_page_view = nullptr;
   hover_object = nullptr;
-  edit_target = EditTarget{};
+  if (service_ != nullptr) service_->ForgetEditTarget();
   current_page_view = nullptr;
   paste_point = DevicePoint{0, 0};
   saved_ribbon_category = nullptr;
@@ -231,9 +236,55 @@ void CPagewrightApp::ForgetPageObjects() {
 
 // ---- Resources and caches
 
-std::u16string CPagewrightApp::LoadResourceString(uint32_t id) const {
-  const char16_t* text = FindStringResource(id);
-  return text != nullptr ? std::u16string(text) : std::u16string();
+void CPagewrightApp::CreateServiceObject() { service_ = std::make_unique<CAppEx>(this); }
+
+void CPagewrightApp::DeleteServiceObject() { service_.reset(); }
+
+IDragMark* CPagewrightApp::GetDragMark() {
+  if (drag_mark_ == nullptr) drag_mark_ = std::make_unique<CPW_DragMark>();
+  return drag_mark_.get();
+}
+
+void CPagewrightApp::DeleteDragMark() { drag_mark_.reset(); }
+
+ITip* CPagewrightApp::GetTip(ZPD_Window window) {
+  if (tip_ != nullptr && tip_->owner() == window) return tip_.get();
+  DeleteTip();
+  tip_ = std::make_unique<CTip>(window);
+  return tip_.get();
+}
+
+void CPagewrightApp::DeleteTip() {
+  if (tip_ == nullptr) return;
+  tip_->Show(0, 0);
+  tip_.reset();
+}
+
+std::u16string CPagewrightApp::LoadResourceString(uint32_t id) const { return LoadWideString(PlugInResources(), id); }
+
+ZPD_Bitmap CPagewrightApp::GetPageViewIcon() {
+  if (page_view_icon == nullptr) page_view_icon = LoadPngResource(kPageViewIconId);
+  return page_view_icon;
+}
+
+platform::BitmapHandle CPagewrightApp::GetPropertyBitmap(PropertyBitmap which) {
+  const bool disabled = which == PropertyBitmap::Disabled;
+  platform::BitmapHandle& slot = disabled ? property_bitmap_disabled : property_bitmap;
+  if (slot == nullptr) {
+    slot = platform::LoadBitmapResource(PlugInResources(), disabled ? kNoColorDisabledId : kNoColorId);
+  }
+  return slot;
+}
+
+void CPagewrightApp::FreeCachedPictures() {
+  if (page_view_icon != nullptr) {
+    HostBitmapDestroy(page_view_icon);
+    page_view_icon = nullptr;
+  }
+  platform::ReleaseBitmap(property_bitmap);
+  platform::ReleaseBitmap(property_bitmap_disabled);
+  property_bitmap = nullptr;
+  property_bitmap_disabled = nullptr;
 }
 
 void CPagewrightApp::SetDocumentFont(ZPD_PdfDocument document, const std::u16string& name, ZPD_Font font) {

@@ -12,20 +12,16 @@
 #include "pagewright/host/host_types.h"
 #include "pagewright/shell/module.h"
 #include "pagewright/shell/page_geometry.h"
+#include "platform/user_objects.h"
 
 namespace pagewright {
 
+class CAppEx;
+class CPW_DragMark;
 class CPW_PageState;
-
-// The object, page view and device point the shell hands to an editing module
-// before it switches to the module's tool.
-// JOIN(service object): the record becomes the service object's edit target,
-// which its target getters and setters read and write.
-struct EditTarget {
-  ZPD_PageView page_view = nullptr;
-  ZPD_PageObject object = nullptr;
-  DevicePoint point{0, 0};
-};
+class CTip;
+class IDragMark;
+class ITip;
 
 class CPagewrightApp {
  public:
@@ -67,6 +63,8 @@ class CPagewrightApp {
   // Another page view empties the selection and becomes the document's
   // current selection holder.
   void SetCurrentPageView(ZPD_PageView view, bool redraw);
+  // Writes the service object's edit target (the object, page view and
+  // device point a module's tool starts from).
   void SetEditTarget(ZPD_PageView view, ZPD_PageObject object, DevicePoint point);
 
   // ---- After every change of the selection: the format controls, the shape
@@ -77,6 +75,7 @@ class CPagewrightApp {
   void HoldPageState();
   void DropHeldPageState();
   CPW_PageState* GetHeldPageState() const { return held_page_state_.get(); }
+  // Drops the held snapshot, hides and deletes the tip, deletes the drag mark.
   void ResetTransientState();
 
   // ---- Objects taken out of a page and not put back (by undo and redo, by
@@ -89,14 +88,33 @@ class CPagewrightApp {
   // At shut-down: lets go of every page object and page view the state
   // refers to, drops the held snapshot and frees every retired object.
   void ForgetPageObjects();
+  // Frees the retired objects nothing refers to any more.
+  void FreeRetiredObjects();
 
-  // ---- Resources and caches
+  // ---- Service object, feedback objects, resources and caches
+  // Made at start-up before the modules, deleted at shut-down after them.
+  void CreateServiceObject();
+  void DeleteServiceObject();
+  CAppEx* GetServiceObject() const { return service_.get(); }
+  // The drag mark, made on first use.
+  IDragMark* GetDragMark();
+  void DeleteDragMark();
+  // The tip of that window: a tip of another window is hidden and deleted
+  // (its window destroyed) and a new one made.
+  ITip* GetTip(ZPD_Window window);
+  // Hides and deletes the tip.
+  void DeleteTip();
+  CTip* tip() const { return tip_.get(); }
   // Text of one of the plug-in's string resources; empty when it has none.
   std::u16string LoadResourceString(uint32_t id) const;
-  // JOIN(drag mark and tip): GetDragMark makes the drag mark on first use;
-  // GetTip(window) answers the tip of that window, replacing (hiding and
-  // deleting) a tip of another window. JOIN(resources): GetPageViewIcon (PNG
-  // 1031) and GetPropertyBitmap (bitmaps 1161 and 1160) load on first use.
+  // The rotation grip's icon (PNG 1031), loaded on first use and kept.
+  ZPD_Bitmap GetPageViewIcon();
+  // The colour buttons' "no colour" bitmap (1160) or its disabled form
+  // (1161), loaded on first use and kept.
+  enum class PropertyBitmap { Normal, Disabled };
+  platform::BitmapHandle GetPropertyBitmap(PropertyBitmap which);
+  // Frees the cached icon and bitmaps.
+  void FreeCachedPictures();
   // Fonts found for each PDF document, by name.
   void SetDocumentFont(ZPD_PdfDocument document, const std::u16string& name, ZPD_Font font);
   ZPD_Font FindDocumentFont(ZPD_PdfDocument document, const std::u16string& name) const;
@@ -120,7 +138,6 @@ class CPagewrightApp {
   ZPD_PageObject focus_object = nullptr;
   ZPD_PageView hover_page_view = nullptr;
   ZPD_PageObject hover_object = nullptr;
-  EditTarget edit_target;
   // Device point of the next paste; (0, 0) again when the page view changes.
   DevicePoint paste_point{0, 0};
   // The ribbon category shown before the format bar was brought forward.
@@ -136,14 +153,19 @@ class CPagewrightApp {
 
   // Cached icon of page views, loaded on first use.
   ZPD_Bitmap page_view_icon = nullptr;
+  // Cached "no colour" bitmaps of the property pages.
+  platform::BitmapHandle property_bitmap = nullptr;
+  platform::BitmapHandle property_bitmap_disabled = nullptr;
 
  private:
   void InvalidateHoverFrame(ZPD_PageView view, ZPD_PageObject object);
   void RedrawObject(ZPD_PageObject object);
   bool RefersTo(ZPD_PageObject object) const;
-  void FreeRetiredObjects();
 
   std::unique_ptr<CPW_PageState> held_page_state_;
+  std::unique_ptr<CAppEx> service_;
+  std::unique_ptr<CPW_DragMark> drag_mark_;
+  std::unique_ptr<CTip> tip_;
   std::vector<ZPD_PageObject> retired_;
   // Inner maps are made on demand with 10 buckets.
   std::map<ZPD_PdfDocument, std::unordered_map<std::u16string, ZPD_Font>> font_maps_;

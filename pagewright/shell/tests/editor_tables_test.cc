@@ -106,8 +106,24 @@ TEST_F(EditorTablesTest, EveryWordOfTheShellsTables) {
 
   ASSERT_EQ(r.capture_handlers.size(), 1u);
   const CaptureHandlerCallbacks& capture = r.capture_handlers[0].callbacks;
-  CheckTable(capture, 12, {{2, Word::Callback}, {3, Word::DoesNothing}, {4, Word::DoesNothing}});
+  CheckTable(capture, 12,
+             {{2, Word::Callback},
+              {3, Word::DoesNothing},
+              {4, Word::DoesNothing},
+              {5, Word::Callback},
+              {6, Word::Callback},
+              {7, Word::Callback},
+              {8, Word::Callback},
+              {9, Word::Callback},
+              {10, Word::Callback},
+              {11, Word::Callback}});
   EXPECT_STREQ(RecordCallback<const char* (*)(void*)>(&capture, 2)(owner_), "CapturePageObject");
+  // The forwarders answer what the object handler's words answer: until its
+  // mouse callbacks land, those words are empty and answer 0.
+  for (size_t word = 5; word <= 10; ++word) {
+    EXPECT_EQ(RecordCallback<ObjectMouseFn>(&capture, word)(owner_, nullptr, nullptr, 0, 1, 1), 0) << word;
+  }
+  EXPECT_EQ(RecordCallback<int (*)(void*)>(&capture, 11)(owner_), 0);
 
   ASSERT_EQ(r.page_view_handlers.size(), 1u);
   CheckTable(r.page_view_handlers[0], 41, {});

@@ -1,0 +1,242 @@
+// Host operations of paths and graphic states the plug-in makes, render
+// devices on device contexts, read streams over the plug-in's bytes and the
+// images loaded from them.
+#include <png.h>
+
+#include <cstring>
+#include <limits>
+
+#include "hostsim/geometry.h"
+#include "hostsim/ops.h"
+#include "hostsim/ops_support.h"
+#include "platform/device_context.h"
+
+namespace hostsim::ops {
+namespace {
+
+PathData* ResolvePathData(ZPD_Path handle, const char* op) {
+  return CurrentHost().Resolve<PathData>(handle, HandleKind::Path, op);
+}
+
+GraphState* ResolveGraphState(ZPD_GraphState handle, const char* op) {
+  return CurrentHost().Resolve<GraphState>(handle, HandleKind::GraphState, op);
+}
+
+// Only what HostPathNew made may be destroyed; a path object's own path is
+// the host's.
+template <class T, class H>
+void DestroyMade(H handle, HandleKind kind, const char* op) {
+  Host& host = CurrentHost();
+  if (host.Resolve<void>(handle, kind, op) == nullptr) return;
+  if (host.FindPlugInObjectAs<T>(FromHandle(handle)) == nullptr) {
+    host.Error(std::string(op) + ": the " + HandleKindName(kind) + " is the host's, not one the plug-in made");
+    return;
+  }
+  host.DestroyPlugInObject(FromHandle(handle));
+}
+
+platform::PathPoint ToPlatformPoint(const PathPoint& p, const Matrix& m) {
+  platform::PathPoint out{};
+  TransformPoint(m, p.x, p.y, &out.x, &out.y);
+  const int32_t kind = p.flag & ~kPointCloseFigure;
+  out.verb = kind == kPointMoveTo   ? platform::PathVerb::MoveTo
+             : kind == kPointBezierTo ? platform::PathVerb::BezierTo
+                                      : platform::PathVerb::LineTo;
+  out.close_figure = (p.flag & kPointCloseFigure) != 0;
+  return out;
+}
+
+// Images larger than this are refused rather than allocated.
+constexpr uint64_t kMaxImagePixels = uint64_t{1} << 26;
+constexpr uint32_t kReadChunk = 4096;
+
+}  // namespace
+
+// ---- Paths the plug-in makes
+
+ZPD_Path HostPathNew() {
+  auto path = std::make_unique<FreePath>();
+  PathData* target = &path->path;
+  return ToHandle<ZPD_Path>(CurrentHost().AddPlugInObject(HandleKind::Path, std::move(path), target, "path"));
+}
+
+void HostPathDestroy(ZPD_Path path) { DestroyMade<FreePath>(path, HandleKind::Path, "HostPathDestroy"); }
+
+void HostPathSetPointCount(ZPD_Path path_handle, int32_t count) {
+  PathData* path = ResolvePathData(path_handle, "HostPathSetPointCount");
+  if (path == nullptr) return;
+  if (count < 0 || count > (1 << 24)) {
+    CurrentHost().Error("HostPathSetPointCount: count " + std::to_string(count));
+    return;
+  }
+  path->points.resize(static_cast<size_t>(count), PathPoint{0, 0, kPointMoveTo});
+}
+
+void HostPathSetPoint(ZPD_Path path_handle, int32_t index, float x, float y, int32_t flag) {
+  PathData* path = ResolvePathData(path_handle, "HostPathSetPoint");
+  if (path == nullptr) return;
+  if (index < 0 || static_cast<size_t>(index) >= path->points.size()) {
+    CurrentHost().Error("HostPathSetPoint: index " + std::to_string(index) + " of " +
+                        std::to_string(path->points.size()) + " points");
+    return;
+  }
+  path->points[static_cast<size_t>(index)] = PathPoint{x, y, flag};
+}
+
+void HostPathAppendRect(ZPD_Path path_handle, float left, float bottom, float right, float top) {
+  PathData* path = ResolvePathData(path_handle, "HostPathAppendRect");
+  if (path == nullptr) return;
+  path->points.push_back(PathPoint{left, bottom, kPointMoveTo});
+  path->points.push_back(PathPoint{right, bottom, kPointLineTo});
+  path->points.push_back(PathPoint{right, top, kPointLineTo});
+  path->points.push_back(PathPoint{left, top, kPointLineTo});
+  path->points.push_back(PathPoint{left, bottom, kPointLineTo | kPointCloseFigure});
+}
+
+// ---- Graphic states the plug-in makes
+
+ZPD_GraphState HostGraphStateNew() {
+  auto state = std::make_unique<FreeGraphState>();
+  GraphState* target = &state->state;
+  return ToHandle<ZPD_GraphState>(
+      CurrentHost().AddPlugInObject(HandleKind::GraphState, std::move(state), target, "graphic state"));
+}
+
+void HostGraphStateDestroy(ZPD_GraphState state) {
+  DestroyMade<FreeGraphState>(state, HandleKind::GraphState, "HostGraphStateDestroy");
+}
+
+void HostGraphStateSetLineCap(ZPD_GraphState state_handle, int32_t cap) {
+  GraphState* state = ResolveGraphState(state_handle, "HostGraphStateSetLineCap");
+  if (state == nullptr) return;
+  if (cap < 0 || cap > 2) {
+    CurrentHost().Error("HostGraphStateSetLineCap: cap " + std::to_string(cap));
+    return;
+  }
+  state->line_cap = cap;
+}
+
+void HostGraphStateSetLineJoin(ZPD_GraphState state_handle, int32_t join) {
+  GraphState* state = ResolveGraphState(state_handle, "HostGraphStateSetLineJoin");
+  if (state == nullptr) return;
+  if (join < 0 || join > 2) {
+    CurrentHost().Error("HostGraphStateSetLineJoin: join " + std::to_string(join));
+    return;
+  }
+  state->line_join = join;
+}
+
+// ---- Render devices
+
+ZPD_RenderDevice HostWindowsDeviceNew(ZPD_DeviceContext dc) {
+  Host& host = CurrentHost();
+  if (dc == nullptr) {
+    host.Error("HostWindowsDeviceNew: no device context");
+    return nullptr;
+  }
+  auto device = std::make_unique<RenderDevice>();
+  device->dc = reinterpret_cast<platform::DeviceContext*>(dc);
+  RenderDevice* target = device.get();
+  return ToHandle<ZPD_RenderDevice>(
+      host.AddPlugInObject(HandleKind::RenderDevice, std::move(device), target, "Windows render device"));
+}
+
+void HostWindowsDeviceDestroy(ZPD_RenderDevice device) {
+  DestroyMade<RenderDevice>(device, HandleKind::RenderDevice, "HostWindowsDeviceDestroy");
+}
+
+int HostRenderDrawPath(ZPD_RenderDevice device_handle, ZPD_Path path_handle, HostMatrixRecord matrix,
+                       ZPD_GraphState state_handle, uint32_t fill_argb, uint32_t stroke_argb, int32_t fill_mode,
+                       int32_t reserved1, int32_t reserved2, int32_t reserved3) {
+  Host& host = CurrentHost();
+  auto* device = host.Resolve<RenderDevice>(device_handle, HandleKind::RenderDevice, "HostRenderDrawPath");
+  PathData* path = ResolvePathData(path_handle, "HostRenderDrawPath");
+  GraphState* state = ResolveGraphState(state_handle, "HostRenderDrawPath");
+  if (device == nullptr || path == nullptr || state == nullptr) return 0;
+  if (fill_mode < 0 || fill_mode > 2 || reserved1 != 0 || reserved2 != 0 || reserved3 != 0) {
+    host.Error("HostRenderDrawPath: fill mode " + std::to_string(fill_mode) + " or a reserved word not 0");
+    return 0;
+  }
+  host.render_calls().push_back(RenderCall{path->points, matrix, *state, fill_argb, stroke_argb, fill_mode});
+
+  std::vector<platform::PathPoint> points;
+  points.reserve(path->points.size());
+  for (const PathPoint& p : path->points) points.push_back(ToPlatformPoint(p, matrix));
+  platform::PathPaint paint;
+  paint.fill_argb = fill_argb;
+  paint.fill_rule = fill_mode == 1   ? platform::FillRule::EvenOdd
+                    : fill_mode == 2 ? platform::FillRule::Winding
+                                     : platform::FillRule::None;
+  paint.stroke_argb = stroke_argb;
+  paint.line_width = state->line_width;
+  paint.cap = static_cast<platform::LineCap>(state->line_cap);
+  paint.join = static_cast<platform::LineJoin>(state->line_join);
+  device->dc->DrawPath(points, paint);
+  return 1;
+}
+
+// ---- Read streams and images
+
+ZPD_FileRead HostFileReadCreate(FileReadCallbacks callbacks) {
+  Host& host = CurrentHost();
+  auto stream = std::make_unique<FileReadStream>();
+  if (!CopyRecord(&callbacks, &stream->callbacks, "HostFileReadCreate")) return nullptr;
+  if (stream->callbacks.Read == nullptr || stream->callbacks.GetSize == nullptr) {
+    host.Error("HostFileReadCreate: the record has no read or size callback");
+    return nullptr;
+  }
+  FileReadStream* target = stream.get();
+  return ToHandle<ZPD_FileRead>(host.AddPlugInObject(HandleKind::FileRead, std::move(stream), target, "read stream"));
+}
+
+void HostFileReadRelease(ZPD_FileRead stream_handle) {
+  Host& host = CurrentHost();
+  auto* stream = host.Resolve<FileReadStream>(stream_handle, HandleKind::FileRead, "HostFileReadRelease");
+  if (stream == nullptr) return;
+  const FileReadCallbacks callbacks = stream->callbacks;
+  host.DestroyPlugInObject(FromHandle(stream_handle));
+  host.CallPlugIn(callbacks.Release, callbacks.data);
+}
+
+ZPD_Bitmap HostBitmapLoadImage(ZPD_FileRead stream_handle) {
+  Host& host = CurrentHost();
+  auto* stream = host.Resolve<FileReadStream>(stream_handle, HandleKind::FileRead, "HostBitmapLoadImage");
+  if (stream == nullptr) return nullptr;
+  const FileReadCallbacks callbacks = stream->callbacks;
+  const uint32_t size = host.CallPlugIn(callbacks.GetSize, callbacks.data);
+  if (size == 0 || size > (1u << 28)) return nullptr;
+
+  // Read the way a file-backed reader does: in chunks, front to back.
+  std::vector<unsigned char> bytes(size);
+  for (uint32_t offset = 0; offset < size;) {
+    const uint32_t count = std::min(kReadChunk, size - offset);
+    const int answer = host.CallPlugIn(callbacks.Read, callbacks.data, bytes.data() + offset, offset, count);
+    host.file_reads().push_back(FileReadCall{FromHandle(stream_handle), offset, count, answer});
+    if (answer != 1) return nullptr;
+    offset += count;
+  }
+
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) return nullptr;
+  if (image.width == 0 || image.height == 0 || uint64_t{image.width} * image.height > kMaxImagePixels ||
+      image.width > static_cast<uint32_t>(std::numeric_limits<int32_t>::max() / 4)) {
+    png_image_free(&image);
+    return nullptr;
+  }
+  image.format = PNG_FORMAT_BGRA;
+  auto bitmap = std::make_unique<HostBitmap>();
+  bitmap->width = static_cast<int32_t>(image.width);
+  bitmap->height = static_cast<int32_t>(image.height);
+  bitmap->pixels.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, bitmap->pixels.data(), 0, nullptr) == 0) {
+    png_image_free(&image);
+    return nullptr;
+  }
+  HostBitmap* target = bitmap.get();
+  const std::string label = "bitmap " + std::to_string(bitmap->width) + " x " + std::to_string(bitmap->height);
+  return ToHandle<ZPD_Bitmap>(host.AddPlugInObject(HandleKind::Bitmap, std::move(bitmap), target, label));
+}
+
+}  // namespace hostsim::ops

@@ -1,0 +1,19 @@
+// The plug-in's resources, compiled into it as data: its string table,
+// cursors, bitmaps, PNG images and menus, by the numbers the shell and the
+// editing modules load them with.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/resources.h"
+
+namespace pagewright {
+
+// The plug-in's resource module (what IApp::GetResourceInstance answers).
+platform::ModuleHandle PlugInResources();
+
+// The PNG images (plugin_png_resources.cc, generated).
+extern const platform::BinaryResource kPngResources[];
+extern const size_t kPngResourceCount;
+
+}  // namespace pagewright
