@@ -1,0 +1,197 @@
+#include "platform/desktop.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/device_context.h"
+
+namespace platform {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Records what reaches it; the tests script its answers.
+struct RecordingHandler : WindowHandler {
+  std::vector<std::string>* journal;
+  std::string name;
+  bool erases = false;
+  RecordingHandler(std::vector<std::string>* j, std::string n) : journal(j), name(std::move(n)) {}
+  bool OnEraseBackground(DeviceContext&) override {
+    journal->push_back(name + " erase");
+    return erases;
+  }
+  void OnPaint(DeviceContext& dc) override {
+    journal->push_back(name + " paint");
+    dc.FillSolidRect(Rect{0, 0, 2, 2}, 0x0000FF);
+  }
+  void OnMouseMove(Point p, uint32_t) override {
+    journal->push_back(name + " move " + std::to_string(p.x) + "," + std::to_string(p.y));
+  }
+  void OnTimer(uintptr_t id) override { journal->push_back(name + " timer " + std::to_string(id)); }
+  void OnDestroyed() override { journal->push_back(name + " destroyed"); }
+};
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  WindowHandle Make(WindowHandle parent, Rect rect, WindowHandler* handler, Visibility visibility = Visibility::Shown) {
+    WindowCreateParams params;
+    params.class_name = class_name_;
+    params.kind = parent != nullptr ? WindowKind::Child : WindowKind::TopLevel;
+    params.visibility = visibility;
+    params.rect = rect;
+    params.parent = parent;
+    return desktop_.Create(params, handler);
+  }
+
+  Desktop desktop_;
+  std::string class_name_ = desktop_.RegisterClass(
+      WindowClass{ClassStyle::None, nullptr, ClassBackground::Color, MakeColorRef(0, 0xFF, 0), nullptr});
+  std::vector<std::string> journal_;
+};
+
+TEST_F(DesktopTest, ClassesAreNamedByTheirAttributes) {
+  const WindowClass a{ClassStyle::RedrawOnWidthChange, nullptr, ClassBackground::None, 0, nullptr};
+  EXPECT_EQ(desktop_.RegisterClass(a), desktop_.RegisterClass(a));
+  EXPECT_NE(desktop_.RegisterClass(a), class_name_);
+  WindowCreateParams params;
+  params.class_name = "never registered";
+  EXPECT_EQ(desktop_.Create(params, nullptr), nullptr);
+}
+
+TEST_F(DesktopTest, TreeMappingAndStackingOrder) {
+  const WindowHandle top = Make(nullptr, Rect{100, 50, 500, 350}, nullptr);
+  const WindowHandle a = Make(top, Rect{10, 20, 110, 70}, nullptr);
+  const WindowHandle b = Make(top, Rect{60, 40, 160, 90}, nullptr);
+  EXPECT_EQ(desktop_.ParentOf(a), top);
+  EXPECT_THAT(desktop_.ChildrenOf(top), ElementsAre(b, a));  // the newest on top
+  EXPECT_EQ(desktop_.ClientRect(a), (Rect{0, 0, 100, 50}));
+  EXPECT_EQ(desktop_.ClientToScreen(a, Point{1, 2}), (Point{111, 72}));
+  EXPECT_EQ(desktop_.ScreenToClient(b, Point{161, 91}), (Point{1, 1}));
+
+  // Where they overlap, the top child takes the point; bringing a to the top
+  // gives it the point.
+  EXPECT_EQ(desktop_.WindowAt(top, Point{70, 50}), b);
+  desktop_.SetPlacement(a, ZOrder::Top, Rect{10, 20, 110, 70}, PlacementFlags::None);
+  EXPECT_THAT(desktop_.ChildrenOf(top), ElementsAre(a, b));
+  EXPECT_EQ(desktop_.WindowAt(top, Point{70, 50}), a);
+  // Hidden children take no point.
+  desktop_.Show(a, Visibility::Hidden);
+  EXPECT_EQ(desktop_.WindowAt(top, Point{70, 50}), b);
+  EXPECT_EQ(desktop_.WindowAt(top, Point{5, 5}), top);
+  EXPECT_FALSE(desktop_.IsVisible(a));
+  EXPECT_TRUE(desktop_.IsVisible(b));
+}
+
+TEST_F(DesktopTest, DestroyingAParentDestroysItsChildrenFirst) {
+  RecordingHandler parent(&journal_, "parent");
+  RecordingHandler child(&journal_, "child");
+  const WindowHandle top = Make(nullptr, Rect{0, 0, 100, 100}, &parent);
+  const WindowHandle inner = Make(top, Rect{0, 0, 10, 10}, &child);
+  desktop_.SetWindowTimer(inner, 1, 100);
+  EXPECT_TRUE(desktop_.Destroy(top));
+  EXPECT_THAT(journal_, ElementsAre("child destroyed", "parent destroyed"));
+  EXPECT_FALSE(desktop_.IsAlive(inner));
+  EXPECT_FALSE(desktop_.Destroy(inner));
+  EXPECT_EQ(desktop_.TimerCount(), 0u);
+  // A dead handle is never alive again, and a child needs a live parent.
+  EXPECT_EQ(Make(inner, Rect{0, 0, 1, 1}, nullptr), nullptr);
+}
+
+TEST_F(DesktopTest, UpdateErasesThenPaintsTheUpdateArea) {
+  RecordingHandler handler(&journal_, "w");
+  const WindowHandle w = Make(nullptr, Rect{0, 0, 20, 10}, &handler, Visibility::Hidden);
+  desktop_.Invalidate(w, nullptr, EraseMode::Keep);
+  desktop_.Update(w);  // hidden: nothing is painted
+  EXPECT_TRUE(journal_.empty());
+
+  desktop_.Show(w, Visibility::Shown);  // the whole window, with erase
+  desktop_.ClearUpdateLog();
+  const Rect area{2, 2, 5, 5};
+  desktop_.Invalidate(w, &area, EraseMode::Keep);
+  desktop_.PaintPending();
+  EXPECT_THAT(journal_, ElementsAre("w erase", "w paint"));
+  ASSERT_EQ(desktop_.update_log().size(), 3u);
+  EXPECT_EQ(desktop_.update_log()[0].kind, UpdateEntry::Kind::Invalidated);
+  EXPECT_EQ(desktop_.update_log()[1].kind, UpdateEntry::Kind::Erased);
+  EXPECT_EQ(desktop_.update_log()[2].kind, UpdateEntry::Kind::Painted);
+  EXPECT_EQ(desktop_.update_log()[2].rect, (Rect{0, 0, 20, 10}));
+  // The class background erased what the handler left; the paint drew on top.
+  const Surface* surface = desktop_.SurfaceOf(w);
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(surface->ColorAt(10, 5), MakeColorRef(0, 0xFF, 0));
+  EXPECT_EQ(surface->ColorAt(1, 1), MakeColorRef(0xFF, 0, 0));
+  EXPECT_THAT(desktop_.LastPaintCalls(w), ElementsAre("FillSolidRect 0,0,20,10 0x00FF00", "FillSolidRect 0,0,2,2 0x0000FF"));
+
+  // Nothing pending, nothing painted; an area without erase is not erased.
+  journal_.clear();
+  desktop_.Update(w);
+  EXPECT_TRUE(journal_.empty());
+  desktop_.Invalidate(w, &area, EraseMode::Keep);
+  desktop_.Update(w);
+  EXPECT_THAT(journal_, ElementsAre("w paint"));
+  EXPECT_EQ(desktop_.UpdateArea(w), Rect{});
+  desktop_.Destroy(w);  // before its handler goes
+}
+
+TEST_F(DesktopTest, MouseMessagesGoToTheWindowUnderThePointInItsOwnCoordinates) {
+  RecordingHandler parent(&journal_, "parent");
+  RecordingHandler child(&journal_, "child");
+  const WindowHandle top = Make(nullptr, Rect{0, 0, 100, 100}, &parent);
+  const WindowHandle inner = Make(top, Rect{30, 40, 60, 60}, &child);
+  EXPECT_EQ(desktop_.SendMouseMove(top, Point{35, 45}, 0), inner);
+  EXPECT_EQ(desktop_.SendMouseMove(top, Point{5, 5}, 0), top);
+  EXPECT_THAT(journal_, ElementsAre("child move 5,5", "parent move 5,5"));
+  desktop_.Destroy(top);
+}
+
+TEST_F(DesktopTest, WindowTimersRepeatAndRestartBySettingTheSameId) {
+  RecordingHandler handler(&journal_, "w");
+  const WindowHandle w = Make(nullptr, Rect{0, 0, 10, 10}, &handler);
+  EXPECT_EQ(desktop_.SetWindowTimer(w, 7, 100), 7u);
+  desktop_.Advance(250);
+  EXPECT_THAT(journal_, ElementsAre("w timer 7", "w timer 7"));
+  journal_.clear();
+  desktop_.Advance(40);                   // 290: due at 300
+  desktop_.SetWindowTimer(w, 7, 100);     // restarted: due at 390
+  EXPECT_EQ(desktop_.TimerCount(), 1u);
+  desktop_.Advance(99);
+  EXPECT_TRUE(journal_.empty());
+  desktop_.Advance(1);
+  EXPECT_THAT(journal_, ElementsAre("w timer 7"));
+  EXPECT_EQ(desktop_.Now(), 390u);
+  EXPECT_TRUE(desktop_.KillWindowTimer(w, 7));
+  EXPECT_FALSE(desktop_.KillWindowTimer(w, 7));
+  EXPECT_EQ(desktop_.SetWindowTimer(w, 0, 100), 0u);
+  desktop_.Destroy(w);
+}
+
+std::vector<uintptr_t>& Fired() {
+  static std::vector<uintptr_t> fired;
+  return fired;
+}
+
+void KillItself(uintptr_t id, uint32_t) {
+  Fired().push_back(id);
+  Desktop::Current().KillThreadTimer(id);
+}
+
+void Counts(uintptr_t id, uint32_t) { Fired().push_back(id); }
+
+TEST_F(DesktopTest, ThreadTimersHaveNewIdsAndMayKillThemselves) {
+  Fired().clear();
+  const uintptr_t a = desktop_.SetThreadTimer(30, &KillItself);
+  const uintptr_t b = desktop_.SetThreadTimer(20, &Counts);
+  EXPECT_NE(a, 0u);
+  EXPECT_NE(a, b);
+  desktop_.Advance(70);
+  // In time order: b at 20, a at 30 (then gone), b at 40 and 60.
+  EXPECT_THAT(Fired(), ElementsAre(b, a, b, b));
+  EXPECT_FALSE(desktop_.HasThreadTimer(a));
+  EXPECT_TRUE(desktop_.HasThreadTimer(b));
+}
+
+}  // namespace
+}  // namespace platform
