@@ -311,7 +311,7 @@ DocView::DocView(Document* document, float zoom, float rotation)
   handle_ = handles.Add(HandleKind::DocView, this, HandleOwner::Host, "document view");
   platform::Desktop& desktop = platform::Desktop::Current();
   platform::WindowCreateParams params;
-  params.class_name = desktop.RegisterClass(
+  params.class_name = desktop.RegisterWindowClass(
       platform::WindowClass{platform::ClassStyle::None, platform::StockCursor(platform::StockCursorId::Arrow),
                             platform::ClassBackground::Color, platform::MakeColorRef(0xFF, 0xFF, 0xFF), nullptr});
   params.title = u"document view";

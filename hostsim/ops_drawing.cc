@@ -3,6 +3,7 @@
 // images loaded from them.
 #include <png.h>
 
+#include <csetjmp>
 #include <cstring>
 #include <limits>
 
@@ -49,6 +50,103 @@ platform::PathPoint ToPlatformPoint(const PathPoint& p, const Matrix& m) {
 // Images larger than this are refused rather than allocated.
 constexpr uint64_t kMaxImagePixels = uint64_t{1} << 26;
 constexpr uint32_t kReadChunk = 4096;
+constexpr png_uint_32 kMaxImageSide = 1 << 15;
+constexpr png_alloc_size_t kMaxChunkBytes = 1 << 22;
+// Deflate cannot expand data by more than about 1032 to 1 (RFC 1951 blocks
+// of 258-byte matches), so no file holds more filtered image data than this
+// many times its own size.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+// Whether the file could hold the image its header declares: its smallest
+// filtered size (a filter byte and the packed samples of each row) must fit
+// the bytes there are. Checked before anything is allocated for the image.
+bool PngCouldHoldImage(const std::vector<unsigned char>& bytes, uint32_t width, uint32_t height) {
+  if (bytes.size() < 26) return false;
+  const unsigned bit_depth = bytes[24];
+  unsigned channels = 0;
+  switch (bytes[25]) {  // colour type
+    case 0: channels = 1; break;
+    case 2: channels = 3; break;
+    case 3: channels = 1; break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: return false;
+  }
+  const uint64_t row = 1 + (uint64_t{width} * channels * bit_depth + 7) / 8;
+  return row * height <= bytes.size() * kMaxDeflateRatio;
+}
+
+// Whether every chunk's declared length fits in the file (PNG 5.3): a
+// longer one is a cut or forged file, refused before libpng sizes buffers
+// by it.
+bool ChunksFitTheFile(const std::vector<unsigned char>& bytes) {
+  size_t offset = 8;  // past the signature
+  while (offset + 12 <= bytes.size()) {
+    const uint32_t length = (uint32_t{bytes[offset]} << 24) | (uint32_t{bytes[offset + 1]} << 16) |
+                            (uint32_t{bytes[offset + 2]} << 8) | bytes[offset + 3];
+    if (length > bytes.size() - offset - 12) return false;
+    if (std::memcmp(&bytes[offset + 4], "IEND", 4) == 0) return true;
+    offset += 12 + size_t{length};
+  }
+  return false;
+}
+
+struct MemoryReader {
+  const std::vector<unsigned char>* bytes;
+  size_t offset;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
+  auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
+  if (count > reader->bytes->size() - reader->offset) png_error(png, "read past the end");
+  std::memcpy(out, reader->bytes->data() + reader->offset, count);
+  reader->offset += count;
+}
+
+[[noreturn]] void FailDecoding(png_structp png, png_const_charp /*message*/) { png_longjmp(png, 1); }
+void IgnoreWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
+// Decodes a PNG file into 8-bit blue, green, red, alpha; false for anything
+// libpng refuses, an image beyond the limits, or one the file cannot hold.
+bool DecodePng(const std::vector<unsigned char>& bytes, HostBitmap* bitmap) {
+  if (!ChunksFitTheFile(bytes)) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &FailDecoding, &IgnoreWarning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  MemoryReader reader{&bytes, 0};
+  std::vector<png_bytep> rows;
+  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &reader, &ReadFromMemory);
+  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  if (width == 0 || height == 0 || uint64_t{width} * height > kMaxImagePixels ||
+      !PngCouldHoldImage(bytes, width, height)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_expand(png);  // palette and low gray to 8 bits, tRNS to alpha
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_bgr(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t{width} * 4) png_error(png, "unexpected row size");
+  bitmap->width = static_cast<int32_t>(width);
+  bitmap->height = static_cast<int32_t>(height);
+  bitmap->pixels.assign(size_t{width} * height * 4, 0);
+  rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) rows[y] = bitmap->pixels.data() + size_t{y} * width * 4;
+  png_read_image(png, rows.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
 
 }  // namespace
 
@@ -216,24 +314,8 @@ ZPD_Bitmap HostBitmapLoadImage(ZPD_FileRead stream_handle) {
     offset += count;
   }
 
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) return nullptr;
-  if (image.width == 0 || image.height == 0 || uint64_t{image.width} * image.height > kMaxImagePixels ||
-      image.width > static_cast<uint32_t>(std::numeric_limits<int32_t>::max() / 4)) {
-    png_image_free(&image);
-    return nullptr;
-  }
-  image.format = PNG_FORMAT_BGRA;
   auto bitmap = std::make_unique<HostBitmap>();
-  bitmap->width = static_cast<int32_t>(image.width);
-  bitmap->height = static_cast<int32_t>(image.height);
-  bitmap->pixels.resize(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, bitmap->pixels.data(), 0, nullptr) == 0) {
-    png_image_free(&image);
-    return nullptr;
-  }
+  if (!DecodePng(bytes, bitmap.get())) return nullptr;
   HostBitmap* target = bitmap.get();
   const std::string label = "bitmap " + std::to_string(bitmap->width) + " x " + std::to_string(bitmap->height);
   return ToHandle<ZPD_Bitmap>(host.AddPlugInObject(HandleKind::Bitmap, std::move(bitmap), target, label));

@@ -58,7 +58,7 @@ Desktop& Desktop::Current() {
   return fallback;
 }
 
-std::string Desktop::RegisterClass(const WindowClass& c) {
+std::string Desktop::RegisterWindowClass(const WindowClass& c) {
   char name[160];
   std::snprintf(name, sizeof name, "Class:%x:%p:%d:%06x:%p", static_cast<unsigned>(c.style),
                 static_cast<const void*>(c.cursor), static_cast<int>(c.background),

@@ -115,7 +115,7 @@ class Desktop {
   // ---- Window classes
   // Registers a class with those attributes and answers its name; the same
   // attributes answer the same name.
-  std::string RegisterClass(const WindowClass& window_class);
+  std::string RegisterWindowClass(const WindowClass& window_class);
   bool IsClassRegistered(const std::string& name) const { return classes_.count(name) != 0; }
 
   // ---- Windows

@@ -34,7 +34,7 @@ bool CTipWnd::Create(platform::WindowHandle owner) {
   window_class.background = platform::ClassBackground::None;
   window_class.icon = platform::StockApplicationIcon();
   platform::WindowCreateParams params;
-  params.class_name = desktop.RegisterClass(window_class);
+  params.class_name = desktop.RegisterWindowClass(window_class);
   params.kind = platform::WindowKind::Child;
   params.visibility = platform::Visibility::Hidden;
   params.rect = platform::Rect{0, 0, 0, 0};

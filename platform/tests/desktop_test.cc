@@ -47,15 +47,15 @@ class DesktopTest : public ::testing::Test {
   }
 
   Desktop desktop_;
-  std::string class_name_ = desktop_.RegisterClass(
+  std::string class_name_ = desktop_.RegisterWindowClass(
       WindowClass{ClassStyle::None, nullptr, ClassBackground::Color, MakeColorRef(0, 0xFF, 0), nullptr});
   std::vector<std::string> journal_;
 };
 
 TEST_F(DesktopTest, ClassesAreNamedByTheirAttributes) {
   const WindowClass a{ClassStyle::RedrawOnWidthChange, nullptr, ClassBackground::None, 0, nullptr};
-  EXPECT_EQ(desktop_.RegisterClass(a), desktop_.RegisterClass(a));
-  EXPECT_NE(desktop_.RegisterClass(a), class_name_);
+  EXPECT_EQ(desktop_.RegisterWindowClass(a), desktop_.RegisterWindowClass(a));
+  EXPECT_NE(desktop_.RegisterWindowClass(a), class_name_);
   WindowCreateParams params;
   params.class_name = "never registered";
   EXPECT_EQ(desktop_.Create(params, nullptr), nullptr);

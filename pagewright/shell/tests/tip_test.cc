@@ -167,7 +167,7 @@ TEST_F(TipTest, OneTipPerWindowAndNoneWithoutALiveOwner) {
   ASSERT_NE(first_window, nullptr);
   // Another window: the old tip and its window go.
   const platform::WindowHandle other = desktop().Create(
-      platform::WindowCreateParams{desktop().RegisterClass(platform::WindowClass{}), u"", platform::WindowKind::TopLevel,
+      platform::WindowCreateParams{desktop().RegisterWindowClass(platform::WindowClass{}), u"", platform::WindowKind::TopLevel,
                                    platform::Visibility::Shown, platform::Rect{0, 0, 100, 100}, nullptr, 0},
       nullptr);
   ITip* second = App().GetTip(reinterpret_cast<ZPD_Window>(other));
