@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "hostsim/dispatch.h"
+#include "platform/device_context.h"
 #include "platform/unicode.h"
 
 namespace hostsim {
@@ -305,6 +306,17 @@ void Host::SetActiveDocument(Document* document) {
   for (const PageViewHandlerCallbacks& handler : registries_.page_view_handlers) {
     CallPlugIn(handler.OnDocumentActivated, handler.owner, ToHandle<ZPD_Document>(document->handle()));
   }
+}
+
+bool Host::PaintDocView(DocView* view) {
+  std::unique_ptr<platform::DeviceContext> dc = desktop_.WindowDC(view->window());
+  if (dc == nullptr) return false;
+  dc->FillSolidRect(desktop_.ClientRect(view->window()), platform::MakeColorRef(0xFF, 0xFF, 0xFF));
+  for (const PageViewHandlerCallbacks& handler : registries_.page_view_handlers) {
+    CallPlugIn(handler.OnDrawDocView, handler.owner, ToHandle<ZPD_DocView>(view->handle()),
+               reinterpret_cast<ZPD_DeviceContext>(dc.get()));
+  }
+  return true;
 }
 
 void Host::CloseDocument(Document* document) {

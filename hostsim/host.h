@@ -130,6 +130,10 @@ class Host {
   Document* NewDocument(std::string name);
   Document* active_document() const { return active_document_; }
   void SetActiveDocument(Document* document);
+  // Paints the view's window white and lets each page-view handler draw on
+  // it (word 16), as the host does after its own drawing; the pixels are the
+  // window's surface (desktop().SurfaceOf). False for a dead window.
+  bool PaintDocView(DocView* view);
   // Tells the page-view handlers, releases the undo steps and drops it.
   void CloseDocument(Document* document);
   void CloseAllDocuments();

@@ -15,14 +15,6 @@
 namespace hostsim::ops {
 namespace {
 
-PathData* ResolvePathData(ZPD_Path handle, const char* op) {
-  return CurrentHost().Resolve<PathData>(handle, HandleKind::Path, op);
-}
-
-GraphState* ResolveGraphState(ZPD_GraphState handle, const char* op) {
-  return CurrentHost().Resolve<GraphState>(handle, HandleKind::GraphState, op);
-}
-
 // Only what HostPathNew made may be destroyed; a path object's own path is
 // the host's.
 template <class T, class H>
@@ -34,6 +26,18 @@ void DestroyMade(H handle, HandleKind kind, const char* op) {
     return;
   }
   host.DestroyPlugInObject(FromHandle(handle));
+}
+
+// A line cap or join, 0 to 2; another value is a fault.
+void SetLineStyle(ZPD_GraphState handle, int32_t value, int32_t GraphState::*field, const char* op,
+                  const char* what) {
+  GraphState* state = ResolveGraphState(handle, op);
+  if (state == nullptr) return;
+  if (value < 0 || value > 2) {
+    CurrentHost().Error(std::string(op) + ": " + what + " " + std::to_string(value));
+    return;
+  }
+  state->*field = value;
 }
 
 platform::PathPoint ToPlatformPoint(const PathPoint& p, const Matrix& m) {
@@ -161,7 +165,7 @@ ZPD_Path HostPathNew() {
 void HostPathDestroy(ZPD_Path path) { DestroyMade<FreePath>(path, HandleKind::Path, "HostPathDestroy"); }
 
 void HostPathSetPointCount(ZPD_Path path_handle, int32_t count) {
-  PathData* path = ResolvePathData(path_handle, "HostPathSetPointCount");
+  PathData* path = ResolvePath(path_handle, "HostPathSetPointCount");
   if (path == nullptr) return;
   if (count < 0 || count > (1 << 24)) {
     CurrentHost().Error("HostPathSetPointCount: count " + std::to_string(count));
@@ -171,7 +175,7 @@ void HostPathSetPointCount(ZPD_Path path_handle, int32_t count) {
 }
 
 void HostPathSetPoint(ZPD_Path path_handle, int32_t index, float x, float y, int32_t flag) {
-  PathData* path = ResolvePathData(path_handle, "HostPathSetPoint");
+  PathData* path = ResolvePath(path_handle, "HostPathSetPoint");
   if (path == nullptr) return;
   if (index < 0 || static_cast<size_t>(index) >= path->points.size()) {
     CurrentHost().Error("HostPathSetPoint: index " + std::to_string(index) + " of " +
@@ -182,7 +186,7 @@ void HostPathSetPoint(ZPD_Path path_handle, int32_t index, float x, float y, int
 }
 
 void HostPathAppendRect(ZPD_Path path_handle, float left, float bottom, float right, float top) {
-  PathData* path = ResolvePathData(path_handle, "HostPathAppendRect");
+  PathData* path = ResolvePath(path_handle, "HostPathAppendRect");
   if (path == nullptr) return;
   path->points.push_back(PathPoint{left, bottom, kPointMoveTo});
   path->points.push_back(PathPoint{right, bottom, kPointLineTo});
@@ -204,24 +208,12 @@ void HostGraphStateDestroy(ZPD_GraphState state) {
   DestroyMade<FreeGraphState>(state, HandleKind::GraphState, "HostGraphStateDestroy");
 }
 
-void HostGraphStateSetLineCap(ZPD_GraphState state_handle, int32_t cap) {
-  GraphState* state = ResolveGraphState(state_handle, "HostGraphStateSetLineCap");
-  if (state == nullptr) return;
-  if (cap < 0 || cap > 2) {
-    CurrentHost().Error("HostGraphStateSetLineCap: cap " + std::to_string(cap));
-    return;
-  }
-  state->line_cap = cap;
+void HostGraphStateSetLineCap(ZPD_GraphState state, int32_t cap) {
+  SetLineStyle(state, cap, &GraphState::line_cap, "HostGraphStateSetLineCap", "cap");
 }
 
-void HostGraphStateSetLineJoin(ZPD_GraphState state_handle, int32_t join) {
-  GraphState* state = ResolveGraphState(state_handle, "HostGraphStateSetLineJoin");
-  if (state == nullptr) return;
-  if (join < 0 || join > 2) {
-    CurrentHost().Error("HostGraphStateSetLineJoin: join " + std::to_string(join));
-    return;
-  }
-  state->line_join = join;
+void HostGraphStateSetLineJoin(ZPD_GraphState state, int32_t join) {
+  SetLineStyle(state, join, &GraphState::line_join, "HostGraphStateSetLineJoin", "join");
 }
 
 // ---- Render devices
@@ -248,7 +240,7 @@ int HostRenderDrawPath(ZPD_RenderDevice device_handle, ZPD_Path path_handle, Hos
                        int32_t reserved1, int32_t reserved2, int32_t reserved3) {
   Host& host = CurrentHost();
   auto* device = host.Resolve<RenderDevice>(device_handle, HandleKind::RenderDevice, "HostRenderDrawPath");
-  PathData* path = ResolvePathData(path_handle, "HostRenderDrawPath");
+  PathData* path = ResolvePath(path_handle, "HostRenderDrawPath");
   GraphState* state = ResolveGraphState(state_handle, "HostRenderDrawPath");
   if (device == nullptr || path == nullptr || state == nullptr) return 0;
   if (fill_mode < 0 || fill_mode > 2 || reserved1 != 0 || reserved2 != 0 || reserved3 != 0) {

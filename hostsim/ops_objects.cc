@@ -28,10 +28,6 @@ void MapPoints(std::vector<PathPoint>* points, const Matrix& m) {
   for (PathPoint& p : *points) TransformPoint(m, p.x, p.y, &p.x, &p.y);
 }
 
-PathData* ResolvePath(ZPD_Path handle, const char* op) {
-  return CurrentHost().Resolve<PathData>(handle, HandleKind::Path, op);
-}
-
 const Color* ResolveColor(ZPD_Color handle, const char* op) {
   auto* color = CurrentHost().Resolve<std::optional<Color>>(handle, HandleKind::Color, op);
   return color != nullptr && color->has_value() ? &**color : nullptr;
@@ -184,7 +180,7 @@ void HostPathTransform(ZPD_Path path_handle, HostMatrixRecord matrix) {
 
 void HostGraphStateSetLineWidth(ZPD_GraphState state_handle, float width) {
   Host& host = CurrentHost();
-  auto* state = host.Resolve<GraphState>(state_handle, HandleKind::GraphState, "HostGraphStateSetLineWidth");
+  auto* state = ResolveGraphState(state_handle, "HostGraphStateSetLineWidth");
   if (state == nullptr) return;
   if (!(width >= 0) || !std::isfinite(width)) {
     host.Error("HostGraphStateSetLineWidth: line width " + std::to_string(width));
@@ -194,7 +190,7 @@ void HostGraphStateSetLineWidth(ZPD_GraphState state_handle, float width) {
 }
 
 float HostGraphStateGetLineWidth(ZPD_GraphState state_handle) {
-  auto* state = CurrentHost().Resolve<GraphState>(state_handle, HandleKind::GraphState, "HostGraphStateGetLineWidth");
+  auto* state = ResolveGraphState(state_handle, "HostGraphStateGetLineWidth");
   return state != nullptr ? state->line_width : 0;
 }
 

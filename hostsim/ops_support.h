@@ -53,6 +53,14 @@ inline PageObject* ResolveObject(ZPD_PageObject handle, const char* op) {
   return CurrentHost().Resolve<PageObject>(handle, HandleKind::PageObject, op);
 }
 
+inline PathData* ResolvePath(ZPD_Path handle, const char* op) {
+  return CurrentHost().Resolve<PathData>(handle, HandleKind::Path, op);
+}
+
+inline GraphState* ResolveGraphState(ZPD_GraphState handle, const char* op) {
+  return CurrentHost().Resolve<GraphState>(handle, HandleKind::GraphState, op);
+}
+
 // A page object that must be of one type; another type is a fault.
 inline PageObject* ResolveTyped(ZPD_PageObject handle, ObjectType type, const char* op) {
   PageObject* object = ResolveObject(handle, op);

@@ -322,22 +322,22 @@ std::unique_ptr<DeviceContext> Desktop::WindowDC(WindowHandle window) {
 
 // ---- Input
 
-WindowHandle Desktop::SendMouseMove(WindowHandle window, Point client, uint32_t keys) {
+WindowHandle Desktop::Deliver(WindowHandle window, Point client, uint32_t keys,
+                              void (WindowHandler::*message)(Point, uint32_t)) {
   const WindowHandle target = WindowAt(window, client);
   WindowRecord* record = Find(target);
   if (record == nullptr) return nullptr;
   const Point local = ScreenToClient(target, ClientToScreen(window, client));
-  if (record->handler != nullptr) record->handler->OnMouseMove(local, keys);
+  if (record->handler != nullptr) (record->handler->*message)(local, keys);
   return target;
 }
 
+WindowHandle Desktop::SendMouseMove(WindowHandle window, Point client, uint32_t keys) {
+  return Deliver(window, client, keys, &WindowHandler::OnMouseMove);
+}
+
 WindowHandle Desktop::SendLButtonDown(WindowHandle window, Point client, uint32_t keys) {
-  const WindowHandle target = WindowAt(window, client);
-  WindowRecord* record = Find(target);
-  if (record == nullptr) return nullptr;
-  const Point local = ScreenToClient(target, ClientToScreen(window, client));
-  if (record->handler != nullptr) record->handler->OnLButtonDown(local, keys);
-  return target;
+  return Deliver(window, client, keys, &WindowHandler::OnLButtonDown);
 }
 
 // ---- Timers

@@ -209,6 +209,9 @@ class Desktop {
   };
 
   WindowRecord* Find(WindowHandle window) const;
+  // Sends a mouse message to the window under the point, in its coordinates.
+  WindowHandle Deliver(WindowHandle window, Point client, uint32_t keys,
+                       void (WindowHandler::*message)(Point, uint32_t));
   void DestroyRecord(uintptr_t handle);
   void Log(UpdateEntry entry) { update_log_.push_back(entry); }
   void PaintRecord(WindowRecord* record);

@@ -173,6 +173,7 @@ class DeviceContext {
   void* Cairo() const { return cairo_; }
   void SetSourceColor(ColorRef color);
   void FillPixels(const Rect& rect, ColorRef color);
+  void FramePixels(const Rect& rect, ColorRef color);
 
   Surface* surface_;
   void* cairo_ = nullptr;

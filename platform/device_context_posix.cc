@@ -323,6 +323,10 @@ void DeviceContext::FillSolidRect(const Rect& rect, ColorRef color) {
 
 void DeviceContext::FrameRect(const Rect& rect, ColorRef color) {
   calls_.push_back("FrameRect " + RectText(rect) + " " + ColorRefText(color));
+  FramePixels(rect, color);
+}
+
+void DeviceContext::FramePixels(const Rect& rect, ColorRef color) {
   if (rect.IsEmpty()) return;
   FillPixels(Rect{rect.left, rect.top, rect.right, rect.top + 1}, color);
   FillPixels(Rect{rect.left, rect.bottom - 1, rect.right, rect.bottom}, color);
@@ -336,11 +340,7 @@ void DeviceContext::DrawRectangle(const Rect& rect) {
   if (!brush_null_) FillPixels(rect, brush_color_);
   if (pen_style_ == PenStyle::None) return;
   for (int32_t i = 0; i < pen_width_ && 2 * i < std::min(rect.Width(), rect.Height()); ++i) {
-    const Rect r{rect.left + i, rect.top + i, rect.right - i, rect.bottom - i};
-    FillPixels(Rect{r.left, r.top, r.right, r.top + 1}, pen_color_);
-    FillPixels(Rect{r.left, r.bottom - 1, r.right, r.bottom}, pen_color_);
-    FillPixels(Rect{r.left, r.top, r.left + 1, r.bottom}, pen_color_);
-    FillPixels(Rect{r.right - 1, r.top, r.right, r.bottom}, pen_color_);
+    FramePixels(Rect{rect.left + i, rect.top + i, rect.right - i, rect.bottom - i}, pen_color_);
   }
 }
 

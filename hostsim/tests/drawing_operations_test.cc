@@ -69,6 +69,34 @@ TEST_F(DrawingOperationsTest, PathsAndStatesThePlugInMakesAreItsToGiveBack) {
                                           Eq("the plug-in left a handle it had to give back: path")));
 }
 
+// A page-view handler of the test plug-in that draws one square through a
+// render device when the host paints the view.
+void DrawSquare(void* /*owner*/, ZPD_DocView /*view*/, ZPD_DeviceContext dc) {
+  const ZPD_RenderDevice device = HostWindowsDeviceNew(dc);
+  const ZPD_Path path = HostPathNew();
+  HostPathAppendRect(path, 10, 10, 20, 20);
+  const ZPD_GraphState state = HostGraphStateNew();
+  HostRenderDrawPath(device, path, HostMatrixRecord{1, 0, 0, 1, 0, 0}, state, 0xFF00FF00, 0, 1, 0, 0, 0);
+  HostGraphStateDestroy(state);
+  HostPathDestroy(path);
+  HostWindowsDeviceDestroy(device);
+}
+
+TEST_F(DrawingOperationsTest, PaintingAViewLetsThePageViewHandlersDrawOnItsWindow) {
+  PageViewHandlerCallbacks handler{};
+  handler.size = sizeof handler;
+  handler.owner = this;
+  handler.OnDrawDocView = &DrawSquare;
+  HostAppRegisterPageViewHandler(&handler);
+  ASSERT_TRUE(host_.PaintDocView(view_));
+  const platform::Surface* surface = host_.desktop().SurfaceOf(view_->window());
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(surface->ColorAt(15, 15), platform::MakeColorRef(0, 0xFF, 0));
+  EXPECT_EQ(surface->ColorAt(25, 25), platform::MakeColorRef(0xFF, 0xFF, 0xFF));
+  host_.UnloadPlugIn();
+  EXPECT_THAT(host_.errors(), IsEmpty());
+}
+
 TEST_F(DrawingOperationsTest, RenderDevicesDrawPathsOnTheDeviceContextThroughTheMatrix) {
   std::unique_ptr<platform::Surface> surface = platform::Surface::Create(40, 40);
   platform::DeviceContext dc(surface.get());
