@@ -300,8 +300,7 @@ FaxChangeRows::~FaxChangeRows() {
   ZV_Release(current_, 0);
 }
 
-bool FaxChangeRows::Allocate(int32_t width, const FaxBits& bits) {
-  const size_t capacity = FaxChangeCapacity(width, bits);
+bool FaxChangeRows::Allocate(int32_t width, size_t capacity) {
   reference_ = static_cast<int32_t*>(ZV_Allocate(capacity, sizeof(int32_t), ZV_ALLOC_MAY_FAIL));
   current_ = static_cast<int32_t*>(ZV_Allocate(capacity, sizeof(int32_t), ZV_ALLOC_MAY_FAIL));
   width_ = width;
@@ -332,7 +331,7 @@ bool FaxG4Decode(const uint8_t* src, uint32_t src_size, int64_t* bit_position, u
   if (stride < row_bytes) return false;
   if (height == 0) return true;
   FaxChangeRows rows;
-  if (!rows.Allocate(width, bits)) return false;
+  if (!rows.Allocate(width, FaxChangeCapacity(width, bits))) return false;
   int64_t position = *bit_position;
   for (int row = 0; row < height; ++row) {
     const int32_t count = FaxDecode2DRow(bits, &position, width, rows.reference(), rows.current());

@@ -76,8 +76,9 @@ class FaxChangeRows {
   FaxChangeRows(const FaxChangeRows&) = delete;
   FaxChangeRows& operator=(const FaxChangeRows&) = delete;
 
-  // False when the lists cannot be allocated. The reference row starts white.
-  bool Allocate(int32_t width, const FaxBits& bits);
+  // Two lists of `capacity` entries for rows of `width` pixels; false when
+  // they cannot be allocated. The reference row starts white.
+  bool Allocate(int32_t width, size_t capacity);
   int32_t* reference() { return reference_; }
   int32_t* current() { return current_; }
   int32_t reference_count() const { return reference_count_; }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "codec/basic_module.h"
+#include "codec/fax_module.h"
 #include "codec/flate_module.h"
 
 CCodec_ModuleSet* CCodec_ModuleSet::Create() {
@@ -21,7 +22,7 @@ void CCodec_ModuleSet::Destroy(CCodec_ModuleSet* set) {
 CCodec_ModuleSet::CCodec_ModuleSet() {
   spare_ = nullptr;
   basic_ = new CCodec_BasicModule;
-  // Fax module joins here: fax_ = new CCodec_FaxModule.
+  fax_ = new CCodec_FaxModule;
   // JPEG module joins here, its external provider null: jpeg_ = new CCodec_JpegModule.
   // JPEG 2000 module joins here: jpx_ = new CCodec_JpxModule.
   // JBIG2 module joins here, with its callback object: jbig2_ = new CCodec_Jbig2Module.
@@ -35,7 +36,8 @@ CCodec_ModuleSet::CCodec_ModuleSet() {
 // PNG, GIF, BMP, each through its virtual destructor.
 CCodec_ModuleSet::~CCodec_ModuleSet() {
   delete basic_;
-  // Fax and JPEG modules are deleted here when they join.
+  delete fax_;
+  // The JPEG module is deleted here when it joins.
   delete flate_;
   // ICC, JPEG 2000, JBIG2, TIFF, PNG, GIF and BMP modules are deleted here,
   // in that order, when they join.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codec/basic_module.h"
+#include "codec/fax_module.h"
 #include "codec/flate_module.h"
 #include "codec/pdf_module_set.h"
 #include "codec/tests/test_support.h"
@@ -19,9 +20,9 @@ TEST(CodecModuleSetTest, HoldsTheModulesBuiltSoFar) {
   CCodec_ModuleSet* set = CCodec_ModuleSet::Create();
   ASSERT_NE(set, nullptr);
   EXPECT_NE(set->GetBasicModule(), nullptr);
+  EXPECT_NE(set->GetFaxModule(), nullptr);
   EXPECT_NE(set->GetFlateModule(), nullptr);
   // The modules still to be built answer null; the spare member is null.
-  EXPECT_EQ(set->GetFaxModule(), nullptr);
   EXPECT_EQ(set->GetJpegModule(), nullptr);
   EXPECT_EQ(set->GetJpxModule(), nullptr);
   EXPECT_EQ(set->GetJbig2Module(), nullptr);
@@ -39,12 +40,13 @@ TEST(CodecModuleSetTest, HoldsTheModulesBuiltSoFar) {
   EXPECT_EQ(size, 3u);
   ZV_Release(out, 0);
 
-  // Destroyed through their virtual destructors: Basic before Flate, the set last.
+  // Destroyed through their virtual destructors: Basic, Fax, Flate, the set last.
   const void* basic = set->GetBasicModule();
+  const void* fax = set->GetFaxModule();
   const void* flate = set->GetFlateModule();
   HeapLog log;
   CCodec_ModuleSet::Destroy(set);
-  EXPECT_EQ(log.released, (std::vector<const void*>{basic, flate, set}));
+  EXPECT_EQ(log.released, (std::vector<const void*>{basic, fax, flate, set}));
   CCodec_ModuleSet::Destroy(nullptr);
 }
 
@@ -57,6 +59,7 @@ TEST(CodecModuleSetTest, FailedAllocations) {
   CCodec_ModuleSet* set = CCodec_ModuleSet::Create();
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(set->GetBasicModule(), nullptr);
+  EXPECT_NE(set->GetFaxModule(), nullptr);
   EXPECT_NE(set->GetFlateModule(), nullptr);
   CCodec_ModuleSet::Destroy(set);
   EXPECT_EQ(heap.allocations - heap.failures, heap.releases);
