@@ -1,15 +1,20 @@
 // The codec modules against the libraries that do the same work: our LZW
-// decoder against libtiff's on the same 20 MB image strip, and our flate
+// decoder against libtiff's on the same 20 MB image strip, our flate
 // decoding with PNG predictors against plain zlib followed by a
-// straightforward unfiltering loop, on the same 20 MB image.
+// straightforward unfiltering loop, on the same 20 MB image, and our fax
+// decoding against libtiff's on a 300 dpi Letter page coded by libtiff as G4
+// and as G3 2-D.
 //
-// The image is synthetic, RGB 8 bits, 2560 x 2731 (20.0 MB): smooth gradients
-// with noise and flat areas, about the mix a scanned or rendered page holds.
+// The LZW and flate image is synthetic, RGB 8 bits, 2560 x 2731 (20.0 MB):
+// smooth gradients with noise and flat areas, about the mix a scanned or
+// rendered page holds.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/fax_module.h"
 #include "codec/flate_module.h"
 #include "codec/flate_scanline_decoder.h"
 #include "codec/lzw_decoder.h"
@@ -273,6 +279,240 @@ void BM_FlatePngScanlines(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kImageBytes));
 }
 BENCHMARK(BM_FlatePngScanlines)->Unit(benchmark::kMillisecond);
+
+// ---- CCITT fax ----
+
+// A 300 dpi Letter page, 1 = black: 54 lines of 12-point text in glyphs
+// built from stems, bars and bowls with ragged edges, a ruled table, and
+// scanner specks.
+constexpr int kPageWidth = 2550;
+constexpr int kPageHeight = 3300;
+constexpr int kPageRowBytes = (kPageWidth + 7) / 8;
+constexpr size_t kPageBytes = static_cast<size_t>(kPageRowBytes) * kPageHeight;
+
+struct PageCanvas {
+  std::vector<uint8_t> bits = std::vector<uint8_t>(kPageBytes, 0);
+  void Set(int x, int y) {
+    if (x >= 0 && x < kPageWidth && y >= 0 && y < kPageHeight) {
+      bits[static_cast<size_t>(y) * kPageRowBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+  }
+  void Box(int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) Set(x, y);
+    }
+  }
+};
+
+struct Stroke {
+  int kind;  // 0 stem, 1 bar, 2 bowl
+  float a, b, c, d;
+};
+
+const std::vector<uint8_t>& Page() {
+  static const std::vector<uint8_t> page = [] {
+    std::mt19937 random(2550);
+    auto uniform = [&](float lo, float hi) {
+      return lo + (hi - lo) * static_cast<float>(random() % 10000) / 10000.0f;
+    };
+    // 70 glyphs in a 24 x 36 box (x-height from 12 down), 1 to 3 strokes each.
+    std::vector<std::vector<Stroke>> glyphs(70);
+    for (auto& glyph : glyphs) {
+      const int strokes = 1 + static_cast<int>(random() % 3);
+      for (int i = 0; i < strokes; ++i) {
+        const int kind = static_cast<int>(random() % 3);
+        const float top = random() % 3 == 0 ? 0.0f : 12.0f;
+        if (kind == 0) glyph.push_back({0, uniform(1, 19), top, 4, 36});
+        if (kind == 1) glyph.push_back({1, uniform(0, 8), uniform(12, 32), uniform(8, 20), 4});
+        if (kind == 2) glyph.push_back({2, uniform(9, 14), uniform(22, 26), uniform(7, 10), uniform(8, 12)});
+      }
+    }
+    PageCanvas canvas;
+    for (int line = 0; line < 54; ++line) {
+      const int base = 300 + line * 50;
+      int x = 300;
+      while (x < kPageWidth - 330) {
+        const int word = 2 + static_cast<int>(random() % 8);
+        for (int i = 0; i < word; ++i) {
+          const float jitter = uniform(0, 1);
+          for (const Stroke& s : glyphs[random() % glyphs.size()]) {
+            for (int dy = 0; dy < 36; ++dy) {
+              for (int dx = 0; dx < 24; ++dx) {
+                const float px = static_cast<float>(dx) + jitter, py = static_cast<float>(dy);
+                float inside = -1;  // > 0 inside; near 0 on the edge
+                if (s.kind < 2) {
+                  inside = std::min(std::min(px - s.a, s.a + s.c - px), std::min(py - s.b, s.b + s.d - py));
+                } else {
+                  const float nx = (px - s.a) / s.c, ny = (py - s.b) / s.d;
+                  const float r = std::sqrt(nx * nx + ny * ny);
+                  inside = std::min(r - 0.62f, 1.0f - r) * 8.0f;
+                }
+                if (inside > 0.6f || (inside > -0.6f && random() % 2)) canvas.Set(x + dx, base - 36 + dy);
+              }
+            }
+          }
+          x += 26;
+        }
+        x += 22;
+      }
+    }
+    // A ruled table in the lower part of the page, and a heading rule.
+    canvas.Box(300, 240, kPageWidth - 300, 246);
+    for (int row = 0; row <= 6; ++row) canvas.Box(400, 2950 + row * 45, kPageWidth - 400, 2953 + row * 45);
+    for (int col = 0; col <= 5; ++col) canvas.Box(400 + col * 350, 2950, 403 + col * 350, 3223);
+    for (int speck = 0; speck < 1500; ++speck) {
+      const int x = static_cast<int>(random() % kPageWidth), y = static_cast<int>(random() % kPageHeight);
+      canvas.Box(x, y, x + 1 + static_cast<int>(random() % 3), y + 1 + static_cast<int>(random() % 2));
+    }
+    return canvas.bits;
+  }();
+  return page;
+}
+
+// A TIFF file in memory, read and written through libtiff's client procedures.
+struct MemoryTiff {
+  std::vector<uint8_t> data;
+  uint64_t position = 0;
+
+  static tmsize_t Read(thandle_t handle, void* buffer, tmsize_t size) {
+    auto* file = static_cast<MemoryTiff*>(handle);
+    const uint64_t left = file->position < file->data.size() ? file->data.size() - file->position : 0;
+    const uint64_t count = std::min<uint64_t>(left, static_cast<uint64_t>(size));
+    std::memcpy(buffer, file->data.data() + file->position, count);
+    file->position += count;
+    return static_cast<tmsize_t>(count);
+  }
+  static tmsize_t Write(thandle_t handle, void* buffer, tmsize_t size) {
+    auto* file = static_cast<MemoryTiff*>(handle);
+    if (file->position + size > file->data.size()) file->data.resize(file->position + size);
+    std::memcpy(file->data.data() + file->position, buffer, static_cast<size_t>(size));
+    file->position += size;
+    return size;
+  }
+  static toff_t Seek(thandle_t handle, toff_t offset, int whence) {
+    auto* file = static_cast<MemoryTiff*>(handle);
+    const uint64_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->data.size() : 0;
+    file->position = base + offset;
+    return file->position;
+  }
+  static int Close(thandle_t) { return 0; }
+  static toff_t Size(thandle_t handle) { return static_cast<MemoryTiff*>(handle)->data.size(); }
+  static int Map(thandle_t handle, void** base, toff_t* size) {
+    auto* file = static_cast<MemoryTiff*>(handle);
+    *base = file->data.data();
+    *size = file->data.size();
+    return 1;
+  }
+  static void Unmap(thandle_t, void*, toff_t) {}
+
+  TIFF* Open(const char* mode) {
+    position = 0;
+    return TIFFClientOpen("memory", mode, this, Read, Write, Seek, Close, Size, Map, Unmap);
+  }
+};
+
+// The page coded by libtiff's fax encoder, in a one-strip TIFF in memory, with
+// the strip's bytes.
+struct FaxPage {
+  MemoryTiff tiff;
+  std::vector<uint8_t> raw;
+
+  explicit FaxPage(bool group4) {
+    TIFF* out = tiff.Open("w");
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, kPageWidth);
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, kPageHeight);
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(out, TIFFTAG_COMPRESSION, group4 ? COMPRESSION_CCITTFAX4 : COMPRESSION_CCITTFAX3);
+    if (!group4) TIFFSetField(out, TIFFTAG_GROUP3OPTIONS, GROUP3OPT_2DENCODING);
+    TIFFSetField(out, TIFFTAG_XRESOLUTION, 300.0);
+    TIFFSetField(out, TIFFTAG_YRESOLUTION, 300.0);
+    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, kPageHeight);
+    TIFFWriteEncodedStrip(out, 0, const_cast<uint8_t*>(Page().data()), static_cast<tmsize_t>(kPageBytes));
+    TIFFClose(out);
+    TIFF* in = tiff.Open("r");
+    uint64_t* counts = nullptr;
+    TIFFGetField(in, TIFFTAG_STRIPBYTECOUNTS, &counts);
+    raw.resize(counts[0]);
+    TIFFReadRawStrip(in, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
+    TIFFClose(in);
+  }
+};
+
+FaxPage& FaxPageOf(bool group4) {
+  static FaxPage g4(true);
+  static FaxPage g3(false);
+  return group4 ? g4 : g3;
+}
+
+// libtiff's fax decoder on the memory TIFF: the strip decoded into a buffer.
+void BM_FaxLibtiff(benchmark::State& state) {
+  FaxPage& page = FaxPageOf(state.range(0) == 4);
+  TIFF* in = page.tiff.Open("r");
+  std::vector<uint8_t> out(kPageBytes);
+  for (auto _ : state) {
+    const tmsize_t size = TIFFReadEncodedStrip(in, 0, out.data(), static_cast<tmsize_t>(out.size()));
+    benchmark::DoNotOptimize(size);
+  }
+  Check(out == Page(), state, "libtiff decoded something else");
+  TIFFClose(in);
+  state.SetItemsProcessed(state.iterations());
+  state.counters["coded_KB"] = static_cast<double>(page.raw.size()) / 1e3;
+}
+BENCHMARK(BM_FaxLibtiff)->ArgName("group")->Arg(4)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// Our row decoder, every row fetched and copied into the page, as a caller
+// would (BlackIs1 gives libtiff's polarity).
+void BM_FaxScanlines(benchmark::State& state) {
+  const bool group4 = state.range(0) == 4;
+  const std::vector<uint8_t>& raw = FaxPageOf(group4).raw;
+  CCodec_FaxModule module;
+  std::vector<uint8_t> out(kPageBytes);
+  for (auto _ : state) {
+    ICodec_ScanlineDecoder* decoder = module.CreateDecoder(raw.data(), static_cast<uint32_t>(raw.size()), kPageWidth,
+                                                           kPageHeight, group4 ? -1 : 1, false, false, true, 0, 0);
+    for (int y = 0; y < kPageHeight; ++y) {
+      std::memcpy(out.data() + static_cast<size_t>(y) * kPageRowBytes, decoder->GetScanline(y), kPageRowBytes);
+    }
+    delete decoder;
+  }
+  Check(out == Page(), state, "decoded something else");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FaxScanlines)->ArgName("group")->Arg(4)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// FaxG4Decode straight into the page, as the JBIG2 module decodes MMR data.
+void BM_FaxG4Decode(benchmark::State& state) {
+  const std::vector<uint8_t>& raw = FaxPageOf(true).raw;
+  std::vector<uint8_t> out(kPageBytes);
+  for (auto _ : state) {
+    int64_t position = 0;
+    FaxG4Decode(raw.data(), static_cast<uint32_t>(raw.size()), &position, out.data(), kPageWidth, kPageHeight, 0);
+    benchmark::DoNotOptimize(out.data());
+  }
+  for (uint8_t& byte : out) byte = static_cast<uint8_t>(~byte);
+  for (int y = 0; y < kPageHeight; ++y) out[static_cast<size_t>(y) * kPageRowBytes + kPageRowBytes - 1] &= 0xFC;
+  Check(out == Page(), state, "decoded something else");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FaxG4Decode)->Unit(benchmark::kMillisecond);
+
+// Our G4 encoder on the same page (1 = white).
+void BM_FaxEncodeG4(benchmark::State& state) {
+  std::vector<uint8_t> white(Page());
+  for (uint8_t& byte : white) byte = static_cast<uint8_t>(~byte);
+  CCodec_FaxModule module;
+  uint32_t size = 0;
+  for (auto _ : state) {
+    uint8_t* out = nullptr;
+    module.EncodeG4(white.data(), kPageWidth, kPageHeight, kPageRowBytes, &out, &size);
+    ZV_Release(out, 0);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["coded_KB"] = static_cast<double>(size) / 1e3;
+}
+BENCHMARK(BM_FaxEncodeG4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -229,14 +229,14 @@ int32_t FaxDecode2DRow(const FaxBits& bits, int64_t* position, int32_t width, co
     const int32_t b2 = reference[b + 1];
     const FaxMode m = mode.mode;
     if (m <= FaxMode::kVerticalR3) {
-      int32_t a1 = b1 + static_cast<int32_t>(m) - 3;
+      const int64_t a1 = static_cast<int64_t>(b1) + static_cast<int32_t>(m) - 3;  // b1 may be the width
       if (a1 < 0 || a1 < a0) break;  // would move backwards
       if (a1 >= width) {
         a0 = width;
         break;
       }
-      PushChange(changes, count, a1);
-      a0 = a1;
+      PushChange(changes, count, static_cast<int32_t>(a1));
+      a0 = static_cast<int32_t>(a1);
       colour ^= 1;
     } else if (m == FaxMode::kHorizontal) {
       const int32_t from = a0 < 0 ? 0 : a0;

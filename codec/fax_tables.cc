@@ -1,9 +1,13 @@
 #include "codec/fax_tables.h"
 
-const FaxRunCode& FaxTerminatingCode(bool black, int32_t run) {
-  return (black ? kFaxBlackCodes : kFaxWhiteCodes)[run];
-}
+namespace {
 
-const FaxRunCode& FaxMakeUpCode(bool black, int32_t run) {
-  return (black ? kFaxBlackCodes : kFaxWhiteCodes)[63 + run / 64];
-}
+// Through a pointer: GCC 12 with -fsanitize=undefined at -O0 miscompiles an
+// index into a conditional of two arrays.
+const FaxRunCode* CodesOf(bool black) { return black ? kFaxBlackCodes : kFaxWhiteCodes; }
+
+}  // namespace
+
+const FaxRunCode& FaxTerminatingCode(bool black, int32_t run) { return CodesOf(black)[run]; }
+
+const FaxRunCode& FaxMakeUpCode(bool black, int32_t run) { return CodesOf(black)[63 + run / 64]; }
