@@ -1,0 +1,36 @@
+#include <dlfcn.h>
+
+#include <string>
+
+#include "platform/shared_library.h"
+#include "platform/unicode.h"
+
+namespace platform {
+
+bool IsAbsolutePath(std::u16string_view path) { return !path.empty() && (path[0] == u'/' || path[0] == u'\\'); }
+
+bool SharedLibrary::Load(std::u16string_view folder, std::u16string_view name) {
+  if (handle_ || !IsAbsolutePath(folder) || !IsPlainFileName(name)) return false;
+  if (folder.find(u'\0') != std::u16string_view::npos) return false;
+  std::u16string wide(folder);
+  if (wide.back() != u'/' && wide.back() != u'\\') wide += u'/';
+  wide += name;
+  std::string path;
+  if (!Utf16ToUtf8(wide, &path)) return false;
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  // A path with a slash is opened as it stands, never searched for.
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  return handle_ != nullptr;
+}
+
+void* SharedLibrary::GetSymbol(const char* name) const { return handle_ && name ? dlsym(handle_, name) : nullptr; }
+
+void SharedLibrary::Unload() {
+  if (!handle_) return;
+  dlclose(handle_);
+  handle_ = nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+#include <windows.h>
+
+#include <string>
+
+#include "platform/shared_library.h"
+#include "platform/win32_text.h"
+
+namespace platform {
+
+bool IsAbsolutePath(std::u16string_view path) {
+  auto separator = [](char16_t c) { return c == u'\\' || c == u'/'; };
+  if (path.size() >= 3 && path[1] == u':' && separator(path[2])) {
+    const char16_t drive = path[0];
+    return (drive >= u'A' && drive <= u'Z') || (drive >= u'a' && drive <= u'z');
+  }
+  return path.size() >= 3 && separator(path[0]) && separator(path[1]);  // \\server\share
+}
+
+bool SharedLibrary::Load(std::u16string_view folder, std::u16string_view name) {
+  if (handle_ || !IsAbsolutePath(folder) || !IsPlainFileName(name)) return false;
+  if (folder.find(u'\0') != std::u16string_view::npos) return false;
+  std::u16string path(folder);
+  if (path.back() != u'\\' && path.back() != u'/') path += u'\\';
+  path += name;
+  // The library's own dependencies are looked for beside it first.
+  handle_ = LoadLibraryExW(WideZ(path), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  return handle_ != nullptr;
+}
+
+void* SharedLibrary::GetSymbol(const char* name) const {
+  return handle_ && name ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name)) : nullptr;
+}
+
+void SharedLibrary::Unload() {
+  if (!handle_) return;
+  FreeLibrary(static_cast<HMODULE>(handle_));
+  handle_ = nullptr;
+}
+
+}  // namespace platform
