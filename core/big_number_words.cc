@@ -190,98 +190,92 @@ class Montgomery {
     minus_inverse_ = static_cast<Limb>(0) - inverse;
   }
 
-  // r = a * b * R^-1 mod m; r may be a or b.
+  // r = a * b * R^-1 mod m; r may be a or b. Product scanning with the
+  // reduction folded in (the "finely integrated" order): each column of
+  // a * b + u * m is summed in a three-limb accumulator, so no partial
+  // product is stored and loaded again.
   void Multiply(Limb* r, const Limb* a, const Limb* b) {
-    Limb* t = t_;
     const size_t n = n_;
+    const Limb* m = m_;
+    Limb* u = t_;       // the reduction's multipliers, n limbs
+    Limb* out = t_ + n;  // the result before the last subtraction, n limbs
+    DoubleLimb low = 0;  // the accumulator's two lower limbs
+    Limb high = 0;       // and its top limb
+    auto add = [&low, &high](Limb x, Limb y) {
+      const DoubleLimb p = static_cast<DoubleLimb>(x) * y;
+      low += p;
+      high += low < p;
+    };
     for (size_t i = 0; i < n; ++i) {
-      const DoubleLimb ai = a[i];
-      DoubleLimb carry = 0;
-      Limb* row = t + i;
-      if (i == 0) {
-        for (size_t j = 0; j < n; ++j) {
-          carry += ai * b[j];
-          row[j] = static_cast<Limb>(carry);
-          carry >>= kLimbBits;
-        }
-      } else {
-        for (size_t j = 0; j < n; ++j) {
-          carry += ai * b[j] + row[j];
-          row[j] = static_cast<Limb>(carry);
-          carry >>= kLimbBits;
-        }
+      for (size_t j = 0; j < i; ++j) {
+        add(a[j], b[i - j]);
+        add(u[j], m[i - j]);
       }
-      row[n] = static_cast<Limb>(carry);
+      add(a[i], b[0]);
+      u[i] = static_cast<Limb>(low) * minus_inverse_;
+      add(u[i], m[0]);  // clears the column's low limb
+      low = (low >> kLimbBits) | static_cast<DoubleLimb>(high) << kLimbBits;
+      high = 0;
     }
-    Reduce(r);
+    for (size_t i = n; i < 2 * n; ++i) {
+      for (size_t j = i - n + 1; j < n; ++j) {
+        add(a[j], b[i - j]);
+        add(u[j], m[i - j]);
+      }
+      out[i - n] = static_cast<Limb>(low);
+      low = (low >> kLimbBits) | static_cast<DoubleLimb>(high) << kLimbBits;
+      high = 0;
+    }
+    Finish(r, out, static_cast<Limb>(low));
   }
 
-  // r = a * a * R^-1 mod m: the products off the diagonal once, doubled,
-  // then the squares on it.
+  // r = a * a * R^-1 mod m, in the same order: each column's products off
+  // the diagonal are summed once and doubled, then the square on the
+  // diagonal and the reduction's terms join.
   void Square(Limb* r, const Limb* a) {
-    Limb* t = t_;
     const size_t n = n_;
-    t[0] = 0;
-    t[2 * n - 1] = 0;
-    if (n > 1) t[n] = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const DoubleLimb ai = a[i];
-      DoubleLimb carry = 0;
-      if (i == 0) {
-        for (size_t j = 1; j < n; ++j) {
-          carry += ai * a[j];
-          t[j] = static_cast<Limb>(carry);
-          carry >>= kLimbBits;
-        }
-      } else {
-        for (size_t j = i + 1; j < n; ++j) {
-          carry += ai * a[j] + t[i + j];
-          t[i + j] = static_cast<Limb>(carry);
-          carry >>= kLimbBits;
-        }
+    const Limb* m = m_;
+    Limb* u = t_;
+    Limb* out = t_ + n;
+    DoubleLimb low = 0;
+    Limb high = 0;
+    auto add = [&low, &high](Limb x, Limb y) {
+      const DoubleLimb p = static_cast<DoubleLimb>(x) * y;
+      low += p;
+      high += low < p;
+    };
+    for (size_t i = 0; i < 2 * n; ++i) {
+      DoubleLimb off_low = 0;
+      Limb off_high = 0;
+      for (size_t j = i < n ? 0 : i - n + 1; j < i - j; ++j) {
+        const DoubleLimb p = static_cast<DoubleLimb>(a[j]) * a[i - j];
+        off_low += p;
+        off_high += off_low < p;
       }
-      if (i + 1 < n) t[i + n] = static_cast<Limb>(carry);
+      const DoubleLimb doubled = off_low << 1;
+      low += doubled;
+      high += (low < doubled) + (off_high << 1) + static_cast<Limb>(off_low >> (2 * kLimbBits - 1));
+      if ((i & 1) == 0) add(a[i / 2], a[i / 2]);
+      if (i < n) {
+        for (size_t j = 0; j < i; ++j) add(u[j], m[i - j]);
+        u[i] = static_cast<Limb>(low) * minus_inverse_;
+        add(u[i], m[0]);
+      } else {
+        for (size_t j = i - n + 1; j < n; ++j) add(u[j], m[i - j]);
+        out[i - n] = static_cast<Limb>(low);
+      }
+      low = (low >> kLimbBits) | static_cast<DoubleLimb>(high) << kLimbBits;
+      high = 0;
     }
-    Limb top = 0;
-    for (size_t k = 0; k < 2 * n; ++k) {
-      const Limb v = t[k];
-      t[k] = v << 1 | top;
-      top = v >> (kLimbBits - 1);
-    }
-    DoubleLimb carry = 0;
-    for (size_t i = 0; i < n; ++i) {
-      carry += static_cast<DoubleLimb>(a[i]) * a[i] + t[2 * i];
-      t[2 * i] = static_cast<Limb>(carry);
-      carry >>= kLimbBits;
-      carry += t[2 * i + 1];
-      t[2 * i + 1] = static_cast<Limb>(carry);
-      carry >>= kLimbBits;
-    }
-    Reduce(r);
+    Finish(r, out, static_cast<Limb>(low));
   }
 
  private:
-  // r = t * R^-1 mod m for the 2n-limb t below m * R (separated operand
-  // scanning: one limb of t cleared per row).
-  void Reduce(Limb* r) {
-    Limb* t = t_;
+  // r = the n-limb value below 2m whose carry limb is high, less m when it
+  // is not below m.
+  void Finish(Limb* r, const Limb* upper, Limb high) {
     const size_t n = n_;
     const Limb* m = m_;
-    Limb high = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const DoubleLimb u = static_cast<Limb>(t[i] * minus_inverse_);
-      DoubleLimb carry = 0;
-      Limb* row = t + i;
-      for (size_t j = 0; j < n; ++j) {
-        carry += u * m[j] + row[j];
-        row[j] = static_cast<Limb>(carry);
-        carry >>= kLimbBits;
-      }
-      carry += static_cast<DoubleLimb>(row[n]) + high;
-      row[n] = static_cast<Limb>(carry);
-      high = static_cast<Limb>(carry >> kLimbBits);
-    }
-    const Limb* upper = t + n;
     bool subtract = high != 0;
     if (!subtract) {
       subtract = true;  // equal counts as not below
