@@ -40,6 +40,18 @@ int32_t YearLength(int32_t year) { return ZV_DaysInYear(static_cast<int16_t>(yea
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Up to `most` digits from *i, ending at the first other character; their
+// value, the count in *digits.
+int32_t ReadDigits(const char* s, int32_t length, int32_t* i, int32_t most, int32_t* digits) {
+  int32_t value = 0;
+  *digits = 0;
+  while (*i < length && *digits < most && IsDigit(s[*i])) {
+    value = value * 10 + (s[(*i)++] - '0');
+    ++*digits;
+  }
+  return value;
+}
+
 }  // namespace
 
 bool CZV_DateTimeValue::IsValid() const {
@@ -93,11 +105,7 @@ bool CZV_DateTimeValue::ParsePdfDate(CZV_String8View text) {
   if (i >= length) return true;
 
   int32_t digits = 0;
-  int32_t value = 0;
-  while (i < length && digits < 4 && IsDigit(s[i])) {
-    value = value * 10 + (s[i++] - '0');
-    ++digits;
-  }
+  int32_t value = ReadDigits(s, length, &i, 4, &digits);
   year = static_cast<uint16_t>(value);
   if (digits < 4 || i >= length) return true;
 
@@ -145,22 +153,12 @@ bool CZV_DateTimeValue::ParsePdfDate(CZV_String8View text) {
     return true;
   }
   ++i;
-  digits = 0;
-  value = 0;
-  while (i < length && digits < 2 && IsDigit(s[i])) {
-    value = value * 10 + (s[i++] - '0');
-    ++digits;
-  }
+  value = ReadDigits(s, length, &i, 2, &digits);
   if (value > 23) return false;
   zone_hours = static_cast<int8_t>(sign * value);
   if (digits < 2 || i >= length || s[i] != '\'') return true;
   ++i;
-  digits = 0;
-  value = 0;
-  while (i < length && digits < 2 && IsDigit(s[i])) {
-    value = value * 10 + (s[i++] - '0');
-    ++digits;
-  }
+  value = ReadDigits(s, length, &i, 2, &digits);
   if (value > 59) return false;
   zone_minutes = static_cast<uint8_t>(value);
   return true;

@@ -51,7 +51,40 @@ void Pad(ZV_SHABlockRoutine compress, uint32_t* state, const uint8_t* tail, size
   compress(state, last, total / 64);
 }
 
-const uint32_t kSHA256Constants[64] = {
+
+// Feeds the bytes through the block buffer: its waiting bytes filled first,
+// then whole blocks straight from the data, the rest kept waiting.
+void Absorb(ZV_SHABlockRoutine compress, uint32_t* state, uint8_t* block, size_t waiting, const uint8_t* data,
+            size_t length) {
+  if (waiting > 0) {
+    const size_t take = length < 64 - waiting ? length : 64 - waiting;
+    std::memcpy(block + waiting, data, take);
+    waiting += take;
+    data += take;
+    length -= take;
+    if (waiting < 64) return;
+    compress(state, block, 1);
+  }
+  if (length >= 64) {
+    compress(state, data, length / 64);
+    data += length & ~size_t{63};
+    length &= 63;
+  }
+  std::memcpy(block, data, length);
+}
+
+// The message length in bytes, moved on by length; the bytes waiting before.
+size_t CountBytes(uint32_t* low, uint32_t* high, size_t length) {
+  const size_t waiting = *low & 63;
+  const uint64_t total = (static_cast<uint64_t>(*high) << 32 | *low) + static_cast<uint64_t>(length);
+  *low = static_cast<uint32_t>(total);
+  *high = static_cast<uint32_t>(total >> 32);
+  return waiting;
+}
+
+}  // namespace
+
+const uint32_t ZV_SHA256_K[64] = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
     0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
     0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
@@ -61,8 +94,6 @@ const uint32_t kSHA256Constants[64] = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
 };
-
-}  // namespace
 
 // FIPS 180-4 6.1.2, with the schedule kept in a ring of 16 words.
 void ZV_SHA1_BlocksPortable(uint32_t* state, const uint8_t* blocks, size_t count) {
@@ -133,7 +164,7 @@ void ZV_SHA256_BlocksPortable(uint32_t* state, const uint8_t* blocks, size_t cou
 #define ZV_SHA256_s1(x) (Rotr(x, 17) ^ Rotr(x, 19) ^ ((x) >> 10))
 #define ZV_SHA256_ROUND(a, b, c, d, e, f, g, h, t, word)                                \
   do {                                                                                  \
-    const uint32_t t1 = h + ZV_SHA256_S1(e) + (g ^ (e & (f ^ g))) + kSHA256Constants[t] + (word); \
+    const uint32_t t1 = h + ZV_SHA256_S1(e) + (g ^ (e & (f ^ g))) + ZV_SHA256_K[t] + (word); \
     const uint32_t t2 = ZV_SHA256_S0(a) + ((a & b) | (c & (a | b)));                    \
     d += t1;                                                                            \
     h = t1 + t2;                                                                        \
@@ -188,31 +219,9 @@ void ZV_SHA1_Start(ZV_SHA1Context* context) {
 
 void ZV_SHA1_Update(ZV_SHA1Context* context, const uint8_t* data, size_t length) {
   if (length == 0) return;
-  const uint64_t total =
-      (static_cast<uint64_t>(context->length_high) << 32 | context->length_low) + static_cast<uint64_t>(length);
-  context->length_low = static_cast<uint32_t>(total);
-  context->length_high = static_cast<uint32_t>(total >> 32);
-  const ZV_SHABlockRoutine compress = SHA1Routine();
-  size_t waiting = context->buffered;
-  if (waiting > 0) {
-    const size_t take = length < 64 - waiting ? length : 64 - waiting;
-    std::memcpy(context->block + waiting, data, take);
-    waiting += take;
-    data += take;
-    length -= take;
-    if (waiting < 64) {
-      context->buffered = static_cast<uint32_t>(waiting);
-      return;
-    }
-    compress(context->state, context->block, 1);
-  }
-  if (length >= 64) {
-    compress(context->state, data, length / 64);
-    data += length & ~size_t{63};
-    length &= 63;
-  }
-  std::memcpy(context->block, data, length);
-  context->buffered = static_cast<uint32_t>(length);
+  CountBytes(&context->length_low, &context->length_high, length);
+  Absorb(SHA1Routine(), context->state, context->block, context->buffered, data, length);
+  context->buffered = static_cast<uint32_t>((context->buffered + length) & 63);
 }
 
 void ZV_SHA1_Finish(ZV_SHA1Context* context, uint8_t digest[20]) {
@@ -238,27 +247,8 @@ void ZV_SHA256_Start(ZV_SHA256Context* context) {
 
 void ZV_SHA256_Update(ZV_SHA256Context* context, const uint8_t* data, size_t length) {
   if (length == 0) return;
-  size_t waiting = context->length_low & 63;
-  const uint64_t total =
-      (static_cast<uint64_t>(context->length_high) << 32 | context->length_low) + static_cast<uint64_t>(length);
-  context->length_low = static_cast<uint32_t>(total);
-  context->length_high = static_cast<uint32_t>(total >> 32);
-  const ZV_SHABlockRoutine compress = SHA256Routine();
-  if (waiting > 0) {
-    const size_t take = length < 64 - waiting ? length : 64 - waiting;
-    std::memcpy(context->block + waiting, data, take);
-    waiting += take;
-    data += take;
-    length -= take;
-    if (waiting < 64) return;
-    compress(context->state, context->block, 1);
-  }
-  if (length >= 64) {
-    compress(context->state, data, length / 64);
-    data += length & ~size_t{63};
-    length &= 63;
-  }
-  std::memcpy(context->block, data, length);
+  const size_t waiting = CountBytes(&context->length_low, &context->length_high, length);
+  Absorb(SHA256Routine(), context->state, context->block, waiting, data, length);
 }
 
 void ZV_SHA256_Finish(ZV_SHA256Context* context, uint8_t digest[32]) {

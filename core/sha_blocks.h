@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// The round constants of SHA-256 (FIPS 180-4 4.2.2).
+extern const uint32_t ZV_SHA256_K[64];
+
 // Compresses count 64-byte blocks into the state.
 using ZV_SHABlockRoutine = void (*)(uint32_t* state, const uint8_t* blocks, size_t count);
 

@@ -10,4 +10,15 @@ bool IsPlainFileName(std::u16string_view name) {
   return true;
 }
 
+bool JoinLibraryPath(std::u16string_view folder, std::u16string_view name, char16_t separator,
+                     std::u16string* path) {
+  if (!IsAbsolutePath(folder) || !IsPlainFileName(name) || folder.find(u'\0') != std::u16string_view::npos) {
+    return false;
+  }
+  path->assign(folder);
+  if (path->back() != u'/' && path->back() != u'\\') *path += separator;
+  *path += name;
+  return true;
+}
+
 }  // namespace platform

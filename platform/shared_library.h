@@ -6,6 +6,7 @@
 // separator, as in file paths.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -35,5 +36,8 @@ class SharedLibrary {
 
 // Whether the name is one file name (see Load).
 bool IsPlainFileName(std::u16string_view name);
+// The folder and the name joined with the separator, when Load takes them.
+bool JoinLibraryPath(std::u16string_view folder, std::u16string_view name, char16_t separator,
+                     std::u16string* path);
 
 }  // namespace platform

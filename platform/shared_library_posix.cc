@@ -10,13 +10,9 @@ namespace platform {
 bool IsAbsolutePath(std::u16string_view path) { return !path.empty() && (path[0] == u'/' || path[0] == u'\\'); }
 
 bool SharedLibrary::Load(std::u16string_view folder, std::u16string_view name) {
-  if (handle_ || !IsAbsolutePath(folder) || !IsPlainFileName(name)) return false;
-  if (folder.find(u'\0') != std::u16string_view::npos) return false;
-  std::u16string wide(folder);
-  if (wide.back() != u'/' && wide.back() != u'\\') wide += u'/';
-  wide += name;
+  std::u16string wide;
   std::string path;
-  if (!Utf16ToUtf8(wide, &path)) return false;
+  if (handle_ || !JoinLibraryPath(folder, name, u'/', &wide) || !Utf16ToUtf8(wide, &path)) return false;
   for (char& c : path) {
     if (c == '\\') c = '/';
   }

@@ -17,11 +17,8 @@ bool IsAbsolutePath(std::u16string_view path) {
 }
 
 bool SharedLibrary::Load(std::u16string_view folder, std::u16string_view name) {
-  if (handle_ || !IsAbsolutePath(folder) || !IsPlainFileName(name)) return false;
-  if (folder.find(u'\0') != std::u16string_view::npos) return false;
-  std::u16string path(folder);
-  if (path.back() != u'\\' && path.back() != u'/') path += u'\\';
-  path += name;
+  std::u16string path;
+  if (handle_ || !JoinLibraryPath(folder, name, u'\\', &path)) return false;
   // The library's own dependencies are looked for beside it first.
   handle_ = LoadLibraryExW(WideZ(path), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   return handle_ != nullptr;

@@ -74,9 +74,8 @@ class NumberSource {
   std::mt19937 rng_;
 };
 
-// Python checks every line: "op operands... results...".
+// Python checks every line: "op operands... results..." in signed hex.
 const char* kChecker = R"PY(
-import sys
 def euclid(a, b):
     r = a % abs(b)
     return (a - r) // b, r
@@ -88,25 +87,18 @@ def inverse(a, m):
         return pow(a, -1, m)
     except ValueError:
         return 0
-checked = bad = 0
-for line in open(sys.argv[1]):
-    f = line.split()
-    op, v = f[0], [int(x, 16) for x in f[1:]]
-    if op == 'add': ok = v[0] + v[1] == v[2]
-    elif op == 'sub': ok = v[0] - v[1] == v[2]
-    elif op == 'mul': ok = v[0] * v[1] == v[2]
-    elif op == 'divmod': ok = euclid(v[0], v[1]) == (v[2], v[3])
-    elif op == 'shl': ok = magnitude_shift(v[0], v[1], True) == v[2]
-    elif op == 'shr': ok = magnitude_shift(v[0], v[1], False) == v[2]
-    elif op == 'word': ok = euclid(v[0], v[1]) == (v[2], v[3]) and v[3] == v[4]
-    elif op == 'modexp': ok = pow(v[0], v[1], v[2]) == v[3]
-    elif op == 'inverse': ok = inverse(v[0], v[1]) == v[2]
-    else: ok = False
-    checked += 1
-    if not ok:
-        bad += 1
-        if bad <= 10: print('MISMATCH', line.strip())
-print('checked', checked, 'bad', bad)
+def check(words):
+    op, v = words[0], [int(x, 16) for x in words[1:]]
+    if op == 'add': return v[0] + v[1] == v[2]
+    if op == 'sub': return v[0] - v[1] == v[2]
+    if op == 'mul': return v[0] * v[1] == v[2]
+    if op == 'divmod': return euclid(v[0], v[1]) == (v[2], v[3])
+    if op == 'shl': return magnitude_shift(v[0], v[1], True) == v[2]
+    if op == 'shr': return magnitude_shift(v[0], v[1], False) == v[2]
+    if op == 'word': return euclid(v[0], v[1]) == (v[2], v[3]) and v[3] == v[4]
+    if op == 'modexp': return pow(v[0], v[1], v[2]) == v[3]
+    if op == 'inverse': return inverse(v[0], v[1]) == v[2]
+    return False
 )PY";
 
 class PythonOracle {
@@ -122,16 +114,7 @@ class PythonOracle {
     out << "0x" << std::hex << value;
     return out.str();
   }
-  void Check() {
-    oracle::ScratchFolder folder;
-    oracle::WriteText(folder / "cases", lines_.str());
-    oracle::WriteText(folder / "check.py", kChecker);
-    int status = -1;
-    const std::string report =
-        oracle::Capture("python3 '" + (folder / "check.py") + "' '" + (folder / "cases") + "'", &status);
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(report.find("checked " + std::to_string(count_) + " bad 0"), std::string::npos) << report;
-  }
+  void Check() { oracle::ExpectPythonAgrees(kChecker, lines_.str(), count_); }
 
  private:
   std::ostringstream lines_;

@@ -224,40 +224,24 @@ TEST(DateTimeTest, RandomCasesAgainstPython) {
     }
   }
   const char* checker = R"PY(
-import sys
 from datetime import datetime, timedelta
 def value(f):
     return datetime(*f[:6])
 def offset(f):
     hours, minutes = f[6], f[7]
     return timedelta(seconds=hours * 3600 + (-minutes if hours < 0 else minutes) * 60)
-checked = bad = 0
-for line in open(sys.argv[1]):
-    words = line.split()
+def check(words):
     op, f = words[0], [int(x) for x in words[1:]]
     start, n, result = f[:8], f[8], f[9:]
     if op == 'days':
-        ok = value(result) == value(start) + timedelta(days=n) and result[6:] == start[6:]
-    elif op == 'seconds':
-        ok = value(result) == value(start) + timedelta(seconds=n) and result[6:] == start[6:]
-    elif op == 'utc':
-        ok = value(result) == value(start) - offset(start) and result[6:] == [0, 0]
-    else:
-        ok = (value(start) - offset(start) >= value(result) - offset(result)) == bool(n)
-    checked += 1
-    if not ok:
-        bad += 1
-        if bad <= 10: print('MISMATCH', line.strip())
-print('checked', checked, 'bad', bad)
+        return value(result) == value(start) + timedelta(days=n) and result[6:] == start[6:]
+    if op == 'seconds':
+        return value(result) == value(start) + timedelta(seconds=n) and result[6:] == start[6:]
+    if op == 'utc':
+        return value(result) == value(start) - offset(start) and result[6:] == [0, 0]
+    return (value(start) - offset(start) >= value(result) - offset(result)) == bool(n)
 )PY";
-  oracle::ScratchFolder folder;
-  oracle::WriteText(folder / "cases", cases.str());
-  oracle::WriteText(folder / "check.py", checker);
-  int status = -1;
-  const std::string report =
-      oracle::Capture("python3 '" + (folder / "check.py") + "' '" + (folder / "cases") + "'", &status);
-  EXPECT_EQ(status, 0);
-  EXPECT_NE(report.find("checked " + std::to_string(kCases) + " bad 0"), std::string::npos) << report;
+  oracle::ExpectPythonAgrees(checker, cases.str(), kCases);
 }
 
 // The zone's standard offset becomes the zone; the fields are local time.

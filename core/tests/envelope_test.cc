@@ -114,18 +114,16 @@ class FakeVendor {
   }
   bool IsLoaded() const { return set_mode_ && counts_; }
   void SetMode(int mode) { set_mode_(mode); }
-  int Decodes() const {
-    int decodes = 0, frees = 0;
-    counts_(&decodes, &frees);
-    return decodes;
-  }
-  int Frees() const {
-    int decodes = 0, frees = 0;
-    counts_(&decodes, &frees);
-    return frees;
-  }
+  int Decodes() const { return Counts().first; }
+  int Frees() const { return Counts().second; }
 
  private:
+  std::pair<int, int> Counts() const {
+    int decodes = 0, frees = 0;
+    counts_(&decodes, &frees);
+    return {decodes, frees};
+  }
+
   platform::SharedLibrary library_;
   void (*set_mode_)(int) = nullptr;
   void (*counts_)(int*, int*) = nullptr;

@@ -74,6 +74,27 @@ inline std::string Capture(const std::string& command, int* status = nullptr) {
   return out;
 }
 
+// Runs Python over the case lines: the checker defines check(words), true
+// when the line's words hold; every line must.
+inline void ExpectPythonAgrees(const char* checker, const std::string& cases, int count) {
+  static const char kDriver[] =
+      "\nimport sys\n"
+      "checked = bad = 0\n"
+      "for line in open(sys.argv[1]):\n"
+      "    checked += 1\n"
+      "    if not check(line.split()):\n"
+      "        bad += 1\n"
+      "        if bad <= 10: print('MISMATCH', line.strip())\n"
+      "print('checked', checked, 'bad', bad)\n";
+  ScratchFolder folder;
+  WriteText(folder / "cases", cases);
+  WriteText(folder / "check.py", std::string(checker) + kDriver);
+  int status = -1;
+  const std::string report = Capture("python3 '" + (folder / "check.py") + "' '" + (folder / "cases") + "'", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(report.find("checked " + std::to_string(count) + " bad 0"), std::string::npos) << report;
+}
+
 inline Bytes Random(size_t size, uint32_t seed) {
   std::mt19937 rng(seed);
   Bytes out(size);

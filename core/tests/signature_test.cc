@@ -71,21 +71,20 @@ void ExpectSoundChecks(Verify verify, const Bytes& message, const Bytes& signatu
   }
 }
 
-bool VerifyRsa(const Bytes& message, const Bytes& signature, const Bytes& blob) {
-  const std::unique_ptr<uint8_t[]> s(new uint8_t[signature.size() + 1]);
-  const std::unique_ptr<uint8_t[]> k(new uint8_t[blob.size() + 1]);
+using CheckRoutine = bool (*)(const uint8_t*, size_t, const uint8_t*, size_t, const uint8_t*, size_t);
+
+// The signature and blob as heap blocks of exactly their size.
+template <CheckRoutine check>
+bool Verify(const Bytes& message, const Bytes& signature, const Bytes& blob) {
+  const std::unique_ptr<uint8_t[]> s(new uint8_t[signature.size()]);
+  const std::unique_ptr<uint8_t[]> k(new uint8_t[blob.size()]);
   std::copy(signature.begin(), signature.end(), s.get());
   std::copy(blob.begin(), blob.end(), k.get());
-  return ZV_VerifyDigestSignature(message.data(), message.size(), s.get(), signature.size(), k.get(), blob.size());
+  return check(message.data(), message.size(), s.get(), signature.size(), k.get(), blob.size());
 }
 
-bool VerifyDsa(const Bytes& message, const Bytes& signature, const Bytes& blob) {
-  const std::unique_ptr<uint8_t[]> s(new uint8_t[signature.size() + 1]);
-  const std::unique_ptr<uint8_t[]> k(new uint8_t[blob.size() + 1]);
-  std::copy(signature.begin(), signature.end(), s.get());
-  std::copy(blob.begin(), blob.end(), k.get());
-  return ZV_VerifyDsaSignature(message.data(), message.size(), s.get(), signature.size(), k.get(), blob.size());
-}
+const auto VerifyRsa = Verify<ZV_VerifyDigestSignature>;
+const auto VerifyDsa = Verify<ZV_VerifyDsaSignature>;
 
 // Signatures made by the openssl command line: raw RSA over the bare digest
 // (rsautl -raw, the digest zero-padded to the key size).
