@@ -1,0 +1,113 @@
+// The JBIG2 document decoder: decodes the first page of a JBIG2 file
+// (sequential or random-access organisation, T.88 Annex D.1 and D.2) or of
+// an embedded stream (Annex D.3) with an optional block of global segments,
+// pausing at segment boundaries when the caller's pause object asks.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/jbig2/jbig2_bit_reader.h"
+#include "codec/jbig2/jbig2_bitmap.h"
+#include "codec/jbig2/jbig2_generic_region.h"
+#include "codec/jbig2/jbig2_module_interface.h"
+#include "codec/jbig2/jbig2_segment.h"
+#include "codec/scanline_decoder.h"
+
+class CJBig2_DocDecoder : public CJBig2_Object {
+ public:
+  enum Organisation : int32_t {
+    kFile = 0,          // a file whose header is still to be read
+    kSequential = 1,
+    kRandomAccess = 2,
+    kEmbedded = 3,
+  };
+  // Blocks larger than this are taken as empty.
+  static constexpr uint32_t kMaxDataSize = 0x10000000;
+
+  // A decoder over `data` (not copied; it must outlive the decoder), with a
+  // nested embedded decoder over the global segments when `global_size` is not
+  // 0. Null when memory runs out.
+  static CJBig2_DocDecoder* Create(CJBig2_Module* module, const uint8_t* global_data, uint32_t global_size,
+                                   const uint8_t* data, uint32_t size, int32_t organisation, IZV_PauseCheck* pause);
+  // Frees everything the decoder holds; the page bitmap too unless it was
+  // handed out by StartFirstPage or wraps a caller's buffer (then only the
+  // wrapper goes). Null is allowed.
+  static void Destroy(CJBig2_DocDecoder* decoder);
+
+  // Decodes the global segments, then the data up to the end of its first
+  // page (or until a pause), and hands the page bitmap (null when none was
+  // made) to *page, also when pausing: the caller then owns it. Result 0 or
+  // a failure code; GetStatus tells paused (3), finished (4) or failed (-1).
+  int32_t StartFirstPage(CJBig2_Bitmap** page, IZV_PauseCheck* pause);
+  // The same into the caller's buffer (width x height, `pitch` bytes a row),
+  // which the page information fills with the page's default pixel.
+  int32_t StartIntoBuffer(uint8_t* buffer, int32_t width, int32_t height, int32_t pitch, IZV_PauseCheck* pause);
+  // Goes on after a pause.
+  int32_t Continue(IZV_PauseCheck* pause);
+
+  // 0 created, 2 working, 3 paused, 4 finished, -1 failed.
+  int32_t GetStatus() const { return status_; }
+  CJBig2_Bitmap* GetPage() const { return page_; }
+  int32_t GetOrganisation() const { return organisation_; }
+
+  // The first segment with that number, in the global segments first.
+  CJBig2_SegmentRecord* FindSegment(uint32_t number) const;
+  // The n-th (from 0) of the segment's referred-to segments of that type, in
+  // referred order; numbers that name no segment are skipped.
+  CJBig2_SegmentRecord* FindReferredSegment(const CJBig2_SegmentRecord* segment, uint8_t type, int32_t n) const;
+
+  // Segment level (jbig2_segment.cc).
+  int32_t ParseSegmentHeader(CJBig2_SegmentRecord* segment);
+  int32_t ParseSegmentData(CJBig2_SegmentRecord* segment, IZV_PauseCheck* pause);
+  int32_t ParseRegionInfo(JBig2RegionInfo* info);
+  // Composes a region result into the page with the region's operator,
+  // growing a striped page first; `rows` limits it to rows top..bottom of the
+  // region (null: all).
+  void ComposeRegion(const CJBig2_Bitmap* region, const JBig2RegionInfo& info, const JBig2Rect* rows = nullptr);
+
+  CJBig2_DocDecoder(CJBig2_Module* module, int32_t organisation, IZV_PauseCheck* pause);
+  ~CJBig2_DocDecoder();
+  CJBig2_DocDecoder(const CJBig2_DocDecoder&) = delete;
+  CJBig2_DocDecoder& operator=(const CJBig2_DocDecoder&) = delete;
+
+ private:
+  enum ResumePoint : int32_t {
+    kResumeStart = 0,
+    kResumeBufferStart = 1,
+    kResumeSequential = 2,
+    kResumeHeaderPass = 3,
+    kResumeDataPass = 4,
+    kResumeDone = 5,
+    kResumeCreated = 10,
+  };
+
+  int32_t ParseFileHeader();
+  int32_t DecodeSequential(IZV_PauseCheck* pause);
+  int32_t ReadSegmentHeaders(IZV_PauseCheck* pause);
+  int32_t DecodeSegmentList(IZV_PauseCheck* pause);
+  // Where the data of the segment after this one begins.
+  uint64_t NextDataOffset(const CJBig2_SegmentRecord* segment, uint64_t data_start) const;
+
+  // Segment handlers (jbig2_segment.cc).
+  int32_t ParsePageInfo(CJBig2_SegmentRecord* segment);
+  int32_t ParseTableSegment(CJBig2_SegmentRecord* segment);
+  int32_t ParseGenericRegionSegment(CJBig2_SegmentRecord* segment, IZV_PauseCheck* pause);
+  int32_t ParseRefinementRegionSegment(CJBig2_SegmentRecord* segment);
+  bool CheckInPage();
+
+  CJBig2_DocDecoder* global_decoder_ = nullptr;
+  int32_t organisation_;
+  CJBig2_BitReader* reader_ = nullptr;
+  bool in_page_ = false;
+  CJBig2_List<CJBig2_SegmentRecord> segments_;
+  CJBig2_List<CJBig2_PageInfo> page_infos_;
+  CJBig2_Bitmap* page_ = nullptr;
+  bool buffer_mode_ = false;
+  bool page_handed_out_ = false;
+  uint32_t next_index_ = 0;
+  uint64_t next_data_offset_ = 0;  // random access: where the next segment's data begins
+  IZV_PauseCheck* pause_;
+  int32_t resume_ = kResumeCreated;
+  int32_t status_ = 0;
+  bool header_pass_ = false;
+};

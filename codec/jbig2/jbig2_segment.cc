@@ -1,0 +1,407 @@
+// Segment headers, the dispatch of segment data by type, and the handlers of
+// the page-level segments, tables segments, generic regions and generic
+// refinement regions.
+#include "codec/jbig2/jbig2_segment.h"
+
+#include <algorithm>
+
+#include "codec/jbig2/jbig2_arith.h"
+#include "codec/jbig2/jbig2_doc_decoder.h"
+#include "codec/jbig2/jbig2_generic_region.h"
+#include "codec/jbig2/jbig2_refinement_region.h"
+
+CJBig2_SegmentRecord::~CJBig2_SegmentRecord() {
+  GetModule()->Free(referred);
+  ClearResult();
+}
+
+void CJBig2_SegmentRecord::SetResult(JBig2ResultKind kind, void* object) {
+  if (result) {
+    switch (result_kind) {
+      case JBIG2_RESULT_BITMAP:
+        CJBig2_Bitmap::Destroy(static_cast<CJBig2_Bitmap*>(result));
+        break;
+      case JBIG2_RESULT_CODE_TABLE:
+        CJBig2_CodeTable::Destroy(static_cast<CJBig2_CodeTable*>(result));
+        break;
+      // Symbol sets (kind 2) and pattern sets (kind 3) join here with their
+      // decoders, each released by its own operation; no segment holds one yet.
+      default:
+        GetModule()->Free(result);
+        break;
+    }
+  }
+  result_kind = kind;
+  result = object;
+}
+
+int32_t CJBig2_DocDecoder::ParseSegmentHeader(CJBig2_SegmentRecord* segment) {
+  // T.88 7.2.
+  auto too_short = [this] {
+    GetModule()->ReportError("header too short.");
+    return JBIG2_ERROR_TOO_SHORT;
+  };
+  uint8_t count_byte = 0;
+  if (reader_->ReadInteger(&segment->number) != 0 || reader_->ReadByte(&segment->flags) != 0 ||
+      reader_->ReadByte(&count_byte) != 0) {
+    return too_short();
+  }
+  uint32_t count = count_byte >> 5;
+  if (count == 7) {
+    // The long form: a 4-byte field, then the retention flags.
+    reader_->SetOffset(reader_->GetByteOffset() - 1);
+    uint32_t word = 0;
+    if (reader_->ReadInteger(&word) != 0) return too_short();
+    count = word & 0x1FFFFFFF;
+    if (count > CJBig2_SegmentRecord::kMaxReferred) {
+      GetModule()->ReportError("Too many referred segments.");
+      return JBIG2_ERROR_LIMIT;
+    }
+    const uint32_t retention_bytes = (count + 8) / 8;
+    if (reader_->BytesLeft() < retention_bytes) return too_short();
+    reader_->Advance(retention_bytes);
+  }
+  segment->referred_count = count;
+  if (count > 0) {
+    segment->referred = static_cast<uint32_t*>(GetModule()->AllocateArray(count, sizeof(uint32_t)));
+    if (!segment->referred) {
+      segment->referred_count = 0;
+      return JBIG2_ERROR_FATAL;
+    }
+    const uint32_t size = segment->number <= 256 ? 1 : segment->number <= 65536 ? 2 : 4;
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t value = 0;
+      if (size == 1) {
+        uint8_t byte = 0;
+        if (reader_->ReadByte(&byte) != 0) return too_short();
+        value = byte;
+      } else if (size == 2) {
+        uint16_t half = 0;
+        if (reader_->ReadShort(&half) != 0) return too_short();
+        value = half;
+      } else if (reader_->ReadInteger(&value) != 0) {
+        return too_short();
+      }
+      if (value >= segment->number) {
+        GetModule()->ReportError("The referred segment number is greater than this segment number.");
+        return too_short();
+      }
+      segment->referred[i] = value;
+    }
+  }
+  if (segment->HasLongPageAssociation()) {
+    if (reader_->ReadInteger(&segment->page_association) != 0) return too_short();
+  } else {
+    uint8_t page = 0;
+    if (reader_->ReadByte(&page) != 0) return too_short();
+    segment->page_association = page;
+  }
+  if (reader_->ReadInteger(&segment->data_length) != 0) return too_short();
+  segment->data_offset = reader_->GetByteOffset();
+  segment->state = 1;
+  return JBIG2_SUCCESS;
+}
+
+bool CJBig2_DocDecoder::CheckInPage() {
+  if (in_page_) return true;
+  GetModule()->ReportError("segment syntax error.");
+  return false;
+}
+
+int32_t CJBig2_DocDecoder::ParseSegmentData(CJBig2_SegmentRecord* segment, IZV_PauseCheck* pause) {
+  switch (segment->GetType()) {
+    case JBIG2_SYMBOL_DICTIONARY:
+      // The symbol dictionary handler (ParseSymbolDictSegment) joins here;
+      // until then such a segment cannot be decoded.
+      return JBIG2_ERROR_FATAL;
+    case JBIG2_INTERMEDIATE_TEXT_REGION:
+    case JBIG2_IMMEDIATE_TEXT_REGION:
+    case JBIG2_IMMEDIATE_LOSSLESS_TEXT_REGION:
+      if (!CheckInPage()) return JBIG2_ERROR_FATAL;
+      // The text region handler (ParseTextRegionSegment) joins here.
+      return JBIG2_ERROR_FATAL;
+    case JBIG2_PATTERN_DICTIONARY:
+      // The pattern dictionary handler (ParsePatternDictSegment) joins here.
+      return JBIG2_ERROR_FATAL;
+    case JBIG2_INTERMEDIATE_HALFTONE_REGION:
+    case JBIG2_IMMEDIATE_HALFTONE_REGION:
+    case JBIG2_IMMEDIATE_LOSSLESS_HALFTONE_REGION:
+      if (!CheckInPage()) return JBIG2_ERROR_FATAL;
+      // The halftone region handler (ParseHalftoneRegionSegment) joins here.
+      return JBIG2_ERROR_FATAL;
+    case JBIG2_INTERMEDIATE_GENERIC_REGION:
+    case JBIG2_IMMEDIATE_GENERIC_REGION:
+    case JBIG2_IMMEDIATE_LOSSLESS_GENERIC_REGION:
+      if (!CheckInPage()) return JBIG2_ERROR_FATAL;
+      return ParseGenericRegionSegment(segment, pause);
+    case JBIG2_INTERMEDIATE_REFINEMENT_REGION:
+    case JBIG2_IMMEDIATE_REFINEMENT_REGION:
+    case JBIG2_IMMEDIATE_LOSSLESS_REFINEMENT_REGION:
+      if (!CheckInPage()) return JBIG2_ERROR_FATAL;
+      return ParseRefinementRegionSegment(segment);
+    case JBIG2_PAGE_INFORMATION:
+      return ParsePageInfo(segment);
+    case JBIG2_END_OF_PAGE:
+      in_page_ = false;
+      return JBIG2_END_OF_PAGE_REACHED;
+    case JBIG2_END_OF_STRIPE:
+    case JBIG2_PROFILES:
+    case JBIG2_EXTENSION:
+      reader_->Advance(segment->data_length);
+      return JBIG2_SUCCESS;
+    case JBIG2_END_OF_FILE:
+      return JBIG2_END_OF_FILE_REACHED;
+    case JBIG2_TABLES:
+      return ParseTableSegment(segment);
+    default:
+      return JBIG2_SUCCESS;
+  }
+}
+
+int32_t CJBig2_DocDecoder::ParseRegionInfo(JBig2RegionInfo* info) {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t x = 0;
+  uint32_t y = 0;
+  if (reader_->ReadInteger(&width) != 0 || reader_->ReadInteger(&height) != 0 || reader_->ReadInteger(&x) != 0 ||
+      reader_->ReadInteger(&y) != 0 || reader_->ReadByte(&info->flags) != 0) {
+    return JBIG2_ERROR_TOO_SHORT;
+  }
+  info->width = static_cast<int32_t>(width);
+  info->height = static_cast<int32_t>(height);
+  info->x = static_cast<int32_t>(x);
+  info->y = static_cast<int32_t>(y);
+  return JBIG2_SUCCESS;
+}
+
+void CJBig2_DocDecoder::ComposeRegion(const CJBig2_Bitmap* region, const JBig2RegionInfo& info,
+                                      const JBig2Rect* rows) {
+  if (!page_ || !region) return;
+  if (!buffer_mode_ && !page_infos_.empty() && page_infos_.back()->striped) {
+    // A striped page grows to take the region, within the bitmap size cap
+    // (beyond it the region is drawn clipped to the page as it is).
+    const int64_t bottom = static_cast<int64_t>(info.y) + std::max(info.height, 0);
+    if (bottom > page_->height && bottom <= INT32_MAX) {
+      page_->Expand(static_cast<int32_t>(bottom), page_infos_.back()->DefaultPixel());
+    }
+  }
+  if (!rows) {
+    region->ComposeTo(page_, info.x, info.y, info.ComposeOp());
+    return;
+  }
+  const int64_t y = static_cast<int64_t>(info.y) + rows->top;
+  if (y > CJBig2_Bitmap::kMaxOffset) return;
+  region->ComposeRectTo(page_, info.x, static_cast<int32_t>(y), info.ComposeOp(), rows);
+}
+
+int32_t CJBig2_DocDecoder::ParsePageInfo(CJBig2_SegmentRecord* segment) {
+  (void)segment;
+  // T.88 7.4.8.
+  CJBig2_PageInfo* info = JBig2_New<CJBig2_PageInfo>(GetModule());
+  if (!info) return JBIG2_ERROR_FATAL;
+  uint16_t striping = 0;
+  if (reader_->ReadInteger(&info->width) != 0 || reader_->ReadInteger(&info->height) != 0 ||
+      reader_->ReadInteger(&info->x_resolution) != 0 || reader_->ReadInteger(&info->y_resolution) != 0 ||
+      reader_->ReadByte(&info->flags) != 0 || reader_->ReadShort(&striping) != 0) {
+    JBig2_Free(info);
+    GetModule()->ReportError("segment data too short.");
+    return JBIG2_ERROR_TOO_SHORT;
+  }
+  info->striped = (striping & 0x8000) != 0;
+  info->max_stripe_size = striping & 0x7FFF;
+  if (info->height == CJBig2_PageInfo::kUnknownHeight && !info->striped) {
+    GetModule()->ReportWarning("page height = 0xffffffff buf stripe field is 0");
+    info->striped = true;
+  }
+  if (!buffer_mode_) {
+    // Only the first page is decoded: a second page information segment
+    // before its end would replace a page the caller may already hold.
+    if (page_) {
+      JBig2_Free(info);
+      GetModule()->ReportError("segment syntax error.");
+      return JBIG2_ERROR_FATAL;
+    }
+    const uint32_t height =
+        info->height == CJBig2_PageInfo::kUnknownHeight ? info->max_stripe_size : info->height;
+    page_ = CJBig2_Bitmap::Create(GetModule(), static_cast<int32_t>(info->width), static_cast<int32_t>(height));
+    if (!page_) {
+      JBig2_Free(info);
+      return JBIG2_ERROR_FATAL;
+    }
+  }
+  if (page_) page_->Fill(info->DefaultPixel());
+  if (!page_infos_.Append(info)) {
+    JBig2_Free(info);
+    return JBIG2_ERROR_FATAL;
+  }
+  in_page_ = true;
+  return JBIG2_SUCCESS;
+}
+
+int32_t CJBig2_DocDecoder::ParseTableSegment(CJBig2_SegmentRecord* segment) {
+  CJBig2_CodeTable* table = CJBig2_CodeTable::CreateFromSegment(GetModule(), reader_);
+  if (!table || !table->IsValid()) {
+    CJBig2_CodeTable::Destroy(table);
+    return JBIG2_ERROR_FATAL;
+  }
+  segment->SetResult(JBIG2_RESULT_CODE_TABLE, table);
+  reader_->AlignByte();
+  return JBIG2_SUCCESS;
+}
+
+int32_t CJBig2_DocDecoder::ParseGenericRegionSegment(CJBig2_SegmentRecord* segment, IZV_PauseCheck* pause) {
+  // T.88 7.4.6.
+  auto too_short = [this] {
+    GetModule()->ReportError("generic region segment : data header too short.");
+    return JBIG2_ERROR_TOO_SHORT;
+  };
+  JBig2RegionInfo info;
+  uint8_t flags = 0;
+  if (ParseRegionInfo(&info) != JBIG2_SUCCESS || reader_->ReadByte(&flags) != 0) return too_short();
+  if (info.width < 0 || info.height < 0) {
+    GetModule()->ReportError("generic region segment : wrong data.");
+    return JBIG2_ERROR_WRONG_DATA;
+  }
+  CJBig2_GenericRegionProc* proc = JBig2_New<CJBig2_GenericRegionProc>(GetModule());
+  if (!proc) return JBIG2_ERROR_FATAL;
+  proc->MMR = flags & 1;
+  proc->GBTEMPLATE = (flags >> 1) & 3;
+  proc->TPGDON = (flags >> 3) & 1;
+  proc->GBW = info.width;
+  proc->GBH = info.height;
+  if (!proc->MMR) {
+    const uint32_t at_bytes = proc->GBTEMPLATE == 0 ? 8 : 2;
+    for (uint32_t i = 0; i < at_bytes; ++i) {
+      uint8_t value = 0;
+      if (reader_->ReadByte(&value) != 0) {
+        JBig2_Free(proc);
+        return too_short();
+      }
+      proc->GBAT[i] = static_cast<int8_t>(value);
+    }
+  }
+  const bool immediate = segment->GetType() != JBIG2_INTERMEDIATE_GENERIC_REGION;
+  segment->result_kind = JBIG2_RESULT_BITMAP;
+  CJBig2_Bitmap* region = nullptr;
+  JBig2Rect last_band = {0, 0, 0, 0};
+  bool whole = true;
+  if (proc->MMR) {
+    if (proc->DecodeMMR(&region, reader_) != JBIG2_STATUS_DONE || !region) {
+      JBig2_Free(proc);
+      return JBIG2_ERROR_FATAL;
+    }
+    reader_->AlignByte();
+  } else {
+    CJBig2_ArithContext* contexts = JBig2_NewContexts(GetModule(), JBig2_GenericContextCount(proc->GBTEMPLATE));
+    CJBig2_MQDecoder* decoder = contexts ? JBig2_New<CJBig2_MQDecoder>(GetModule(), reader_) : nullptr;
+    if (!decoder) {
+      GetModule()->Free(contexts);
+      JBig2_Free(proc);
+      return JBIG2_ERROR_FATAL;
+    }
+    // At each pause the rows decoded so far go into the page; decoding then
+    // goes on at once, so the segment is whole when this returns.
+    int32_t status = proc->StartDecode(&region, decoder, contexts, pause);
+    while (status == JBIG2_STATUS_PAUSED) {
+      if (immediate) ComposeRegion(region, info, &proc->GetBand());
+      status = proc->ContinueDecode(pause);
+    }
+    decoder->UpdateReader();
+    JBig2_Free(decoder);
+    GetModule()->Free(contexts);
+    if (status != JBIG2_STATUS_DONE || !region) {
+      CJBig2_Bitmap::Destroy(region);
+      JBig2_Free(proc);
+      status_ = JBIG2_STATUS_FAILED;
+      return JBIG2_ERROR_FATAL;
+    }
+    reader_->AlignByte();
+    reader_->Advance(2);
+    last_band = proc->GetBand();
+    whole = false;
+  }
+  if (immediate) {
+    ComposeRegion(region, info, whole ? nullptr : &last_band);
+    CJBig2_Bitmap::Destroy(region);
+    segment->result = nullptr;
+  } else {
+    segment->SetResult(JBIG2_RESULT_BITMAP, region);
+  }
+  JBig2_Free(proc);
+  return JBIG2_SUCCESS;
+}
+
+int32_t CJBig2_DocDecoder::ParseRefinementRegionSegment(CJBig2_SegmentRecord* segment) {
+  // T.88 7.4.7.
+  auto too_short = [this] {
+    GetModule()->ReportError("generic refinement region segment : data header too short.");
+    return JBIG2_ERROR_TOO_SHORT;
+  };
+  JBig2RegionInfo info;
+  uint8_t flags = 0;
+  if (ParseRegionInfo(&info) != JBIG2_SUCCESS || reader_->ReadByte(&flags) != 0) return too_short();
+  CJBig2_RefinementRegionProc proc(GetModule());
+  proc.GRTEMPLATE = flags & 1;
+  proc.TPGRON = (flags >> 1) & 1;
+  proc.GRW = info.width;
+  proc.GRH = info.height;
+  if (proc.GRTEMPLATE == 0) {
+    for (int8_t& at : proc.GRAT) {
+      uint8_t value = 0;
+      if (reader_->ReadByte(&value) != 0) return too_short();
+      at = static_cast<int8_t>(value);
+    }
+  }
+  CJBig2_Bitmap* own_reference = nullptr;
+  if (segment->referred_count == 0) {
+    // The page under the region; pixels outside the page read 0.
+    if (page_ && info.width > 0 && info.height > 0) {
+      own_reference = page_->SubImage(info.x, info.y, info.width, info.height);
+      if (!own_reference || !own_reference->HasPixels()) {
+        CJBig2_Bitmap::Destroy(own_reference);
+        return JBIG2_ERROR_FATAL;
+      }
+    }
+    proc.GRREFERENCE = own_reference;
+  } else {
+    const CJBig2_SegmentRecord* found = nullptr;
+    for (uint32_t i = 0; i < segment->referred_count && !found; ++i) {
+      const CJBig2_SegmentRecord* referred = FindSegment(segment->referred[i]);
+      if (!referred) {
+        GetModule()->ReportError("generic refinement region segment : can't find refered to segments");
+        return JBIG2_ERROR_FATAL;
+      }
+      if (JBig2_IsIntermediateRegion(referred->GetType())) found = referred;
+    }
+    // The region must be there and decoded (with random-access organisation
+    // a segment may refer to one whose data comes later).
+    if (!found || !found->GetBitmap()) {
+      GetModule()->ReportError("generic refinement region segment : can't find refered to intermediate region");
+      return JBIG2_ERROR_FATAL;
+    }
+    proc.GRREFERENCE = found->GetBitmap();
+  }
+  CJBig2_ArithContext* contexts = JBig2_NewContexts(GetModule(), JBig2_RefinementContextCount(proc.GRTEMPLATE));
+  CJBig2_MQDecoder* decoder = contexts ? JBig2_New<CJBig2_MQDecoder>(GetModule(), reader_) : nullptr;
+  if (!decoder) {
+    GetModule()->Free(contexts);
+    CJBig2_Bitmap::Destroy(own_reference);
+    return JBIG2_ERROR_FATAL;
+  }
+  segment->result_kind = JBIG2_RESULT_BITMAP;
+  CJBig2_Bitmap* region = proc.Decode(decoder, contexts);
+  decoder->UpdateReader();
+  JBig2_Free(decoder);
+  GetModule()->Free(contexts);
+  CJBig2_Bitmap::Destroy(own_reference);
+  if (!region) return JBIG2_ERROR_FATAL;
+  reader_->AlignByte();
+  reader_->Advance(2);
+  if (segment->GetType() != JBIG2_INTERMEDIATE_REFINEMENT_REGION) {
+    ComposeRegion(region, info);
+    CJBig2_Bitmap::Destroy(region);
+  } else {
+    segment->SetResult(JBIG2_RESULT_BITMAP, region);
+  }
+  return JBIG2_SUCCESS;
+}
