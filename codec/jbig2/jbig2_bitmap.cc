@@ -68,12 +68,12 @@ void ComposeRow(uint8_t* dst, const uint8_t* src, int64_t src_size, int32_t d0, 
 }  // namespace
 
 CJBig2_Bitmap* CJBig2_Bitmap::Create(CJBig2_Module* module, int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0 || width > 0x7FFFFFE0) {
-    return JBig2_New<CJBig2_Bitmap>(module, width, height, 0, nullptr, false);
-  }
+  if (width <= 0 || width > 0x7FFFFFE0) return JBig2_New<CJBig2_Bitmap>(module, width, height, 0, nullptr, false);
+  // Without rows the bitmap keeps its stride, so that a page of no rows yet
+  // (a striped page whose stripes are 0 rows) can grow.
   const int32_t stride = StrideFor(width);
   uint8_t* data = nullptr;
-  if (stride > 0 && height < kMaxBytes / stride) {
+  if (height > 0 && height < kMaxBytes / stride) {
     data = static_cast<uint8_t*>(module->AllocateArray(static_cast<uint32_t>(stride), static_cast<uint32_t>(height)));
     // Cleared, so that pixels read before they are decoded (forward AT
     // pixels, rows not yet reached) are white rather than stale memory.
@@ -157,14 +157,18 @@ CJBig2_Bitmap* CJBig2_Bitmap::SubImage(int32_t x, int32_t y, int32_t w, int32_t 
 }
 
 bool CJBig2_Bitmap::Expand(int32_t new_height, int32_t value) {
-  if (!data || !owned || new_height <= height || stride <= 0) return false;
-  if (new_height >= kMaxBytes / stride) return false;
+  if (!owned || stride <= 0 || new_height <= height || !WithinLimits(width, new_height)) return false;
+  const int32_t old_height = data ? height : 0;
   void* grown = GetModule()->Reallocate(data, static_cast<size_t>(stride) * new_height);
   if (!grown) return false;
   data = static_cast<uint8_t*>(grown);
-  std::memset(Row(height), value ? 0xFF : 0, static_cast<size_t>(stride) * (new_height - height));
+  std::memset(Row(old_height), value ? 0xFF : 0, static_cast<size_t>(stride) * (new_height - old_height));
   height = new_height;
   return true;
+}
+
+bool CJBig2_Bitmap::WithinLimits(int32_t width, int32_t height) {
+  return width > 0 && width <= 0x7FFFFFE0 && height > 0 && height < kMaxBytes / StrideFor(width);
 }
 
 int32_t CJBig2_Bitmap::ComposeTo(CJBig2_Bitmap* destination, int32_t x, int32_t y, int32_t op) const {

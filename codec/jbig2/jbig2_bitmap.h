@@ -72,10 +72,13 @@ class CJBig2_Bitmap : public CJBig2_Object {
   // outside this bitmap read 0. Null when w or h is not positive or the
   // object cannot be allocated.
   CJBig2_Bitmap* SubImage(int32_t x, int32_t y, int32_t w, int32_t h) const;
-  // Grows to `new_height` rows, the new ones filled with `value`. False (and
-  // nothing changed) without a block, when the height would pass the size
-  // cap of Create or the block cannot grow.
+  // Grows to `new_height` rows, the new ones filled with `value` (a bitmap
+  // made with no rows gets its first). False (and nothing changed) for a
+  // bitmap not its own, when the height would pass the size cap of Create or
+  // the block cannot grow.
   bool Expand(int32_t new_height, int32_t value);
+  // Whether Create asks for a pixel block for this size.
+  static bool WithinLimits(int32_t width, int32_t height);
 
   // Combines this bitmap into `destination` with its top-left pixel at
   // (x, y), clipped to the destination: 1 when a pixel was combined.

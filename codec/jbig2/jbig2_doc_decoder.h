@@ -62,8 +62,8 @@ class CJBig2_DocDecoder : public CJBig2_Object {
   int32_t ParseRegionInfo(JBig2RegionInfo* info);
   // Composes a region result into the page with the region's operator,
   // growing a striped page first; `rows` limits it to rows top..bottom of the
-  // region (null: all).
-  void ComposeRegion(const CJBig2_Bitmap* region, const JBig2RegionInfo& info, const JBig2Rect* rows = nullptr);
+  // region (null: all). False when the page could not grow for want of memory.
+  bool ComposeRegion(const CJBig2_Bitmap* region, const JBig2RegionInfo& info, const JBig2Rect* rows = nullptr);
 
   CJBig2_DocDecoder(CJBig2_Module* module, int32_t organisation, IZV_PauseCheck* pause);
   ~CJBig2_DocDecoder();

@@ -174,24 +174,28 @@ int32_t CJBig2_DocDecoder::ParseRegionInfo(JBig2RegionInfo* info) {
   return JBIG2_SUCCESS;
 }
 
-void CJBig2_DocDecoder::ComposeRegion(const CJBig2_Bitmap* region, const JBig2RegionInfo& info,
+bool CJBig2_DocDecoder::ComposeRegion(const CJBig2_Bitmap* region, const JBig2RegionInfo& info,
                                       const JBig2Rect* rows) {
-  if (!page_ || !region) return;
+  if (!page_ || !region) return true;
   if (!buffer_mode_ && !page_infos_.empty() && page_infos_.back()->striped) {
     // A striped page grows to take the region, within the bitmap size cap
     // (beyond it the region is drawn clipped to the page as it is).
     const int64_t bottom = static_cast<int64_t>(info.y) + std::max(info.height, 0);
-    if (bottom > page_->height && bottom <= INT32_MAX) {
-      page_->Expand(static_cast<int32_t>(bottom), page_infos_.back()->DefaultPixel());
+    if (bottom > page_->height && bottom <= INT32_MAX &&
+        CJBig2_Bitmap::WithinLimits(page_->width, static_cast<int32_t>(bottom)) &&
+        !page_->Expand(static_cast<int32_t>(bottom), page_infos_.back()->DefaultPixel())) {
+      return false;  // out of memory
     }
   }
   if (!rows) {
     region->ComposeTo(page_, info.x, info.y, info.ComposeOp());
-    return;
+    return true;
   }
   const int64_t y = static_cast<int64_t>(info.y) + rows->top;
-  if (y > CJBig2_Bitmap::kMaxOffset) return;
-  region->ComposeRectTo(page_, info.x, static_cast<int32_t>(y), info.ComposeOp(), rows);
+  if (y <= CJBig2_Bitmap::kMaxOffset) {
+    region->ComposeRectTo(page_, info.x, static_cast<int32_t>(y), info.ComposeOp(), rows);
+  }
+  return true;
 }
 
 int32_t CJBig2_DocDecoder::ParsePageInfo(CJBig2_SegmentRecord* segment) {
@@ -223,8 +227,12 @@ int32_t CJBig2_DocDecoder::ParsePageInfo(CJBig2_SegmentRecord* segment) {
     }
     const uint32_t height =
         info->height == CJBig2_PageInfo::kUnknownHeight ? info->max_stripe_size : info->height;
-    page_ = CJBig2_Bitmap::Create(GetModule(), static_cast<int32_t>(info->width), static_cast<int32_t>(height));
-    if (!page_) {
+    const auto page_width = static_cast<int32_t>(info->width);
+    const auto page_height = static_cast<int32_t>(height);
+    page_ = CJBig2_Bitmap::Create(GetModule(), page_width, page_height);
+    // A page too large has no pixels and draws nothing; one that fits but
+    // could not be allocated ends the decode.
+    if (!page_ || (!page_->HasPixels() && CJBig2_Bitmap::WithinLimits(page_width, page_height))) {
       JBig2_Free(info);
       return JBIG2_ERROR_FATAL;
     }
@@ -303,7 +311,10 @@ int32_t CJBig2_DocDecoder::ParseGenericRegionSegment(CJBig2_SegmentRecord* segme
     // goes on at once, so the segment is whole when this returns.
     int32_t status = proc->StartDecode(&region, decoder, contexts, pause);
     while (status == JBIG2_STATUS_PAUSED) {
-      if (immediate) ComposeRegion(region, info, &proc->GetBand());
+      if (immediate && !ComposeRegion(region, info, &proc->GetBand())) {
+        status = JBIG2_STATUS_FAILED;
+        break;
+      }
       status = proc->ContinueDecode(pause);
     }
     decoder->UpdateReader();
@@ -320,14 +331,14 @@ int32_t CJBig2_DocDecoder::ParseGenericRegionSegment(CJBig2_SegmentRecord* segme
     last_band = proc->GetBand();
     whole = false;
   }
+  JBig2_Free(proc);
   if (immediate) {
-    ComposeRegion(region, info, whole ? nullptr : &last_band);
+    const bool composed = ComposeRegion(region, info, whole ? nullptr : &last_band);
     CJBig2_Bitmap::Destroy(region);
     segment->result = nullptr;
-  } else {
-    segment->SetResult(JBIG2_RESULT_BITMAP, region);
+    return composed ? JBIG2_SUCCESS : JBIG2_ERROR_FATAL;
   }
-  JBig2_Free(proc);
+  segment->SetResult(JBIG2_RESULT_BITMAP, region);
   return JBIG2_SUCCESS;
 }
 
@@ -398,10 +409,10 @@ int32_t CJBig2_DocDecoder::ParseRefinementRegionSegment(CJBig2_SegmentRecord* se
   reader_->AlignByte();
   reader_->Advance(2);
   if (segment->GetType() != JBIG2_INTERMEDIATE_REFINEMENT_REGION) {
-    ComposeRegion(region, info);
+    const bool composed = ComposeRegion(region, info);
     CJBig2_Bitmap::Destroy(region);
-  } else {
-    segment->SetResult(JBIG2_RESULT_BITMAP, region);
+    return composed ? JBIG2_SUCCESS : JBIG2_ERROR_FATAL;
   }
+  segment->SetResult(JBIG2_RESULT_BITMAP, region);
   return JBIG2_SUCCESS;
 }

@@ -74,7 +74,7 @@ TEST(Jbig2BitmapTest, NewBlocksAreCleared) {
 
 TEST(Jbig2BitmapTest, WithoutPixelsEverythingIsANoOp) {
   RecordingModule module;
-  CJBig2_Bitmap* empty = CJBig2_Bitmap::Create(&module, 10, 0);
+  CJBig2_Bitmap* empty = CJBig2_Bitmap::Create(&module, -3, 10);
   CJBig2_Bitmap* other = RandomBitmap(&module, 10, 10, 1);
   EXPECT_EQ(empty->GetPixel(0, 0), 0);
   EXPECT_EQ(empty->SetPixel(0, 0, 1), 0);

@@ -214,12 +214,15 @@ inline uint32_t GenericContext(const TestImage& image, int32_t x, int32_t y, int
 }
 
 // Generic region coding (T.88 6.2) of an image: the arithmetic data with its
-// closing marker. `skip` (may be null) marks pixels not coded.
+// closing marker. `skip` (may be null) marks pixels not coded. Contexts are
+// formed from the pixels coded so far, as a decoder sees them (an AT pixel
+// pointing at one not yet coded reads 0).
 inline Bytes EncodeGeneric(const TestImage& image, int32_t gbtemplate, const int8_t* at, bool tpgdon,
                            const TestImage* skip = nullptr) {
   static const uint32_t kSltp[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
   std::vector<CJBig2_ArithContext> contexts(65536, CJBig2_ArithContext{0, 0});
   MqEncoder encoder;
+  TestImage coded(image.width, image.height);
   uint32_t ltp = 0;
   for (int32_t y = 0; y < image.height; ++y) {
     if (tpgdon) {
@@ -227,11 +230,15 @@ inline Bytes EncodeGeneric(const TestImage& image, int32_t gbtemplate, const int
       for (int32_t x = 0; x < image.width && same; ++x) same = image.Get(x, y) == image.Get(x, y - 1);
       encoder.Encode(same != (ltp != 0) ? 1 : 0, &contexts[kSltp[gbtemplate]]);
       ltp = same ? 1 : 0;
-      if (same) continue;
+      if (same) {
+        for (int32_t x = 0; x < image.width; ++x) coded.Set(x, y, image.Get(x, y));
+        continue;
+      }
     }
     for (int32_t x = 0; x < image.width; ++x) {
       if (skip && skip->Get(x, y)) continue;
-      encoder.Encode(image.Get(x, y), &contexts[GenericContext(image, x, y, gbtemplate, at)]);
+      encoder.Encode(image.Get(x, y), &contexts[GenericContext(coded, x, y, gbtemplate, at)]);
+      coded.Set(x, y, image.Get(x, y));
     }
   }
   return encoder.Finish();

@@ -5,6 +5,9 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -80,6 +83,12 @@ inline Page ParsePbm(const Bytes& file) {
   if (file.size() - pos < size) return Page{};
   page.rows.assign(file.begin() + static_cast<std::ptrdiff_t>(pos),
                    file.begin() + static_cast<std::ptrdiff_t>(pos + size));
+  // Padding bits are not part of the image (some writers set them).
+  if (page.width % 8) {
+    for (int32_t y = 0; y < page.height; ++y) {
+      page.rows[static_cast<size_t>(y + 1) * page.RowBytes() - 1] &= static_cast<uint8_t>(0xFF << (8 - page.width % 8));
+    }
+  }
   return page;
 }
 
@@ -143,6 +152,27 @@ inline Decoded DecodeFirstPage(CJBig2_Module* module, const Bytes& data, int32_t
   decoded.page = FromBitmap(page);
   CJBig2_Bitmap::Destroy(page);
   return decoded;
+}
+
+// The page jbig2dec (the Debian program) decodes from a file, or an empty
+// page when it gives none.
+inline Page Jbig2decPage(const Bytes& file) {
+  char in_name[] = "/tmp/zv_jbig2_in_XXXXXX";
+  const int fd = mkstemp(in_name);
+  if (fd < 0) return Page{};
+  FILE* in = fdopen(fd, "wb");
+  std::fwrite(file.data(), 1, file.size(), in);
+  std::fclose(in);
+  const std::string out_name = std::string(in_name) + ".pbm";
+  const std::string command = "jbig2dec -q -t pbm -o " + out_name + " " + in_name + " > /dev/null 2>&1";
+  Page page;
+  if (std::system(command.c_str()) == 0) {
+    std::ifstream out(out_name, std::ios::binary);
+    page = ParsePbm(Bytes(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>()));
+  }
+  std::remove(in_name);
+  std::remove(out_name.c_str());
+  return page;
 }
 
 }  // namespace jbig2_test

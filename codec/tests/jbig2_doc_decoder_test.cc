@@ -1,0 +1,530 @@
+// The document decoder: file and embedded organisations, segment headers,
+// page information, the segment dispatch, generic and refinement region
+// segments and pausing, on streams made here and checked against jbig2dec.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "codec/jbig2/jbig2_doc_decoder.h"
+#include "codec/jbig2/jbig2_generic_region.h"
+#include "codec/tests/jbig2_encoder.h"
+#include "codec/tests/jbig2_test_support.h"
+#include "core/tests/heap_fault.h"
+#include "testdata/testdata.h"
+
+namespace {
+
+using jbig2_test::AlwaysPause;
+using jbig2_test::Bytes;
+using jbig2_test::DecodeFirstPage;
+using jbig2_test::Decoded;
+using jbig2_test::GenericRegionData;
+using jbig2_test::NominalAt;
+using jbig2_test::Page;
+using jbig2_test::PageInfo;
+using jbig2_test::RandomImage;
+using jbig2_test::RecordingModule;
+using jbig2_test::RegionInfo;
+using jbig2_test::Segment;
+using jbig2_test::SequentialFile;
+using jbig2_test::TestImage;
+
+Bytes Concat(const std::vector<Bytes>& parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// The page a region image makes on a white page of the given size, composed
+// with OR at (x, y).
+Page Expected(int32_t width, int32_t height, const TestImage& image, int32_t x, int32_t y) {
+  TestImage page(width, height);
+  for (int32_t j = 0; j < image.height; ++j) {
+    for (int32_t i = 0; i < image.width; ++i) {
+      if (x + i < width && y + j < height && image.Get(i, j)) page.Set(x + i, y + j, 1);
+    }
+  }
+  Page out;
+  out.width = width;
+  out.height = height;
+  out.rows = page.Packed();
+  return out;
+}
+
+// Generic regions of every template, nominal and other AT pixels (also ones
+// in the row being decoded, and one pointing forward, which reads white),
+// typical prediction, composed onto pages with and without a default
+// pixel: our page equals jbig2dec's, and equals the image where that is known.
+TEST(Jbig2DocDecoderTest, GeneratedGenericRegionsMatchJbig2dec) {
+  const int8_t kCurrentRowAt[8] = {-1, 0, -3, -1, 2, -2, -5, 0};
+  const int8_t kFarAt[8] = {-128, -1, 127, -3, -9, -7, 5, -128};
+  const int8_t kForwardAt[8] = {4, 0, 0, 0, 0, 0, 0, 0};
+  const int8_t kT3At[8] = {-8, 0, 0, 0, 0, 0, 0, 0};
+  TestImage with_blank_top = RandomImage(61, 23, 9);
+  for (int32_t y = 0; y < 3; ++y) {
+    for (int32_t x = 0; x < 61; ++x) with_blank_top.Set(x, y, 0);
+  }
+  const struct {
+    const char* name;
+    TestImage image;
+    int32_t gbtemplate;
+    const int8_t* at;
+    bool tpgdon;
+    uint32_t x, y;
+    uint8_t op;
+    uint8_t page_flags;
+  } cases[] = {
+      {"template 0", RandomImage(77, 31, 1), 0, NominalAt(0), false, 0, 0, 0, 0},
+      {"template 1", RandomImage(77, 31, 2), 1, NominalAt(1), false, 3, 5, 0, 0},
+      {"template 2", RandomImage(64, 40, 3), 2, NominalAt(2), false, 0, 0, 0, 0},
+      {"template 3", RandomImage(9, 50, 4), 3, NominalAt(3), false, 11, 0, 0, 0},
+      {"template 0 TPGDON", RandomImage(100, 30, 5), 0, NominalAt(0), true, 0, 0, 0, 0},
+      {"template 2 TPGDON", RandomImage(33, 30, 6), 2, NominalAt(2), true, 0, 0, 0, 0},
+      {"blank first rows, TPGDON", with_blank_top, 1, NominalAt(1), true, 0, 0, 0, 0},
+      {"AT in the current row", RandomImage(70, 20, 7), 0, kCurrentRowAt, false, 0, 0, 0, 0},
+      {"AT far away", RandomImage(70, 20, 8), 0, kFarAt, true, 0, 0, 0, 0},
+      {"AT pointing forward", RandomImage(70, 20, 10), 1, kForwardAt, false, 0, 0, 0, 0},
+      {"template 3 AT", RandomImage(40, 12, 11), 3, kT3At, false, 0, 0, 0, 0},
+      {"XOR on a black page", RandomImage(50, 20, 12), 0, NominalAt(0), false, 7, 3, 2, 4},
+      {"partly outside", RandomImage(50, 20, 13), 2, NominalAt(2), false, 90, 40, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const Bytes file = SequentialFile({
+        Segment(0, 48, PageInfo(100, 50, c.page_flags)),
+        Segment(1, 38, GenericRegionData(c.image, c.x, c.y, c.op, c.gbtemplate, c.at, c.tpgdon)),
+        Segment(2, 49, {}),
+        Segment(3, 51, {}),
+    });
+    RecordingModule module;
+    const Decoded decoded = DecodeFirstPage(&module, file, 0);
+    EXPECT_EQ(decoded.status, 4) << c.name;
+    // An AT pixel pointing forward is outside the standard: no other
+    // decoder's answer is to be relied on there.
+    if (c.at != kForwardAt) {
+      EXPECT_TRUE(decoded.page == jbig2_test::Jbig2decPage(file)) << c.name;
+    }
+    if (c.page_flags == 0 && c.op == 0) {
+      EXPECT_TRUE(decoded.page == Expected(100, 50, c.image, c.x, c.y)) << c.name;
+    }
+  }
+}
+
+// A raw segment header: number, flags, the referred-to count field (short
+// or long form), referred numbers of the given width, page byte, length.
+Bytes RawHeader(uint32_t number, uint8_t flags, uint32_t count, int width, uint32_t first_referred,
+                uint32_t length = 0) {
+  Bytes out;
+  jbig2_test::PutU32(out, number);
+  out.push_back(flags);
+  if (count <= 4) {
+    out.push_back(static_cast<uint8_t>(count << 5));
+  } else {
+    jbig2_test::PutU32(out, 0xE0000000u | count);
+    out.insert(out.end(), (count + 8) / 8, 0);
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t r = first_referred + i;
+    for (int b = width - 1; b >= 0; --b) out.push_back(static_cast<uint8_t>(r >> (8 * b)));
+  }
+  out.push_back(1);
+  jbig2_test::PutU32(out, length);
+  return out;
+}
+
+TEST(Jbig2DocDecoderTest, SegmentHeaders) {
+  const struct {
+    const char* name;
+    Bytes stream;
+    int32_t result;
+    const char* error;
+  } cases[] = {
+      {"64 referred segments", RawHeader(100, 62, 64, 1, 10), 0, nullptr},
+      {"65 referred segments", RawHeader(100, 62, 65, 1, 10), -6, "Too many referred segments."},
+      {"reference to itself", RawHeader(20, 62, 1, 1, 20), -2,
+       "The referred segment number is greater than this segment number."},
+      {"reference to a later one", RawHeader(300, 62, 3, 2, 298), -2, "header too short."},
+      {"cut short", Bytes{0, 0, 0, 1, 0x40 | 62, 0, 0, 0, 1, 0, 0, 0}, -2, "header too short."},
+  };
+  for (const auto& c : cases) {
+    RecordingModule module;
+    const Decoded decoded = DecodeFirstPage(&module, c.stream, 3);
+    EXPECT_EQ(decoded.result, c.result) << c.name;
+    EXPECT_EQ(decoded.status, c.result == 0 ? 4 : -1) << c.name;
+    if (c.error) {
+      EXPECT_TRUE(module.Reported(c.error)) << c.name;
+    }
+  }
+}
+
+// Referred-to numbers take 1 byte up to segment number 256, 2 up to 65536,
+// else 4.
+TEST(Jbig2DocDecoderTest, ReferredNumberWidths) {
+  const struct {
+    uint32_t number;
+    int width;
+    uint32_t first;
+  } cases[] = {{5, 1, 0}, {256, 1, 250}, {257, 2, 254}, {300, 2, 290}, {65536, 2, 65000}, {70000, 4, 65537}};
+  for (const auto& c : cases) {
+    // Two segments, so a misread width would misplace the second.
+    const Bytes stream = Concat({RawHeader(c.number, 62, 2, c.width, c.first), RawHeader(c.number + 1, 62, 0, 1, 0)});
+    RecordingModule module;
+    CJBig2_DocDecoder* decoder = CJBig2_DocDecoder::Create(&module, nullptr, 0, stream.data(),
+                                                           static_cast<uint32_t>(stream.size()), 3, nullptr);
+    CJBig2_Bitmap* page = nullptr;
+    EXPECT_EQ(decoder->StartFirstPage(&page, nullptr), 0) << c.number;
+    const CJBig2_SegmentRecord* segment = decoder->FindSegment(c.number);
+    ASSERT_NE(segment, nullptr) << c.number;
+    ASSERT_EQ(segment->referred_count, 2u);
+    EXPECT_EQ(segment->referred[0], c.first);
+    EXPECT_EQ(segment->referred[1], c.first + 1);
+    EXPECT_NE(decoder->FindSegment(c.number + 1), nullptr) << c.number;
+    CJBig2_DocDecoder::Destroy(decoder);
+  }
+}
+
+// File headers, streams too short to hold a segment, and what a page
+// information segment decides.
+TEST(Jbig2DocDecoderTest, OrganisationAndPageLevel) {
+  const Bytes id = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
+  const TestImage image = RandomImage(20, 10, 3);
+  const Bytes region = GenericRegionData(image, 0, 0, 0, 0, NominalAt(0), false);
+  const struct {
+    const char* name;
+    Bytes stream;
+    int32_t organisation;
+    int32_t result;
+    int32_t status;
+    const char* error;
+    bool page;
+  } cases[] = {
+      {"not a JBIG2 file", Bytes{0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0B, 1, 0, 0, 0, 0}, 0, -4, -1,
+       "not jbig2 file", false},
+      {"file id cut short", Bytes{0x97, 0x4A, 0x42}, 0, -2, -1, "file header too short.", false},
+      {"no flags", id, 0, -2, -1, "file header too short.", false},
+      {"page count cut short", Concat({id, Bytes{0x00, 0, 0}}), 0, -2, -1, "file header too short.", false},
+      {"empty embedded stream", Bytes{}, 3, 3, -1, nullptr, false},
+      {"embedded stream of 10 bytes", Bytes(10, 0), 3, 0, 4, nullptr, false},
+      {"file with 10 bytes after its header", Concat({id, Bytes{0x03}, Bytes(10, 0)}), 0, 0, 4, nullptr, false},
+      {"region before the page", Segment(1, 38, region), 3, -3, -1, "segment syntax error.", false},
+      {"unknown type skipped", Concat({Segment(0, 48, PageInfo(20, 10)), Segment(1, 60, Bytes(7, 0xAA)),
+                                        Segment(2, 38, region)}),
+       3, 0, 4, nullptr, true},
+      {"second page information", Concat({Segment(0, 48, PageInfo(20, 10)), Segment(1, 48, PageInfo(20, 10))}), 3,
+       -3, -1, "segment syntax error.", true},
+      {"page information cut short", Segment(0, 48, Bytes(18, 0)), 3, -2, -1, "segment data too short.", false},
+      {"negative region width",
+       Concat({Segment(0, 48, PageInfo(20, 10)), Segment(1, 38, Concat({RegionInfo(0x80000000u, 1, 0, 0), {0}}))}),
+       3, -1, -1, "generic region segment : wrong data.", true},
+      {"region of height 0",
+       Concat({Segment(0, 48, PageInfo(20, 10)), Segment(1, 38, Concat({RegionInfo(5, 0, 0, 0), Bytes(9, 0)}))}), 3,
+       -3, -1, nullptr, true},
+      {"region header cut short", Concat({Segment(0, 48, PageInfo(20, 10)), Segment(1, 38, Bytes(19, 0))}), 3, -2,
+       -1, "generic region segment : data header too short.", true},
+      // A length near 0xFFFFFFFF must not wrap the next position backwards.
+      {"huge data length", Concat({Segment(0, 48, PageInfo(20, 10)), Segment(1, 62, Bytes(4, 0), {}, 0xFFFFFFF0u),
+                                   Segment(2, 62, Bytes(20, 0), {}, 0xFFFFFFF0u)}),
+       3, 0, 4, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    RecordingModule module;
+    const Decoded decoded = DecodeFirstPage(&module, c.stream, c.organisation);
+    EXPECT_EQ(decoded.result, c.result) << c.name;
+    EXPECT_EQ(decoded.status, c.status) << c.name;
+    EXPECT_EQ(!decoded.page.rows.empty(), c.page) << c.name;
+    if (c.error) {
+      EXPECT_TRUE(module.Reported(c.error)) << c.name;
+    }
+  }
+}
+
+// A page of unknown height starts at its largest stripe and grows with each
+// region that reaches below it, new rows in the default pixel; the warning
+// is given when the striped bit is missing.
+TEST(Jbig2DocDecoderTest, UnknownHeightGrowsWithRegions) {
+  const TestImage top = RandomImage(30, 8, 21);
+  const TestImage bottom = RandomImage(30, 8, 22);
+  for (bool striped : {true, false}) {
+    const Bytes stream = Concat({
+        Segment(0, 48, PageInfo(30, 0xFFFFFFFF, 0, striped ? 0x8000 | 8 : 0)),
+        Segment(1, 38, GenericRegionData(top, 0, 0, 0, 0, NominalAt(0), false)),
+        Segment(2, 38, GenericRegionData(bottom, 0, 20, 0, 0, NominalAt(0), false)),
+    });
+    RecordingModule module;
+    const Decoded decoded = DecodeFirstPage(&module, stream, 3);
+    ASSERT_EQ(decoded.status, 4) << decoded.result << (module.errors.empty() ? "" : module.errors[0]);
+    EXPECT_EQ(decoded.page.height, 28);
+    Page expected = Expected(30, 28, top, 0, 0);
+    const Page lower = Expected(30, 28, bottom, 0, 20);
+    for (size_t i = 0; i < expected.rows.size(); ++i) expected.rows[i] |= lower.rows[i];
+    EXPECT_TRUE(decoded.page == expected);
+    EXPECT_EQ(module.warnings.size(), striped ? 0u : 1u);
+    if (!striped) {
+      EXPECT_EQ(module.warnings[0], "page height = 0xffffffff buf stripe field is 0");
+    }
+  }
+  // Growth stays within the bitmap size cap: a region far below adds no rows.
+  const Bytes far = Concat({
+      Segment(0, 48, PageInfo(30, 0xFFFFFFFF, 0, 0x8000 | 8)),
+      Segment(1, 38, GenericRegionData(top, 0, 0x3FFFFFFF, 0, 0, NominalAt(0), false)),
+  });
+  RecordingModule module;
+  ScopedHeapFault heap;
+  const Decoded decoded = DecodeFirstPage(&module, far, 3);
+  EXPECT_EQ(decoded.status, 4);
+  EXPECT_EQ(decoded.page.height, 8);
+  EXPECT_LT(*std::max_element(heap.sizes.begin(), heap.sizes.end()), size_t{1} << 20);
+}
+
+// Into a caller's buffer: the page information fills the caller's rows with
+// the default pixel whatever the page's size; regions draw 1 = black.
+TEST(Jbig2DocDecoderTest, IntoCallersBuffer) {
+  const TestImage image = RandomImage(16, 4, 31);
+  const Bytes stream = Concat({
+      Segment(0, 48, PageInfo(100, 100, 4)),
+      Segment(1, 38, GenericRegionData(image, 8, 1, 2, 0, NominalAt(0), false)),  // XOR
+  });
+  RecordingModule module;
+  const int32_t pitch = 7;  // more than the 3 bytes of a 24-pixel row, not a word multiple
+  Bytes buffer(pitch * 6 + 1, 0x5A);
+  CJBig2_DocDecoder* decoder = CJBig2_DocDecoder::Create(&module, nullptr, 0, stream.data(),
+                                                         static_cast<uint32_t>(stream.size()), 3, nullptr);
+  EXPECT_EQ(decoder->StartIntoBuffer(buffer.data(), 24, 6, pitch, nullptr), 0);
+  EXPECT_EQ(decoder->GetStatus(), 4);
+  CJBig2_DocDecoder::Destroy(decoder);
+  EXPECT_EQ(buffer.back(), 0x5A);  // nothing written past the caller's rows
+  for (int32_t y = 0; y < 6; ++y) {
+    for (int32_t x = 0; x < 24; ++x) {
+      const uint32_t inside = x >= 8 && y >= 1 && y < 5 ? image.Get(x - 8, y - 1) : 0;
+      EXPECT_EQ((buffer[y * pitch + x / 8] >> (7 - x % 8)) & 1, 1 - inside) << x << "," << y;
+    }
+    EXPECT_EQ(buffer[y * pitch + 6], 0xFF);  // the whole pitch took the default pixel
+  }
+  // A pause asked for at once comes back before anything is decoded.
+  AlwaysPause pause;
+  decoder = CJBig2_DocDecoder::Create(&module, nullptr, 0, stream.data(), static_cast<uint32_t>(stream.size()), 3,
+                                      &pause);
+  EXPECT_EQ(decoder->StartIntoBuffer(buffer.data(), 24, 6, pitch, &pause), 0);
+  EXPECT_EQ(decoder->GetStatus(), 3);
+  while (decoder->GetStatus() == 3) decoder->Continue(&pause);
+  EXPECT_EQ(decoder->GetStatus(), 4);
+  CJBig2_DocDecoder::Destroy(decoder);
+}
+
+// The same segments in random-access organisation (all headers, then all
+// data parts) give the same page, also when a handler reads less than its
+// segment's length; a refinement whose intermediate region's data comes
+// later fails cleanly.
+TEST(Jbig2DocDecoderTest, RandomAccessOrganisation) {
+  const TestImage image = RandomImage(40, 20, 41);
+  const TestImage other = RandomImage(40, 20, 42);
+  const Bytes region = GenericRegionData(image, 0, 0, 0, 0, NominalAt(0), false);
+  Bytes padded_region = GenericRegionData(other, 10, 5, 2, 1, NominalAt(1), false);
+  padded_region.insert(padded_region.end(), 9, 0x00);  // data past what the handler reads
+  const std::vector<std::pair<Bytes, Bytes>> segments = {
+      {RawHeader(0, 48, 0, 1, 0, 19), PageInfo(64, 32)},
+      {RawHeader(1, 60, 0, 1, 0, 3), Bytes{1, 2, 3}},
+      {RawHeader(2, 38, 0, 1, 0, static_cast<uint32_t>(region.size())), region},
+      {RawHeader(3, 38, 0, 1, 0, static_cast<uint32_t>(padded_region.size())), padded_region},
+      {RawHeader(4, 49, 0, 1, 0, 0), Bytes{}},
+  };
+  Bytes sequential = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A, 0x01, 0, 0, 0, 1};
+  Bytes random_access = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0, 0, 0, 1};
+  for (const auto& s : segments) sequential = Concat({sequential, s.first, s.second});
+  for (const auto& s : segments) random_access = Concat({random_access, s.first});
+  random_access = Concat({random_access, RawHeader(5, 51, 0, 1, 0, 0)});
+  for (const auto& s : segments) random_access = Concat({random_access, s.second});
+
+  RecordingModule module;
+  const Decoded a = DecodeFirstPage(&module, sequential, 0);
+  const Decoded b = DecodeFirstPage(&module, random_access, 0);
+  EXPECT_EQ(a.status, 4);
+  EXPECT_EQ(b.status, 4);
+  EXPECT_TRUE(a.page == b.page);
+  EXPECT_TRUE(a.page == jbig2_test::Jbig2decPage(sequential));
+  EXPECT_TRUE(b.page == jbig2_test::Jbig2decPage(random_access));
+
+  // Segment 3 refines intermediate region 2, whose header (and so data)
+  // comes after it.
+  const Bytes intermediate = GenericRegionData(image, 0, 0, 0, 0, NominalAt(0), false);
+  Bytes refine = Concat({RegionInfo(40, 20, 0, 0), Bytes{0x01}, Bytes(8, 0)});
+  Bytes later = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0, 0, 0, 1};
+  later = Concat({later, RawHeader(0, 48, 0, 1, 0, 19), RawHeader(3, 42, 1, 1, 2, static_cast<uint32_t>(refine.size())),
+                  RawHeader(2, 36, 0, 1, 0, static_cast<uint32_t>(intermediate.size())), RawHeader(9, 51, 0, 1, 0),
+                  PageInfo(64, 32), refine, intermediate});
+  RecordingModule later_module;
+  const Decoded c = DecodeFirstPage(&later_module, later, 0);
+  EXPECT_EQ(c.result, -3);
+  EXPECT_EQ(c.status, -1);
+  EXPECT_TRUE(later_module.Reported("generic refinement region segment : can't find refered to intermediate region"));
+}
+
+// Segment numbers are looked up in the global segments first, and within
+// one list the earlier segment wins; tables segments hold their table.
+TEST(Jbig2DocDecoderTest, SegmentLookup) {
+  const Bytes table_a = {0x00, 0, 0, 0, 0, 0, 0, 0, 4, 0x6A};  // HTPS 1, HTRS 1: lines until 4 ...
+  const Bytes globals = Segment(5, 53, Bytes{0x00, 0, 0, 0, 0, 0, 0, 0, 2, 0b10101000});
+  const Bytes page = Concat({Segment(5, 53, table_a), Segment(7, 62, Bytes{}), Segment(7, 53, table_a),
+                             Segment(8, 62, Bytes{}, {5, 6, 7})});
+  RecordingModule module;
+  CJBig2_DocDecoder* decoder = CJBig2_DocDecoder::Create(&module, globals.data(), static_cast<uint32_t>(globals.size()),
+                                                         page.data(), static_cast<uint32_t>(page.size()), 3, nullptr);
+  CJBig2_Bitmap* bitmap = nullptr;
+  EXPECT_EQ(decoder->StartFirstPage(&bitmap, nullptr), 0);
+  EXPECT_EQ(bitmap, nullptr);
+  CJBig2_SegmentRecord* five = decoder->FindSegment(5);
+  ASSERT_NE(five, nullptr);
+  ASSERT_NE(five->GetCodeTable(), nullptr);
+  EXPECT_EQ(five->GetCodeTable()->lines[five->GetCodeTable()->count - 1].RANGELOW, 2);  // the global one: HTHIGH 2
+  EXPECT_EQ(five->GetBitmap(), nullptr);
+  CJBig2_SegmentRecord* seven = decoder->FindSegment(7);
+  ASSERT_NE(seven, nullptr);
+  EXPECT_EQ(seven->GetType(), 62);
+  CJBig2_SegmentRecord* eight = decoder->FindSegment(8);
+  ASSERT_NE(eight, nullptr);
+  EXPECT_EQ(decoder->FindReferredSegment(eight, 53, 0), five);        // 6 names nothing and is skipped
+  EXPECT_EQ(decoder->FindReferredSegment(eight, 53, 1), nullptr);     // 7 is found as the extension first
+  EXPECT_EQ(decoder->FindReferredSegment(eight, 62, 0), seven);
+  CJBig2_DocDecoder::Destroy(decoder);
+}
+
+// A pause object that always says pause: after every row inside a generic
+// region (the rows so far are composed into the page) and at every segment
+// boundary. The page is the same as without pauses.
+TEST(Jbig2DocDecoderTest, PausingAfterEveryRowGivesTheSamePage) {
+  ZV_REQUIRE_TESTDATA();
+  const struct {
+    const char* file;
+    int32_t organisation;
+  } cases[] = {
+      {"bitmap.jbig2", 0},
+      {"bitmap-tpgdon.jbig2", 0},
+      {"bitmap-template2-tpgdon.jbig2", 0},
+      {"bitmap-stripe-initially-unknown-height.jbig2", 0},
+      {"bitmap-composite-or-xor-replace-refine.jbig2", 0},
+      {"large/page1.generic.page", 3},  // the region runs to the very end of the data
+  };
+  for (const auto& c : cases) {
+    const Bytes data = testdata::Read(std::string("jbig2/") + c.file);
+    RecordingModule module;
+    AlwaysPause pause;
+    const Decoded paused = DecodeFirstPage(&module, data, c.organisation, &pause);
+    const Decoded whole = DecodeFirstPage(&module, data, c.organisation);
+    EXPECT_EQ(paused.status, 4) << c.file;
+    EXPECT_GT(paused.pauses, 0) << c.file;
+    EXPECT_GE(pause.asked, paused.page.height / 50) << c.file;
+    EXPECT_TRUE(paused.page == whole.page) << c.file;
+  }
+}
+
+// The region procedure paused after each row hands back one band a step.
+TEST(Jbig2DocDecoderTest, GenericProcedureBands) {
+  const TestImage image = RandomImage(45, 9, 51);
+  const Bytes coded = jbig2_test::EncodeGeneric(image, 0, NominalAt(0), true);
+  RecordingModule module;
+  CJBig2_BitReader reader(&module, coded.data(), static_cast<uint32_t>(coded.size()));
+  CJBig2_MQDecoder decoder(&module, &reader);
+  CJBig2_ArithContext* contexts = JBig2_NewContexts(&module, 65536);
+  CJBig2_GenericRegionProc proc(&module);
+  proc.GBW = 45;
+  proc.GBH = 9;
+  proc.TPGDON = true;
+  std::copy(NominalAt(0), NominalAt(0) + 8, proc.GBAT);
+  AlwaysPause pause;
+  CJBig2_Bitmap* region = nullptr;
+  int32_t status = proc.StartDecode(&region, &decoder, contexts, &pause);
+  for (int32_t row = 0; row < 9; ++row) {
+    EXPECT_EQ(status, row < 8 ? 3 : 4);
+    EXPECT_EQ(proc.GetBand().top, row);
+    EXPECT_EQ(proc.GetBand().bottom, row + 1);
+    if (status == 3) status = proc.ContinueDecode(&pause);
+  }
+  EXPECT_EQ(proc.ContinueDecode(&pause), 4);
+  Page expected;
+  expected.width = 45;
+  expected.height = 9;
+  expected.rows = image.Packed();
+  EXPECT_TRUE(jbig2_test::FromBitmap(region) == expected);
+  CJBig2_Bitmap::Destroy(region);
+  module.Free(contexts);
+}
+
+// Skipped pixels are 0 and cost no decoding; data given up as exhausted
+// fails the region.
+TEST(Jbig2DocDecoderTest, GenericProcedureSkipAndExhaustion) {
+  TestImage image = RandomImage(30, 12, 61);
+  TestImage skip(30, 12);
+  for (int32_t y = 0; y < 12; ++y) {
+    for (int32_t x = 0; x < 30; ++x) {
+      if ((x + y) % 3 == 0) {
+        skip.Set(x, y, 1);
+        image.Set(x, y, 0);
+      }
+    }
+  }
+  RecordingModule module;
+  CJBig2_Bitmap* skip_bitmap = CJBig2_Bitmap::Create(&module, 30, 12);
+  for (int32_t y = 0; y < 12; ++y) {
+    for (int32_t x = 0; x < 30; ++x) skip_bitmap->SetPixel(x, y, skip.Get(x, y));
+  }
+  for (int32_t gbtemplate = 0; gbtemplate < 4; ++gbtemplate) {
+    const Bytes coded = jbig2_test::EncodeGeneric(image, gbtemplate, NominalAt(gbtemplate), false, &skip);
+    CJBig2_BitReader reader(&module, coded.data(), static_cast<uint32_t>(coded.size()));
+    CJBig2_MQDecoder decoder(&module, &reader);
+    CJBig2_ArithContext* contexts = JBig2_NewContexts(&module, 65536);
+    CJBig2_GenericRegionProc proc(&module);
+    proc.GBW = 30;
+    proc.GBH = 12;
+    proc.GBTEMPLATE = static_cast<uint8_t>(gbtemplate);
+    proc.USESKIP = true;
+    proc.SKIP = skip_bitmap;
+    std::copy(NominalAt(gbtemplate), NominalAt(gbtemplate) + 8, proc.GBAT);
+    CJBig2_Bitmap* region = proc.Decode(&decoder, contexts);
+    Page expected;
+    expected.width = 30;
+    expected.height = 12;
+    expected.rows = image.Packed();
+    EXPECT_TRUE(jbig2_test::FromBitmap(region) == expected) << gbtemplate;
+    CJBig2_Bitmap::Destroy(region);
+    module.Free(contexts);
+  }
+  CJBig2_Bitmap::Destroy(skip_bitmap);
+
+  // No data at all, and a fill limit the region passes.
+  CJBig2_BitReader empty(&module, nullptr, 0);
+  CJBig2_MQDecoder decoder(&module, &empty, 256);
+  CJBig2_ArithContext* contexts = JBig2_NewContexts(&module, 65536);
+  CJBig2_GenericRegionProc proc(&module);
+  proc.GBW = 600;
+  proc.GBH = 600;
+  std::copy(NominalAt(0), NominalAt(0) + 8, proc.GBAT);
+  EXPECT_EQ(proc.Decode(&decoder, contexts), nullptr);
+  EXPECT_TRUE(decoder.IsExhausted());
+  module.Free(contexts);
+}
+
+// Every allocation of a decode failing in turn: each run ends cleanly (the
+// sanitizer build sees any leak or bad access).
+TEST(Jbig2DocDecoderTest, AllocationFailuresEndCleanly) {
+  ZV_REQUIRE_TESTDATA();
+  for (const char* file : {"bitmap-composite-or-xor-replace-refine.jbig2", "bitmap-stripe.jbig2"}) {
+    const Bytes data = testdata::Read(std::string("jbig2/") + file);
+    int allocations = 0;
+    {
+      ScopedHeapFault heap;
+      RecordingModule module;
+      EXPECT_EQ(DecodeFirstPage(&module, data, 0).status, 4);
+      allocations = heap.allocations + heap.reallocations;
+    }
+    for (int n = 0; n < allocations; ++n) {
+      ScopedHeapFault heap;
+      heap.FailAfter(n);
+      RecordingModule module;
+      const Decoded decoded = DecodeFirstPage(&module, data, 0);
+      EXPECT_TRUE(decoded.status == -1 || decoded.result == -100) << file << " failing allocation " << n;
+    }
+  }
+}
+
+}  // namespace
