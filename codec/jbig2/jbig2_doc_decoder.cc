@@ -61,6 +61,12 @@ int32_t CJBig2_DocDecoder::StartFirstPage(CJBig2_Bitmap** page, IZV_PauseCheck* 
   return result;
 }
 
+CJBig2_Bitmap* CJBig2_DocDecoder::TakePage() {
+  if (buffer_mode_ || page_handed_out_ || !page_) return nullptr;
+  page_handed_out_ = true;
+  return page_;
+}
+
 int32_t CJBig2_DocDecoder::StartIntoBuffer(uint8_t* buffer, int32_t width, int32_t height, int32_t pitch,
                                            IZV_PauseCheck* pause) {
   if (global_decoder_) {

@@ -44,6 +44,11 @@ class CJBig2_DocDecoder : public CJBig2_Object {
   int32_t StartIntoBuffer(uint8_t* buffer, int32_t width, int32_t height, int32_t pitch, IZV_PauseCheck* pause);
   // Goes on after a pause.
   int32_t Continue(IZV_PauseCheck* pause);
+  // Hands the page bitmap over to the caller, who then owns it; null when
+  // there is none or it was handed out already. For a page made after
+  // StartFirstPage returned (a random-access file pauses while reading its
+  // headers, before any page exists).
+  CJBig2_Bitmap* TakePage();
 
   // 0 created, 2 working, 3 paused, 4 finished, -1 failed.
   int32_t GetStatus() const { return status_; }

@@ -344,6 +344,12 @@ TEST(Jbig2DocDecoderTest, RandomAccessOrganisation) {
   EXPECT_TRUE(a.page == b.page);
   EXPECT_TRUE(a.page == jbig2_test::Jbig2decPage(sequential));
   EXPECT_TRUE(b.page == jbig2_test::Jbig2decPage(random_access));
+  // Paused after every header, before any page exists: the page is taken
+  // from the decoder once it is made.
+  AlwaysPause pause;
+  const Decoded paused = DecodeFirstPage(&module, random_access, 0, &pause);
+  EXPECT_GT(paused.pauses, 5);
+  EXPECT_TRUE(paused.page == b.page);
 
   // Segment 3 refines intermediate region 2, whose header (and so data)
   // comes after it.

@@ -148,6 +148,7 @@ inline Decoded DecodeFirstPage(CJBig2_Module* module, const Bytes& data, int32_t
     decoded.result = decoder->Continue(pause);
   }
   decoded.status = decoder->GetStatus();
+  if (!page) page = decoder->TakePage();
   CJBig2_DocDecoder::Destroy(decoder);
   decoded.page = FromBitmap(page);
   CJBig2_Bitmap::Destroy(page);
