@@ -1,5 +1,7 @@
 #include "codec/jbig2/jbig2_generic_region.h"
 
+#include "codec/fax_module.h"
+
 namespace {
 
 // How each template's fixed pixels ride in one shifting context register
@@ -232,12 +234,23 @@ int32_t CJBig2_GenericRegionProc::DecodeMMR(CJBig2_Bitmap** region, CJBig2_BitRe
                              GBW, GBH);
     return JBIG2_STATUS_FAILED;
   }
-  // The fax module's G4 decoder joins here: FaxG4Decode (codec/fax_module.h)
-  // decodes GBH rows from the reader's bit position into the bitmap with its
-  // stride (1 = white), the reader moves to the bit position it returns, and
-  // every byte is inverted (1 = black). Until then MMR data is not decoded.
-  (void)reader;
-  CJBig2_Bitmap::Destroy(bitmap);
-  *region = nullptr;
-  return JBIG2_STATUS_FAILED;
+  // MMR data is T.6 (G4) coding, white runs first: the fax module leaves
+  // 1 = white, and the bitmap wants 1 = black.
+  int64_t bit_position = static_cast<int64_t>(reader->GetBitOffset());
+  if (!FaxG4Decode(reader->GetData(), reader->GetSize(), &bit_position, bitmap->data, GBW, GBH, bitmap->stride)) {
+    CJBig2_Bitmap::Destroy(bitmap);
+    *region = nullptr;
+    return JBIG2_STATUS_FAILED;
+  }
+  reader->SetBitOffset(bit_position < 0 ? 0 : static_cast<uint64_t>(bit_position));
+  const int32_t row_bytes = (GBW + 7) / 8;
+  for (int32_t y = 0; y < GBH; ++y) {
+    uint8_t* row = bitmap->Row(y);
+    for (int32_t i = 0; i < bitmap->stride; ++i) row[i] = static_cast<uint8_t>(~row[i]);
+    // The padding bits stay 0, as in every region bitmap.
+    if (GBW & 7) row[row_bytes - 1] &= static_cast<uint8_t>(0xFF << (8 - (GBW & 7)));
+    for (int32_t i = row_bytes; i < bitmap->stride; ++i) row[i] = 0;
+  }
+  *region = bitmap;
+  return JBIG2_STATUS_DONE;
 }

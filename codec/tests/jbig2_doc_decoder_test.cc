@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/fax_module.h"
 #include "codec/jbig2/jbig2_doc_decoder.h"
 #include "codec/jbig2/jbig2_generic_region.h"
 #include "codec/tests/jbig2_encoder.h"
@@ -109,6 +110,49 @@ TEST(Jbig2DocDecoderTest, GeneratedGenericRegionsMatchJbig2dec) {
       EXPECT_TRUE(decoded.page == Expected(100, 50, c.image, c.x, c.y)) << c.name;
     }
   }
+}
+
+// An MMR region (T.6 coded by the fax module's encoder) of an image.
+Bytes MmrRegionData(const TestImage& image, uint32_t x, uint32_t y, uint8_t op) {
+  Bytes white_is_1 = image.Packed();
+  for (uint8_t& b : white_is_1) b = static_cast<uint8_t>(~b);
+  CCodec_FaxModule fax;
+  uint8_t* coded = nullptr;
+  uint32_t size = 0;
+  EXPECT_TRUE(fax.EncodeG4(white_is_1.data(), image.width, image.height, (image.width + 7) / 8, &coded, &size));
+  Bytes out = RegionInfo(static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height), x, y, op);
+  out.push_back(0x01);
+  out.insert(out.end(), coded, coded + size);
+  ZV_Release(coded, 0);
+  return out;
+}
+
+// MMR regions arrive 1 = black, at any bit alignment and with any operator,
+// and the segments after them are read where they begin.
+TEST(Jbig2DocDecoderTest, MmrRegionsMatchJbig2dec) {
+  const TestImage first = RandomImage(45, 20, 71);
+  const TestImage second = RandomImage(33, 25, 72);
+  const TestImage third = RandomImage(20, 9, 73);
+  const Bytes file = SequentialFile({
+      Segment(0, 48, PageInfo(100, 50)),
+      Segment(1, 38, MmrRegionData(first, 3, 2, 0)),
+      Segment(2, 38, MmrRegionData(second, 37, 20, 2)),
+      Segment(3, 38, GenericRegionData(third, 60, 1, 0, 0, NominalAt(0), false)),
+      Segment(4, 49, {}),
+  });
+  RecordingModule module;
+  const Decoded decoded = DecodeFirstPage(&module, file, 0);
+  EXPECT_EQ(decoded.status, 4);
+  EXPECT_TRUE(decoded.page == jbig2_test::Jbig2decPage(file));
+  Page expected = Expected(100, 50, first, 3, 2);
+  const Page third_page = Expected(100, 50, third, 60, 1);
+  for (size_t i = 0; i < expected.rows.size(); ++i) expected.rows[i] |= third_page.rows[i];
+  for (int32_t y = 0; y < 25; ++y) {
+    for (int32_t x = 0; x < 33; ++x) {
+      if (second.Get(x, y)) expected.rows[(y + 20) * 13 + (x + 37) / 8] ^= static_cast<uint8_t>(0x80 >> ((x + 37) % 8));
+    }
+  }
+  EXPECT_TRUE(decoded.page == expected);
 }
 
 // A raw segment header: number, flags, the referred-to count field (short
@@ -220,6 +264,11 @@ TEST(Jbig2DocDecoderTest, OrganisationAndPageLevel) {
       {"region of height 0",
        Concat({Segment(0, 48, PageInfo(20, 10)), Segment(1, 38, Concat({RegionInfo(5, 0, 0, 0), Bytes(9, 0)}))}), 3,
        -3, -1, nullptr, true},
+      {"MMR region of height 0",
+       Concat({Segment(0, 48, PageInfo(20, 10)), Segment(1, 38, Concat({RegionInfo(5, 0, 0, 0), Bytes{1, 0, 0}}))}), 3,
+       -3, -1, "Generic region decoding procedure: Create Image Failed with width = 5, height = 0\n", true},
+      {"segments after the end of page are not read",
+       Concat({Segment(0, 48, PageInfo(20, 10)), Segment(1, 49, {}), Bytes(30, 0xFF)}), 3, 0, 4, nullptr, true},
       {"region header cut short", Concat({Segment(0, 48, PageInfo(20, 10)), Segment(1, 38, Bytes(19, 0))}), 3, -2,
        -1, "generic region segment : data header too short.", true},
       // A length near 0xFFFFFFFF must not wrap the next position backwards.

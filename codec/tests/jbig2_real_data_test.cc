@@ -3,9 +3,12 @@
 // reference comes from: jbig2dec's output, or the source bitmap where
 // jbig2dec is wrong).
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
+#include <algorithm>
 #include <string>
 
+#include "codec/tests/jbig2_encoder.h"
 #include "codec/tests/jbig2_test_support.h"
 #include "testdata/testdata.h"
 
@@ -59,7 +62,8 @@ const char* const kGenericFiles[] = {
 // bitmap-symbol-*, bitmap-halftone-*, bitmap-composite-and-xnor-halftone,
 // bitmap-composite-or-xor-replace-text) and the *.sym.* files of jbig2/large/.
 // MMR generic regions: none of these files has one (the one MMR file,
-// bitmap-halftone-10bpp-mmr, is a halftone region).
+// bitmap-halftone-10bpp-mmr, is a halftone region); MmrRegionsOfRealG4Data
+// takes real MMR data from a G4 TIFF instead.
 
 Bytes Read(const std::string& name) { return testdata::Read("jbig2/" + name); }
 
@@ -95,6 +99,42 @@ TEST(Jbig2RealDataTest, LargeGenericPagesMatchTheirReferences) {
     EXPECT_EQ(decoded.status, 4) << c.stream;
     EXPECT_TRUE(decoded.page == ParsePbm(Read(std::string("large/") + c.reference))) << c.stream;
   }
+}
+
+// MMR generic regions are T.6 data: the G4 strips of a TIFF that libtiff
+// wrote, each wrapped in an MMR region at its strip's rows, give the page
+// libtiff reads from the TIFF.
+TEST(Jbig2RealDataTest, MmrRegionsOfRealG4Data) {
+  ZV_REQUIRE_TESTDATA();
+  TIFF* tiff = TIFFOpen(testdata::Path("tiff/ccitt4.tiff").c_str(), "r");
+  ASSERT_NE(tiff, nullptr);
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t rows_per_strip = 0;
+  uint16_t fill_order = FILLORDER_MSB2LSB;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetField(tiff, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_FILLORDER, &fill_order);
+  ASSERT_EQ(fill_order, FILLORDER_MSB2LSB);
+  Bytes stream = jbig2_test::Segment(0, 48, jbig2_test::PageInfo(width, height));
+  for (uint32_t strip = 0; strip < TIFFNumberOfStrips(tiff); ++strip) {
+    Bytes coded(static_cast<size_t>(TIFFRawStripSize(tiff, strip)));
+    ASSERT_EQ(TIFFReadRawStrip(tiff, strip, coded.data(), static_cast<tmsize_t>(coded.size())),
+              static_cast<tmsize_t>(coded.size()));
+    const uint32_t top = strip * rows_per_strip;
+    const uint32_t rows = std::min(rows_per_strip, height - top);
+    Bytes data = jbig2_test::RegionInfo(width, rows, 0, top);
+    data.push_back(0x01);  // MMR
+    data.insert(data.end(), coded.begin(), coded.end());
+    const Bytes segment = jbig2_test::Segment(1 + strip, 38, data);
+    stream.insert(stream.end(), segment.begin(), segment.end());
+  }
+  TIFFClose(tiff);
+  RecordingModule module;
+  const Decoded decoded = DecodeFirstPage(&module, stream, 3);
+  EXPECT_EQ(decoded.status, 4);
+  EXPECT_TRUE(decoded.page == ParsePbm(testdata::Read("tiff/ccitt4.pbm")));
 }
 
 }  // namespace
