@@ -8,6 +8,14 @@
 #include "codec/jbig2/jbig2_bit_reader.h"
 #include "codec/jbig2/jbig2_module_interface.h"
 
+// The decoding step runs once a pixel: the hot loops need it inlined, so
+// their register set stays in registers.
+#if defined(__GNUC__)
+#define JBIG2_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define JBIG2_ALWAYS_INLINE inline
+#endif
+
 // One adaptive context: the more probable symbol and the index of its
 // probability estimate in the Qe table.
 struct CJBig2_ArithContext {
@@ -89,7 +97,7 @@ class CJBig2_MQDecoder : public CJBig2_Object {
   }
 
   // DECODE (T.88 E.3.2) with MPS_EXCHANGE, LPS_EXCHANGE and RENORMD.
-  static inline int32_t DecodeBit(State& s, CJBig2_ArithContext* cx) {
+  static JBIG2_ALWAYS_INLINE int32_t DecodeBit(State& s, CJBig2_ArithContext* cx) {
     const JBig2QeEntry& qe = kJBig2QeTable[cx->I];
     s.a -= qe.Qe;
     int32_t d;

@@ -237,7 +237,8 @@ int32_t CJBig2_DocDecoder::ParsePageInfo(CJBig2_SegmentRecord* segment) {
       return JBIG2_ERROR_FATAL;
     }
   }
-  if (page_) page_->Fill(info->DefaultPixel());
+  // A page of its own is new and white already.
+  if (page_ && (buffer_mode_ || info->DefaultPixel())) page_->Fill(info->DefaultPixel());
   if (!page_infos_.Append(info)) {
     JBig2_Free(info);
     return JBIG2_ERROR_FATAL;
