@@ -11,24 +11,14 @@ int32_t CJBig2_BitReader::ReadBits(uint32_t n, uint32_t* value) {
   uint64_t count = total - position;
   if (count > n) count = n;
   uint32_t result = 0;
-  for (uint64_t i = 0; i < count; ++i) {
-    result = (result << 1) | ((data_[byte_pos_] >> (7 - bit_pos_)) & 1);
-    if (++bit_pos_ == 8) {
-      bit_pos_ = 0;
-      ++byte_pos_;
-    }
-  }
+  for (uint64_t i = 0; i < count; ++i) result = (result << 1) | NextBit();
   *value = result;
   return 0;
 }
 
 int32_t CJBig2_BitReader::ReadBit(uint32_t* bit) {
   if (byte_pos_ >= size_) return -1;
-  *bit = (data_[byte_pos_] >> (7 - bit_pos_)) & 1;
-  if (++bit_pos_ == 8) {
-    bit_pos_ = 0;
-    ++byte_pos_;
-  }
+  *bit = NextBit();
   return 0;
 }
 

@@ -56,6 +56,15 @@ class CJBig2_BitReader : public CJBig2_Object {
   const uint8_t* GetPointer() const { return data_ + byte_pos_; }
 
  private:
+  // The bit at the position, which then moves on; the caller checks the end.
+  uint32_t NextBit() {
+    const uint32_t bit = (data_[byte_pos_] >> (7 - bit_pos_)) & 1;
+    if (++bit_pos_ == 8) {
+      bit_pos_ = 0;
+      ++byte_pos_;
+    }
+    return bit;
+  }
   void SetByteOffsetKeepBit(uint64_t offset) {
     if (offset >= size_) {
       byte_pos_ = size_;

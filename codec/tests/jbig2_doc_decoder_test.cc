@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/fax_module.h"
@@ -473,22 +474,51 @@ TEST(Jbig2DocDecoderTest, PausingAfterEveryRowGivesTheSamePage) {
   }
 }
 
+// Arithmetic data ready for a region procedure: reader, MQ decoder and a
+// context block of the largest size.
+struct ArithInput {
+  ArithInput(CJBig2_Module* module, Bytes coded, uint32_t fill_limit = CJBig2_MQDecoder::kMaxFillBytes)
+      : module(module),
+        data(std::move(coded)),
+        reader(module, data.data(), static_cast<uint32_t>(data.size())),
+        decoder(module, &reader, fill_limit),
+        contexts(JBig2_NewContexts(module, 65536)) {}
+  ~ArithInput() { module->Free(contexts); }
+
+  CJBig2_Module* module;
+  Bytes data;
+  CJBig2_BitReader reader;
+  CJBig2_MQDecoder decoder;
+  CJBig2_ArithContext* contexts;
+};
+
+// A generic procedure for a region of that size and template, nominal AT.
+void Configure(CJBig2_GenericRegionProc& proc, int32_t width, int32_t height, int32_t gbtemplate) {
+  proc.GBW = width;
+  proc.GBH = height;
+  proc.GBTEMPLATE = static_cast<uint8_t>(gbtemplate);
+  std::copy(NominalAt(gbtemplate), NominalAt(gbtemplate) + 8, proc.GBAT);
+}
+
+Page PageOf(const TestImage& image) {
+  Page page;
+  page.width = image.width;
+  page.height = image.height;
+  page.rows = image.Packed();
+  return page;
+}
+
 // The region procedure paused after each row hands back one band a step.
 TEST(Jbig2DocDecoderTest, GenericProcedureBands) {
   const TestImage image = RandomImage(45, 9, 51);
-  const Bytes coded = jbig2_test::EncodeGeneric(image, 0, NominalAt(0), true);
   RecordingModule module;
-  CJBig2_BitReader reader(&module, coded.data(), static_cast<uint32_t>(coded.size()));
-  CJBig2_MQDecoder decoder(&module, &reader);
-  CJBig2_ArithContext* contexts = JBig2_NewContexts(&module, 65536);
+  ArithInput input(&module, jbig2_test::EncodeGeneric(image, 0, NominalAt(0), true));
   CJBig2_GenericRegionProc proc(&module);
-  proc.GBW = 45;
-  proc.GBH = 9;
+  Configure(proc, 45, 9, 0);
   proc.TPGDON = true;
-  std::copy(NominalAt(0), NominalAt(0) + 8, proc.GBAT);
   AlwaysPause pause;
   CJBig2_Bitmap* region = nullptr;
-  int32_t status = proc.StartDecode(&region, &decoder, contexts, &pause);
+  int32_t status = proc.StartDecode(&region, &input.decoder, input.contexts, &pause);
   for (int32_t row = 0; row < 9; ++row) {
     EXPECT_EQ(status, row < 8 ? 3 : 4);
     EXPECT_EQ(proc.GetBand().top, row);
@@ -496,13 +526,8 @@ TEST(Jbig2DocDecoderTest, GenericProcedureBands) {
     if (status == 3) status = proc.ContinueDecode(&pause);
   }
   EXPECT_EQ(proc.ContinueDecode(&pause), 4);
-  Page expected;
-  expected.width = 45;
-  expected.height = 9;
-  expected.rows = image.Packed();
-  EXPECT_TRUE(jbig2_test::FromBitmap(region) == expected);
+  EXPECT_TRUE(jbig2_test::FromBitmap(region) == PageOf(image));
   CJBig2_Bitmap::Destroy(region);
-  module.Free(contexts);
 }
 
 // Skipped pixels are 0 and cost no decoding; data given up as exhausted
@@ -524,39 +549,23 @@ TEST(Jbig2DocDecoderTest, GenericProcedureSkipAndExhaustion) {
     for (int32_t x = 0; x < 30; ++x) skip_bitmap->SetPixel(x, y, skip.Get(x, y));
   }
   for (int32_t gbtemplate = 0; gbtemplate < 4; ++gbtemplate) {
-    const Bytes coded = jbig2_test::EncodeGeneric(image, gbtemplate, NominalAt(gbtemplate), false, &skip);
-    CJBig2_BitReader reader(&module, coded.data(), static_cast<uint32_t>(coded.size()));
-    CJBig2_MQDecoder decoder(&module, &reader);
-    CJBig2_ArithContext* contexts = JBig2_NewContexts(&module, 65536);
+    ArithInput input(&module, jbig2_test::EncodeGeneric(image, gbtemplate, NominalAt(gbtemplate), false, &skip));
     CJBig2_GenericRegionProc proc(&module);
-    proc.GBW = 30;
-    proc.GBH = 12;
-    proc.GBTEMPLATE = static_cast<uint8_t>(gbtemplate);
+    Configure(proc, 30, 12, gbtemplate);
     proc.USESKIP = true;
     proc.SKIP = skip_bitmap;
-    std::copy(NominalAt(gbtemplate), NominalAt(gbtemplate) + 8, proc.GBAT);
-    CJBig2_Bitmap* region = proc.Decode(&decoder, contexts);
-    Page expected;
-    expected.width = 30;
-    expected.height = 12;
-    expected.rows = image.Packed();
-    EXPECT_TRUE(jbig2_test::FromBitmap(region) == expected) << gbtemplate;
+    CJBig2_Bitmap* region = proc.Decode(&input.decoder, input.contexts);
+    EXPECT_TRUE(jbig2_test::FromBitmap(region) == PageOf(image)) << gbtemplate;
     CJBig2_Bitmap::Destroy(region);
-    module.Free(contexts);
   }
   CJBig2_Bitmap::Destroy(skip_bitmap);
 
   // No data at all, and a fill limit the region passes.
-  CJBig2_BitReader empty(&module, nullptr, 0);
-  CJBig2_MQDecoder decoder(&module, &empty, 256);
-  CJBig2_ArithContext* contexts = JBig2_NewContexts(&module, 65536);
+  ArithInput empty(&module, Bytes{}, 256);
   CJBig2_GenericRegionProc proc(&module);
-  proc.GBW = 600;
-  proc.GBH = 600;
-  std::copy(NominalAt(0), NominalAt(0) + 8, proc.GBAT);
-  EXPECT_EQ(proc.Decode(&decoder, contexts), nullptr);
-  EXPECT_TRUE(decoder.IsExhausted());
-  module.Free(contexts);
+  Configure(proc, 600, 600, 0);
+  EXPECT_EQ(proc.Decode(&empty.decoder, empty.contexts), nullptr);
+  EXPECT_TRUE(empty.decoder.IsExhausted());
 }
 
 // Every allocation of a decode failing in turn: each run ends cleanly (the
