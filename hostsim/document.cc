@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hostsim/host.h"
+#include "hostsim/page_rendering.h"
+
 namespace hostsim {
 namespace {
 
@@ -19,6 +22,8 @@ size_t CountCodePoints(const std::string& utf8) {
   }
   return count;
 }
+
+}  // namespace
 
 Box ContentBox(const PageObject& object) {
   struct Visitor {
@@ -47,6 +52,8 @@ Box ContentBox(const PageObject& object) {
   };
   return std::visit(Visitor{}, object.data);
 }
+
+namespace {
 
 uint8_t ToByte(float component) {
   const float clamped = std::clamp(std::isnan(component) ? 0.0f : component, 0.0f, 1.0f);
@@ -305,6 +312,25 @@ HostDeviceRect PageView::DeviceRect() const {
   return HostDeviceRect{RoundToInt(box.left), RoundToInt(box.bottom), RoundToInt(box.right), RoundToInt(box.top)};
 }
 
+namespace {
+
+class DocViewWindow : public platform::WindowHandler {
+ public:
+  explicit DocViewWindow(DocView* view) : view_(view) {}
+  void OnPaint(platform::DeviceContext& dc) override {
+    if (Host* host = Host::Current()) {
+      host->PaintView(view_, dc);
+    } else {
+      RenderDocView(*view_, dc);
+    }
+  }
+
+ private:
+  DocView* view_;
+};
+
+}  // namespace
+
 DocView::DocView(Document* document, float zoom, float rotation)
     : document_(document), zoom_(zoom > 0 ? zoom : 1), rotation_(rotation) {
   HandleTable& handles = document_->handles();
@@ -313,11 +339,12 @@ DocView::DocView(Document* document, float zoom, float rotation)
   platform::WindowCreateParams params;
   params.class_name = desktop.RegisterWindowClass(
       platform::WindowClass{platform::ClassStyle::None, platform::StockCursor(platform::StockCursorId::Arrow),
-                            platform::ClassBackground::Color, platform::MakeColorRef(0xFF, 0xFF, 0xFF), nullptr});
+                            platform::ClassBackground::Color, kViewBackground, nullptr});
   params.title = u"document view";
   params.visibility = platform::Visibility::Shown;
   params.rect = platform::Rect{0, 0, window_width_, window_height_};
-  window_ = desktop.Create(params, nullptr);
+  window_handler_ = std::make_unique<DocViewWindow>(this);
+  window_ = desktop.Create(params, window_handler_.get());
   for (const auto& page : document_->pages()) page_views_.push_back(std::make_unique<PageView>(this, page.get()));
   Layout();
 }
@@ -374,6 +401,14 @@ std::vector<PageView*> DocView::VisiblePageViews() const {
   return visible;
 }
 
+PageView* DocView::PageViewAt(int32_t x, int32_t y) const {
+  for (const auto& view : page_views_) {
+    const HostDeviceRect r = view->DeviceRect();
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return view.get();
+  }
+  return nullptr;
+}
+
 void DocView::Layout() {
   float y = kMargin;
   for (const auto& view : page_views_) {
@@ -384,6 +419,8 @@ void DocView::Layout() {
     const HostDeviceRect rect = view->DeviceRect();
     y += static_cast<float>(rect.bottom - rect.top) + kMargin;
   }
+  // What the window shows has moved.
+  if (window_ != nullptr) platform::Desktop::Current().Invalidate(window_, nullptr, platform::EraseMode::Erase);
 }
 
 Document::Document(HandleTable* handles, std::string name) : handles_(handles), name_(std::move(name)) {

@@ -122,6 +122,9 @@ class PageObject {
   std::vector<Part> parts_;
 };
 
+// The box of the object's contents in its own space (before its matrix).
+Box ContentBox(const PageObject& object);
+
 // Objects in stacking order, bottom to top, as a page or a form holds them.
 // Each object sits in a slot; a slot's position handle names it and stays
 // valid while other objects come, go and move around it.
@@ -290,6 +293,9 @@ class DocView {
   float scroll_y() const { return scroll_y_; }
   // Page views whose rectangle meets the window, top to bottom.
   std::vector<PageView*> VisiblePageViews() const;
+  // The page view whose page rectangle holds the device point (left and top
+  // edges included, right and bottom not); null over none.
+  PageView* PageViewAt(int32_t x, int32_t y) const;
   // Places one page view per page, top to bottom with a margin between them.
   void Layout();
 
@@ -306,6 +312,9 @@ class DocView {
   float scroll_x_ = 0;
   float scroll_y_ = 0;
   uintptr_t handle_ = 0;
+  // Paints the window when the desktop asks: the pages, then the page-view
+  // handlers of the current host.
+  std::unique_ptr<platform::WindowHandler> window_handler_;
   platform::WindowHandle window_ = nullptr;
   std::vector<std::unique_ptr<PageView>> page_views_;
 };
@@ -335,6 +344,10 @@ class Document {
   // The selection the document's commands act on: a handler's name and its data.
   std::string selection_handler;
   uintptr_t selection_data = 0;
+  // The capture handler that takes the document's mouse events (empty:
+  // none) and the data it gets back as their object word.
+  std::string capture_handler;
+  uintptr_t capture_data = 0;
   UndoList undo;
 
  private:

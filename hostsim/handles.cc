@@ -35,6 +35,9 @@ const char* HandleKindName(HandleKind kind) {
     case HandleKind::FormatBar: return "format bar";
     case HandleKind::RenderDevice: return "render device";
     case HandleKind::FileRead: return "read stream";
+    case HandleKind::ClipPath: return "clip path";
+    case HandleKind::WideStringArray: return "wide-string array";
+    case HandleKind::OpacityControl: return "opacity control";
   }
   return "?";
 }

@@ -43,6 +43,9 @@ enum class HandleKind {
   FormatBar,
   RenderDevice,
   FileRead,
+  ClipPath,
+  WideStringArray,
+  OpacityControl,
 };
 const char* HandleKindName(HandleKind kind);
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <type_traits>
 
 #include "hostsim/dispatch.h"
+#include "hostsim/page_rendering.h"
 #include "platform/device_context.h"
 #include "platform/unicode.h"
 
@@ -309,15 +311,143 @@ void Host::SetActiveDocument(Document* document) {
 }
 
 bool Host::PaintDocView(DocView* view) {
-  std::unique_ptr<platform::DeviceContext> dc = desktop_.WindowDC(view->window());
-  if (dc == nullptr) return false;
-  dc->FillSolidRect(desktop_.ClientRect(view->window()), platform::MakeColorRef(0xFF, 0xFF, 0xFF));
-  for (const PageViewHandlerCallbacks& handler : registries_.page_view_handlers) {
-    CallPlugIn(handler.OnDrawDocView, handler.owner, ToHandle<ZPD_DocView>(view->handle()),
-               reinterpret_cast<ZPD_DeviceContext>(dc.get()));
-  }
+  if (!desktop_.IsAlive(view->window())) return false;
+  desktop_.Invalidate(view->window(), nullptr, platform::EraseMode::Erase);
+  desktop_.Update(view->window());
   return true;
 }
+
+void Host::PaintView(DocView* view, platform::DeviceContext& dc) {
+  RenderDocView(*view, dc);
+  if (!CanCallPlugIn()) return;
+  const auto handlers = registries_.page_view_handlers;  // a handler may register more
+  for (const PageViewHandlerCallbacks& handler : handlers) {
+    CallPlugIn(handler.OnDrawDocView, handler.owner, ToHandle<ZPD_DocView>(view->handle()),
+               reinterpret_cast<ZPD_DeviceContext>(&dc));
+  }
+}
+
+// ---- The person's input
+
+void Host::ActivateTool(Tool* tool) {
+  Tool* old = registries_.active_tool;
+  if (tool == old) return;
+  const uintptr_t handle = tool != nullptr ? tool->handle : 0;
+  if (old != nullptr) {
+    Event("tool deactivated " + old->name);
+    const ToolCallbacks callbacks = old->callbacks;
+    CallPlugIn(callbacks.OnDeactivate, callbacks.owner);
+  }
+  // The tool may have been destroyed while the old one was leaving.
+  void* alive = nullptr;
+  if (tool != nullptr && handles_.Find(handle, HandleKind::Tool, &alive) != HandleStatus::Ok) tool = nullptr;
+  registries_.active_tool = tool;
+  if (tool == nullptr) return;
+  Event("tool activated " + tool->name);
+  CallPlugIn(tool->callbacks.OnActivate, tool->callbacks.owner);
+}
+
+namespace {
+
+template <class Record>
+const Record* FindNamed(const std::vector<NamedHandler<Record>>& list, const std::string& name) {
+  for (const auto& handler : list) {
+    if (handler.name == name) return &handler.callbacks;
+  }
+  return nullptr;
+}
+
+// The callback of a table for one event; tables of tools, object handlers
+// and capture handlers name the same events.
+template <class Table, class Fn>
+Fn EventCallback(const Table& table, MouseEvent event) {
+  switch (event) {
+    case MouseEvent::LButtonDown: return table.OnLButtonDown;
+    case MouseEvent::LButtonUp: return table.OnLButtonUp;
+    case MouseEvent::LButtonDblClk: return table.OnLButtonDblClk;
+    case MouseEvent::MouseMove: return table.OnMouseMove;
+    case MouseEvent::RButtonDown: return table.OnRButtonDown;
+    case MouseEvent::RButtonUp:
+      if constexpr (std::is_same_v<Table, ToolCallbacks>) {
+        return nullptr;  // a tool has no word for it
+      } else {
+        return table.OnRButtonUp;
+      }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+MouseReceiver Host::SendMouse(DocView* view, MouseEvent event, int32_t x, int32_t y, KeyModifiers keys) {
+  desktop_.SetKeyDown(platform::VirtualKey::Shift, HasModifier(keys, KeyModifiers::Shift));
+  desktop_.SetKeyDown(platform::VirtualKey::Control, HasModifier(keys, KeyModifiers::Control));
+  switch (event) {
+    case MouseEvent::LButtonDown:
+    case MouseEvent::LButtonDblClk: mouse_buttons_ |= platform::kMouseLeftButton; break;
+    case MouseEvent::LButtonUp: mouse_buttons_ &= ~platform::kMouseLeftButton; break;
+    case MouseEvent::RButtonDown: mouse_buttons_ |= platform::kMouseRightButton; break;
+    case MouseEvent::RButtonUp: mouse_buttons_ &= ~platform::kMouseRightButton; break;
+    case MouseEvent::MouseMove: break;
+  }
+  uint32_t flags = mouse_buttons_;
+  if (HasModifier(keys, KeyModifiers::Shift)) flags |= platform::kMouseShift;
+  if (HasModifier(keys, KeyModifiers::Control)) flags |= platform::kMouseControl;
+
+  const platform::Point point{x, y};
+  const platform::WindowHandle under = desktop_.WindowAt(view->window(), point);
+  if (under != nullptr && under != view->window()) {
+    if (event == MouseEvent::MouseMove) desktop_.SendMouseMove(view->window(), point, flags);
+    if (event == MouseEvent::LButtonDown) desktop_.SendLButtonDown(view->window(), point, flags);
+    return MouseReceiver::ChildWindow;
+  }
+
+  PageView* page_view = view->PageViewAt(x, y);
+  const ZPD_PageView pv = page_view != nullptr ? ToHandle<ZPD_PageView>(page_view->handle()) : nullptr;
+  Document* document = view->document();
+  if (!document->capture_handler.empty()) {
+    const CaptureHandlerCallbacks* capture = FindNamed(registries_.capture_handlers, document->capture_handler);
+    if (capture == nullptr) return MouseReceiver::Nobody;
+    const CaptureHandlerCallbacks table = *capture;
+    CallPlugIn(EventCallback<CaptureHandlerCallbacks, ObjectMouseFn>(table, event), table.owner, pv,
+               ToHandle<ZPD_PageObject>(document->capture_data), flags, x, y);
+    return MouseReceiver::CaptureHandler;
+  }
+
+  Tool* tool = registries_.active_tool;
+  if (tool == nullptr) return MouseReceiver::Nobody;
+  const ToolCallbacks tool_table = tool->callbacks;
+  const bool tracking = CallPlugIn(tool_table.IsTracking, tool_table.owner) != 0;
+  if (!tracking && pv != nullptr && !tool->object_handler.empty()) {
+    if (const ObjectHandlerCallbacks* found = FindNamed(registries_.object_handlers, tool->object_handler)) {
+      const ObjectHandlerCallbacks table = *found;
+      const ZPD_PageObject object = CallPlugIn(table.FindAt, table.owner, pv, x, y);
+      if (object != nullptr) {
+        CallPlugIn(EventCallback<ObjectHandlerCallbacks, ObjectMouseFn>(table, event), table.owner, pv, object,
+                   flags, x, y);
+        return MouseReceiver::ObjectHandler;
+      }
+    }
+  }
+  if (pv == nullptr && !tracking) return MouseReceiver::Nobody;
+  CallPlugIn(EventCallback<ToolCallbacks, ToolMouseFn>(tool_table, event), tool_table.owner, pv, flags, x, y);
+  return MouseReceiver::Tool;
+}
+
+// ---- Bitmap devices
+
+int32_t BitmapBytesPerPixel(int32_t format) {
+  switch (format) {
+    case 24: return 3;
+    case 32: return 4;
+    case 264: return 1;
+    case 544: return 4;
+    default: return 0;
+  }
+}
+
+BitmapDevice::BitmapDevice() = default;
+BitmapDevice::~BitmapDevice() = default;
 
 void Host::CloseDocument(Document* document) {
   auto it = std::find_if(documents_.begin(), documents_.end(), [&](const auto& d) { return d.get() == document; });

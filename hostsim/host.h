@@ -29,6 +29,7 @@
 
 namespace platform {
 class DeviceContext;
+class Surface;
 }
 
 namespace hostsim {
@@ -55,7 +56,11 @@ struct FreeGraphState : PlugInObject {
   GraphState state;
 };
 struct RenderDevice : PlugInObject {
-  platform::DeviceContext* dc = nullptr;
+  platform::DeviceContext* dc = nullptr;  // null for a bitmap device without its bitmap
+  int32_t saved_states = 0;
+};
+struct WideStringArray : PlugInObject {
+  std::vector<std::u16string> items;
 };
 struct FileReadStream : PlugInObject {
   FileReadCallbacks callbacks{};
@@ -63,12 +68,28 @@ struct FileReadStream : PlugInObject {
 struct HostBitmap : PlugInObject {
   int32_t width = 0;
   int32_t height = 0;
-  int32_t format = 544;          // 4 bytes a pixel: blue, green, red, alpha
-  std::vector<uint8_t> pixels;  // rows top first, width * 4 bytes each
+  int32_t format = 544;         // 24, 32, 264 (a mask) or 544 (blue, green, red, alpha)
+  std::vector<uint8_t> pixels;  // rows top first, width * bytes a pixel each
+  // A bitmap device's bitmap is drawn into this surface; its rows are read
+  // from it when asked for.
+  platform::Surface* surface = nullptr;
+};
+// Bytes a pixel of a bitmap format; 0 for a format the host does not know.
+int32_t BitmapBytesPerPixel(int32_t format);
+
+// A render device drawing into a bitmap of its own.
+struct BitmapDevice : RenderDevice {
+  BitmapDevice();
+  ~BitmapDevice() override;
+  HostBitmap bitmap;
+  uintptr_t bitmap_handle = 0;  // 0 before HostBitmapDeviceCreate
+  std::unique_ptr<platform::Surface> surface;
+  std::unique_ptr<platform::DeviceContext> own_dc;
 };
 
 // One HostRenderDrawPath, as the host drew it.
 struct RenderCall {
+  uintptr_t device;
   std::vector<PathPoint> points;  // as the path held them, before the matrix
   HostMatrixRecord matrix;
   GraphState state;
@@ -84,6 +105,18 @@ struct FileReadCall {
   uint32_t count;
   int answer;
 };
+
+// What a person does with the mouse, and the keys held meanwhile.
+enum class MouseEvent { LButtonDown, LButtonUp, LButtonDblClk, MouseMove, RButtonDown, RButtonUp };
+enum class KeyModifiers : uint32_t { None = 0, Shift = 1, Control = 2 };
+constexpr KeyModifiers operator|(KeyModifiers a, KeyModifiers b) {
+  return static_cast<KeyModifiers>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+}
+constexpr bool HasModifier(KeyModifiers set, KeyModifiers key) {
+  return (static_cast<uint32_t>(set) & static_cast<uint32_t>(key)) != 0;
+}
+// Who received a mouse event.
+enum class MouseReceiver { Nobody, ChildWindow, Tool, ObjectHandler, CaptureHandler };
 
 class Host {
  public:
@@ -130,10 +163,31 @@ class Host {
   Document* NewDocument(std::string name);
   Document* active_document() const { return active_document_; }
   void SetActiveDocument(Document* document);
-  // Paints the view's window white and lets each page-view handler draw on
-  // it (word 16), as the host does after its own drawing; the pixels are the
+  // Repaints the whole view's window now (PaintView); the pixels are the
   // window's surface (desktop().SurfaceOf). False for a dead window.
   bool PaintDocView(DocView* view);
+  // What the host paints in a view's window: the pages and their objects,
+  // then each page-view handler's drawing (word 16) on the same device
+  // context.
+  void PaintView(DocView* view, platform::DeviceContext& dc);
+  // Paints every window with something to repaint, as the message loop does
+  // when it runs dry.
+  void PaintPending() { desktop_.PaintPending(); }
+
+  // ---- The person's input
+  // The active tool: leaving one calls its word 5, taking one its word 4; the
+  // active tool again changes nothing. Null makes no tool active.
+  void ActivateTool(Tool* tool);
+  Tool* active_tool() const { return registries_.active_tool; }
+  // One mouse event at a device point of the view's window with those keys
+  // held, routed as the host routes it: a shown child window under the point
+  // (the tip) takes moves and left button-downs; while a capture is held the
+  // capture handler takes every event; while the active tool tracks, the
+  // tool; over an object that the tool's object handler finds, the object
+  // handler; over empty page area the tool. Outside every page and without a
+  // capture or tracking tool, nobody.
+  MouseReceiver SendMouse(DocView* view, MouseEvent event, int32_t x, int32_t y,
+                          KeyModifiers keys = KeyModifiers::None);
   // Tells the page-view handlers, releases the undo steps and drops it.
   void CloseDocument(Document* document);
   void CloseAllDocuments();
@@ -260,6 +314,7 @@ class Host {
   uint32_t version_value_ = 0;
   int plugin_depth_ = 0;
   bool closing_all_ = false;
+  uint32_t mouse_buttons_ = 0;  // the MK_ bits of the buttons held
 
   std::vector<std::string> errors_;
   std::vector<std::string> events_;

@@ -1,4 +1,4 @@
-// hostsim run --plugin PATH --doc DOC.json [--script ACTIONS] --out RESULT.json
+// hostsim run --plugin PATH --doc DOC.json [--script ACTIONS] --out RESULT.json [--png FILE]
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -8,7 +8,7 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: hostsim run --plugin PATH --doc DOC.json [--script ACTIONS] --out RESULT.json\n";
+  std::cerr << "usage: hostsim run --plugin PATH --doc DOC.json [--script ACTIONS] --out RESULT.json [--png FILE]\n";
   return hostsim::kRunBadInput;
 }
 
@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
                           : flag == "--doc"    ? &options.doc
                           : flag == "--script" ? &options.script
                           : flag == "--out"    ? &options.out
+                          : flag == "--png"    ? &options.png
                                                : nullptr;
     if (target == nullptr || i + 1 >= argc) return Usage();
     *target = argv[++i];

@@ -179,6 +179,23 @@ int HostAppRegisterAppEventHandler(const AppEventCallbacks* callbacks) {
   return 1;
 }
 
+ZPD_Tool HostAppGetActiveTool() {
+  Tool* tool = CurrentHost().active_tool();
+  return tool != nullptr ? ToHandle<ZPD_Tool>(tool->handle) : nullptr;
+}
+
+int HostAppSetActiveTool(ZPD_Tool tool_handle, int32_t /*flag*/) {
+  Host& host = CurrentHost();
+  Tool* tool = host.Resolve<Tool>(tool_handle, HandleKind::Tool, "HostAppSetActiveTool");
+  if (tool == nullptr) return 0;
+  if (!tool->registered) {
+    host.Error("HostAppSetActiveTool: tool " + Quote(tool->name) + " is not registered");
+    return 0;
+  }
+  host.ActivateTool(tool);
+  return 1;
+}
+
 // ---- Open documents
 
 int32_t HostAppCountDocuments() { return static_cast<int32_t>(CurrentHost().documents().size()); }

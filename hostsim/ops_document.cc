@@ -84,6 +84,34 @@ int HostDocSetSelection(ZPD_Document document_handle, const char* handler_name, 
   return 1;
 }
 
+int HostDocSetCapture(ZPD_Document document_handle, const char* handler_name, void* data) {
+  Host& host = CurrentHost();
+  Document* document = ResolveDocument(document_handle, "HostDocSetCapture");
+  if (document == nullptr || !CheckName(handler_name, "HostDocSetCapture")) return 0;
+  bool registered = false;
+  for (const auto& handler : host.registries().capture_handlers) registered |= handler.name == handler_name;
+  if (!registered) {
+    host.Error("HostDocSetCapture: no capture handler is registered as " + Quote(handler_name));
+    return 0;
+  }
+  document->capture_handler = handler_name;
+  document->capture_data = reinterpret_cast<uintptr_t>(data);
+  return 1;
+}
+
+void HostDocReleaseCapture(ZPD_Document document_handle) {
+  if (Document* document = ResolveDocument(document_handle, "HostDocReleaseCapture")) {
+    document->capture_handler.clear();
+    document->capture_data = 0;
+  }
+}
+
+ZPD_DocView HostDocGetCurrentView(ZPD_Document document_handle) {
+  Document* document = ResolveDocument(document_handle, "HostDocGetCurrentView");
+  DocView* view = document != nullptr ? document->current_view() : nullptr;
+  return view != nullptr ? ToHandle<ZPD_DocView>(view->handle()) : nullptr;
+}
+
 ZPD_PdfDocument HostDocGetPdfDoc(ZPD_Document document_handle) {
   Document* document = ResolveDocument(document_handle, "HostDocGetPdfDoc");
   return document != nullptr ? ToHandle<ZPD_PdfDocument>(document->pdf_handle()) : nullptr;
@@ -186,6 +214,15 @@ ZPD_PageObject HostFormContentGetObjectAt(ZPD_FormContent content, ZPD_Position 
   if (list == nullptr) return nullptr;
   ObjectList::Slot* slot = ResolvePosition(list, position, "HostFormContentGetObjectAt");
   return slot != nullptr ? HandOut(slot->object.get()) : nullptr;
+}
+
+HostPageRect* HostFormContentGetBBox(HostPageRect* out, ZPD_FormContent content) {
+  if (!CheckOut(out, "HostFormContentGetBBox")) return out;
+  *out = HostPageRect{};
+  ObjectList* list = ResolveFormContent(content, "HostFormContentGetBBox");
+  if (list == nullptr) return out;
+  for (const ObjectList::Slot& slot : list->slots()) *out = UnionBox(*out, slot.object->BoundingBox());
+  return out;
 }
 
 ZPD_PageObject HostFormContentGetPrevObject(ZPD_FormContent content, ZPD_Position* position) {

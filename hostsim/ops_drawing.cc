@@ -10,6 +10,7 @@
 #include "hostsim/geometry.h"
 #include "hostsim/ops.h"
 #include "hostsim/ops_support.h"
+#include "hostsim/page_rendering.h"
 #include "platform/device_context.h"
 
 namespace hostsim::ops {
@@ -40,16 +41,71 @@ void SetLineStyle(ZPD_GraphState handle, int32_t value, int32_t GraphState::*fie
   state->*field = value;
 }
 
-platform::PathPoint ToPlatformPoint(const PathPoint& p, const Matrix& m) {
-  platform::PathPoint out{};
-  TransformPoint(m, p.x, p.y, &out.x, &out.y);
-  const int32_t kind = p.flag & ~kPointCloseFigure;
-  out.verb = kind == kPointMoveTo   ? platform::PathVerb::MoveTo
-             : kind == kPointBezierTo ? platform::PathVerb::BezierTo
-                                      : platform::PathVerb::LineTo;
-  out.close_figure = (p.flag & kPointCloseFigure) != 0;
+RenderDevice* ResolveDevice(ZPD_RenderDevice handle, const char* op) {
+  return CurrentHost().Resolve<RenderDevice>(handle, HandleKind::RenderDevice, op);
+}
+
+// The device's drawing surface; a bitmap device without its bitmap has none.
+platform::DeviceContext* DrawingContext(RenderDevice* device, const char* op) {
+  if (device == nullptr) return nullptr;
+  if (device->dc == nullptr) CurrentHost().Error(std::string(op) + ": the bitmap device has no bitmap yet");
+  return device->dc;
+}
+
+uint8_t Premultiplied(uint32_t argb, int shift) {
+  return static_cast<uint8_t>((((argb >> shift) & 0xFF) * (argb >> 24) + 127) / 255);
+}
+
+// A row of the bitmap: a device's bitmap is read from what was drawn, each
+// format as its bytes lie (colours composited over black).
+uint8_t* BitmapRow(HostBitmap* bitmap, int32_t row) {
+  const int32_t bpp = BitmapBytesPerPixel(bitmap->format);
+  uint8_t* out = bitmap->pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(bitmap->width) * bpp;
+  if (bitmap->surface == nullptr) return out;
+  for (int32_t x = 0; x < bitmap->width; ++x) {
+    const uint32_t p = bitmap->surface->PixelAt(x, row);
+    uint8_t* px = out + static_cast<size_t>(x) * bpp;
+    switch (bitmap->format) {
+      case kBitmapFormatMask: px[0] = static_cast<uint8_t>(p >> 24); break;
+      case kBitmapFormatArgb:
+        px[0] = static_cast<uint8_t>(p), px[1] = static_cast<uint8_t>(p >> 8), px[2] = static_cast<uint8_t>(p >> 16);
+        px[3] = static_cast<uint8_t>(p >> 24);
+        break;
+      default:  // 24 and 32: no alpha of their own
+        px[0] = Premultiplied(p, 0), px[1] = Premultiplied(p, 8), px[2] = Premultiplied(p, 16);
+        if (bpp == 4) px[3] = 0xFF;
+        break;
+    }
+  }
   return out;
 }
+
+// The bitmap as a picture of 0xAARRGGBB pixels; a mask is black through its
+// coverage.
+platform::Picture ToPicture(HostBitmap* bitmap) {
+  platform::Picture picture{bitmap->width, bitmap->height, {}};
+  picture.pixels.reserve(static_cast<size_t>(bitmap->width) * static_cast<size_t>(bitmap->height));
+  const int32_t bpp = BitmapBytesPerPixel(bitmap->format);
+  for (int32_t y = 0; y < bitmap->height; ++y) {
+    const uint8_t* row = BitmapRow(bitmap, y);
+    for (int32_t x = 0; x < bitmap->width; ++x) {
+      const uint8_t* px = row + static_cast<size_t>(x) * bpp;
+      uint32_t argb;
+      switch (bitmap->format) {
+        case kBitmapFormatMask: argb = uint32_t{px[0]} << 24; break;
+        case kBitmapFormatArgb:
+          argb = (uint32_t{px[3]} << 24) | (uint32_t{px[2]} << 16) | (uint32_t{px[1]} << 8) | px[0];
+          break;
+        default: argb = 0xFF000000u | (uint32_t{px[2]} << 16) | (uint32_t{px[1]} << 8) | px[0]; break;
+      }
+      picture.pixels.push_back(argb);
+    }
+  }
+  return picture;
+}
+
+constexpr int32_t kMaxBitmapSide = 1 << 15;
+constexpr int64_t kMaxBitmapPixels = int64_t{1} << 26;
 
 // Images larger than this are refused rather than allocated.
 constexpr uint64_t kMaxImagePixels = uint64_t{1} << 26;
@@ -231,37 +287,176 @@ ZPD_RenderDevice HostWindowsDeviceNew(ZPD_DeviceContext dc) {
       host.AddPlugInObject(HandleKind::RenderDevice, std::move(device), target, "Windows render device"));
 }
 
-void HostWindowsDeviceDestroy(ZPD_RenderDevice device) {
-  DestroyMade<RenderDevice>(device, HandleKind::RenderDevice, "HostWindowsDeviceDestroy");
+void HostWindowsDeviceDestroy(ZPD_RenderDevice device_handle) {
+  Host& host = CurrentHost();
+  RenderDevice* device = ResolveDevice(device_handle, "HostWindowsDeviceDestroy");
+  if (device == nullptr) return;
+  if (dynamic_cast<BitmapDevice*>(device) != nullptr) {
+    host.Error("HostWindowsDeviceDestroy: a bitmap device");
+    return;
+  }
+  // The device context is the caller's: it gets its clip back.
+  for (; device->saved_states > 0; --device->saved_states) device->dc->RestoreState();
+  DestroyMade<RenderDevice>(device_handle, HandleKind::RenderDevice, "HostWindowsDeviceDestroy");
+}
+
+ZPD_RenderDevice HostBitmapDeviceNew() {
+  auto device = std::make_unique<BitmapDevice>();
+  RenderDevice* target = device.get();
+  return ToHandle<ZPD_RenderDevice>(
+      CurrentHost().AddPlugInObject(HandleKind::RenderDevice, std::move(device), target, "bitmap render device"));
+}
+
+int HostBitmapDeviceCreate(ZPD_RenderDevice device_handle, int32_t width, int32_t height, int32_t format,
+                           int32_t /*flags*/) {
+  Host& host = CurrentHost();
+  auto* device = dynamic_cast<BitmapDevice*>(ResolveDevice(device_handle, "HostBitmapDeviceCreate"));
+  if (device == nullptr) return 0;
+  if (device->bitmap_handle != 0) {
+    host.Error("HostBitmapDeviceCreate: the device has its bitmap already");
+    return 0;
+  }
+  if (width < 1 || height < 1 || width > kMaxBitmapSide || height > kMaxBitmapSide ||
+      int64_t{width} * height > kMaxBitmapPixels || BitmapBytesPerPixel(format) == 0) {
+    return 0;
+  }
+  device->surface = platform::Surface::Create(width, height);
+  if (device->surface == nullptr) return 0;
+  device->own_dc = std::make_unique<platform::DeviceContext>(device->surface.get());
+  device->dc = device->own_dc.get();
+  device->bitmap.width = width;
+  device->bitmap.height = height;
+  device->bitmap.format = format;
+  device->bitmap.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * BitmapBytesPerPixel(format),
+                               0);
+  device->bitmap.surface = device->surface.get();
+  device->bitmap_handle = host.handles().Add(HandleKind::Bitmap, &device->bitmap, HandleOwner::Host,
+                                             "bitmap of a bitmap device");
+  return 1;
+}
+
+void HostBitmapDeviceDestroy(ZPD_RenderDevice device_handle) {
+  Host& host = CurrentHost();
+  auto* device = dynamic_cast<BitmapDevice*>(ResolveDevice(device_handle, "HostBitmapDeviceDestroy"));
+  if (device == nullptr) {
+    if (host.FindPlugInObject(FromHandle(device_handle)) != nullptr) {
+      host.Error("HostBitmapDeviceDestroy: not a bitmap device");
+    }
+    return;
+  }
+  if (device->bitmap_handle != 0) host.handles().Destroy(device->bitmap_handle);
+  host.DestroyPlugInObject(FromHandle(device_handle));
+}
+
+ZPD_Bitmap HostRenderGetDeviceBitmap(ZPD_RenderDevice device_handle) {
+  auto* device = dynamic_cast<BitmapDevice*>(ResolveDevice(device_handle, "HostRenderGetDeviceBitmap"));
+  return device != nullptr ? ToHandle<ZPD_Bitmap>(device->bitmap_handle) : nullptr;
+}
+
+void HostBitmapClear(ZPD_Bitmap bitmap_handle, uint32_t argb) {
+  auto* bitmap = CurrentHost().Resolve<HostBitmap>(bitmap_handle, HandleKind::Bitmap, "HostBitmapClear");
+  if (bitmap == nullptr) return;
+  if (bitmap->surface != nullptr) {
+    bitmap->surface->Fill(argb);
+    return;
+  }
+  const int32_t bpp = BitmapBytesPerPixel(bitmap->format);
+  const uint8_t bgra[4] = {static_cast<uint8_t>(argb), static_cast<uint8_t>(argb >> 8),
+                           static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 24)};
+  for (size_t i = 0; i + bpp <= bitmap->pixels.size(); i += bpp) {
+    if (bitmap->format == kBitmapFormatMask) {
+      bitmap->pixels[i] = bgra[3];
+    } else {
+      std::memcpy(&bitmap->pixels[i], bgra, bpp);
+    }
+  }
+}
+
+const uint8_t* HostBitmapGetScanline(ZPD_Bitmap bitmap_handle, int32_t row) {
+  auto* bitmap = CurrentHost().Resolve<HostBitmap>(bitmap_handle, HandleKind::Bitmap, "HostBitmapGetScanline");
+  if (bitmap == nullptr || row < 0 || row >= bitmap->height) return nullptr;
+  return BitmapRow(bitmap, row);
 }
 
 int HostRenderDrawPath(ZPD_RenderDevice device_handle, ZPD_Path path_handle, HostMatrixRecord matrix,
                        ZPD_GraphState state_handle, uint32_t fill_argb, uint32_t stroke_argb, int32_t fill_mode,
-                       int32_t reserved1, int32_t reserved2, int32_t reserved3) {
+                       int32_t option, int32_t reserved2, int32_t reserved3) {
   Host& host = CurrentHost();
-  auto* device = host.Resolve<RenderDevice>(device_handle, HandleKind::RenderDevice, "HostRenderDrawPath");
+  RenderDevice* device = ResolveDevice(device_handle, "HostRenderDrawPath");
   PathData* path = ResolvePath(path_handle, "HostRenderDrawPath");
   GraphState* state = ResolveGraphState(state_handle, "HostRenderDrawPath");
   if (device == nullptr || path == nullptr || state == nullptr) return 0;
-  if (fill_mode < 0 || fill_mode > 2 || reserved1 != 0 || reserved2 != 0 || reserved3 != 0) {
-    host.Error("HostRenderDrawPath: fill mode " + std::to_string(fill_mode) + " or a reserved word not 0");
+  platform::DeviceContext* dc = DrawingContext(device, "HostRenderDrawPath");
+  if (dc == nullptr) return 0;
+  if (fill_mode < 0 || fill_mode > 2 || (option != 0 && option != 1) || reserved2 != 0 || reserved3 != 0) {
+    host.Error("HostRenderDrawPath: fill mode " + std::to_string(fill_mode) + ", option " + std::to_string(option) +
+               " or a reserved word not 0");
     return 0;
   }
-  host.render_calls().push_back(RenderCall{path->points, matrix, *state, fill_argb, stroke_argb, fill_mode});
+  host.render_calls().push_back(
+      RenderCall{FromHandle(device_handle), path->points, matrix, *state, fill_argb, stroke_argb, fill_mode});
 
-  std::vector<platform::PathPoint> points;
-  points.reserve(path->points.size());
-  for (const PathPoint& p : path->points) points.push_back(ToPlatformPoint(p, matrix));
   platform::PathPaint paint;
   paint.fill_argb = fill_argb;
   paint.fill_rule = fill_mode == 1   ? platform::FillRule::EvenOdd
                     : fill_mode == 2 ? platform::FillRule::Winding
                                      : platform::FillRule::None;
   paint.stroke_argb = stroke_argb;
-  paint.line_width = state->line_width;
+  paint.line_width = DeviceLineWidth(state->line_width, matrix);
   paint.cap = static_cast<platform::LineCap>(state->line_cap);
   paint.join = static_cast<platform::LineJoin>(state->line_join);
-  device->dc->DrawPath(points, paint);
+  dc->DrawPath(ToDevicePoints(path->points, matrix), paint);
+  return 1;
+}
+
+void HostRenderSaveState(ZPD_RenderDevice device_handle) {
+  RenderDevice* device = ResolveDevice(device_handle, "HostRenderSaveState");
+  platform::DeviceContext* dc = DrawingContext(device, "HostRenderSaveState");
+  if (dc == nullptr) return;
+  dc->SaveState();
+  ++device->saved_states;
+}
+
+void HostRenderRestoreState(ZPD_RenderDevice device_handle, int32_t /*flag*/) {
+  RenderDevice* device = ResolveDevice(device_handle, "HostRenderRestoreState");
+  platform::DeviceContext* dc = DrawingContext(device, "HostRenderRestoreState");
+  if (dc == nullptr) return;
+  if (device->saved_states == 0) {
+    CurrentHost().Error("HostRenderRestoreState: no state was saved");
+    return;
+  }
+  dc->RestoreState();
+  --device->saved_states;
+}
+
+int HostRenderClipPath(ZPD_RenderDevice device_handle, ZPD_Path path_handle, HostMatrixRecord matrix,
+                       int32_t fill_mode) {
+  RenderDevice* device = ResolveDevice(device_handle, "HostRenderClipPath");
+  PathData* path = ResolvePath(path_handle, "HostRenderClipPath");
+  platform::DeviceContext* dc = DrawingContext(device, "HostRenderClipPath");
+  if (dc == nullptr || path == nullptr) return 0;
+  dc->ClipToPath(ToDevicePoints(path->points, matrix),
+                 fill_mode == 1 ? platform::FillRule::EvenOdd : platform::FillRule::Winding);
+  return 1;
+}
+
+int HostRenderSetClipRect(ZPD_RenderDevice device_handle, const HostDeviceRect* rect) {
+  RenderDevice* device = ResolveDevice(device_handle, "HostRenderSetClipRect");
+  platform::DeviceContext* dc = DrawingContext(device, "HostRenderSetClipRect");
+  if (dc == nullptr || !CheckOut(rect, "HostRenderSetClipRect")) return 0;
+  dc->IntersectClip(platform::Rect{rect->left, rect->top, rect->right, rect->bottom});
+  return 1;
+}
+
+int HostRenderDrawBitmap(ZPD_RenderDevice device_handle, ZPD_Bitmap bitmap_handle, int32_t x, int32_t y,
+                         int32_t /*flags*/) {
+  Host& host = CurrentHost();
+  RenderDevice* device = ResolveDevice(device_handle, "HostRenderDrawBitmap");
+  auto* bitmap = host.Resolve<HostBitmap>(bitmap_handle, HandleKind::Bitmap, "HostRenderDrawBitmap");
+  platform::DeviceContext* dc = DrawingContext(device, "HostRenderDrawBitmap");
+  if (dc == nullptr || bitmap == nullptr) return 0;
+  const platform::Bitmap picture(ToPicture(bitmap));
+  dc->DrawBitmap(platform::Point{x, y}, picture);
   return 1;
 }
 

@@ -1,6 +1,7 @@
 // Host operations of page objects and their parts: boxes, matrices and
 // transforms per type, paths, graphic, colour and text states, colours,
 // colour spaces and fonts.
+#include <algorithm>
 #include <cmath>
 
 #include "hostsim/ops.h"
@@ -110,6 +111,12 @@ void HostPageObjectTransform(ZPD_PageObject object_handle, HostMatrixRecord matr
   }
 }
 
+ZPD_ClipPath HostPageObjectGetClipPath(ZPD_PageObject object_handle) {
+  PageObject* object = ResolveObject(object_handle, "HostPageObjectGetClipPath");
+  if (object == nullptr || object->clip_path.empty()) return nullptr;
+  return ToHandle<ZPD_ClipPath>(PartOf(object, HandleKind::ClipPath, &object->clip_path));
+}
+
 ZPD_TextState HostPageObjectGetTextState(ZPD_PageObject object_handle) {
   PageObject* object = ResolveObject(object_handle, "HostPageObjectGetTextState");
   if (object == nullptr || object->type() != ObjectType::Text) return nullptr;
@@ -145,6 +152,11 @@ ZPD_Path HostPathObjectGetPath(ZPD_PageObject object_handle) {
   return ToHandle<ZPD_Path>(PartOf(object, HandleKind::Path, &std::get<PathData>(object->data)));
 }
 
+int32_t HostPathObjectGetFillMode(ZPD_PageObject object_handle) {
+  PageObject* object = ResolveTyped(object_handle, ObjectType::Path, "HostPathObjectGetFillMode");
+  return object != nullptr && std::get<PathData>(object->data).fill ? 2 : 0;
+}
+
 void HostPathObjectCalcBoundingBox(ZPD_PageObject object_handle) {
   // Boxes follow the points at once here; the call only has to be valid.
   ResolveTyped(object_handle, ObjectType::Path, "HostPathObjectCalcBoundingBox");
@@ -174,6 +186,41 @@ HostPathPoint* HostPathGetPoint(HostPathPoint* out, ZPD_Path path_handle, int32_
 
 void HostPathTransform(ZPD_Path path_handle, HostMatrixRecord matrix) {
   if (PathData* path = ResolvePath(path_handle, "HostPathTransform")) MapPoints(&path->points, matrix);
+}
+
+HostPageRect* HostPathGetBoundingBox(HostPageRect* out, ZPD_Path path_handle) {
+  if (!CheckOut(out, "HostPathGetBoundingBox")) return out;
+  *out = HostPageRect{};
+  PathData* path = ResolvePath(path_handle, "HostPathGetBoundingBox");
+  if (path == nullptr || path->points.empty()) return out;
+  *out = Box{path->points[0].x, path->points[0].y, path->points[0].x, path->points[0].y};
+  for (const PathPoint& p : path->points) {
+    out->left = std::min(out->left, p.x);
+    out->right = std::max(out->right, p.x);
+    out->bottom = std::min(out->bottom, p.y);
+    out->top = std::max(out->top, p.y);
+  }
+  return out;
+}
+
+// ---- Clip paths: the host keeps an object's clip path as one path.
+
+int32_t HostClipPathCountPaths(ZPD_ClipPath clip) {
+  auto* points = CurrentHost().Resolve<std::vector<PathPoint>>(clip, HandleKind::ClipPath, "HostClipPathCountPaths");
+  return points != nullptr && !points->empty() ? 1 : 0;
+}
+
+int HostClipPathGetPath(ZPD_ClipPath clip, int32_t index, ZPD_Path path_handle) {
+  auto* points = CurrentHost().Resolve<std::vector<PathPoint>>(clip, HandleKind::ClipPath, "HostClipPathGetPath");
+  PathData* path = ResolvePath(path_handle, "HostClipPathGetPath");
+  if (points == nullptr || path == nullptr) return 0;
+  if (CurrentHost().FindPlugInObjectAs<FreePath>(FromHandle(path_handle)) == nullptr) {
+    CurrentHost().Error("HostClipPathGetPath: the path is the host's, not one the plug-in made");
+    return 0;
+  }
+  if (index != 0 || points->empty()) return 0;
+  path->points = *points;
+  return 1;
 }
 
 // ---- Graphic states

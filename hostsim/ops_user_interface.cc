@@ -8,8 +8,11 @@ namespace hostsim::ops {
 
 void HostBitmapDestroy(ZPD_Bitmap bitmap) {
   Host& host = CurrentHost();
-  if (host.Resolve<void>(bitmap, HandleKind::Bitmap, "HostBitmapDestroy") == nullptr) return;
-  if (host.FindPlugInObject(FromHandle(bitmap)) != nullptr) {
+  auto* target = host.Resolve<HostBitmap>(bitmap, HandleKind::Bitmap, "HostBitmapDestroy");
+  if (target == nullptr) return;
+  if (target->surface != nullptr) {
+    host.Error("HostBitmapDestroy: the bitmap of a bitmap device goes with its device");
+  } else if (host.FindPlugInObject(FromHandle(bitmap)) != nullptr) {
     host.DestroyPlugInObject(FromHandle(bitmap));
   } else {
     host.handles().Destroy(FromHandle(bitmap));
@@ -163,6 +166,30 @@ int HostPropertyPanelAddPage(ZPD_PropertyPanel panel_handle, const PropertyPageC
   return 1;
 }
 
+// ---- Wide-string arrays the plug-in makes
+
+ZPD_WideStringArray HostWideStringArrayNew() {
+  auto array = std::make_unique<WideStringArray>();
+  WideStringArray* target = array.get();
+  return ToHandle<ZPD_WideStringArray>(
+      CurrentHost().AddPlugInObject(HandleKind::WideStringArray, std::move(array), target, "wide-string array"));
+}
+
+int HostWideStringArrayAdd(ZPD_WideStringArray array_handle, const char16_t* text) {
+  auto* array = CurrentHost().Resolve<WideStringArray>(array_handle, HandleKind::WideStringArray,
+                                                       "HostWideStringArrayAdd");
+  if (array == nullptr) return 0;
+  array->items.emplace_back(text != nullptr ? text : u"");
+  return 1;
+}
+
+void HostWideStringArrayDestroy(ZPD_WideStringArray array_handle) {
+  Host& host = CurrentHost();
+  if (host.Resolve<WideStringArray>(array_handle, HandleKind::WideStringArray, "HostWideStringArrayDestroy")) {
+    host.DestroyPlugInObject(FromHandle(array_handle));
+  }
+}
+
 }  // namespace hostsim::ops
 
 namespace hostsim::ops {
@@ -215,16 +242,44 @@ void HostRibbonBarSetActiveCategory(ZPD_RibbonBar bar, ZPD_RibbonCategory catego
 
 ZPD_FormatBar HostFormatBarGet() { return ToHandle<ZPD_FormatBar>(CurrentHost().ribbon().format_bar().handle); }
 
-void HostFormatBarShow(ZPD_FormatBar bar, int show, int /*flag*/) {
+int HostFormatBarShow(ZPD_FormatBar bar, int show, int /*flag*/) {
   Host& host = CurrentHost();
-  if (host.Resolve<FormatBar>(bar, HandleKind::FormatBar, "HostFormatBarShow") != nullptr) {
-    host.ribbon().ShowFormatBar(show != 0);
-  }
+  if (host.Resolve<FormatBar>(bar, HandleKind::FormatBar, "HostFormatBarShow") == nullptr) return 0;
+  host.ribbon().ShowFormatBar(show != 0);
+  return 1;
 }
 
 void HostFormatBarSetTitle(ZPD_FormatBar bar_handle, const char16_t* title, int /*flag*/) {
   auto* bar = CurrentHost().Resolve<FormatBar>(bar_handle, HandleKind::FormatBar, "HostFormatBarSetTitle");
   if (bar != nullptr) bar->title = title != nullptr ? title : u"";
+}
+
+int HostFormatBarRegisterClient(ZPD_FormatBar bar_handle, const FormatBarCallbacks* client) {
+  Host& host = CurrentHost();
+  auto* bar = host.Resolve<FormatBar>(bar_handle, HandleKind::FormatBar, "HostFormatBarRegisterClient");
+  if (bar == nullptr || !CopyRecord(client, &bar->client, "HostFormatBarRegisterClient")) return 0;
+  host.Event("format bar client registered");
+  return 1;
+}
+
+void HostFormatBarSetFontListStrings(ZPD_FormatBar bar_handle, ZPD_WideStringArray names) {
+  Host& host = CurrentHost();
+  auto* bar = host.Resolve<FormatBar>(bar_handle, HandleKind::FormatBar, "HostFormatBarSetFontListStrings");
+  auto* array = host.Resolve<WideStringArray>(names, HandleKind::WideStringArray, "HostFormatBarSetFontListStrings");
+  if (bar != nullptr && array != nullptr) bar->font_list = array->items;
+}
+
+ZPD_OpacityControl HostOpacityControlGet() {
+  return ToHandle<ZPD_OpacityControl>(CurrentHost().ribbon().opacity_control().handle);
+}
+
+int HostOpacityControlRegisterClient(ZPD_OpacityControl control_handle, const OpacityControlCallbacks* client) {
+  Host& host = CurrentHost();
+  auto* control =
+      host.Resolve<OpacityControl>(control_handle, HandleKind::OpacityControl, "HostOpacityControlRegisterClient");
+  if (control == nullptr || !CopyRecord(client, &control->client, "HostOpacityControlRegisterClient")) return 0;
+  host.Event("opacity control client registered");
+  return 1;
 }
 
 void HostFormatBarActivate(ZPD_FormatBar bar, int /*flag*/) {

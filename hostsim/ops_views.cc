@@ -58,17 +58,34 @@ float HostMatrixTransformDistance(HostMatrixRecord m, float distance) {
   return distance * std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
 }
 
+HostMatrixRecord* HostMatrixTranslate(HostMatrixRecord* out, HostMatrixRecord matrix, float x, float y) {
+  if (CheckOut(out, "HostMatrixTranslate")) *out = Concat(matrix, Matrix{1, 0, 0, 1, x, y});
+  return out;
+}
+
+HostPageRect* HostMatrixTransformRect(HostPageRect* out, HostMatrixRecord matrix, HostPageRect rect) {
+  if (!CheckOut(out, "HostMatrixTransformRect")) return out;
+  const Box ordered{std::min(rect.left, rect.right), std::min(rect.bottom, rect.top), std::max(rect.left, rect.right),
+                    std::max(rect.bottom, rect.top)};
+  *out = TransformBox(matrix, ordered);
+  return out;
+}
+
 // ---- Document views
 
 void HostDocViewRefresh(ZPD_DocView view_handle) {
   if (DocView* view = ResolveDocView(view_handle, "HostDocViewRefresh")) {
     view->redraws.push_back(Redraw{Redraw::Kind::Refresh, HostDeviceRect{}});
+    CurrentHost().desktop().Invalidate(view->window(), nullptr, platform::EraseMode::Erase);
   }
 }
 
 void HostDocViewInvalidateRect(ZPD_DocView view_handle, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (DocView* view = ResolveDocView(view_handle, "HostDocViewInvalidateRect")) {
     view->redraws.push_back(Redraw{Redraw::Kind::InvalidateRect, HostDeviceRect{left, top, right, bottom}});
+    const platform::Rect rect{std::min(left, right), std::min(top, bottom), std::max(left, right),
+                              std::max(top, bottom)};
+    CurrentHost().desktop().Invalidate(view->window(), &rect, platform::EraseMode::Erase);
   }
 }
 
@@ -132,6 +149,39 @@ void HostDocViewRestoreState(ZPD_DocView view_handle, int32_t page_index, int32_
   view->ScrollTo(page_view->layout_x - values[1], page_view->layout_y - values[2]);
 }
 
+ZPD_Document HostDocViewGetDocument(ZPD_DocView view_handle) {
+  DocView* view = ResolveDocView(view_handle, "HostDocViewGetDocument");
+  return view != nullptr ? ToHandle<ZPD_Document>(view->document()->handle()) : nullptr;
+}
+
+ZPD_PageView HostDocViewGetPageViewAtPoint(ZPD_DocView view_handle, int32_t x, int32_t y) {
+  DocView* view = ResolveDocView(view_handle, "HostDocViewGetPageViewAtPoint");
+  PageView* page_view = view != nullptr ? view->PageViewAt(x, y) : nullptr;
+  return page_view != nullptr ? ToHandle<ZPD_PageView>(page_view->handle()) : nullptr;
+}
+
+void HostDocViewScrollToRect(ZPD_DocView view_handle, int32_t page_index, float left, float bottom, float right,
+                             float top) {
+  DocView* view = ResolveDocView(view_handle, "HostDocViewScrollToRect");
+  if (view == nullptr) return;
+  PageView* page_view = PageViewAt(view, page_index, "HostDocViewScrollToRect");
+  if (page_view == nullptr) return;
+  const Box device = TransformBox(page_view->DisplayMatrix(), Box{left, bottom, right, top});
+  // Device boxes keep the upper edge in "bottom".
+  if (device.left >= 0 && device.bottom >= 0 && device.right <= static_cast<float>(view->window_width()) &&
+      device.top <= static_cast<float>(view->window_height())) {
+    return;
+  }
+  view->ScrollTo(view->scroll_x() + device.left - DocView::kMargin, view->scroll_y() + device.bottom - DocView::kMargin);
+}
+
+ZPD_PageView HostDocViewGetCurrentPageView(ZPD_DocView view_handle) {
+  DocView* view = ResolveDocView(view_handle, "HostDocViewGetCurrentPageView");
+  if (view == nullptr) return nullptr;
+  const std::vector<PageView*> visible = view->VisiblePageViews();
+  return visible.empty() ? nullptr : ToHandle<ZPD_PageView>(visible.front()->handle());
+}
+
 // ---- Page views
 
 ZPD_Document HostPageViewGetDocument(ZPD_PageView view_handle) {
@@ -180,7 +230,12 @@ ZPD_Window HostPageViewGetWindow(ZPD_PageView view_handle) {
 }
 
 void HostPageViewInvalidate(ZPD_PageView view_handle) {
-  if (PageView* view = ResolvePageView(view_handle, "HostPageViewInvalidate")) ++view->invalidations;
+  if (PageView* view = ResolvePageView(view_handle, "HostPageViewInvalidate")) {
+    ++view->invalidations;
+    const HostDeviceRect r = view->DeviceRect();
+    const platform::Rect rect{r.left, r.top, r.right, r.bottom};
+    CurrentHost().desktop().Invalidate(view->doc_view()->window(), &rect, platform::EraseMode::Erase);
+  }
 }
 
 HostPageRect* HostPageViewDeviceRectToPage(ZPD_PageView view_handle, const HostDeviceRect* rect, HostPageRect* out) {
@@ -219,6 +274,25 @@ int HostPageViewSaveState(ZPD_PageView view_handle, int32_t* saved, float* value
   std::copy(state, state + n, values);
   *count = n;
   return 1;
+}
+
+HostDeviceRect* HostPageViewGetDeviceRect(ZPD_PageView view_handle, HostDeviceRect* out) {
+  if (!CheckOut(out, "HostPageViewGetDeviceRect")) return out;
+  PageView* view = ResolvePageView(view_handle, "HostPageViewGetDeviceRect");
+  *out = view != nullptr ? view->DeviceRect() : HostDeviceRect{};
+  return out;
+}
+
+void HostPageViewPageToDevicePoint(ZPD_PageView view_handle, float x, float y, int32_t* out_x, int32_t* out_y) {
+  if (!CheckOut(out_x, "HostPageViewPageToDevicePoint") || !CheckOut(out_y, "HostPageViewPageToDevicePoint")) return;
+  *out_x = 0;
+  *out_y = 0;
+  PageView* view = ResolvePageView(view_handle, "HostPageViewPageToDevicePoint");
+  if (view == nullptr) return;
+  float device_x, device_y;
+  TransformPoint(view->DisplayMatrix(), x, y, &device_x, &device_y);
+  *out_x = RoundToInt(device_x);
+  *out_y = RoundToInt(device_y);
 }
 
 int32_t HostPageViewGetPageIndex(ZPD_PageView view_handle) {

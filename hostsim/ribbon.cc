@@ -4,6 +4,8 @@ namespace hostsim {
 
 Ribbon::Ribbon(HandleTable* handles, bool has_ribbon_bar) : handles_(handles) {
   format_bar_.handle = handles_->Add(HandleKind::FormatBar, &format_bar_, HandleOwner::Host, "format bar");
+  opacity_control_.handle =
+      handles_->Add(HandleKind::OpacityControl, &opacity_control_, HandleOwner::Host, "opacity control");
   if (!has_ribbon_bar) return;
   bar_handle_ = handles_->Add(HandleKind::RibbonBar, this, HandleOwner::Host, "ribbon bar");
   for (const char* name :
@@ -21,6 +23,7 @@ Ribbon::~Ribbon() {
   for (const auto& category : categories_) handles_->Destroy(category->handle);
   if (bar_handle_ != 0) handles_->Destroy(bar_handle_);
   handles_->Destroy(format_bar_.handle);
+  handles_->Destroy(opacity_control_.handle);
 }
 
 RibbonCategory* Ribbon::FindCategory(const std::string& name) const {

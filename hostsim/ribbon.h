@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hostsim/handles.h"
+#include "pagewright/host/host_records.h"
 
 namespace hostsim {
 
@@ -23,6 +24,15 @@ struct FormatBar {
   uintptr_t handle = 0;
   std::u16string title;
   bool shown = false;
+  // The client registered last (size 0: none), and the font names handed back.
+  FormatBarCallbacks client{};
+  std::vector<std::u16string> font_list;
+};
+
+// The opacity control beside the format bar.
+struct OpacityControl {
+  uintptr_t handle = 0;
+  OpacityControlCallbacks client{};  // size 0: none registered
 };
 
 class Ribbon {
@@ -43,6 +53,7 @@ class Ribbon {
   void SetActiveCategory(RibbonCategory* category) { active_ = category; }
 
   FormatBar& format_bar() { return format_bar_; }
+  OpacityControl& opacity_control() { return opacity_control_; }
   // Hiding the bar while its category is in front shows the first category.
   void ShowFormatBar(bool show);
   // Brings the format bar's category forward (only with a ribbon).
@@ -54,6 +65,7 @@ class Ribbon {
   std::vector<std::unique_ptr<RibbonCategory>> categories_;
   RibbonCategory* active_ = nullptr;
   FormatBar format_bar_;
+  OpacityControl opacity_control_;
 };
 
 }  // namespace hostsim

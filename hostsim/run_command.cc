@@ -4,6 +4,7 @@
 
 #include "hostsim/document_json.h"
 #include "hostsim/script.h"
+#include "platform/device_context.h"
 #include "platform/files.h"
 #include "platform/unicode.h"
 
@@ -45,6 +46,23 @@ json UndoToJson(const Document& document) {
     list.push_back({{"title", platform::Utf8FromUtf16(steps[i].title)}, {"done", i < document.undo.done_count()}});
   }
   return list;
+}
+
+// The document's front view as the person sees it at the end: painted whole,
+// with the plug-in's drawing and any shown child window (the tip) over it.
+bool WriteViewPicture(Host& host, Document& document, const std::string& path, std::ostream& err) {
+  DocView* view = document.current_view();
+  if (view == nullptr || !host.PaintDocView(view)) {
+    err << "hostsim: the document has no view to picture\n";
+    return false;
+  }
+  host.PaintPending();
+  std::unique_ptr<platform::Surface> picture = host.desktop().Snapshot(view->window());
+  if (picture == nullptr || !picture->WritePng(path)) {
+    err << "hostsim: cannot write " << path << "\n";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -156,8 +174,10 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
         err << "hostsim: " << options.script << ": " << error << "\n";
         code = kRunBadInput;
       }
+      if (!options.png.empty() && !WriteViewPicture(host, *document, options.png, err)) code = kRunBadInput;
       result["document"] = DocumentToJson(*document);
       result["undo"] = UndoToJson(*document);
+      result["activeTool"] = host.active_tool() != nullptr ? json(host.active_tool()->name) : json(nullptr);
     }
     result["registrations"] = RegistrationsToJson(host);
     out << DescribeRegistrations(host);

@@ -15,6 +15,7 @@ struct RunOptions {
   std::string doc;     // the document file
   std::string script;  // the action script; empty for none
   std::string out;     // where the result goes
+  std::string png;     // where the picture of the view goes; empty for none
 };
 
 // Exit codes of `hostsim run`.

@@ -85,11 +85,115 @@ bool RunUndoOrRedo(const ScriptAction& action, Host* host, std::string* why) {
   return true;
 }
 
+// ---- Tools and the mouse
+
+bool RunTool(const ScriptAction& action, Host* host, std::string* why) {
+  Tool* tool = host->registries().FindRegisteredTool(action.args[0]);
+  if (tool == nullptr) {
+    *why = "no tool is registered as \"" + action.args[0] + "\"";
+    return false;
+  }
+  const ToolCallbacks callbacks = tool->callbacks;
+  if (callbacks.IsAvailable != nullptr && host->CallPlugIn(callbacks.IsAvailable, callbacks.owner) == 0) {
+    *why = "the tool \"" + action.args[0] + "\" is not available";
+    return false;
+  }
+  host->ActivateTool(tool);
+  return true;
+}
+
+bool ParseCoordinate(const std::string& text, int32_t* out) {
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '\0' || value < -100000 || value > 100000) return false;
+  *out = static_cast<int32_t>(value);
+  return true;
+}
+
+// `count` coordinates, then the keys held ("ctrl", "shift").
+bool ParsePointsAndKeys(const ScriptAction& action, size_t count, std::vector<int32_t>* coordinates,
+                        KeyModifiers* keys, std::string* why) {
+  coordinates->clear();
+  *keys = KeyModifiers::None;
+  for (size_t i = 0; i < action.args.size(); ++i) {
+    const std::string& word = action.args[i];
+    if (i < count) {
+      int32_t value = 0;
+      if (!ParseCoordinate(word, &value)) {
+        *why = "\"" + word + "\" is not a device coordinate (a whole number from -100000 to 100000)";
+        return false;
+      }
+      coordinates->push_back(value);
+    } else if (word == "ctrl") {
+      *keys = *keys | KeyModifiers::Control;
+    } else if (word == "shift") {
+      *keys = *keys | KeyModifiers::Shift;
+    } else {
+      *why = "unknown key \"" + word + "\" (ctrl or shift)";
+      return false;
+    }
+  }
+  return true;
+}
+
+size_t CoordinateCount(const ScriptAction& action) { return action.verb == "drag" ? 4 : 2; }
+
+bool CheckMouse(const ScriptAction& action, std::string* why) {
+  std::vector<int32_t> coordinates;
+  KeyModifiers keys;
+  return ParsePointsAndKeys(action, CoordinateCount(action), &coordinates, &keys, why);
+}
+
+bool RunMouse(const ScriptAction& action, Host* host, std::string* why) {
+  std::vector<int32_t> c;
+  KeyModifiers keys;
+  ParsePointsAndKeys(action, CoordinateCount(action), &c, &keys, why);
+  Document* document = host->active_document();
+  DocView* view = document != nullptr ? document->current_view() : nullptr;
+  if (view == nullptr) {
+    *why = "no document view is open";
+    return false;
+  }
+  auto send = [&](MouseEvent event, int32_t x, int32_t y) { host->SendMouse(view, event, x, y, keys); };
+  const std::string& verb = action.verb;
+  if (verb == "down") send(MouseEvent::LButtonDown, c[0], c[1]);
+  if (verb == "move") send(MouseEvent::MouseMove, c[0], c[1]);
+  if (verb == "up") send(MouseEvent::LButtonUp, c[0], c[1]);
+  if (verb == "rdown") send(MouseEvent::RButtonDown, c[0], c[1]);
+  if (verb == "rup") send(MouseEvent::RButtonUp, c[0], c[1]);
+  if (verb == "dblclick") {
+    // As the system reports a double click: down, up, double click, up.
+    send(MouseEvent::LButtonDown, c[0], c[1]);
+    send(MouseEvent::LButtonUp, c[0], c[1]);
+    send(MouseEvent::LButtonDblClk, c[0], c[1]);
+    send(MouseEvent::LButtonUp, c[0], c[1]);
+  }
+  if (verb == "drag") {
+    constexpr int kSteps = 4;
+    send(MouseEvent::LButtonDown, c[0], c[1]);
+    for (int i = 1; i <= kSteps; ++i) {
+      send(MouseEvent::MouseMove, c[0] + (c[2] - c[0]) * i / kSteps, c[1] + (c[3] - c[1]) * i / kSteps);
+    }
+    send(MouseEvent::LButtonUp, c[2], c[3]);
+  }
+  return true;
+}
+
+bool CheckNothing(const ScriptAction&, std::string*) { return true; }
+
 // Adding an action is one line here and its two functions above.
 constexpr ActionSpec kActions[] = {
     {"answer", 1, 1, "answer ok|cancel|yes|no|abort|retry|ignore|tryagain|continue|N", &CheckAnswer, &RunAnswer},
     {"undo", 0, 1, "undo [count]", &CheckCount, &RunUndoOrRedo},
     {"redo", 0, 1, "redo [count]", &CheckCount, &RunUndoOrRedo},
+    {"tool", 1, 1, "tool NAME", &CheckNothing, &RunTool},
+    {"down", 2, 4, "down X Y [ctrl] [shift]", &CheckMouse, &RunMouse},
+    {"move", 2, 4, "move X Y [ctrl] [shift]", &CheckMouse, &RunMouse},
+    {"up", 2, 4, "up X Y [ctrl] [shift]", &CheckMouse, &RunMouse},
+    {"rdown", 2, 4, "rdown X Y [ctrl] [shift]", &CheckMouse, &RunMouse},
+    {"rup", 2, 4, "rup X Y [ctrl] [shift]", &CheckMouse, &RunMouse},
+    {"dblclick", 2, 4, "dblclick X Y [ctrl] [shift]", &CheckMouse, &RunMouse},
+    {"drag", 4, 6, "drag X1 Y1 X2 Y2 [ctrl] [shift]", &CheckMouse, &RunMouse},
 };
 
 const ActionSpec* FindAction(const std::string& verb) {
@@ -142,6 +246,8 @@ bool RunScript(const std::vector<ScriptAction>& actions, Host* host, std::string
       *error = "script line " + std::to_string(action.line) + ": " + (spec == nullptr ? "unknown action" : why);
       return false;
     }
+    // The message loop runs dry between the person's actions: windows repaint.
+    host->PaintPending();
   }
   return true;
 }

@@ -303,6 +303,31 @@ const Surface* Desktop::SurfaceOf(WindowHandle window) const {
   return record != nullptr ? record->surface.get() : nullptr;
 }
 
+std::unique_ptr<Surface> Desktop::Snapshot(WindowHandle window) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr || record->surface == nullptr) return nullptr;
+  std::unique_ptr<Surface> copy = Surface::Create(record->surface->width(), record->surface->height());
+  if (copy == nullptr) return nullptr;
+  DeviceContext dc(copy.get());
+  // The window, then each shown descendant from the bottom of the stacking
+  // order up, at its place in the window's client area.
+  std::vector<std::pair<uintptr_t, Point>> order{{record->handle, Point{0, 0}}};
+  for (size_t i = 0; i < order.size(); ++i) {
+    WindowRecord* r = Find(HandleOf(order[i].first));
+    if (i > 0 && !r->shown) continue;
+    if (r->surface != nullptr) {
+      DeviceContext source(r->surface.get());
+      const Point at = order[i].second;
+      dc.CopyFrom(Rect{at.x, at.y, at.x + r->surface->width(), at.y + r->surface->height()}, source, Point{0, 0});
+    }
+    for (auto child = r->children.rbegin(); child != r->children.rend(); ++child) {
+      const WindowRecord* c = Find(HandleOf(*child));
+      order.emplace_back(*child, Point{order[i].second.x + c->rect.left, order[i].second.y + c->rect.top});
+    }
+  }
+  return copy;
+}
+
 std::vector<std::string> Desktop::LastPaintCalls(WindowHandle window) const {
   const WindowRecord* record = Find(window);
   return record != nullptr ? record->last_paint_calls : std::vector<std::string>{};
@@ -338,6 +363,23 @@ WindowHandle Desktop::SendMouseMove(WindowHandle window, Point client, uint32_t 
 
 WindowHandle Desktop::SendLButtonDown(WindowHandle window, Point client, uint32_t keys) {
   return Deliver(window, client, keys, &WindowHandler::OnLButtonDown);
+}
+
+// ---- Cursor and keyboard
+
+CursorHandle Desktop::SetCursor(CursorHandle cursor) { return std::exchange(cursor_, cursor); }
+
+bool Desktop::IsKeyDown(VirtualKey key) const {
+  return std::find(keys_down_.begin(), keys_down_.end(), key) != keys_down_.end();
+}
+
+void Desktop::SetKeyDown(VirtualKey key, bool down) {
+  if (down == IsKeyDown(key)) return;
+  if (down) {
+    keys_down_.push_back(key);
+  } else {
+    keys_down_.erase(std::find(keys_down_.begin(), keys_down_.end(), key));
+  }
 }
 
 // ---- Timers

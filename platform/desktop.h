@@ -99,6 +99,10 @@ struct UpdateEntry {
   PlacementFlags flags = PlacementFlags::None;  // Placed
 };
 
+// Keys whose state a program reads at the time of a call (GetKeyState), by
+// their virtual-key codes.
+enum class VirtualKey : uint32_t { Shift = 0x10, Control = 0x11 };
+
 // A thread timer's callback: the timer's id and the clock's time.
 using TimerCallback = void (*)(uintptr_t timer_id, uint32_t now);
 
@@ -162,6 +166,9 @@ class Desktop {
   Rect UpdateArea(WindowHandle window) const;
   // The window's pixels (its client area), made on first paint; null before.
   const Surface* SurfaceOf(WindowHandle window) const;
+  // What a person sees of the window: a copy of its pixels with its shown
+  // descendants' pixels over them; null before its first paint.
+  std::unique_ptr<Surface> Snapshot(WindowHandle window);
   // The drawing calls of the window's last paint, erase included.
   std::vector<std::string> LastPaintCalls(WindowHandle window) const;
   // A device context over the window's client area, for measuring or drawing
@@ -174,6 +181,14 @@ class Desktop {
   // Answers the window that received the message, null when none.
   WindowHandle SendMouseMove(WindowHandle window, Point client, uint32_t keys);
   WindowHandle SendLButtonDown(WindowHandle window, Point client, uint32_t keys);
+
+  // ---- Cursor and keyboard, as the input of the session leaves them
+  CursorHandle cursor() const { return cursor_; }
+  // Shows the cursor; answers the one shown before.
+  CursorHandle SetCursor(CursorHandle cursor);
+  // Whether the key is down now; the one who feeds the input sets it.
+  bool IsKeyDown(VirtualKey key) const;
+  void SetKeyDown(VirtualKey key, bool down);
 
   // ---- Timers. Every timer repeats until killed; a timer killed or restarted
   // from inside its own callback is safe.
@@ -224,6 +239,8 @@ class Desktop {
   uint64_t clock_ = 0;  // full-width time; Now() is its low 32 bits, as tick counts wrap
   uint32_t now_ = 0;
   uint64_t next_generation_ = 1;
+  CursorHandle cursor_ = nullptr;
+  std::vector<VirtualKey> keys_down_;
 };
 
 }  // namespace platform

@@ -32,6 +32,8 @@ class Surface {
   // The pixel as a colour (its alpha dropped).
   ColorRef ColorAt(int32_t x, int32_t y) const;
   Picture ToPicture() const;
+  // Sets every pixel to the colour (0xAARRGGBB), alpha included.
+  void Fill(uint32_t argb);
   // For looking at in a test's failure.
   bool WritePng(const std::string& path) const;
 
@@ -100,7 +102,8 @@ class Font {
   void* cairo_face_ = nullptr;
 };
 
-enum class PenStyle { Solid, None };
+// A dashed pen draws lines 18 pixels on, 6 off (per pen width), as GDI's dash.
+enum class PenStyle { Solid, Dash, None };
 enum class BackgroundMode { Transparent, Opaque };
 
 // Path data for DrawPath: points with their verbs, in surface pixels.
@@ -135,6 +138,14 @@ class DeviceContext {
   Surface* surface() const { return surface_; }
   // Limits drawing to a rectangle of the surface.
   void SetClip(const Rect& clip);
+  // Narrows the clip to the rectangle or to the inside of a path (points in
+  // surface pixels; a rule of None clips as winding).
+  void IntersectClip(const Rect& clip);
+  void ClipToPath(const std::vector<PathPoint>& points, FillRule rule);
+  // Keeps the clip and returns to it; restores pair with saves, and one
+  // without a save does nothing.
+  void SaveState();
+  void RestoreState();
 
   // ---- State
   void SelectPen(PenStyle style, int32_t width, ColorRef color);
@@ -187,6 +198,7 @@ class DeviceContext {
   ColorRef background_color_ = 0xFFFFFF;
   BackgroundMode background_mode_ = BackgroundMode::Opaque;
   Point current_{0, 0};
+  int32_t saved_states_ = 0;
   std::vector<std::string> calls_;
 };
 

@@ -88,6 +88,32 @@ char32_t NextCodePoint(const std::u16string& text, size_t* i) {
   return unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit;
 }
 
+// Replaces the context's path with the points.
+void AppendPath(cairo_t* cr, const std::vector<PathPoint>& points) {
+  cairo_new_path(cr);
+  for (size_t i = 0; i < points.size(); ++i) {
+    const PathPoint& p = points[i];
+    if (p.verb == PathVerb::BezierTo && i + 2 < points.size()) {
+      cairo_curve_to(cr, p.x, p.y, points[i + 1].x, points[i + 1].y, points[i + 2].x, points[i + 2].y);
+      i += 2;
+      if (points[i].close_figure) cairo_close_path(cr);
+      continue;
+    }
+    if (p.verb == PathVerb::MoveTo || !cairo_has_current_point(cr)) {
+      cairo_move_to(cr, p.x, p.y);
+    } else {
+      cairo_line_to(cr, p.x, p.y);
+    }
+    if (p.close_figure) cairo_close_path(cr);
+  }
+}
+
+// GDI's dash for a pen of that width: 18 on, 6 off, scaled by the width.
+void SetDash(cairo_t* cr, int32_t width) {
+  const double dashes[] = {18.0 * width, 6.0 * width};
+  cairo_set_dash(cr, dashes, 2, 0);
+}
+
 }  // namespace
 
 std::string ColorRefText(ColorRef color) {
@@ -146,6 +172,14 @@ Picture Surface::ToPicture() const {
     for (int32_t x = 0; x < width_; ++x) picture.pixels.push_back(PixelAt(x, y));
   }
   return picture;
+}
+
+void Surface::Fill(uint32_t argb) {
+  cairo_t* cr = cairo_create(AsSurface(native_));
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  SetArgb(cr, argb);
+  cairo_paint(cr);
+  cairo_destroy(cr);
 }
 
 bool Surface::WritePng(const std::string& path) const {
@@ -264,6 +298,36 @@ void DeviceContext::SetClip(const Rect& clip) {
   cairo_clip(cr);
 }
 
+void DeviceContext::IntersectClip(const Rect& clip) {
+  calls_.push_back("IntersectClip " + RectText(clip));
+  cairo_t* cr = AsCairo(cairo_);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, clip.left, clip.top, std::max(clip.Width(), 0), std::max(clip.Height(), 0));
+  cairo_clip(cr);
+}
+
+void DeviceContext::ClipToPath(const std::vector<PathPoint>& points, FillRule rule) {
+  calls_.push_back("ClipToPath " + std::to_string(points.size()) + " points" +
+                   (rule == FillRule::EvenOdd ? " even-odd" : " winding"));
+  cairo_t* cr = AsCairo(cairo_);
+  AppendPath(cr, points);
+  cairo_set_fill_rule(cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  cairo_clip(cr);
+}
+
+void DeviceContext::SaveState() {
+  calls_.push_back("SaveState");
+  cairo_save(AsCairo(cairo_));
+  ++saved_states_;
+}
+
+void DeviceContext::RestoreState() {
+  calls_.push_back("RestoreState");
+  if (saved_states_ == 0) return;
+  cairo_restore(AsCairo(cairo_));
+  --saved_states_;
+}
+
 void DeviceContext::SetSourceColor(ColorRef color) {
   cairo_set_source_rgb(AsCairo(cairo_), RedOf(color) / 255.0, GreenOf(color) / 255.0, BlueOf(color) / 255.0);
 }
@@ -280,7 +344,8 @@ void DeviceContext::SelectPen(PenStyle style, int32_t width, ColorRef color) {
   pen_style_ = style;
   pen_width_ = std::max(width, 1);
   pen_color_ = color;
-  calls_.push_back(std::string("SelectPen ") + (style == PenStyle::None ? "none " : "solid ") +
+  static const char* const kStyles[] = {"solid ", "dash ", "none "};
+  calls_.push_back(std::string("SelectPen ") + kStyles[static_cast<int>(style)] +
                    std::to_string(pen_width_) + " " + ColorRefText(color));
 }
 
@@ -379,7 +444,19 @@ void DeviceContext::LineTo(Point point) {
   current_ = point;
   if (pen_style_ == PenStyle::None || from == point) return;
   const int32_t lead = (pen_width_ - 1) / 2;
-  if (from.y == point.y) {
+  if (pen_style_ == PenStyle::Dash) {
+    cairo_t* cr = AsCairo(cairo_);
+    cairo_save(cr);
+    SetSourceColor(pen_color_);
+    cairo_set_line_width(cr, pen_width_);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    SetDash(cr, pen_width_);
+    cairo_new_path(cr);
+    cairo_move_to(cr, from.x + 0.5, from.y + 0.5);
+    cairo_line_to(cr, point.x + 0.5, point.y + 0.5);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+  } else if (from.y == point.y) {
     const int32_t x0 = point.x > from.x ? from.x : point.x + 1;
     const int32_t x1 = point.x > from.x ? point.x : from.x + 1;
     FillPixels(Rect{x0, from.y - lead, x1, from.y - lead + pen_width_}, pen_color_);
@@ -478,22 +555,7 @@ void DeviceContext::DrawPath(const std::vector<PathPoint>& points, const PathPai
                    kJoins[static_cast<int>(paint.join)]);
   if (points.empty()) return;
   cairo_t* cr = AsCairo(cairo_);
-  cairo_new_path(cr);
-  for (size_t i = 0; i < points.size(); ++i) {
-    const PathPoint& p = points[i];
-    if (p.verb == PathVerb::BezierTo && i + 2 < points.size()) {
-      cairo_curve_to(cr, p.x, p.y, points[i + 1].x, points[i + 1].y, points[i + 2].x, points[i + 2].y);
-      i += 2;
-      if (points[i].close_figure) cairo_close_path(cr);
-      continue;
-    }
-    if (p.verb == PathVerb::MoveTo || !cairo_has_current_point(cr)) {
-      cairo_move_to(cr, p.x, p.y);
-    } else {
-      cairo_line_to(cr, p.x, p.y);
-    }
-    if (p.close_figure) cairo_close_path(cr);
-  }
+  AppendPath(cr, points);
   if (paint.fill_rule != FillRule::None && (paint.fill_argb >> 24) != 0) {
     cairo_set_fill_rule(cr, paint.fill_rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     SetArgb(cr, paint.fill_argb);

@@ -112,7 +112,8 @@ TEST_F(DrawingOperationsTest, RenderDevicesDrawPathsOnTheDeviceContextThroughThe
   ASSERT_EQ(host_.render_calls().size(), 1u);
   EXPECT_EQ(host_.render_calls()[0].points.size(), 5u);
   EXPECT_EQ(host_.render_calls()[0].matrix.a, 2);
-  EXPECT_EQ(dc.calls().back(), "DrawPath 5 points fill 0xFF0000FF winding stroke 0x00000000 width 1 cap butt join miter");
+  // The line width is the path's own, scaled with it.
+  EXPECT_EQ(dc.calls().back(), "DrawPath 5 points fill 0xFF0000FF winding stroke 0x00000000 width 2 cap butt join miter");
 
   EXPECT_EQ(HostRenderDrawPath(device, path, HostMatrixRecord{1, 0, 0, 1, 0, 0}, state, 0, 0, 5, 0, 0, 0), 0);
   HostGraphStateDestroy(state);

@@ -24,7 +24,8 @@
 // devices, 107 colour spaces, 151-154 and 162 ribbon, 170 format bar.
 // Our own categories: 200 wide strings, 201 byte-string arrays, 202 property
 // panel, 203 text objects, 204 image objects, 205 form objects, 206 form
-// contents, 207 text states, 208 colours, 209 fonts, 210 file reads.
+// contents, 207 text states, 208 colours, 209 fonts, 210 file reads,
+// 211 opacity control, 212 wide-string arrays.
 //
 // Conventions: text is UTF-8 (const char*) for names and UTF-16
 // (const char16_t*) for what a person reads; predicates answer 0 or 1;
@@ -45,9 +46,14 @@
     void(HostMatrixRecord matrix, float x, float y, float* out_x, float* out_y))                                \
   X(HostMatrixConcat, 1, 5, HostMatrixRecord*(HostMatrixRecord * out, HostMatrixRecord a, HostMatrixRecord b))  \
   X(HostMatrixTransformDistance, 1, 15, float(HostMatrixRecord matrix, float distance))                         \
+  X(HostMatrixTranslate, 1, 100,                                                                                \
+    HostMatrixRecord*(HostMatrixRecord * out, HostMatrixRecord matrix, float x, float y))                       \
+  X(HostMatrixTransformRect, 1, 101, HostPageRect*(HostPageRect * out, HostMatrixRecord matrix, HostPageRect rect)) \
   /* 2 bitmaps */                                                                                               \
   X(HostBitmapDestroy, 2, 2, void(ZPD_Bitmap bitmap))                                                           \
   X(HostBitmapLoadImage, 2, 100, ZPD_Bitmap(ZPD_FileRead stream))                                               \
+  X(HostBitmapClear, 2, 101, void(ZPD_Bitmap bitmap, uint32_t argb))                                             \
+  X(HostBitmapGetScanline, 2, 102, const uint8_t*(ZPD_Bitmap bitmap, int32_t row))                              \
   /* 19 tools */                                                                                                \
   X(HostToolCreate, 19, 0, ZPD_Tool(const char* name, const ToolCallbacks* callbacks))                          \
   X(HostToolSetSelectionHandlerName, 19, 4, void(ZPD_Tool tool, const char* handler_name))                      \
@@ -70,6 +76,8 @@
   X(HostAppRegisterAppEventHandler, 20, 102, int(const AppEventCallbacks* callbacks))                           \
   X(HostAppCountDocuments, 20, 103, int32_t())                                                                  \
   X(HostAppGetDocumentByIndex, 20, 104, ZPD_Document(int32_t index))                                            \
+  X(HostAppGetActiveTool, 20, 105, ZPD_Tool())                                                                  \
+  X(HostAppSetActiveTool, 20, 106, int(ZPD_Tool tool, int32_t flag))                                            \
   /* 23 toolbar buttons */                                                                                      \
   X(HostToolButtonRelease, 23, 1, void(ZPD_ToolButton button))                                                  \
   /* 24 toolbars */                                                                                             \
@@ -85,6 +93,9 @@
   X(HostDocIsReadOnly, 26, 46, int(ZPD_Document document))                                                      \
   X(HostDocCheckPermission, 26, 66, int(ZPD_Document document, uint32_t permission))                            \
   X(HostDocGetPdfDoc, 26, 100, ZPD_PdfDocument(ZPD_Document document))                                          \
+  X(HostDocSetCapture, 26, 101, int(ZPD_Document document, const char* handler_name, void* data))              \
+  X(HostDocReleaseCapture, 26, 102, void(ZPD_Document document))                                                \
+  X(HostDocGetCurrentView, 26, 103, ZPD_DocView(ZPD_Document document))                                         \
   /* 27 menu bar */                                                                                             \
   X(HostMenuBarFindMenu, 27, 2, ZPD_Menu(ZPD_MenuBar bar, const char* name))                                    \
   /* 28 menus */                                                                                                \
@@ -109,6 +120,11 @@
   X(HostDocViewGetPageView, 31, 105, ZPD_PageView(ZPD_DocView view, int32_t index))                             \
   X(HostDocViewRestoreState, 31, 106,                                                                           \
     void(ZPD_DocView view, int32_t page_index, int32_t saved, const float* values, int32_t count))              \
+  X(HostDocViewGetDocument, 31, 107, ZPD_Document(ZPD_DocView view))                                            \
+  X(HostDocViewGetPageViewAtPoint, 31, 108, ZPD_PageView(ZPD_DocView view, int32_t x, int32_t y))               \
+  X(HostDocViewScrollToRect, 31, 109,                                                                           \
+    void(ZPD_DocView view, int32_t page_index, float left, float bottom, float right, float top))              \
+  X(HostDocViewGetCurrentPageView, 31, 110, ZPD_PageView(ZPD_DocView view))                                     \
   /* 32 page views */                                                                                           \
   X(HostPageViewGetDocument, 32, 0, ZPD_Document(ZPD_PageView view))                                            \
   X(HostPageViewGetDocView, 32, 1, ZPD_DocView(ZPD_PageView view))                                              \
@@ -124,6 +140,9 @@
     HostPagePoint*(HostPagePoint * out, ZPD_PageView view, int32_t x, int32_t y))                               \
   X(HostPageViewGetPageIndex, 32, 102, int32_t(ZPD_PageView view))                                              \
   X(HostPageViewSaveState, 32, 103, int(ZPD_PageView view, int32_t* saved, float* values, int32_t* count))      \
+  X(HostPageViewGetDeviceRect, 32, 104, HostDeviceRect*(ZPD_PageView view, HostDeviceRect* out))              \
+  X(HostPageViewPageToDevicePoint, 32, 105,                                                                     \
+    void(ZPD_PageView view, float x, float y, int32_t* out_x, int32_t* out_y))                                  \
   /* 73 page content */                                                                                         \
   X(HostPageGetHeadPosition, 73, 6, ZPD_Position(ZPD_Page page))                                                \
   X(HostPageGetTailPosition, 73, 7, ZPD_Position(ZPD_Page page))                                                \
@@ -144,6 +163,10 @@
   X(HostPathSetPointCount, 76, 103, void(ZPD_Path path, int32_t count))                                         \
   X(HostPathSetPoint, 76, 104, void(ZPD_Path path, int32_t index, float x, float y, int32_t flag))              \
   X(HostPathAppendRect, 76, 105, void(ZPD_Path path, float left, float bottom, float right, float top))         \
+  X(HostPathGetBoundingBox, 76, 106, HostPageRect*(HostPageRect * out, ZPD_Path path))                          \
+  /* 77 clip paths */                                                                                           \
+  X(HostClipPathCountPaths, 77, 100, int32_t(ZPD_ClipPath clip))                                                \
+  X(HostClipPathGetPath, 77, 101, int(ZPD_ClipPath clip, int32_t index, ZPD_Path path))                         \
   /* 78 colour state */                                                                                         \
   X(HostColorStateSetStrokeColor, 78, 5,                                                                        \
     void(ZPD_ColorState state, ZPD_ColorSpace space, const float* components, int32_t count))                   \
@@ -168,20 +191,35 @@
   X(HostPageObjectClone, 82, 100, ZPD_PageObject(ZPD_PageObject object))                                        \
   X(HostPageObjectTransform, 82, 101, void(ZPD_PageObject object, HostMatrixRecord matrix))                     \
   X(HostPageObjectGetTextState, 82, 102, ZPD_TextState(ZPD_PageObject object))                                  \
+  X(HostPageObjectGetClipPath, 82, 103, ZPD_ClipPath(ZPD_PageObject object))                                    \
   /* 84 path objects */                                                                                         \
   X(HostPathObjectCalcBoundingBox, 84, 4, void(ZPD_PageObject object))                                          \
   X(HostPathObjectGetMatrix, 84, 5, void(ZPD_PageObject object, HostMatrixRecord* out))                         \
   X(HostPathObjectSetMatrix, 84, 6, void(ZPD_PageObject object, HostMatrixRecord matrix))                       \
   X(HostPathObjectGetPath, 84, 7, ZPD_Path(ZPD_PageObject object))                                              \
   X(HostPathObjectTransform, 84, 100, void(ZPD_PageObject object, HostMatrixRecord matrix))                     \
+  X(HostPathObjectGetFillMode, 84, 101, int32_t(ZPD_PageObject object))                                         \
   /* 86 shading objects */                                                                                      \
   X(HostShadingObjectGetMatrix, 86, 100, void(ZPD_PageObject object, HostMatrixRecord* out))                    \
   X(HostShadingObjectTransform, 86, 101, void(ZPD_PageObject object, HostMatrixRecord matrix))                  \
   /* 95 render devices */                                                                                       \
   X(HostRenderDrawPath, 95, 100,                                                                                \
     int(ZPD_RenderDevice device, ZPD_Path path, HostMatrixRecord matrix, ZPD_GraphState state,                  \
-        uint32_t fill_argb, uint32_t stroke_argb, int32_t fill_mode, int32_t reserved1, int32_t reserved2,      \
+        uint32_t fill_argb, uint32_t stroke_argb, int32_t fill_mode, int32_t option, int32_t reserved2,         \
         int32_t reserved3))                                                                                     \
+  X(HostRenderGetDeviceBitmap, 95, 101, ZPD_Bitmap(ZPD_RenderDevice device))                                    \
+  X(HostRenderSaveState, 95, 102, void(ZPD_RenderDevice device))                                                \
+  X(HostRenderRestoreState, 95, 103, void(ZPD_RenderDevice device, int32_t flag))                               \
+  X(HostRenderClipPath, 95, 104,                                                                                \
+    int(ZPD_RenderDevice device, ZPD_Path path, HostMatrixRecord matrix, int32_t fill_mode))                    \
+  X(HostRenderSetClipRect, 95, 105, int(ZPD_RenderDevice device, const HostDeviceRect* rect))                   \
+  X(HostRenderDrawBitmap, 95, 106,                                                                              \
+    int(ZPD_RenderDevice device, ZPD_Bitmap bitmap, int32_t x, int32_t y, int32_t flags))                       \
+  /* 96 bitmap devices */                                                                                       \
+  X(HostBitmapDeviceNew, 96, 100, ZPD_RenderDevice())                                                           \
+  X(HostBitmapDeviceCreate, 96, 101,                                                                            \
+    int(ZPD_RenderDevice device, int32_t width, int32_t height, int32_t format, int32_t flags))                 \
+  X(HostBitmapDeviceDestroy, 96, 102, void(ZPD_RenderDevice device))                                            \
   /* 97 Windows devices */                                                                                      \
   X(HostWindowsDeviceNew, 97, 100, ZPD_RenderDevice(ZPD_DeviceContext dc))                                      \
   X(HostWindowsDeviceDestroy, 97, 101, void(ZPD_RenderDevice device))                                           \
@@ -193,9 +231,11 @@
   X(HostRibbonBarSetActiveCategory, 151, 20, void(ZPD_RibbonBar bar, ZPD_RibbonCategory category))              \
   /* 170 format bar */                                                                                          \
   X(HostFormatBarGet, 170, 0, ZPD_FormatBar())                                                                  \
-  X(HostFormatBarShow, 170, 37, void(ZPD_FormatBar bar, int show, int flag))                                    \
+  X(HostFormatBarShow, 170, 37, int(ZPD_FormatBar bar, int show, int flag))                                     \
   X(HostFormatBarSetTitle, 170, 49, void(ZPD_FormatBar bar, const char16_t* title, int flag))                   \
   X(HostFormatBarActivate, 170, 50, void(ZPD_FormatBar bar, int flag))                                          \
+  X(HostFormatBarRegisterClient, 170, 100, int(ZPD_FormatBar bar, const FormatBarCallbacks* client))          \
+  X(HostFormatBarSetFontListStrings, 170, 101, void(ZPD_FormatBar bar, ZPD_WideStringArray names))              \
   /* 200 wide strings */                                                                                        \
   X(HostWideStringSet, 200, 2, int(ZPD_WideString string, const char16_t* text))                                \
   /* 201 byte-string arrays */                                                                                  \
@@ -222,6 +262,7 @@
   X(HostFormContentGetTailPosition, 206, 0, ZPD_Position(ZPD_FormContent content))                              \
   X(HostFormContentGetObjectAt, 206, 1, ZPD_PageObject(ZPD_FormContent content, ZPD_Position position))         \
   X(HostFormContentGetPrevObject, 206, 2, ZPD_PageObject(ZPD_FormContent content, ZPD_Position* position))      \
+  X(HostFormContentGetBBox, 206, 3, HostPageRect*(HostPageRect * out, ZPD_FormContent content))                 \
   /* 207 text states */                                                                                         \
   X(HostTextStateGetFontHeight, 207, 0, float(ZPD_TextState state))                                             \
   /* 208 colours */                                                                                             \
@@ -233,7 +274,15 @@
   X(HostFontMapCharCode, 209, 0, uint32_t(ZPD_Font font, uint32_t unicode))                                     \
   /* 210 file reads */                                                                                          \
   X(HostFileReadCreate, 210, 0, ZPD_FileRead(FileReadCallbacks callbacks))                                      \
-  X(HostFileReadRelease, 210, 1, void(ZPD_FileRead stream))
+  X(HostFileReadRelease, 210, 1, void(ZPD_FileRead stream))                                                    \
+  /* 211 opacity control */                                                                                     \
+  X(HostOpacityControlGet, 211, 0, ZPD_OpacityControl())                                                        \
+  X(HostOpacityControlRegisterClient, 211, 1,                                                                   \
+    int(ZPD_OpacityControl control, const OpacityControlCallbacks* client))                                    \
+  /* 212 wide-string arrays */                                                                                  \
+  X(HostWideStringArrayNew, 212, 0, ZPD_WideStringArray())                                                      \
+  X(HostWideStringArrayAdd, 212, 1, int(ZPD_WideStringArray array, const char16_t* text))                       \
+  X(HostWideStringArrayDestroy, 212, 2, void(ZPD_WideStringArray array))
 // clang-format on
 
 // Semantics the host guarantees, where the name does not say it all:
@@ -294,7 +343,8 @@
 //   context; HostRenderDrawPath draws the path through the matrix, filled in
 //   fill_argb (fill mode 1 even-odd, 2 winding, 0 not filled) and stroked in
 //   stroke_argb with the state's line width, cap and join; colours are
-//   0xAARRGGBB and alpha 0 draws nothing. The reserved words are 0.
+//   0xAARRGGBB and alpha 0 draws nothing. The option word after the fill
+//   mode is 0 or 1 (the host draws alike); the reserved words are 0.
 // - HostPageViewSaveState answers the page view's display state as one int
 //   and a list of floats: with no list it answers the count, otherwise it
 //   fills at most *count floats. HostDocViewRestoreState shows the page of
@@ -306,6 +356,48 @@
 //   a bitmap of the plug-in's (HostBitmapDestroy), null when it cannot.
 // - HostFormatBarActivate brings the format bar's ribbon category forward;
 //   hiding the format bar while it is forward shows the first category.
+// - Tools: HostAppSetActiveTool deactivates the active tool (word 5), makes
+//   the tool active and activates it (word 4); the active tool again changes
+//   nothing. It answers 1, 0 for a tool that is not registered.
+// - Mouse events: over a page object that the active tool's object handler
+//   finds (word 3 FindAt), the object handler receives them; over empty page
+//   area, or while the tool tracks (word 20), the tool. HostDocSetCapture
+//   hands every mouse event of the document to the named capture handler,
+//   with `data` as the object word, until HostDocReleaseCapture; it answers
+//   0 and changes nothing when no capture handler has that name. The page
+//   view of an event is the one under the pointer, 0 over no page; the key
+//   state (Ctrl, Shift) is the platform desktop's at the time of the event.
+// - HostDocGetCurrentView is the document view in front;
+//   HostDocViewGetCurrentPageView the page view it shows at the top (0 when
+//   none is visible); HostDocViewGetPageViewAtPoint the page view whose page
+//   rectangle holds the device point (0 over none); HostPageViewGetDeviceRect
+//   that rectangle, normalised; HostPageViewPageToDevicePoint rounds to whole
+//   pixels. HostDocViewScrollToRect scrolls the page's rectangle into view
+//   unless it is wholly visible.
+// - HostMatrixTranslate answers the matrix followed by the translation;
+//   HostMatrixTransformRect the box around the four mapped corners, ordered
+//   by value (left <= right, bottom <= top: in device space "bottom" is the
+//   upper edge). HostPathGetBoundingBox and HostFormContentGetBBox: the box
+//   of the points, of the objects in the form's space.
+// - HostPageObjectGetClipPath answers the object's clip path (the host's) or
+//   0 without one; HostClipPathGetPath replaces the points of the given path
+//   with those of path `index`, answering 0 outside the clip path's paths.
+//   HostPathObjectGetFillMode: 0 not filled, 1 even-odd, 2 winding.
+// - Render devices: HostRenderDrawPath strokes at the state's line width in
+//   the path's own space (scaled by the matrix); width 0 draws the thinnest
+//   line, one device pixel. HostRenderSaveState and HostRenderRestoreState
+//   pair; between them HostRenderClipPath and HostRenderSetClipRect narrow
+//   the clip. HostRenderDrawBitmap draws a bitmap with its top-left at
+//   (x, y). A bitmap device (HostBitmapDeviceNew, the plug-in's until
+//   HostBitmapDeviceDestroy) draws into the bitmap HostBitmapDeviceCreate
+//   gives it: width x height pixels in format 24, 32, 264 (a mask) or 544,
+//   all bytes 0; HostRenderGetDeviceBitmap answers that bitmap, which goes
+//   with the device. HostBitmapClear fills a bitmap with the colour (a mask
+//   with its alpha); HostBitmapGetScanline answers a row's bytes (width x
+//   bytes a pixel), valid until the next drawing, null outside the rows.
+// - Clients of the format bar and the opacity control: the record is copied;
+//   registering again replaces it. HostFormatBarSetFontListStrings copies the
+//   names; wide-string arrays are the plug-in's until destroyed.
 
 namespace host_catalogue {
 

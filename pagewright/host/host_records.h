@@ -192,6 +192,41 @@ struct AppEventCallbacks {
   int (*OnUserInterfaceReady)(void* owner);  // 17
 };
 
+// The client of the host's text-format bar: what the bar calls when the
+// person uses one of its controls (colours as 0x00BBGGRR).
+struct FormatBarCallbacks {
+  uintptr_t size;                                                  // 0
+  void* owner;                                                     // 1
+  void (*OnFontName)(void* owner, const char16_t* name);           // 2
+  void (*OnFontSize)(void* owner, float size);                     // 3
+  void (*OnTextColor)(void* owner, uint32_t color);                // 4
+  void (*OnStrokeColor)(void* owner, uint32_t color, float none);  // 5
+  void (*OnFillColor)(void* owner, uint32_t color, float none);    // 6
+  void (*OnBold)(void* owner, float bold);                         // 7
+  void (*OnItalic)(void* owner, float italic);                     // 8
+  void (*Reserved9)(void* owner);                                  // 9
+  void (*OnCharSpace)(void* owner, float space);                   // 10
+  void (*OnHorzScale)(void* owner, int32_t percent);               // 11
+  void (*Reserved12_18[7])(void* owner);                           // 12 to 18
+  void (*OnWordSpace)(void* owner, float space);                   // 19
+  void (*OnAlign)(void* owner, int32_t how);                       // 20
+  void (*OnCenter)(void* owner, int32_t how);                      // 21
+  void (*OnDistribute)(void* owner, int32_t how);                  // 22
+  int (*IsArrangeEnabled)(void* owner, int32_t kind, int32_t* enabled);  // 23
+  int (*IsEnabled24)(void* owner, int32_t* enabled);               // 24
+  int (*IsEnabled25)(void* owner, int32_t* enabled);               // 25
+};
+
+// The client of the host's opacity control.
+struct OpacityControlCallbacks {
+  uintptr_t size;                                   // 0
+  void* owner;                                      // 1
+  void (*Reserved2)(void* owner);                   // 2
+  void (*OnOpacity)(void* owner, int32_t percent);  // 3
+  void (*Reserved4)(void* owner);                   // 4
+  void (*Reserved5)(void* owner);                   // 5
+};
+
 // The undo hand-over: from the push on the host owns the item and calls Undo
 // and Redo with it any number of times, then Release exactly once.
 struct UndoItemCallbacks {
@@ -224,6 +259,8 @@ ZPD_RECORD_WORDS(PropertyProviderCallbacks, 12);
 ZPD_RECORD_WORDS(PropertyProviderRelease, 3);
 ZPD_RECORD_WORDS(PropertyPageCallbacks, 13);
 ZPD_RECORD_WORDS(AppEventCallbacks, 18);
+ZPD_RECORD_WORDS(FormatBarCallbacks, 26);
+ZPD_RECORD_WORDS(OpacityControlCallbacks, 6);
 ZPD_RECORD_WORDS(UndoItemCallbacks, 5);
 ZPD_RECORD_WORDS(FileReadCallbacks, 5);
 #undef ZPD_RECORD_WORDS
@@ -234,6 +271,7 @@ static_assert(offsetof(SelectionHandlerCallbacks, OnKeyDown) == 18 * sizeof(void
 static_assert(offsetof(PageViewHandlerCallbacks, OnDrawDocView) == 16 * sizeof(void*));
 static_assert(offsetof(PageViewHandlerCallbacks, OnRotationChanged) == 21 * sizeof(void*));
 static_assert(offsetof(PropertyPageCallbacks, Create) == 10 * sizeof(void*));
+static_assert(offsetof(FormatBarCallbacks, OnWordSpace) == 19 * sizeof(void*));
 static_assert(offsetof(AppEventCallbacks, OnUserInterfaceReady) == 17 * sizeof(void*));
 
 // Reads word `index` of a record as the host sees it.

@@ -19,6 +19,7 @@ ZPD_DECLARE_HANDLE(ZPD_Position);  // a place in a page's object list
 ZPD_DECLARE_HANDLE(ZPD_PageObject);
 ZPD_DECLARE_HANDLE(ZPD_FormContent);  // the object list inside a form object
 ZPD_DECLARE_HANDLE(ZPD_Path);
+ZPD_DECLARE_HANDLE(ZPD_ClipPath);  // an object's clip path: one or more paths
 ZPD_DECLARE_HANDLE(ZPD_GraphState);
 ZPD_DECLARE_HANDLE(ZPD_ColorState);
 ZPD_DECLARE_HANDLE(ZPD_ColorSpace);
@@ -28,6 +29,7 @@ ZPD_DECLARE_HANDLE(ZPD_Font);
 ZPD_DECLARE_HANDLE(ZPD_Bitmap);
 ZPD_DECLARE_HANDLE(ZPD_Tool);
 ZPD_DECLARE_HANDLE(ZPD_WideString);
+ZPD_DECLARE_HANDLE(ZPD_WideStringArray);
 ZPD_DECLARE_HANDLE(ZPD_ByteString);
 ZPD_DECLARE_HANDLE(ZPD_ByteStringArray);
 ZPD_DECLARE_HANDLE(ZPD_MenuBar);
@@ -39,6 +41,7 @@ ZPD_DECLARE_HANDLE(ZPD_PropertyPanel);
 ZPD_DECLARE_HANDLE(ZPD_RibbonBar);
 ZPD_DECLARE_HANDLE(ZPD_RibbonCategory);
 ZPD_DECLARE_HANDLE(ZPD_FormatBar);
+ZPD_DECLARE_HANDLE(ZPD_OpacityControl);
 ZPD_DECLARE_HANDLE(ZPD_RenderDevice);  // the host's drawing on a device context
 ZPD_DECLARE_HANDLE(ZPD_FileRead);      // a read stream over the plug-in's bytes
 // A native window of the host's process (a page view's window, a dialog's
@@ -77,6 +80,14 @@ struct HostPathPoint {
   int32_t flag;
 };
 inline constexpr int32_t kPathPointCloseFigure = 1;
+
+// Bitmap formats of the host's bitmaps and bitmap devices.
+enum : int32_t {
+  kBitmapFormatRgb = 24,    // 3 bytes a pixel: blue, green, red
+  kBitmapFormatRgb32 = 32,  // 4 bytes a pixel: blue, green, red, unused
+  kBitmapFormatMask = 264,  // 1 byte a pixel: coverage 0 to 255
+  kBitmapFormatArgb = 544,  // 4 bytes a pixel: blue, green, red, alpha
+};
 
 // Colour-space families as the host reports them.
 enum : int32_t {

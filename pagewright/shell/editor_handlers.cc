@@ -2,7 +2,10 @@
 
 #include "pagewright/host/host_calls.h"
 #include "pagewright/host/host_stubs.h"
+#include "pagewright/shell/object_handler.h"
 #include "pagewright/shell/property_provider.h"
+#include "pagewright/shell/select_tool.h"
+#include "pagewright/shell/selection_view.h"
 
 namespace pagewright {
 namespace {
@@ -66,16 +69,23 @@ void FillSelectToolCallbacks(CPagewrightApp* app, ToolCallbacks* t) {
   t->owner = app;
   t->Reserved2 = kStubReturns1;
   t->Reserved3 = kStubReturns1;
-  // JOIN(select tool): words 4 OnActivate, 5 OnDeactivate, 10 IsAvailable,
-  // 11 to 15 the mouse callbacks and 20 IsTracking are the select tool's own.
+  t->OnActivate = &SelectTool_OnActivate;
+  t->OnDeactivate = &SelectTool_OnDeactivate;
   t->OnKeyDown = kStubReturns0;
   t->OnKeyUp = kStubReturns0;
   t->OnChar = kStubReturns0;
   t->Reserved9 = kStubDoesNothing;
+  t->IsAvailable = &SelectTool_IsAvailable;
+  t->OnLButtonDown = &SelectTool_OnLButtonDown;
+  t->OnLButtonUp = &SelectTool_OnLButtonUp;
+  t->OnLButtonDblClk = &SelectTool_OnLButtonDblClk;
+  t->OnMouseMove = &SelectTool_OnMouseMove;
+  t->OnRButtonDown = &SelectTool_OnRButtonDown;
   t->OnContextMenu = kStubReturns0;
   t->Reserved17 = kStubReturns0;
   t->IsBusy = kStubReturns0;
   t->Reserved19 = kStubReturns0;
+  t->IsTracking = &SelectTool_IsTracking;
   t->Reserved21 = kStubReturns0;
   t->Reserved22 = kStubReturns0;
 }
@@ -85,8 +95,15 @@ void FillObjectHandlerCallbacks(CPagewrightApp* app, ObjectHandlerCallbacks* t) 
   t->size = sizeof *t;
   t->owner = app;
   t->GetName = &ObjectHandler_GetName;
-  // JOIN(object handler): words 3 FindAt to 11 HideTip are the hit testing,
-  // click and drag callbacks of the object handler.
+  t->FindAt = &PageObject_FindAt;
+  t->OnLButtonDown = &PageObject_OnLButtonDown;
+  t->OnLButtonUp = &PageObject_OnLButtonUp;
+  t->OnLButtonDblClk = &PageObject_OnLButtonDblClk;
+  t->OnMouseMove = &PageObject_OnMouseMove;
+  t->OnRButtonDown = &PageObject_OnRButtonDown;
+  t->OnRButtonUp = &PageObject_OnRButtonUp;
+  t->IsTracking = &PageObject_IsTracking;
+  t->HideTip = &PageObject_HideTip;
   t->Reserved12 = kStubDoesNothing;
   t->Reserved13 = kStubDoesNothing;
 }
@@ -126,8 +143,14 @@ void FillPageViewHandlerCallbacks(CPagewrightApp* app, PageViewHandlerCallbacks*
   *t = PageViewHandlerCallbacks{};
   t->size = sizeof *t;
   t->owner = app;
-  // JOIN(selection drawing): words 4, 5, 6, 8 (document follow and resets),
-  // 16 (drawing the selection) and 17, 19, 21 (selection reset).
+  t->OnDocumentActivated = &SelectionView_FollowDocument;
+  t->OnDocumentWillClose = &SelectionView_DocumentReset;
+  t->OnDocumentWillSave = &SelectionView_DocumentResetIfActive;
+  t->OnDocumentPagesChanged = &SelectionView_DocumentResetWithFormatBar;
+  t->OnDrawDocView = &SelectionView_Draw;
+  t->OnPageViewsChanged = &SelectionView_Reset;
+  t->OnZoomChanged = &SelectionView_Reset;
+  t->OnRotationChanged = &SelectionView_Reset;
 }
 
 void FillAppEventCallbacks(CPagewrightApp* app, AppEventCallbacks* t) {

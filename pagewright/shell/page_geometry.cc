@@ -149,6 +149,15 @@ HostDeviceRect UnionDeviceBoxes(const HostDeviceRect& a, const HostDeviceRect& b
                         std::max(a.bottom, b.bottom)};
 }
 
+bool DeviceBoxesOverlap(const HostDeviceRect& a, const HostDeviceRect& b) {
+  return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+
+HostDeviceRect OffsetDeviceBox(const HostDeviceRect& box, DevicePoint offset) {
+  return HostDeviceRect{Saturate(int64_t{box.left} + offset.x), Saturate(int64_t{box.top} + offset.y),
+                        Saturate(int64_t{box.right} + offset.x), Saturate(int64_t{box.bottom} + offset.y)};
+}
+
 int32_t TruncateToInt(float value) {
   if (std::isnan(value)) return 0;
   if (value >= 2147483648.0f) return std::numeric_limits<int32_t>::max();

@@ -28,6 +28,10 @@ HostDeviceRect InflateDeviceBox(const HostDeviceRect& box, int32_t pixels);
 bool IsDeviceBoxEmpty(const HostDeviceRect& box);
 // The smallest box holding both; an empty box counts as nothing.
 HostDeviceRect UnionDeviceBoxes(const HostDeviceRect& a, const HostDeviceRect& b);
+// Whether the two share a part with positive width and height.
+bool DeviceBoxesOverlap(const HostDeviceRect& a, const HostDeviceRect& b);
+// Moved by (dx, dy), saturating at the 32-bit range.
+HostDeviceRect OffsetDeviceBox(const HostDeviceRect& box, DevicePoint offset);
 // A float truncated toward zero, saturating at the 32-bit range (NaN: 0).
 int32_t TruncateToInt(float value);
 

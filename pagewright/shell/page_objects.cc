@@ -29,6 +29,15 @@ void SetColorByModel(ZPD_ColorState state, int32_t model, float c1, float c2, fl
   }
 }
 
+uint32_t ObjectRGB(ZPD_PageObject object, bool fill) {
+  const ZPD_ColorState state = HostPageObjectGetColorState(object);
+  if (state == nullptr) return 0;
+  const ZPD_Color color = fill ? HostColorStateGetFillColor(state) : HostColorStateGetStrokeColor(state);
+  int32_t red = 0, green = 0, blue = 0;
+  if (color == nullptr || HostColorGetRGB(color, &red, &green, &blue) == 0) return 0;
+  return MakeColorRef(static_cast<uint32_t>(red), static_cast<uint32_t>(green), static_cast<uint32_t>(blue));
+}
+
 }  // namespace
 
 ZPD_Position FindObjectPosition(ZPD_Page page, ZPD_PageObject object) {
@@ -170,6 +179,10 @@ ColorValue ColorValueFromHostColor(ZPD_Color color) {
   }
   return value;
 }
+
+uint32_t GetObjectFillRGB(ZPD_PageObject object) { return ObjectRGB(object, true); }
+
+uint32_t GetObjectStrokeRGB(ZPD_PageObject object) { return ObjectRGB(object, false); }
 
 uint32_t MapFontCharCode(ZPD_Font font, uint32_t unicode) { return HostFontMapCharCode(font, unicode); }
 

@@ -42,6 +42,10 @@ void SetStrokeColorByModel(ZPD_ColorState state, int32_t model, float c1, float 
 void SetFillColorByModel(ZPD_ColorState state, int32_t model, float c1, float c2, float c3, float c4);
 // The host colour as the shell's colour record; model 99 for none or a pattern.
 ColorValue ColorValueFromHostColor(ZPD_Color color);
+// The object's fill or stroke colour as 0x00BBGGRR; 0 without a colour
+// state, without that colour or when the host gives it no RGB value.
+uint32_t GetObjectFillRGB(ZPD_PageObject object);
+uint32_t GetObjectStrokeRGB(ZPD_PageObject object);
 uint32_t MapFontCharCode(ZPD_Font font, uint32_t unicode);
 // The shown font height of the object's text state; 0 without one.
 float GetObjectFontHeight(ZPD_PageObject object);

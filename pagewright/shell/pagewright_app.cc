@@ -154,9 +154,7 @@ void CPagewrightApp::OnSelectionChanged(int32_t show_category) {
   if (!ribbon && GetSelectionType() == kPageObjectPath) {
     if (ZPD_Toolbar toolbar = HostAppGetToolbarByName("ShapeFormat")) HostToolbarShow(toolbar);
   }
-  if (ZPD_PropertyPanel panel = HostPropertyPanelGet()) {
-    if (HostPropertyPanelIsVisible(panel) == 1) HostPropertyPanelRefresh(panel, kPropertyProviderId);
-  }
+  RefreshPropertyPanel();
 
   if (show_category != 1 || !ribbon) return;
   const ZPD_RibbonBar ribbon_bar = HostAppGetRibbonBar();
@@ -200,7 +198,12 @@ void CPagewrightApp::ResetTransientState() {
 
 bool CPagewrightApp::RefersTo(ZPD_PageObject object) const {
   const ZPD_PageObject target = service_ != nullptr ? service_->GetTargetObject() : nullptr;
-  return IsSelected(object) || object == focus_object || object == hover_object || object == target;
+  return IsSelected(object) || object == focus_object || object == hover_object || object == target ||
+         object == preview.object;
+}
+
+void CPagewrightApp::SetPreview(ZPD_PageView view, ZPD_PageObject object, const HostMatrixRecord& matrix) {
+  preview = Preview{view, object, matrix};
 }
 
 void CPagewrightApp::RetireObject(ZPD_PageObject object) {
@@ -223,6 +226,8 @@ void CPagewrightApp::FreeRetiredObjects() {
 
 void CPagewrightApp::ForgetPageObjects() {
   DropHeldPageState();
+  ClearPreview();
+  rectangle = RectangleSelection{};
   selection.clear();
   focus_object = nullptr;
   hover_page_view = nullptr;

@@ -121,11 +121,46 @@ class CPagewrightApp {
   void DropDocumentFonts(ZPD_PdfDocument document);
   void DropAllDocumentFonts() { font_maps_.clear(); }
 
+  // ---- Pointer state of the select tool and the object handler.
+  // The rectangle the select tool drags over empty page area; all zero while
+  // none is open.
+  struct RectangleSelection {
+    int32_t open = 0;
+    ZPD_PageView page_view = nullptr;
+    DevicePoint start{0, 0};
+    HostDeviceRect rect{0, 0, 0, 0};  // normalised
+  };
+  RectangleSelection rectangle;
+  void SetRectanglePageView(ZPD_PageView view) { rectangle.page_view = view; }
+  // A press on an object and the drag that may follow.
+  int32_t left_button_down = 0;
+  int32_t right_button_down = 0;
+  int32_t dragging = 0;
+  // 1 the body (a move), 2 to 9 the resize grips, 10 the rotation grip.
+  int32_t drag_grip = 1;
+  DevicePoint down_point{0, 0};
+  // The point of the previous drag move (zero at button-down, not set by the
+  // first move), the offset the move feedback last showed, and the point of
+  // the previous mouse move.
+  DevicePoint last_drag_point{0, 0};
+  DevicePoint last_move_offset{0, 0};
+  DevicePoint last_mouse_point{0, 0};
+  // Set while an arrow key nudges the selection; the distance in page units
+  // it has reached.
+  int32_t key_nudge = 0;
+  float nudge_distance = 0;
+  // While one object is dragged, the page-view drawing shows it through this
+  // matrix (page space to the page space of `page_view`).
+  struct Preview {
+    ZPD_PageView page_view = nullptr;
+    ZPD_PageObject object = nullptr;
+    HostMatrixRecord matrix{1, 0, 0, 1, 0, 0};
+  };
+  Preview preview;
+  void SetPreview(ZPD_PageView view, ZPD_PageObject object, const HostMatrixRecord& matrix);
+  void ClearPreview() { preview = Preview{}; }
+
   // ---- State, as the shell's parts read it.
-  // JOIN(select tool): the pointer state of the select tool and the object
-  // handler (button-down flag, rectangle page view, start point and
-  // rectangle, drag flags, last point, grip) lives here with
-  // SetRectanglePageView.
   // The select tool made at start-up.
   ZPD_Tool select_tool = nullptr;
   // Kind of object the select tool picks: 0 before its first activation, -1

@@ -45,6 +45,12 @@ void Provider_Release(void* /*owner*/) {}
 
 }  // namespace
 
+void RefreshPropertyPanel() {
+  if (ZPD_PropertyPanel panel = HostPropertyPanelGet()) {
+    if (HostPropertyPanelIsVisible(panel) != 0) HostPropertyPanelRefresh(panel, kPropertyProviderId);
+  }
+}
+
 const char* SelectionTypeName(int32_t selection_type) {
   switch (selection_type) {
     case kPageObjectText: return "TextObject";

@@ -14,6 +14,10 @@ inline constexpr int32_t kPropertyProviderId = 99;
 // Fills the provider table and the release record handed with it.
 void FillPropertyProvider(CPagewrightApp* app, PropertyProviderCallbacks* provider, PropertyProviderRelease* release);
 
+// Asks the panel to show provider 99 again, when the host has a panel and
+// it is shown.
+void RefreshPropertyPanel();
+
 // The type name the panel knows the selection by: "TextObject" ... "FormObject"
 // when every selected object has that type, else "PageObject".
 const char* SelectionTypeName(int32_t selection_type);

@@ -74,14 +74,23 @@ TEST_F(EditorTablesTest, EveryWordOfTheShellsTables) {
   CheckTable(tool, 23,
              {{2, Word::Returns1},
               {3, Word::Returns1},
+              {4, Word::Callback},
+              {5, Word::Callback},
               {6, Word::Callback},
               {7, Word::Callback},
               {8, Word::Callback},
               {9, Word::DoesNothing},
+              {10, Word::Callback},
+              {11, Word::Callback},
+              {12, Word::Callback},
+              {13, Word::Callback},
+              {14, Word::Callback},
+              {15, Word::Callback},
               {16, Word::Callback},
               {17, Word::Returns0},
               {18, Word::Returns0},
               {19, Word::Returns0},
+              {20, Word::Callback},
               {21, Word::Returns0},
               {22, Word::Returns0}});
   for (size_t word : {6, 7, 8}) EXPECT_EQ(RecordCallback<ToolKeyFn>(&tool, word)(owner_, 65, 1, 0), 0) << word;
@@ -89,7 +98,9 @@ TEST_F(EditorTablesTest, EveryWordOfTheShellsTables) {
 
   ASSERT_EQ(r.object_handlers.size(), 1u);
   const ObjectHandlerCallbacks& object = r.object_handlers[0].callbacks;
-  CheckTable(object, 14, {{2, Word::Callback}, {12, Word::DoesNothing}, {13, Word::DoesNothing}});
+  std::map<size_t, Word> object_words{{12, Word::DoesNothing}, {13, Word::DoesNothing}};
+  for (size_t word = 2; word <= 11; ++word) object_words[word] = Word::Callback;
+  CheckTable(object, 14, object_words);
   EXPECT_STREQ(RecordCallback<const char* (*)(void*)>(&object, 2)(owner_), "PageObject");
 
   ASSERT_EQ(r.selection_handlers.size(), 1u);
@@ -118,15 +129,21 @@ TEST_F(EditorTablesTest, EveryWordOfTheShellsTables) {
               {10, Word::Callback},
               {11, Word::Callback}});
   EXPECT_STREQ(RecordCallback<const char* (*)(void*)>(&capture, 2)(owner_), "CapturePageObject");
-  // The forwarders answer what the object handler's words answer: until its
-  // mouse callbacks land, those words are empty and answer 0.
-  for (size_t word = 5; word <= 10; ++word) {
-    EXPECT_EQ(RecordCallback<ObjectMouseFn>(&capture, word)(owner_, nullptr, nullptr, 0, 1, 1), 0) << word;
-  }
+  // The forwarders answer what the object handler answers: a press without a
+  // page view is refused, and nothing is tracked.
+  EXPECT_EQ(RecordCallback<ObjectMouseFn>(&capture, 5)(owner_, nullptr, nullptr, 0, 1, 1), 0);
   EXPECT_EQ(RecordCallback<int (*)(void*)>(&capture, 11)(owner_), 0);
 
   ASSERT_EQ(r.page_view_handlers.size(), 1u);
-  CheckTable(r.page_view_handlers[0], 41, {});
+  CheckTable(r.page_view_handlers[0], 41,
+             {{4, Word::Callback},
+              {5, Word::Callback},
+              {6, Word::Callback},
+              {8, Word::Callback},
+              {16, Word::Callback},
+              {17, Word::Callback},
+              {19, Word::Callback},
+              {21, Word::Callback}});
 
   ASSERT_EQ(r.app_event_handlers.size(), 1u);
   CheckTable(r.app_event_handlers[0], 18, {});

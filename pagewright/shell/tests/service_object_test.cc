@@ -130,8 +130,12 @@ TEST(PngResourceStreamTest, ReadsPastTheEndAreRefused) {
   for (const auto& c : kCases) {
     unsigned char buffer[8] = {};
     EXPECT_EQ(PngResourceRead(&stream, buffer, c.offset, c.count), c.answer) << c.offset << "+" << c.count;
-    if (c.answer == 1 && c.count > 0) EXPECT_EQ(buffer[0], data[c.offset]);
-    if (c.answer == 0) EXPECT_EQ(buffer[0], 0);
+    if (c.answer == 1 && c.count > 0) {
+      EXPECT_EQ(buffer[0], data[c.offset]);
+    }
+    if (c.answer == 0) {
+      EXPECT_EQ(buffer[0], 0);
+    }
   }
   EXPECT_EQ(PngResourceSize(&stream), 8u);
 }

@@ -1,0 +1,159 @@
+#include "hostsim/page_rendering.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hostsim {
+namespace {
+
+constexpr uint32_t kBlack = 0xFF000000;
+constexpr uint32_t kTextDefault = 0xFF000000;
+constexpr uint32_t kImageFill = 0xFFC8C8C8;
+constexpr uint32_t kImageLines = 0xFF7A7A7A;
+constexpr uint32_t kShadingDefault = 0xFF9BC5E0;
+constexpr platform::ColorRef kPageFrame = platform::MakeColorRef(0x50, 0x50, 0x50);
+// Forms nest at most this deep in a document file; deeper is never drawn.
+constexpr int kDeepestForm = 32;
+
+// 0xAARRGGBB of a colour at an opacity (and an extra fraction of it).
+uint32_t Argb(const Color& color, float opacity, float fraction = 1) {
+  int32_t r = 0, g = 0, b = 0;
+  if (!ColorToRgb(color, &r, &g, &b)) r = g = b = 0x80;  // a pattern: grey
+  const float a = std::clamp(opacity * fraction, 0.0f, 1.0f);
+  return (static_cast<uint32_t>(std::lround(a * 255)) << 24) | (static_cast<uint32_t>(r) << 16) |
+         (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+}
+
+uint32_t Fade(uint32_t argb, float fraction) {
+  const float a = std::clamp(static_cast<float>(argb >> 24) * fraction, 0.0f, 255.0f);
+  return (static_cast<uint32_t>(std::lround(a)) << 24) | (argb & 0xFFFFFF);
+}
+
+// The box as a closed figure.
+std::vector<PathPoint> BoxFigure(const Box& box) {
+  return {PathPoint{box.left, box.bottom, kPointMoveTo}, PathPoint{box.right, box.bottom, kPointLineTo},
+          PathPoint{box.right, box.top, kPointLineTo}, PathPoint{box.left, box.top, kPointLineTo | kPointCloseFigure}};
+}
+
+void DrawFigure(platform::DeviceContext& dc, const std::vector<PathPoint>& points, const Matrix& m, uint32_t fill,
+                uint32_t stroke, float width) {
+  platform::PathPaint paint;
+  paint.fill_argb = fill;
+  paint.fill_rule = fill != 0 ? platform::FillRule::Winding : platform::FillRule::None;
+  paint.stroke_argb = stroke;
+  paint.line_width = width;
+  dc.DrawPath(ToDevicePoints(points, m), paint);
+}
+
+void RenderContents(const PageObject& object, const Matrix& m, platform::DeviceContext& dc, int depth);
+
+struct ContentsRenderer {
+  const PageObject& object;
+  const Matrix& m;  // the object's space to device pixels
+  platform::DeviceContext& dc;
+  int depth;
+
+  void operator()(const PathData& path) const {
+    platform::PathPaint paint;
+    if (path.fill) {
+      paint.fill_argb = Argb(object.fill_color.value_or(Color{1, {0}}), object.opacity);
+      paint.fill_rule = platform::FillRule::Winding;
+    } else {
+      paint.fill_rule = platform::FillRule::None;
+    }
+    if (path.stroke) {
+      paint.stroke_argb =
+          object.stroke_color ? Argb(*object.stroke_color, object.opacity) : Fade(kBlack, object.opacity);
+      paint.line_width = DeviceLineWidth(object.graph_state.line_width, m);
+      paint.cap = static_cast<platform::LineCap>(std::clamp(object.graph_state.line_cap, 0, 2));
+      paint.join = static_cast<platform::LineJoin>(std::clamp(object.graph_state.line_join, 0, 2));
+    }
+    dc.DrawPath(ToDevicePoints(path.points, m), paint);
+  }
+  void operator()(const TextData&) const {
+    // The line's box, lightly filled in the text's colour and outlined.
+    const uint32_t color =
+        object.fill_color ? Argb(*object.fill_color, object.opacity) : Fade(kTextDefault, object.opacity);
+    DrawFigure(dc, BoxFigure(ContentBox(object)), m, Fade(color, 0.25f), color, 1);
+  }
+  void operator()(const ImageData&) const {
+    const uint32_t lines = Fade(kImageLines, object.opacity);
+    DrawFigure(dc, BoxFigure(Box{0, 0, 1, 1}), m, Fade(kImageFill, object.opacity), lines, 1);
+    const std::vector<PathPoint> cross{PathPoint{0, 0, kPointMoveTo}, PathPoint{1, 1, kPointLineTo},
+                                       PathPoint{0, 1, kPointMoveTo}, PathPoint{1, 0, kPointLineTo}};
+    DrawFigure(dc, cross, m, 0, lines, 1);
+  }
+  void operator()(const ShadingData& shading) const {
+    const uint32_t color =
+        object.fill_color ? Argb(*object.fill_color, object.opacity) : Fade(kShadingDefault, object.opacity);
+    DrawFigure(dc, BoxFigure(shading.box), m, color, 0, 0);
+  }
+  void operator()(const FormData& form) const {
+    if (depth >= kDeepestForm) return;
+    for (const ObjectList::Slot& slot : form.objects->slots()) {
+      const PageObject& child = *slot.object;
+      RenderContents(child, Concat(child.matrix, m), dc, depth + 1);
+    }
+  }
+};
+
+// The object drawn through `m`, its own space to device pixels; its clip
+// path lies in the container's space, `m` undone by the object's matrix.
+void RenderContents(const PageObject& object, const Matrix& m, platform::DeviceContext& dc, int depth) {
+  const bool clipped = !object.clip_path.empty();
+  if (clipped) {
+    Matrix inverse = kIdentity;
+    Invert(object.matrix, &inverse);
+    dc.SaveState();
+    dc.ClipToPath(ToDevicePoints(object.clip_path, Concat(inverse, m)), platform::FillRule::Winding);
+  }
+  std::visit(ContentsRenderer{object, m, dc, depth}, object.data);
+  if (clipped) dc.RestoreState();
+}
+
+}  // namespace
+
+std::vector<platform::PathPoint> ToDevicePoints(const std::vector<PathPoint>& points, const Matrix& matrix) {
+  std::vector<platform::PathPoint> out;
+  out.reserve(points.size());
+  for (const PathPoint& p : points) {
+    platform::PathPoint q{};
+    TransformPoint(matrix, p.x, p.y, &q.x, &q.y);
+    const int32_t kind = p.flag & ~kPointCloseFigure;
+    q.verb = kind == kPointMoveTo     ? platform::PathVerb::MoveTo
+             : kind == kPointBezierTo ? platform::PathVerb::BezierTo
+                                      : platform::PathVerb::LineTo;
+    q.close_figure = (p.flag & kPointCloseFigure) != 0;
+    out.push_back(q);
+  }
+  return out;
+}
+
+float DeviceLineWidth(float width, const Matrix& matrix) {
+  if (!(width > 0)) return 1;
+  const float scaled = width * std::sqrt(std::fabs(matrix.a * matrix.d - matrix.b * matrix.c));
+  return std::isfinite(scaled) ? scaled : 1;
+}
+
+void RenderObject(const PageObject& object, const Matrix& to_device, platform::DeviceContext& dc) {
+  RenderContents(object, Concat(object.matrix, to_device), dc, 0);
+}
+
+void RenderPage(const PageView& page_view, platform::DeviceContext& dc) {
+  const HostDeviceRect r = page_view.DeviceRect();
+  const platform::Rect rect{r.left, r.top, r.right, r.bottom};
+  dc.FillSolidRect(rect, platform::MakeColorRef(0xFF, 0xFF, 0xFF));
+  dc.SaveState();
+  dc.IntersectClip(rect);
+  const Matrix display = page_view.DisplayMatrix();
+  for (const ObjectList::Slot& slot : page_view.page()->slots()) RenderObject(*slot.object, display, dc);
+  dc.RestoreState();
+  dc.FrameRect(platform::Rect{rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1}, kPageFrame);
+}
+
+void RenderDocView(const DocView& view, platform::DeviceContext& dc) {
+  dc.FillSolidRect(platform::Rect{0, 0, view.window_width(), view.window_height()}, kViewBackground);
+  for (PageView* page_view : view.VisiblePageViews()) RenderPage(*page_view, dc);
+}
+
+}  // namespace hostsim

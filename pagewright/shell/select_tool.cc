@@ -1,0 +1,197 @@
+#include "pagewright/shell/select_tool.h"
+
+#include <string>
+
+#include "pagewright/host/host_calls.h"
+#include "pagewright/host/host_stubs.h"
+#include "pagewright/path/page_helpers.h"
+#include "pagewright/shell/drag_mark.h"
+#include "pagewright/shell/page_objects.h"
+#include "pagewright/shell/pagewright_app.h"
+#include "pagewright/shell/pointer_feedback.h"
+#include "pagewright/shell/service_object.h"
+
+namespace pagewright {
+namespace {
+
+// Rectangles are redrawn with this margin, for the outline drawn around them.
+constexpr int32_t kRectangleMargin = 3;
+
+CPagewrightApp* AppOf(void* owner) { return static_cast<CPagewrightApp*>(owner); }
+
+// Selects what the open rectangle meets and closes it.
+void CloseRectangle(CPagewrightApp* app) {
+  CPagewrightApp::RectangleSelection& r = app->rectangle;
+  if (r.open != 0) {
+    app->GetDragMark()->Clear();
+    if (r.page_view != nullptr) {
+      SelectObjectsInRect(app, r.page_view, r.rect);
+      InvalidateViewRect(r.page_view, InflateDeviceBox(r.rect, kRectangleMargin), Erase::No);
+    }
+  }
+  r = CPagewrightApp::RectangleSelection{};
+}
+
+// Selects the modules' edit target again when a module hands back to this
+// tool: only when its page view is still open and its object still on the
+// page view's page.
+void SelectEditTarget(CPagewrightApp* app) {
+  CAppEx* service = app->GetServiceObject();
+  if (service == nullptr) return;
+  const ZPD_PageView view = service->GetTargetPageView();
+  if (view == nullptr) return;
+  const ZPD_PageObject object = service->GetTargetObject();
+  if (object != nullptr && IsPageViewAlive(view) && GetObjectIndexInPage(HostPageViewGetPage(view), object) >= 0) {
+    app->SetCurrentPageView(view, false);
+    app->AddToSelection(object, false);
+    app->OnSelectionChanged(1);
+    app->SetFocusObject(object, true);
+  } else {
+    app->SetCurrentPageView(nullptr, false);
+    app->SetFocusObject(nullptr, false);
+  }
+}
+
+}  // namespace
+
+bool IsSelectToolActive(const CPagewrightApp& app) {
+  return app.select_tool != nullptr && HostAppGetActiveTool() == app.select_tool;
+}
+
+void FillFormatBarCallbacks(CPagewrightApp* app, FormatBarCallbacks* t) {
+  *t = FormatBarCallbacks{};
+  t->size = sizeof *t;
+  t->owner = app;
+  // JOIN(format bar client): words 2 to 8, 10, 11 and 19 to 25 are the
+  // select tool's format-bar client; until it lands they stay 0, which the
+  // host takes as no callback.
+  t->Reserved9 = kStubDoesNothing;
+  for (auto& word : t->Reserved12_18) word = kStubDoesNothing;
+}
+
+void FillOpacityControlCallbacks(CPagewrightApp* app, OpacityControlCallbacks* t) {
+  *t = OpacityControlCallbacks{};
+  t->size = sizeof *t;
+  t->owner = app;
+  t->Reserved2 = kStubDoesNothing;
+  // JOIN(format bar client): word 3 is the opacity client, which applies
+  // percent x 255 / 100 to a non-empty selection.
+  t->Reserved4 = kStubDoesNothing;
+  t->Reserved5 = kStubDoesNothing;
+}
+
+void SelectTool_OnActivate(void* owner) {
+  CPagewrightApp* app = AppOf(owner);
+  FormatBarCallbacks format_bar_client{};
+  FillFormatBarCallbacks(app, &format_bar_client);
+  if (ZPD_FormatBar bar = HostFormatBarGet()) HostFormatBarRegisterClient(bar, &format_bar_client);
+  OpacityControlCallbacks opacity_client{};
+  FillOpacityControlCallbacks(app, &opacity_client);
+  if (ZPD_OpacityControl control = HostOpacityControlGet()) HostOpacityControlRegisterClient(control, &opacity_client);
+  SelectEditTarget(app);
+  if (app->type_filter == 0) app->type_filter = -1;
+}
+
+int SelectTool_OnDeactivate(void* owner) {
+  CPagewrightApp* app = AppOf(owner);
+  app->ClearSelection(true);
+  app->OnSelectionChanged(1);
+  app->SetCurrentPageView(nullptr, true);
+  app->SetFocusObject(nullptr, true);
+  app->SetHoverObject(nullptr, nullptr);
+  app->GetDragMark()->Clear();
+
+  const ZPD_FormatBar bar = HostFormatBarGet();
+  if (bar == nullptr) return 0;
+  // The font names this tool added to the bar's list go back to the host.
+  const ZPD_WideStringArray names = HostWideStringArrayNew();
+  for (const std::u16string& name : app->added_font_names) HostWideStringArrayAdd(names, name.c_str());
+  HostFormatBarSetFontListStrings(bar, names);
+  HostWideStringArrayDestroy(names);
+  app->added_font_names.clear();
+  return HostFormatBarShow(bar, 0, 0);
+}
+
+int SelectTool_IsAvailable(void* /*owner*/) {
+  const ZPD_Document document = HostAppGetActiveDocument();
+  if (document == nullptr) return 1;
+  if (HostDocIsReadOnly(document) != 0) return 0;
+  return HostDocCheckPermission(document, kPermissionModifyContents) != 0 ? 1 : 0;
+}
+
+int SelectTool_OnLButtonDown(void* owner, ZPD_PageView view, uint32_t /*flags*/, int32_t x, int32_t y) {
+  CPagewrightApp* app = AppOf(owner);
+  if (!IsControlHeld() && !IsShiftHeld() && app->GetSelectionCount() > 0) {
+    app->ClearSelection(true);
+    app->OnSelectionChanged(1);
+    app->SetFocusObject(nullptr, true);
+  }
+  app->GetDragMark()->Clear();
+  app->rectangle = CPagewrightApp::RectangleSelection{1, view, DevicePoint{x, y}, HostDeviceRect{0, 0, 0, 0}};
+  app->SetCurrentPageView(view, true);
+  return 1;
+}
+
+int SelectTool_OnMouseMove(void* owner, ZPD_PageView view, uint32_t /*flags*/, int32_t x, int32_t y) {
+  CPagewrightApp* app = AppOf(owner);
+  SetStandardArrowCursor();
+  CPagewrightApp::RectangleSelection& r = app->rectangle;
+  if (r.open != 0) {
+    const HostDeviceRect rect = NormalizeDeviceBox(HostDeviceRect{r.start.x, r.start.y, x, y});
+    if (rect.left != r.rect.left || rect.top != r.rect.top || rect.right != r.rect.right ||
+        rect.bottom != r.rect.bottom) {
+      const HostDeviceRect old_rect = r.rect;
+      r.rect = rect;
+      IDragMark* mark = app->GetDragMark();
+      mark->Clear();
+      mark->AddRect(r.page_view, rect);
+      InvalidateViewRect(r.page_view, InflateDeviceBox(old_rect, kRectangleMargin), Erase::No);
+      InvalidateViewRect(r.page_view, InflateDeviceBox(rect, kRectangleMargin), Erase::No);
+    }
+  }
+  app->SetHoverObject(nullptr, nullptr);
+  HideTip(app, view);
+  return 1;
+}
+
+int SelectTool_OnLButtonUp(void* owner, ZPD_PageView /*view*/, uint32_t /*flags*/, int32_t /*x*/, int32_t /*y*/) {
+  CloseRectangle(AppOf(owner));
+  return 1;
+}
+
+int SelectTool_OnRButtonDown(void* owner, ZPD_PageView view, uint32_t /*flags*/, int32_t /*x*/, int32_t /*y*/) {
+  CPagewrightApp* app = AppOf(owner);
+  app->SetCurrentPageView(view, true);
+  if (app->rectangle.open != 0) CloseRectangle(app);
+  return 0;
+}
+
+int SelectTool_OnLButtonDblClk(void* owner, ZPD_PageView /*view*/, uint32_t /*flags*/, int32_t /*x*/,
+                               int32_t /*y*/) {
+  const CPagewrightApp* app = AppOf(owner);
+  if (app->type_filter == -1 || app->type_filter == kPageObjectText) {
+    // JOIN(text preview and default text): InsertDefaultTextObject(the
+    // service object, view, flags, (x, y)) adds a text object in the default
+    // text format there when the point lies on the page.
+  }
+  return 1;
+}
+
+int SelectTool_IsTracking(void* owner) { return AppOf(owner)->rectangle.open; }
+
+void SelectObjectsInRect(CPagewrightApp* app, ZPD_PageView view, const HostDeviceRect& rect) {
+  const ZPD_Page page = HostPageViewGetPage(view);
+  HostDeviceRect changed{0, 0, 0, 0};
+  for (ZPD_Position position = HostPageGetTailPosition(page); position != nullptr;) {
+    const ZPD_PageObject object = HostPageGetPrevObject(page, &position);
+    if (object == nullptr || !IsSelectablePageObject(object) || !PassesTypeFilter(*app, object)) continue;
+    const HostDeviceRect box = GetObjectDeviceBox(view, object);
+    if (!DeviceBoxesOverlap(box, rect)) continue;
+    app->AddToSelection(object, false);
+    changed = UnionDeviceBoxes(changed, box);
+  }
+  app->OnSelectionChanged(0);
+  if (!IsDeviceBoxEmpty(changed)) InvalidateViewRect(view, InflateDeviceBox(changed, kRectangleMargin), Erase::No);
+}
+
+}  // namespace pagewright
