@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "hostsim/run_command.h"
@@ -85,6 +86,35 @@ TEST(RunProgramTest, LoadsThePlugInAndReportsItsRegistrations) {
   EXPECT_EQ(result["events"].back(), "PlugInExit -> 1");
 }
 
+// The road of one request: pick the select tool, drag an object, undo and
+// redo the move; the picture shows the view as the person sees it.
+TEST(RunProgramTest, APersonMovesAnObjectUndoesAndRedoesItAndTheViewIsPictured) {
+  TempDir dir;
+  const std::string script =
+      "tool Pagewright_SelectTool\n"
+      "drag 260 222 300 242   # page (250, 580) by (40, -20)\n"
+      "undo\nredo\n";
+  const Outcome run =
+      RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument), "--script",
+                  dir.Write("script.txt", script), "--out", dir.Path("result.json"), "--png", dir.Path("view.png")},
+                 dir);
+  ASSERT_EQ(run.code, kRunClean) << run.err;
+  std::ifstream in(dir.Path("result.json"));
+  const json result = json::parse(in);
+  EXPECT_EQ(result["errors"], json::array());
+  EXPECT_EQ(result["activeTool"], "Pagewright_SelectTool");
+  EXPECT_EQ(result["undo"], json::parse(R"([{"title": "Move Objects", "done": true}])"));
+  EXPECT_EQ(result["document"]["pages"][0]["objects"][1]["bbox"], json::parse("[112, 480, 340, 580]"));
+
+  // A PNG of the view's 800 x 600 pixels (IHDR, PNG 11.2.2).
+  std::ifstream png(dir.Path("view.png"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(bytes.substr(12, 4), "IHDR");
+  EXPECT_EQ(bytes.substr(16, 8), std::string("\0\0\x03\x20\0\0\x02\x58", 8));
+}
+
 TEST(RunProgramTest, BadInputIsReportedWithTheFieldAndExitCodeTwo) {
   TempDir dir;
   const std::string plugin = PAGEWRIGHT_PLUGIN;
@@ -104,6 +134,9 @@ TEST(RunProgramTest, BadInputIsReportedWithTheFieldAndExitCodeTwo) {
         "--out", out},
        "script line 1: nothing left to undo"},
       {{"run", "--plugin", plugin, "--doc", dir.Write("e.json", kDocument)}, "usage: hostsim run"},
+      {{"run", "--plugin", plugin, "--doc", dir.Write("f.json", kDocument), "--script",
+        dir.Write("u.txt", "tool Pagewright_Nothing\n"), "--out", out},
+       "script line 1: no tool is registered as \"Pagewright_Nothing\""},
   };
   for (const Case& c : cases) {
     const Outcome run = RunProgram(c.args, dir);
@@ -137,6 +170,11 @@ TEST(ScriptTest, ActionsAreCheckedBeforeAnythingRuns) {
       {"answer maybe\n", "unknown answer \"maybe\""},
       {"undo 0\n", "from 1 to 10000"},
       {"\nredo 1 2\n", "script line 2: usage: redo [count]"},
+      {"down 10\n", "usage: down X Y [ctrl] [shift]"},
+      {"move 10 x\n", "\"x\" is not a device coordinate"},
+      {"up 10 10 alt\n", "unknown key \"alt\""},
+      {"drag 1 2 3 4 ctrl shift more\n", "usage: drag X1 Y1 X2 Y2"},
+      {"dblclick 200000 0\n", "is not a device coordinate"},
   };
   for (const Bad& b : bad) {
     EXPECT_FALSE(ParseScript(b.text, &actions, &error)) << b.text;

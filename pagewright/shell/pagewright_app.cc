@@ -228,6 +228,11 @@ void CPagewrightApp::ForgetPageObjects() {
   DropHeldPageState();
   ClearPreview();
   rectangle = RectangleSelection{};
+  left_button_down = right_button_down = dragging = 0;
+  drag_grip = 1;
+  down_point = last_drag_point = last_move_offset = last_mouse_point = DevicePoint{0, 0};
+  key_nudge = 0;
+  nudge_distance = 0;
   selection.clear();
   focus_object = nullptr;
   hover_page_view = nullptr;
