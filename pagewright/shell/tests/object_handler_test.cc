@@ -34,6 +34,26 @@ void ExpectBox(const hostsim::Box& box, float left, float bottom, float right, f
 
 class ObjectHandlerTest : public testing::PointerTest {
  protected:
+  // Two images side by side on a page, both selected, above a page too
+  // small to take them both.
+  struct TwoSelected {
+    hostsim::Page* first;
+    hostsim::Page* small;
+    ZPD_PageObject a, b;
+  };
+  TwoSelected SelectTwoAboveASmallerPage() {
+    TwoSelected t{};
+    t.first = AddPage(200, 100);
+    t.small = AddPage(50, 30);
+    t.a = Put(t.first, Image(10, 10, 40, 40));
+    t.b = Put(t.first, Image(50, 10, 90, 40));
+    Start();
+    Click(At(t.first, 20, 20));
+    Click(At(t.first, 60, 20), KeyModifiers::Control);
+    EXPECT_THAT(Selection(), ElementsAre(t.a, t.b));
+    return t;
+  }
+
   std::u16string TipText() const {
     CTip* tip = App().tip();
     return tip != nullptr && tip->window() != nullptr ? tip->window()->text() : u"";
@@ -206,15 +226,8 @@ TEST_F(ObjectHandlerTest, ADragOntoAnotherPageMovesTheObjectsThereInOneStepThatU
 }
 
 TEST_F(ObjectHandlerTest, SeveralObjectsAreRefusedByASmallerPageAndOneGoesThereWhateverItsSize) {
-  hostsim::Page* first = AddPage(200, 100);
-  hostsim::Page* small = AddPage(50, 30);
-  const ZPD_PageObject a = Put(first, Image(10, 10, 40, 40));
-  const ZPD_PageObject b = Put(first, Image(50, 10, 90, 40));
-  Start();
+  const auto [first, small, a, b] = SelectTwoAboveASmallerPage();
   const std::string before = ObjectsJson(first);
-  Click(At(first, 20, 20));
-  Click(At(first, 60, 20), kCtrl);
-  ASSERT_THAT(Selection(), ElementsAre(a, b));
 
   const DevicePoint from = At(first, 20, 20);
   const DevicePoint onto_small = At(small, 10, 10);
@@ -242,14 +255,8 @@ TEST_F(ObjectHandlerTest, SeveralObjectsAreRefusedByASmallerPageAndOneGoesThereW
 }
 
 TEST_F(ObjectHandlerTest, ACopyDragLeavesACopyBehindInOnePasteStepAndARefusedOneChangesNothing) {
-  hostsim::Page* first = AddPage(200, 100);
-  hostsim::Page* small = AddPage(50, 30);
-  const ZPD_PageObject a = Put(first, Image(10, 10, 40, 40));
-  const ZPD_PageObject b = Put(first, Image(50, 10, 90, 40));
-  Start();
+  const auto [first, small, a, b] = SelectTwoAboveASmallerPage();
   const std::string before = ObjectsJson(first);
-  Click(At(first, 20, 20));
-  Click(At(first, 60, 20), kCtrl);
 
   // Refused: decided before anything is duplicated or recorded.
   Drag(At(first, 20, 20), At(small, 10, 10), kCtrl);
