@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "hostsim/run_command.h"
 #include "hostsim/script.h"
@@ -113,6 +115,88 @@ TEST(RunProgramTest, APersonMovesAnObjectUndoesAndRedoesItAndTheViewIsPictured) 
   EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   EXPECT_EQ(bytes.substr(12, 4), "IHDR");
   EXPECT_EQ(bytes.substr(16, 8), std::string("\0\0\x03\x20\0\0\x02\x58", 8));
+}
+
+// The picture decoded by netpbm's pngtopnm, not by our own reader: 0xRRGGBB
+// of a pixel, or -1 outside it or when the file does not decode.
+class DecodedPicture {
+ public:
+  DecodedPicture(const std::string& png, const TempDir& dir) {
+    const std::string ppm = dir.Path("picture.ppm");
+    if (std::system(("pngtopnm '" + png + "' > '" + ppm + "' 2> /dev/null").c_str()) != 0) return;
+    std::ifstream in(ppm, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    in >> magic >> width_ >> height_ >> max;
+    in.get();
+    if (magic != "P6" || max != 255 || width_ <= 0 || height_ <= 0) return;
+    rgb_.resize(static_cast<size_t>(width_) * height_ * 3);
+    in.read(reinterpret_cast<char*>(rgb_.data()), static_cast<std::streamsize>(rgb_.size()));
+    if (!in) rgb_.clear();
+  }
+  bool ok() const { return !rgb_.empty(); }
+  int32_t At(int x, int y) const {
+    if (!ok() || x < 0 || y < 0 || x >= width_ || y >= height_) return -1;
+    const uint8_t* p = &rgb_[(static_cast<size_t>(y) * width_ + x) * 3];
+    return (p[0] << 16) | (p[1] << 8) | p[2];
+  }
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<uint8_t> rgb_;
+};
+
+// Two objects picked by a click and a Ctrl-click are dragged onto the second
+// page through the plug-in library; undo and redo restore each side exactly,
+// and the picture shows the moved objects framed, grips on the focus only.
+TEST(RunProgramTest, ObjectsDraggedOntoAnotherPageMoveThereInOneStepThatUndoesAndRedoesExactly) {
+  if (std::system("command -v pngtopnm > /dev/null 2>&1") != 0) GTEST_SKIP() << "no pngtopnm (netpbm)";
+  TempDir dir;
+  // Two pages of 400 x 200 at zoom 1: device y 10 to 210 and 220 to 420.
+  const std::string doc = dir.Write("doc.json", R"({"pages": [
+      {"width": 400, "height": 200, "objects": [
+        {"type": "image", "width": 4, "height": 3, "matrix": [40, 0, 0, 30, 20, 120]},
+        {"type": "image", "width": 4, "height": 3, "matrix": [40, 0, 0, 30, 100, 120]}]},
+      {"width": 400, "height": 200, "objects": []}]})");
+  const std::string pick =
+      "tool Pagewright_SelectTool\n"
+      "down 50 75\nup 50 75\n"
+      "down 130 75 ctrl\nup 130 75 ctrl\n";
+  const std::string drag = "drag 50 75 50 285\n";  // 210 pixels down: the same place on page 2
+  auto run = [&](const std::string& name, const std::string& script) {
+    const Outcome outcome =
+        RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", doc, "--script", dir.Write(name + ".txt", script),
+                    "--out", dir.Path(name + ".json"), "--png", dir.Path(name + ".png")},
+                   dir);
+    EXPECT_EQ(outcome.code, kRunClean) << outcome.err;
+    std::ifstream in(dir.Path(name + ".json"));
+    json result = json::parse(in);
+    EXPECT_EQ(result["errors"], json::array()) << name;
+    return result;
+  };
+  const json picked = run("picked", pick);
+  const json moved = run("moved", pick + drag);
+  const json undone = run("undone", pick + drag + "undo\n");
+  const json redone = run("redone", pick + drag + "undo\nredo\n");
+
+  const json& pages = moved["document"]["pages"];
+  EXPECT_EQ(pages[0]["objects"], json::array());
+  ASSERT_EQ(pages[1]["objects"].size(), 2u);
+  EXPECT_EQ(pages[1]["objects"][0]["bbox"], json::parse("[20, 120, 60, 150]"));
+  EXPECT_EQ(pages[1]["objects"][1]["bbox"], json::parse("[100, 120, 140, 150]"));
+  EXPECT_EQ(moved["undo"], json::parse(R"([{"title": "Move Objects", "done": true}])"));
+  EXPECT_EQ(undone["document"]["pages"], picked["document"]["pages"]);
+  EXPECT_EQ(undone["undo"], json::parse(R"([{"title": "Move Objects", "done": false}])"));
+  EXPECT_EQ(redone["document"]["pages"], pages);
+
+  const DecodedPicture picture(dir.Path("moved.png"), dir);
+  ASSERT_TRUE(picture.ok());
+  constexpr int32_t kFrame = 0x2E6DAD;
+  EXPECT_EQ(picture.At(30, 285), kFrame);     // the first object's frame, on page 2
+  EXPECT_EQ(picture.At(28, 268), kFrame);     // its top-left grip: it has the focus
+  EXPECT_EQ(picture.At(110, 285), kFrame);    // the second object's frame
+  EXPECT_EQ(picture.At(108, 268), 0xFFFFFF);  // and no grip
+  EXPECT_EQ(picture.At(50, 75), 0xFFFFFF);    // page 1 is empty where they were
 }
 
 TEST(RunProgramTest, BadInputIsReportedWithTheFieldAndExitCodeTwo) {
