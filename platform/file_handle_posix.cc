@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/file_handle.h"
+#include "platform/posix_path.h"
 #include "platform/unicode.h"
 
 namespace platform {
@@ -31,10 +32,7 @@ constexpr size_t kMaxTransfer = 0x40000000;
 
 bool FileHandle::Open(std::string_view path, FileOpenMode mode) {
   if (fd_ >= 0 || path.empty() || path.find('\0') != std::string_view::npos) return false;
-  std::string native(path);
-  for (char& c : native) {
-    if (c == '\\') c = '/';
-  }
+  const std::string native = NativePath(path);
   // A folder opens for reading here but never on Windows; O_TRUNC would
   // empty the file before it could be checked, so truncate afterwards.
   const int flags = OpenFlags(mode);

@@ -61,6 +61,18 @@ ReadResult ReadWholeFile(const std::string& path, std::string* bytes, std::strin
   return ReadResult::Ok;
 }
 
+bool GetFileStamp(const std::string& path, FileStamp* stamp) {
+  *stamp = FileStamp{};
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+  stamp->exists = true;
+  stamp->device = static_cast<uint64_t>(st.st_dev);
+  stamp->inode = static_cast<uint64_t>(st.st_ino);
+  stamp->size = static_cast<uint64_t>(st.st_size);
+  stamp->modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
 bool MakeDirectories(const std::string& path, std::string* error) {
   if (path.empty()) return true;
   struct stat st;

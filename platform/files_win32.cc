@@ -81,6 +81,22 @@ ReadResult ReadWholeFile(const std::string& path, std::string* bytes, std::strin
   return ReadResult::Ok;
 }
 
+bool GetFileStamp(const std::string& path, FileStamp* stamp) {
+  *stamp = FileStamp{};
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(WideZ(Wide(path)), GetFileExInfoStandard, &data)) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  }
+  stamp->exists = true;
+  stamp->size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  // 100-nanosecond units; the file's identity is not told here.
+  const uint64_t written = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                           data.ftLastWriteTime.dwLowDateTime;
+  stamp->modified_ns = static_cast<int64_t>(written) * 100;
+  return true;
+}
+
 bool MakeDirectories(const std::string& path, std::string* error) {
   std::string folder = path;
   while (folder.size() > 1 && IsSeparator(folder.back()) && folder[folder.size() - 2] != ':') folder.pop_back();

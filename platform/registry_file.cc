@@ -414,25 +414,52 @@ bool FormatRegText(const RegHives& hives, std::string* text) {
 }
 
 std::unique_ptr<FileRegistry> FileRegistry::Open(const std::string& path, std::string* error) {
-  std::string bytes;
-  std::string why;
-  const ReadResult read = ReadWholeFile(path, &bytes, &why);
-  if (read == ReadResult::Failed) {
-    if (error) *error = why;
-    return nullptr;
-  }
   std::unique_ptr<FileRegistry> registry(new FileRegistry(path));
-  if (read == ReadResult::Ok && !ParseRegText(bytes, &registry->hives(), &why)) {
-    if (error) *error = path + ": " + why;
+  std::string why;
+  if (!registry->Load(&why)) {
+    if (error) *error = why;
     return nullptr;
   }
   return registry;
 }
 
+bool FileRegistry::Load(std::string* error) {
+  FileStamp before;
+  if (!GetFileStamp(path_, &before)) {
+    *error = "cannot examine " + path_;
+    return false;
+  }
+  std::string bytes;
+  std::string why;
+  const ReadResult read = ReadWholeFile(path_, &bytes, &why);
+  if (read == ReadResult::Failed) {
+    *error = why;
+    return false;
+  }
+  RegHives loaded;
+  if (read == ReadResult::Ok && !ParseRegText(bytes, &loaded, &why)) {
+    *error = path_ + ": " + why;
+    return false;
+  }
+  hives() = std::move(loaded);
+  stamp_ = before;
+  return true;
+}
+
+RegStatus FileRegistry::Refresh() {
+  FileStamp now;
+  if (!GetFileStamp(path_, &now)) return RegStatus::BadDatabase;
+  if (now == stamp_) return RegStatus::Ok;
+  std::string error;
+  return Load(&error) ? RegStatus::Ok : RegStatus::BadDatabase;
+}
+
 bool FileRegistry::Commit() {
   std::string text;
   if (!FormatRegText(hives(), &text)) return false;
-  return WriteFileAtomically(path_, text, nullptr);
+  if (!WriteFileAtomically(path_, text, nullptr)) return false;
+  GetFileStamp(path_, &stamp_);
+  return true;
 }
 
 }  // namespace platform

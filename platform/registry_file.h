@@ -1,11 +1,14 @@
 // The registry kept in a ".reg" text file ("Windows Registry Editor Version
-// 5.00", UTF-8): read when opened, written atomically after each change.
+// 5.00", UTF-8): read when opened, written atomically after each change, and
+// read again when another process has changed it (checked before an operation
+// while no key is open).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "platform/registry_tree.h"
 
 namespace platform {
@@ -26,10 +29,15 @@ class FileRegistry : public TreeRegistry {
 
  protected:
   bool Commit() override;
+  RegStatus Refresh() override;
 
  private:
   explicit FileRegistry(std::string path) : path_(std::move(path)) {}
+  // Reads the file into the hives; a missing file is an empty registry.
+  bool Load(std::string* error);
+
   std::string path_;
+  FileStamp stamp_;  // of the file as last read or written
 };
 
 // ZV_REGISTRY_FILE, else $XDG_DATA_HOME/zvreg/registry.reg, else

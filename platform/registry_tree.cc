@@ -212,9 +212,12 @@ RegStatus TreeRegistry::Apply(const std::function<void()>& apply, const std::fun
   return RegStatus::Ok;
 }
 
+RegStatus TreeRegistry::RefreshIfIdle() { return handles_.empty() ? Refresh() : RegStatus::Ok; }
+
 RegStatus TreeRegistry::OpenKey(RegKey parent, std::u16string_view subkey, RegAccess access, RegKey* out) {
   if (!out) return RegStatus::InvalidParameter;
   std::lock_guard<Mutex> lock(mutex_);
+  if (RegStatus refreshed = RefreshIfIdle(); refreshed != RegStatus::Ok) return refreshed;
   Handle from;
   RegStatus status = HandleFor(parent, &from);
   if (status != RegStatus::Ok) return status;
@@ -232,6 +235,7 @@ RegStatus TreeRegistry::CreateKey(RegKey parent, std::u16string_view subkey, Reg
                                   RegDisposition* disposition) {
   if (!out) return RegStatus::InvalidParameter;
   std::lock_guard<Mutex> lock(mutex_);
+  if (RegStatus refreshed = RefreshIfIdle(); refreshed != RegStatus::Ok) return refreshed;
   Handle from;
   RegStatus status = HandleFor(parent, &from);
   if (status != RegStatus::Ok) return status;
@@ -313,6 +317,7 @@ RegStatus TreeRegistry::CloseKey(RegKey key) {
 RegStatus TreeRegistry::QueryValue(RegKey key, std::u16string_view name, RegType* type, void* data,
                                    uint32_t* size) {
   std::lock_guard<Mutex> lock(mutex_);
+  if (RegStatus refreshed = RefreshIfIdle(); refreshed != RegStatus::Ok) return refreshed;
   Handle h;
   RegStatus status = HandleFor(key, &h);
   if (status != RegStatus::Ok) return status;
@@ -342,6 +347,7 @@ RegStatus TreeRegistry::SetValue(RegKey key, std::u16string_view name, RegType t
                                  uint32_t size) {
   if (name.size() > kMaxValueNameUnits || (!data && size)) return RegStatus::InvalidParameter;
   std::lock_guard<Mutex> lock(mutex_);
+  if (RegStatus refreshed = RefreshIfIdle(); refreshed != RegStatus::Ok) return refreshed;
   Handle h;
   RegStatus status = HandleFor(key, &h);
   if (status != RegStatus::Ok) return status;
@@ -368,6 +374,7 @@ RegStatus TreeRegistry::SetValue(RegKey key, std::u16string_view name, RegType t
 
 RegStatus TreeRegistry::DeleteValue(RegKey key, std::u16string_view name) {
   std::lock_guard<Mutex> lock(mutex_);
+  if (RegStatus refreshed = RefreshIfIdle(); refreshed != RegStatus::Ok) return refreshed;
   Handle h;
   RegStatus status = HandleFor(key, &h);
   if (status != RegStatus::Ok) return status;
@@ -385,6 +392,7 @@ RegStatus TreeRegistry::DeleteValue(RegKey key, std::u16string_view name) {
 
 RegStatus TreeRegistry::DeleteKey(RegKey parent, std::u16string_view subkey) {
   std::lock_guard<Mutex> lock(mutex_);
+  if (RegStatus refreshed = RefreshIfIdle(); refreshed != RegStatus::Ok) return refreshed;
   Handle from;
   RegStatus status = HandleFor(parent, &from);
   if (status != RegStatus::Ok) return status;
@@ -411,6 +419,7 @@ RegStatus TreeRegistry::DeleteKey(RegKey parent, std::u16string_view subkey) {
 
 RegStatus TreeRegistry::DeleteTree(RegKey parent, std::u16string_view subkey) {
   std::lock_guard<Mutex> lock(mutex_);
+  if (RegStatus refreshed = RefreshIfIdle(); refreshed != RegStatus::Ok) return refreshed;
   Handle from;
   RegStatus status = HandleFor(parent, &from);
   if (status != RegStatus::Ok) return status;
@@ -472,6 +481,7 @@ std::vector<std::u16string> TreeRegistry::ChildNames(const Handle& handle) const
 RegStatus TreeRegistry::EnumKey(RegKey key, uint32_t index, std::u16string* name) {
   if (!name) return RegStatus::InvalidParameter;
   std::lock_guard<Mutex> lock(mutex_);
+  if (RegStatus refreshed = RefreshIfIdle(); refreshed != RegStatus::Ok) return refreshed;
   Handle h;
   RegStatus status = HandleFor(key, &h);
   if (status != RegStatus::Ok) return status;
@@ -486,6 +496,7 @@ RegStatus TreeRegistry::EnumKey(RegKey key, uint32_t index, std::u16string* name
 RegStatus TreeRegistry::EnumValue(RegKey key, uint32_t index, std::u16string* name, RegType* type,
                                   std::vector<uint8_t>* data) {
   std::lock_guard<Mutex> lock(mutex_);
+  if (RegStatus refreshed = RefreshIfIdle(); refreshed != RegStatus::Ok) return refreshed;
   Handle h;
   RegStatus status = HandleFor(key, &h);
   if (status != RegStatus::Ok) return status;

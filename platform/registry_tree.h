@@ -77,6 +77,10 @@ class TreeRegistry : public Registry {
   // Called with the lock held after each change; false means the change could
   // not be kept, and it is undone.
   virtual bool Commit() { return true; }
+  // Called with the lock held before an operation while no handle is open:
+  // a store shared with other processes takes in their changes here. A
+  // failure fails the operation.
+  virtual RegStatus Refresh() { return RegStatus::Ok; }
   RegHives& hives() { return hives_; }
   mutable Mutex mutex_;
 
@@ -86,6 +90,7 @@ class TreeRegistry : public Registry {
 
   RegStatus HandleFor(RegKey key, Handle* out) const;
   RegStatus Resolve(const Handle& from, std::u16string_view subkey, Resolved* out) const;
+  RegStatus RefreshIfIdle();
   RegStatus CheckPolicy(RegHive hive, RegAccess access) const;
   RegKey AddHandle(Handle handle);
   RegStatus Apply(const std::function<void()>& apply, const std::function<void()>& undo);

@@ -1,0 +1,20 @@
+// Sendpdf's COM identities.
+#pragma once
+
+#include "platform/com.h"
+
+namespace sendpdf {
+
+// The context-menu handler's class, CConvertToPDF.
+inline constexpr platform::com::CLSID CLSID_ConvertToPDF = {
+    0xC5269811, 0x4A29, 0x4818, {0xA4, 0xBB, 0x11, 0x1F, 0x9F, 0xC6, 0x3A, 0x5F}};
+// IConvertToPDF: dual, derived from IDispatch, no methods of its own.
+inline constexpr platform::com::IID IID_IConvertToPDF = {
+    0xB1DD6DAA, 0xB816, 0x4A3D, {0x85, 0x82, 0x42, 0x76, 0xDE, 0x27, 0x94, 0xAB}};
+// The type library SendpdfLib, version 1.0.
+inline constexpr platform::com::GUID LIBID_SendpdfLib = {
+    0xF40A6788, 0x6700, 0x4A98, {0xA2, 0x09, 0x0A, 0x91, 0xDB, 0x61, 0x49, 0x8E}};
+inline constexpr platform::com::GUID APPID_Sendpdf = {
+    0x2EAE6086, 0x084B, 0x4C42, {0xB2, 0xCA, 0xB3, 0x05, 0x49, 0xB3, 0xD0, 0x47}};
+
+}  // namespace sendpdf
