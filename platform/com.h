@@ -142,6 +142,9 @@ struct ItemIdList;
 using PCIDLIST_ABSOLUTE = const ItemIdList*;
 using HANDLE = void*;
 
+constexpr BOOL FALSE = 0;
+constexpr BOOL TRUE = 1;
+
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
