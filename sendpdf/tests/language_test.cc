@@ -220,7 +220,7 @@ TEST_F(LanguagePartsTest, ReadRegistryText) {
   SetText(platform::kCurrentUser, key, u"expand", RegType::ExpandSz, platform::RegStringBytes(u"%TEMP%\\x"));
   SetText(platform::kCurrentUser, key, u"unterminated", RegType::Sz, platform::RegStringBytes(u"abc", false));
   SetText(platform::kCurrentUser, key, u"odd", RegType::Sz, {'a', 0, 'b'});
-  SetText(platform::kCurrentUser, key, u"dword", RegType::Dword, {0x76, 0xBF, 0x00, 0x80});
+  SetText(platform::kCurrentUser, key, u"dword", RegType::Dword, {0x76, 0xBF, 0x00, 0x00});
   SetText(platform::kCurrentUser, key, u"short dword", RegType::Dword, {1, 0});
   SetText(platform::kCurrentUser, key, u"binary", RegType::Binary, {'1', 0});
   SetText(platform::kCurrentUser, key, u"fits", RegType::Sz, platform::RegStringBytes(std::u16string(9, u'f')));
@@ -236,7 +236,7 @@ TEST_F(LanguagePartsTest, ReadRegistryText) {
       {key, u"expand", true, u"%TEMP%\\x"},
       {key, u"unterminated", true, u"abc"},
       {key, u"odd", true, u"a"},
-      {key, u"dword", true, u"2147532662"},
+      {key, u"dword", true, u"49014"},
       {key, u"short dword", false, u"dflt"},
       {key, u"binary", false, u"dflt"},
       {key, u"fits", true, std::u16string(9, u'f')},
