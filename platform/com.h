@@ -47,8 +47,7 @@ using ::WORD;
 using ::CLSID;
 using ::GUID;
 using ::IID;
-using ::REFCLSID;
-using ::REFIID;
+// REFIID and REFCLSID are macros there.
 
 using ::HBITMAP;
 using ::HGLOBAL;

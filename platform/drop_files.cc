@@ -6,6 +6,9 @@
 #include "platform/global_memory.h"
 
 namespace platform {
+
+using namespace com;  // NOLINT: the COM names, which are macros on Windows
+
 namespace {
 
 constexpr size_t kHeaderSize = 20;
@@ -94,10 +97,10 @@ void ReleaseMedium(com::STGMEDIUM* medium) {
   if (!medium) return;
   if (medium->pUnkForRelease) {
     medium->pUnkForRelease->Release();
-  } else if (medium->tymed == com::TYMED_HGLOBAL && medium->hGlobal) {
+  } else if (medium->tymed == TYMED_HGLOBAL && medium->hGlobal) {
     FreeGlobalMemory(medium->hGlobal);
   }
-  medium->tymed = com::TYMED_NULL;
+  medium->tymed = TYMED_NULL;
   medium->hGlobal = nullptr;
   medium->pUnkForRelease = nullptr;
 }

@@ -3,9 +3,11 @@
 #include <memory>
 
 namespace platform {
+
+using namespace com;  // NOLINT: the COM names, which are macros on Windows
+
 namespace {
 
-using com::HRESULT;
 
 struct ScriptValueNode {
   std::u16string name;
@@ -133,7 +135,7 @@ RegStatus UnregisterKey(Registry& registry, RegKey root, const std::u16string& p
 
 HRESULT HResultFromRegStatus(RegStatus status) {
   const uint32_t code = static_cast<uint32_t>(status);
-  if (code == 0) return com::S_OK;
+  if (code == 0) return S_OK;
   return static_cast<HRESULT>(0x80070000u | (code & 0xFFFF));
 }
 
@@ -149,7 +151,7 @@ std::u16string ClassesPath(RegistrationScope scope, std::u16string_view subkey) 
 HRESULT RunRegistryScript(const RegistryScript& script, bool do_register,
                           const std::vector<ScriptReplacement>& replacements, RegistrationScope scope) {
   ScriptKeyNode root;
-  if (!BuildTree(script, replacements, &root)) return com::E_UNEXPECTED;
+  if (!BuildTree(script, replacements, &root)) return E_UNEXPECTED;
   Registry& registry = SystemRegistry();
   const RegKey hive = ClassesRootKey(scope);
   const std::u16string base = ClassesPath(scope, u"");
@@ -158,7 +160,7 @@ HRESULT RunRegistryScript(const RegistryScript& script, bool do_register,
         do_register ? RegisterKey(registry, hive, base, *key) : UnregisterKey(registry, hive, base, *key);
     if (status != RegStatus::Ok) return HResultFromRegStatus(status);
   }
-  return com::S_OK;
+  return S_OK;
 }
 
 }  // namespace platform

@@ -3,9 +3,11 @@
 #include "platform/com_server.h"
 
 namespace platform {
+
+using namespace com;  // NOLINT: the COM names, which are macros on Windows
+
 namespace {
 
-using com::HRESULT;
 
 // The system's automation marshaller, proxy of every dual interface.
 constexpr char16_t kAutomationProxy[] = u"{00020424-0000-0000-C000-000000000046}";
@@ -83,7 +85,7 @@ HRESULT RegisterTypeLibrary(const TypeLibraryInfo& library, std::u16string_view 
     if (status == RegStatus::Ok) status = WriteKey(registry, root, path + u"\\ProxyStubClsid32", kAutomationProxy);
     if (status == RegStatus::Ok) status = WriteKey(registry, root, path + u"\\TypeLib", libid, u"Version", version);
   }
-  return status == RegStatus::Ok ? com::S_OK : HResultFromRegStatus(status);
+  return status == RegStatus::Ok ? S_OK : HResultFromRegStatus(status);
 }
 
 HRESULT UnregisterTypeLibrary(const TypeLibraryInfo& library, RegistrationScope scope) {
@@ -106,7 +108,7 @@ HRESULT UnregisterTypeLibrary(const TypeLibraryInfo& library, RegistrationScope 
       if (empty) status = DeleteIfPresent(registry, root, library_path);
     }
   }
-  return status == RegStatus::Ok ? com::S_OK : HResultFromRegStatus(status);
+  return status == RegStatus::Ok ? S_OK : HResultFromRegStatus(status);
 }
 
 }  // namespace platform

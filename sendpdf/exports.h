@@ -9,11 +9,7 @@
 #define ZV_SENDPDF_EXPORT __attribute__((visibility("default")))
 #endif
 
-using platform::com::BOOL;
-using platform::com::HRESULT;
-using platform::com::LPCWSTR;
-using platform::com::REFCLSID;
-using platform::com::REFIID;
+using namespace platform::com;  // NOLINT: the COM names, some of them macros on Windows
 
 extern "C" {
 ZV_SENDPDF_EXPORT HRESULT ZV_COM_CALL DllGetClassObject(REFCLSID clsid, REFIID iid, void** object);
