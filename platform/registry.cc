@@ -41,6 +41,29 @@ std::vector<uint8_t> RegStringBytes(std::u16string_view text, bool with_terminat
   return bytes;
 }
 
+std::u16string RegTextFromBytes(const std::vector<uint8_t>& bytes) {
+  std::u16string text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+    if (unit == 0) break;
+    text.push_back(unit);
+  }
+  return text;
+}
+
+bool QueryRegText(Registry& registry, RegKey root, std::u16string_view subkey, std::u16string_view name,
+                  std::u16string* text) {
+  RegKey key;
+  if (registry.OpenKey(root, subkey, RegAccess::QueryValue, &key) != RegStatus::Ok) return false;
+  RegType type = RegType::None;
+  std::vector<uint8_t> bytes;
+  const bool read = registry.QueryValueBytes(key, name, &type, &bytes) == RegStatus::Ok &&
+                    (type == RegType::Sz || type == RegType::ExpandSz);
+  registry.CloseKey(key);
+  if (read) *text = RegTextFromBytes(bytes);
+  return read;
+}
+
 RegStatus Registry::OpenKeyA(RegKey parent, std::string_view subkey, RegAccess access, RegKey* out) {
   return OpenKey(parent, Wide(subkey), access, out);
 }

@@ -128,6 +128,14 @@ class Registry {
 
 // Text stored the way REG_SZ holds it: UTF-16LE bytes.
 std::vector<uint8_t> RegStringBytes(std::u16string_view text, bool with_terminator = true);
+// The text of REG_SZ bytes: the UTF-16LE units up to the first zero unit (an
+// odd last byte is ignored).
+std::u16string RegTextFromBytes(const std::vector<uint8_t>& bytes);
+// The REG_SZ or REG_EXPAND_SZ value of the key, which is opened (never
+// created) for query only; false when the key or the value is missing or of
+// another type.
+bool QueryRegText(Registry& registry, RegKey root, std::u16string_view subkey, std::u16string_view name,
+                  std::u16string* text);
 
 // The registry of this process: the one a test installed, otherwise the file
 // store named by ZV_REGISTRY_FILE (or the default path). When the file is

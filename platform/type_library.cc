@@ -41,24 +41,6 @@ RegStatus WriteKey(Registry& registry, RegKey root, const std::u16string& path, 
   return status;
 }
 
-// The default value of the key as text; empty when absent.
-std::u16string ReadDefault(Registry& registry, RegKey root, const std::u16string& path) {
-  RegKey key;
-  if (registry.OpenKey(root, path, RegAccess::QueryValue, &key) != RegStatus::Ok) return {};
-  RegType type = RegType::None;
-  std::vector<uint8_t> bytes;
-  std::u16string text;
-  if (registry.QueryValueBytes(key, u"", &type, &bytes) == RegStatus::Ok && type == RegType::Sz) {
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      const char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-      if (unit == 0) break;
-      text.push_back(unit);
-    }
-  }
-  registry.CloseKey(key);
-  return text;
-}
-
 RegStatus DeleteIfPresent(Registry& registry, RegKey root, const std::u16string& path) {
   const RegStatus status = registry.DeleteTree(root, path);
   return status == RegStatus::FileNotFound ? RegStatus::Ok : status;
@@ -95,7 +77,10 @@ HRESULT UnregisterTypeLibrary(const TypeLibraryInfo& library, RegistrationScope 
   RegStatus status = RegStatus::Ok;
   for (size_t i = 0; status == RegStatus::Ok && i < library.interface_count; ++i) {
     const std::u16string path = ClassesPath(scope, u"Interface\\" + com::GuidToText(*library.interfaces[i].iid));
-    if (ReadDefault(registry, root, path + u"\\TypeLib") == libid) status = DeleteIfPresent(registry, root, path);
+    std::u16string named;
+    if (QueryRegText(registry, root, path + u"\\TypeLib", u"", &named) && named == libid) {
+      status = DeleteIfPresent(registry, root, path);
+    }
   }
   const std::u16string library_path = ClassesPath(scope, u"TypeLib\\" + libid);
   if (status == RegStatus::Ok) status = DeleteIfPresent(registry, root, library_path + u"\\" + VersionText(library));

@@ -128,11 +128,7 @@ bool ZV_ReadRegistryText(RegKey root, const char16_t* subkey, const char16_t* na
     std::u16string text;
     bool read = false;
     if (type == RegType::Sz || type == RegType::ExpandSz) {
-      for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-        if (unit == 0) break;
-        text.push_back(unit);
-      }
+      text = platform::RegTextFromBytes(bytes);
       read = true;
     } else if (type == RegType::Dword && bytes.size() == 4) {
       uint32_t value = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |

@@ -16,26 +16,12 @@ namespace {
 using platform::RegAccess;
 using platform::RegKey;
 using platform::RegStatus;
-using platform::RegType;
 
 constexpr char16_t kHandlersKey[] = u"*\\ShellEx\\ContextMenuHandlers";
 
 std::u16string ReadText(RegKey root, const std::u16string& path, const char16_t* name) {
-  platform::Registry& registry = platform::SystemRegistry();
-  RegKey key;
-  if (registry.OpenKey(root, path, RegAccess::QueryValue, &key) != RegStatus::Ok) return {};
-  RegType type = RegType::None;
-  std::vector<uint8_t> bytes;
   std::u16string text;
-  if (registry.QueryValueBytes(key, name, &type, &bytes) == RegStatus::Ok &&
-      (type == RegType::Sz || type == RegType::ExpandSz)) {
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      const char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-      if (unit == 0) break;
-      text.push_back(unit);
-    }
-  }
-  registry.CloseKey(key);
+  platform::QueryRegText(platform::SystemRegistry(), root, path, name, &text);
   return text;
 }
 
