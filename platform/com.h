@@ -7,7 +7,7 @@
 // object built on them is a real COM object. Elsewhere they are definitions of
 // our own with the same names, members and slot order; the handles then point
 // at the platform layer's in-memory objects (platform/menu.h,
-// platform/module_resources.h, platform/global_memory.h). Code that uses them
+// platform/user_objects.h, platform/global_memory.h). Code that uses them
 // writes `using namespace platform::com;` inside its own namespace and the
 // result codes and flags by their Windows names (S_OK, CF_HDROP...), which are
 // macros on Windows and constants here.
@@ -84,9 +84,10 @@ using ::IID_IUnknown;
 #define ZV_COM_CALL
 
 namespace platform {
-// The in-memory objects behind the handles (defined by their platform files).
+// The in-memory objects behind the handles (platform/menu_posix.cc,
+// platform/user_objects.h, platform/global_memory_posix.cc).
 struct MenuObject;
-struct BitmapObject;
+class Bitmap;
 struct GlobalBlock;
 }  // namespace platform
 
@@ -129,7 +130,7 @@ using REFIID = const IID&;
 using REFCLSID = const CLSID&;
 
 using HMENU = MenuObject*;
-using HBITMAP = BitmapObject*;
+using HBITMAP = Bitmap*;
 using HGLOBAL = GlobalBlock*;
 // Never looked into by this system: the shell's key of the selected files'
 // class, its window, its item identifiers.

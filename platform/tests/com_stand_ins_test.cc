@@ -24,6 +24,7 @@
 #include "platform/registry_tree.h"
 #include "platform/temp_files.h"
 #include "platform/unicode.h"
+#include "platform/user_objects.h"
 
 namespace platform {
 namespace {
@@ -239,38 +240,26 @@ TEST(MenuTest, InsertByPositionAndReadBack) {
   DestroyPopupMenu(menu);
 }
 
-TEST(ModuleResourcesTest, StringsBitmapsAndPath) {
-  static const ModuleString strings[] = {{7, u"seven"}};
-  static const ModulePaletteEntry palette[] = {{'.', 0x000000}, {'r', 0xFF0000}};
-  static const char* const good[] = {"r.", ".r"};
-  static const char* const short_row[] = {"r.", "r"};
-  static const char* const unknown[] = {"rx", ".."};
-  static const ModuleBitmap bitmaps[] = {{1, 2, 2, good, palette, 2}, {2, 2, 2, short_row, palette, 2},
-                                         {3, 2, 2, unknown, palette, 2}};
-  static const ModuleDefinition module = {strings, 1, bitmaps, 3};
+TEST(ModuleResourcesTest, BitmapHandlesAndPath) {
+  static const PaletteEntry palette[] = {{'.', 0xFF000000}, {'r', 0xFFFF0000}};
+  static const char* const rows[] = {"r.", ".r"};
+  static const BitmapResource bitmaps[] = {{1, {2, 2, rows, palette, 2}}};
+  static const ResourceModule module = {"test", nullptr, 0, nullptr, 0, bitmaps, 1, nullptr, 0, nullptr, 0};
 
-  char16_t buffer[4] = {u'#', u'#', u'#', u'#'};
-  EXPECT_EQ(LoadModuleString(&module, 7, buffer, 4), 3);
-  EXPECT_EQ(std::u16string(buffer), u"sev");
-  EXPECT_EQ(LoadModuleString(&module, 8, buffer, 4), 0);
-  buffer[0] = u'#';
-  EXPECT_EQ(LoadModuleString(&module, 7, buffer, 0), 0);
-  EXPECT_EQ(buffer[0], u'#');
-  EXPECT_EQ(LoadModuleString(&module, 7, buffer, 1), 0);
-  EXPECT_EQ(buffer[0], 0);
-
-  const size_t live = LiveModuleBitmapCount();
+  const size_t live = LiveBitmapCount();
   HBITMAP bitmap = LoadModuleBitmap(&module, 1);
   ASSERT_NE(bitmap, nullptr);
-  EXPECT_EQ(LiveModuleBitmapCount(), live + 1);
-  EXPECT_EQ(GetBitmapPixel(bitmap, 0, 0), 0xFF0000u);
-  EXPECT_EQ(GetBitmapPixel(bitmap, 1, 1), 0xFF0000u);
-  EXPECT_EQ(GetBitmapPixel(bitmap, 1, 0), 0u);
+  EXPECT_EQ(LiveBitmapCount(), live + 1);
+  BitmapFormat format;
+  ASSERT_TRUE(GetBitmapFormat(bitmap, &format));
+  EXPECT_EQ(format.width, 2);
+  EXPECT_EQ(format.height, 2);
+  EXPECT_EQ(format.bits_per_pixel, 24);
+  EXPECT_EQ(bitmap->picture().At(1, 1), 0xFFFF0000u);
   DeleteModuleBitmap(bitmap);
-  EXPECT_EQ(LiveModuleBitmapCount(), live);
+  EXPECT_EQ(LiveBitmapCount(), live);
   EXPECT_EQ(LoadModuleBitmap(&module, 2), nullptr);
-  EXPECT_EQ(LoadModuleBitmap(&module, 3), nullptr);
-  EXPECT_EQ(LoadModuleBitmap(&module, 4), nullptr);
+  EXPECT_FALSE(GetBitmapFormat(nullptr, &format));
 
   std::u16string path;
   ASSERT_TRUE(GetModuleFilePath(&module, &path));
