@@ -89,6 +89,7 @@ namespace platform {
 struct MenuObject;
 class Bitmap;
 struct GlobalBlock;
+struct WindowHandle_Opaque;  // a window of platform/desktop.h
 }  // namespace platform
 
 namespace platform::com {
@@ -133,11 +134,10 @@ using HMENU = MenuObject*;
 using HBITMAP = Bitmap*;
 using HGLOBAL = GlobalBlock*;
 // Never looked into by this system: the shell's key of the selected files'
-// class, its window, its item identifiers.
+// class, its item identifiers.
 struct RegKeyObject;
 using HKEY = RegKeyObject*;
-struct WindowObject;
-using HWND = WindowObject*;
+using HWND = WindowHandle_Opaque*;
 struct ItemIdList;
 using PCIDLIST_ABSOLUTE = const ItemIdList*;
 using HANDLE = void*;

@@ -266,8 +266,10 @@ bool CZVC_Language::LoadDialogString(uint32_t id, char16_t* buffer, int32_t capa
 bool CZVC_Language::LocalizeDialog(platform::com::HWND dialog, uint32_t dialog_id) {
   (void)dialog;
   (void)dialog_id;
-  // The visit of the dialog's child windows, which formats each control's id
-  // and changes nothing, joins when the window stand-in lands.
+  // Joining point: the visit of the dialog's child windows, which formats
+  // each control's id and changes nothing. The desktop stand-in
+  // (platform/desktop.h) lists children but keeps no control ids yet, and
+  // the extension does not link the drawing it brings.
   return root_ != nullptr;
 }
 
