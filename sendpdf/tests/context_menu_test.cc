@@ -54,6 +54,8 @@ TEST_F(ContextMenuTest, KeepsTheFilesWithAnAcceptedExtension) {
     }
     EXPECT_EQ(result, 4);
     ASSERT_EQ(handler.Invoke(2), S_OK);
+    EXPECT_EQ(WaitForRecord().size(), 3u);  // no editor outlives the test
+    ::unlink(RecordPath().c_str());
     ASSERT_EQ(TempFiles().size(), 1u);
     EXPECT_EQ(ReadFile(TheInstallation().temp + "/" + TempFiles()[0]), Utf16Le(c.list));
   }
@@ -76,6 +78,7 @@ TEST_F(ContextMenuTest, AcceptsEachOfTheFortyThreeExtensions) {
   }
   Handler handler(selection);
   ASSERT_EQ(handler.Invoke(3), S_OK);
+  EXPECT_EQ(WaitForRecord().size(), 3u);
   ASSERT_EQ(TempFiles().size(), 1u);
   EXPECT_EQ(ReadFile(TheInstallation().temp + "/" + TempFiles()[0]), Utf16Le(expected));
 }
