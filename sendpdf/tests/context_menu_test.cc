@@ -117,6 +117,7 @@ TEST_F(ContextMenuTest, OnlyTheTwoItemsStartTheEditor) {
   EXPECT_EQ(handler.menu()->InvokeCommand(&info), E_INVALIDARG);
   EXPECT_EQ(handler.menu()->InvokeCommand(nullptr), E_INVALIDARG);
   EXPECT_TRUE(TempFiles().empty());
+  EXPECT_TRUE(NoEditorStarted());
   char name[8] = "x";
   EXPECT_EQ(handler.menu()->GetCommandString(2, GCS_VERBA, nullptr, name, sizeof name), E_NOTIMPL);
   EXPECT_STREQ(name, "x");
@@ -262,6 +263,7 @@ TEST_F(ContextMenuTest, NoListFileMeansNoEditor) {
   ::setenv("TMPDIR", (TheInstallation().base + "/missing").c_str(), 1);
   EXPECT_EQ(handler.Invoke(2), S_OK);
   ::setenv("TMPDIR", TheInstallation().temp.c_str(), 1);
+  EXPECT_TRUE(NoEditorStarted());
 
   // A list file that cannot be written whole is removed and nothing starts.
   struct rlimit before;
@@ -275,7 +277,7 @@ TEST_F(ContextMenuTest, NoListFileMeansNoEditor) {
   std::signal(SIGXFSZ, previous);
   EXPECT_EQ(result, S_OK);
   EXPECT_TRUE(TempFiles().empty());
-  EXPECT_FALSE(Exists(RecordPath()));
+  EXPECT_TRUE(NoEditorStarted());
 }
 
 }  // namespace

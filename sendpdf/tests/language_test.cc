@@ -18,7 +18,9 @@ const std::string kDefaultKey = "Quill Cipher Locale Bundles";
 const std::u16string kFallbackConvert = u"Convert to PDF in Zelvo KestravPDF";
 const std::u16string kFallbackCombine = u"Combine supported files in Zelvo KestravPDF...";
 
-// RC4 by libmcrypt, an implementation independent of the project's.
+// RC4 by libmcrypt, an implementation independent of the project's. (The
+// openssl command line cannot serve: "enc -rc4" keeps the first 16 bytes of
+// a longer key and drops the rest.)
 std::string ArcfourByMcrypt(std::string data, const std::string& key) {
   MCRYPT td = mcrypt_module_open(const_cast<char*>("arcfour"), nullptr, const_cast<char*>("stream"), nullptr);
   EXPECT_TRUE(td != MCRYPT_FAILED);

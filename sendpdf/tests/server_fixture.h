@@ -106,8 +106,10 @@ inline const Installation& TheInstallation() {
     platform::MakeDirectories(i.temp, &error);
     EXPECT_EQ(::symlink(SENDPDF_LIBRARY, i.module.c_str()), 0);
     // The stand-in editor: its path, then each argument on a line of its own.
+    // A folder marks its start even where no file can be written.
     WriteFile(i.editor,
               "#!/bin/sh\n"
+              "mkdir \"$ZV_TEST_RECORD.started\" 2> /dev/null\n"
               "{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$ZV_TEST_RECORD.$$\"\n"
               "mv \"$ZV_TEST_RECORD.$$\" \"$ZV_TEST_RECORD\"\n");
     ::chmod(i.editor.c_str(), 0755);
@@ -188,6 +190,14 @@ inline std::vector<std::string> WaitForRecord() {
   std::istringstream in(ReadFile(RecordPath()));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// Whether no stand-in editor has marked its start: an editor started by
+// mistake marks it a moment after the launch returned, so the answer waits
+// that moment first.
+inline bool NoEditorStarted() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return !Exists(RecordPath() + ".started") && !Exists(RecordPath());
 }
 
 // A handler made through the server's class factory, initialised with the paths.
