@@ -23,6 +23,9 @@
 #include <windows.h>
 #include <ole2.h>
 #include <shlobj.h>
+// The find dialog's call, a macro there, would rename the core strings'
+// FindText in every file that includes this one.
+#undef FindText
 
 // Methods of a COM interface.
 #define ZV_COM_CALL STDMETHODCALLTYPE

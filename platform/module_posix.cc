@@ -25,6 +25,18 @@ bool GetModuleFilePath(ModuleInstance module, std::u16string* path) {
   return Utf8ToUtf16(file, path);
 }
 
+int32_t LoadModuleString(ModuleInstance module, uint32_t id, char16_t* buffer, int32_t capacity) {
+  return LoadStringResource(module, id, buffer, capacity);
+}
+
+bool FindModuleData(ModuleInstance module, const char* type, uint32_t id, const void** data, size_t* size) {
+  const BinaryResource* found = FindBinaryResource(module, type, id);
+  if (!found) return false;
+  *data = found->data;
+  *size = found->size;
+  return true;
+}
+
 com::HBITMAP LoadModuleBitmap(ModuleInstance module, uint32_t id) { return LoadBitmapResource(module, id); }
 
 void DeleteModuleBitmap(com::HBITMAP bitmap) { ReleaseBitmap(bitmap); }

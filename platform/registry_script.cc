@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/registry_script_records.h"
+
 namespace platform {
 
 using namespace com;  // NOLINT: the COM names, which are macros on Windows
@@ -161,6 +163,67 @@ HRESULT RunRegistryScript(const RegistryScript& script, bool do_register,
     if (status != RegStatus::Ok) return HResultFromRegStatus(status);
   }
   return S_OK;
+}
+
+bool LoadedRegistryScript::Parse(const void* data, size_t size) {
+  texts_.clear();
+  lines_.clear();
+  if (!data) return false;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  const size_t count = size / 2;
+  size_t at = 0;
+  auto next = [&](char16_t* unit) {
+    if (at >= count) return false;
+    *unit = static_cast<char16_t>(bytes[2 * at] | bytes[2 * at + 1] << 8);
+    ++at;
+    return true;
+  };
+  auto text = [&](std::u16string* out) {
+    for (char16_t unit; next(&unit);) {
+      if (unit == 0) return true;
+      out->push_back(unit);
+    }
+    return false;
+  };
+  struct Record {
+    int depth;
+    ScriptLineKind kind;
+    ScriptKeyMode mode;
+    size_t name;
+    size_t text;  // npos: none
+  };
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  std::vector<Record> records;
+  char16_t format = 0;
+  bool ok = size % 2 == 0 && next(&format) && format == ZV_RC_SCRIPT_FORMAT;
+  while (ok && at < count) {
+    char16_t depth = 0, kind = 0, mode = 0, has_text = 0;
+    std::u16string name;
+    ok = next(&depth) && next(&kind) && next(&mode) && kind <= 1 && mode <= ZV_RC_MODE_Replaced &&
+         (kind == 0 || mode == ZV_RC_MODE_Plain) && text(&name) && next(&has_text) && has_text <= 1 &&
+         (kind == 0 || has_text == 1);
+    if (!ok) break;
+    Record record{depth, kind == 0 ? ScriptLineKind::Key : ScriptLineKind::Value, static_cast<ScriptKeyMode>(mode),
+                  texts_.size(), kNone};
+    texts_.push_back(std::move(name));
+    if (has_text) {
+      std::u16string value;
+      ok = text(&value);
+      record.text = texts_.size();
+      texts_.push_back(std::move(value));
+    }
+    records.push_back(record);
+  }
+  if (!ok) {
+    texts_.clear();
+    return false;
+  }
+  // The texts are final: the lines may point into them.
+  for (const Record& record : records) {
+    lines_.push_back({record.depth, record.kind, record.mode, texts_[record.name].c_str(),
+                      record.text == kNone ? nullptr : texts_[record.text].c_str()});
+  }
+  return true;
 }
 
 }  // namespace platform

@@ -43,6 +43,20 @@ struct RegistryScript {
   size_t count;
 };
 
+// A script read from a module resource (the records of
+// platform/registry_script_records.h); it owns the texts its lines point to.
+class LoadedRegistryScript {
+ public:
+  // Reads the records of `size` bytes; false, leaving no lines, for a wrong
+  // format, a record cut short, or a kind, mode or flag out of range.
+  bool Parse(const void* data, size_t size);
+  RegistryScript Get() const { return {lines_.data(), lines_.size()}; }
+
+ private:
+  std::vector<std::u16string> texts_;
+  std::vector<RegistryScriptLine> lines_;
+};
+
 struct ScriptReplacement {
   std::u16string name;  // without the percent signs
   std::u16string text;

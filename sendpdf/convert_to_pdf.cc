@@ -15,6 +15,7 @@
 #include "platform/temp_files.h"
 #include "sendpdf/identities.h"
 #include "sendpdf/language.h"
+#include "sendpdf/resource_ids.h"
 #include "sendpdf/resources.h"
 #include "sendpdf/sendpdf_module.h"
 
@@ -91,7 +92,7 @@ HRESULT CConvertToPDF::CreateInstance(REFIID iid, void** object) {
 }
 
 HRESULT CConvertToPDF::RunRegistryScript(bool do_register) {
-  return CSendpdfModule::Instance().RunScript(kClassScript, do_register);
+  return CSendpdfModule::Instance().RunScriptResource(ZV_IDR_CLASS_SCRIPT, do_register);
 }
 
 HRESULT CConvertToPDF::QueryInterface(REFIID iid, void** object) {

@@ -253,7 +253,7 @@ bool CZVC_Language::LoadString(uint32_t id, char16_t* buffer, int32_t capacity) 
   CZV_String16 id_text;
   id_text.Format(u"%u", id);
   FindText("Strings", id_text.c_str(), nullptr, buffer, capacity);
-  if (buffer[0] == 0 && instance_) platform::LoadStringResource(instance_, id, buffer, capacity);
+  if (buffer[0] == 0 && instance_) platform::LoadModuleString(instance_, id, buffer, capacity);
   return buffer[0] != 0 || instance_ != nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/thread_locale.h"
 #include "sendpdf/convert_to_pdf.h"
 #include "sendpdf/identities.h"
+#include "sendpdf/resource_ids.h"
 #include "sendpdf/resources.h"
 
 namespace sendpdf {
@@ -15,31 +16,17 @@ using platform::ScriptLineKind;
 
 constexpr ScriptLineKind kKey = ScriptLineKind::Key;
 constexpr ScriptLineKind kValue = ScriptLineKind::Value;
-constexpr ScriptKeyMode kPlain = ScriptKeyMode::Plain;
-constexpr ScriptKeyMode kKept = ScriptKeyMode::Kept;
-constexpr ScriptKeyMode kReplaced = ScriptKeyMode::Replaced;
 
-const RegistryScriptLine kClassLines[] = {
-    {0, kKey, kKept, u"CLSID", nullptr},
-    {1, kKey, kReplaced, u"{C5269811-4A29-4818-A4BB-111F9FC63A5F}", u"ConvertToPDF Class"},
-    {2, kKey, kPlain, u"ProgID", u"Sendpdf.ConvertToP.1"},
-    {2, kKey, kPlain, u"VersionIndependentProgID", u"Sendpdf.ConvertToPDF"},
-    {2, kKey, kReplaced, u"Programmable", nullptr},
-    {2, kKey, kPlain, u"InprocServer32", u"%MODULE%"},
-    {3, kValue, kPlain, u"ThreadingModel", u"Apartment"},
-    {2, kKey, kPlain, u"TypeLib", u"{F40A6788-6700-4A98-A209-0A91DB61498E}"},
-    {0, kKey, kKept, u"*", nullptr},
-    {1, kKey, kKept, u"ShellEx", nullptr},
-    {2, kKey, kKept, u"ContextMenuHandlers", nullptr},
-    {3, kKey, kReplaced, u"Zelvo_ConvertToPDF", u"{C5269811-4A29-4818-A4BB-111F9FC63A5F}"},
-};
-
-const RegistryScriptLine kAppIdLines[] = {
-    {0, kKey, kKept, u"AppID", nullptr},
-    {1, kKey, kPlain, u"%APPID%", u"Sendpdf"},
-    {1, kKey, kPlain, u"Sendpdf.DLL", nullptr},
-    {2, kValue, kPlain, u"AppID", u"%APPID%"},
-};
+// The compiled form of the scripts (on Windows the module's REGISTRY
+// resources of the same lines are what runs: resources_win32.cc).
+#define ZV_LINE_KEY(depth, mode, name) {depth, kKey, ScriptKeyMode::mode, u"" name, nullptr},
+#define ZV_LINE_KEY_TEXT(depth, mode, name, text) {depth, kKey, ScriptKeyMode::mode, u"" name, u"" text},
+#define ZV_LINE_VALUE(depth, name, text) {depth, kValue, ScriptKeyMode::Plain, u"" name, u"" text},
+const RegistryScriptLine kClassLines[] = {ZV_SENDPDF_CLASS_SCRIPT(ZV_LINE_KEY, ZV_LINE_KEY_TEXT, ZV_LINE_VALUE)};
+const RegistryScriptLine kAppIdLines[] = {ZV_SENDPDF_APPID_SCRIPT(ZV_LINE_KEY, ZV_LINE_KEY_TEXT, ZV_LINE_VALUE)};
+#undef ZV_LINE_KEY
+#undef ZV_LINE_KEY_TEXT
+#undef ZV_LINE_VALUE
 
 const platform::TypeLibraryInterface kInterfaces[] = {
     {&IID_IConvertToPDF, u"IConvertToPDF", u"IConvertToPDF Interface"},
@@ -86,9 +73,16 @@ HRESULT CSendpdfModule::RunScript(const platform::RegistryScript& script, bool d
   return platform::RunRegistryScript(script, do_register, replacements, scope_);
 }
 
+HRESULT CSendpdfModule::RunScriptResource(uint32_t id, bool do_register) const {
+  platform::LoadedRegistryScript holder;
+  platform::RegistryScript script = {};
+  if (!GetRegistryScript(id, &holder, &script)) return E_UNEXPECTED;
+  return RunScript(script, do_register);
+}
+
 HRESULT CSendpdfModule::Register(bool with_type_library) {
   platform::ScopedSystemLocale system_locale;
-  HRESULT result = RunScript(kAppIdScript, true);
+  HRESULT result = RunScriptResource(ZV_IDR_APPID_SCRIPT, true);
   // Each class's script, then its component categories (none are declared).
   for (size_t i = 0; Succeeded(result) && i < kObjectMapSize; ++i) result = kObjectMap[i].update_registry(true);
   if (Succeeded(result) && with_type_library) {
@@ -105,7 +99,7 @@ HRESULT CSendpdfModule::Unregister(bool with_type_library) {
   HRESULT result = S_OK;
   for (size_t i = 0; Succeeded(result) && i < kObjectMapSize; ++i) result = kObjectMap[i].update_registry(false);
   if (Succeeded(result) && with_type_library) result = platform::UnregisterTypeLibrary(kSendpdfTypeLibrary, scope_);
-  if (Succeeded(result)) result = RunScript(kAppIdScript, false);
+  if (Succeeded(result)) result = RunScriptResource(ZV_IDR_APPID_SCRIPT, false);
   return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/com.h"  // first: on Windows it brings the system's names
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/com_server.h"
@@ -46,6 +47,9 @@ class CSendpdfModule {
   bool AddAppIdReplacement(std::vector<platform::ScriptReplacement>* replacements) const;
   // Runs a script with the replacements in the current scope.
   HRESULT RunScript(const platform::RegistryScript& script, bool do_register) const;
+  // Runs registry script `id` as the module carries it (GetRegistryScript);
+  // E_UNEXPECTED when it is missing or malformed.
+  HRESULT RunScriptResource(uint32_t id, bool do_register) const;
 
  private:
   ComModule com_module_;

@@ -1,11 +1,13 @@
 #include "sendpdf/resources.h"
 
+#include "sendpdf/sendpdf_module.h"
+
 namespace sendpdf {
 namespace {
 
 const platform::StringResource kStrings[] = {
-    {IDS_CONVERT_TO_PDF, u"Convert to PDF in Zelvo KestravPDF"},
-    {IDS_COMBINE_FILES, u"Combine supported files in Zelvo KestravPDF..."},
+    {IDS_CONVERT_TO_PDF, u"" ZV_TEXT_CONVERT_TO_PDF},
+    {IDS_COMBINE_FILES, u"" ZV_TEXT_COMBINE_FILES},
 };
 
 // Menu images, 16 by 16: a page with a red band, and two pages combined.
@@ -39,5 +41,11 @@ const platform::ResourceModule kModule = {
 }  // namespace
 
 platform::ModuleInstance SendpdfInstance() { return &kModule; }
+
+bool GetRegistryScript(uint32_t id, platform::LoadedRegistryScript*, platform::RegistryScript* script) {
+  if (id != ZV_IDR_CLASS_SCRIPT && id != ZV_IDR_APPID_SCRIPT) return false;
+  *script = id == ZV_IDR_CLASS_SCRIPT ? kClassScript : kAppIdScript;
+  return true;
+}
 
 }  // namespace sendpdf
