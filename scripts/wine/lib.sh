@@ -49,6 +49,27 @@ zv_value() {
   tr -d '\r' <<<"$out" | sed -n 's/^    .*    \(REG_[A-Z_]*\)    \(.*\)$/\1 \2/p' | head -n 1
 }
 
+# A key's whole subtree as reg shows it (CRs and blank lines dropped), the
+# key's own name written as KEY, so that trees under different roots compare;
+# "missing" when the key does not exist. Give the root as HKLM, HKCU or HKCR.
+zv_tree() {
+  local out status=0
+  out="$(wine reg query "$1" /s </dev/null 2>/dev/null)" || status=$?
+  if ((status == 1)); then
+    echo missing
+    return
+  fi
+  local top="$1"
+  case "$top" in
+    HKLM\\*) top="HKEY_LOCAL_MACHINE${top#HKLM}" ;;
+    HKCU\\*) top="HKEY_CURRENT_USER${top#HKCU}" ;;
+    HKCR\\*) top="HKEY_CLASSES_ROOT${top#HKCR}" ;;
+  esac
+  # Through the environment: awk -v would take the backslashes as escapes.
+  tr -d '\r' <<<"$out" | ZV_TOP="$top" awk 'BEGIN { top = ENVIRON["ZV_TOP"] }
+    NF == 0 { next } index($0, top) == 1 { $0 = "KEY" substr($0, length(top) + 1) } { print }'
+}
+
 zv_reg() {  # runs reg quietly, failing the script when it fails
   if ! wine reg "$@" </dev/null >/dev/null 2>&1; then
     echo "reg $* failed" >&2
