@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/registry_script.h"
+#include "platform/registry_script_records.h"
 #include "platform/registry_tree.h"
 #include "sendpdf/exports.h"
+#include "sendpdf/resource_ids.h"
 #include "sendpdf/sendpdf_module.h"
 #include "sendpdf/tests/server_fixture.h"
 
@@ -245,3 +248,59 @@ TEST(DllInstallTest, PerUserCommandText) {
 
 }  // namespace
 }  // namespace sendpdf_test
+
+// The records the Windows image carries are written from the same lists as
+// the compiled tables; read back, they give the same lines.
+TEST(RegistryScriptResourceTest, RecordsOfTheScriptsReadBackAsTheCompiledTables) {
+  std::u16string units;
+  auto add = [&units](int depth, int kind, int mode, const char16_t* name, const char16_t* text) {
+    units += {static_cast<char16_t>(depth), static_cast<char16_t>(kind), static_cast<char16_t>(mode)};
+    units += name;
+    units.push_back(0);
+    units.push_back(text ? 1 : 0);
+    if (text) {
+      units += text;
+      units.push_back(0);
+    }
+  };
+#define ZV_TEST_KEY(d, m, n) add(d, 0, ZV_RC_MODE_##m, u"" n, nullptr);
+#define ZV_TEST_KEY_TEXT(d, m, n, t) add(d, 0, ZV_RC_MODE_##m, u"" n, u"" t);
+#define ZV_TEST_VALUE(d, n, t) add(d, 1, 0, u"" n, u"" t);
+  struct Case {
+    const platform::RegistryScript* compiled;
+    std::u16string units;
+  };
+  std::vector<Case> cases;
+  units = {ZV_RC_SCRIPT_FORMAT};
+  ZV_SENDPDF_CLASS_SCRIPT(ZV_TEST_KEY, ZV_TEST_KEY_TEXT, ZV_TEST_VALUE)
+  cases.push_back({&sendpdf::kClassScript, units});
+  units = {ZV_RC_SCRIPT_FORMAT};
+  ZV_SENDPDF_APPID_SCRIPT(ZV_TEST_KEY, ZV_TEST_KEY_TEXT, ZV_TEST_VALUE)
+  cases.push_back({&sendpdf::kAppIdScript, units});
+#undef ZV_TEST_KEY
+#undef ZV_TEST_KEY_TEXT
+#undef ZV_TEST_VALUE
+  for (const Case& c : cases) {
+    std::vector<unsigned char> bytes;
+    for (char16_t unit : c.units) {
+      bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
+      bytes.push_back(static_cast<unsigned char>(unit >> 8));
+    }
+    platform::LoadedRegistryScript loaded;
+    ASSERT_TRUE(loaded.Parse(bytes.data(), bytes.size()));
+    const platform::RegistryScript read = loaded.Get();
+    ASSERT_EQ(read.count, c.compiled->count);
+    for (size_t i = 0; i < read.count; ++i) {
+      const platform::RegistryScriptLine& a = read.lines[i];
+      const platform::RegistryScriptLine& b = c.compiled->lines[i];
+      EXPECT_EQ(a.depth, b.depth) << i;
+      EXPECT_EQ(a.kind, b.kind) << i;
+      EXPECT_EQ(a.mode, b.mode) << i;
+      EXPECT_EQ(std::u16string(a.name), std::u16string(b.name)) << i;
+      EXPECT_EQ(a.text == nullptr, b.text == nullptr) << i;
+      if (a.text && b.text) {
+        EXPECT_EQ(std::u16string(a.text), std::u16string(b.text)) << i;
+      }
+    }
+  }
+}
