@@ -34,7 +34,8 @@ class Win32Launcher final : public Launcher {
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(WideZ(path), WideBuffer(&command_line[0]), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessW(WideZ(path), WideBuffer(&command_line[0]), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
       return false;
     }
     // The program runs on its own; nothing waits for it.
