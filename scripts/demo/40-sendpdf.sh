@@ -3,6 +3,7 @@
 # (a language file enciphered here), "Convert" invoked, and what the stand-in
 # editor received.
 set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export ZV_REGISTRY_FILE="$work/registry.reg"
@@ -41,32 +42,17 @@ ZV_DEBUG_OUTPUT=- "$shellsim" menu "$module" report.PDF notes.txt budget.xlsx ar
 
 echo "--- the French language file, enciphered with the language-file key"
 mkdir -p "$install/lang/fr_fr"
-python3 - "$install/lang/fr_fr/lang_fr_fr.xml" <<'PY'
-import sys
-text = '''<?xml version="1.0" encoding="UTF-8"?>
+french="$install/lang/fr_fr/lang_fr_fr.xml"
+python3 "$here/../resources/rc4.py" "Quill Cipher Locale Bundles" >"$french" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
 <Language name="French">
   <Strings>
     <Item id="102" text="Convertir en PDF avec Zelvo KestravPDF"/>
     <Item id="104" text="Combiner les fichiers pris en charge dans Zelvo KestravPDF..."/>
   </Strings>
 </Language>
-'''.encode("utf-8")
-key = b"Quill Cipher Locale Bundles"
-s = list(range(256))
-j = 0
-for i in range(256):
-    j = (j + s[i] + key[i % len(key)]) % 256
-    s[i], s[j] = s[j], s[i]
-i = j = 0
-out = bytearray()
-for byte in text:
-    i = (i + 1) % 256
-    j = (j + s[i]) % 256
-    s[i], s[j] = s[j], s[i]
-    out.append(byte ^ s[(s[i] + s[j]) % 256])
-open(sys.argv[1], "wb").write(out)
-print("%d bytes, starting %s" % (len(out), out[:8].hex()))
-PY
+XML
+echo "$(stat -c %s "$french") bytes, starting $(head -c 8 "$french" | od -An -tx1 | tr -d ' ')"
 cat >> "$ZV_REGISTRY_FILE" <<'REG'
 
 [HKEY_CURRENT_USER\Software\Zelvo Software\Zelvo KestravPDF 6.0\Preferences\Languages]

@@ -144,32 +144,14 @@ zv_check "menu for the default verb only" "$unchanged_menu
 $not_implemented" "$(harness menu --default-only 'C:\docs\notes.txt')"
 
 # French, chosen through the registry, from an RC4-enciphered language file
-# (enciphered here by an RC4 of the test's own, with the key's default).
+# (enciphered here by an RC4 apart from the project's, with the key's default).
 french_convert="Convertir en PDF dans Zelvo KestravPDF"
 french_combine="Fusionner les fichiers acceptés dans Zelvo KestravPDF..."
 mkdir -p "$root/Zelvo/lang/fr_fr"
 french_xml="<?xml version=\"1.0\" encoding=\"UTF-8\"?>
 <Language><Strings><Item id=\"102\" text=\"$french_convert\"/><Item id=\"104\" text=\"$french_combine\"/></Strings></Language>"
-encipher() {  # encipher KEY < plain > enciphered
-  python3 -c '
-import sys
-key = sys.argv[1].encode()
-data = sys.stdin.buffer.read()
-s = list(range(256))
-j = 0
-for i in range(256):
-    j = (j + s[i] + key[i % len(key)]) % 256
-    s[i], s[j] = s[j], s[i]
-i = j = 0
-out = bytearray()
-for byte in data:
-    i = (i + 1) % 256
-    j = (j + s[i]) % 256
-    s[i], s[j] = s[j], s[i]
-    out.append(byte ^ s[(s[i] + s[j]) % 256])
-sys.stdout.buffer.write(bytes(out))' "$1"
-}
-printf '%s' "$french_xml" | encipher 'Quill Cipher Locale Bundles' >"$root/Zelvo/lang/fr_fr/lang_fr_fr.xml"
+rc4="$(dirname "$0")/../../../scripts/resources/rc4.py"
+printf '%s' "$french_xml" | python3 "$rc4" 'Quill Cipher Locale Bundles' >"$root/Zelvo/lang/fr_fr/lang_fr_fr.xml"
 zv_reg add "$languages" /v nChooseLan /d 1 /f
 zv_reg add "$languages" /v langid /d 49014 /f
 zv_check "menu in French" "$(menu_of "$french_convert" "$french_combine")
