@@ -5,6 +5,7 @@
 #include "codec/basic_module.h"
 #include "codec/fax_module.h"
 #include "codec/flate_module.h"
+#include "codec/jbig2/jbig2_module.h"
 
 CCodec_ModuleSet* CCodec_ModuleSet::Create() {
   void* block = ZV_Allocate(1, sizeof(CCodec_ModuleSet), 0);
@@ -25,7 +26,7 @@ CCodec_ModuleSet::CCodec_ModuleSet() {
   fax_ = new CCodec_FaxModule;
   // JPEG module joins here, its external provider null: jpeg_ = new CCodec_JpegModule.
   // JPEG 2000 module joins here: jpx_ = new CCodec_JpxModule.
-  // JBIG2 module joins here, with its callback object: jbig2_ = new CCodec_Jbig2Module.
+  jbig2_ = new CCodec_Jbig2Module;
   // ICC module joins here, with its two empty caches: icc_ = new CCodec_IccModule.
   // PNG, GIF and BMP modules join here, each with a zeroed 256-byte error text.
   // TIFF module joins here: tiff_ = new CCodec_TiffModule.
@@ -39,6 +40,8 @@ CCodec_ModuleSet::~CCodec_ModuleSet() {
   delete fax_;
   // The JPEG module is deleted here when it joins.
   delete flate_;
-  // ICC, JPEG 2000, JBIG2, TIFF, PNG, GIF and BMP modules are deleted here,
-  // in that order, when they join.
+  // The ICC and JPEG 2000 modules are deleted here when they join.
+  delete jbig2_;
+  // The TIFF, PNG, GIF and BMP modules are deleted here, in that order, when
+  // they join.
 }

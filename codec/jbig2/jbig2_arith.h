@@ -61,8 +61,18 @@ class CJBig2_MQDecoder : public CJBig2_Object {
   // INITDEC (T.88 E.3.5) at the reader's byte position.
   CJBig2_MQDecoder(CJBig2_Module* module, CJBig2_BitReader* reader, uint32_t fill_limit = kMaxFillBytes);
 
+  // Loop steps (height classes, symbol instances) a procedure may take once
+  // the decoder runs on fill: a decision in a well-trained context takes
+  // almost no bits, so fill bytes alone would let a loop whose count comes
+  // from the data (up to 2^32 instances) run for hours. Real data ends within
+  // a few bytes of its last decisions, far below this many steps.
+  static constexpr uint32_t kMaxStepsPastData = 1 << 16;
+
   int32_t Decode(CJBig2_ArithContext* cx) { return DecodeBit(state_, cx); }
   bool IsExhausted() const { return IsExhausted(state_); }
+  // Whether fill has been fed: the data (or the segment, at its marker) has
+  // ended, and every later decision comes from fill.
+  bool IsPastData() const { return state_.fill != 0; }
   bool IsExhausted(const State& state) const { return state.fill > fill_limit_; }
   // Hands the byte position reached back to the reader (the position of the
   // last byte read; the caller then aligns and skips the marker).

@@ -13,6 +13,9 @@
 #include "codec/jbig2/jbig2_segment.h"
 #include "codec/scanline_decoder.h"
 
+struct JBig2SymbolCode;
+class CJBig2_SymbolSet;
+
 class CJBig2_DocDecoder : public CJBig2_Object {
  public:
   enum Organisation : int32_t {
@@ -61,6 +64,17 @@ class CJBig2_DocDecoder : public CJBig2_Object {
   // referred order; numbers that name no segment are skipped.
   CJBig2_SegmentRecord* FindReferredSegment(const CJBig2_SegmentRecord* segment, uint8_t type, int32_t n) const;
 
+  // Whether the page may still grow: its height was not known up front
+  // (striped, height 0xFFFFFFFF) and its end has not been reached.
+  bool IsPageHeightOpen() const {
+    return !page_infos_.empty() && in_page_ && page_infos_.back()->height == CJBig2_PageInfo::kUnknownHeight;
+  }
+
+  // The symbol ID Huffman codes of a text region (T.88 7.4.3.1.7) at the
+  // reader: `count` codes in a block from the reader's module (free it with
+  // the module's Free), or null when the table is bad or memory runs out.
+  static JBig2SymbolCode* DecodeSymbolIdTable(CJBig2_BitReader* reader, uint32_t count);
+
   // Segment level (jbig2_segment.cc).
   int32_t ParseSegmentHeader(CJBig2_SegmentRecord* segment);
   int32_t ParseSegmentData(CJBig2_SegmentRecord* segment, IZV_PauseCheck* pause);
@@ -99,6 +113,20 @@ class CJBig2_DocDecoder : public CJBig2_Object {
   int32_t ParseGenericRegionSegment(CJBig2_SegmentRecord* segment, IZV_PauseCheck* pause);
   int32_t ParseRefinementRegionSegment(CJBig2_SegmentRecord* segment);
   bool CheckInPage();
+  // Handlers of the dictionary and region segments beside their procedures
+  // (jbig2_symbol_dict.cc, jbig2_text_region.cc, jbig2_pattern_dict.cc,
+  // jbig2_halftone_region.cc).
+  int32_t ParseSymbolDictSegment(CJBig2_SegmentRecord* segment);
+  int32_t ParseTextRegionSegment(CJBig2_SegmentRecord* segment);
+  int32_t ParsePatternDictSegment(CJBig2_SegmentRecord* segment);
+  int32_t ParseHalftoneRegionSegment(CJBig2_SegmentRecord* segment);
+  // The symbols of the dictionaries a segment refers to, concatenated in
+  // referred order (pointers into their sets; free the array with the
+  // module's Free), and the last of those dictionaries. False when a
+  // referred-to segment is missing, a referred-to dictionary has not been
+  // decoded, or memory runs out (*symbols is then null).
+  bool GatherSymbols(const CJBig2_SegmentRecord* segment, uint32_t* count, CJBig2_Bitmap*** symbols,
+                     const CJBig2_SymbolSet** last);
 
   CJBig2_DocDecoder* global_decoder_ = nullptr;
   int32_t organisation_;

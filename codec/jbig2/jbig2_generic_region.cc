@@ -21,7 +21,7 @@ struct Shape<0> {
   static constexpr bool kRow2 = true;
   static constexpr uint32_t kAtMask = 0x8C10;
   static uint32_t Initial(uint32_t up1, uint32_t up2) { return (((up2 >> 5) & 7) << 11) | (up1 & 0xF0); }
-  static uint32_t At(const CJBig2_Bitmap* image, int32_t x, int32_t y, const int8_t* at) {
+  static uint32_t At(const CJBig2_Bitmap* image, int32_t x, int32_t y, const int16_t* at) {
     return (static_cast<uint32_t>(image->GetPixel(x + at[0], y + at[1])) << 4) |
            (static_cast<uint32_t>(image->GetPixel(x + at[2], y + at[3])) << 10) |
            (static_cast<uint32_t>(image->GetPixel(x + at[4], y + at[5])) << 11) |
@@ -36,7 +36,7 @@ struct Shape<1> {
   static constexpr bool kRow2 = true;
   static constexpr uint32_t kAtMask = 0x8;
   static uint32_t Initial(uint32_t up1, uint32_t up2) { return (((up2 >> 5) & 7) << 9) | (((up1 >> 4) & 0xF) << 3); }
-  static uint32_t At(const CJBig2_Bitmap* image, int32_t x, int32_t y, const int8_t* at) {
+  static uint32_t At(const CJBig2_Bitmap* image, int32_t x, int32_t y, const int16_t* at) {
     return static_cast<uint32_t>(image->GetPixel(x + at[0], y + at[1])) << 3;
   }
 };
@@ -48,7 +48,7 @@ struct Shape<2> {
   static constexpr bool kRow2 = true;
   static constexpr uint32_t kAtMask = 0x4;
   static uint32_t Initial(uint32_t up1, uint32_t up2) { return (((up2 >> 6) & 3) << 7) | (((up1 >> 5) & 7) << 2); }
-  static uint32_t At(const CJBig2_Bitmap* image, int32_t x, int32_t y, const int8_t* at) {
+  static uint32_t At(const CJBig2_Bitmap* image, int32_t x, int32_t y, const int16_t* at) {
     return static_cast<uint32_t>(image->GetPixel(x + at[0], y + at[1])) << 2;
   }
 };
@@ -60,7 +60,7 @@ struct Shape<3> {
   static constexpr bool kRow2 = false;
   static constexpr uint32_t kAtMask = 0x10;
   static uint32_t Initial(uint32_t up1, uint32_t) { return ((up1 >> 5) & 7) << 4; }
-  static uint32_t At(const CJBig2_Bitmap* image, int32_t x, int32_t y, const int8_t* at) {
+  static uint32_t At(const CJBig2_Bitmap* image, int32_t x, int32_t y, const int16_t* at) {
     return static_cast<uint32_t>(image->GetPixel(x + at[0], y + at[1])) << 4;
   }
 };
@@ -68,7 +68,7 @@ struct Shape<3> {
 // The context of the typical-prediction bit SLTP (T.88 6.2.5.7).
 constexpr uint32_t kSltpContext[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
 
-using RowDecoder = void (*)(CJBig2_MQDecoder::State&, CJBig2_ArithContext*, CJBig2_Bitmap*, int32_t, const int8_t*,
+using RowDecoder = void (*)(CJBig2_MQDecoder::State&, CJBig2_ArithContext*, CJBig2_Bitmap*, int32_t, const int16_t*,
                             const CJBig2_Bitmap*);
 
 // Decodes row y. Rows above are read a byte at a time (their padding bits
@@ -77,7 +77,7 @@ using RowDecoder = void (*)(CJBig2_MQDecoder::State&, CJBig2_ArithContext*, CJBi
 // pixel may point at it.
 template <int kTemplate, bool kNominal, bool kSkip>
 void DecodeRow(CJBig2_MQDecoder::State& s, CJBig2_ArithContext* contexts, CJBig2_Bitmap* image, int32_t y,
-               const int8_t* at, const CJBig2_Bitmap* skip) {
+               const int16_t* at, const CJBig2_Bitmap* skip) {
   using T = Shape<kTemplate>;
   const int32_t width = image->width;
   const int32_t stride = image->stride;

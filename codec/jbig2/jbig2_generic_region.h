@@ -54,7 +54,10 @@ class CJBig2_GenericRegionProc : public CJBig2_Object {
   bool TPGDON = false;
   bool USESKIP = false;
   const CJBig2_Bitmap* SKIP = nullptr;  // not owned
-  int8_t GBAT[8] = {};                  // A1x, A1y, ... A4x, A4y; templates 1 to 3 use A1 only
+  // A1x, A1y, ... A4x, A4y; templates 1 to 3 use A1 only. Wider than the
+  // 8 bits a segment header gives them: a pattern dictionary puts A1 at
+  // (-HDPW, 0) with HDPW up to 255.
+  int16_t GBAT[8] = {};
 
  private:
   bool HasNominalAt() const;

@@ -60,29 +60,6 @@ const JBig2StandardTable& JBig2_GetStandardTable(int32_t number) {
   return kStandardTables[number - 1];
 }
 
-void JBig2_AssignPrefixCodes(CJBig2_CodeTable::Line* lines, uint32_t count) {
-  constexpr int32_t kMax = CJBig2_CodeTable::kMaxPrefixLength;
-  uint64_t lencount[kMax + 1] = {};
-  int32_t longest = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    const int32_t length = lines[i].PREFLEN;
-    if (length > 0 && length <= kMax) {
-      ++lencount[length];
-      if (length > longest) longest = length;
-    }
-  }
-  // Oversubscribed lengths give codes wider than their length; 64 bits hold
-  // them (at most 2^32 lines times 2^32), and such lines can never match.
-  uint64_t firstcode = 0;
-  for (int32_t length = 1; length <= longest; ++length) {
-    firstcode = (firstcode + lencount[length - 1]) << 1;
-    uint64_t code = firstcode;
-    for (uint32_t i = 0; i < count; ++i) {
-      if (lines[i].PREFLEN == length) lines[i].code = code++;
-    }
-  }
-}
-
 void CJBig2_CodeTable::Release() {
   if (lines) GetModule()->Free(lines);
   lines = nullptr;

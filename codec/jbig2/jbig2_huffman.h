@@ -69,8 +69,32 @@ class CJBig2_CodeTable : public CJBig2_Object {
 };
 
 // T.88 B.3: codes in order of length, then of line, for lines of length 1 and
-// up; lines of length 0 get none.
-void JBig2_AssignPrefixCodes(CJBig2_CodeTable::Line* lines, uint32_t count);
+// up; lines of length 0 get none. `Line` has an int32_t PREFLEN and a
+// uint64_t code (table lines, symbol ID codes).
+template <class Line>
+void JBig2_AssignPrefixCodes(Line* lines, uint32_t count) {
+  constexpr int32_t kMax = CJBig2_CodeTable::kMaxPrefixLength;
+  uint64_t lencount[kMax + 1] = {};
+  int32_t longest = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t length = lines[i].PREFLEN;
+    if (length > 0 && length <= kMax) {
+      ++lencount[length];
+      if (length > longest) longest = length;
+    }
+  }
+  // Oversubscribed lengths give codes wider than their length; 64 bits hold
+  // them (at most 2^32 lines times 2^32), and such lines can never match.
+  uint64_t firstcode = 0;
+  for (int32_t length = 1; length <= longest; ++length) {
+    firstcode = (firstcode + lencount[length - 1]) << 1;
+    if (lencount[length] == 0) continue;
+    uint64_t code = firstcode;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (lines[i].PREFLEN == length) lines[i].code = code++;
+    }
+  }
+}
 
 class CJBig2_CodeTableReader : public CJBig2_Object {
  public:
@@ -81,4 +105,27 @@ class CJBig2_CodeTableReader : public CJBig2_Object {
 
  private:
   CJBig2_BitReader* reader_;
+};
+
+// The standard tables one segment uses, each built on first use and freed
+// with the set.
+class CJBig2_StandardTables {
+ public:
+  explicit CJBig2_StandardTables(CJBig2_Module* module) : module_(module) {}
+  ~CJBig2_StandardTables() {
+    for (CJBig2_CodeTable* table : tables_) CJBig2_CodeTable::Destroy(table);
+  }
+  CJBig2_StandardTables(const CJBig2_StandardTables&) = delete;
+  CJBig2_StandardTables& operator=(const CJBig2_StandardTables&) = delete;
+
+  // Table B.`number` (1 to 15), or null when memory runs out.
+  const CJBig2_CodeTable* Get(int32_t number) {
+    CJBig2_CodeTable*& table = tables_[number - 1];
+    if (!table) table = CJBig2_CodeTable::CreateStandard(module_, number);
+    return table;
+  }
+
+ private:
+  CJBig2_Module* module_;
+  CJBig2_CodeTable* tables_[15] = {};
 };

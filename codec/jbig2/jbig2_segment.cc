@@ -1,6 +1,7 @@
 // Segment headers, the dispatch of segment data by type, and the handlers of
 // the page-level segments, tables segments, generic regions and generic
-// refinement regions.
+// refinement regions (the dictionary, text and halftone handlers live beside
+// their procedures).
 #include "codec/jbig2/jbig2_segment.h"
 
 #include <algorithm>
@@ -8,7 +9,9 @@
 #include "codec/jbig2/jbig2_arith.h"
 #include "codec/jbig2/jbig2_doc_decoder.h"
 #include "codec/jbig2/jbig2_generic_region.h"
+#include "codec/jbig2/jbig2_pattern_dict.h"
 #include "codec/jbig2/jbig2_refinement_region.h"
+#include "codec/jbig2/jbig2_symbol_dict.h"
 
 CJBig2_SegmentRecord::~CJBig2_SegmentRecord() {
   GetModule()->Free(referred);
@@ -24,8 +27,12 @@ void CJBig2_SegmentRecord::SetResult(JBig2ResultKind kind, void* object) {
       case JBIG2_RESULT_CODE_TABLE:
         CJBig2_CodeTable::Destroy(static_cast<CJBig2_CodeTable*>(result));
         break;
-      // Symbol sets (kind 2) and pattern sets (kind 3) join here with their
-      // decoders, each released by its own operation; no segment holds one yet.
+      case JBIG2_RESULT_SYMBOL_SET:
+        CJBig2_SymbolSet::Destroy(static_cast<CJBig2_SymbolSet*>(result));
+        break;
+      case JBIG2_RESULT_PATTERN_SET:
+        CJBig2_PatternSet::Destroy(static_cast<CJBig2_PatternSet*>(result));
+        break;
       default:
         GetModule()->Free(result);
         break;
@@ -111,24 +118,19 @@ bool CJBig2_DocDecoder::CheckInPage() {
 int32_t CJBig2_DocDecoder::ParseSegmentData(CJBig2_SegmentRecord* segment, IZV_PauseCheck* pause) {
   switch (segment->GetType()) {
     case JBIG2_SYMBOL_DICTIONARY:
-      // The symbol dictionary handler (ParseSymbolDictSegment) joins here;
-      // until then such a segment cannot be decoded.
-      return JBIG2_ERROR_FATAL;
+      return ParseSymbolDictSegment(segment);
     case JBIG2_INTERMEDIATE_TEXT_REGION:
     case JBIG2_IMMEDIATE_TEXT_REGION:
     case JBIG2_IMMEDIATE_LOSSLESS_TEXT_REGION:
       if (!CheckInPage()) return JBIG2_ERROR_FATAL;
-      // The text region handler (ParseTextRegionSegment) joins here.
-      return JBIG2_ERROR_FATAL;
+      return ParseTextRegionSegment(segment);
     case JBIG2_PATTERN_DICTIONARY:
-      // The pattern dictionary handler (ParsePatternDictSegment) joins here.
-      return JBIG2_ERROR_FATAL;
+      return ParsePatternDictSegment(segment);
     case JBIG2_INTERMEDIATE_HALFTONE_REGION:
     case JBIG2_IMMEDIATE_HALFTONE_REGION:
     case JBIG2_IMMEDIATE_LOSSLESS_HALFTONE_REGION:
       if (!CheckInPage()) return JBIG2_ERROR_FATAL;
-      // The halftone region handler (ParseHalftoneRegionSegment) joins here.
-      return JBIG2_ERROR_FATAL;
+      return ParseHalftoneRegionSegment(segment);
     case JBIG2_INTERMEDIATE_GENERIC_REGION:
     case JBIG2_IMMEDIATE_GENERIC_REGION:
     case JBIG2_IMMEDIATE_LOSSLESS_GENERIC_REGION:
@@ -177,9 +179,11 @@ int32_t CJBig2_DocDecoder::ParseRegionInfo(JBig2RegionInfo* info) {
 bool CJBig2_DocDecoder::ComposeRegion(const CJBig2_Bitmap* region, const JBig2RegionInfo& info,
                                       const JBig2Rect* rows) {
   if (!page_ || !region) return true;
-  if (!buffer_mode_ && !page_infos_.empty() && page_infos_.back()->striped) {
+  if (!buffer_mode_ && page_->owned && !page_infos_.empty() && page_infos_.back()->striped) {
     // A striped page grows to take the region, within the bitmap size cap
-    // (beyond it the region is drawn clipped to the page as it is).
+    // (beyond it the region is drawn clipped to the page as it is). A page
+    // whose block went to the caller during a pause does not move: the
+    // region is drawn clipped to it.
     const int64_t bottom = static_cast<int64_t>(info.y) + std::max(info.height, 0);
     if (bottom > page_->height && bottom <= INT32_MAX &&
         CJBig2_Bitmap::WithinLimits(page_->width, static_cast<int32_t>(bottom)) &&

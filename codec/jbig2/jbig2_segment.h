@@ -63,6 +63,9 @@ inline bool JBig2_IsIntermediateRegion(uint8_t type) {
          type == JBIG2_INTERMEDIATE_GENERIC_REGION || type == JBIG2_INTERMEDIATE_REFINEMENT_REGION;
 }
 
+class CJBig2_SymbolSet;
+class CJBig2_PatternSet;
+
 class CJBig2_SegmentRecord : public CJBig2_Object {
  public:
   // At most this many referred-to segments.
@@ -85,6 +88,12 @@ class CJBig2_SegmentRecord : public CJBig2_Object {
   }
   CJBig2_CodeTable* GetCodeTable() const {
     return result_kind == JBIG2_RESULT_CODE_TABLE ? static_cast<CJBig2_CodeTable*>(result) : nullptr;
+  }
+  CJBig2_SymbolSet* GetSymbolSet() const {
+    return result_kind == JBIG2_RESULT_SYMBOL_SET ? static_cast<CJBig2_SymbolSet*>(result) : nullptr;
+  }
+  CJBig2_PatternSet* GetPatternSet() const {
+    return result_kind == JBIG2_RESULT_PATTERN_SET ? static_cast<CJBig2_PatternSet*>(result) : nullptr;
   }
   // Replaces the result (the old one is freed).
   void SetResult(JBig2ResultKind kind, void* object);

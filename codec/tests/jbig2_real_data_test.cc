@@ -1,12 +1,14 @@
-// The JBIG2 decoder on real files that others encoded, against the pages
-// their references hold (see ../shared/testdata/README.md for where each
-// reference comes from: jbig2dec's output, or the source bitmap where
-// jbig2dec is wrong).
+// The JBIG2 module on real files that others encoded, against the pages
+// their references hold (see ../shared/testdata/README.md and
+// jbig2/large/README.md for where each reference comes from: jbig2dec's
+// output, or the source bitmap where jbig2dec is wrong).
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "codec/tests/jbig2_encoder.h"
 #include "codec/tests/jbig2_test_support.h"
@@ -14,90 +16,98 @@
 
 namespace {
 
+using jbig2_test::AlwaysPause;
 using jbig2_test::Bytes;
 using jbig2_test::DecodeFirstPage;
 using jbig2_test::Decoded;
+using jbig2_test::ModuleDecodeEmbedded;
+using jbig2_test::ModuleDecodeFile;
+using jbig2_test::ModuleDecoded;
+using jbig2_test::Page;
 using jbig2_test::ParsePbm;
 using jbig2_test::RecordingModule;
 
-// Files of jbig2/ whose segments are generic regions, refinement regions,
-// stripes, unknown page heights, end-of-stripe or trailing data, extension
-// segments and composite operators.
-const char* const kGenericFiles[] = {
-    "bitmap",
-    "bitmap-composite-and-xnor",
-    "bitmap-composite-and-xnor-refine",
-    "bitmap-composite-or-xor-replace",
-    "bitmap-composite-or-xor-replace-refine",
-    "bitmap-customat-tpgdon",
-    "bitmap-initially-unknown-size",
-    "bitmap-p32-eof",
-    "bitmap-refine",
-    "bitmap-refine-customat",
-    "bitmap-refine-page-subrect",
-    "bitmap-refine-refine",
-    "bitmap-refine-template1",
-    "bitmap-refine-template1-tpgron",
-    "bitmap-refine-tpgron",
-    "bitmap-stripe",
-    "bitmap-stripe-initially-unknown-height",
-    "bitmap-stripe-single",
-    "bitmap-template1",
-    "bitmap-template1-customat",
-    "bitmap-template1-customat-tpgdon",
-    "bitmap-template1-tpgdon",
-    "bitmap-template2-customat",
-    "bitmap-template2-customat-tpgdon",
-    "bitmap-template2-tpgdon",
-    "bitmap-template3",
-    "bitmap-template3-customat",
-    "bitmap-template3-tpgdon",
-    "bitmap-tpgdon",
-    "bitmap-trailing-7fff-stripped",
-    "bitmap-trailing-7fff-stripped-harder-refine",
-};
-
-// Deferred until symbol dictionaries, text regions, pattern dictionaries and
-// halftone regions are decoded: every other file of jbig2/ (annex-h,
-// bitmap-symbol-*, bitmap-halftone-*, bitmap-composite-and-xnor-halftone,
-// bitmap-composite-or-xor-replace-text) and the *.sym.* files of jbig2/large/.
-// MMR generic regions: none of these files has one (the one MMR file,
-// bitmap-halftone-10bpp-mmr, is a halftone region); MmrRegionsOfRealG4Data
-// takes real MMR data from a G4 TIFF instead.
-
 Bytes Read(const std::string& name) { return testdata::Read("jbig2/" + name); }
 
-TEST(Jbig2RealDataTest, GenericAndRefinementFilesMatchTheirReferences) {
+// Every file of jbig2/ (symbol dictionaries and text regions, arithmetic and
+// Huffman, with refinement and aggregation, custom tables, context reuse,
+// halftones over pattern dictionaries, generic and refinement regions,
+// stripes) gives its reference page through the module: in one call, and
+// progressively with a pause object that asks to pause at every row and
+// segment. annex-h.jbig2 holds three pages; the first is decoded.
+TEST(Jbig2RealDataTest, EveryFileMatchesItsReferenceThroughTheModule) {
   ZV_REQUIRE_TESTDATA();
-  for (const char* name : kGenericFiles) {
-    RecordingModule module;
-    const Decoded decoded = DecodeFirstPage(&module, Read(std::string(name) + ".jbig2"), 0);
-    EXPECT_EQ(decoded.result, 0) << name;
-    EXPECT_EQ(decoded.status, 4) << name;
-    EXPECT_TRUE(decoded.page == ParsePbm(Read(std::string(name) + ".pbm"))) << name;
-    EXPECT_TRUE(module.errors.empty()) << name << ": " << (module.errors.empty() ? "" : module.errors[0]);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(testdata::Path("jbig2"))) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".jbig2") names.push_back(name.substr(0, name.size() - 6));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names.size(), 82u);
+  CCodec_Jbig2Module module;
+  for (const std::string& name : names) {
+    const Bytes file = Read(name + ".jbig2");
+    const Page expected = ParsePbm(Read(name == "annex-h" ? "annex-h.page1.pbm" : name + ".pbm"));
+    ASSERT_GT(expected.width, 0) << name;
+    const ModuleDecoded whole = ModuleDecodeFile(&module, file, nullptr, true);
+    EXPECT_EQ(whole.status, 4) << name;
+    EXPECT_TRUE(whole.page == expected) << name;
+    AlwaysPause pause;
+    const ModuleDecoded paused = ModuleDecodeFile(&module, file, &pause);
+    EXPECT_EQ(paused.status, 4) << name;
+    EXPECT_TRUE(paused.page == expected) << name;
   }
 }
 
-// Full pages by jbig2enc: files with a header, and the embedded page stream
-// a PDF holds (no end of page: the page ends with the data).
-TEST(Jbig2RealDataTest, LargeGenericPagesMatchTheirReferences) {
+// Full pages by jbig2enc in generic and symbol mode: files with a header,
+// and the embedded streams a PDF holds (a page stream, with a globals stream
+// holding the symbol dictionary in symbol mode; no end of page). Embedded
+// pages go into buffers with a padded pitch and with the tightest one.
+TEST(Jbig2RealDataTest, LargePagesMatchTheirReferences) {
   ZV_REQUIRE_TESTDATA();
   const struct {
     const char* stream;
-    int32_t organisation;
+    const char* globals;  // null: a file with a header
     const char* reference;
   } cases[] = {
-      {"page1.generic.jbig2", 0, "page1.pbm"},      {"page1.generic-tpgd.jbig2", 0, "page1.pbm"},
-      {"page1.generic.page", 3, "page1.pbm"},       {"page2.generic.jbig2", 0, "page2.pbm"},
-      {"page2.generic-tpgd.jbig2", 0, "page2.pbm"}, {"page3.generic.jbig2", 0, "page3.pbm"},
-      {"page3.generic-tpgd.jbig2", 0, "page3.pbm"}, {"scan200.generic.jbig2", 0, "scan200.pbm"},
+      {"page1.generic.jbig2", nullptr, "page1.pbm"},
+      {"page1.generic-tpgd.jbig2", nullptr, "page1.pbm"},
+      {"page1.generic.page", "", "page1.pbm"},
+      {"page2.generic.jbig2", nullptr, "page2.pbm"},
+      {"page2.generic-tpgd.jbig2", nullptr, "page2.pbm"},
+      {"page3.generic.jbig2", nullptr, "page3.pbm"},
+      {"page3.generic-tpgd.jbig2", nullptr, "page3.pbm"},
+      {"scan200.generic.jbig2", nullptr, "scan200.pbm"},
+      {"page1.sym.jbig2", nullptr, "page1.pbm"},
+      {"page1.sym.page", "page1.sym.globals", "page1.pbm"},
+      {"page2.sym.jbig2", nullptr, "page2.pbm"},
+      {"page2.sym.page", "page2.sym.globals", "page2.pbm"},
+      {"page3.sym.jbig2", nullptr, "page3.pbm"},
+      {"page3.sym.page", "page3.sym.globals", "page3.pbm"},
+      {"pages12.sym.jbig2", nullptr, "page1.pbm"},
+      {"pages12.sym.page1", "pages12.sym.globals", "page1.pbm"},
+      {"pages12.sym.page2", "pages12.sym.globals", "page2.pbm"},
+      {"scan200.sym.jbig2", nullptr, "scan200.sym.pbm"},
+      {"scan200.sym.page", "scan200.sym.globals", "scan200.sym.pbm"},
   };
+  CCodec_Jbig2Module module;
   for (const auto& c : cases) {
-    RecordingModule module;
-    const Decoded decoded = DecodeFirstPage(&module, Read(std::string("large/") + c.stream), c.organisation);
-    EXPECT_EQ(decoded.status, 4) << c.stream;
-    EXPECT_TRUE(decoded.page == ParsePbm(Read(std::string("large/") + c.reference))) << c.stream;
+    const Bytes stream = Read(std::string("large/") + c.stream);
+    const Page expected = ParsePbm(Read(std::string("large/") + c.reference));
+    ASSERT_GT(expected.width, 0) << c.reference;
+    if (!c.globals) {
+      const ModuleDecoded decoded = ModuleDecodeFile(&module, stream, nullptr, true);
+      EXPECT_EQ(decoded.status, 4) << c.stream;
+      EXPECT_TRUE(decoded.page == expected) << c.stream;
+      continue;
+    }
+    const Bytes globals = *c.globals ? Read(std::string("large/") + c.globals) : Bytes{};
+    for (const int32_t pitch : {CJBig2_Bitmap::StrideFor(expected.width), expected.RowBytes()}) {
+      const ModuleDecoded decoded =
+          ModuleDecodeEmbedded(&module, stream, &globals, expected.width, expected.height, pitch, nullptr, true);
+      EXPECT_EQ(decoded.status, 4) << c.stream << " pitch " << pitch;
+      EXPECT_TRUE(decoded.page == expected) << c.stream << " pitch " << pitch;
+    }
   }
 }
 

@@ -13,7 +13,9 @@
 
 #include "codec/jbig2/jbig2_bitmap.h"
 #include "codec/jbig2/jbig2_doc_decoder.h"
+#include "codec/jbig2/jbig2_module.h"
 #include "codec/jbig2/jbig2_module_interface.h"
+#include "core/memory_stream.h"
 
 namespace jbig2_test {
 
@@ -152,6 +154,74 @@ inline Decoded DecodeFirstPage(CJBig2_Module* module, const Bytes& data, int32_t
   CJBig2_DocDecoder::Destroy(decoder);
   decoded.page = FromBitmap(page);
   CJBig2_Bitmap::Destroy(page);
+  return decoded;
+}
+
+// What a decode through the module gave: status, the times it came back
+// paused, and the page (1 = black).
+struct ModuleDecoded {
+  int32_t status = 0;
+  int32_t pauses = 0;
+  Page page;
+};
+
+// A whole file through the module's progressive file decode (`pause` null:
+// StartDecodeFile runs it to the end), or through DecodeFile when `one_shot`.
+inline ModuleDecoded ModuleDecodeFile(ICodec_Jbig2Module* module, const Bytes& file, IZV_PauseCheck* pause,
+                                      bool one_shot = false) {
+  ModuleDecoded decoded;
+  IZV_MemoryStream* stream =
+      ZV_CreateMemoryStreamOver(const_cast<uint8_t*>(file.data()), file.size(), false);
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t pitch = 0;
+  uint8_t* data = nullptr;
+  if (one_shot) {
+    decoded.status = module->DecodeFile(stream, &width, &height, &pitch, &data, nullptr) ? 4 : -1;
+  } else {
+    CCodec_Jbig2DecodeState* state = module->CreateDecodeState();
+    decoded.status = module->StartDecodeFile(state, stream, &width, &height, &pitch, &data, pause, nullptr);
+    while (decoded.status == 3) {
+      ++decoded.pauses;
+      decoded.status = module->ContinueDecode(state, pause);
+    }
+    module->DestroyDecodeState(state);
+  }
+  stream->Release();
+  if (data) {
+    decoded.page = FromBitmap(data, width, height, pitch);
+    ZV_Release(data, 0);
+  }
+  return decoded;
+}
+
+// An embedded stream through the module into a buffer of `pitch` bytes a row;
+// the page comes back with 1 = black again (the module gives 1 = white).
+inline ModuleDecoded ModuleDecodeEmbedded(ICodec_Jbig2Module* module, const Bytes& stream, const Bytes* globals,
+                                          int32_t width, int32_t height, int32_t pitch, IZV_PauseCheck* pause,
+                                          bool one_shot = false) {
+  ModuleDecoded decoded;
+  Bytes buffer(static_cast<size_t>(pitch) * height, 0x5A);
+  const uint8_t* global_data = globals ? globals->data() : nullptr;
+  const auto global_size = static_cast<uint32_t>(globals ? globals->size() : 0);
+  if (one_shot) {
+    decoded.status = module->DecodeEmbedded(width, height, stream.data(), static_cast<uint32_t>(stream.size()),
+                                            global_data, global_size, buffer.data(), pitch, nullptr)
+                         ? 4
+                         : -1;
+  } else {
+    CCodec_Jbig2DecodeState* state = module->CreateDecodeState();
+    decoded.status =
+        module->StartDecodeEmbedded(state, width, height, stream.data(), static_cast<uint32_t>(stream.size()),
+                                    global_data, global_size, buffer.data(), pitch, pause, nullptr);
+    while (decoded.status == 3) {
+      ++decoded.pauses;
+      decoded.status = module->ContinueDecode(state, pause);
+    }
+    module->DestroyDecodeState(state);
+  }
+  for (uint8_t& byte : buffer) byte = static_cast<uint8_t>(~byte);
+  decoded.page = FromBitmap(buffer.data(), width, height, pitch);
   return decoded;
 }
 

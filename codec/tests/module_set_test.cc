@@ -22,10 +22,10 @@ TEST(CodecModuleSetTest, HoldsTheModulesBuiltSoFar) {
   EXPECT_NE(set->GetBasicModule(), nullptr);
   EXPECT_NE(set->GetFaxModule(), nullptr);
   EXPECT_NE(set->GetFlateModule(), nullptr);
+  EXPECT_NE(set->GetJbig2Module(), nullptr);
   // The modules still to be built answer null; the spare member is null.
   EXPECT_EQ(set->GetJpegModule(), nullptr);
   EXPECT_EQ(set->GetJpxModule(), nullptr);
-  EXPECT_EQ(set->GetJbig2Module(), nullptr);
   EXPECT_EQ(set->GetIccModule(), nullptr);
   EXPECT_EQ(set->GetPngModule(), nullptr);
   EXPECT_EQ(set->GetGifModule(), nullptr);
@@ -40,13 +40,15 @@ TEST(CodecModuleSetTest, HoldsTheModulesBuiltSoFar) {
   EXPECT_EQ(size, 3u);
   ZV_Release(out, 0);
 
-  // Destroyed through their virtual destructors: Basic, Fax, Flate, the set last.
+  // Destroyed through their virtual destructors: Basic, Fax, Flate, JBIG2,
+  // the set last.
   const void* basic = set->GetBasicModule();
   const void* fax = set->GetFaxModule();
   const void* flate = set->GetFlateModule();
+  const void* jbig2 = set->GetJbig2Module();
   HeapLog log;
   CCodec_ModuleSet::Destroy(set);
-  EXPECT_EQ(log.released, (std::vector<const void*>{basic, fax, flate, set}));
+  EXPECT_EQ(log.released, (std::vector<const void*>{basic, fax, flate, jbig2, set}));
   CCodec_ModuleSet::Destroy(nullptr);
 }
 
