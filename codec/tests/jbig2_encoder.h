@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "codec/jbig2/jbig2_arith.h"
@@ -193,7 +195,9 @@ inline TestImage RandomImage(int32_t width, int32_t height, uint32_t seed) {
 }
 
 // The generic region context of pixel (x, y) (T.88 6.2.5.3), pixel by pixel.
-inline uint32_t GenericContext(const TestImage& image, int32_t x, int32_t y, int32_t gbtemplate, const int8_t* at) {
+// AT offsets of 8 bits (segment headers) or 16 (pattern dictionaries).
+template <class At>
+uint32_t GenericContext(const TestImage& image, int32_t x, int32_t y, int32_t gbtemplate, const At* at) {
   auto p = [&](int32_t dx, int32_t dy) { return image.Get(static_cast<int64_t>(x) + dx, static_cast<int64_t>(y) + dy); };
   switch (gbtemplate) {
     case 0:
@@ -217,11 +221,12 @@ inline uint32_t GenericContext(const TestImage& image, int32_t x, int32_t y, int
 // closing marker. `skip` (may be null) marks pixels not coded. Contexts are
 // formed from the pixels coded so far, as a decoder sees them (an AT pixel
 // pointing at one not yet coded reads 0).
-inline Bytes EncodeGeneric(const TestImage& image, int32_t gbtemplate, const int8_t* at, bool tpgdon,
-                           const TestImage* skip = nullptr) {
+// This one codes onto an encoder and contexts that others share (symbols of
+// a dictionary, bit planes of a grey-scale image).
+template <class At>
+void EncodeGenericWith(MqEncoder& encoder, CJBig2_ArithContext* contexts, const TestImage& image, int32_t gbtemplate,
+                       const At* at, bool tpgdon, const TestImage* skip = nullptr) {
   static const uint32_t kSltp[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
-  std::vector<CJBig2_ArithContext> contexts(65536, CJBig2_ArithContext{0, 0});
-  MqEncoder encoder;
   TestImage coded(image.width, image.height);
   uint32_t ltp = 0;
   for (int32_t y = 0; y < image.height; ++y) {
@@ -241,8 +246,67 @@ inline Bytes EncodeGeneric(const TestImage& image, int32_t gbtemplate, const int
       coded.Set(x, y, image.Get(x, y));
     }
   }
+}
+
+inline Bytes EncodeGeneric(const TestImage& image, int32_t gbtemplate, const int8_t* at, bool tpgdon,
+                           const TestImage* skip = nullptr) {
+  std::vector<CJBig2_ArithContext> contexts(65536, CJBig2_ArithContext{0, 0});
+  MqEncoder encoder;
+  EncodeGenericWith(encoder, contexts.data(), image, gbtemplate, at, tpgdon, skip);
   return encoder.Finish();
 }
+
+// The arithmetic data of a symbol dictionary, text region or halftone: the
+// integer decoders' contexts by name (IADH, IADW, IAEX, ...), symbol IDs,
+// and generic regions on one shared context block, all on one encoder.
+class ArithStream {
+ public:
+  void Int(const std::string& name, int64_t value) { EncodeInteger(encoder_, Contexts(name), value); }
+  void Oob(const std::string& name) { EncodeInteger(encoder_, Contexts(name), 0, true); }
+  void Id(uint32_t code_length, uint32_t id) {
+    if (ids_.empty()) ids_.assign(size_t{1} << code_length, CJBig2_ArithContext{0, 0});
+    EncodeSymbolId(encoder_, ids_.data(), code_length, id);
+  }
+  template <class At>
+  void Generic(const TestImage& image, int32_t gbtemplate, const At* at) {
+    EncodeGenericWith(encoder_, generic_.data(), image, gbtemplate, at, false);
+  }
+  Bytes Finish() { return encoder_.Finish(); }
+
+ private:
+  CJBig2_ArithContext* Contexts(const std::string& name) {
+    std::vector<CJBig2_ArithContext>& contexts = ints_[name];
+    if (contexts.empty()) contexts.assign(512, CJBig2_ArithContext{0, 0});
+    return contexts.data();
+  }
+
+  MqEncoder encoder_;
+  std::map<std::string, std::vector<CJBig2_ArithContext>> ints_;
+  std::vector<CJBig2_ArithContext> ids_;
+  std::vector<CJBig2_ArithContext> generic_ = std::vector<CJBig2_ArithContext>(65536, CJBig2_ArithContext{0, 0});
+};
+
+// Bits most significant first, for Huffman-coded data.
+class BitWriter {
+ public:
+  // The low `count` bits of `value`.
+  void Put(uint64_t value, int32_t count) {
+    for (int32_t i = count - 1; i >= 0; --i) {
+      if (bits_ % 8 == 0) bytes_.push_back(0);
+      if ((value >> i) & 1) bytes_.back() |= static_cast<uint8_t>(0x80 >> (bits_ % 8));
+      ++bits_;
+    }
+  }
+  // A string of '0' and '1'.
+  void Put(const char* bits) {
+    for (; *bits; ++bits) Put(*bits == '1' ? 1 : 0, 1);
+  }
+  Bytes Finish() const { return bytes_; }
+
+ private:
+  Bytes bytes_;
+  uint64_t bits_ = 0;
+};
 
 inline void PutU32(Bytes& out, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
