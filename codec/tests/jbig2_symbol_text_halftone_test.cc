@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/jbig2/jbig2_doc_decoder.h"
 #include "codec/jbig2/jbig2_halftone_region.h"
 #include "codec/jbig2/jbig2_pattern_dict.h"
 #include "codec/jbig2/jbig2_symbol_dict.h"
@@ -247,6 +248,46 @@ TEST(Jbig2SymbolDictTest, CollectiveWidthBeyond32Bits) {
   proc.SDHUFFDW = tables.Get(2);
   proc.SDHUFFBMSIZE = tables.Get(1);
   EXPECT_EQ(proc.DecodeHuffman(&reader, nullptr), nullptr);
+}
+
+// A dictionary that asks for the contexts the dictionary it refers to
+// retained, where that one used another template (1024 contexts, not
+// 65536): it starts from fresh contexts instead of copying past the kept
+// block (ASan sees the overread otherwise), and decodes its symbol.
+TEST(Jbig2SymbolDictTest, RetainedContextsOfAnotherTemplateAreNotTaken) {
+  const TestImage kept = RandomImage(7, 5, 11);
+  const TestImage fresh = RandomImage(9, 6, 12);
+  auto dictionary = [](const TestImage& symbol, uint16_t flags, int32_t gbtemplate, const std::vector<int64_t>& runs) {
+    Bytes data = {static_cast<uint8_t>(flags >> 8), static_cast<uint8_t>(flags)};
+    for (int i = 0; i < (gbtemplate == 0 ? 8 : 2); ++i) data.push_back(static_cast<uint8_t>(NominalAt(gbtemplate)[i]));
+    jbig2_test::PutU32(data, 1);  // SDNUMEXSYMS
+    jbig2_test::PutU32(data, 1);  // SDNUMNEWSYMS
+    ArithStream stream;
+    stream.Int("IADH", symbol.height);
+    stream.Int("IADW", symbol.width);
+    stream.Generic(symbol, gbtemplate, NominalAt(gbtemplate));
+    stream.Oob("IADW");
+    for (int64_t run : runs) stream.Int("IAEX", run);
+    const Bytes coded = stream.Finish();
+    data.insert(data.end(), coded.begin(), coded.end());
+    return data;
+  };
+  Bytes stream = jbig2_test::Segment(0, 0, dictionary(kept, 0x0A00, 2, {0, 1}));  // template 2, contexts retained
+  const Bytes second = jbig2_test::Segment(1, 0, dictionary(fresh, 0x0100, 0, {1, 1}), {0});  // template 0, reuse
+  stream.insert(stream.end(), second.begin(), second.end());
+  RecordingModule module;
+  CJBig2_DocDecoder* decoder = CJBig2_DocDecoder::Create(&module, nullptr, 0, stream.data(),
+                                                         static_cast<uint32_t>(stream.size()), 3, nullptr);
+  CJBig2_Bitmap* page = nullptr;
+  EXPECT_EQ(decoder->StartFirstPage(&page, nullptr), 0);
+  const CJBig2_SegmentRecord* first = decoder->FindSegment(0);
+  const CJBig2_SegmentRecord* later = decoder->FindSegment(1);
+  ASSERT_TRUE(first && first->GetSymbolSet() && later && later->GetSymbolSet());
+  EXPECT_TRUE(first->GetSymbolSet()->contexts_retained);
+  ASSERT_EQ(later->GetSymbolSet()->count, 1u);
+  EXPECT_TRUE(jbig2_test::FromBitmap(first->GetSymbolSet()->symbols[0]) == PageOf(kept));
+  EXPECT_TRUE(jbig2_test::FromBitmap(later->GetSymbolSet()->symbols[0]) == PageOf(fresh));
+  CJBig2_DocDecoder::Destroy(decoder);
 }
 
 // Instances of a text region over one symbol (no ID bits) with each
