@@ -1,8 +1,13 @@
-// The JBIG2 decoder against jbig2dec's library on the full generic-region
-// pages of ../shared/testdata/jbig2/large/ (jbig2enc, template 0 with its
-// usual AT pixels, one region per page): whole decodes from the file bytes
-// in memory to the page bitmap, the same work for both.
+// The JBIG2 module against jbig2dec's library on the full pages of
+// ../shared/testdata/jbig2/large/ (jbig2enc): generic-region pages (template
+// 0, with and without TPGDON) and symbol-mode pages (symbol dictionaries and
+// text regions), as files and as the embedded streams a PDF holds (symbol
+// pages with their globals stream). Each decode starts from the bytes in
+// memory and ends with the whole page: ours through the module's one-shot
+// entries (a file's page handed out; an embedded page into a caller's buffer,
+// inverted), jbig2dec's to its page image.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -15,8 +20,8 @@ extern "C" {
 #include <jbig2.h>
 }
 
-#include "codec/jbig2/jbig2_doc_decoder.h"
-#include "codec/jbig2/jbig2_module_interface.h"
+#include "codec/jbig2/jbig2_module.h"
+#include "core/memory_stream.h"
 
 namespace {
 
@@ -32,44 +37,76 @@ const Bytes& File(const std::string& name) {
   return cache.back().second;
 }
 
-// File streams have a header; `.page` streams are embedded.
-bool Embedded(const std::string& name) { return name.size() > 5 && name.compare(name.size() - 5, 5, ".page") == 0; }
+// What one benchmark decodes: a file (no globals), or an embedded page
+// stream of a known size with its globals stream ("" for none).
+struct Input {
+  std::string stream;
+  const char* globals;  // null: a file
+  int32_t width;
+  int32_t height;
+};
 
-void Ours(benchmark::State& state, const std::string& name) {
-  const Bytes& data = File(name);
+void Ours(benchmark::State& state, const Input& input) {
+  const Bytes& data = File(input.stream);
+  const Bytes& globals = input.globals && *input.globals ? File(input.globals) : File(input.stream);
   if (data.empty()) {
     state.SkipWithError("test data missing");
     return;
   }
-  CPDF_Jbig2Interface module;
+  CCodec_Jbig2Module module;
+  const int32_t pitch = (input.width + 7) / 8;
+  std::vector<uint8_t> buffer(input.globals ? static_cast<size_t>(pitch) * input.height : 0);
   int64_t pixels = 0;
   for (auto _ : state) {
-    CJBig2_DocDecoder* decoder =
-        CJBig2_DocDecoder::Create(&module, nullptr, 0, data.data(), static_cast<uint32_t>(data.size()),
-                                  Embedded(name) ? CJBig2_DocDecoder::kEmbedded : CJBig2_DocDecoder::kFile, nullptr);
-    CJBig2_Bitmap* page = nullptr;
-    if (decoder->StartFirstPage(&page, nullptr) != 0 || !page || !page->HasPixels()) {
-      state.SkipWithError("decoding failed");
+    if (!input.globals) {
+      IZV_MemoryStream* file = ZV_CreateMemoryStreamOver(const_cast<uint8_t*>(data.data()), data.size(), false);
+      int32_t width = 0;
+      int32_t height = 0;
+      int32_t stride = 0;
+      uint8_t* page = nullptr;
+      if (!module.DecodeFile(file, &width, &height, &stride, &page, nullptr)) {
+        state.SkipWithError("decoding failed");
+      } else {
+        pixels += static_cast<int64_t>(width) * height;
+        benchmark::DoNotOptimize(page[0]);
+      }
+      ZV_Release(page, 0);
+      file->Release();
     } else {
-      pixels += static_cast<int64_t>(page->width) * page->height;
-      benchmark::DoNotOptimize(page->data[0]);
+      const bool has_globals = *input.globals != 0;
+      if (!module.DecodeEmbedded(input.width, input.height, data.data(), static_cast<uint32_t>(data.size()),
+                                 has_globals ? globals.data() : nullptr,
+                                 has_globals ? static_cast<uint32_t>(globals.size()) : 0, buffer.data(), pitch,
+                                 nullptr)) {
+        state.SkipWithError("decoding failed");
+      } else {
+        pixels += static_cast<int64_t>(input.width) * input.height;
+        benchmark::DoNotOptimize(buffer[0]);
+      }
     }
-    CJBig2_DocDecoder::Destroy(decoder);
-    CJBig2_Bitmap::Destroy(page);
+    if (state.error_occurred()) break;
   }
   state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsRate);
 }
 
-void Jbig2dec(benchmark::State& state, const std::string& name) {
-  const Bytes& data = File(name);
+void Jbig2dec(benchmark::State& state, const Input& input) {
+  const Bytes& data = File(input.stream);
+  const bool has_globals = input.globals && *input.globals;
+  const Bytes& globals = has_globals ? File(input.globals) : data;
   if (data.empty()) {
     state.SkipWithError("test data missing");
     return;
   }
+  const auto options = input.globals ? JBIG2_OPTIONS_EMBEDDED : static_cast<Jbig2Options>(0);
   int64_t pixels = 0;
   for (auto _ : state) {
-    Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, Embedded(name) ? JBIG2_OPTIONS_EMBEDDED : static_cast<Jbig2Options>(0),
-                                  nullptr, nullptr, nullptr);
+    Jbig2GlobalCtx* global_ctx = nullptr;
+    if (has_globals) {
+      Jbig2Ctx* global = jbig2_ctx_new(nullptr, options, nullptr, nullptr, nullptr);
+      jbig2_data_in(global, globals.data(), globals.size());
+      global_ctx = jbig2_make_global_ctx(global);
+    }
+    Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, options, global_ctx, nullptr, nullptr);
     jbig2_data_in(ctx, data.data(), data.size());
     jbig2_complete_page(ctx);
     Jbig2Image* page = jbig2_page_out(ctx);
@@ -81,20 +118,39 @@ void Jbig2dec(benchmark::State& state, const std::string& name) {
       jbig2_release_page(ctx, page);
     }
     jbig2_ctx_free(ctx);
+    if (global_ctx) jbig2_global_ctx_free(global_ctx);
+    if (state.error_occurred()) break;
   }
   state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsRate);
 }
 
-const char* const kPages[] = {
-    "page1.generic.jbig2",      "page1.generic-tpgd.jbig2", "page1.generic.page",   "page2.generic.jbig2",
-    "page2.generic-tpgd.jbig2", "page3.generic.jbig2",      "page3.generic-tpgd.jbig2", "scan200.generic.jbig2",
+const Input kInputs[] = {
+    {"page1.generic.jbig2", nullptr, 0, 0},
+    {"page1.generic-tpgd.jbig2", nullptr, 0, 0},
+    {"page1.generic.page", "", 2550, 3300},
+    {"page2.generic.jbig2", nullptr, 0, 0},
+    {"page3.generic.jbig2", nullptr, 0, 0},
+    {"page3.generic-tpgd.jbig2", nullptr, 0, 0},
+    {"scan200.generic.jbig2", nullptr, 0, 0},
+    {"page1.sym.jbig2", nullptr, 0, 0},
+    {"page1.sym.page", "page1.sym.globals", 2550, 3300},
+    {"page2.sym.jbig2", nullptr, 0, 0},
+    {"page3.sym.jbig2", nullptr, 0, 0},
+    {"page3.sym.page", "page3.sym.globals", 5100, 6600},
+    {"scan200.sym.jbig2", nullptr, 0, 0},
+    {"scan200.sym.page", "scan200.sym.globals", 1700, 2200},
 };
 
 const int kRegistered = [] {
-  for (const char* page : kPages) {
-    benchmark::RegisterBenchmark((std::string("Ours/") + page).c_str(), Ours, std::string(page))
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("Jbig2dec/") + page).c_str(), Jbig2dec, std::string(page))
+  // Pages are megabytes: with glibc's default thresholds they come fresh
+  // from the kernel or not depending on what ran before, and first touches
+  // of fresh memory (slow on this virtual machine) would swamp the decoders
+  // and favour whichever ran second. Both decoders get a warm heap.
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  for (const Input& input : kInputs) {
+    benchmark::RegisterBenchmark(("Ours/" + input.stream).c_str(), Ours, input)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Jbig2dec/" + input.stream).c_str(), Jbig2dec, input)
         ->Unit(benchmark::kMillisecond);
   }
   return 0;

@@ -3,6 +3,11 @@
 // into a caller's buffer. Each input is decoded once straight through and
 // once pausing at every chance; both must end finished or failed, and when
 // both finish they must give the same page.
+// With bit 2 of byte 0 set, the same forms go through the JBIG2 module's
+// entries instead: DecodeFile and DecodeEmbedded, and the progressive
+// start/continue pair, paused at every chance, into a caller's buffer whose
+// pitch (bits 3-5) may be under the word-padded row; some paused decodes are
+// abandoned half way (bit 6), which must release everything.
 // Input: byte 0 selects the form (bits 0-1: file, embedded, embedded with
 // globals, into a buffer), bytes 1-2 the size of the global block (little
 // endian), then the data.
@@ -13,7 +18,10 @@
 #include <vector>
 
 #include "codec/jbig2/jbig2_doc_decoder.h"
+#include "codec/jbig2/jbig2_module.h"
 #include "codec/jbig2/jbig2_module_interface.h"
+#include "core/memory.h"
+#include "core/memory_stream.h"
 
 namespace {
 
@@ -113,6 +121,117 @@ Result Decode(int form, const uint8_t* globals, uint32_t global_size, const uint
   return result;
 }
 
+// The module allocates through the core heap: the same budget as
+// BudgetModule's, kept by a system heap table that forwards to the default.
+size_t g_heap_used = 0;
+bool g_heap_budget = false;
+
+bool HeapTake(size_t size) {
+  if (!g_heap_budget) return true;
+  if (size > BudgetModule::kBudget - g_heap_used) return false;
+  g_heap_used += size;
+  return true;
+}
+
+ZV_SystemHeap* DefaultHeap() {
+  static ZV_SystemHeap* heap = ZV_GetDefaultSystemHeap();
+  return heap;
+}
+
+ZV_SystemHeap g_budget_heap = {
+    [](ZV_SystemHeap*, size_t size, uint32_t flags) -> void* {
+      return HeapTake(size) ? DefaultHeap()->allocate(DefaultHeap(), size, flags) : nullptr;
+    },
+    [](ZV_SystemHeap*, size_t size, uint32_t flags, const char* file, int line) -> void* {
+      return HeapTake(size) ? DefaultHeap()->allocate_debug(DefaultHeap(), size, flags, file, line) : nullptr;
+    },
+    [](ZV_SystemHeap*, void* block, size_t size, uint32_t flags) -> void* {
+      return HeapTake(size) ? DefaultHeap()->reallocate(DefaultHeap(), block, size, flags) : nullptr;
+    },
+    [](ZV_SystemHeap*, void* block, size_t size, uint32_t flags, const char* file, int line) -> void* {
+      return HeapTake(size) ? DefaultHeap()->reallocate_debug(DefaultHeap(), block, size, flags, file, line)
+                            : nullptr;
+    },
+    nullptr,
+    nullptr,
+    [](ZV_SystemHeap*, void* block, uint32_t flags) { DefaultHeap()->release(DefaultHeap(), block, flags); },
+    nullptr,
+};
+
+class HeapBudget {
+ public:
+  HeapBudget() {
+    DefaultHeap();
+    ZV_GetHeapManager()->system_heap = &g_budget_heap;
+    g_heap_used = 0;
+    g_heap_budget = true;
+  }
+  ~HeapBudget() { g_heap_budget = false; }
+};
+
+// Through the module: the page with 1 = black (embedded results inverted
+// back), width, height and rows as Snapshot gives them.
+Result ModuleDecode(int form, const uint8_t* globals, uint32_t global_size, const uint8_t* data, uint32_t size,
+                    bool pausing, int32_t pitch_choice, bool abandon) {
+  static CCodec_Jbig2Module module;
+  HeapBudget budget;
+  Pause pause(pausing);
+  Result result;
+  if (form == 0) {
+    IZV_MemoryStream* file = ZV_CreateMemoryStreamOver(const_cast<uint8_t*>(data), size, false);
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t pitch = 0;
+    uint8_t* out = nullptr;
+    if (!pausing) {
+      result.status = module.DecodeFile(file, &width, &height, &pitch, &out, nullptr) ? 4 : -1;
+    } else {
+      CCodec_Jbig2DecodeState* state = module.CreateDecodeState();
+      result.status = module.StartDecodeFile(state, file, &width, &height, &pitch, &out, &pause, nullptr);
+      int32_t rounds = 0;
+      while (result.status == 3 && !(abandon && rounds == 2)) {
+        if (++rounds > 1000000) std::abort();
+        result.status = module.ContinueDecode(state, &pause);
+      }
+      module.DestroyDecodeState(state);
+      if (result.status == 3) result.status = -1;  // abandoned
+    }
+    file->Release();
+    if (result.status == 4 && (!out || width <= 0 || height <= 0 || pitch < (width + 7) / 8)) std::abort();
+    if (result.status != 4 && result.status != -1) std::abort();
+    if (result.status == 4) result.page = Snapshot(out, width, height, pitch);
+    ZV_Release(out, 0);
+    return result;
+  }
+  constexpr int32_t kWidth = 61;
+  constexpr int32_t kHeight = 45;
+  const int32_t pitch = 8 + pitch_choice;  // 8 holds a row of 61 pixels; the padded row is 12
+  std::vector<uint8_t> buffer(static_cast<size_t>(pitch) * kHeight, 0x5A);
+  if (!pausing) {
+    result.status = module.DecodeEmbedded(kWidth, kHeight, data, size, globals, global_size, buffer.data(), pitch,
+                                          nullptr)
+                        ? 4
+                        : -1;
+  } else {
+    CCodec_Jbig2DecodeState* state = module.CreateDecodeState();
+    result.status = module.StartDecodeEmbedded(state, kWidth, kHeight, data, size, globals, global_size,
+                                               buffer.data(), pitch, &pause, nullptr);
+    int32_t rounds = 0;
+    while (result.status == 3 && !(abandon && rounds == 2)) {
+      if (++rounds > 1000000) std::abort();
+      result.status = module.ContinueDecode(state, &pause);
+    }
+    module.DestroyDecodeState(state);
+    if (result.status == 3) result.status = -1;
+  }
+  if (result.status != 4 && result.status != -1) std::abort();
+  if (result.status == 4) {
+    for (uint8_t& byte : buffer) byte = static_cast<uint8_t>(~byte);
+    result.page = Snapshot(buffer.data(), kWidth, kHeight, pitch);
+  }
+  return result;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -128,6 +247,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     globals = stream;
     stream += global_size;
     stream_size -= global_size;
+  }
+  if (data[0] & 4) {
+    const int32_t pitch_choice = (data[0] >> 3) & 7;
+    const bool abandon = (data[0] >> 6) & 1;
+    // The module decodes embedded streams straight into the caller's buffer,
+    // so for these the file form decodes into a buffer too.
+    const int module_form = form == 3 ? 1 : form;
+    const Result straight = ModuleDecode(module_form, globals, global_size, stream, stream_size, false, pitch_choice,
+                                         false);
+    const Result paused =
+        ModuleDecode(module_form, globals, global_size, stream, stream_size, true, pitch_choice, abandon);
+    if (straight.status == 4 && paused.status == 4 && straight.page != paused.page) std::abort();
+    return 0;
   }
   const Result straight = Decode(form, globals, global_size, stream, stream_size, false);
   const Result paused = Decode(form, globals, global_size, stream, stream_size, true);

@@ -238,17 +238,18 @@ class HuffmanSource {
 template <class Source>
 CJBig2_Bitmap* DecodeText(const CJBig2_TextRegionProc& p, Source& src) {
   if (p.SBW < 0 || p.SBH < 0) return nullptr;
-  CJBig2_Bitmap* region = CJBig2_Bitmap::Create(p.GetModule(), p.SBW, p.SBH);
+  const bool into_target = p.target && p.SBDEFPIXEL == 0 && p.SBCOMBOP == JBIG2_COMPOSE_OR;
+  CJBig2_Bitmap* region = into_target ? p.target : CJBig2_Bitmap::Create(p.GetModule(), p.SBW, p.SBH);
   if (!region) return nullptr;
   // A region of positive size that cannot be had cannot be decoded.
   if (p.SBW > 0 && p.SBH > 0 && !region->HasPixels()) {
-    CJBig2_Bitmap::Destroy(region);
+    if (!into_target) CJBig2_Bitmap::Destroy(region);
     return nullptr;
   }
-  region->Fill(p.SBDEFPIXEL);
+  if (p.SBDEFPIXEL) region->Fill(p.SBDEFPIXEL);  // a new block is white already
   auto fail = [&](bool too_short) -> CJBig2_Bitmap* {
     if (too_short) src.ReportTooShort();
-    CJBig2_Bitmap::Destroy(region);
+    if (!into_target) CJBig2_Bitmap::Destroy(region);
     return nullptr;
   };
   const auto strips = static_cast<int32_t>(p.SBSTRIPS);
@@ -541,6 +542,18 @@ int32_t CJBig2_DocDecoder::ParseTextRegionSegment(CJBig2_SegmentRecord* segment)
     if (!contexts) return finish(JBIG2_ERROR_FATAL);
   }
   segment->result_kind = JBIG2_RESULT_BITMAP;
+  // A region OR-ed onto the page at its left edge, within the page, whose
+  // instances are OR-ed onto white: the instances go straight into the page
+  // (the same pixels, one page-sized bitmap fewer to fill and compose).
+  CJBig2_Bitmap* page_view = nullptr;
+  const bool immediate = segment->GetType() != JBIG2_INTERMEDIATE_TEXT_REGION;
+  if (immediate && page_ && page_->HasPixels() && proc.SBDEFPIXEL == 0 && proc.SBCOMBOP == JBIG2_COMPOSE_OR &&
+      info.ComposeOp() == JBIG2_COMPOSE_OR && info.x == 0 && info.width > 0 && info.height > 0 && info.y >= 0 &&
+      info.y <= CJBig2_Bitmap::kMaxOffset && info.height <= page_->height - info.y) {
+    page_view = CJBig2_Bitmap::Wrap(module, std::min(info.width, page_->width), info.height, page_->stride,
+                                    page_->Row(info.y));
+    proc.target = page_view;
+  }
   if (proc.SBHUFF) {
     region = proc.DecodeHuffman(reader_, contexts);
     reader_->AlignByte();
@@ -550,6 +563,12 @@ int32_t CJBig2_DocDecoder::ParseTextRegionSegment(CJBig2_SegmentRecord* segment)
     decoder.UpdateReader();
     reader_->AlignByte();
     reader_->Advance(2);
+  }
+  if (page_view) {
+    const bool decoded = region != nullptr;
+    region = nullptr;  // the view: drawn into the page already
+    CJBig2_Bitmap::Destroy(page_view);
+    return finish(decoded ? JBIG2_SUCCESS : JBIG2_ERROR_FATAL);
   }
   if (!region) return finish(JBIG2_ERROR_FATAL);
   if (segment->GetType() == JBIG2_INTERMEDIATE_TEXT_REGION) {

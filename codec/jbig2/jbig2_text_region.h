@@ -85,6 +85,11 @@ class CJBig2_TextRegionProc : public CJBig2_Object {
   const CJBig2_CodeTable* SBHUFFRSIZE = nullptr;
   uint8_t SBRTEMPLATE = 0;
   int8_t SBRAT[4] = {};
+  // When set, a bitmap of SBW x SBH (or narrower: clipped) of white pixels
+  // under the region, such as a view of the page: with SBDEFPIXEL 0 and
+  // SBCOMBOP OR, instances are drawn straight into it and the procedure
+  // returns it, sparing a region bitmap and its composition.
+  CJBig2_Bitmap* target = nullptr;
 };
 
 // The smallest n for which 2^n is at least `count` (0 for 0 and 1).

@@ -361,6 +361,82 @@ TEST(Jbig2TextRegionTest, PlacementAndInstanceCount) {
   CJBig2_Bitmap::Destroy(region);
 }
 
+// Text regions drawn onto a page: a region narrower than the page clips its
+// instances at its own right edge, not the page's; one that starts lower
+// keeps to its rows; XOR onto the page and a black default pixel keep the
+// region's own pixels. jbig2dec, the Debian program, decodes the same file.
+TEST(Jbig2TextRegionTest, RegionsOnThePageKeepToTheirRectangle) {
+  const TestImage glyph = RandomImage(5, 4, 13);
+  Bytes dict = {0x00, 0x00};
+  for (int i = 0; i < 8; ++i) dict.push_back(static_cast<uint8_t>(NominalAt(0)[i]));
+  jbig2_test::PutU32(dict, 1);
+  jbig2_test::PutU32(dict, 1);
+  {
+    ArithStream stream;
+    stream.Int("IADH", glyph.height);
+    stream.Int("IADW", glyph.width);
+    stream.Generic(glyph, 0, NominalAt(0));
+    stream.Oob("IADW");
+    stream.Int("IAEX", 0);
+    stream.Int("IAEX", 1);
+    const Bytes coded = stream.Finish();
+    dict.insert(dict.end(), coded.begin(), coded.end());
+  }
+  // Two instances a strip: at S 2 and 8 (the second crosses x 10), T 1.
+  auto text = [](uint32_t width, uint32_t y, uint8_t external_op, uint16_t flags) {
+    Bytes data = jbig2_test::RegionInfo(width, 8, 0, y, external_op);
+    data.push_back(static_cast<uint8_t>(flags >> 8));
+    data.push_back(static_cast<uint8_t>(flags));
+    jbig2_test::PutU32(data, 2);
+    ArithStream stream;
+    stream.Int("IADT", 0);
+    stream.Int("IADT", 1);
+    stream.Int("IAFS", 2);
+    stream.Int("IADS", 2);
+    stream.Oob("IADS");
+    const Bytes coded = stream.Finish();
+    data.insert(data.end(), coded.begin(), coded.end());
+    return data;
+  };
+  const uint16_t top_left = 0x0010;
+  const uint16_t black_xor = 0x0010 | 0x0200 | 0x0100;  // SBDEFPIXEL 1, SBCOMBOP XOR
+  Bytes file = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A, 0x01};
+  jbig2_test::PutU32(file, 1);
+  for (const Bytes& segment : {jbig2_test::Segment(0, 48, jbig2_test::PageInfo(30, 30)),
+                               jbig2_test::Segment(1, 0, dict),
+                               jbig2_test::Segment(2, 6, text(10, 0, 0, top_left), {1}),
+                               jbig2_test::Segment(3, 6, text(40, 10, 0, top_left), {1}),
+                               jbig2_test::Segment(4, 6, text(12, 20, 2, black_xor), {1}),
+                               jbig2_test::Segment(5, 49, Bytes{})}) {
+    file.insert(file.end(), segment.begin(), segment.end());
+  }
+  TestImage expected(30, 30);
+  auto draw = [&](int32_t x0, int32_t y0, int32_t right, bool invert) {
+    for (int32_t y = 0; y < glyph.height; ++y) {
+      for (int32_t x = 0; x < glyph.width && x0 + x < right; ++x) {
+        const int32_t v = glyph.Get(x, y);
+        expected.Set(x0 + x, y0 + y, invert ? expected.Get(x0 + x, y0 + y) ^ v : expected.Get(x0 + x, y0 + y) | v);
+      }
+    }
+  };
+  draw(2, 1, 10, false);
+  draw(8, 1, 10, false);
+  draw(2, 11, 30, false);
+  draw(8, 11, 30, false);
+  // The XOR region: black background with the glyphs XOR-ed white, then
+  // XOR-ed onto the white page.
+  for (int32_t y = 20; y < 28; ++y) {
+    for (int32_t x = 0; x < 12; ++x) expected.Set(x, y, 1);
+  }
+  draw(2, 21, 12, true);
+  draw(8, 21, 12, true);
+  RecordingModule module;
+  const jbig2_test::Decoded decoded = jbig2_test::DecodeFirstPage(&module, file, 0);
+  EXPECT_EQ(decoded.status, 4);
+  EXPECT_TRUE(decoded.page == PageOf(expected));
+  EXPECT_TRUE(jbig2_test::Jbig2decPage(file) == PageOf(expected));
+}
+
 // Patterns 200 pixels wide: the first AT pixel of the collective bitmap lies
 // 200 pixels back, beyond what 8 signed bits hold.
 TEST(Jbig2PatternDictTest, PatternsWiderThanAnEightBitOffset) {
