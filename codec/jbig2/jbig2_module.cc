@@ -180,9 +180,17 @@ int32_t CCodec_Jbig2Module::EmbeddedProgress(CCodec_Jbig2DecodeState* state, int
                     state->internal_page + static_cast<size_t>(y) * state->internal_stride, pitch);
       }
     }
-    // The caller takes 1 = white: every byte of its rows, to the last.
+    // The caller takes 1 = white: every byte of its rows, to the last (not
+    // only whole words), eight at a time.
     const size_t bytes = static_cast<size_t>(state->height) * pitch;
-    for (size_t i = 0; i < bytes; ++i) destination[i] = static_cast<uint8_t>(~destination[i]);
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, destination + i, 8);
+      word = ~word;
+      std::memcpy(destination + i, &word, 8);
+    }
+    for (; i < bytes; ++i) destination[i] = static_cast<uint8_t>(~destination[i]);
   }
   EndDecode(state);
   return finished ? JBIG2_MODULE_FINISHED : JBIG2_MODULE_ERROR;
