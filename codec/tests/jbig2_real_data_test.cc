@@ -62,7 +62,8 @@ TEST(Jbig2RealDataTest, EveryFileMatchesItsReferenceThroughTheModule) {
 // Full pages by jbig2enc in generic and symbol mode: files with a header,
 // and the embedded streams a PDF holds (a page stream, with a globals stream
 // holding the symbol dictionary in symbol mode; no end of page). Embedded
-// pages go into buffers with a padded pitch and with the tightest one.
+// pages go into buffers with a padded pitch and with the tightest one, in
+// one call and paused at every chance.
 TEST(Jbig2RealDataTest, LargePagesMatchTheirReferences) {
   ZV_REQUIRE_TESTDATA();
   const struct {
@@ -108,6 +109,14 @@ TEST(Jbig2RealDataTest, LargePagesMatchTheirReferences) {
       EXPECT_EQ(decoded.status, 4) << c.stream << " pitch " << pitch;
       EXPECT_TRUE(decoded.page == expected) << c.stream << " pitch " << pitch;
     }
+    // Progressively, asked to pause at every row and segment, into rows of
+    // the tightest pitch.
+    AlwaysPause pause;
+    const ModuleDecoded paused =
+        ModuleDecodeEmbedded(&module, stream, &globals, expected.width, expected.height, expected.RowBytes(), &pause);
+    EXPECT_EQ(paused.status, 4) << c.stream;
+    EXPECT_GT(pause.asked, 0) << c.stream;
+    EXPECT_TRUE(paused.page == expected) << c.stream;
   }
 }
 
