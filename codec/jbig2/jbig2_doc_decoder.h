@@ -4,6 +4,7 @@
 // pausing at segment boundaries when the caller's pause object asks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "codec/jbig2/jbig2_bit_reader.h"
@@ -14,6 +15,8 @@
 #include "codec/scanline_decoder.h"
 
 struct JBig2SymbolCode;
+class CJBig2_CodeTable;
+class CJBig2_StandardTables;
 class CJBig2_SymbolSet;
 
 class CJBig2_DocDecoder : public CJBig2_Object {
@@ -79,6 +82,32 @@ class CJBig2_DocDecoder : public CJBig2_Object {
   int32_t ParseSegmentHeader(CJBig2_SegmentRecord* segment);
   int32_t ParseSegmentData(CJBig2_SegmentRecord* segment, IZV_PauseCheck* pause);
   int32_t ParseRegionInfo(JBig2RegionInfo* info);
+  // `count` AT offsets, signed bytes; false when the data ends first.
+  template <class At>
+  bool ReadAtPixels(At* at, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      uint8_t value = 0;
+      if (reader_->ReadByte(&value) != 0) return false;
+      at[i] = static_cast<int8_t>(value);
+    }
+    return true;
+  }
+  // A Huffman table field of a segment's flags: a standard table by its
+  // value (standard[value]: the table's number, B.1 to B.15), or, when the
+  // value is `user_value`, the code table of the next referred-to tables
+  // segment. Fields not `used` are skipped.
+  struct TableField {
+    const CJBig2_CodeTable** table;
+    bool used;
+    uint32_t value;
+    uint32_t user_value;
+    int32_t standard[3];
+    const char* missing;  // reported when no user table is left
+  };
+  // Sets up every field in order; false (after reporting the missing text)
+  // when a user table is missing or a standard one cannot be built.
+  bool SelectTables(const CJBig2_SegmentRecord* segment, const TableField* fields, size_t count,
+                    CJBig2_StandardTables* standard);
   // Composes a region result into the page with the region's operator,
   // growing a striped page first; `rows` limits it to rows top..bottom of the
   // region (null: all). False when the page could not grow for want of memory.

@@ -176,6 +176,27 @@ int32_t CJBig2_DocDecoder::ParseRegionInfo(JBig2RegionInfo* info) {
   return JBIG2_SUCCESS;
 }
 
+bool CJBig2_DocDecoder::SelectTables(const CJBig2_SegmentRecord* segment, const TableField* fields, size_t count,
+                                     CJBig2_StandardTables* standard) {
+  int32_t user = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const TableField& field = fields[i];
+    if (!field.used) continue;
+    if (field.value == field.user_value) {
+      const CJBig2_SegmentRecord* tables = FindReferredSegment(segment, JBIG2_TABLES, user++);
+      *field.table = tables ? tables->GetCodeTable() : nullptr;
+      if (!*field.table) {
+        GetModule()->ReportError("%s", field.missing);
+        return false;
+      }
+    } else {
+      *field.table = standard->Get(field.standard[field.value]);
+      if (!*field.table) return false;
+    }
+  }
+  return true;
+}
+
 bool CJBig2_DocDecoder::ComposeRegion(const CJBig2_Bitmap* region, const JBig2RegionInfo& info,
                                       const JBig2Rect* rows) {
   if (!page_ || !region) return true;
@@ -282,16 +303,9 @@ int32_t CJBig2_DocDecoder::ParseGenericRegionSegment(CJBig2_SegmentRecord* segme
   proc->TPGDON = (flags >> 3) & 1;
   proc->GBW = info.width;
   proc->GBH = info.height;
-  if (!proc->MMR) {
-    const uint32_t at_bytes = proc->GBTEMPLATE == 0 ? 8 : 2;
-    for (uint32_t i = 0; i < at_bytes; ++i) {
-      uint8_t value = 0;
-      if (reader_->ReadByte(&value) != 0) {
-        JBig2_Free(proc);
-        return too_short();
-      }
-      proc->GBAT[i] = static_cast<int8_t>(value);
-    }
+  if (!proc->MMR && !ReadAtPixels(proc->GBAT, proc->GBTEMPLATE == 0 ? 8 : 2)) {
+    JBig2_Free(proc);
+    return too_short();
   }
   const bool immediate = segment->GetType() != JBIG2_INTERMEDIATE_GENERIC_REGION;
   segment->result_kind = JBIG2_RESULT_BITMAP;
@@ -361,13 +375,7 @@ int32_t CJBig2_DocDecoder::ParseRefinementRegionSegment(CJBig2_SegmentRecord* se
   proc.TPGRON = (flags >> 1) & 1;
   proc.GRW = info.width;
   proc.GRH = info.height;
-  if (proc.GRTEMPLATE == 0) {
-    for (int8_t& at : proc.GRAT) {
-      uint8_t value = 0;
-      if (reader_->ReadByte(&value) != 0) return too_short();
-      at = static_cast<int8_t>(value);
-    }
-  }
+  if (proc.GRTEMPLATE == 0 && !ReadAtPixels(proc.GRAT, 4)) return too_short();
   CJBig2_Bitmap* own_reference = nullptr;
   if (segment->referred_count == 0) {
     // The page under the region; pixels outside the page read 0.

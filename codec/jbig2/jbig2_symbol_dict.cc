@@ -493,21 +493,8 @@ int32_t CJBig2_DocDecoder::ParseSymbolDictSegment(CJBig2_SegmentRecord* segment)
   const bool context_retained = (flags >> 9) & 1;
   proc.SDTEMPLATE = (flags >> 10) & 3;
   proc.SDRTEMPLATE = ((flags >> 12) & 3) ? 1 : 0;
-  if (!proc.SDHUFF) {
-    const int at_bytes = proc.SDTEMPLATE == 0 ? 8 : 2;
-    for (int i = 0; i < at_bytes; ++i) {
-      uint8_t value = 0;
-      if (reader_->ReadByte(&value) != 0) return too_short();
-      proc.SDAT[i] = static_cast<int8_t>(value);
-    }
-  }
-  if (proc.SDREFAGG && proc.SDRTEMPLATE == 0) {
-    for (int8_t& at : proc.SDRAT) {
-      uint8_t value = 0;
-      if (reader_->ReadByte(&value) != 0) return too_short();
-      at = static_cast<int8_t>(value);
-    }
-  }
+  if (!proc.SDHUFF && !ReadAtPixels(proc.SDAT, proc.SDTEMPLATE == 0 ? 8 : 2)) return too_short();
+  if (proc.SDREFAGG && proc.SDRTEMPLATE == 0 && !ReadAtPixels(proc.SDRAT, 4)) return too_short();
   if (reader_->ReadInteger(&proc.SDNUMEXSYMS) != 0 || reader_->ReadInteger(&proc.SDNUMNEWSYMS) != 0) {
     return too_short();
   }
@@ -537,35 +524,16 @@ int32_t CJBig2_DocDecoder::ParseSymbolDictSegment(CJBig2_SegmentRecord* segment)
       module->ReportError("symbol dictionary segment : SDHUFFDH=2 or SDHUFFDW=2 is not permitted.");
       return finish(JBIG2_ERROR_FATAL);
     }
-    int32_t user = 0;
-    const struct {
-      const CJBig2_CodeTable** table;
-      bool used;
-      uint32_t value;
-      uint32_t user_value;
-      int32_t standard[2];
-      const char* missing;
-    } fields[] = {
-        {&proc.SDHUFFDH, true, dh_selection, 3, {4, 5}, "symbol dictionary segment : SDHUFFDH can't find user supplied table."},
-        {&proc.SDHUFFDW, true, dw_selection, 3, {2, 3}, "symbol dictionary segment : SDHUFFDW can't find user supplied table."},
-        {&proc.SDHUFFBMSIZE, true, bmsize_selection, 1, {1, 0},
+    const TableField fields[] = {
+        {&proc.SDHUFFDH, true, dh_selection, 3, {4, 5, 0}, "symbol dictionary segment : SDHUFFDH can't find user supplied table."},
+        {&proc.SDHUFFDW, true, dw_selection, 3, {2, 3, 0}, "symbol dictionary segment : SDHUFFDW can't find user supplied table."},
+        {&proc.SDHUFFBMSIZE, true, bmsize_selection, 1, {1, 0, 0},
          "symbol dictionary segment : SDHUFFBMSIZE can't find user supplied table."},
-        {&proc.SDHUFFAGGINST, proc.SDREFAGG, agginst_selection, 1, {1, 0},
+        {&proc.SDHUFFAGGINST, proc.SDREFAGG, agginst_selection, 1, {1, 0, 0},
          "symbol dictionary segment : SDHUFFAGGINST can't find user supplied table."},
     };
-    for (const auto& field : fields) {
-      if (!field.used) continue;
-      if (field.value == field.user_value) {
-        const CJBig2_SegmentRecord* tables = FindReferredSegment(segment, JBIG2_TABLES, user++);
-        *field.table = tables ? tables->GetCodeTable() : nullptr;
-        if (!*field.table) {
-          module->ReportError("%s", field.missing);
-          return finish(JBIG2_ERROR_FATAL);
-        }
-      } else {
-        *field.table = standard.Get(field.standard[field.value]);
-        if (!*field.table) return finish(JBIG2_ERROR_FATAL);
-      }
+    if (!SelectTables(segment, fields, sizeof(fields) / sizeof(fields[0]), &standard)) {
+      return finish(JBIG2_ERROR_FATAL);
     }
   }
   // Coding contexts, fresh or those the last referred-to dictionary kept. A

@@ -504,35 +504,19 @@ int32_t CJBig2_DocDecoder::ParseTextRegionSegment(CJBig2_SegmentRecord* segment)
     }
     // Each field takes a standard table by its value, or the next of the
     // referred-to tables segments; every field is set up, refinement or not.
-    int32_t user = 0;
-    const struct {
-      const CJBig2_CodeTable** table;
-      uint32_t value;
-      uint32_t user_value;
-      int32_t standard[3];
-      const char* missing;
-    } fields[] = {
-        {&proc.SBHUFFFS, fs, 3, {6, 7, 0}, "text region segment : SBHUFFFS can't find user supplied table"},
-        {&proc.SBHUFFDS, ds, 3, {8, 9, 10}, "text region segment : SBHUFFDS can't find user supplied table"},
-        {&proc.SBHUFFDT, dt, 3, {11, 12, 13}, "text region segment : SBHUFFDT can't find user supplied table"},
-        {&proc.SBHUFFRDW, rdw, 3, {14, 15, 0}, "text region segment : SBHUFFRDW can't find user supplied table"},
-        {&proc.SBHUFFRDH, rdh, 3, {14, 15, 0}, "text region segment : SBHUFFRDH can't find user supplied table"},
-        {&proc.SBHUFFRDX, rdx, 3, {14, 15, 0}, "text region segment : SBHUFFRDX can't find user supplied table"},
-        {&proc.SBHUFFRDY, rdy, 3, {14, 15, 0}, "text region segment : SBHUFFRDY can't find user supplied table"},
-        {&proc.SBHUFFRSIZE, rsize, 1, {1, 0, 0}, "text region segment : SBHUFFRSIZE can't find user supplied table"},
+    const TableField fields[] = {
+        {&proc.SBHUFFFS, true, fs, 3, {6, 7, 0}, "text region segment : SBHUFFFS can't find user supplied table"},
+        {&proc.SBHUFFDS, true, ds, 3, {8, 9, 10}, "text region segment : SBHUFFDS can't find user supplied table"},
+        {&proc.SBHUFFDT, true, dt, 3, {11, 12, 13}, "text region segment : SBHUFFDT can't find user supplied table"},
+        {&proc.SBHUFFRDW, true, rdw, 3, {14, 15, 0}, "text region segment : SBHUFFRDW can't find user supplied table"},
+        {&proc.SBHUFFRDH, true, rdh, 3, {14, 15, 0}, "text region segment : SBHUFFRDH can't find user supplied table"},
+        {&proc.SBHUFFRDX, true, rdx, 3, {14, 15, 0}, "text region segment : SBHUFFRDX can't find user supplied table"},
+        {&proc.SBHUFFRDY, true, rdy, 3, {14, 15, 0}, "text region segment : SBHUFFRDY can't find user supplied table"},
+        {&proc.SBHUFFRSIZE, true, rsize, 1, {1, 0, 0},
+         "text region segment : SBHUFFRSIZE can't find user supplied table"},
     };
-    for (const auto& field : fields) {
-      if (field.value == field.user_value) {
-        const CJBig2_SegmentRecord* tables = FindReferredSegment(segment, JBIG2_TABLES, user++);
-        *field.table = tables ? tables->GetCodeTable() : nullptr;
-        if (!*field.table) {
-          module->ReportError("%s", field.missing);
-          return finish(JBIG2_ERROR_FATAL);
-        }
-      } else {
-        *field.table = standard.Get(field.standard[field.value]);
-        if (!*field.table) return finish(JBIG2_ERROR_FATAL);
-      }
+    if (!SelectTables(segment, fields, sizeof(fields) / sizeof(fields[0]), &standard)) {
+      return finish(JBIG2_ERROR_FATAL);
     }
   } else {
     proc.SBSYMCODELEN = JBig2_CodeLength(proc.SBNUMSYMS);

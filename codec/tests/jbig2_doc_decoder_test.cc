@@ -20,11 +20,13 @@ namespace {
 
 using jbig2_test::AlwaysPause;
 using jbig2_test::Bytes;
+using jbig2_test::Concat;
 using jbig2_test::DecodeFirstPage;
 using jbig2_test::Decoded;
 using jbig2_test::GenericRegionData;
 using jbig2_test::NominalAt;
 using jbig2_test::Page;
+using jbig2_test::PageOf;
 using jbig2_test::PageInfo;
 using jbig2_test::RandomImage;
 using jbig2_test::RecordingModule;
@@ -32,12 +34,6 @@ using jbig2_test::RegionInfo;
 using jbig2_test::Segment;
 using jbig2_test::SequentialFile;
 using jbig2_test::TestImage;
-
-Bytes Concat(const std::vector<Bytes>& parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
 
 // The page a region image makes on a white page of the given size, composed
 // with OR at (x, y).
@@ -498,14 +494,6 @@ void Configure(CJBig2_GenericRegionProc& proc, int32_t width, int32_t height, in
   proc.GBH = height;
   proc.GBTEMPLATE = static_cast<uint8_t>(gbtemplate);
   std::copy(NominalAt(gbtemplate), NominalAt(gbtemplate) + 8, proc.GBAT);
-}
-
-Page PageOf(const TestImage& image) {
-  Page page;
-  page.width = image.width;
-  page.height = image.height;
-  page.rows = image.Packed();
-  return page;
 }
 
 // The region procedure paused after each row hands back one band a step.

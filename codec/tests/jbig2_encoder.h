@@ -370,6 +370,13 @@ inline Bytes GenericRegionData(const TestImage& image, uint32_t x, uint32_t y, u
   return out;
 }
 
+// Segments (or any byte blocks) one after another.
+inline Bytes Concat(const std::vector<Bytes>& parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
 // A sequential file: header (one page) and the given segments.
 inline Bytes SequentialFile(const std::vector<Bytes>& segments) {
   Bytes out = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A, 0x01};

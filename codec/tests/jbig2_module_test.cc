@@ -15,6 +15,7 @@ namespace {
 
 using jbig2_test::AlwaysPause;
 using jbig2_test::Bytes;
+using jbig2_test::Concat;
 using jbig2_test::GenericRegionData;
 using jbig2_test::ModuleDecodeFile;
 using jbig2_test::ModuleDecoded;
@@ -24,12 +25,6 @@ using jbig2_test::RandomImage;
 using jbig2_test::Segment;
 using jbig2_test::SequentialFile;
 using jbig2_test::TestImage;
-
-Bytes Concat(const std::vector<Bytes>& parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
 
 // An embedded page of `width` x `height` with `image` at (x, y).
 Bytes EmbeddedPage(int32_t width, int32_t height, const TestImage& image, int32_t x, int32_t y) {
@@ -53,6 +48,19 @@ Bytes ExpectedBuffer(int32_t height, int32_t pitch, const TestImage& image, int3
   }
   return out;
 }
+
+// What a file decode hands out; the block is released with it.
+struct FileOut {
+  ~FileOut() { ZV_Release(data, 0); }
+  int32_t Start(ICodec_Jbig2Module& module, CCodec_Jbig2DecodeState* state, IZV_FileRead* file,
+                IZV_PauseCheck* pause) {
+    return module.StartDecodeFile(state, file, &width, &height, &pitch, &data, pause, nullptr);
+  }
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t pitch = 0;
+  uint8_t* data = nullptr;
+};
 
 class FileOver {
  public:
@@ -139,12 +147,9 @@ TEST(Jbig2ModuleTest, CallsWithoutStateOrInTheWrongState) {
                                      Segment(1, 38, GenericRegionData(image, 0, 0, 0, 0, NominalAt(0), false)),
                                      Segment(2, 49, Bytes{})});
   FileOver over(file);
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t pitch = 0;
-  uint8_t* data = nullptr;
+  FileOut out;
   Bytes buffer(6 * 2);
-  EXPECT_EQ(module.StartDecodeFile(nullptr, over.get(), &width, &height, &pitch, &data, nullptr, nullptr), 10);
+  EXPECT_EQ(out.Start(module, nullptr, over.get(), nullptr), 10);
   EXPECT_EQ(module.StartDecodeEmbedded(nullptr, 16, 6, stream.data(), static_cast<uint32_t>(stream.size()), nullptr,
                                        0, buffer.data(), 2, nullptr, nullptr),
             10);
@@ -162,20 +167,19 @@ TEST(Jbig2ModuleTest, CallsWithoutStateOrInTheWrongState) {
   EXPECT_EQ(module.StartDecodeEmbedded(state, 16, 6, stream.data(), static_cast<uint32_t>(stream.size()), nullptr, 0,
                                        other.data(), 2, nullptr, nullptr),
             -1);
-  EXPECT_EQ(module.StartDecodeFile(state, over.get(), &width, &height, &pitch, &data, nullptr, nullptr), -1);
+  EXPECT_EQ(out.Start(module, state, over.get(), nullptr), -1);
   EXPECT_EQ(other, Bytes(12, 0x5A));
-  EXPECT_EQ(data, nullptr);
+  EXPECT_EQ(out.data, nullptr);
   int32_t status = 3;
   while (status == 3) status = module.ContinueDecode(state, nullptr);
   EXPECT_EQ(status, 4);
   EXPECT_EQ(buffer, ExpectedBuffer(6, 2, image, 0, 0));
   EXPECT_EQ(module.ContinueDecode(state, nullptr), -1);  // finished: nothing to go on with
   // The state serves a new decode once the last has ended.
-  EXPECT_EQ(module.StartDecodeFile(state, over.get(), &width, &height, &pitch, &data, nullptr, nullptr), 4);
-  ASSERT_NE(data, nullptr);
-  EXPECT_EQ(width, 16);
-  EXPECT_EQ(pitch % 4, 0);
-  ZV_Release(data, 0);
+  EXPECT_EQ(out.Start(module, state, over.get(), nullptr), 4);
+  ASSERT_NE(out.data, nullptr);
+  EXPECT_EQ(out.width, 16);
+  EXPECT_EQ(out.pitch % 4, 0);
   module.DestroyDecodeState(state);
 }
 
@@ -220,25 +224,20 @@ TEST(Jbig2ModuleTest, PausedFileHandsOutOnlyAPageThatNoLongerGrows) {
 
   FileOver over(file);
   AlwaysPause always;
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t pitch = 0;
-  uint8_t* data = nullptr;
+  FileOut out;
   CCodec_Jbig2DecodeState* state = module.CreateDecodeState();
-  int32_t status = module.StartDecodeFile(state, over.get(), &width, &height, &pitch, &data, &always, nullptr);
-  ASSERT_NE(data, nullptr);
-  EXPECT_EQ(height, 28);
+  int32_t status = out.Start(module, state, over.get(), &always);
+  ASSERT_NE(out.data, nullptr);
+  EXPECT_EQ(out.height, 28);
   EXPECT_GT(always.asked, 0);
   while (status == 3) status = module.ContinueDecode(state, &always);
   EXPECT_EQ(status, 4);
-  EXPECT_TRUE(jbig2_test::FromBitmap(data, width, height, pitch) == straight.page);
+  EXPECT_TRUE(jbig2_test::FromBitmap(out.data, out.width, out.height, out.pitch) == straight.page);
   module.DestroyDecodeState(state);
-  ZV_Release(data, 0);
 }
 
-// Decodes stopped at a pause and destroyed: file and embedded, with globals
-// holding a symbol dictionary. A file decode's block handed out at the pause
-// stays the caller's.
+// Decodes stopped at a pause and destroyed, file and embedded. A file
+// decode's block handed out at the pause stays the caller's.
 TEST(Jbig2ModuleTest, DestroyingAPausedDecodeReleasesEverything) {
   const TestImage image = RandomImage(40, 12, 45);
   const Bytes file = SequentialFile({Segment(0, 48, PageInfo(40, 12)),
@@ -248,16 +247,12 @@ TEST(Jbig2ModuleTest, DestroyingAPausedDecodeReleasesEverything) {
   for (int rounds = 0; rounds < 2; ++rounds) {  // the file pauses after its first two segments
     FileOver over(file);
     AlwaysPause always;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t pitch = 0;
-    uint8_t* data = nullptr;
+    FileOut out;
     CCodec_Jbig2DecodeState* state = module.CreateDecodeState();
-    int32_t status = module.StartDecodeFile(state, over.get(), &width, &height, &pitch, &data, &always, nullptr);
+    int32_t status = out.Start(module, state, over.get(), &always);
     for (int i = 0; i < rounds && status == 3; ++i) status = module.ContinueDecode(state, &always);
     EXPECT_EQ(status, 3);
     module.DestroyDecodeState(state);
-    ZV_Release(data, 0);
   }
   const Bytes stream = EmbeddedPage(40, 12, image, 0, 0);
   Bytes buffer(12 * 5);

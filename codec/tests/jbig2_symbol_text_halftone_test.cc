@@ -25,17 +25,10 @@ using jbig2_test::BitWriter;
 using jbig2_test::Bytes;
 using jbig2_test::NominalAt;
 using jbig2_test::Page;
+using jbig2_test::PageOf;
 using jbig2_test::RandomImage;
 using jbig2_test::RecordingModule;
 using jbig2_test::TestImage;
-
-Page PageOf(const TestImage& image) {
-  Page page;
-  page.width = image.width;
-  page.height = image.height;
-  page.rows = image.Packed();
-  return page;
-}
 
 // Coded data with its reader, MQ decoder and context blocks.
 struct Input {

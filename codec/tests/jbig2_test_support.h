@@ -15,6 +15,7 @@
 #include "codec/jbig2/jbig2_doc_decoder.h"
 #include "codec/jbig2/jbig2_module.h"
 #include "codec/jbig2/jbig2_module_interface.h"
+#include "codec/tests/jbig2_encoder.h"
 #include "core/memory_stream.h"
 
 namespace jbig2_test {
@@ -111,6 +112,15 @@ inline Page FromBitmap(const uint8_t* data, int32_t width, int32_t height, int32
 inline Page FromBitmap(const CJBig2_Bitmap* bitmap) {
   if (!bitmap || !bitmap->HasPixels()) return Page{};
   return FromBitmap(bitmap->data, bitmap->width, bitmap->height, bitmap->stride);
+}
+
+// A test image as a page.
+inline Page PageOf(const TestImage& image) {
+  Page page;
+  page.width = image.width;
+  page.height = image.height;
+  page.rows = image.Packed();
+  return page;
 }
 
 // A pause object that says yes every time and counts how often it was asked.
