@@ -1,5 +1,5 @@
 // The predictors that PDF's DecodeParms select for flate and LZW data: the PNG
-// row filters (PNG specification, section 9) and TIFF predictor 2, horizontal
+// row filters (PNG, ISO/IEC 15948 clause 9) and TIFF predictor 2, horizontal
 // differencing (TIFF 6.0, section 14). Pure functions over caller buffers.
 #pragma once
 

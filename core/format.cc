@@ -14,7 +14,7 @@ constexpr size_t kMaxResult = 0x7FFFFFFF;
 
 enum class Size { Default, Short, Long, Int32, Int64 };
 
-struct Spec {
+struct Field {
   bool left = false;
   bool plus = false;
   bool space = false;
@@ -121,66 +121,66 @@ size_t BoundedLength(const Unit* text, size_t limit) {
 // Pads the body of a conversion to the width: spaces (or zeros with the 0 flag)
 // before it, or spaces after it with the - flag.
 template <typename Sink, typename Body>
-bool Padded(Sink& sink, const Spec& spec, size_t length, Body&& body) {
-  const size_t width = static_cast<size_t>(spec.width);
+bool Padded(Sink& sink, const Field& field, size_t length, Body&& body) {
+  const size_t width = static_cast<size_t>(field.width);
   const size_t pad = width > length ? width - length : 0;
-  if (pad && !spec.left && !sink.Fill(spec.zero ? '0' : ' ', pad)) return false;
+  if (pad && !field.left && !sink.Fill(field.zero ? '0' : ' ', pad)) return false;
   if (!body()) return false;
-  return !(pad && spec.left) || sink.Fill(' ', pad);
+  return !(pad && field.left) || sink.Fill(' ', pad);
 }
 
 // Text of either unit kind into the sink's unit, converting through the ANSI
 // code page where the kinds differ.
 template <typename Unit, typename Arg, typename Sink>
-bool EmitText(Sink& sink, const Spec& spec, const Arg* text, size_t length) {
+bool EmitText(Sink& sink, const Field& field, const Arg* text, size_t length) {
   if constexpr (std::is_same_v<Unit, Arg>) {
-    return Padded(sink, spec, length, [&] { return sink.Units(text, length); });
+    return Padded(sink, field, length, [&] { return sink.Units(text, length); });
   } else if constexpr (std::is_same_v<Unit, char>) {
     std::string converted;
     if (!platform::Utf16ToMultiByte(platform::kCodePageAnsi, std::u16string_view(text, length), &converted)) {
       return sink.Fail(ZV_FormatResult::BadConversion);
     }
-    return Padded(sink, spec, converted.size(), [&] { return sink.Units(converted.data(), converted.size()); });
+    return Padded(sink, field, converted.size(), [&] { return sink.Units(converted.data(), converted.size()); });
   } else {
     std::u16string converted;
     if (!platform::MultiByteToUtf16(platform::kCodePageAnsi, std::string_view(text, length), &converted)) {
       return sink.Fail(ZV_FormatResult::BadConversion);
     }
-    return Padded(sink, spec, converted.size(), [&] { return sink.Units(converted.data(), converted.size()); });
+    return Padded(sink, field, converted.size(), [&] { return sink.Units(converted.data(), converted.size()); });
   }
 }
 
 template <typename Unit, typename Arg, typename Sink>
-bool EmitString(Sink& sink, const Spec& spec, const Arg* text) {
+bool EmitString(Sink& sink, const Field& field, const Arg* text) {
   static constexpr Arg kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
   if (!text) text = kNull;
   // With a precision the text need not be terminated within it.
-  const size_t length = BoundedLength(text, spec.precision >= 0 ? static_cast<size_t>(spec.precision) : SIZE_MAX);
-  return EmitText<Unit>(sink, spec, text, length);
+  const size_t length = BoundedLength(text, field.precision >= 0 ? static_cast<size_t>(field.precision) : SIZE_MAX);
+  return EmitText<Unit>(sink, field, text, length);
 }
 
 // One number through one snprintf call of a single conversion whose width and
 // precision are passed as "*" arguments.
 template <typename Sink, typename T>
-bool EmitNumber(Sink& sink, const char* conversion, const Spec& spec, T value) {
+bool EmitNumber(Sink& sink, const char* conversion, const Field& field, T value) {
   if constexpr (Sink::kMeasuring) {
-    const int n = std::snprintf(nullptr, 0, conversion, spec.width, spec.precision, value);
+    const int n = std::snprintf(nullptr, 0, conversion, field.width, field.precision, value);
     if (n < 0) return sink.Fail(ZV_FormatResult::BadConversion);
     return sink.Count(static_cast<size_t>(n));
   } else {
     size_t room = 0;
     if (char* window = sink.Window(&room)) {
-      const int n = std::snprintf(window, room + 1, conversion, spec.width, spec.precision, value);
+      const int n = std::snprintf(window, room + 1, conversion, field.width, field.precision, value);
       if (n < 0) return sink.Fail(ZV_FormatResult::BadConversion);
       return sink.Commit(static_cast<size_t>(n));
     }
     char small[512];
-    const int n = std::snprintf(small, sizeof small, conversion, spec.width, spec.precision, value);
+    const int n = std::snprintf(small, sizeof small, conversion, field.width, field.precision, value);
     if (n < 0) return sink.Fail(ZV_FormatResult::BadConversion);
     if (static_cast<size_t>(n) < sizeof small) return sink.Bytes(small, static_cast<size_t>(n));
     char* big = static_cast<char*>(ZV_Allocate(static_cast<size_t>(n) + 1, 1, 0));
     if (!big) return sink.Fail(ZV_FormatResult::NoMemory);
-    std::snprintf(big, static_cast<size_t>(n) + 1, conversion, spec.width, spec.precision, value);
+    std::snprintf(big, static_cast<size_t>(n) + 1, conversion, field.width, field.precision, value);
     const bool ok = sink.Bytes(big, static_cast<size_t>(n));
     ZV_Release(big, 0);
     return ok;
@@ -188,13 +188,13 @@ bool EmitNumber(Sink& sink, const char* conversion, const Spec& spec, T value) {
 }
 
 // "%<flags>*.*<length><conversion>" for snprintf.
-void BuildConversion(char* out, const Spec& spec, const char* length, char conversion) {
+void BuildConversion(char* out, const Field& field, const char* length, char conversion) {
   *out++ = '%';
-  if (spec.left) *out++ = '-';
-  if (spec.plus) *out++ = '+';
-  if (spec.space) *out++ = ' ';
-  if (spec.zero) *out++ = '0';
-  if (spec.hash) *out++ = '#';
+  if (field.left) *out++ = '-';
+  if (field.plus) *out++ = '+';
+  if (field.space) *out++ = ' ';
+  if (field.zero) *out++ = '0';
+  if (field.hash) *out++ = '#';
   *out++ = '*';
   *out++ = '.';
   *out++ = '*';
@@ -204,28 +204,28 @@ void BuildConversion(char* out, const Spec& spec, const char* length, char conve
 }
 
 template <typename Sink>
-bool EmitInteger(Sink& sink, const Spec& spec, char conversion, va_list* args) {
+bool EmitInteger(Sink& sink, const Field& field, char conversion, va_list* args) {
   const bool is_signed = conversion == 'd' || conversion == 'i';
   char format[16];
-  if (spec.size == Size::Int64) {
-    BuildConversion(format, spec, "ll", conversion);
-    if (is_signed) return EmitNumber(sink, format, spec, va_arg(*args, long long));
-    return EmitNumber(sink, format, spec, va_arg(*args, unsigned long long));
+  if (field.size == Size::Int64) {
+    BuildConversion(format, field, "ll", conversion);
+    if (is_signed) return EmitNumber(sink, format, field, va_arg(*args, long long));
+    return EmitNumber(sink, format, field, va_arg(*args, unsigned long long));
   }
   // A short is promoted to int on the way in; "h" narrows it back.
-  BuildConversion(format, spec, spec.size == Size::Short ? "h" : "", conversion);
-  if (is_signed) return EmitNumber(sink, format, spec, va_arg(*args, int));
-  return EmitNumber(sink, format, spec, va_arg(*args, unsigned int));
+  BuildConversion(format, field, field.size == Size::Short ? "h" : "", conversion);
+  if (is_signed) return EmitNumber(sink, format, field, va_arg(*args, int));
+  return EmitNumber(sink, format, field, va_arg(*args, unsigned int));
 }
 
 template <typename Sink>
-bool EmitPointer(Sink& sink, const Spec& spec, va_list* args) {
+bool EmitPointer(Sink& sink, const Field& field, va_list* args) {
   const auto value = reinterpret_cast<uintptr_t>(va_arg(*args, void*));
   char digits[2 * sizeof(void*) + 1];
   const int n = std::snprintf(digits, sizeof digits, "%0*llX", static_cast<int>(2 * sizeof(void*)),
                               static_cast<unsigned long long>(value));
   const size_t length = static_cast<size_t>(n);
-  Spec padding = spec;
+  Field padding = field;
   padding.zero = false;
   return Padded(sink, padding, length, [&] { return sink.Bytes(digits, length); });
 }
@@ -251,54 +251,54 @@ ZV_FormatResult Run(const Unit* format, va_list* args, Sink& sink) {
     if (p > run && !sink.Units(run, static_cast<size_t>(p - run))) return failed();
     if (!*p) break;
     ++p;
-    Spec spec;
+    Field field;
     for (;; ++p) {
       if (*p == '-') {
-        spec.left = true;
+        field.left = true;
       } else if (*p == '+') {
-        spec.plus = true;
+        field.plus = true;
       } else if (*p == ' ') {
-        spec.space = true;
+        field.space = true;
       } else if (*p == '0') {
-        spec.zero = true;
+        field.zero = true;
       } else if (*p == '#') {
-        spec.hash = true;
+        field.hash = true;
       } else {
         break;
       }
     }
     if (*p == '*') {
       ++p;
-      spec.width = va_arg(*args, int);
+      field.width = va_arg(*args, int);
     } else {
-      spec.width = ReadDecimal(p);
+      field.width = ReadDecimal(p);
     }
-    if (spec.width < 0 || spec.width > ZV_FORMAT_MAX_WIDTH) return ZV_FormatResult::BadWidth;
+    if (field.width < 0 || field.width > ZV_FORMAT_MAX_WIDTH) return ZV_FormatResult::BadWidth;
     if (*p == '.') {
       ++p;
       if (*p == '*') {
         ++p;
-        spec.precision = va_arg(*args, int);
+        field.precision = va_arg(*args, int);
       } else {
-        spec.precision = ReadDecimal(p);
+        field.precision = ReadDecimal(p);
       }
-      if (spec.precision < 0 || spec.precision > ZV_FORMAT_MAX_WIDTH) return ZV_FormatResult::BadPrecision;
+      if (field.precision < 0 || field.precision > ZV_FORMAT_MAX_WIDTH) return ZV_FormatResult::BadPrecision;
     }
     for (;;) {
       if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
-        spec.size = Size::Int64;
+        field.size = Size::Int64;
         p += 3;
       } else if (p[0] == 'I' && p[1] == '3' && p[2] == '2') {
-        spec.size = Size::Int32;
+        field.size = Size::Int32;
         p += 3;
       } else if (p[0] == 'l' && p[1] == 'l') {
-        spec.size = Size::Int64;
+        field.size = Size::Int64;
         p += 2;
       } else if (*p == 'l') {
-        spec.size = Size::Long;
+        field.size = Size::Long;
         ++p;
       } else if (*p == 'h') {
-        spec.size = Size::Short;
+        field.size = Size::Short;
         ++p;
       } else if (*p == 'F' || *p == 'N' || *p == 'L') {
         ++p;
@@ -319,16 +319,16 @@ ZV_FormatResult Run(const Unit* format, va_list* args, Sink& sink) {
       case 'C':
       case 's':
       case 'S': {
-        if (spec.size == Size::Int64 || spec.size == Size::Int32) return ZV_FormatResult::BadConversion;
+        if (field.size == Size::Int64 || field.size == Size::Int32) return ZV_FormatResult::BadConversion;
         const bool lower = conversion == 'c' || conversion == 's';
         // The lower-case letter takes the formatter's own unit, the upper-case one
         // the other kind, unless "h" (bytes) or "l" (UTF-16) says which.
         bool wide = lower == std::is_same_v<Unit, char16_t>;
-        if (spec.size == Size::Short) wide = false;
-        if (spec.size == Size::Long) wide = true;
+        if (field.size == Size::Short) wide = false;
+        if (field.size == Size::Long) wide = true;
         if (conversion == 'c' || conversion == 'C') {
           const int value = va_arg(*args, int);
-          Spec character = spec;
+          Field character = field;
           character.precision = -1;
           if (wide) {
             const char16_t unit = static_cast<char16_t>(value);
@@ -338,9 +338,9 @@ ZV_FormatResult Run(const Unit* format, va_list* args, Sink& sink) {
             ok = EmitText<Unit>(sink, character, &byte, 1);
           }
         } else if (wide) {
-          ok = EmitString<Unit>(sink, spec, va_arg(*args, const char16_t*));
+          ok = EmitString<Unit>(sink, field, va_arg(*args, const char16_t*));
         } else {
-          ok = EmitString<Unit>(sink, spec, va_arg(*args, const char*));
+          ok = EmitString<Unit>(sink, field, va_arg(*args, const char*));
         }
         break;
       }
@@ -350,10 +350,10 @@ ZV_FormatResult Run(const Unit* format, va_list* args, Sink& sink) {
       case 'u':
       case 'x':
       case 'X':
-        ok = EmitInteger(sink, spec, static_cast<char>(conversion), args);
+        ok = EmitInteger(sink, field, static_cast<char>(conversion), args);
         break;
       case 'p':
-        ok = EmitPointer(sink, spec, args);
+        ok = EmitPointer(sink, field, args);
         break;
       case 'e':
       case 'E':
@@ -362,10 +362,10 @@ ZV_FormatResult Run(const Unit* format, va_list* args, Sink& sink) {
       case 'G':
       case 'a':
       case 'A': {
-        if (spec.size == Size::Int64 || spec.size == Size::Int32) return ZV_FormatResult::BadConversion;
+        if (field.size == Size::Int64 || field.size == Size::Int32) return ZV_FormatResult::BadConversion;
         char conversion_text[16];
-        BuildConversion(conversion_text, spec, "", static_cast<char>(conversion));
-        ok = EmitNumber(sink, conversion_text, spec, va_arg(*args, double));
+        BuildConversion(conversion_text, field, "", static_cast<char>(conversion));
+        ok = EmitNumber(sink, conversion_text, field, va_arg(*args, double));
         break;
       }
       default:

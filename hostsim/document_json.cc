@@ -489,12 +489,12 @@ bool LoadDocument(const json& file, const std::string& name, Host* host, Documen
   if (!top.IsObject()) return false;
 
   // Everything is read and checked before the host gets a document.
-  struct PageSpec {
+  struct PageEntry {
     double width = 0, height = 0;
     int64_t rotation = 0;
     std::vector<std::unique_ptr<PageObject>> objects;
   };
-  std::vector<PageSpec> pages;
+  std::vector<PageEntry> pages;
   bool read_only = false;
   int64_t permissions = 0xFFFFFFFF;
   double zoom = 1;
@@ -514,23 +514,23 @@ bool LoadDocument(const json& file, const std::string& name, Host* host, Documen
   for (size_t i = 0; i < page_list.size(); ++i) {
     Reader r(page_list[i], "pages[" + std::to_string(i) + "]", error);
     if (!r.IsObject()) return false;
-    PageSpec spec;
-    if (!r.Number("width", 1, 1e6, &spec.width, true) || !r.Number("height", 1, 1e6, &spec.height, true)) {
+    PageEntry entry;
+    if (!r.Number("width", 1, 1e6, &entry.width, true) || !r.Number("height", 1, 1e6, &entry.height, true)) {
       return false;
     }
-    if (!r.Integer("rotation", -270, 270, &spec.rotation, false)) return false;
-    if (spec.rotation % 90 != 0) return r.Fail("rotation", "must be a multiple of 90");
-    if (!ReadObjectList(r, "objects", 0, &spec.objects, error)) return false;
-    pages.push_back(std::move(spec));
+    if (!r.Integer("rotation", -270, 270, &entry.rotation, false)) return false;
+    if (entry.rotation % 90 != 0) return r.Fail("rotation", "must be a multiple of 90");
+    if (!ReadObjectList(r, "objects", 0, &entry.objects, error)) return false;
+    pages.push_back(std::move(entry));
   }
 
   Document* document = host->NewDocument(name);
   document->read_only = read_only;
   document->permissions = static_cast<uint32_t>(permissions);
-  for (PageSpec& spec : pages) {
-    Page* page = document->AddPage(static_cast<float>(spec.width), static_cast<float>(spec.height),
-                                   static_cast<int>((spec.rotation + 360) % 360));
-    for (auto& object : spec.objects) page->InsertAfter(page->TailPosition(), std::move(object));
+  for (PageEntry& entry : pages) {
+    Page* page = document->AddPage(static_cast<float>(entry.width), static_cast<float>(entry.height),
+                                   static_cast<int>((entry.rotation + 360) % 360));
+    for (auto& object : entry.objects) page->InsertAfter(page->TailPosition(), std::move(object));
   }
   document->AddView(static_cast<float>(zoom), static_cast<float>((view_rotation + 360) % 360));
   *out = document;

@@ -9,7 +9,7 @@ namespace hostsim {
 namespace {
 
 // One action: its name, how many arguments it takes, and what it does.
-struct ActionSpec {
+struct ActionRule {
   const char* verb;
   size_t min_args;
   size_t max_args;
@@ -182,7 +182,7 @@ bool RunMouse(const ScriptAction& action, Host* host, std::string* why) {
 bool CheckNothing(const ScriptAction&, std::string*) { return true; }
 
 // Adding an action is one line here and its two functions above.
-constexpr ActionSpec kActions[] = {
+constexpr ActionRule kActions[] = {
     {"answer", 1, 1, "answer ok|cancel|yes|no|abort|retry|ignore|tryagain|continue|N", &CheckAnswer, &RunAnswer},
     {"undo", 0, 1, "undo [count]", &CheckCount, &RunUndoOrRedo},
     {"redo", 0, 1, "redo [count]", &CheckCount, &RunUndoOrRedo},
@@ -196,9 +196,9 @@ constexpr ActionSpec kActions[] = {
     {"drag", 4, 6, "drag X1 Y1 X2 Y2 [ctrl] [shift]", &CheckMouse, &RunMouse},
 };
 
-const ActionSpec* FindAction(const std::string& verb) {
-  for (const ActionSpec& spec : kActions) {
-    if (verb == spec.verb) return &spec;
+const ActionRule* FindAction(const std::string& verb) {
+  for (const ActionRule& rule : kActions) {
+    if (verb == rule.verb) return &rule;
   }
   return nullptr;
 }
@@ -217,18 +217,18 @@ bool ParseScript(const std::string& text, std::vector<ScriptAction>* actions, st
     action.line = number;
     if (!(words >> action.verb)) continue;
     for (std::string word; words >> word;) action.args.push_back(word);
-    const ActionSpec* spec = FindAction(action.verb);
+    const ActionRule* rule = FindAction(action.verb);
     const std::string where = "script line " + std::to_string(number) + ": ";
-    if (spec == nullptr) {
+    if (rule == nullptr) {
       *error = where + "unknown action \"" + action.verb + "\"";
       return false;
     }
     std::string why;
-    if (action.args.size() < spec->min_args || action.args.size() > spec->max_args) {
-      *error = where + "usage: " + spec->usage;
+    if (action.args.size() < rule->min_args || action.args.size() > rule->max_args) {
+      *error = where + "usage: " + rule->usage;
       return false;
     }
-    if (!spec->check(action, &why)) {
+    if (!rule->check(action, &why)) {
       *error = where + why;
       return false;
     }
@@ -239,11 +239,11 @@ bool ParseScript(const std::string& text, std::vector<ScriptAction>* actions, st
 
 bool RunScript(const std::vector<ScriptAction>& actions, Host* host, std::string* error) {
   for (const ScriptAction& action : actions) {
-    const ActionSpec* spec = FindAction(action.verb);
+    const ActionRule* rule = FindAction(action.verb);
     std::string why;
     host->Event("script line " + std::to_string(action.line) + ": " + action.verb);
-    if (spec == nullptr || !spec->run(action, host, &why)) {
-      *error = "script line " + std::to_string(action.line) + ": " + (spec == nullptr ? "unknown action" : why);
+    if (rule == nullptr || !rule->run(action, host, &why)) {
+      *error = "script line " + std::to_string(action.line) + ": " + (rule == nullptr ? "unknown action" : why);
       return false;
     }
     // The message loop runs dry between the person's actions: windows repaint.

@@ -52,7 +52,7 @@ inline constexpr int32_t kDefaultCharset = 1;
 
 // What a program asks for, as a logical font: a height above 0 is the cell
 // height (ascent plus descent), below 0 the em height, in pixels.
-struct FontSpec {
+struct FontRequest {
   std::string face_name;
   int32_t height = 0;
   FontWeight weight = FontWeight::Normal;
@@ -67,12 +67,12 @@ struct FontSpec {
 class Font {
  public:
   // Null when no font file can be found or read.
-  static std::unique_ptr<Font> Create(const FontSpec& spec);
+  static std::unique_ptr<Font> Create(const FontRequest& request);
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
-  const FontSpec& spec() const { return spec_; }
+  const FontRequest& request() const { return request_; }
   // The family that serves the request ("Liberation Sans" for "Arial") and its file.
   const std::string& family_name() const { return family_name_; }
   const std::string& file() const { return file_; }
@@ -92,7 +92,7 @@ class Font {
 
  private:
   Font() = default;
-  FontSpec spec_;
+  FontRequest request_;
   std::string family_name_;
   std::string file_;
   float em_pixels_ = 0;

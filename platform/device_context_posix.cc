@@ -188,14 +188,14 @@ bool Surface::WritePng(const std::string& path) const {
 
 // ---- Font
 
-std::unique_ptr<Font> Font::Create(const FontSpec& spec) {
+std::unique_ptr<Font> Font::Create(const FontRequest& request) {
   FT_Library library = FreeTypeLibrary();
   FcConfig* config = FontConfiguration();
   if (library == nullptr || config == nullptr) return nullptr;
   FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(spec.face_name.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(OpenTypeWeight(spec.weight)));
-  FcPatternAddInteger(pattern, FC_SLANT, spec.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.face_name.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(OpenTypeWeight(request.weight)));
+  FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
@@ -205,7 +205,7 @@ std::unique_ptr<Font> Font::Create(const FontSpec& spec) {
   if (match == nullptr) return nullptr;
 
   std::unique_ptr<Font> font(new Font());
-  font->spec_ = spec;
+  font->request_ = request;
   FcChar8* file = nullptr;
   FcChar8* family = nullptr;
   int index = 0;
@@ -233,14 +233,14 @@ std::unique_ptr<Font> Font::Create(const FontSpec& spec) {
   }
   const double units = face->units_per_EM;
   double em = 12;
-  if (spec.height > 0 && ascender + descender > 0) {
-    em = spec.height * units / (ascender + descender);
-  } else if (spec.height < 0) {
-    em = -static_cast<double>(spec.height);
+  if (request.height > 0 && ascender + descender > 0) {
+    em = request.height * units / (ascender + descender);
+  } else if (request.height < 0) {
+    em = -static_cast<double>(request.height);
   }
   font->em_pixels_ = static_cast<float>(em);
   font->ascent_ = static_cast<int32_t>(std::lround(ascender * em / units));
-  font->descent_ = spec.height > 0 ? spec.height - font->ascent_
+  font->descent_ = request.height > 0 ? request.height - font->ascent_
                                    : static_cast<int32_t>(std::lround(descender * em / units));
   font->ft_face_ = face;
 
@@ -362,7 +362,7 @@ void DeviceContext::SelectNullBrush() {
 
 void DeviceContext::SelectFont(const Font* font) {
   font_ = font;
-  calls_.push_back(font != nullptr ? "SelectFont " + font->spec().face_name + " " + std::to_string(font->spec().height)
+  calls_.push_back(font != nullptr ? "SelectFont " + font->request().face_name + " " + std::to_string(font->request().height)
                                    : std::string("SelectFont none"));
 }
 

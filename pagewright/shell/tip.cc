@@ -42,13 +42,13 @@ bool CTipWnd::Create(platform::WindowHandle owner) {
   params.id = 0;
   handle_ = desktop.Create(params, this);
   if (handle_ == nullptr) return false;
-  platform::FontSpec spec;
-  spec.face_name = "Arial";
-  spec.height = 15;
-  spec.weight = platform::FontWeight::Normal;
-  spec.charset = platform::kDefaultCharset;
-  spec.family = platform::FontFamilyKind::Swiss;
-  font_ = platform::Font::Create(spec);
+  platform::FontRequest request;
+  request.face_name = "Arial";
+  request.height = 15;
+  request.weight = platform::FontWeight::Normal;
+  request.charset = platform::kDefaultCharset;
+  request.family = platform::FontFamilyKind::Swiss;
+  font_ = platform::Font::Create(request);
   return true;
 }
 

@@ -12,7 +12,7 @@ using ::testing::ElementsAre;
 // Arial: at an em of 2048 pixels one font unit is one pixel, and the widths
 // are Arial's published advance widths.
 TEST(FontTest, ArialIsServedWithArialMetrics) {
-  std::unique_ptr<Font> font = Font::Create(FontSpec{"Arial", -2048});
+  std::unique_ptr<Font> font = Font::Create(FontRequest{"Arial", -2048});
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(font->family_name(), "Liberation Sans");
   const struct {
@@ -26,7 +26,7 @@ TEST(FontTest, ArialIsServedWithArialMetrics) {
 }
 
 TEST(FontTest, APositiveHeightIsTheCellHeight) {
-  std::unique_ptr<Font> font = Font::Create(FontSpec{"Arial", 15});
+  std::unique_ptr<Font> font = Font::Create(FontRequest{"Arial", 15});
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(font->height(), 15);
   EXPECT_EQ(font->Measure(u"Size").height, 15);
@@ -96,7 +96,7 @@ TEST_F(DeviceContextTest, PathsAreFilledAndStrokedInArgbColours) {
 }
 
 TEST_F(DeviceContextTest, OpaqueTextFillsItsCellWithTheBackground) {
-  std::unique_ptr<Font> font = Font::Create(FontSpec{"Arial", 8});
+  std::unique_ptr<Font> font = Font::Create(FontRequest{"Arial", 8});
   ASSERT_NE(font, nullptr);
   dc_.FillSolidRect(Rect{0, 0, 20, 10}, 0xFFFFFF);
   dc_.SelectFont(font.get());

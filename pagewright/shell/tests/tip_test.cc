@@ -29,7 +29,7 @@ class TipTest : public ShellTest {
   bool shown() { return desktop().IsShown(tip_window()); }
   platform::Rect rect() { return desktop().WindowRect(tip_window()); }
   platform::Size TextSize(const std::u16string& text) {
-    std::unique_ptr<platform::Font> font = platform::Font::Create(platform::FontSpec{"Arial", 15});
+    std::unique_ptr<platform::Font> font = platform::Font::Create(platform::FontRequest{"Arial", 15});
     return font->Measure(text);
   }
 
