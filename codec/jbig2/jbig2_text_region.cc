@@ -453,13 +453,7 @@ int32_t CJBig2_DocDecoder::ParseTextRegionSegment(CJBig2_SegmentRecord* segment)
   proc.SBRTEMPLATE = (flags >> 15) & 1;
   uint16_t huffman_flags = 0;
   if (proc.SBHUFF && reader_->ReadShort(&huffman_flags) != 0) return too_short();
-  if (proc.SBREFINE && proc.SBRTEMPLATE == 0) {
-    for (int8_t& at : proc.SBRAT) {
-      uint8_t value = 0;
-      if (reader_->ReadByte(&value) != 0) return too_short();
-      at = static_cast<int8_t>(value);
-    }
-  }
+  if (proc.SBREFINE && proc.SBRTEMPLATE == 0 && !ReadAtPixels(proc.SBRAT, 4)) return too_short();
   if (reader_->ReadInteger(&proc.SBNUMINSTANCES) != 0) return too_short();
 
   CJBig2_Bitmap** symbols = nullptr;
