@@ -74,9 +74,9 @@ class CJBig2_MQDecoder : public CJBig2_Object {
   // ended, and every later decision comes from fill.
   bool IsPastData() const { return state_.fill != 0; }
   bool IsExhausted(const State& state) const { return state.fill > fill_limit_; }
-  // Hands the byte position reached back to the reader (the position of the
-  // last byte read; the caller then aligns and skips the marker).
-  void UpdateReader() { reader_->SetOffset(state_.pos); }
+  // Hands the position reached back to the reader: past the last byte read
+  // and the two bytes of the marker that closes the data.
+  void UpdateReader() { reader_->SetOffset(uint64_t{state_.pos} + 2); }
 
   State& GetState() { return state_; }
 

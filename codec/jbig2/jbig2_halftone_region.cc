@@ -140,8 +140,6 @@ int32_t CJBig2_DocDecoder::ParseHalftoneRegionSegment(CJBig2_SegmentRecord* segm
     module->Free(contexts);
     if (!region) return JBIG2_ERROR_FATAL;
     decoder.UpdateReader();
-    reader_->AlignByte();
-    reader_->Advance(2);
   }
   if (segment->GetType() == JBIG2_INTERMEDIATE_HALFTONE_REGION) {
     segment->SetResult(JBIG2_RESULT_BITMAP, region);

@@ -96,8 +96,6 @@ int32_t CJBig2_DocDecoder::ParsePatternDictSegment(CJBig2_SegmentRecord* segment
     module->Free(contexts);
     if (!set) return JBIG2_ERROR_FATAL;
     decoder.UpdateReader();
-    reader_->AlignByte();
-    reader_->Advance(2);
   }
   segment->SetResult(JBIG2_RESULT_PATTERN_SET, set);
   return JBIG2_SUCCESS;

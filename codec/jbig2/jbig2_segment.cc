@@ -345,8 +345,6 @@ int32_t CJBig2_DocDecoder::ParseGenericRegionSegment(CJBig2_SegmentRecord* segme
       status_ = JBIG2_STATUS_FAILED;
       return JBIG2_ERROR_FATAL;
     }
-    reader_->AlignByte();
-    reader_->Advance(2);
     last_band = proc->GetBand();
     whole = false;
   }
@@ -419,8 +417,6 @@ int32_t CJBig2_DocDecoder::ParseRefinementRegionSegment(CJBig2_SegmentRecord* se
   GetModule()->Free(contexts);
   CJBig2_Bitmap::Destroy(own_reference);
   if (!region) return JBIG2_ERROR_FATAL;
-  reader_->AlignByte();
-  reader_->Advance(2);
   if (segment->GetType() != JBIG2_INTERMEDIATE_REFINEMENT_REGION) {
     const bool composed = ComposeRegion(region, info);
     CJBig2_Bitmap::Destroy(region);

@@ -343,8 +343,6 @@ CJBig2_SymbolSet* CJBig2_SymbolDictProc::DecodeHuffman(CJBig2_BitReader* reader,
           symbol = RefineSymbol(*this, symbols.All()[id], width, height, rdx, rdy, &decoder, refinement_contexts);
           if (!symbol) return nullptr;
           decoder.UpdateReader();
-          reader->AlignByte();
-          reader->Advance(2);
           if (reader->GetByteOffset() - start != static_cast<uint32_t>(size)) {
             CJBig2_Bitmap::Destroy(symbol);
             module->ReportError(
@@ -565,8 +563,6 @@ int32_t CJBig2_DocDecoder::ParseSymbolDictSegment(CJBig2_SegmentRecord* segment)
     CJBig2_MQDecoder decoder(module, reader_);
     set = proc.DecodeArith(&decoder, generic_contexts, refinement_contexts);
     decoder.UpdateReader();
-    reader_->AlignByte();
-    reader_->Advance(2);
   }
   if (!set) return finish(JBIG2_ERROR_FATAL);
   if (context_retained) {

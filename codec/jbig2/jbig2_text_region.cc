@@ -209,8 +209,6 @@ class HuffmanSource {
                                             "text region decoding procedure (huffman): Invalid RDWI or RDHI value.");
     if (!refined) return nullptr;
     decoder.UpdateReader();
-    reader_->AlignByte();
-    reader_->Advance(2);
     if (reader_->GetByteOffset() - start != static_cast<uint32_t>(size)) {
       CJBig2_Bitmap::Destroy(refined);
       p_.GetModule()->ReportError(
@@ -539,8 +537,6 @@ int32_t CJBig2_DocDecoder::ParseTextRegionSegment(CJBig2_SegmentRecord* segment)
     CJBig2_MQDecoder decoder(module, reader_);
     region = proc.DecodeArith(&decoder, contexts, nullptr);
     decoder.UpdateReader();
-    reader_->AlignByte();
-    reader_->Advance(2);
   }
   if (page_view) {
     const bool decoded = region != nullptr;
