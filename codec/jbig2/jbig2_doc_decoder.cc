@@ -52,7 +52,6 @@ int32_t CJBig2_DocDecoder::StartFirstPage(CJBig2_Bitmap** page, IZV_PauseCheck* 
       return result;
     }
   }
-  header_pass_ = true;
   resume_ = kResumeStart;
   buffer_mode_ = false;
   const int32_t result = Continue(pause);
@@ -83,11 +82,9 @@ int32_t CJBig2_DocDecoder::StartIntoBuffer(uint8_t* buffer, int32_t width, int32
     status_ = JBIG2_STATUS_FAILED;
     return JBIG2_ERROR_FATAL;
   }
-  header_pass_ = true;
   resume_ = kResumeStart;
   buffer_mode_ = true;
   if (pause && pause->ShouldPause()) {
-    resume_ = kResumeBufferStart;
     status_ = JBIG2_STATUS_PAUSED;
     return JBIG2_SUCCESS;
   }
@@ -111,7 +108,6 @@ int32_t CJBig2_DocDecoder::Continue(IZV_PauseCheck* pause) {
       status_ = JBIG2_STATUS_DONE;
       return JBIG2_SUCCESS;
     case kResumeStart:
-    case kResumeBufferStart:
       switch (organisation_) {
         case kFile:
           result = ParseFileHeader();
@@ -123,12 +119,7 @@ int32_t CJBig2_DocDecoder::Continue(IZV_PauseCheck* pause) {
           result = DecodeSequential(pause);
           break;
         case kRandomAccess:
-          if (header_pass_) {
-            result = ReadSegmentHeaders(pause);
-          } else {
-            next_data_offset_ = reader_->GetByteOffset();
-            result = DecodeSegmentList(pause);
-          }
+          result = ReadSegmentHeaders(pause);
           break;
         default:
           status_ = JBIG2_STATUS_FAILED;

@@ -121,7 +121,6 @@ class CJBig2_DocDecoder : public CJBig2_Object {
  private:
   enum ResumePoint : int32_t {
     kResumeStart = 0,
-    kResumeBufferStart = 1,
     kResumeSequential = 2,
     kResumeHeaderPass = 3,
     kResumeDataPass = 4,
@@ -171,5 +170,4 @@ class CJBig2_DocDecoder : public CJBig2_Object {
   IZV_PauseCheck* pause_;
   int32_t resume_ = kResumeCreated;
   int32_t status_ = 0;
-  bool header_pass_ = false;
 };
