@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "codec/jbig2/jbig2_arith.h"
+#include "codec/jbig2/jbig2_bit_reader.h"
 #include "codec/jbig2/jbig2_bitmap.h"
 #include "codec/jbig2/jbig2_module_interface.h"
 
@@ -30,3 +31,25 @@ class CJBig2_RefinementRegionProc : public CJBig2_Object {
   bool TPGRON = false;
   int8_t GRAT[4] = {};  // GRAT1 x, y (in the new bitmap), GRAT2 x, y (in the reference); template 0 only
 };
+
+// A refinement whose arithmetic data sits inside Huffman-coded data (T.88
+// 6.4.11.3 and 6.5.8.2.2): it starts at the next whole byte and must take
+// exactly `size` bytes with its closing marker. `refine` decodes it with the
+// decoder it is given. Null when it fails, or (after reporting `size_error`)
+// when it took another number of bytes.
+template <class Refine>
+CJBig2_Bitmap* JBig2_DecodeSizedRefinement(CJBig2_BitReader* reader, int32_t size, const char* size_error,
+                                           Refine refine) {
+  reader->AlignByte();
+  const uint32_t start = reader->GetByteOffset();
+  CJBig2_MQDecoder decoder(reader->GetModule(), reader);
+  CJBig2_Bitmap* refined = refine(&decoder);
+  if (!refined) return nullptr;
+  decoder.UpdateReader();
+  if (reader->GetByteOffset() - start != static_cast<uint32_t>(size)) {
+    CJBig2_Bitmap::Destroy(refined);
+    reader->GetModule()->ReportError("%s", size_error);
+    return nullptr;
+  }
+  return refined;
+}

@@ -337,19 +337,14 @@ CJBig2_SymbolSet* CJBig2_SymbolDictProc::DecodeHuffman(CJBig2_BitReader* reader,
                 static_cast<int32_t>(id));
             return nullptr;
           }
-          reader->AlignByte();
-          const uint32_t start = reader->GetByteOffset();
-          CJBig2_MQDecoder decoder(module, reader);
-          symbol = RefineSymbol(*this, symbols.All()[id], width, height, rdx, rdy, &decoder, refinement_contexts);
+          symbol = JBig2_DecodeSizedRefinement(
+              reader, size,
+              "symbol dictionary decoding procedure (huffman):bytes processed by generic refinement region decoding "
+              "procedure doesn't equal SBHUFFRSIZE.",
+              [&](CJBig2_MQDecoder* decoder) {
+                return RefineSymbol(*this, symbols.All()[id], width, height, rdx, rdy, decoder, refinement_contexts);
+              });
           if (!symbol) return nullptr;
-          decoder.UpdateReader();
-          if (reader->GetByteOffset() - start != static_cast<uint32_t>(size)) {
-            CJBig2_Bitmap::Destroy(symbol);
-            module->ReportError(
-                "symbol dictionary decoding procedure (huffman):bytes processed by generic refinement region decoding "
-                "procedure doesn't equal SBHUFFRSIZE.");
-            return nullptr;
-          }
         } else if (instances > 1) {
           CJBig2_TextRegionProc text(module);
           SetUpAggregate(text, *this, symbols, width, height, static_cast<uint32_t>(instances));

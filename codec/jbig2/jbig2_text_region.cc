@@ -202,21 +202,14 @@ class HuffmanSource {
       ReportTooShort();
       return nullptr;
     }
-    reader_->AlignByte();
-    const uint32_t start = reader_->GetByteOffset();
-    CJBig2_MQDecoder decoder(p_.GetModule(), reader_);
-    CJBig2_Bitmap* refined = RefineInstance(p_, symbol, rd, &decoder, contexts_,
-                                            "text region decoding procedure (huffman): Invalid RDWI or RDHI value.");
-    if (!refined) return nullptr;
-    decoder.UpdateReader();
-    if (reader_->GetByteOffset() - start != static_cast<uint32_t>(size)) {
-      CJBig2_Bitmap::Destroy(refined);
-      p_.GetModule()->ReportError(
-          "text region decoding procedure (huffman):bytes processed by generic refinement region decoding procedure "
-          "doesn't equal SBHUFFRSIZE.");
-      return nullptr;
-    }
-    return refined;
+    return JBig2_DecodeSizedRefinement(
+        reader_, size,
+        "text region decoding procedure (huffman):bytes processed by generic refinement region decoding procedure "
+        "doesn't equal SBHUFFRSIZE.",
+        [&](CJBig2_MQDecoder* decoder) {
+          return RefineInstance(p_, symbol, rd, decoder, contexts_,
+                                "text region decoding procedure (huffman): Invalid RDWI or RDHI value.");
+        });
   }
   // Every value takes bits: the data bounds the loops.
   bool Step() { return true; }
