@@ -296,63 +296,45 @@ int32_t CJBig2_DocDecoder::ParseGenericRegionSegment(CJBig2_SegmentRecord* segme
     GetModule()->ReportError("generic region segment : wrong data.");
     return JBIG2_ERROR_WRONG_DATA;
   }
-  CJBig2_GenericRegionProc* proc = JBig2_New<CJBig2_GenericRegionProc>(GetModule());
-  if (!proc) return JBIG2_ERROR_FATAL;
-  proc->MMR = flags & 1;
-  proc->GBTEMPLATE = (flags >> 1) & 3;
-  proc->TPGDON = (flags >> 3) & 1;
-  proc->GBW = info.width;
-  proc->GBH = info.height;
-  if (!proc->MMR && !ReadAtPixels(proc->GBAT, proc->GBTEMPLATE == 0 ? 8 : 2)) {
-    JBig2_Free(proc);
-    return too_short();
-  }
+  CJBig2_GenericRegionProc proc(GetModule());
+  proc.MMR = flags & 1;
+  proc.GBTEMPLATE = (flags >> 1) & 3;
+  proc.TPGDON = (flags >> 3) & 1;
+  proc.GBW = info.width;
+  proc.GBH = info.height;
+  if (!proc.MMR && !ReadAtPixels(proc.GBAT, proc.GBTEMPLATE == 0 ? 8 : 2)) return too_short();
   const bool immediate = segment->GetType() != JBIG2_INTERMEDIATE_GENERIC_REGION;
   segment->result_kind = JBIG2_RESULT_BITMAP;
   CJBig2_Bitmap* region = nullptr;
-  JBig2Rect last_band = {0, 0, 0, 0};
-  bool whole = true;
-  if (proc->MMR) {
-    if (proc->DecodeMMR(&region, reader_) != JBIG2_STATUS_DONE || !region) {
-      JBig2_Free(proc);
-      return JBIG2_ERROR_FATAL;
-    }
+  if (proc.MMR) {
+    if (proc.DecodeMMR(&region, reader_) != JBIG2_STATUS_DONE || !region) return JBIG2_ERROR_FATAL;
     reader_->AlignByte();
   } else {
-    CJBig2_ArithContext* contexts = JBig2_NewContexts(GetModule(), JBig2_GenericContextCount(proc->GBTEMPLATE));
-    CJBig2_MQDecoder* decoder = contexts ? JBig2_New<CJBig2_MQDecoder>(GetModule(), reader_) : nullptr;
-    if (!decoder) {
-      GetModule()->Free(contexts);
-      JBig2_Free(proc);
-      return JBIG2_ERROR_FATAL;
-    }
+    CJBig2_ArithContext* contexts = JBig2_NewContexts(GetModule(), JBig2_GenericContextCount(proc.GBTEMPLATE));
+    if (!contexts) return JBIG2_ERROR_FATAL;
+    CJBig2_MQDecoder decoder(GetModule(), reader_);
     // At each pause the rows decoded so far go into the page; decoding then
     // goes on at once, so the segment is whole when this returns.
-    int32_t status = proc->StartDecode(&region, decoder, contexts, pause);
+    int32_t status = proc.StartDecode(&region, &decoder, contexts, pause);
     while (status == JBIG2_STATUS_PAUSED) {
-      if (immediate && !ComposeRegion(region, info, &proc->GetBand())) {
+      if (immediate && !ComposeRegion(region, info, &proc.GetBand())) {
         status = JBIG2_STATUS_FAILED;
         break;
       }
-      status = proc->ContinueDecode(pause);
+      status = proc.ContinueDecode(pause);
     }
-    decoder->UpdateReader();
-    JBig2_Free(decoder);
+    decoder.UpdateReader();
     GetModule()->Free(contexts);
     if (status != JBIG2_STATUS_DONE || !region) {
       CJBig2_Bitmap::Destroy(region);
-      JBig2_Free(proc);
       status_ = JBIG2_STATUS_FAILED;
       return JBIG2_ERROR_FATAL;
     }
-    last_band = proc->GetBand();
-    whole = false;
   }
-  JBig2_Free(proc);
   if (immediate) {
-    const bool composed = ComposeRegion(region, info, whole ? nullptr : &last_band);
+    // Arithmetic decoding composed every band but its last as it paused.
+    const bool composed = ComposeRegion(region, info, proc.MMR ? nullptr : &proc.GetBand());
     CJBig2_Bitmap::Destroy(region);
-    segment->result = nullptr;
     return composed ? JBIG2_SUCCESS : JBIG2_ERROR_FATAL;
   }
   segment->SetResult(JBIG2_RESULT_BITMAP, region);
@@ -404,16 +386,14 @@ int32_t CJBig2_DocDecoder::ParseRefinementRegionSegment(CJBig2_SegmentRecord* se
     proc.GRREFERENCE = found->GetBitmap();
   }
   CJBig2_ArithContext* contexts = JBig2_NewContexts(GetModule(), JBig2_RefinementContextCount(proc.GRTEMPLATE));
-  CJBig2_MQDecoder* decoder = contexts ? JBig2_New<CJBig2_MQDecoder>(GetModule(), reader_) : nullptr;
-  if (!decoder) {
-    GetModule()->Free(contexts);
+  if (!contexts) {
     CJBig2_Bitmap::Destroy(own_reference);
     return JBIG2_ERROR_FATAL;
   }
   segment->result_kind = JBIG2_RESULT_BITMAP;
-  CJBig2_Bitmap* region = proc.Decode(decoder, contexts);
-  decoder->UpdateReader();
-  JBig2_Free(decoder);
+  CJBig2_MQDecoder decoder(GetModule(), reader_);
+  CJBig2_Bitmap* region = proc.Decode(&decoder, contexts);
+  decoder.UpdateReader();
   GetModule()->Free(contexts);
   CJBig2_Bitmap::Destroy(own_reference);
   if (!region) return JBIG2_ERROR_FATAL;
