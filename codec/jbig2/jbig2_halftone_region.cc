@@ -126,7 +126,6 @@ int32_t CJBig2_DocDecoder::ParseHalftoneRegionSegment(CJBig2_SegmentRecord* segm
   proc.HPATS = patterns->patterns;
   proc.HPW = static_cast<uint8_t>(patterns->patterns[0]->width);
   proc.HPH = static_cast<uint8_t>(patterns->patterns[0]->height);
-  segment->result_kind = JBIG2_RESULT_BITMAP;
   CJBig2_Bitmap* region = nullptr;
   if (proc.HMMR) {
     region = proc.DecodeMMR(reader_);

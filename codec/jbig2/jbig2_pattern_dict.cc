@@ -82,7 +82,6 @@ int32_t CJBig2_DocDecoder::ParsePatternDictSegment(CJBig2_SegmentRecord* segment
   }
   proc.HDMMR = flags & 1;
   proc.HDTEMPLATE = (flags >> 1) & 3;
-  segment->result_kind = JBIG2_RESULT_PATTERN_SET;
   CJBig2_PatternSet* set = nullptr;
   if (proc.HDMMR) {
     set = proc.DecodeMMR(reader_);

@@ -105,7 +105,6 @@ int32_t CJBig2_DocDecoder::ParseSegmentHeader(CJBig2_SegmentRecord* segment) {
   }
   if (reader_->ReadInteger(&segment->data_length) != 0) return too_short();
   segment->data_offset = reader_->GetByteOffset();
-  segment->state = 1;
   return JBIG2_SUCCESS;
 }
 
@@ -304,7 +303,6 @@ int32_t CJBig2_DocDecoder::ParseGenericRegionSegment(CJBig2_SegmentRecord* segme
   proc.GBH = info.height;
   if (!proc.MMR && !ReadAtPixels(proc.GBAT, proc.GBTEMPLATE == 0 ? 8 : 2)) return too_short();
   const bool immediate = segment->GetType() != JBIG2_INTERMEDIATE_GENERIC_REGION;
-  segment->result_kind = JBIG2_RESULT_BITMAP;
   CJBig2_Bitmap* region = nullptr;
   if (proc.MMR) {
     if (proc.DecodeMMR(&region, reader_) != JBIG2_STATUS_DONE || !region) return JBIG2_ERROR_FATAL;
@@ -390,7 +388,6 @@ int32_t CJBig2_DocDecoder::ParseRefinementRegionSegment(CJBig2_SegmentRecord* se
     CJBig2_Bitmap::Destroy(own_reference);
     return JBIG2_ERROR_FATAL;
   }
-  segment->result_kind = JBIG2_RESULT_BITMAP;
   CJBig2_MQDecoder decoder(GetModule(), reader_);
   CJBig2_Bitmap* region = proc.Decode(&decoder, contexts);
   decoder.UpdateReader();

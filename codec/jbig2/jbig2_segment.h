@@ -99,12 +99,6 @@ class CJBig2_SegmentRecord : public CJBig2_Object {
   void SetResult(JBig2ResultKind kind, void* object);
   // Frees the result.
   void ClearResult() { SetResult(JBIG2_RESULT_NONE, nullptr); }
-  // Hands the result over without freeing it.
-  void* TakeResult() {
-    void* object = result;
-    result = nullptr;
-    return object;
-  }
 
   uint32_t number = 0;
   uint8_t flags = 0;
@@ -113,7 +107,6 @@ class CJBig2_SegmentRecord : public CJBig2_Object {
   uint32_t page_association = 0;
   uint32_t data_length = 0;  // 0xFFFFFFFF: unknown
   uint32_t data_offset = 0;  // where the data begins in the data block
-  int32_t state = 0;         // 1 once the header has been read
   int32_t result_kind = JBIG2_RESULT_NONE;
   void* result = nullptr;
 };

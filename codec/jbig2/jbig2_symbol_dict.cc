@@ -549,7 +549,6 @@ int32_t CJBig2_DocDecoder::ParseSymbolDictSegment(CJBig2_SegmentRecord* segment)
       std::memcpy(refinement_contexts, last->refinement_contexts, refinement_count * sizeof(CJBig2_ArithContext));
     }
   }
-  segment->result_kind = JBIG2_RESULT_SYMBOL_SET;
   CJBig2_SymbolSet* set = nullptr;
   if (proc.SDHUFF) {
     set = proc.DecodeHuffman(reader_, refinement_contexts);

@@ -510,7 +510,6 @@ int32_t CJBig2_DocDecoder::ParseTextRegionSegment(CJBig2_SegmentRecord* segment)
     contexts = JBig2_NewContexts(module, JBig2_RefinementContextCount(proc.SBRTEMPLATE));
     if (!contexts) return finish(JBIG2_ERROR_FATAL);
   }
-  segment->result_kind = JBIG2_RESULT_BITMAP;
   // A region OR-ed onto the page at its left edge, within the page, whose
   // instances are OR-ed onto white: the instances go straight into the page
   // (the same pixels, one page-sized bitmap fewer to fill and compose).
