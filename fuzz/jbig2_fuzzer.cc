@@ -177,6 +177,17 @@ Result ModuleDecode(int form, const uint8_t* globals, uint32_t global_size, cons
   HeapBudget budget;
   Pause pause(pausing);
   Result result;
+  // Goes on after every pause until the decode ends, or abandons it after two
+  // rounds (it then counts as failed), and destroys the state.
+  auto drive = [&](CCodec_Jbig2DecodeState* state, int32_t status) {
+    int32_t rounds = 0;
+    while (status == 3 && !(abandon && rounds == 2)) {
+      if (++rounds > 1000000) std::abort();
+      status = module.ContinueDecode(state, &pause);
+    }
+    module.DestroyDecodeState(state);
+    return status == 3 ? -1 : status;
+  };
   if (form == 0) {
     IZV_MemoryStream* file = ZV_CreateMemoryStreamOver(const_cast<uint8_t*>(data), size, false);
     int32_t width = 0;
@@ -187,14 +198,7 @@ Result ModuleDecode(int form, const uint8_t* globals, uint32_t global_size, cons
       result.status = module.DecodeFile(file, &width, &height, &pitch, &out, nullptr) ? 4 : -1;
     } else {
       CCodec_Jbig2DecodeState* state = module.CreateDecodeState();
-      result.status = module.StartDecodeFile(state, file, &width, &height, &pitch, &out, &pause, nullptr);
-      int32_t rounds = 0;
-      while (result.status == 3 && !(abandon && rounds == 2)) {
-        if (++rounds > 1000000) std::abort();
-        result.status = module.ContinueDecode(state, &pause);
-      }
-      module.DestroyDecodeState(state);
-      if (result.status == 3) result.status = -1;  // abandoned
+      result.status = drive(state, module.StartDecodeFile(state, file, &width, &height, &pitch, &out, &pause, nullptr));
     }
     file->Release();
     if (result.status == 4 && (!out || width <= 0 || height <= 0 || pitch < (width + 7) / 8)) std::abort();
@@ -214,15 +218,8 @@ Result ModuleDecode(int form, const uint8_t* globals, uint32_t global_size, cons
                         : -1;
   } else {
     CCodec_Jbig2DecodeState* state = module.CreateDecodeState();
-    result.status = module.StartDecodeEmbedded(state, kWidth, kHeight, data, size, globals, global_size,
-                                               buffer.data(), pitch, &pause, nullptr);
-    int32_t rounds = 0;
-    while (result.status == 3 && !(abandon && rounds == 2)) {
-      if (++rounds > 1000000) std::abort();
-      result.status = module.ContinueDecode(state, &pause);
-    }
-    module.DestroyDecodeState(state);
-    if (result.status == 3) result.status = -1;
+    result.status = drive(state, module.StartDecodeEmbedded(state, kWidth, kHeight, data, size, globals, global_size,
+                                                            buffer.data(), pitch, &pause, nullptr));
   }
   if (result.status != 4 && result.status != -1) std::abort();
   if (result.status == 4) {
