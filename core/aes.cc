@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "core/byte_order.h"
+
 namespace {
 
 constexpr uint8_t XTime(uint8_t x) { return static_cast<uint8_t>((x << 1) ^ ((x & 0x80) ? 0x1B : 0)); }
@@ -68,17 +70,6 @@ const auto& Td = kTables.td;
 const auto& SBox = kTables.sbox;
 const auto& InvSBox = kTables.inverse_sbox;
 
-inline uint32_t LoadWord(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
-inline void StoreWord(uint8_t* p, uint32_t w) {
-  p[0] = static_cast<uint8_t>(w >> 24);
-  p[1] = static_cast<uint8_t>(w >> 16);
-  p[2] = static_cast<uint8_t>(w >> 8);
-  p[3] = static_cast<uint8_t>(w);
-}
-
 inline uint32_t SubWord(uint32_t w) {
   return (uint32_t{SBox[w >> 24]} << 24) | (uint32_t{SBox[(w >> 16) & 0xFF]} << 16) |
          (uint32_t{SBox[(w >> 8) & 0xFF]} << 8) | SBox[w & 0xFF];
@@ -102,7 +93,7 @@ void CryptBlock(const ZV_AESContext* context, const uint8_t* input, uint8_t* out
   const uint8_t* const last = kDecrypt ? InvSBox : SBox;
   const uint32_t* rk = kDecrypt ? context->decrypt_keys : context->encrypt_keys;
   uint32_t s[NB], t[NB];
-  for (int j = 0; j < NB; ++j) s[j] = LoadWord(input + 4 * j) ^ rk[j];
+  for (int j = 0; j < NB; ++j) s[j] = ZV_LoadBigEndian32(input + 4 * j) ^ rk[j];
   for (int round = 1; round < context->nr; ++round) {
     rk += NB;
 #pragma GCC unroll 8
@@ -117,7 +108,7 @@ void CryptBlock(const ZV_AESContext* context, const uint8_t* input, uint8_t* out
   for (int j = 0; j < NB; ++j) {
     const uint32_t w = (uint32_t{last[s[j] >> 24]} << 24) | (uint32_t{last[(s[(j + c1) % NB] >> 16) & 0xFF]} << 16) |
                        (uint32_t{last[(s[(j + c2) % NB] >> 8) & 0xFF]} << 8) | last[s[(j + c3) % NB] & 0xFF];
-    StoreWord(output + 4 * j, w ^ rk[j]);
+    ZV_StoreBigEndian32(output + 4 * j, w ^ rk[j]);
   }
 }
 
@@ -135,7 +126,7 @@ bool ZV_AES_SetKey(ZV_AESContext* context, int32_t block_length, const uint8_t* 
   const int total = nb * (nr + 1);  // at most 120
   // FIPS 197 5.2, KeyExpansion.
   uint32_t* w = context->encrypt_keys;
-  for (int i = 0; i < nk; ++i) w[i] = LoadWord(key + 4 * i);
+  for (int i = 0; i < nk; ++i) w[i] = ZV_LoadBigEndian32(key + 4 * i);
   uint8_t rcon = 1;
   for (int i = nk; i < total; ++i) {
     uint32_t temp = w[i - 1];
@@ -181,7 +172,7 @@ bool ZV_AES_SetKey(ZV_AESContext* context, int32_t block_length, const uint8_t* 
 
 void ZV_AES_SetIV(ZV_AESContext* context, const uint8_t* vector) {
   const int nb = context->nb ? context->nb : 4;
-  for (int j = 0; j < nb; ++j) context->chaining[j] = LoadWord(vector + 4 * j);
+  for (int j = 0; j < nb; ++j) context->chaining[j] = ZV_LoadBigEndian32(vector + 4 * j);
 }
 
 bool ZV_AES_EncryptCBC(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t length) {
@@ -189,10 +180,10 @@ bool ZV_AES_EncryptCBC(ZV_AESContext* context, uint8_t* output, const uint8_t* i
   uint8_t block[16];
   for (size_t done = 0; done < length; done += 16) {
     const size_t n = length - done < 16 ? length - done : 16;
-    for (int j = 0; j < 4; ++j) StoreWord(block + 4 * j, context->chaining[j]);
+    for (int j = 0; j < 4; ++j) ZV_StoreBigEndian32(block + 4 * j, context->chaining[j]);
     for (size_t k = 0; k < n; ++k) block[k] ^= input[done + k];
     context->encrypt_block(context, block, block);
-    for (int j = 0; j < 4; ++j) context->chaining[j] = LoadWord(block + 4 * j);
+    for (int j = 0; j < 4; ++j) context->chaining[j] = ZV_LoadBigEndian32(block + 4 * j);
     std::memcpy(output + done, block, n);
   }
   return true;
@@ -208,8 +199,8 @@ bool ZV_AES_DecryptCBC(ZV_AESContext* context, uint8_t* output, const uint8_t* i
     std::memcpy(cipher, input + done, n);  // kept: output may overwrite the input
     context->decrypt_block(context, cipher, plain);
     for (int j = 0; j < 4; ++j) {
-      StoreWord(plain + 4 * j, LoadWord(plain + 4 * j) ^ context->chaining[j]);
-      context->chaining[j] = LoadWord(cipher + 4 * j);
+      ZV_StoreBigEndian32(plain + 4 * j, ZV_LoadBigEndian32(plain + 4 * j) ^ context->chaining[j]);
+      context->chaining[j] = ZV_LoadBigEndian32(cipher + 4 * j);
     }
     std::memcpy(output + done, plain, n);
   }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/big_number_words.h"
+#include "core/byte_order.h"
 #include "core/memory.h"
 
 using zv_words::Normalized;
@@ -166,8 +167,7 @@ bool ZV_BigNumber::SetBytes(const uint8_t* bytes, size_t count) {
 
 size_t ZV_BigNumber::ReadBlob(const uint8_t* data, size_t available) {
   if (!data || available < 4) return 0;
-  const size_t count = static_cast<size_t>(data[0]) << 24 | static_cast<size_t>(data[1]) << 16 |
-                       static_cast<size_t>(data[2]) << 8 | data[3];
+  const size_t count = ZV_LoadBigEndian32(data);
   if (count > available - 4) return 0;
   ZV_BigNumber value(data + 4, count);
   if (!value.IsValid()) {

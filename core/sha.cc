@@ -2,24 +2,13 @@
 
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "core/sha_blocks.h"
 
 namespace {
 
 inline uint32_t Rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 inline uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-inline uint32_t LoadBig(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-         p[3];
-}
-
-inline void StoreBig(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
 
 ZV_SHABlockRoutine SHA1Routine() {
   static const ZV_SHABlockRoutine routine = [] {
@@ -46,8 +35,8 @@ void Pad(ZV_SHABlockRoutine compress, uint32_t* state, const uint8_t* tail, size
   const size_t total = waiting < 56 ? 64 : 128;
   std::memset(last + waiting + 1, 0, total - waiting - 1);
   const uint64_t bits = bytes << 3;
-  StoreBig(last + total - 8, static_cast<uint32_t>(bits >> 32));
-  StoreBig(last + total - 4, static_cast<uint32_t>(bits));
+  ZV_StoreBigEndian32(last + total - 8, static_cast<uint32_t>(bits >> 32));
+  ZV_StoreBigEndian32(last + total - 4, static_cast<uint32_t>(bits));
   compress(state, last, total / 64);
 }
 
@@ -100,8 +89,8 @@ void ZV_SHA1_BlocksPortable(uint32_t* state, const uint8_t* blocks, size_t count
   uint32_t w[16];
   for (; count > 0; --count, blocks += 64) {
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-#define ZV_SHA1_W(t)                                                  \
-  ((t) < 16 ? (w[(t)&15] = LoadBig(blocks + 4 * ((t)&15)))            \
+#define ZV_SHA1_W(t)                                                       \
+  ((t) < 16 ? (w[(t)&15] = ZV_LoadBigEndian32(blocks + 4 * ((t)&15))) \
             : (w[(t)&15] = Rotl(w[((t) + 13) & 15] ^ w[((t) + 8) & 15] ^ w[((t) + 2) & 15] ^ w[(t)&15], 1)))
 #define ZV_SHA1_ROUND(t, f, k)                                   \
   do {                                                           \
@@ -178,7 +167,7 @@ void ZV_SHA256_BlocksPortable(uint32_t* state, const uint8_t* blocks, size_t cou
   ZV_SHA256_ROUND(d, e, f, g, h, a, b, c, t + 5, W(t + 5)); \
   ZV_SHA256_ROUND(c, d, e, f, g, h, a, b, t + 6, W(t + 6)); \
   ZV_SHA256_ROUND(b, c, d, e, f, g, h, a, t + 7, W(t + 7))
-#define ZV_SHA256_LOAD(t) (w[t] = LoadBig(blocks + 4 * (t)))
+#define ZV_SHA256_LOAD(t) (w[t] = ZV_LoadBigEndian32(blocks + 4 * (t)))
 #define ZV_SHA256_NEXT(t)                                                                            \
   (w[(t) & 15] += ZV_SHA256_s1(w[((t) + 14) & 15]) + w[((t) + 9) & 15] + ZV_SHA256_s0(w[((t) + 1) & 15]))
     ZV_SHA256_EIGHT(0, ZV_SHA256_LOAD);
@@ -227,7 +216,7 @@ void ZV_SHA1_Update(ZV_SHA1Context* context, const uint8_t* data, size_t length)
 void ZV_SHA1_Finish(ZV_SHA1Context* context, uint8_t digest[20]) {
   const uint64_t bytes = static_cast<uint64_t>(context->length_high) << 32 | context->length_low;
   Pad(SHA1Routine(), context->state, context->block, context->buffered, bytes);
-  for (int i = 0; i < 5; ++i) StoreBig(digest + 4 * i, context->state[i]);
+  for (int i = 0; i < 5; ++i) ZV_StoreBigEndian32(digest + 4 * i, context->state[i]);
 }
 
 void ZV_SHA1_Digest(const uint8_t* data, size_t length, uint8_t digest[20]) {
@@ -254,7 +243,7 @@ void ZV_SHA256_Update(ZV_SHA256Context* context, const uint8_t* data, size_t len
 void ZV_SHA256_Finish(ZV_SHA256Context* context, uint8_t digest[32]) {
   const uint64_t bytes = static_cast<uint64_t>(context->length_high) << 32 | context->length_low;
   Pad(SHA256Routine(), context->state, context->block, context->length_low & 63, bytes);
-  for (int i = 0; i < 8; ++i) StoreBig(digest + 4 * i, context->state[i]);
+  for (int i = 0; i < 8; ++i) ZV_StoreBigEndian32(digest + 4 * i, context->state[i]);
 }
 
 void ZV_SHA256_Digest(const uint8_t* data, size_t length, uint8_t digest[32]) {
