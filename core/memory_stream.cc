@@ -66,38 +66,37 @@ void CZV_MemoryStream::ClearRange() {
   has_range_ = false;
 }
 
-void CZV_MemoryStream::CopyOut(uint8_t* to, int32_t offset, size_t size) const {
+// Visits the pieces of the stored bytes [offset, offset + size) in
+// order: one piece of a consecutive stream, else one per chunk touched.
+template <typename Visit>
+void CZV_MemoryStream::ForEachPiece(int32_t offset, size_t size, Visit visit) const {
   if (flags_ & ZV_MEMORY_CONSECUTIVE) {
-    std::memcpy(to, blocks_[0] + offset, size);
+    visit(blocks_[0] + offset, size);
     return;
   }
   int32_t chunk = offset / grow_size_;
   size_t at = static_cast<size_t>(offset % grow_size_);
   while (size > 0) {
     const size_t n = size < static_cast<size_t>(grow_size_) - at ? size : static_cast<size_t>(grow_size_) - at;
-    std::memcpy(to, blocks_[chunk] + at, n);
-    to += n;
+    visit(blocks_[chunk] + at, n);
     size -= n;
     ++chunk;
     at = 0;
   }
 }
 
+void CZV_MemoryStream::CopyOut(uint8_t* to, int32_t offset, size_t size) const {
+  ForEachPiece(offset, size, [&](const uint8_t* piece, size_t n) {
+    std::memcpy(to, piece, n);
+    to += n;
+  });
+}
+
 void CZV_MemoryStream::CopyIn(const uint8_t* from, int32_t offset, size_t size) {
-  if (flags_ & ZV_MEMORY_CONSECUTIVE) {
-    std::memcpy(blocks_[0] + offset, from, size);
-    return;
-  }
-  int32_t chunk = offset / grow_size_;
-  size_t at = static_cast<size_t>(offset % grow_size_);
-  while (size > 0) {
-    const size_t n = size < static_cast<size_t>(grow_size_) - at ? size : static_cast<size_t>(grow_size_) - at;
-    std::memcpy(blocks_[chunk] + at, from, n);
+  ForEachPiece(offset, size, [&](uint8_t* piece, size_t n) {
+    std::memcpy(piece, from, n);
     from += n;
-    size -= n;
-    ++chunk;
-    at = 0;
-  }
+  });
 }
 
 void CZV_MemoryStream::ZeroFill(int32_t from, int32_t to) {

@@ -63,6 +63,8 @@ class CZV_MemoryStream final : public IZV_MemoryStream {
   ~CZV_MemoryStream();
   int32_t SizeLocked() const { return has_range_ ? range_size_ : size_; }
   bool Grow(int64_t end);
+  template <typename Visit>
+  void ForEachPiece(int32_t offset, size_t size, Visit visit) const;
   void CopyOut(uint8_t* to, int32_t offset, size_t size) const;
   void CopyIn(const uint8_t* from, int32_t offset, size_t size);
   void ZeroFill(int32_t from, int32_t to);
