@@ -63,7 +63,7 @@ bool CZV_CRTFileStream::ReadBlockAt(void* buffer, int32_t offset, size_t size) {
   CZV_LockGuard guard(&lock_);
   if (offset < 0) return false;
   if (has_range_) {
-    if (size > static_cast<size_t>(range_size_) || offset > range_size_ - static_cast<int32_t>(size)) return false;
+    if (!ZV_FitsWithin(offset, size, range_size_)) return false;
     offset += range_offset_;
   }
   // A short read leaves part of the caller's buffer unset: only a whole read

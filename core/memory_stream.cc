@@ -128,10 +128,10 @@ bool CZV_MemoryStream::ReadBlockAt(void* buffer, int32_t offset, size_t size) {
   if (!buffer || size == 0 || offset < 0) return false;
   // Within the range, as the file stream reads, and within the data.
   if (has_range_) {
-    if (size > static_cast<size_t>(range_size_) || offset > range_size_ - static_cast<int32_t>(size)) return false;
+    if (!ZV_FitsWithin(offset, size, range_size_)) return false;
     offset += range_offset_;
   }
-  if (size > static_cast<size_t>(size_) || offset > size_ - static_cast<int32_t>(size)) return false;
+  if (!ZV_FitsWithin(offset, size, size_)) return false;
   CopyOut(static_cast<uint8_t*>(buffer), offset, size);
   position_ = offset + static_cast<int32_t>(size);
   return true;

@@ -15,6 +15,12 @@
 
 #include "core/memory.h"
 
+// True when size bytes from offset (not negative) lie within the first limit
+// bytes (not negative either).
+inline bool ZV_FitsWithin(int32_t offset, size_t size, int32_t limit) {
+  return size <= static_cast<size_t>(limit) && offset <= limit - static_cast<int32_t>(size);
+}
+
 class IZV_StreamRead : public CZV_Object {
  public:
   virtual void Release() = 0;
