@@ -252,11 +252,12 @@ bool CZV_DateTimeValue::ToUTC(CZV_DateTimeValue* result) const {
 bool CZV_DateTimeValue::IsNotBefore(const CZV_DateTimeValue& other) const {
   CZV_DateTimeValue mine, theirs;
   if (!ToUTC(&mine) || !other.ToUTC(&theirs)) return false;
-  const uint64_t a = static_cast<uint64_t>(mine.year) << 40 | static_cast<uint64_t>(mine.month) << 32 |
-                     static_cast<uint64_t>(mine.day) << 24 | static_cast<uint64_t>(mine.hour) << 16 |
-                     static_cast<uint64_t>(mine.minute) << 8 | mine.second;
-  const uint64_t b = static_cast<uint64_t>(theirs.year) << 40 | static_cast<uint64_t>(theirs.month) << 32 |
-                     static_cast<uint64_t>(theirs.day) << 24 | static_cast<uint64_t>(theirs.hour) << 16 |
-                     static_cast<uint64_t>(theirs.minute) << 8 | theirs.second;
-  return a >= b;
+  // The fields from the year down, one byte each (two for the year), as one
+  // number that orders as the moments do.
+  const auto key = [](const CZV_DateTimeValue& v) {
+    return static_cast<uint64_t>(v.year) << 40 | static_cast<uint64_t>(v.month) << 32 |
+           static_cast<uint64_t>(v.day) << 24 | static_cast<uint64_t>(v.hour) << 16 |
+           static_cast<uint64_t>(v.minute) << 8 | v.second;
+  };
+  return key(mine) >= key(theirs);
 }
