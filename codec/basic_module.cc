@@ -1,6 +1,7 @@
 #include "codec/basic_module.h"
 
 #include "codec/run_length_decoder.h"
+#include "core/byte_order.h"
 
 namespace {
 
@@ -78,8 +79,7 @@ void Ascii85EncodeTo(const uint8_t* source, uint32_t size, Writer& out) {
   uint32_t line = 0;
   uint32_t i = 0;
   for (; size - i >= 4; i += 4) {
-    const uint32_t value = (static_cast<uint32_t>(source[i]) << 24) | (source[i + 1] << 16) | (source[i + 2] << 8) |
-                           source[i + 3];
+    const uint32_t value = ZV_LoadBigEndian32(source + i);
     if (value == 0) {
       out.Put('z');
       ++line;

@@ -1,5 +1,7 @@
 #include "codec/jbig2/jbig2_bit_reader.h"
 
+#include "core/byte_order.h"
+
 int32_t CJBig2_BitReader::ReadBits(uint32_t n, uint32_t* value) {
   const uint64_t position = GetBitOffset();
   const uint64_t total = static_cast<uint64_t>(size_) * 8;
@@ -37,9 +39,7 @@ int32_t CJBig2_BitReader::ReadShort(uint16_t* value) {
 
 int32_t CJBig2_BitReader::ReadInteger(uint32_t* value) {
   if (size_ - byte_pos_ < 4) return -1;
-  const uint8_t* p = data_ + byte_pos_;
-  *value = (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+  *value = ZV_LoadBigEndian32(data_ + byte_pos_);
   byte_pos_ += 4;
   return 0;
 }
