@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "platform/posix_path.h"
 #include "platform/shared_library.h"
-#include "platform/unicode.h"
 
 namespace platform {
 
@@ -12,10 +12,7 @@ bool IsAbsolutePath(std::u16string_view path) { return !path.empty() && (path[0]
 bool SharedLibrary::Load(std::u16string_view folder, std::u16string_view name) {
   std::u16string wide;
   std::string path;
-  if (handle_ || !JoinLibraryPath(folder, name, u'/', &wide) || !Utf16ToUtf8(wide, &path)) return false;
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
+  if (handle_ || !JoinLibraryPath(folder, name, u'/', &wide) || !NativePathFromWide(wide, &path)) return false;
   // A path with a slash is opened as it stands, never searched for.
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   return handle_ != nullptr;
