@@ -94,21 +94,14 @@ HRESULT ContextMenuSession::QueryContextMenu(HMENU menu, UINT index, UINT first,
   return context_menu_ ? context_menu_->QueryContextMenu(menu, index, first, last, flags) : E_UNEXPECTED;
 }
 
-HRESULT ContextMenuSession::InvokeOffset(UINT offset) {
-  if (!context_menu_) return E_UNEXPECTED;
-  CMINVOKECOMMANDINFO info = {};
-  info.cbSize = sizeof info;
-  info.lpVerb = OffsetVerb(offset);
-  info.nShow = 1;  // shown normally
-  return context_menu_->InvokeCommand(&info);
-}
+HRESULT ContextMenuSession::InvokeOffset(UINT offset) { return InvokeVerb(OffsetVerb(offset)); }
 
 HRESULT ContextMenuSession::InvokeVerb(const char* verb) {
   if (!context_menu_) return E_UNEXPECTED;
   CMINVOKECOMMANDINFO info = {};
   info.cbSize = sizeof info;
   info.lpVerb = verb;
-  info.nShow = 1;
+  info.nShow = 1;  // shown normally
   return context_menu_->InvokeCommand(&info);
 }
 
