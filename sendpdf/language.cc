@@ -1,5 +1,6 @@
 #include "sendpdf/language.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -75,8 +76,8 @@ constexpr char kDefaultLanguageKey[] = "Quill Cipher Locale Bundles";
 static_assert(sizeof kDefaultLanguageKey - 1 == 27, "the key is 27 bytes, without a terminator");
 
 // Copies at most capacity - 1 units of the text, up to its first zero unit,
-// and terminates.
-void CopyBounded(const char16_t* text, char16_t* buffer, int32_t capacity) {
+// and terminates; answers the units copied.
+int32_t CopyBounded(const char16_t* text, char16_t* buffer, int32_t capacity) {
   int32_t n = 0;
   if (text) {
     while (n < capacity - 1 && text[n] != 0) {
@@ -85,6 +86,7 @@ void CopyBounded(const char16_t* text, char16_t* buffer, int32_t capacity) {
     }
   }
   buffer[n] = 0;
+  return n;
 }
 
 bool IsBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
@@ -100,13 +102,8 @@ CXML_Node* FirstChildElement(const CXML_Node* element) {
 // zero-filled.
 void CopyEntryText(const CXML_Node* entry, char16_t* buffer, int32_t capacity) {
   const CZV_String16 text = CZVC_Language::Unescape(entry->GetAttrValue("text"));
-  const char16_t* units = text.c_str();
-  int32_t n = 0;
-  while (n < capacity - 1 && units[n] != 0) {
-    buffer[n] = units[n];
-    ++n;
-  }
-  for (; n < capacity; ++n) buffer[n] = 0;
+  const int32_t n = CopyBounded(text.c_str(), buffer, capacity);
+  std::fill(buffer + n, buffer + capacity, u'\0');
 }
 
 }  // namespace
