@@ -25,8 +25,6 @@ using ModuleInstance = ModuleHandle;
 // system cannot tell it.
 bool GetModuleFilePath(ModuleInstance module, std::u16string* path);
 
-// A new bitmap of the module's picture, freed with DeleteModuleBitmap; null
-// when missing.
 // Copies string `id` of the module's string table into the buffer: at most
 // capacity - 1 units and a terminating zero. Answers the units copied; 0 when
 // the string is missing or the buffer has no room.
@@ -36,6 +34,8 @@ int32_t LoadModuleString(ModuleInstance module, uint32_t id, char16_t* buffer, i
 // live as long as the module; false when missing.
 bool FindModuleData(ModuleInstance module, const char* type, uint32_t id, const void** data, size_t* size);
 
+// A new bitmap of the module's picture, freed with DeleteModuleBitmap; null
+// when missing.
 com::HBITMAP LoadModuleBitmap(ModuleInstance module, uint32_t id);
 void DeleteModuleBitmap(com::HBITMAP bitmap);
 
