@@ -99,6 +99,10 @@ zv_check "second regsvr32 exit code" 0 "$zv_status"
 check_registered "$machine" "machine, registered twice"
 zv_check "per-user keys without /i:user" no "$(zv_key_exists "$user\\CLSID\\$clsid")"
 
+harness() {  # prints the harness's report
+  wine "$harness" "$@" </dev/null 2>/dev/null | tr -d '\r'
+}
+
 # --- The type library in the image, read by the system's loader, and found
 # through the registered keys.
 zv_check "type library" "LoadTypeLibEx 0x00000000
@@ -106,7 +110,7 @@ version 1.0 libid ok
 library SendpdfLib | Sendpdf 1.0 Type Library
 IConvertToPDF dispatch dual IConvertToPDF | IConvertToPDF Interface
 ConvertToPDF coclass ConvertToPDF | ConvertToPDF Class
-LoadRegTypeLib 0x00000000" "$(wine "$harness" typelib "$module" </dev/null 2>/dev/null | tr -d '\r')"
+LoadRegTypeLib 0x00000000" "$(harness typelib "$module")"
 
 # --- Menus. The menu holds "Open" (id 1); the handler's items go at index 1
 # with command ids from 100.
@@ -114,9 +118,6 @@ languages='HKCU\Software\Zelvo Software\Zelvo KestravPDF 6.0\Preferences\Languag
 install_key='HKLM\SOFTWARE\Wow6432Node\Zelvo Software\Zelvo KestravPDF'
 zv_reg add "$install_key" /v InstallPath /d "$install" /f
 
-harness() {  # prints the harness's report
-  wine "$harness" "$@" </dev/null 2>/dev/null | tr -d '\r'
-}
 menu_of() {  # the report of a menu: the handler's result and the items
   local convert="$1" combine="$2"
   printf '%s\n' "CoCreateInstance 0x00000000" "Initialize 0x00000000" "IContextMenu 0x00000000" \
