@@ -1,5 +1,6 @@
 #include "sendpdf/sendpdf_module.h"
 
+#include "core/string16.h"
 #include "platform/module_resources.h"
 #include "platform/thread_locale.h"
 #include "sendpdf/convert_to_pdf.h"
@@ -104,14 +105,7 @@ HRESULT CSendpdfModule::Unregister(bool with_type_library) {
 }
 
 bool IsPerUserCommand(const char16_t* command) {
-  if (!command) return false;
-  static constexpr char16_t kUser[] = u"user";
-  auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-  for (size_t i = 0; i < sizeof kUser / sizeof kUser[0]; ++i) {
-    if (fold(command[i]) != kUser[i]) return false;
-    if (command[i] == 0) break;
-  }
-  return true;
+  return command && CZV_String16(command).CompareNoCase(u"user") == 0;
 }
 
 }  // namespace sendpdf
