@@ -8,9 +8,9 @@
 #include "pagewright/shell/page_state.h"
 #include "pagewright/shell/property_provider.h"
 #include "pagewright/shell/plugin_resources.h"
+#include "pagewright/shell/pointer_feedback.h"
 #include "pagewright/shell/resource_loading.h"
 #include "pagewright/shell/service_object.h"
-#include "platform/desktop.h"
 
 namespace pagewright {
 namespace {
@@ -115,10 +115,7 @@ void CPagewrightApp::SetFocusObject(ZPD_PageObject object, bool redraw) {
 }
 
 void CPagewrightApp::InvalidateHoverFrame(ZPD_PageView view, ZPD_PageObject object) {
-  const HostDeviceRect frame = InflateDeviceBox(GetObjectDeviceBox(view, object), kHoverFramePixels);
-  const auto window = reinterpret_cast<platform::WindowHandle>(HostPageViewGetWindow(view));
-  const platform::Rect rect{frame.left, frame.top, frame.right, frame.bottom};
-  platform::Desktop::Current().Invalidate(window, &rect, platform::EraseMode::Keep);
+  InvalidateViewRect(view, InflateDeviceBox(GetObjectDeviceBox(view, object), kHoverFramePixels), Erase::No);
 }
 
 void CPagewrightApp::SetHoverObject(ZPD_PageView view, ZPD_PageObject object) {
