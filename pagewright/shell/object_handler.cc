@@ -17,6 +17,7 @@
 #include "pagewright/shell/page_state.h"
 #include "pagewright/shell/pagewright_app.h"
 #include "pagewright/shell/pointer_feedback.h"
+#include "pagewright/shell/select_tool.h"
 #include "pagewright/shell/service_object.h"
 #include "pagewright/shell/undo_items.h"
 
@@ -308,17 +309,7 @@ int32_t HitTestGrip(CPagewrightApp* app, ZPD_PageView view, ZPD_PageObject objec
 
 void ExtendSelectionToBox(CPagewrightApp* app) {
   if (app->GetSelectionCount() < 2 || app->current_page_view == nullptr) return;
-  const HostDeviceRect united = app->GetSelectionDeviceBox();
-  const ZPD_PageView view = app->current_page_view;
-  const ZPD_Page page = HostPageViewGetPage(view);
-  for (ZPD_Position position = HostPageGetTailPosition(page); position != nullptr;) {
-    const ZPD_PageObject object = HostPageGetPrevObject(page, &position);
-    if (object == nullptr || app->IsSelected(object) || !IsSelectablePageObject(object) ||
-        !PassesTypeFilter(*app, object)) {
-      continue;
-    }
-    if (DeviceBoxesOverlap(GetObjectDeviceBox(view, object), united)) app->AddToSelection(object, false);
-  }
+  AddObjectsMeetingBox(app, app->current_page_view, app->GetSelectionDeviceBox());
 }
 
 // ---- The left button

@@ -179,17 +179,22 @@ int SelectTool_OnLButtonDblClk(void* owner, ZPD_PageView /*view*/, uint32_t /*fl
 
 int SelectTool_IsTracking(void* owner) { return AppOf(owner)->rectangle.open; }
 
-void SelectObjectsInRect(CPagewrightApp* app, ZPD_PageView view, const HostDeviceRect& rect) {
+HostDeviceRect AddObjectsMeetingBox(CPagewrightApp* app, ZPD_PageView view, const HostDeviceRect& rect) {
   const ZPD_Page page = HostPageViewGetPage(view);
-  HostDeviceRect changed{0, 0, 0, 0};
+  HostDeviceRect met{0, 0, 0, 0};
   for (ZPD_Position position = HostPageGetTailPosition(page); position != nullptr;) {
     const ZPD_PageObject object = HostPageGetPrevObject(page, &position);
     if (object == nullptr || !IsSelectablePageObject(object) || !PassesTypeFilter(*app, object)) continue;
     const HostDeviceRect box = GetObjectDeviceBox(view, object);
     if (!DeviceBoxesOverlap(box, rect)) continue;
     app->AddToSelection(object, false);
-    changed = UnionDeviceBoxes(changed, box);
+    met = UnionDeviceBoxes(met, box);
   }
+  return met;
+}
+
+void SelectObjectsInRect(CPagewrightApp* app, ZPD_PageView view, const HostDeviceRect& rect) {
+  const HostDeviceRect changed = AddObjectsMeetingBox(app, view, rect);
   app->OnSelectionChanged(0);
   if (!IsDeviceBoxEmpty(changed)) InvalidateViewRect(view, InflateDeviceBox(changed, kRectangleMargin), Erase::No);
 }

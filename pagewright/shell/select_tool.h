@@ -24,8 +24,10 @@ int SelectTool_OnRButtonDown(void* owner, ZPD_PageView view, uint32_t flags, int
 int SelectTool_IsTracking(void* owner);
 
 // Adds the selectable objects of the page view's page that pass the type
-// filter and whose device boxes meet the rectangle, from the top-most down,
-// and redraws what changed.
+// filter and whose device boxes meet the rectangle, from the top-most down;
+// answers the union of their device boxes.
+HostDeviceRect AddObjectsMeetingBox(CPagewrightApp* app, ZPD_PageView view, const HostDeviceRect& rect);
+// The same, then tells the selection changed and redraws what changed.
 void SelectObjectsInRect(CPagewrightApp* app, ZPD_PageView view, const HostDeviceRect& rect);
 
 // Whether the select tool is the host's active tool.
