@@ -108,5 +108,13 @@ enum : int32_t {
   kPageObjectForm = 5,
 };
 
+// Fill modes, line caps and line joins of host drawing (HostRenderDrawPath,
+// HostGraphStateSetLineCap, HostGraphStateSetLineJoin).
+enum : int32_t {
+  kFillModeWinding = 2,
+  kLineCapSquare = 2,
+  kLineJoinMiter = 0,
+};
+
 // Document permission bit: modify contents.
 inline constexpr uint32_t kPermissionModifyContents = 8;

@@ -5,11 +5,6 @@
 namespace pagewright {
 namespace {
 
-constexpr HostMatrixRecord kIdentity{1, 0, 0, 1, 0, 0};
-constexpr int32_t kFillModeWinding = 2;
-constexpr int32_t kLineCapSquare = 2;
-constexpr int32_t kLineJoinMiter = 0;
-
 void AppendPoint(ZPD_Path path, DevicePoint point, int32_t flag) {
   const int32_t count = HostPathGetPointCount(path) + 1;
   HostPathSetPointCount(path, count);
@@ -73,7 +68,7 @@ void CPW_DragMark::Draw(ZPD_DeviceContext dc) {
   if (device == nullptr) return;
   if (has_area) {
     const ZPD_GraphState state = HostGraphStateNew();
-    HostRenderDrawPath(device, area_path_, kIdentity, state, fill_color_, 0, kFillModeWinding, 0, 0, 0);
+    HostRenderDrawPath(device, area_path_, kIdentityMatrix, state, fill_color_, 0, kFillModeWinding, 0, 0, 0);
     HostGraphStateDestroy(state);
   }
   if (has_outline) {
@@ -81,7 +76,7 @@ void CPW_DragMark::Draw(ZPD_DeviceContext dc) {
     HostGraphStateSetLineWidth(state, 1);
     HostGraphStateSetLineCap(state, kLineCapSquare);
     HostGraphStateSetLineJoin(state, kLineJoinMiter);
-    HostRenderDrawPath(device, outline_path_, kIdentity, state, 0, stroke_color_, kFillModeWinding, 0, 0, 0);
+    HostRenderDrawPath(device, outline_path_, kIdentityMatrix, state, 0, stroke_color_, kFillModeWinding, 0, 0, 0);
     HostGraphStateDestroy(state);
   }
   HostWindowsDeviceDestroy(device);

@@ -14,9 +14,6 @@ namespace {
 
 constexpr int32_t kIconHalf = 8;
 constexpr int32_t kCentreMarkHalf = 3;
-constexpr int32_t kFillModeWinding = 2;
-constexpr int32_t kLineCapSquare = 2;
-constexpr int32_t kLineJoinMiter = 0;
 constexpr platform::ColorRef kBlack = 0;
 
 CPagewrightApp* AppOf(void* owner) { return static_cast<CPagewrightApp*>(owner); }
