@@ -227,19 +227,25 @@ void ActivateToolByName(const char* name) {
   if (ZPD_Tool tool = HostAppGetToolByName(name)) HostAppSetActiveTool(tool, 1);
 }
 
-// The selection rule of a press: Ctrl decides at the release; Shift adds and
-// extends; a plain press on an unselected object selects it alone.
-void ApplyPressRule(CPagewrightApp* app, ZPD_PageObject object, int32_t plain_show_category) {
-  if (IsControlHeld()) return;
+// The selection rule without Ctrl: Shift adds and extends; a plain click on
+// an unselected object selects it alone. Answers whether it acted.
+bool SelectWithoutControl(CPagewrightApp* app, ZPD_PageObject object) {
   if (IsShiftHeld()) {
     if (!app->IsSelected(object)) app->AddToSelection(object, true);
     ExtendSelectionToBox(app);
-    app->OnSelectionChanged(0);
-  } else if (!app->IsSelected(object)) {
-    app->ClearSelection(true);
-    app->AddToSelection(object, true);
-    app->OnSelectionChanged(plain_show_category);
+    return true;
   }
+  if (app->IsSelected(object)) return false;
+  app->ClearSelection(true);
+  app->AddToSelection(object, true);
+  return true;
+}
+
+// The selection rule of a press: Ctrl decides at the release.
+void ApplyPressRule(CPagewrightApp* app, ZPD_PageObject object, int32_t plain_show_category) {
+  if (IsControlHeld()) return;
+  const int32_t show_category = IsShiftHeld() ? 0 : plain_show_category;
+  if (SelectWithoutControl(app, object)) app->OnSelectionChanged(show_category);
 }
 
 }  // namespace
@@ -396,12 +402,8 @@ int PageObject_OnLButtonUp(void* owner, ZPD_PageView view, ZPD_PageObject object
         } else {
           app->AddToSelection(object, true);
         }
-      } else if (IsShiftHeld()) {
-        if (!app->IsSelected(object)) app->AddToSelection(object, true);
-        ExtendSelectionToBox(app);
-      } else if (!app->IsSelected(object)) {
-        app->ClearSelection(true);
-        app->AddToSelection(object, true);
+      } else {
+        SelectWithoutControl(app, object);
       }
       app->OnSelectionChanged(0);
     }
