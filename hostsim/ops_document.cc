@@ -11,6 +11,20 @@ Document* ResolveDocument(ZPD_Document handle, const char* op) {
 
 Page* ResolvePage(ZPD_Page handle, const char* op) { return CurrentHost().Resolve<Page>(handle, HandleKind::Page, op); }
 
+// The document of a call that points it at a handler by name; none, with the
+// fault reported, when no handler of the list bears the name.
+template <class Record>
+Document* DocumentForHandler(ZPD_Document handle, const char* name, const std::vector<NamedHandler<Record>>& handlers,
+                             const char* op, const char* kind) {
+  Document* document = ResolveDocument(handle, op);
+  if (document == nullptr || !CheckName(name, op)) return nullptr;
+  for (const auto& handler : handlers) {
+    if (handler.name == name) return document;
+  }
+  CurrentHost().Error(std::string(op) + ": no " + kind + " handler is registered as " + Quote(name));
+  return nullptr;
+}
+
 // The slot of a position of this list; a position of another page or form,
 // or one whose object has left the list, is a fault.
 ObjectList::Slot* ResolvePosition(ObjectList* list, ZPD_Position position, const char* op) {
@@ -70,30 +84,18 @@ ZPD_DocView HostDocGetView(ZPD_Document document_handle, int32_t index) {
 }
 
 int HostDocSetSelection(ZPD_Document document_handle, const char* handler_name, void* data) {
-  Host& host = CurrentHost();
-  Document* document = ResolveDocument(document_handle, "HostDocSetSelection");
-  if (document == nullptr || !CheckName(handler_name, "HostDocSetSelection")) return 0;
-  bool registered = false;
-  for (const auto& handler : host.registries().selection_handlers) registered |= handler.name == handler_name;
-  if (!registered) {
-    host.Error("HostDocSetSelection: no selection handler is registered as " + Quote(handler_name));
-    return 0;
-  }
+  Document* document = DocumentForHandler(document_handle, handler_name, CurrentHost().registries().selection_handlers,
+                                          "HostDocSetSelection", "selection");
+  if (document == nullptr) return 0;
   document->selection_handler = handler_name;
   document->selection_data = reinterpret_cast<uintptr_t>(data);
   return 1;
 }
 
 int HostDocSetCapture(ZPD_Document document_handle, const char* handler_name, void* data) {
-  Host& host = CurrentHost();
-  Document* document = ResolveDocument(document_handle, "HostDocSetCapture");
-  if (document == nullptr || !CheckName(handler_name, "HostDocSetCapture")) return 0;
-  bool registered = false;
-  for (const auto& handler : host.registries().capture_handlers) registered |= handler.name == handler_name;
-  if (!registered) {
-    host.Error("HostDocSetCapture: no capture handler is registered as " + Quote(handler_name));
-    return 0;
-  }
+  Document* document = DocumentForHandler(document_handle, handler_name, CurrentHost().registries().capture_handlers,
+                                          "HostDocSetCapture", "capture");
+  if (document == nullptr) return 0;
   document->capture_handler = handler_name;
   document->capture_data = reinterpret_cast<uintptr_t>(data);
   return 1;
