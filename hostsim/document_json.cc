@@ -1,10 +1,12 @@
 #include "hostsim/document_json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 
+#include "hostsim/geometry.h"
 #include "platform/unicode.h"
 
 namespace hostsim {
@@ -12,8 +14,8 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// Page sizes and coordinates beyond this are refused as malformed.
-constexpr double kMostCoordinate = 1e7;
+// Coordinates beyond the page space are refused as malformed.
+constexpr double kMostCoordinate = kPageSpaceLimit;
 // Forms nest at most this deep.
 constexpr int kMostFormDepth = 32;
 
@@ -169,7 +171,7 @@ bool ReadObject(const json& value, const std::string& path, int depth, std::uniq
     std::string why;
     if (!ParsePathData(d, &path_data.points, &why)) return r.Fail("path", why);
     double width = object->graph_state.line_width;
-    if (!r.Number("lineWidth", 0, 10000, &width, false)) return false;
+    if (!r.Number("lineWidth", 0, kMostCoordinate, &width, false)) return false;
     object->graph_state.line_width = static_cast<float>(width);
     path_data.fill = object->fill_color.has_value();
     // A path is stroked unless "stroke" is null; without a colour, in black.
@@ -186,10 +188,12 @@ bool ReadObject(const json& value, const std::string& path, int depth, std::uniq
   } else if (type == "shading") {
     std::vector<double> b;
     if (!r.Numbers("box", 4, &b, true)) return false;
-    if (!(b[0] < b[2] && b[1] < b[3]))
+    // Checked as the document keeps it, in floats: what it writes reads back.
+    const Box box{static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]),
+                  static_cast<float>(b[3])};
+    if (!(box.left < box.right && box.bottom < box.top))
       return r.Fail("box", "must be [left, bottom, right, top] with left < right and bottom < top");
-    object->data = ShadingData{
-        Box{static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]), static_cast<float>(b[3])}};
+    object->data = ShadingData{box};
   } else if (type == "form") {
     if (depth >= kMostFormDepth) return r.Fail("objects", "forms nest deeper than " + std::to_string(kMostFormDepth));
     std::vector<std::unique_ptr<PageObject>> children;
@@ -205,6 +209,12 @@ bool ReadObject(const json& value, const std::string& path, int depth, std::uniq
     std::string why;
     if (!r.String("clip", &d, true)) return false;
     if (!ParsePathData(d, &object->clip_path, &why)) return r.Fail("clip", why);
+  }
+  const Box box = object->BoundingBox();
+  if (!std::isfinite(box.left) || !std::isfinite(box.bottom) || !std::isfinite(box.right) ||
+      !std::isfinite(box.top)) {
+    *error = path + ": its box on the page is too large to hold";
+    return false;
   }
   *out = std::move(object);
   return true;
@@ -335,8 +345,13 @@ bool ParsePathData(const std::string& text, std::vector<PathPoint>* points, std:
     const char* start = text.c_str() + i;
     char* end = nullptr;
     const double d = std::strtod(start, &end);
-    if (end == start || !std::isfinite(d) || std::fabs(d) > kMostCoordinate) {
+    if (end == start || std::isnan(d)) {
       *error = "expected a coordinate at character " + std::to_string(i + 1);
+      return false;
+    }
+    if (!std::isfinite(d) || std::fabs(d) > kMostCoordinate) {
+      *error = "the coordinate at character " + std::to_string(i + 1) + " lies beyond the page space (" +
+               std::to_string(static_cast<int64_t>(kMostCoordinate)) + " either way)";
       return false;
     }
     i += static_cast<size_t>(end - start);
@@ -410,6 +425,63 @@ std::string FormatPathData(const std::vector<PathPoint>& points) {
     if (p.flag & kPointCloseFigure) out << " Z";
   }
   return out.str();
+}
+
+namespace {
+
+// Takes a text apart without keeping anything, to say where it stops being
+// JSON.
+class JsonErrorLocator final : public nlohmann::json_sax<json> {
+ public:
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+    position_ = position;
+    what_ = e.what();
+    return false;
+  }
+
+  size_t position() const { return position_; }
+  const std::string& what() const { return what_; }
+
+ private:
+  size_t position_ = 0;
+  std::string what_ = "not JSON";
+};
+
+}  // namespace
+
+bool ParseJsonText(const std::string& text, json* out, std::string* error) {
+  json parsed = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!parsed.is_discarded()) {
+    *out = std::move(parsed);
+    return true;
+  }
+  JsonErrorLocator locator;
+  json::sax_parse(text, &locator);
+  // The position counts the characters read, the one that failed included.
+  const size_t at = std::min(locator.position(), text.size());
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i + 1 < at; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  *error = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + locator.what();
+  return false;
 }
 
 bool ReadHostOptions(const json& file, HostOptions* options, std::string* error) {
@@ -542,11 +614,16 @@ json DocumentToJson(const Document& document) {
   out["readOnly"] = document.read_only;
   out["permissions"] = document.permissions;
   out["changed"] = document.changed;
-  if (const DocView* view = document.current_view()) {
-    const float rotation = view->rotation();
+  auto view_json = [](const DocView& view) {
+    const float rotation = view.rotation();
     const json turn = rotation == std::floor(rotation) ? json(static_cast<int64_t>(rotation)) : json(Num(rotation));
-    out["view"] = {{"zoom", Num(view->zoom())}, {"rotation", turn}};
-  }
+    return json{{"zoom", Num(view.zoom())}, {"rotation", turn}};
+  };
+  if (const DocView* view = document.current_view()) out["view"] = view_json(*view);
+  // Every view, the front one first; a document file opens with one.
+  json views = json::array();
+  for (const auto& view : document.views()) views.push_back(view_json(*view));
+  out["views"] = std::move(views);
   json pages = json::array();
   for (const auto& page : document.pages()) {
     json p;

@@ -11,6 +11,11 @@
 
 namespace hostsim {
 
+// Parses the text of a document file; false, with *error naming the line
+// and column where it stops being JSON (a number too large for a double
+// among the reasons), when it is not JSON.
+bool ParseJsonText(const std::string& text, nlohmann::ordered_json* out, std::string* error);
+
 // The "host" object of a document file: user-interface mode and property
 // panel. Absent fields keep their defaults. False, with *error naming the
 // field, when a field is malformed.

@@ -57,6 +57,19 @@ Box UnionBox(const Box& a, const Box& b) {
              std::max(a.top, b.top)};
 }
 
+bool InPageSpace(float value) { return std::isfinite(value) && std::fabs(value) <= kPageSpaceLimit; }
+
+bool KeepMatrixInPageSpace(const Matrix& result, Matrix* m) {
+  if (!InPageSpace(result.a) || !InPageSpace(result.b) || !InPageSpace(result.c) || !InPageSpace(result.d) ||
+      !std::isfinite(result.e) || !std::isfinite(result.f)) {
+    return false;
+  }
+  *m = result;
+  m->e = std::clamp(m->e, -kPageSpaceLimit, kPageSpaceLimit);
+  m->f = std::clamp(m->f, -kPageSpaceLimit, kPageSpaceLimit);
+  return true;
+}
+
 int32_t RoundToInt(float value) {
   if (std::isnan(value)) return 0;
   const double r = std::round(static_cast<double>(value));

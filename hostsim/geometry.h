@@ -23,6 +23,19 @@ Box TransformBox(const Matrix& m, const Box& box);
 Box UnionBox(const Box& a, const Box& b);
 bool IsEmptyBox(const Box& box);
 
+// The page space: every coordinate, matrix number and line width a document
+// holds lies within +-kPageSpaceLimit, as its file form reads and writes them.
+inline constexpr float kPageSpaceLimit = 1e7f;
+bool InPageSpace(float value);
+inline float ClampToPageSpace(float value) {
+  return value < -kPageSpaceLimit ? -kPageSpaceLimit : value > kPageSpaceLimit ? kPageSpaceLimit : value;
+}
+// A matrix taking an object where its numbers stay in the page space. A
+// result whose translation alone leaves it has the translation clamped (a
+// move stops at the edge); false, with *m untouched, when its linear part
+// leaves it or a number is not finite.
+bool KeepMatrixInPageSpace(const Matrix& result, Matrix* m);
+
 // The nearest whole number, saturated to the 32-bit range (NaN gives 0).
 int32_t RoundToInt(float value);
 

@@ -81,7 +81,9 @@ class HandleTable {
 
  private:
   std::map<uintptr_t, Entry> entries_;
-  uintptr_t next_ = 0x10000;
+  // Above 4 GiB where a word holds it, as a 64-bit host's pointers are, so a
+  // handle cut to 32 bits is seen as the unknown handle it becomes.
+  uintptr_t next_ = sizeof(uintptr_t) > 4 ? static_cast<uintptr_t>(0x100010000ull) : 0x10000;
 };
 
 template <class H>

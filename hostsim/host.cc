@@ -394,17 +394,11 @@ MouseReceiver Host::SendMouse(DocView* view, MouseEvent event, int32_t x, int32_
   if (HasModifier(keys, KeyModifiers::Shift)) flags |= platform::kMouseShift;
   if (HasModifier(keys, KeyModifiers::Control)) flags |= platform::kMouseControl;
 
-  const platform::Point point{x, y};
-  const platform::WindowHandle under = desktop_.WindowAt(view->window(), point);
-  if (under != nullptr && under != view->window()) {
-    if (event == MouseEvent::MouseMove) desktop_.SendMouseMove(view->window(), point, flags);
-    if (event == MouseEvent::LButtonDown) desktop_.SendLButtonDown(view->window(), point, flags);
-    return MouseReceiver::ChildWindow;
-  }
-
   PageView* page_view = view->PageViewAt(x, y);
   const ZPD_PageView pv = page_view != nullptr ? ToHandle<ZPD_PageView>(page_view->handle()) : nullptr;
   Document* document = view->document();
+  // The capture comes first: it takes the mouse also over a shown child
+  // window, such as the tip that follows the pointer during a drag.
   if (!document->capture_handler.empty()) {
     const CaptureHandlerCallbacks* capture = FindNamed(registries_.capture_handlers, document->capture_handler);
     if (capture == nullptr) return MouseReceiver::Nobody;
@@ -412,6 +406,14 @@ MouseReceiver Host::SendMouse(DocView* view, MouseEvent event, int32_t x, int32_
     CallPlugIn(EventCallback<CaptureHandlerCallbacks, ObjectMouseFn>(table, event), table.owner, pv,
                ToHandle<ZPD_PageObject>(document->capture_data), flags, x, y);
     return MouseReceiver::CaptureHandler;
+  }
+
+  const platform::Point point{x, y};
+  const platform::WindowHandle under = desktop_.WindowAt(view->window(), point);
+  if (under != nullptr && under != view->window()) {
+    if (event == MouseEvent::MouseMove) desktop_.SendMouseMove(view->window(), point, flags);
+    if (event == MouseEvent::LButtonDown) desktop_.SendLButtonDown(view->window(), point, flags);
+    return MouseReceiver::ChildWindow;
   }
 
   Tool* tool = registries_.active_tool;

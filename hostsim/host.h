@@ -180,9 +180,10 @@ class Host {
   void ActivateTool(Tool* tool);
   Tool* active_tool() const { return registries_.active_tool; }
   // One mouse event at a device point of the view's window with those keys
-  // held, routed as the host routes it: a shown child window under the point
-  // (the tip) takes moves and left button-downs; while a capture is held the
-  // capture handler takes every event; while the active tool tracks, the
+  // held, routed as the host routes it: while a capture is held the capture
+  // handler takes every event, over a child window too; a shown child window
+  // under the point (the tip) takes moves and left button-downs; while the
+  // active tool tracks, the
   // tool; over an object that the tool's object handler finds, the object
   // handler; over empty page area the tool. Outside every page and without a
   // capture or tracking tool, nobody.
@@ -196,6 +197,10 @@ class Host {
 
   bool Undo(Document* document);
   bool Redo(Document* document);
+
+  // The next this many HostPageObjectClone calls are refused (they answer
+  // 0), as a host short of memory refuses them.
+  int clones_to_refuse = 0;
 
   // ---- Page objects in no page: clones and objects taken out of a page.
   // They are the plug-in's until it inserts them into a page or destroys

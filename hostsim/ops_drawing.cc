@@ -3,6 +3,7 @@
 // images loaded from them.
 #include <png.h>
 
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <limits>
@@ -238,12 +239,22 @@ void HostPathSetPoint(ZPD_Path path_handle, int32_t index, float x, float y, int
                         std::to_string(path->points.size()) + " points");
     return;
   }
-  path->points[static_cast<size_t>(index)] = PathPoint{x, y, flag};
+  if (!std::isfinite(x) || !std::isfinite(y)) {
+    CurrentHost().Error("HostPathSetPoint: a coordinate is not finite");
+    return;
+  }
+  path->points[static_cast<size_t>(index)] = PathPoint{ClampToPageSpace(x), ClampToPageSpace(y), flag};
 }
 
 void HostPathAppendRect(ZPD_Path path_handle, float left, float bottom, float right, float top) {
   PathData* path = ResolvePath(path_handle, "HostPathAppendRect");
   if (path == nullptr) return;
+  if (!std::isfinite(left) || !std::isfinite(bottom) || !std::isfinite(right) || !std::isfinite(top)) {
+    CurrentHost().Error("HostPathAppendRect: a coordinate is not finite");
+    return;
+  }
+  left = ClampToPageSpace(left), bottom = ClampToPageSpace(bottom);
+  right = ClampToPageSpace(right), top = ClampToPageSpace(top);
   path->points.push_back(PathPoint{left, bottom, kPointMoveTo});
   path->points.push_back(PathPoint{right, bottom, kPointLineTo});
   path->points.push_back(PathPoint{right, top, kPointLineTo});

@@ -3,7 +3,9 @@
 // colour spaces and fonts.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
+#include "hostsim/geometry.h"
 #include "hostsim/ops.h"
 #include "hostsim/ops_support.h"
 
@@ -20,13 +22,54 @@ void GetMatrixOf(ZPD_PageObject handle, ObjectType type, HostMatrixRecord* out, 
   *out = object != nullptr ? object->matrix : kIdentity;
 }
 
-// The type transforms: the matrix applies after the object's own.
-void TransformOf(ZPD_PageObject handle, ObjectType type, HostMatrixRecord matrix, const char* op) {
-  if (PageObject* object = ResolveTyped(handle, type, op)) object->matrix = Concat(object->matrix, matrix);
+bool IsFiniteBox(const Box& box) {
+  return std::isfinite(box.left) && std::isfinite(box.bottom) && std::isfinite(box.right) && std::isfinite(box.top);
 }
 
-void MapPoints(std::vector<PathPoint>* points, const Matrix& m) {
-  for (PathPoint& p : *points) TransformPoint(m, p.x, p.y, &p.x, &p.y);
+void RefuseLeavingPageSpace(const char* op) {
+  CurrentHost().Event(std::string(op) + ": refused, the result would leave the page space");
+}
+
+// The type transforms: the matrix applies after the object's own. What would
+// leave the page space is clamped or refused (KeepMatrixInPageSpace), and so
+// is a form whose box would no longer be a number.
+void TransformOf(ZPD_PageObject handle, ObjectType type, HostMatrixRecord matrix, const char* op) {
+  PageObject* object = ResolveTyped(handle, type, op);
+  if (object == nullptr) return;
+  const Matrix before = object->matrix;
+  if (!KeepMatrixInPageSpace(Concat(before, matrix), &object->matrix) || !IsFiniteBox(object->BoundingBox())) {
+    object->matrix = before;
+    RefuseLeavingPageSpace(op);
+  }
+}
+
+// Maps points in place. A result that leaves the page space is moved back
+// into it whole, so a move stops at the edge; one that cannot fit, or holds a
+// number that is not finite, is refused and the points stay as they were.
+void MapPoints(std::vector<PathPoint>* points, const Matrix& m, const char* op) {
+  std::vector<PathPoint> mapped = *points;
+  float low_x = 0, high_x = 0, low_y = 0, high_y = 0;
+  for (size_t i = 0; i < mapped.size(); ++i) {
+    PathPoint& p = mapped[i];
+    TransformPoint(m, p.x, p.y, &p.x, &p.y);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return RefuseLeavingPageSpace(op);
+    low_x = i == 0 ? p.x : std::min(low_x, p.x);
+    high_x = i == 0 ? p.x : std::max(high_x, p.x);
+    low_y = i == 0 ? p.y : std::min(low_y, p.y);
+    high_y = i == 0 ? p.y : std::max(high_y, p.y);
+  }
+  auto shift = [](float low, float high) {
+    if (low < -kPageSpaceLimit) return -kPageSpaceLimit - low;
+    if (high > kPageSpaceLimit) return kPageSpaceLimit - high;
+    return 0.0f;
+  };
+  if (high_x - low_x > 2 * kPageSpaceLimit || high_y - low_y > 2 * kPageSpaceLimit) return RefuseLeavingPageSpace(op);
+  const float dx = shift(low_x, high_x), dy = shift(low_y, high_y);
+  for (PathPoint& p : mapped) {
+    p.x = std::clamp(p.x + dx, -kPageSpaceLimit, kPageSpaceLimit);
+    p.y = std::clamp(p.y + dy, -kPageSpaceLimit, kPageSpaceLimit);
+  }
+  *points = std::move(mapped);
 }
 
 const Color* ResolveColor(ZPD_Color handle, const char* op) {
@@ -49,7 +92,14 @@ void SetColor(ZPD_ColorState state, ZPD_ColorSpace space_handle, const float* co
   }
   Color color;
   color.family = space->family;
-  color.components.assign(components, components + count);
+  for (int32_t i = 0; i < count; ++i) {
+    if (std::isnan(components[i])) {
+      host.Error(std::string(op) + ": component " + std::to_string(i) + " is not a number");
+      return;
+    }
+    // Out of its range a component takes the nearest value in it.
+    color.components.push_back(std::clamp(components[i], 0.0f, 1.0f));
+  }
   (fill ? object->fill_color : object->stroke_color) = color;
 }
 
@@ -102,12 +152,19 @@ int HostPageObjectHasClipPath(ZPD_PageObject object_handle) {
 
 ZPD_PageObject HostPageObjectClone(ZPD_PageObject object_handle) {
   PageObject* object = ResolveObject(object_handle, "HostPageObjectClone");
-  return object != nullptr ? ToHandle<ZPD_PageObject>(CurrentHost().AddLooseObject(object->Clone())) : nullptr;
+  if (object == nullptr) return nullptr;
+  Host& host = CurrentHost();
+  if (host.clones_to_refuse > 0) {
+    --host.clones_to_refuse;
+    host.Event("HostPageObjectClone: refused");
+    return nullptr;
+  }
+  return ToHandle<ZPD_PageObject>(host.AddLooseObject(object->Clone()));
 }
 
 void HostPageObjectTransform(ZPD_PageObject object_handle, HostMatrixRecord matrix) {
   if (PageObject* object = ResolveObject(object_handle, "HostPageObjectTransform")) {
-    MapPoints(&object->clip_path, matrix);
+    MapPoints(&object->clip_path, matrix, "HostPageObjectTransform");
   }
 }
 
@@ -141,9 +198,14 @@ HOSTSIM_TYPE_MATRIX_OPERATIONS(Form)
 #undef HOSTSIM_TYPE_MATRIX_OPERATIONS
 
 void HostPathObjectSetMatrix(ZPD_PageObject object_handle, HostMatrixRecord matrix) {
-  if (PageObject* object = ResolveTyped(object_handle, ObjectType::Path, "HostPathObjectSetMatrix")) {
-    object->matrix = matrix;
+  PageObject* object = ResolveTyped(object_handle, ObjectType::Path, "HostPathObjectSetMatrix");
+  if (object == nullptr) return;
+  const float numbers[6] = {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f};
+  if (!std::all_of(std::begin(numbers), std::end(numbers), [](float v) { return std::isfinite(v); })) {
+    CurrentHost().Error("HostPathObjectSetMatrix: a matrix number is not finite");
+    return;
   }
+  if (!KeepMatrixInPageSpace(matrix, &object->matrix)) RefuseLeavingPageSpace("HostPathObjectSetMatrix");
 }
 
 ZPD_Path HostPathObjectGetPath(ZPD_PageObject object_handle) {
@@ -185,7 +247,7 @@ HostPathPoint* HostPathGetPoint(HostPathPoint* out, ZPD_Path path_handle, int32_
 }
 
 void HostPathTransform(ZPD_Path path_handle, HostMatrixRecord matrix) {
-  if (PathData* path = ResolvePath(path_handle, "HostPathTransform")) MapPoints(&path->points, matrix);
+  if (PathData* path = ResolvePath(path_handle, "HostPathTransform")) MapPoints(&path->points, matrix, "HostPathTransform");
 }
 
 HostPageRect* HostPathGetBoundingBox(HostPageRect* out, ZPD_Path path_handle) {
@@ -233,7 +295,7 @@ void HostGraphStateSetLineWidth(ZPD_GraphState state_handle, float width) {
     host.Error("HostGraphStateSetLineWidth: line width " + std::to_string(width));
     return;
   }
-  state->line_width = width;
+  state->line_width = std::min(width, kPageSpaceLimit);
 }
 
 float HostGraphStateGetLineWidth(ZPD_GraphState state_handle) {

@@ -48,6 +48,57 @@ json UndoToJson(const Document& document) {
   return list;
 }
 
+// Where the document holds an object: [page, index], the index counted from
+// the bottom of the page's list; null when none of its pages holds it.
+json PlaceOf(const Document& document, uintptr_t object) {
+  const auto& pages = document.pages();
+  for (size_t p = 0; p < pages.size(); ++p) {
+    size_t index = 0;
+    for (const ObjectList::Slot& slot : pages[p]->slots()) {
+      if (slot.object->handle == object) return json::array({p, index});
+      ++index;
+    }
+  }
+  return nullptr;
+}
+
+// The index of the page shown by a page view of the document; null for none.
+json PageOfPageView(const Document& document, uintptr_t page_view) {
+  for (const auto& view : document.views()) {
+    for (const auto& shown : view->page_views()) {
+      if (shown->handle() != page_view) continue;
+      const auto& pages = document.pages();
+      for (size_t p = 0; p < pages.size(); ++p) {
+        if (pages[p].get() == shown->page()) return p;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// The selection as the host sees it: the objects the property panel's
+// provider names for this document (null without a panel or a provider that
+// answers for it); the focus: the handler that made its selection current in
+// the document and the page of the page view it gave (null when none did).
+void AddSelection(Host& host, const Document& document, json* out) {
+  json selection = nullptr;
+  if (PropertyPanel* panel = host.property_panel()) {
+    const std::vector<PropertyProvider> providers = panel->providers;
+    for (const PropertyProvider& provider : providers) {
+      PanelContents contents;
+      if (!host.QueryProvider(provider.id, &contents) || contents.document != document.handle()) continue;
+      selection = json::array();
+      for (uintptr_t object : contents.objects) selection.push_back(PlaceOf(document, object));
+      break;
+    }
+  }
+  (*out)["selection"] = std::move(selection);
+  (*out)["focus"] = document.selection_handler.empty()
+                        ? json(nullptr)
+                        : json{{"handler", document.selection_handler},
+                               {"page", PageOfPageView(document, document.selection_data)}};
+}
+
 // The document's front view as the person sees it at the end: painted whole,
 // with the plug-in's drawing and any shown child window (the tip) over it.
 bool WriteViewPicture(Host& host, Document& document, const std::string& path, std::ostream& err) {
@@ -138,10 +189,8 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
   if (!ReadFile(options.doc, "document", &doc_text, err)) return kRunBadInput;
   if (!options.script.empty() && !ReadFile(options.script, "script", &script_text, err)) return kRunBadInput;
   json doc_json;
-  try {
-    doc_json = json::parse(doc_text);
-  } catch (const json::parse_error& e) {
-    err << "hostsim: " << options.doc << " is not JSON: " << e.what() << "\n";
+  if (!ParseJsonText(doc_text, &doc_json, &error)) {
+    err << "hostsim: " << options.doc << " is not JSON: " << error << "\n";
     return kRunBadInput;
   }
   std::vector<ScriptAction> actions;
@@ -176,6 +225,7 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
       }
       if (!options.png.empty() && !WriteViewPicture(host, *document, options.png, err)) code = kRunBadInput;
       result["document"] = DocumentToJson(*document);
+      AddSelection(host, *document, &result["document"]);
       result["undo"] = UndoToJson(*document);
       result["activeTool"] = host.active_tool() != nullptr ? json(host.active_tool()->name) : json(nullptr);
     }
@@ -190,7 +240,10 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
   for (const std::string& fault : host.errors()) err << "hostsim: plug-in fault: " << fault << "\n";
   if (code == kRunClean && !host.errors().empty()) code = kRunPlugInFaults;
 
-  if (!platform::WriteFileAtomically(options.out, result.dump(2) + "\n", &error)) {
+  // Names the plug-in handed over are not always UTF-8: they are written
+  // with U+FFFD in place of what is not.
+  const std::string text = result.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  if (!platform::WriteFileAtomically(options.out, text, &error)) {
     err << "hostsim: cannot write " << options.out << ": " << error << "\n";
     return kRunBadInput;
   }

@@ -267,7 +267,10 @@ std::vector<Font::Glyph> Font::Layout(const std::u16string& text) const {
   size_t i = 0;
   while (i < text.size()) {
     const char32_t code = NextCodePoint(text, &i);
-    const FT_UInt index = FT_Get_Char_Index(face, code);
+    FT_UInt index = FT_Get_Char_Index(face, code);
+    // The semi-voiced mark the system's fonts show as a degree sign, which
+    // the stand-in fonts have only as the degree sign itself.
+    if (index == 0 && code == 0x309C) index = FT_Get_Char_Index(face, 0x00B0);
     int32_t advance = 0;
     if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0) {
       advance = static_cast<int32_t>((face->glyph->advance.x + 32) >> 6);

@@ -69,6 +69,27 @@ TEST(DocumentJsonTest, FormsNestedTooDeepAreRefused) {
   EXPECT_THAT(error, HasSubstr("forms nest deeper than 32"));
 }
 
+// The document is kept in floats; what would not read back from what is
+// written is refused when it is read.
+TEST(DocumentJsonTest, WhatFloatsCannotHoldIsRefusedAsItIsRead) {
+  auto load = [](const std::string& objects, std::string* error) {
+    Host host;
+    Document* document = nullptr;
+    return LoadDocument(json::parse(R"({"pages": [{"width": 10, "height": 10, "objects": [)" + objects + "]}]}"),
+                        "d", &host, &document, error);
+  };
+  std::string error;
+  // Left below right as doubles, equal as floats.
+  EXPECT_FALSE(load(R"({"type": "shading", "box": [1.00000001, 0, 1.00000002, 1]})", &error));
+  EXPECT_THAT(error, HasSubstr("pages[0].objects[0].box: must be [left, bottom, right, top] with left < right"));
+  // 32 forms each scaled by 1e7: a box no float holds.
+  std::string forms = R"({"type": "shading", "box": [0, 0, 1, 1]})";
+  for (int i = 0; i < 32; ++i) forms = R"({"type": "form", "matrix": [1e7, 0, 0, 1e7, 0, 0], "objects": [)" + forms + "]}";
+  EXPECT_FALSE(load(forms, &error));
+  EXPECT_THAT(error, HasSubstr("its box on the page is too large to hold"));
+  EXPECT_TRUE(load(R"({"type": "path", "path": "M -1e7 0 L 1e7 1", "lineWidth": 1e7})", &error)) << error;
+}
+
 TEST(DocumentJsonTest, ADocumentReadsBackAsItWasWritten) {
   const json file = json::parse(R"({
     "readOnly": true, "permissions": 4,
@@ -128,7 +149,8 @@ TEST(PathDataTest, CommandsBecomeHostPathPoints) {
       {"M 1 2 Z", "closes no segment"},
       {"Z", "closes no segment"},
       {"M 1 2 X 3 4", "unknown command 'X' at character 7"},
-      {"M 1 2 L 1e999 0", "expected a coordinate"},
+      {"M 1 2 L 1e999 0", "the coordinate at character 9 lies beyond the page space"},
+      {"M 1 2 L 10000001 0", "the coordinate at character 9 lies beyond the page space"},
       {"M 1 2 L nan 0", "expected a coordinate"},
       {"M 0 0 L 1 1 Z L 2 2", "needs an M before it"},
   };

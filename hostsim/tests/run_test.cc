@@ -107,6 +107,11 @@ TEST(RunProgramTest, APersonMovesAnObjectUndoesAndRedoesItAndTheViewIsPictured) 
   EXPECT_EQ(result["activeTool"], "Pagewright_SelectTool");
   EXPECT_EQ(result["undo"], json::parse(R"([{"title": "Move Objects", "done": true}])"));
   EXPECT_EQ(result["document"]["pages"][0]["objects"][1]["bbox"], json::parse("[112, 480, 340, 580]"));
+  // The host sees the moved object selected, on the first page, where the
+  // select tool's selection handler holds the document's selection.
+  EXPECT_EQ(result["document"]["selection"], json::parse("[[0, 1]]"));
+  EXPECT_EQ(result["document"]["focus"], json::parse(R"({"handler": "SelectPageObject", "page": 0})"));
+  EXPECT_EQ(result["document"]["views"], json::parse(R"([{"zoom": 1, "rotation": 0}])"));
 
   // A PNG of the view's 800 x 600 pixels (IHDR, PNG 11.2.2).
   std::ifstream png(dir.Path("view.png"), std::ios::binary);
@@ -218,6 +223,11 @@ TEST(RunProgramTest, BadInputIsReportedWithTheFieldAndExitCodeTwo) {
         "--out", out},
        "script line 1: nothing left to undo"},
       {{"run", "--plugin", plugin, "--doc", dir.Write("e.json", kDocument)}, "usage: hostsim run"},
+      // Numbers too large for a double are not JSON numbers: the place is named.
+      {{"run", "--plugin", plugin, "--doc", dir.Write("g.json", "7E777"), "--out", out},
+       "line 1, column 5: [json.exception.out_of_range.406] number overflow parsing '7E777'"},
+      {{"run", "--plugin", plugin, "--doc", dir.Write("h.json", "{\"pages\": [\n {\"width\": 1e400}]}"), "--out", out},
+       "line 2, column 16: [json.exception.out_of_range.406] number overflow parsing '1e400'"},
       {{"run", "--plugin", plugin, "--doc", dir.Write("f.json", kDocument), "--script",
         dir.Write("u.txt", "tool Pagewright_Nothing\n"), "--out", out},
        "script line 1: no tool is registered as \"Pagewright_Nothing\""},
@@ -227,6 +237,38 @@ TEST(RunProgramTest, BadInputIsReportedWithTheFieldAndExitCodeTwo) {
     EXPECT_EQ(run.code, kRunBadInput) << c.message;
     EXPECT_THAT(run.err, HasSubstr(c.message));
   }
+}
+
+// What hostsim writes it reads back: a drag at the smallest zoom to the edge
+// of the device range stops where the page space ends, and the result is a
+// document file that runs again to the same document.
+TEST(RunProgramTest, AResultIsADocumentFileEvenAfterADragToTheEdgeOfTheDeviceRange) {
+  TempDir dir;
+  const std::string doc = dir.Write("doc.json", R"({"view": {"zoom": 0.01}, "pages": [
+      {"width": 1000, "height": 1000, "objects": [
+        {"type": "path", "path": "M 100 100 L 900 100 L 900 900 Z", "fill": [1, 0, 0]},
+        {"type": "image", "width": 4, "height": 3, "matrix": [800, 0, 0, 600, 100, 100]}]}]})");
+  // At zoom 0.01 the page spans 10 x 10 pixels from (10, 10).
+  const std::string script = dir.Write("s.txt",
+                                       "tool Pagewright_SelectTool\n"
+                                       "drag 17 17 100000 -100000\n"
+                                       "drag 17 18 -100000 100000\n");
+  const Outcome first =
+      RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", doc, "--script", script, "--out", dir.Path("1.json")},
+                 dir);
+  ASSERT_EQ(first.code, kRunClean) << first.err;
+  std::ifstream in(dir.Path("1.json"));
+  const json result = json::parse(in);
+  ASSERT_EQ(result["undo"].size(), 2u);
+  for (const json& object : result["document"]["pages"][0]["objects"]) {
+    for (const json& number : object["bbox"]) EXPECT_TRUE(number.is_number()) << object.dump();
+  }
+  const std::string again = dir.Write("again.json", result["document"].dump());
+  const Outcome second =
+      RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", again, "--out", dir.Path("2.json")}, dir);
+  ASSERT_EQ(second.code, kRunClean) << second.err;
+  std::ifstream in2(dir.Path("2.json"));
+  EXPECT_EQ(json::parse(in2)["document"]["pages"], result["document"]["pages"]);
 }
 
 TEST(RunProgramTest, APlugInThatCannotBeLoadedIsAFault) {

@@ -129,11 +129,12 @@ struct PageViewHandlerCallbacks {
   uintptr_t size;                                                              // 0
   void* owner;                                                                 // 1
   HostFunction Reserved2_3[2];                                                 // 2, 3
-  int (*OnDocumentActivated)(void* owner, ZPD_Document document);              // 4
+  // Words 4, 6 and 8 may answer a handle (the active tool): a whole word.
+  intptr_t (*OnDocumentActivated)(void* owner, ZPD_Document document);         // 4
   int (*OnDocumentWillClose)(void* owner, ZPD_Document document);              // 5
-  int (*OnDocumentWillSave)(void* owner, ZPD_Document document);               // 6
+  intptr_t (*OnDocumentWillSave)(void* owner, ZPD_Document document);          // 6
   HostFunction Reserved7;                                                      // 7
-  int (*OnDocumentPagesChanged)(void* owner, ZPD_Document document);           // 8
+  intptr_t (*OnDocumentPagesChanged)(void* owner, ZPD_Document document);      // 8
   HostFunction Reserved9_15[7];                                                // 9 to 15
   void (*OnDrawDocView)(void* owner, ZPD_DocView view, ZPD_DeviceContext dc);  // 16
   void (*OnPageViewsChanged)(void* owner);                                     // 17

@@ -14,6 +14,8 @@ const char* ObjectHandler_GetName(void* /*owner*/) { return kObjectHandlerName; 
 const char* SelectionHandler_GetName(void* /*owner*/) { return kSelectionHandlerName; }
 const char* CaptureHandler_GetName(void* /*owner*/) { return kCaptureHandlerName; }
 
+}  // namespace
+
 // The object handler's table as start-up fills it: the capture forwarders
 // call its callbacks.
 const ObjectHandlerCallbacks& ObjectHandlerTable(void* owner) {
@@ -22,18 +24,12 @@ const ObjectHandlerCallbacks& ObjectHandlerTable(void* owner) {
   return table;
 }
 
-// While the object handler holds the capture, the host sends the mouse to the
-// capture handler, which hands each event on unchanged.
-template <ObjectMouseFn ObjectHandlerCallbacks::*kEvent>
-int ForwardMouse(void* owner, ZPD_PageView view, ZPD_PageObject object, uint32_t flags, int32_t x, int32_t y) {
-  const ObjectMouseFn callback = ObjectHandlerTable(owner).*kEvent;
-  return callback != nullptr ? callback(owner, view, object, flags, x, y) : 0;
-}
-
-int PageCapture_IsTracking(void* owner) {
+int CaptureIsTracking(void* owner) {
   const auto callback = ObjectHandlerTable(owner).IsTracking;
   return callback != nullptr ? callback(owner) : 0;
 }
+
+namespace {
 
 // Releases a menu item the shell added in classic mode: the items of its
 // submenu from the last to the first, then the item.
@@ -130,13 +126,13 @@ void FillCaptureHandlerCallbacks(CPagewrightApp* app, CaptureHandlerCallbacks* t
   t->GetName = &CaptureHandler_GetName;
   t->Reserved3 = kStubDoesNothing;
   t->Reserved4 = kStubDoesNothing;
-  t->OnLButtonDown = &ForwardMouse<&ObjectHandlerCallbacks::OnLButtonDown>;
-  t->OnLButtonUp = &ForwardMouse<&ObjectHandlerCallbacks::OnLButtonUp>;
-  t->OnLButtonDblClk = &ForwardMouse<&ObjectHandlerCallbacks::OnLButtonDblClk>;
-  t->OnMouseMove = &ForwardMouse<&ObjectHandlerCallbacks::OnMouseMove>;
-  t->OnRButtonDown = &ForwardMouse<&ObjectHandlerCallbacks::OnRButtonDown>;
-  t->OnRButtonUp = &ForwardMouse<&ObjectHandlerCallbacks::OnRButtonUp>;
-  t->IsTracking = &PageCapture_IsTracking;
+  t->OnLButtonDown = &CaptureForward<&ObjectHandlerCallbacks::OnLButtonDown>;
+  t->OnLButtonUp = &CaptureForward<&ObjectHandlerCallbacks::OnLButtonUp>;
+  t->OnLButtonDblClk = &CaptureForward<&ObjectHandlerCallbacks::OnLButtonDblClk>;
+  t->OnMouseMove = &CaptureForward<&ObjectHandlerCallbacks::OnMouseMove>;
+  t->OnRButtonDown = &CaptureForward<&ObjectHandlerCallbacks::OnRButtonDown>;
+  t->OnRButtonUp = &CaptureForward<&ObjectHandlerCallbacks::OnRButtonUp>;
+  t->IsTracking = &CaptureIsTracking;
 }
 
 void FillPageViewHandlerCallbacks(CPagewrightApp* app, PageViewHandlerCallbacks* t) {

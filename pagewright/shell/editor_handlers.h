@@ -29,4 +29,15 @@ void FillCaptureHandlerCallbacks(CPagewrightApp* app, CaptureHandlerCallbacks* t
 void FillPageViewHandlerCallbacks(CPagewrightApp* app, PageViewHandlerCallbacks* table);
 void FillAppEventCallbacks(CPagewrightApp* app, AppEventCallbacks* table);
 
+// The capture handler's words: while the object handler holds the capture,
+// the host sends the mouse to them, and each hands its event on unchanged to
+// the object handler's callback of the same event.
+const ObjectHandlerCallbacks& ObjectHandlerTable(void* owner);
+template <ObjectMouseFn ObjectHandlerCallbacks::*kEvent>
+int CaptureForward(void* owner, ZPD_PageView view, ZPD_PageObject object, uint32_t flags, int32_t x, int32_t y) {
+  const ObjectMouseFn callback = ObjectHandlerTable(owner).*kEvent;
+  return callback != nullptr ? callback(owner, view, object, flags, x, y) : 0;
+}
+int CaptureIsTracking(void* owner);
+
 }  // namespace pagewright

@@ -73,8 +73,13 @@ void FinishChange(ZPD_PageView view) {
   RefreshPropertyPanel();
 }
 
-void MoveWithinView(CPagewrightApp* app, ZPD_PageView view, DevicePoint offset, int32_t record_undo) {
+// A move to be recorded needs every object in its "before" snapshot, or its
+// undo could not put them back: without one it does not happen.
+bool CanRecord(const CPW_PageState& before, int32_t record_undo) { return record_undo != 1 || before.Complete(); }
+
+bool MoveWithinView(CPagewrightApp* app, ZPD_PageView view, DevicePoint offset, int32_t record_undo) {
   auto before = std::make_unique<CPW_PageState>(*app);
+  if (!CanRecord(*before, record_undo)) return false;
   const std::vector<ZPD_PageObject> objects = app->selection;
   for (ZPD_PageObject object : objects) {
     const HostDeviceRect old_box = GetObjectDeviceBox(view, object);
@@ -88,11 +93,13 @@ void MoveWithinView(CPagewrightApp* app, ZPD_PageView view, DevicePoint offset, 
     const std::u16string title = app->LoadResourceString(kMoveObjectsTitle);
     PushUndoItem(HostPageViewGetDocument(view), title.c_str(), record);
   }
+  return true;
 }
 
-void MoveToOtherView(CPagewrightApp* app, ZPD_PageView source, ZPD_PageView target, DevicePoint offset,
+bool MoveToOtherView(CPagewrightApp* app, ZPD_PageView source, ZPD_PageView target, DevicePoint offset,
                      int32_t record_undo) {
   auto before = std::make_unique<CPW_PageState>(*app);
+  if (!CanRecord(*before, record_undo)) return false;
   std::vector<ZPD_PageObject> clones;
   ZPD_PageObject new_focus = nullptr;
   const std::vector<ZPD_PageObject> objects = app->selection;
@@ -128,6 +135,7 @@ void MoveToOtherView(CPagewrightApp* app, ZPD_PageView source, ZPD_PageView targ
     const std::u16string title = app->LoadResourceString(kMoveObjectsTitle);
     PushUndoItem(HostPageViewGetDocument(source), title.c_str(), group);
   }
+  return true;
 }
 
 }  // namespace
@@ -135,12 +143,9 @@ void MoveToOtherView(CPagewrightApp* app, ZPD_PageView source, ZPD_PageView targ
 void MoveSelectedObjects(CPagewrightApp* app, ZPD_PageView source, ZPD_PageView target, DevicePoint offset,
                          int32_t record_undo) {
   if (source == nullptr || target == nullptr) return;
-  if (source == target) {
-    MoveWithinView(app, source, offset, record_undo);
-  } else {
-    MoveToOtherView(app, source, target, offset, record_undo);
-  }
-  FinishChange(source);
+  const bool moved = source == target ? MoveWithinView(app, source, offset, record_undo)
+                                      : MoveToOtherView(app, source, target, offset, record_undo);
+  if (moved) FinishChange(source);
 }
 
 void FinishKeyNudge(CPagewrightApp* app, int32_t key, int32_t resize) {

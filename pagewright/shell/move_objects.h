@@ -18,7 +18,8 @@ enum : int32_t { kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40 };
 // Moves the selection by the offset. Onto another page view the objects are
 // cloned on top of its page and taken out of theirs, turned by the
 // difference of the views' rotations, and the clones become the selection
-// there. With record_undo 1 one step "Move Objects" is pushed.
+// there. With record_undo 1 one step "Move Objects" is pushed; when the host
+// refuses a copy for that step's "before" state, nothing moves.
 void MoveSelectedObjects(CPagewrightApp* app, ZPD_PageView source, ZPD_PageView target, DevicePoint offset,
                          int32_t record_undo);
 

@@ -256,16 +256,29 @@ HostMatrixRecord DeviceBoxToBoxMatrix(ZPD_PageView source, ZPD_PageObject object
   HostPageObjectGetBBox(&b, object);
   const HostPageRect p = DeviceRectToPageRect(target, new_box);
   const int32_t difference = RotationDifference(source, target);
+  // A view turned a quarter shows page x along its height.
+  const bool upright = GetPageViewRotation(target) % 180 == 0;
   float sx, sy;
   if (!IsDeviceBoxEmpty(old_box) && !IsDeviceBoxEmpty(new_box)) {
-    // Device extents; a view turned a quarter shows page x along its height.
-    const bool upright = GetPageViewRotation(target) % 180 == 0;
     const float width_ratio = static_cast<float>(Width(new_box)) / static_cast<float>(Width(old_box));
     const float height_ratio = static_cast<float>(Height(new_box)) / static_cast<float>(Height(old_box));
     sx = upright ? width_ratio : height_ratio;
     sy = upright ? height_ratio : width_ratio;
   } else {
     PageExtentFactors(b, p, difference, &sx, &sy);
+  }
+  // An axis whose device extent did not change keeps its scale: a move never
+  // rescales, not even an object too thin to span a pixel, whose page extent
+  // the empty device box cannot tell.
+  const bool same_width = Width(old_box) == Width(new_box);
+  const bool same_height = Height(old_box) == Height(new_box);
+  if (upright ? same_width : same_height) sx = 1;
+  if (upright ? same_height : same_width) sy = 1;
+  if (sx == 1 && sy == 1 && difference == 0) {
+    // A pure move goes by the device offset in page units, not to the pixel
+    // grid the object's box was rounded to.
+    const HostPageRect from = DeviceRectToPageRect(source, old_box);
+    return TranslationMatrix(p.left - from.left, p.bottom - from.bottom);
   }
   return BoxToBox(b, difference, sx, sy, p);
 }

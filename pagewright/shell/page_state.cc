@@ -39,7 +39,11 @@ void CPW_PageState::Capture(ZPD_Page page, const std::vector<ZPD_PageObject>& ob
   entries_.reserve(found.size());
   for (const auto& [index, object] : found) {
     const ZPD_PageObject clone = HostPageObjectClone(object);
-    if (clone != nullptr) entries_.push_back(Entry{clone, index});
+    if (clone != nullptr) {
+      entries_.push_back(Entry{clone, index});
+    } else {
+      ++refused_clones_;
+    }
   }
 }
 

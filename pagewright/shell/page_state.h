@@ -47,6 +47,9 @@ class CPW_PageState : public IPageState {
   void DetachAll() { entries_.clear(); }
   // Appends the other snapshot's entries in its order and empties it.
   void TakeAll(CPW_PageState* other);
+  // False when the host refused to clone an object the page holds: the
+  // snapshot could not put that object back.
+  bool Complete() const { return refused_clones_ == 0; }
 
  private:
   // Objects the page does not hold get no entry; the entries end sorted by
@@ -54,6 +57,7 @@ class CPW_PageState : public IPageState {
   void Capture(ZPD_Page page, const std::vector<ZPD_PageObject>& objects);
 
   std::vector<Entry> entries_;
+  int32_t refused_clones_ = 0;
 };
 
 // The smallest left and largest top of the clones' boxes; (0, 0) when empty.

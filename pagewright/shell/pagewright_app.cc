@@ -283,15 +283,19 @@ platform::BitmapHandle CPagewrightApp::GetPropertyBitmap(PropertyBitmap which) {
   return slot;
 }
 
+void CPagewrightApp::FreePropertyBitmaps() {
+  platform::ReleaseBitmap(property_bitmap);
+  platform::ReleaseBitmap(property_bitmap_disabled);
+  property_bitmap = nullptr;
+  property_bitmap_disabled = nullptr;
+}
+
 void CPagewrightApp::FreeCachedPictures() {
   if (page_view_icon != nullptr) {
     HostBitmapDestroy(page_view_icon);
     page_view_icon = nullptr;
   }
-  platform::ReleaseBitmap(property_bitmap);
-  platform::ReleaseBitmap(property_bitmap_disabled);
-  property_bitmap = nullptr;
-  property_bitmap_disabled = nullptr;
+  FreePropertyBitmaps();
 }
 
 void CPagewrightApp::SetDocumentFont(ZPD_PdfDocument document, const std::u16string& name, ZPD_Font font) {

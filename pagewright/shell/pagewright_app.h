@@ -113,6 +113,8 @@ class CPagewrightApp {
   // (1161), loaded on first use and kept.
   enum class PropertyBitmap { Normal, Disabled };
   platform::BitmapHandle GetPropertyBitmap(PropertyBitmap which);
+  // Frees the two cached property bitmaps (loaded again on the next use).
+  void FreePropertyBitmaps();
   // Frees the cached icon and bitmaps.
   void FreeCachedPictures();
   // Fonts found for each PDF document, by name.

@@ -19,13 +19,15 @@ constexpr int32_t kRectangleMargin = 3;
 
 CPagewrightApp* AppOf(void* owner) { return static_cast<CPagewrightApp*>(owner); }
 
-// Selects what the open rectangle meets and closes it.
-void CloseRectangle(CPagewrightApp* app) {
+enum class Close { Select, Cancel };
+
+// Selects what the open rectangle meets, or only takes it away, and closes it.
+void CloseRectangle(CPagewrightApp* app, Close how = Close::Select) {
   CPagewrightApp::RectangleSelection& r = app->rectangle;
   if (r.open != 0) {
     app->GetDragMark()->Clear();
     if (r.page_view != nullptr) {
-      SelectObjectsInRect(app, r.page_view, r.rect);
+      if (how == Close::Select) SelectObjectsInRect(app, r.page_view, r.rect);
       InvalidateViewRect(r.page_view, InflateDeviceBox(r.rect, kRectangleMargin), Erase::No);
     }
   }
@@ -162,7 +164,11 @@ int SelectTool_OnLButtonUp(void* owner, ZPD_PageView /*view*/, uint32_t /*flags*
 int SelectTool_OnRButtonDown(void* owner, ZPD_PageView view, uint32_t /*flags*/, int32_t /*x*/, int32_t /*y*/) {
   CPagewrightApp* app = AppOf(owner);
   app->SetCurrentPageView(view, true);
-  if (app->rectangle.open != 0) CloseRectangle(app);
+  // The selection holds objects of the current page view only: pressed off
+  // every page, or on another page view, the rectangle goes selecting nothing.
+  if (app->rectangle.open != 0) {
+    CloseRectangle(app, view != nullptr && view == app->rectangle.page_view ? Close::Select : Close::Cancel);
+  }
   return 0;
 }
 

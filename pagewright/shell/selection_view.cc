@@ -21,7 +21,7 @@ CPagewrightApp* AppOf(void* owner) { return static_cast<CPagewrightApp*>(owner);
 platform::Rect ToRect(const HostDeviceRect& r) { return platform::Rect{r.left, r.top, r.right, r.bottom}; }
 
 // What words 4, 6 and 8 answer while the select tool is not active.
-int ToolHandleWord() { return static_cast<int>(reinterpret_cast<uintptr_t>(HostAppGetActiveTool())); }
+intptr_t ToolHandleWord() { return reinterpret_cast<intptr_t>(HostAppGetActiveTool()); }
 
 bool BelongsTo(ZPD_PageView page_view, ZPD_DocView view) {
   return page_view != nullptr && HostPageViewGetDocView(page_view) == view;
@@ -32,6 +32,7 @@ void ResetSelection(CPagewrightApp* app) {
   app->SetFocusObject(nullptr, true);
   app->SetHoverObject(nullptr, nullptr);
   app->ResetTransientState();
+  app->FreePropertyBitmaps();
 }
 
 void ResetDocument(CPagewrightApp* app, ZPD_Document document) {
@@ -255,7 +256,7 @@ void SelectionView_Draw(void* owner, ZPD_DocView view, ZPD_DeviceContext dc) {
   if (BelongsTo(mark->GetPageView(), view)) mark->Draw(dc);
 }
 
-int SelectionView_FollowDocument(void* owner, ZPD_Document document) {
+intptr_t SelectionView_FollowDocument(void* owner, ZPD_Document document) {
   CPagewrightApp* app = AppOf(owner);
   if (!IsSelectToolActive(*app)) return ToolHandleWord();
   if (const ZPD_DocView view = HostDocGetCurrentView(document)) {
@@ -269,14 +270,14 @@ int SelectionView_DocumentReset(void* owner, ZPD_Document document) {
   return 0;
 }
 
-int SelectionView_DocumentResetIfActive(void* owner, ZPD_Document document) {
+intptr_t SelectionView_DocumentResetIfActive(void* owner, ZPD_Document document) {
   CPagewrightApp* app = AppOf(owner);
   if (!IsSelectToolActive(*app)) return ToolHandleWord();
   ResetDocument(app, document);
   return 0;
 }
 
-int SelectionView_DocumentResetWithFormatBar(void* owner, ZPD_Document document) {
+intptr_t SelectionView_DocumentResetWithFormatBar(void* owner, ZPD_Document document) {
   CPagewrightApp* app = AppOf(owner);
   if (!IsSelectToolActive(*app)) return ToolHandleWord();
   if (HostAppIsRibbonMode() != 0) {

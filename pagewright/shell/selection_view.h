@@ -16,10 +16,10 @@ namespace pagewright {
 class CPagewrightApp;
 
 // The handler's callbacks (owner: the application object).
-int SelectionView_FollowDocument(void* owner, ZPD_Document document);
+intptr_t SelectionView_FollowDocument(void* owner, ZPD_Document document);
 int SelectionView_DocumentReset(void* owner, ZPD_Document document);
-int SelectionView_DocumentResetIfActive(void* owner, ZPD_Document document);
-int SelectionView_DocumentResetWithFormatBar(void* owner, ZPD_Document document);
+intptr_t SelectionView_DocumentResetIfActive(void* owner, ZPD_Document document);
+intptr_t SelectionView_DocumentResetWithFormatBar(void* owner, ZPD_Document document);
 void SelectionView_Draw(void* owner, ZPD_DocView view, ZPD_DeviceContext dc);
 void SelectionView_Reset(void* owner);
 

@@ -25,6 +25,19 @@ TEST(FontTest, ArialIsServedWithArialMetrics) {
   EXPECT_EQ(font->descent(), 434);
 }
 
+// The rotation tip's "45" + U+309C: the mark is drawn, as the degree sign.
+TEST(FontTest, TheSemiVoicedMarkIsDrawnAsTheDegreeSign) {
+  std::unique_ptr<Font> font = Font::Create(FontRequest{"Arial", 15});
+  ASSERT_NE(font, nullptr);
+  const std::vector<Font::Glyph> mark = font->Layout(u"\u309C");
+  const std::vector<Font::Glyph> degree = font->Layout(u"\u00B0");
+  ASSERT_EQ(mark.size(), 1u);
+  ASSERT_EQ(degree.size(), 1u);
+  EXPECT_NE(degree[0].index, 0u);
+  EXPECT_EQ(mark[0].index, degree[0].index);
+  EXPECT_EQ(font->Measure(u"45\u309C").width, font->Measure(u"45\u00B0").width);
+}
+
 TEST(FontTest, APositiveHeightIsTheCellHeight) {
   std::unique_ptr<Font> font = Font::Create(FontRequest{"Arial", 15});
   ASSERT_NE(font, nullptr);

@@ -41,8 +41,8 @@ for step in "${steps[@]}"; do
 import json, sys
 result = json.load(open(sys.argv[1]))
 shape = result["document"]["pages"][0]["objects"][1]
-print("%-7s shape at %s, undo list %s, faults %d" % (
-    sys.argv[2], shape["bbox"],
+print("%-7s shape at %s, selection %s, undo list %s, faults %d" % (
+    sys.argv[2], shape["bbox"], result["document"]["selection"],
     [("%s (%s)" % (s["title"], "done" if s["done"] else "undone")) for s in result["undo"]],
     len(result["errors"])))
 PY

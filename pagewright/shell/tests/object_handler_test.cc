@@ -326,6 +326,100 @@ TEST_F(ObjectHandlerTest, GripDragsShowTheirAngleOrSizeAndLeaveTheObjectUntilThe
   ExpectBox(BoxOf(image), 110, 100, 210, 160);
 }
 
+// The size tip is drawn at the pointer + (10, 15); a drag down and right
+// runs over it at every step. The capture still gets each move, so the tip
+// follows the pointer to the end.
+TEST_F(ObjectHandlerTest, TheSizeTipFollowsAResizeDragThatRunsOverIt) {
+  hostsim::Page* page = AddPage(400, 300);
+  const ZPD_PageObject image = Put(page, Image(100, 200, 200, 260));
+  Start();
+  Click(At(page, 150, 230));
+  const HostDeviceRect box = GetObjectDeviceBox(PageView(page), image);
+  DevicePoint pointer{box.right, box.bottom};
+  Send(MouseEvent::LButtonDown, pointer);
+  for (int step = 1; step <= 6; ++step) {
+    pointer = DevicePoint{pointer.x + 12, pointer.y + 16};
+    const platform::WindowHandle under = host_.desktop().WindowAt(view_->window(), {pointer.x, pointer.y});
+    if (step > 1) {
+      ASSERT_NE(under, view_->window()) << "the pointer runs over the tip at step " << step;
+    }
+    EXPECT_EQ(Send(MouseEvent::MouseMove, pointer), MouseReceiver::CaptureHandler) << step;
+    const std::u16string size = u"size: " + platform::Utf16FromUtf8(std::to_string(100 + 12 * step)) + u".00 x " +
+                                platform::Utf16FromUtf8(std::to_string(60 + 16 * step)) + u".00";
+    EXPECT_EQ(TipText(), size) << step;
+  }
+  EXPECT_EQ(Send(MouseEvent::LButtonUp, pointer), MouseReceiver::CaptureHandler);
+}
+
+// A move never rescales: a rule too thin for a pixel, a line without width
+// and an image smaller than a pixel at a tiny zoom keep their size, and each
+// goes by the pointer's offset in page units exactly, not to the pixel grid.
+struct ThinMove {
+  const char* what;
+  float zoom;
+  std::unique_ptr<hostsim::PageObject> (*make)();
+  float grab_x, grab_y;  // a page point on the object
+  DevicePoint by;
+};
+
+std::unique_ptr<hostsim::PageObject> ThinRule() {
+  auto object = Path("M 40 100.3 L 140 100.3 L 140 100.7 L 40 100.7 Z", 0);
+  std::get<hostsim::PathData>(object->data).fill = true;
+  object->fill_color = hostsim::Color{1, {0.0f}};
+  return object;
+}
+std::unique_ptr<hostsim::PageObject> LineWithoutWidth() { return Path("M 50.3 40.3 L 50.3 140.3", 1); }
+std::unique_ptr<hostsim::PageObject> TinyImage() { return Image(1000.3f, 1000.3f, 1008.3f, 1008.3f); }
+
+void PrintTo(const ThinMove& move, std::ostream* out) { *out << move.what; }
+
+class ThinMoveTest : public testing::PointerTest, public ::testing::WithParamInterface<ThinMove> {};
+
+TEST_P(ThinMoveTest, KeepsTheSizeAndGoesByTheExactOffset) {
+  const ThinMove& c = GetParam();
+  hostsim::Page* page = AddPage(2000, 2000);
+  const ZPD_PageObject object = Put(page, c.make());
+  Start(c.zoom);
+  const hostsim::Box before = BoxOf(object);
+  const DevicePoint from = At(page, c.grab_x, c.grab_y);
+  Drag(from, DevicePoint{from.x + c.by.x, from.y + c.by.y});
+  ASSERT_THAT(UndoTitles(), ElementsAre("Move Objects"));
+  const hostsim::Box after = BoxOf(object);
+  const float dx = static_cast<float>(c.by.x) / c.zoom, dy = -static_cast<float>(c.by.y) / c.zoom;
+  EXPECT_NEAR(after.right - after.left, before.right - before.left, 1e-4);
+  EXPECT_NEAR(after.top - after.bottom, before.top - before.bottom, 1e-4);
+  EXPECT_NEAR(after.left, before.left + dx, 1e-3);
+  EXPECT_NEAR(after.bottom, before.bottom + dy, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, ThinMoveTest,
+                         ::testing::Values(ThinMove{"rule", 1, &ThinRule, 90, 100.5f, {40, 0}},
+                                           ThinMove{"line", 1, &LineWithoutWidth, 50.3f, 90, {7, -31}},
+                                           ThinMove{"image", 0.05f, &TinyImage, 1004, 1004, {40, 3}}),
+                         [](const ::testing::TestParamInfo<ThinMove>& info) { return std::string(info.param.what); });
+
+// The host refuses the copy of the "before" state: the move would leave an
+// undo step that cannot put the object back, so nothing moves at all.
+TEST_F(ObjectHandlerTest, AMoveWhoseBeforeStateTheHostCannotCopyChangesNothing) {
+  hostsim::Page* page = AddPage(200, 100);
+  hostsim::Page* second = AddPage(200, 100);
+  const ZPD_PageObject image = Put(page, Image(20, 20, 60, 50));
+  Start();
+  Click(At(page, 40, 35));
+  const std::string before = ObjectsJson(page);
+  for (hostsim::Page* onto : {page, second}) {
+    host_.clones_to_refuse = 1;
+    Drag(At(page, 40, 35), At(onto, 60, 45));
+    EXPECT_EQ(ObjectsJson(page), before);
+    EXPECT_EQ(ObjectsJson(second), "[]");
+    EXPECT_THAT(UndoTitles(), IsEmpty());
+    EXPECT_FALSE(document_->changed);
+  }
+  Drag(At(page, 40, 35), At(page, 60, 45));
+  ExpectBox(BoxOf(image), 40, 30, 80, 60);
+  EXPECT_THAT(UndoTitles(), ElementsAre("Move Objects"));
+}
+
 TEST_F(ObjectHandlerTest, HoveringDescribesTheObjectAndDoubleClicksHandItToItsModulesTool) {
   hostsim::Page* page = AddPage(200, 100);
   const ZPD_PageObject text = Put(page, testing::Text("Hello", 20, 40, 20));

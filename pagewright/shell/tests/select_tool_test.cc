@@ -117,6 +117,28 @@ TEST_F(SelectToolTest, TheRightButtonClosesAnOpenRectangle) {
   EXPECT_THAT(Selection(), ElementsAre(image));
 }
 
+// The selection holds objects of the current page view only: a right press
+// off every page, or on another page view, takes the rectangle away
+// selecting nothing.
+TEST_F(SelectToolTest, TheRightButtonOffTheRectanglesPageViewCancelsIt) {
+  hostsim::Page* page = AddPage(300, 200);
+  hostsim::Page* second = AddPage(300, 200);
+  Put(page, Image(20, 120, 40, 140));
+  Start();
+  for (bool off_every_page : {true, false}) {
+    SCOPED_TRACE(off_every_page ? "off every page" : "on the next page");
+    Send(MouseEvent::LButtonDown, At(page, 10, 190));
+    Send(MouseEvent::MouseMove, At(page, 30, 130));
+    const DevicePoint press = off_every_page ? DevicePoint{3, 3} : At(second, 30, 130);
+    EXPECT_EQ(Send(MouseEvent::RButtonDown, press), MouseReceiver::Tool);
+    EXPECT_EQ(App().rectangle.open, 0);
+    EXPECT_THAT(Selection(), IsEmpty());
+    EXPECT_EQ(App().current_page_view, off_every_page ? nullptr : PageView(second));
+    EXPECT_EQ(App().GetDragMark()->GetPageView(), nullptr);
+    Send(MouseEvent::RButtonUp, press);
+  }
+}
+
 TEST_F(SelectToolTest, KeyNudgesMoveByTheDistanceAndAreTitledResizeObjects) {
   hostsim::Page* page = AddPage(300, 200);
   const ZPD_PageObject image = Put(page, Image(20, 20, 60, 50));

@@ -165,6 +165,14 @@ TEST_F(SelectionViewTest, DocumentAndViewChangesResetTheSelection) {
   host_.SetActiveDocument(document_);
   EXPECT_EQ(App().current_page_view, PageView(page));
 
+  // A reset also lets go of the two cached property bitmaps.
+  Click(At(page, 150, 130));
+  ASSERT_NE(App().GetPropertyBitmap(CPagewrightApp::PropertyBitmap::Normal), nullptr);
+  ASSERT_NE(App().GetPropertyBitmap(CPagewrightApp::PropertyBitmap::Disabled), nullptr);
+  handler.OnRotationChanged(handler.owner);
+  EXPECT_EQ(App().property_bitmap, nullptr);
+  EXPECT_EQ(App().property_bitmap_disabled, nullptr);
+
   const ZPD_PdfDocument pdf = HostDocGetPdfDoc(Handle<ZPD_Document>(document_->handle()));
   const ZPD_Font font = Handle<ZPD_Font>(host_.FontHandle("Arial"));
   App().SetDocumentFont(pdf, u"Arial", font);
@@ -174,6 +182,27 @@ TEST_F(SelectionViewTest, DocumentAndViewChangesResetTheSelection) {
   EXPECT_THAT(Selection(), IsEmpty());
   EXPECT_EQ(App().current_page_view, nullptr);
   EXPECT_EQ(App().FindDocumentFont(pdf, u"Arial"), nullptr);
+}
+
+// While another tool is active, words 4, 6 and 8 answer that tool's handle
+// whole, as wide as a pointer.
+TEST_F(SelectionViewTest, WordsLeftToAnotherToolAnswerItsWholeHandle) {
+  AddPage();
+  Start();
+  ToolCallbacks other{};
+  other.size = sizeof other;
+  const ZPD_Tool tool = HostToolCreate("Other", &other);
+  HostAppRegisterTool(tool);
+  host_.ActivateTool(host_.registries().FindRegisteredTool("Other"));
+  const ZPD_Document document = Handle<ZPD_Document>(document_->handle());
+  const PageViewHandlerCallbacks handler = host_.registries().page_view_handlers[0];
+  const intptr_t expected = reinterpret_cast<intptr_t>(tool);
+  if (sizeof(intptr_t) > 4) {
+    ASSERT_NE(expected, static_cast<intptr_t>(static_cast<int32_t>(expected)));  // past 32 bits
+  }
+  EXPECT_EQ(handler.OnDocumentActivated(handler.owner, document), expected);
+  EXPECT_EQ(handler.OnDocumentWillSave(handler.owner, document), expected);
+  EXPECT_EQ(handler.OnDocumentPagesChanged(handler.owner, document), expected);
 }
 
 }  // namespace

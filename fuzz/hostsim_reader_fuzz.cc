@@ -1,0 +1,53 @@
+// The simulated host's readers on arbitrary input: the text is read as a
+// script and as a document file. Neither may crash, throw or hang; a document
+// that is accepted is written and read back, and must come back the same.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "hostsim/document_json.h"
+#include "hostsim/host.h"
+#include "hostsim/script.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+std::string Written(const hostsim::Document& document) {
+  return hostsim::DocumentToJson(document).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 65536) return 0;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::string error;
+  std::vector<hostsim::ScriptAction> actions;
+  hostsim::ParseScript(text, &actions, &error);
+
+  json file;
+  if (!hostsim::ParseJsonText(text, &file, &error)) return 0;
+  hostsim::HostOptions options;
+  if (!hostsim::ReadHostOptions(file, &options, &error)) return 0;
+  hostsim::Host host(options);
+  if (!hostsim::ApplyHostSettings(file, &host, &error)) return 0;
+  hostsim::Document* document = nullptr;
+  if (!hostsim::LoadDocument(file, "fuzz", &host, &document, &error)) return 0;
+
+  const std::string written = Written(*document);
+  json again;
+  hostsim::Document* reread = nullptr;
+  if (!hostsim::ParseJsonText(written, &again, &error) || !hostsim::LoadDocument(again, "again", &host, &reread, &error)) {
+    std::fprintf(stderr, "written document refused: %s\n%s\n", error.c_str(), written.c_str());
+    std::abort();
+  }
+  if (Written(*reread) != written) {
+    std::fprintf(stderr, "read back differently:\n%s\n%s\n", written.c_str(), Written(*reread).c_str());
+    std::abort();
+  }
+  return 0;
+}
