@@ -101,6 +101,14 @@ class CXML_Reader::AttrIndex {
     return true;
   }
 
+  // Forgets the list: the next element's list may sit at the same address
+  // with the same count (after a malformed element was dropped), so an index
+  // never outlives the element it was built for.
+  void Reset() {
+    list_ = nullptr;
+    indexed_ = 0;
+  }
+
   // The attribute just appended at the end of the list.
   void Added(const CXML_AttrList& list) {
     Insert(list, list.GetCount() - 1);
@@ -464,6 +472,7 @@ CXML_Node* CXML_Reader::ParseStartTag(CXML_Node* parent, bool inside_tag, bool& 
     return nullptr;
   }
   if (!node->SetTag(prefix_.GetByteView(), name_.GetByteView())) failed_ = true;
+  if (index_) index_->Reset();
   for (;;) {
     SkipWhiteSpaces();
     if (!HasByte() || !ZV_XmlIsNameStart(block_[pos_])) break;

@@ -161,6 +161,22 @@ TEST(XmlReaderTest, AttributesAndReferences) {
   });
 }
 
+// A repeated attribute replaces the first one also on the element after a
+// dropped one (whose attribute list may take the same memory and count).
+TEST(XmlReaderTest, RepeatedAttributeAfterADroppedElement) {
+  std::vector<Case> cases;
+  for (int count : {15, 16, 17, 40}) {
+    std::string dropped = "<x", kept = "<y", tree = "r(y{";
+    for (int i = 0; i < count; ++i) {
+      dropped += " a" + std::to_string(i) + "='1'";
+      kept += " b" + std::to_string(i) + "='1'";
+      tree += (i ? ",b" : "b") + std::to_string(i) + (i ? "=1" : "=9");
+    }
+    cases.push_back({"<r>" + dropped + " a0='2' ]" + kept + " b0='9'/></r>", tree + "})"});
+  }
+  Check(cases);
+}
+
 TEST(XmlReaderTest, EndPosition) {
   const std::string text = "<a/>   <b/>";
   EXPECT_EQ(ParseWhole(text, false).end, 4);
