@@ -49,6 +49,26 @@ void BM_XmlParse(benchmark::State& state) {
 }
 BENCHMARK(BM_XmlParse)->Unit(benchmark::kMillisecond);
 
+// One element of 200,000 distinct attributes, then each name again: the
+// reader's attribute matching (its tests count the comparisons; the time is
+// here).
+void BM_XmlManyAttributes(benchmark::State& state) {
+  static const std::string document = [] {
+    std::string text = "<a";
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < 200000; ++i) text += " a" + std::to_string(i) + "='" + std::to_string(round) + "'";
+    }
+    return text + "/>";
+  }();
+  for (auto _ : state) {
+    CXML_Node* root = CXML_Node::Parse(document.data(), document.size());
+    if (!root || root->GetAttributes().GetCount() != 200000) state.SkipWithError("wrong tree");
+    delete root;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 400000);
+}
+BENCHMARK(BM_XmlManyAttributes)->Unit(benchmark::kMillisecond);
+
 // The expat side: the same tree in standard containers.
 struct Node {
   std::string name;

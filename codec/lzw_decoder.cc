@@ -2,33 +2,12 @@
 
 #include <cstring>
 
-// Where decoded bytes go: a caller's buffer of fixed size, or one that grows.
-// Growing buffers keep kSlack spare bytes past their capacity, so short
-// strings can be copied 16 bytes at a time.
+// Where decoded bytes go: a caller's buffer of fixed size, or nowhere when
+// counting.
 struct CCodec_LzwDecoder::Output {
-  static constexpr uint64_t kSlack = 16;
-
   uint8_t* data = nullptr;
   uint64_t length = 0;
-  uint64_t capacity = 0;   // bytes the output may take now
-  uint64_t allocated = 0;  // bytes that may be written (capacity and any slack)
-  uint64_t limit = 0;      // the most output allowed
-  bool growing = false;
-
-  bool Grow(uint64_t needed) {
-    if (!growing) return false;
-    uint64_t target = capacity * 2;
-    if (target < needed) target = needed;
-    if (target < 4096) target = 4096;
-    if (target > limit) target = limit;
-    // The slack and a terminating zero.
-    void* grown = ZV_Reallocate(data, static_cast<size_t>(target + kSlack + 1), 1, ZV_ALLOC_MAY_FAIL);
-    if (!grown) return false;
-    data = static_cast<uint8_t*>(grown);
-    capacity = target;
-    allocated = target + kSlack;
-    return true;
-  }
+  uint64_t capacity = 0;  // bytes the output may take
 };
 
 namespace {
@@ -71,11 +50,10 @@ CCodec_LzwDecoder::Result CCodec_LzwDecoder::Run(const uint8_t* source, uint32_t
     }
   };
 
-  uint8_t* data = output.data;
+  uint8_t* const data = output.data;
   uint64_t length = output.length;
-  uint64_t capacity = output.capacity;
-  const uint8_t* end = data + output.allocated;
-  const uint64_t limit = output.limit;
+  const uint64_t capacity = output.capacity;
+  const uint8_t* const end = kCounting ? nullptr : data + capacity;
   const uint32_t early = early_change_;
   uint32_t count = 0;  // table entries
   uint32_t width = 9;
@@ -87,22 +65,10 @@ CCodec_LzwDecoder::Result CCodec_LzwDecoder::Run(const uint8_t* source, uint32_t
 
   auto known = [&count](uint32_t code) { return code < 256 || code - 258 < count; };
   // Room for n more bytes at `length`.
-  // The capacity never passes the limit.
   auto reserve = [&](uint32_t n) {
-    if (n <= (kCounting ? limit : capacity) - length) return true;
-    if (n > limit - length) {
-      result = kOutputFull;
-      return false;
-    }
-    output.data = data;
-    if (!output.Grow(length + n)) {
-      result = kNoMemory;
-      return false;
-    }
-    data = output.data;
-    capacity = output.capacity;
-    end = data + output.allocated;
-    return true;
+    if (n <= capacity - length) return true;
+    result = kOutputFull;
+    return false;
   };
 
   for (;;) {
@@ -167,7 +133,6 @@ CCodec_LzwDecoder::Result CCodec_LzwDecoder::Run(const uint8_t* source, uint32_t
     previous_length = string_length;
     length += string_length;
   }
-  output.data = data;
   output.length = length;
   const uint64_t bits_read = static_cast<uint64_t>(next_byte) * 8 - static_cast<uint64_t>(bits);
   *consumed = static_cast<uint32_t>((bits_read + 7) / 8);
@@ -178,29 +143,27 @@ CCodec_LzwDecoder::Result CCodec_LzwDecoder::Decode(const uint8_t* source, uint3
                                                     uint64_t capacity, uint64_t* length, uint32_t* consumed) {
   Output out;
   out.data = output;
-  out.capacity = out.allocated = output ? capacity : 0;
-  out.limit = capacity;
+  out.capacity = capacity;
   const Result result = output ? Run<false>(source, size, out, consumed) : Run<true>(source, size, out, consumed);
   *length = out.length;
   return result;
 }
 
-CCodec_LzwDecoder::Result CCodec_LzwDecoder::DecodeGrowing(const uint8_t* source, uint32_t size, uint64_t limit,
-                                                           uint8_t** output, uint64_t* length, uint32_t* consumed) {
-  Output out;
-  out.growing = true;
-  out.limit = limit;
-  // A first guess from the usual ratios of image data saves most regrowth.
-  const uint64_t guess = static_cast<uint64_t>(size) * 2;
-  out.Grow(guess < limit ? guess : limit);
-  const Result result = Run<false>(source, size, out, consumed);
-  // Less than half used: give the rest back.
-  if (out.data && out.length < out.capacity / 2) {
-    void* shrunk = ZV_Reallocate(out.data, static_cast<size_t>(out.length) + 1, 1, ZV_ALLOC_MAY_FAIL);
-    if (shrunk) out.data = static_cast<uint8_t*>(shrunk);
-  }
-  if (out.data) out.data[out.length] = 0;
-  *output = out.data;
-  *length = out.length;
-  return result;
+CCodec_LzwDecoder::Result CCodec_LzwDecoder::DecodeToNewBuffer(const uint8_t* source, uint32_t size, uint64_t limit,
+                                                               uint8_t** output, uint64_t* length,
+                                                               uint32_t* consumed) {
+  *output = nullptr;
+  *length = 0;
+  uint64_t count = 0;
+  const Result counted = Decode(source, size, nullptr, limit, &count, consumed);
+  if (count == 0) return counted;
+  if (count >= ZV_MAX_ALLOCATION_SIZE) return kOutputFull;
+  auto* buffer = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(count) + 1, 1, ZV_ALLOC_MAY_FAIL));
+  if (!buffer) return kNoMemory;
+  // The same codes again, into exactly the room they need.
+  uint32_t used = 0;
+  const Result decoded = Decode(source, *consumed, buffer, count, length, &used);
+  buffer[*length] = 0;
+  *output = buffer;
+  return decoded;
 }

@@ -15,7 +15,7 @@ class CCodec_LzwDecoder : public CZV_Object {
     kOk = 0,
     kCodeWithoutPredecessor = 2,  // a table code before any string
     kOutputFull = -5,             // more output than the limit allows
-    kNoMemory = -6,               // the output buffer could not grow
+    kNoMemory = -6,               // no memory for the output buffer
   };
 
   explicit CCodec_LzwDecoder(bool early_change) : early_change_(early_change ? 1 : 0) {}
@@ -25,11 +25,13 @@ class CCodec_LzwDecoder : public CZV_Object {
   // `consumed` the source bytes read, (bits read + 7) / 8.
   Result Decode(const uint8_t* source, uint32_t size, uint8_t* output, uint64_t capacity, uint64_t* length,
                 uint32_t* consumed);
-  // Decodes into a new buffer from ZV_Allocate that grows as needed, up to
-  // `limit` bytes plus one terminating zero. The caller frees it with
-  // ZV_Release; null when nothing was written.
-  Result DecodeGrowing(const uint8_t* source, uint32_t size, uint64_t limit, uint8_t** output, uint64_t* length,
-                       uint32_t* consumed);
+  // Counts the output (at most `limit` bytes), then decodes into a new
+  // buffer from ZV_Allocate of exactly that many bytes and one terminating
+  // zero, reading only the bytes the count consumed. The caller frees it with
+  // ZV_Release; null when nothing was decoded or memory ran out (kNoMemory).
+  // A failed count still hands over what decoded before the failure.
+  Result DecodeToNewBuffer(const uint8_t* source, uint32_t size, uint64_t limit, uint8_t** output, uint64_t* length,
+                           uint32_t* consumed);
 
  private:
   static constexpr int32_t kMaxEntries = 4094;

@@ -176,33 +176,31 @@ void ZV_AES_SetIV(ZV_AESContext* context, const uint8_t* vector) {
 }
 
 bool ZV_AES_EncryptCBC(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t length) {
-  if (context->nb != 4) return false;
+  if (context->nb != 4 || length % 16 != 0) return false;
   uint8_t block[16];
   for (size_t done = 0; done < length; done += 16) {
-    const size_t n = length - done < 16 ? length - done : 16;
-    for (int j = 0; j < 4; ++j) ZV_StoreBigEndian32(block + 4 * j, context->chaining[j]);
-    for (size_t k = 0; k < n; ++k) block[k] ^= input[done + k];
+    for (int j = 0; j < 4; ++j) {
+      ZV_StoreBigEndian32(block + 4 * j, context->chaining[j] ^ ZV_LoadBigEndian32(input + done + 4 * j));
+    }
     context->encrypt_block(context, block, block);
     for (int j = 0; j < 4; ++j) context->chaining[j] = ZV_LoadBigEndian32(block + 4 * j);
-    std::memcpy(output + done, block, n);
+    std::memcpy(output + done, block, 16);
   }
   return true;
 }
 
 bool ZV_AES_DecryptCBC(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t length) {
-  if (context->nb != 4) return false;
+  if (context->nb != 4 || length % 16 != 0) return false;
   uint8_t cipher[16];
   uint8_t plain[16];
   for (size_t done = 0; done < length; done += 16) {
-    const size_t n = length - done < 16 ? length - done : 16;
-    std::memset(cipher, 0, sizeof cipher);
-    std::memcpy(cipher, input + done, n);  // kept: output may overwrite the input
+    std::memcpy(cipher, input + done, 16);  // kept: output may overwrite the input
     context->decrypt_block(context, cipher, plain);
     for (int j = 0; j < 4; ++j) {
       ZV_StoreBigEndian32(plain + 4 * j, ZV_LoadBigEndian32(plain + 4 * j) ^ context->chaining[j]);
       context->chaining[j] = ZV_LoadBigEndian32(cipher + 4 * j);
     }
-    std::memcpy(output + done, plain, n);
+    std::memcpy(output + done, plain, 16);
   }
   return true;
 }

@@ -27,12 +27,11 @@ struct ZV_AESContext {
 bool ZV_AES_SetKey(ZV_AESContext* context, int32_t block_length, const uint8_t* key, int32_t key_length);
 // Loads Nb words of chaining vector (Nb * 4 bytes).
 void ZV_AES_SetIV(ZV_AESContext* context, const uint8_t* vector);
-// Cipher-block chaining over ceil(length / 16) blocks. A partial last block is
-// taken zero-padded to 16 bytes and only its length bytes are written, so
-// nothing past either buffer is touched; the full enciphered (or, deciphering,
-// the padded input) block still becomes the chaining vector. The final vector
-// stays in the context, so a message may be processed in several calls.
-// Output and input may be the same buffer. False, with nothing written, when
-// the context holds no key or a block length other than 16 bytes.
+// Cipher-block chaining over length / 16 blocks. The final vector stays in
+// the context, so a message may be processed in several calls. Output and
+// input may be the same buffer. False, with nothing written and the vector
+// unchanged, when the length is not a multiple of 16 (a partial block would
+// have to be read and written past buffers of the exact size), when the
+// context holds no key, or when its block length is not 16 bytes.
 bool ZV_AES_EncryptCBC(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t length);
 bool ZV_AES_DecryptCBC(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t length);

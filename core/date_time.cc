@@ -93,23 +93,35 @@ bool CZV_DateTimeValue::FromSystemTime(const ZV_SystemTime& time) {
 }
 
 bool CZV_DateTimeValue::FromPdfDate(CZV_String8View text) {
-  SetCurrent();
-  return ParsePdfDate(text);
+  CZV_DateTimeValue value = *this;
+  value.SetCurrent();
+  if (!value.ParsePdfDate(text)) return false;
+  *this = value;
+  return true;
 }
 
 bool CZV_DateTimeValue::ParsePdfDate(CZV_String8View text) {
+  // The fields go into a copy, which is stored only when the whole of it is
+  // valid: a month whose length the old day passes (D:202402 on 31 January)
+  // or a field out of range leaves this value as it was.
+  CZV_DateTimeValue v = *this;
+  const auto store = [this, &v] {
+    if (!v.IsValid()) return false;
+    *this = v;
+    return true;
+  };
   const char* s = text.GetPtr();
   const int32_t length = text.GetLength();
   int32_t i = 0;
   while (i < length && !IsDigit(s[i])) ++i;
-  if (i >= length) return true;
+  if (i >= length) return store();
 
   int32_t digits = 0;
   int32_t value = ReadDigits(s, length, &i, 4, &digits);
-  year = static_cast<uint16_t>(value);
-  if (digits < 4 || i >= length) return true;
+  v.year = static_cast<uint16_t>(value);
+  if (digits < 4 || i >= length) return store();
 
-  uint8_t* const fields[] = {&month, &day, &hour, &minute, &second};
+  uint8_t* const fields[] = {&v.month, &v.day, &v.hour, &v.minute, &v.second};
   for (int field = 0; field < 5; ++field) {
     digits = 0;
     value = 0;
@@ -120,7 +132,7 @@ bool CZV_DateTimeValue::ParsePdfDate(CZV_String8View text) {
       }
       ++i;
     }
-    if (digits == 0) return true;  // the text ran out before the field
+    if (digits == 0) return store();  // the text ran out before the field
     int32_t limit;
     int32_t lowest = 0;
     switch (field) {
@@ -130,7 +142,7 @@ bool CZV_DateTimeValue::ParsePdfDate(CZV_String8View text) {
         break;
       case 1:
         lowest = 1;
-        limit = DaysIn(year, month);
+        limit = DaysIn(v.year, v.month);
         break;
       case 2:
         limit = 23;
@@ -141,7 +153,7 @@ bool CZV_DateTimeValue::ParsePdfDate(CZV_String8View text) {
     }
     if (value < lowest || value > limit) return false;
     *fields[field] = static_cast<uint8_t>(value);
-    if (digits < 2 || i >= length) return true;
+    if (digits < 2 || i >= length) return store();
   }
 
   int32_t sign;
@@ -150,18 +162,18 @@ bool CZV_DateTimeValue::ParsePdfDate(CZV_String8View text) {
   } else if (s[i] == '-') {
     sign = -1;
   } else {
-    return true;
+    return store();
   }
   ++i;
   value = ReadDigits(s, length, &i, 2, &digits);
   if (value > 23) return false;
-  zone_hours = static_cast<int8_t>(sign * value);
-  if (digits < 2 || i >= length || s[i] != '\'') return true;
+  v.zone_hours = static_cast<int8_t>(sign * value);
+  if (digits < 2 || i >= length || s[i] != '\'') return store();
   ++i;
   value = ReadDigits(s, length, &i, 2, &digits);
   if (value > 59) return false;
-  zone_minutes = static_cast<uint8_t>(value);
-  return true;
+  v.zone_minutes = static_cast<uint8_t>(value);
+  return store();
 }
 
 bool CZV_DateTimeValue::AddDays(int16_t n) {

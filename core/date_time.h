@@ -51,16 +51,17 @@ class CZV_DateTimeValue {
   // (unchanged) when a field is out of range.
   bool FromSystemTime(const ZV_SystemTime& time);
   // SetCurrent, then ParsePdfDate: fields the text does not give keep the
-  // current values.
+  // current values. False, with the value as it was, when the parse fails.
   bool FromPdfDate(CZV_String8View text);
   // Reads D:YYYYMMDDHHmmSS+HH'mm' leniently: the parse starts at the first
   // digit; the year takes up to four digits (fewer stop the parse after
-  // storing it); month, day, hour, minute and second two digits each,
+  // reading it); month, day, hour, minute and second two digits each,
   // skipping other characters before and between them; then a zone after
-  // '+' or '-' (anything else, such as Z, leaves it). Each field is stored as
-  // it is read, and where the text ends the later fields stay unchanged. A
-  // field outside its range (the day within the month read so far) is not
-  // stored and ends the parse with false; true otherwise.
+  // '+' or '-' (anything else, such as Z, leaves it). Where the text ends
+  // the later fields keep their values. The value read is stored only when
+  // the whole of it is valid (the old day within the new month too); a field
+  // outside its range or an invalid result gives false and leaves the value
+  // as it was.
   bool ParsePdfDate(CZV_String8View text);
 
   // Moves by n days.

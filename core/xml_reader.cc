@@ -88,6 +88,7 @@ class CXML_Reader::AttrIndex {
     const CZV_ArrayOf<int32_t>& table = any_prefix ? by_name_ : by_both_;
     const uint32_t mask = static_cast<uint32_t>(table.GetSize() - 1);
     for (uint32_t slot = Hash(any_prefix, prefix, name) & mask;; slot = (slot + 1) & mask) {
+      ++probes_;
       const int32_t index = table[static_cast<int32_t>(slot)];
       if (index < 0) break;
       const CXML_Attribute* attribute = list.GetAt(index);
@@ -100,6 +101,17 @@ class CXML_Reader::AttrIndex {
     found = -1;
     return true;
   }
+
+  // Forgets the list: the next element's list may sit at the same address
+  // with the same count (after a malformed element was dropped), so an index
+  // never outlives the element it was built for.
+  void Reset() {
+    list_ = nullptr;
+    indexed_ = 0;
+  }
+
+  // Table slots looked at so far, in lookups and insertions.
+  int64_t GetProbes() const { return probes_; }
 
   // The attribute just appended at the end of the list.
   void Added(const CXML_AttrList& list) {
@@ -132,6 +144,7 @@ class CXML_Reader::AttrIndex {
       CZV_ArrayOf<int32_t>& table = name_only ? by_name_ : by_both_;
       const uint32_t mask = static_cast<uint32_t>(table.GetSize() - 1);
       for (uint32_t slot = Hash(name_only, prefix, name) & mask;; slot = (slot + 1) & mask) {
+        ++probes_;
         int32_t& entry = table[static_cast<int32_t>(slot)];
         if (entry < 0) {
           entry = index;
@@ -148,6 +161,7 @@ class CXML_Reader::AttrIndex {
 
   const CXML_AttrList* list_ = nullptr;
   int32_t indexed_ = 0;
+  int64_t probes_ = 0;
   CZV_ArrayOf<int32_t> by_name_;
   CZV_ArrayOf<int32_t> by_both_;
 };
@@ -423,7 +437,10 @@ bool CXML_Reader::SetAttribute(CXML_Node* node) {
   const CZV_String8View prefix = prefix_.GetByteView();
   const CZV_String8View name = name_.GetByteView();
   const CZV_String16View value = value_.GetResult();
-  if (list.GetCount() < AttrIndex::kThreshold) return list.SetAt(prefix, name, value, hooks_);
+  if (list.GetCount() < AttrIndex::kThreshold) {
+    scanned_ += list.GetCount();
+    return list.SetAt(prefix, name, value, hooks_);
+  }
   if (!index_) {
     index_ = ZV_NewWith<AttrIndex>(hooks_ ? hooks_ : ZV_GetDefaultHooks(), hooks_);
     if (!index_) return false;
@@ -464,6 +481,7 @@ CXML_Node* CXML_Reader::ParseStartTag(CXML_Node* parent, bool inside_tag, bool& 
     return nullptr;
   }
   if (!node->SetTag(prefix_.GetByteView(), name_.GetByteView())) failed_ = true;
+  if (index_) index_->Reset();
   for (;;) {
     SkipWhiteSpaces();
     if (!HasByte() || !ZV_XmlIsNameStart(block_[pos_])) break;
@@ -585,6 +603,8 @@ CXML_Node* CXML_Reader::Parse(bool keep_whitespace, int32_t* end_position) {
   if (end_position) *end_position = Position();
   return root;
 }
+
+int64_t CXML_Reader::GetMatchWork() const { return scanned_ + (index_ ? index_->GetProbes() : 0); }
 
 CXML_Node* CXML_Node::Parse(const void* data, size_t size, bool keep_whitespace, int32_t* end_position,
                             ZV_AllocatorHooks* hooks) {

@@ -89,6 +89,10 @@ class CXML_Reader {
   // The root element or null; end_position receives the offset just behind
   // the root element.
   CXML_Node* Parse(bool keep_whitespace, int32_t* end_position);
+  // The attributes compared (or index slots looked at) so far to find each
+  // new attribute's earlier match: a few per attribute, however many an
+  // element has.
+  int64_t GetMatchWork() const;
 
  private:
   class AttrIndex;
@@ -124,4 +128,5 @@ class CXML_Reader {
   ZV_UTF8Decoder text_;   // pending content text
   ZV_UTF8Decoder value_;  // the attribute value last read
   AttrIndex* index_ = nullptr;
+  int64_t scanned_ = 0;  // attributes compared by scans of short lists
 };

@@ -1,6 +1,7 @@
 // LZW decoding on arbitrary codes with fuzzed parameters. Counting, decoding
-// into a buffer of exactly the counted size and decoding into a growing buffer
-// must agree; DecodeToBuffer then runs the predictors over the result.
+// into a caller's buffer of exactly the counted size and DecodeToNewBuffer
+// (which counts and allocates itself) must agree; DecodeToBuffer then runs the
+// predictors over the result.
 // Input: 6 bytes of parameters, then the code stream.
 #include <cstddef>
 #include <cstdint>
@@ -29,21 +30,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CCodec_LzwDecoder::Result counting =
       decoder->Decode(source, source_size, nullptr, UINT64_MAX, &counted, &consumed);
   if (consumed > source_size) std::abort();
-  uint8_t* grown = nullptr;
-  uint64_t grown_length = 0;
-  uint32_t grown_consumed = 0;
-  const CCodec_LzwDecoder::Result growing =
-      decoder->DecodeGrowing(source, source_size, kCodecMaxDecodedSize, &grown, &grown_length, &grown_consumed);
-  if (growing != counting || grown_length != counted || grown_consumed != consumed) std::abort();
+  uint8_t* whole = nullptr;
+  uint64_t whole_length = 0;
+  uint32_t whole_consumed = 0;
+  const CCodec_LzwDecoder::Result whole_result =
+      decoder->DecodeToNewBuffer(source, source_size, kCodecMaxDecodedSize, &whole, &whole_length, &whole_consumed);
+  if (whole_result != counting || whole_length != counted || whole_consumed != consumed) std::abort();
   if (counted > 0) {
     std::vector<uint8_t> exact(counted);
     uint64_t length = 0;
     const CCodec_LzwDecoder::Result filled =
         decoder->Decode(source, source_size, exact.data(), counted, &length, &consumed);
-    if (filled != counting || length != counted || std::memcmp(exact.data(), grown, counted) != 0) std::abort();
-    if (grown[counted] != 0) std::abort();
+    if (filled != counting || length != counted || std::memcmp(exact.data(), whole, counted) != 0) std::abort();
+    if (whole[counted] != 0) std::abort();
   }
-  ZV_Release(grown, 0);
+  ZV_Release(whole, 0);
   delete decoder;
 
   CCodec_FlateModule module;

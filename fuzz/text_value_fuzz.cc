@@ -31,7 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   value.year = 2000;
   value.month = 1;
   value.day = 31;
-  value.ParsePdfDate(CZV_String8View(reinterpret_cast<const char*>(data), static_cast<int32_t>(size)));
+  const CZV_DateTimeValue before = value;
+  // Stored only when valid; a failure leaves every field as it was.
+  if (value.ParsePdfDate(CZV_String8View(reinterpret_cast<const char*>(data), static_cast<int32_t>(size)))) {
+    if (!value.IsValid()) std::abort();
+  } else if (std::memcmp(&value, &before, sizeof value) != 0) {
+    std::abort();
+  }
   if (value.IsValid()) {
     CZV_DateTimeValue moved = value;
     const int16_t days = size >= 2 ? static_cast<int16_t>(data[0] << 8 | data[1]) : 1;

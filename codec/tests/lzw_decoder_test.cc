@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "codec/flate_module.h"
+#include "core/tests/heap_fault.h"
 
 namespace {
 
@@ -115,10 +117,10 @@ TEST(LzwDecoderTest, OutputLimits) {
             CCodec_LzwDecoder::kOutputFull);
   EXPECT_EQ(decoder.Decode(source.data(), size, nullptr, 100, &length, &consumed), CCodec_LzwDecoder::kOutputFull);
   uint8_t* grown = nullptr;
-  EXPECT_EQ(decoder.DecodeGrowing(source.data(), size, 464, &grown, &length, &consumed),
+  EXPECT_EQ(decoder.DecodeToNewBuffer(source.data(), size, 464, &grown, &length, &consumed),
             CCodec_LzwDecoder::kOutputFull);
   ZV_Release(grown, 0);
-  EXPECT_EQ(decoder.DecodeGrowing(source.data(), size, 465, &grown, &length, &consumed), CCodec_LzwDecoder::kOk);
+  EXPECT_EQ(decoder.DecodeToNewBuffer(source.data(), size, 465, &grown, &length, &consumed), CCodec_LzwDecoder::kOk);
   ASSERT_NE(grown, nullptr);
   EXPECT_EQ(Bytes(grown, grown + length), Bytes(465, 0));
   ZV_Release(grown, 0);
@@ -145,6 +147,60 @@ TEST(LzwDecoderTest, FullTableStopsAddingEntries) {
   Bytes out;
   DecodeLzw(Pack(codes), true, &out);
   EXPECT_EQ(out, expected);
+}
+
+// Zeros as KwKwK codes until the table is full (the string of code n is n -
+// 256 bytes long), then the longest string, 4095, `repeats` times.
+Bytes Zeros(int repeats) {
+  std::vector<Code> codes = {{0, 9}};
+  int entries = 0;
+  int width = 9;
+  auto added = [&] {
+    if (entries + 1 >= 4094) return;
+    ++entries;
+    if (entries + 1 == 254) width = 10;
+    if (entries + 1 == 766) width = 11;
+    if (entries + 1 == 1790) width = 12;
+  };
+  for (uint32_t code = 258; code < 4096; ++code) {
+    codes.push_back({code, width});
+    added();
+  }
+  for (int i = 0; i < repeats; ++i) {
+    codes.push_back({4095, width});
+    added();
+  }
+  codes.push_back({257, width});
+  return Pack(codes);
+}
+
+// The whole-buffer decoder counts first and asks for exactly count + 1 bytes,
+// so every output up to the codec's limit decodes, also past 2^30 bytes. The
+// request past 1 GB is watched, not made: the test heap refuses it unmade.
+TEST(LzwDecoderTest, WholeBufferAsksForTheCountedSizeOnly) {
+  for (int repeats : {10, 479000}) {
+    const Bytes source = Zeros(repeats);
+    CCodec_LzwDecoder decoder(true);
+    uint64_t count = 0;
+    uint32_t consumed = 0;
+    ASSERT_EQ(decoder.Decode(source.data(), static_cast<uint32_t>(source.size()), nullptr, UINT64_MAX, &count,
+                             &consumed),
+              CCodec_LzwDecoder::kOk);
+    EXPECT_EQ(count, 3839u * 3840 / 2 + 3839u * repeats);  // 1 + 2 + ... + 3839, then the repeats
+    ASSERT_LE(count, kCodecMaxDecodedSize);
+    ScopedHeapFault heap;
+    Bytes out;
+    const int32_t result = DecodeLzw(source, true, &out);
+    ASSERT_FALSE(heap.sizes.empty());
+    EXPECT_EQ(*std::max_element(heap.sizes.begin(), heap.sizes.end()), count + 1) << repeats;
+    EXPECT_EQ(std::count(heap.sizes.begin(), heap.sizes.end(), count + 1), 1) << repeats;
+    if (count < (1u << 30)) {
+      EXPECT_EQ(result, static_cast<int32_t>(source.size()));
+      EXPECT_EQ(out, Bytes(count, 0));
+    } else {
+      EXPECT_EQ(result, -1);  // the test heap's refusal
+    }
+  }
 }
 
 }  // namespace

@@ -152,33 +152,48 @@ TEST(AESTest, Sp80038aCbc) {
   }
 }
 
-// A partial last block is taken zero-padded: 17 bytes give the first 17 bytes
-// of the 32 that the padded message gives, with the same final vector, and
-// not one byte past either buffer is touched (ASan watches the exact-size
-// heap buffers).
-TEST(AESTest, PartialBlockStaysInsideTheBuffers) {
+// A length that is not a multiple of 16 is refused whole: nothing is read
+// or written (ASan watches the exact-size heap buffers) and the vector stays,
+// so the next call chains on as if the refused one had not been made.
+TEST(AESTest, PartialBlocksAreRefused) {
   const Bytes key = Random(16, 2);
   const Bytes iv = Random(16, 3);
-  const Bytes message = Random(17, 4);
-  Bytes padded = message;
-  padded.resize(32, 0);
-  ZV_AESContext whole, partial;
+  const Bytes message = Random(32, 4);
+  ZV_AESContext context;
+  ASSERT_TRUE(ZV_AES_SetKey(&context, 16, key.data(), 16));
+  for (size_t length : {1, 15, 17, 31}) {
+    for (bool decrypt : {false, true}) {
+      ZV_AES_SetIV(&context, iv.data());
+      uint32_t vector[8];
+      std::memcpy(vector, context.chaining, sizeof vector);
+      auto* in = new uint8_t[length];
+      auto* out = new uint8_t[length];
+      std::memcpy(in, message.data(), length);
+      std::memset(out, 0xA5, length);
+      EXPECT_FALSE(decrypt ? ZV_AES_DecryptCBC(&context, out, in, length)
+                           : ZV_AES_EncryptCBC(&context, out, in, length))
+          << length << (decrypt ? " decrypt" : " encrypt");
+      EXPECT_EQ(Bytes(out, out + length), Bytes(length, 0xA5)) << length;
+      EXPECT_EQ(0, std::memcmp(vector, context.chaining, sizeof vector)) << length;
+      delete[] in;
+      delete[] out;
+    }
+  }
+  // Whole blocks around the refusal chain as one message.
+  ZV_AESContext whole;
   ASSERT_TRUE(ZV_AES_SetKey(&whole, 16, key.data(), 16));
-  ASSERT_TRUE(ZV_AES_SetKey(&partial, 16, key.data(), 16));
   ZV_AES_SetIV(&whole, iv.data());
-  ZV_AES_SetIV(&partial, iv.data());
   Bytes expected(32);
-  ASSERT_TRUE(ZV_AES_EncryptCBC(&whole, expected.data(), padded.data(), 32));
-  auto* out = new uint8_t[17];
-  ASSERT_TRUE(ZV_AES_EncryptCBC(&partial, out, message.data(), 17));
-  EXPECT_EQ(Bytes(out, out + 17), Bytes(expected.begin(), expected.begin() + 17));
-  EXPECT_EQ(0, std::memcmp(whole.chaining, partial.chaining, 16));
-
-  // Deciphering the padded cipher text's 17 bytes: the first block is exact.
-  ZV_AES_SetIV(&partial, iv.data());
-  ASSERT_TRUE(ZV_AES_DecryptCBC(&partial, out, expected.data(), 17));
-  EXPECT_EQ(Bytes(out, out + 16), Bytes(message.begin(), message.begin() + 16));
-  delete[] out;
+  ASSERT_TRUE(ZV_AES_EncryptCBC(&whole, expected.data(), message.data(), 32));
+  ZV_AES_SetIV(&context, iv.data());
+  Bytes pieces(32);
+  ASSERT_TRUE(ZV_AES_EncryptCBC(&context, pieces.data(), message.data(), 16));
+  EXPECT_FALSE(ZV_AES_EncryptCBC(&context, pieces.data() + 16, message.data() + 16, 1));
+  ASSERT_TRUE(ZV_AES_EncryptCBC(&context, pieces.data() + 16, message.data() + 16, 16));
+  EXPECT_EQ(pieces, expected);
+  // An empty message is whole blocks: nothing to do.
+  EXPECT_TRUE(ZV_AES_EncryptCBC(&context, pieces.data(), message.data(), 0));
+  EXPECT_EQ(pieces, expected);
 }
 
 TEST(AESTest, BadLengthsAreRefused) {

@@ -95,21 +95,44 @@ TEST(DateTimeTest, ParsePdfDate) {
       {"D:199", true, "0199-02-03 04:05:06 +7'08"},
       {"D:2014041", true, "2014-04-01 04:05:06 +7'08"},
       {"(D:2014)", true, "2014-02-03 04:05:06 +7'08"},
-      // Out-of-range fields are not stored and end the parse.
-      {"D:20141301", false, "2014-02-03 04:05:06 +7'08"},
-      {"D:20140001", false, "2014-02-03 04:05:06 +7'08"},
-      {"D:20150229", false, "2015-02-03 04:05:06 +7'08"},
+      // An out-of-range field fails the parse, and nothing is stored.
+      {"D:20141301", false, "2001-02-03 04:05:06 +7'08"},
+      {"D:20140001", false, "2001-02-03 04:05:06 +7'08"},
+      {"D:20150229", false, "2001-02-03 04:05:06 +7'08"},
       {"D:20160229", true, "2016-02-29 04:05:06 +7'08"},
-      {"D:20140101250000", false, "2014-01-01 04:05:06 +7'08"},
-      {"D:20140101106000", false, "2014-01-01 10:05:06 +7'08"},
-      {"D:20140101105960", false, "2014-01-01 10:59:06 +7'08"},
-      {"D:20140101105959+24'00'", false, "2014-01-01 10:59:59 +7'08"},
-      {"D:20140101105959+05'60'", false, "2014-01-01 10:59:59 +5'08"},
+      {"D:20140101250000", false, "2001-02-03 04:05:06 +7'08"},
+      {"D:20140101106000", false, "2001-02-03 04:05:06 +7'08"},
+      {"D:20140101105960", false, "2001-02-03 04:05:06 +7'08"},
+      {"D:20140101105959+24'00'", false, "2001-02-03 04:05:06 +7'08"},
+      {"D:20140101105959+05'60'", false, "2001-02-03 04:05:06 +7'08"},
   };
   for (const Case& c : cases) {
     CZV_DateTimeValue v = before;
     EXPECT_EQ(v.ParsePdfDate(c.text), c.ok) << c.text;
     EXPECT_EQ(Show(v), c.result) << c.text;
+  }
+  // The whole value is checked before it is stored: a month that the kept day
+  // does not fit, a year that the kept February 29 does not, or a start that
+  // was never valid.
+  const struct {
+    CZV_DateTimeValue start;
+    const char* text;
+    bool ok;
+    const char* result;
+  } whole[] = {
+      {Value(2024, 1, 31, 12), "D:202402", false, "2024-01-31 12:00:00 +0'00"},
+      {Value(2024, 1, 31, 12), "D:202403", true, "2024-03-31 12:00:00 +0'00"},
+      {Value(2024, 1, 31, 12), "D:20240230", false, "2024-01-31 12:00:00 +0'00"},
+      {Value(2024, 2, 29), "D:2023", false, "2024-02-29 00:00:00 +0'00"},
+      {Value(2024, 2, 29), "D:2028", true, "2028-02-29 00:00:00 +0'00"},
+      {CZV_DateTimeValue(), "D:2014", false, "0000-00-00 00:00:00 +0'00"},
+      {CZV_DateTimeValue(), "", false, "0000-00-00 00:00:00 +0'00"},
+      {CZV_DateTimeValue(), "D:20140414", true, "2014-04-14 00:00:00 +0'00"},
+  };
+  for (const auto& c : whole) {
+    CZV_DateTimeValue v = c.start;
+    EXPECT_EQ(v.ParsePdfDate(c.text), c.ok) << Show(c.start) << " " << c.text;
+    EXPECT_EQ(Show(v), c.result) << Show(c.start) << " " << c.text;
   }
 }
 
@@ -290,6 +313,10 @@ TEST(DateTimeTest, CurrentTimeInZones) {
   EXPECT_EQ(partial.month, 4);
   EXPECT_EQ(partial.zone_hours, 5);
   EXPECT_EQ(partial.zone_minutes, 30);
+  // A failed parse leaves the value as it was before the call.
+  const CZV_DateTimeValue kept = partial;
+  EXPECT_FALSE(partial.FromPdfDate("D:20230229"));
+  EXPECT_EQ(Show(partial), Show(kept));
 }
 
 }  // namespace

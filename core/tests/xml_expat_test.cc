@@ -207,7 +207,10 @@ class Generator {
     const std::string name = (Chance(4) ? "p" + std::to_string(Pick(3)) + ":" : "") + Name();
     out += "<" + name;
     std::vector<std::string> locals;
-    for (size_t n = Pick(depth == 0 ? 3 : 5); n > 0; --n) {
+    // Now and then an element with many attributes, past the count at
+    // which the reader starts to index them.
+    const size_t attributes = Chance(6) ? Pick(41) : Pick(depth == 0 ? 3 : 5);
+    for (size_t n = attributes; n > 0; --n) {
       std::string local = Name();
       if (std::find(locals.begin(), locals.end(), local) != locals.end()) continue;
       locals.push_back(local);
@@ -248,6 +251,30 @@ TEST(XmlExpatTest, GeneratedDocumentsAgree) {
     ++compared;
   }
   EXPECT_EQ(compared, 1500);
+}
+
+// A malformed element is dropped and the next one, with a repeated attribute,
+// reads as expat reads it written once with its last value (the dropped
+// element's memory and attribute count may pass to the next one).
+TEST(XmlExpatTest, RepeatedAttributeAfterADroppedElement) {
+  for (int count = 1; count <= 40; ++count) {
+    std::string dropped = "<x", kept = "<y", written_once = "<y";
+    for (int i = 0; i < count; ++i) {
+      const std::string n = std::to_string(i);
+      dropped += " a" + n + "='" + n + "'";
+      kept += " b" + n + "='" + n + "'";
+      written_once += " b" + n + "='" + (i == count / 2 ? "last" : n) + "'";
+    }
+    const std::string repeated = " b" + std::to_string(count / 2) + "='last'";
+    const std::string ours = "<r>" + dropped + " a0='again' ]" + kept + repeated + "/></r>";
+    const std::string theirs = "<r>" + written_once + "/></r>";
+    ExpatTree expat(true);
+    const std::unique_ptr<ExpatNode> reference = expat.Parse(theirs);
+    ASSERT_NE(reference, nullptr) << expat.error();
+    CXML_Node* root = CXML_Node::Parse(ours.data(), ours.size());
+    EXPECT_EQ(xml_test::Render(root), ExpatTree::Render(reference.get())) << ours;
+    delete root;
+  }
 }
 
 // Elements and attributes of real files, document types, comments and all.

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -161,6 +160,22 @@ TEST(XmlReaderTest, AttributesAndReferences) {
   });
 }
 
+// A repeated attribute replaces the first one also on the element after a
+// dropped one (whose attribute list may take the same memory and count).
+TEST(XmlReaderTest, RepeatedAttributeAfterADroppedElement) {
+  std::vector<Case> cases;
+  for (int count : {15, 16, 17, 40}) {
+    std::string dropped = "<x", kept = "<y", tree = "r(y{";
+    for (int i = 0; i < count; ++i) {
+      dropped += " a" + std::to_string(i) + "='1'";
+      kept += " b" + std::to_string(i) + "='1'";
+      tree += (i ? ",b" : "b") + std::to_string(i) + (i ? "=1" : "=9");
+    }
+    cases.push_back({"<r>" + dropped + " a0='2' ]" + kept + " b0='9'/></r>", tree + "})"});
+  }
+  Check(cases);
+}
+
 TEST(XmlReaderTest, EndPosition) {
   const std::string text = "<a/>   <b/>";
   EXPECT_EQ(ParseWhole(text, false).end, 4);
@@ -230,24 +245,21 @@ TEST(XmlReaderTest, ManyAttributesStayLinear) {
   }
   delete root;
 
-  // 200,000 distinct attributes, then each name again: a second at most, many
-  // more under the sanitizers (a scan per attribute would take an hour).
+  // 200,000 distinct attributes, then each name again: each is matched with a
+  // few comparisons, where a scan per attribute would make twenty billion.
+  // The work is counted, not timed.
   std::string many = "<a";
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < 200000; ++i) many += " a" + std::to_string(i) + "='" + std::to_string(round) + "'";
   }
   many += "/>";
-  const auto start = std::chrono::steady_clock::now();
-  root = CXML_Node::Parse(many.data(), many.size());
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  CXML_Reader reader;
+  ASSERT_TRUE(reader.SetDataBuffer(reinterpret_cast<const uint8_t*>(many.data()), many.size()));
+  root = reader.Parse(false, nullptr);
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->GetAttributes().GetCount(), 200000);
   EXPECT_EQ(root->GetAttrValue("a199999"), CZV_String16(u"1"));
-#if defined(__SANITIZE_ADDRESS__)
-  EXPECT_LT(seconds, 60.0);
-#else
-  EXPECT_LT(seconds, 5.0);
-#endif
+  EXPECT_LT(reader.GetMatchWork(), 8 * 400000);
   delete root;
 }
 
