@@ -1,0 +1,26 @@
+// The variable-text engine's only source of font metrics.
+#pragma once
+
+#include <cstdint>
+
+namespace pagewright {
+
+// Metrics are in thousandths of the font size. The edit control implements it
+// over its font map.
+class IPDF_VariableText_Provider {
+ public:
+  virtual int32_t GetCharWidth(int32_t font_index, uint16_t word, int32_t word_style) = 0;  // 0
+  virtual int32_t GetTypeAscent(int32_t font_index) = 0;                                     // 1
+  virtual int32_t GetTypeDescent(int32_t font_index) = 0;  // 2: negative below the baseline
+  virtual int32_t GetWordFontIndex(uint16_t word, int32_t charset, int32_t font_index) = 0;  // 3
+  virtual int32_t IsLatinWord(uint16_t word) = 0;                                            // 4
+  virtual int32_t GetDefaultFontIndex() = 0;                                                 // 5
+  virtual int32_t IsVerticalFont(int32_t font_index) = 0;                                    // 6
+  virtual ~IPDF_VariableText_Provider() = default;                                           // 7
+};
+
+// The characters that make up words for word navigation and the spell
+// check: U+0027, U+002D, A-Z, a-z and U+00C0-U+02AF.
+bool IsLatinWordChar(char16_t c);
+
+}  // namespace pagewright
