@@ -45,9 +45,11 @@ class FixedProvider : public IPDF_VariableText_Provider {
   std::set<uint16_t> measured;
 };
 
-// Text with "\r\n" between sections (a lone '\n' or '\r' also breaks).
+// Text with "\r\n" between sections (a lone '\n' or '\r' also breaks),
+// appended behind the last word whether or not the text is laid out.
 inline void AppendText(CPDF_VariableText& vt, const std::u16string& text, const CVTWordProps* props = nullptr) {
-  CVTWordPlace place = vt.GetEndWordPlace();
+  const int32_t last = vt.GetSections().GetSize() - 1;
+  CVTWordPlace place(last, 0, last >= 0 ? vt.GetSection(last)->GetWordCount() - 1 : -1);
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
     if (c == u'\r' || c == u'\n') {
