@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,11 @@
 #include "pagewright/text/variable_text.h"
 
 namespace pagewright {
+
+inline void PrintTo(const CVTWordPlace& place, std::ostream* out) {
+  *out << "(" << place.section << ", " << place.line << ", " << place.word << ")";
+}
+
 namespace testing {
 
 // Every character is 500 thousandths wide unless set otherwise; ascent 800,
