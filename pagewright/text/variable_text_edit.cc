@@ -190,9 +190,9 @@ void CPDF_VariableText::ClearWordsInRange(const CVTWordRange& range) {
     // The words w with begin < (s, w) <= end, by section and then word.
     const int64_t first = s == begin.section ? static_cast<int64_t>(begin.word) + 1 : 0;
     const int64_t stop = s == end.section ? end.word : section.GetWordCount() - 1;
-    const int32_t lo = static_cast<int32_t>(std::max<int64_t>(first, 0));
-    const int32_t hi = static_cast<int32_t>(std::min<int64_t>(stop, section.GetWordCount() - 1));
-    if (lo <= hi) section.words.RemoveRange(lo, hi);
+    const int64_t lo = std::max<int64_t>(first, 0);
+    const int64_t hi = std::min<int64_t>(stop, section.GetWordCount() - 1);
+    if (lo <= hi) section.words.RemoveRange(static_cast<int32_t>(lo), static_cast<int32_t>(hi));
   }
 }
 

@@ -46,6 +46,9 @@ TEST_F(TypesetTest, BreaksAtOpportunities) {
       {"no opportunity", u"abcdefg", 22, {{0, 3}, {4, 6}}},
       {"CJK anywhere", u"\u4E00\u4E01\u4E02\u4E03\u4E04", 12, {{0, 1}, {2, 3}, {4, 4}}},
       {"exact fit", u"abcd", 20, {{0, 3}}},
+      // A line cut inside an opening state starts the next one outside it:
+      // the letter after the carried-over space may then break.
+      {"opening state ends at a cut", u"(    abcdef", 22, {{0, 3}, {4, 4}, {5, 8}, {9, 10}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,6 +207,19 @@ TEST_F(TypesetTest, VerticalFontsStandUprightAndWrapIntoColumns) {
   EXPECT_FLOAT_EQ(Line(0, 1).ascent, 2.5f);
   EXPECT_FLOAT_EQ(Line(0, 0).x - Line(0, 1).x, 7.5f);
   EXPECT_FLOAT_EQ(vt.GetSection(0)->info.rect.left, -20);
+}
+
+// Sections added before the last one leave its stored index behind until
+// a rearrange; laying out the whole text still reaches it.
+TEST_F(TypesetTest, RearrangeAllReachesTheLastSectionByPosition) {
+  SetWidth(20);
+  Load(u"ab\r\ncd");
+  vt.InsertSection(CVTWordPlace(0, 0, 0), nullptr, nullptr);
+  vt.InsertWord(CVTWordPlace(2, 0, 1), u'e', 0, nullptr);
+  ASSERT_EQ(vt.GetEndWordPlace().section, 1);  // stale
+  vt.RearrangeAll();
+  EXPECT_EQ(LinesOf(vt, 2), (Lines{{0, 2}}));
+  EXPECT_EQ(vt.GetEndWordPlace(), CVTWordPlace(2, 0, 2));
 }
 
 TEST_F(TypesetTest, LineObjectsAreReusedAndSurplusFreed) {
