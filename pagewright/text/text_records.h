@@ -54,10 +54,12 @@ class CVTArrayTemplate {
     items_.insert(items_.begin() + at, std::move(item));
   }
   void Add(std::unique_ptr<T> item) { items_.push_back(std::move(item)); }
-  // Deletes the elements first ... last (inclusive, both inside the array).
+  // Deletes the elements first ... last (inclusive, both inside the array),
+  // the last first; nothing when first > last.
   void RemoveRange(int32_t first, int32_t last) {
+    if (first > last) return;
     for (int32_t i = last; i >= first; --i) items_[static_cast<size_t>(i)].reset();
-    items_.erase(items_.begin() + first, items_.begin() + last + 1);
+    items_.erase(items_.begin() + first, items_.begin() + (last + 1));
   }
   void RemoveAt(int32_t index) { RemoveRange(index, index); }
   void RemoveAll() { RemoveRange(0, GetSize() - 1); }

@@ -25,8 +25,7 @@ float CTypeset::AvailableExtent() const {
   const CVTFloatRect& plate = vt_->GetPlateRect();
   const float extent =
       (vt_->vertical ? plate.top - plate.bottom : plate.right - plate.left) - vt_->GetLineIndent(section_->info);
-  // NaN counts as no extent, like a negative one.
-  return extent > 0 ? extent : 0;
+  return extent < 0 ? 0 : extent;
 }
 
 CVTFloatRect CTypeset::Typeset() {
@@ -99,6 +98,9 @@ void CTypeset::SplitLines() {
     bool flag = false;
     float width = 0;
     uint8_t prev_classes = 0;
+    bool font_cached = false;
+    int32_t cached_font = 0;
+    float cached_size = 0, cached_ascent = 0, cached_descent = 0;
     for (int32_t i = 0; i < n;) {
       const CVTWordInfo& word = *words[static_cast<size_t>(i)];
       const uint8_t classes = GetBreakClasses(word.character);
@@ -119,8 +121,18 @@ void CTypeset::SplitLines() {
         d = std::min(d, -half);
       } else {
         advance = vt.GetWordWidth(word);
-        a = std::max(a, vt.GetWordAscent(word));
-        d = std::min(d, vt.GetWordDescent(word));
+        // Runs of one font and size ask the provider once.
+        const int32_t font = vt.GetWordFontIndex(word);
+        const float size = vt.GetWordFontSize(word);
+        if (!font_cached || font != cached_font || !(size == cached_size)) {
+          font_cached = true;
+          cached_font = font;
+          cached_size = size;
+          cached_ascent = vt.GetFontAscent(font, size);
+          cached_descent = vt.GetFontDescent(font, size);
+        }
+        a = std::max(a, cached_ascent);
+        d = std::min(d, cached_descent);
       }
 
       if (flag) {

@@ -219,35 +219,6 @@ int32_t CPDF_VariableText::GetAlignment(const CVTSectionInfo& info) const {
   return info.sec_props ? info.sec_props->alignment : alignment;
 }
 
-int32_t CPDF_VariableText::GetWordFontIndex(const CVTWordInfo& word) const {
-  return word.props ? word.props->font_index : -1;
-}
-
-float CPDF_VariableText::GetWordFontSize(const CVTWordInfo& word, bool full_size) const {
-  if (!word.props) return font_size;
-  const bool halved = !full_size && word.props->script != kScriptNormal;
-  return halved ? word.props->font_size * 0.5f : word.props->font_size;
-}
-
-float CPDF_VariableText::GetCharSpace(const CVTWordInfo& word) const {
-  return word.props ? word.props->char_space : char_space;
-}
-
-float CPDF_VariableText::GetWordSpace(const CVTWordInfo& word) const {
-  if (word.character != 0x20) return 0;
-  return word.props ? word.props->word_space : word_space;
-}
-
-int32_t CPDF_VariableText::GetHorzScale(const CVTWordInfo& word) const {
-  return word.props ? word.props->horz_scale : horz_scale;
-}
-
-float CPDF_VariableText::GetKerning(const CVTWordInfo& word) const { return word.props ? word.props->kerning : 0.0f; }
-
-int32_t CPDF_VariableText::GetWordStyle(const CVTWordInfo& word) const {
-  return word.props ? word.props->style_flags : 0;
-}
-
 // ---- Metrics
 
 float CPDF_VariableText::GetFontAscent(int32_t font_index, float size) const {
@@ -260,11 +231,20 @@ float CPDF_VariableText::GetFontDescent(int32_t font_index, float size) const {
 
 float CPDF_VariableText::GetWordWidth(const CVTWordInfo& word) const {
   if (!provider_) return 0;
+  // The lookups of the properties, read once: this runs for every word of
+  // every layout.
   const char16_t measured = mask_char != 0 ? mask_char : word.character;
-  const int32_t width = provider_->GetCharWidth(GetWordFontIndex(word), measured, GetWordStyle(word));
-  return ((static_cast<float>(width) - GetKerning(word)) * GetWordFontSize(word) * 0.001f + GetCharSpace(word) +
-          GetWordSpace(word)) *
-         static_cast<float>(GetHorzScale(word)) * 0.01f;
+  const bool space = word.character == 0x20;
+  if (const CVTWordProps* props = word.props.get()) {
+    const float size = props->script != kScriptNormal ? props->font_size * 0.5f : props->font_size;
+    const int32_t width = provider_->GetCharWidth(props->font_index, measured, props->style_flags);
+    return ((static_cast<float>(width) - props->kerning) * size * 0.001f + props->char_space +
+            (space ? props->word_space : 0.0f)) *
+           static_cast<float>(props->horz_scale) * 0.01f;
+  }
+  const int32_t width = provider_->GetCharWidth(-1, measured, 0);
+  return (static_cast<float>(width) * font_size * 0.001f + char_space + (space ? word_space : 0.0f)) *
+         static_cast<float>(horz_scale) * 0.01f;
 }
 
 float CPDF_VariableText::GetWordAscent(const CVTWordInfo& word) const {

@@ -158,14 +158,21 @@ class CPDF_VariableText : public CPDF_EditContainer {
   float GetLineLeading(const CVTSectionInfo& info) const;
   float GetLineIndent(const CVTSectionInfo& info) const;
   int32_t GetAlignment(const CVTSectionInfo& info) const;
-  int32_t GetWordFontIndex(const CVTWordInfo& word) const;
+  int32_t GetWordFontIndex(const CVTWordInfo& word) const { return word.props ? word.props->font_index : -1; }
   // Halved for superscript and subscript unless the full size is asked for.
-  float GetWordFontSize(const CVTWordInfo& word, bool full_size = false) const;
-  float GetCharSpace(const CVTWordInfo& word) const;
-  float GetWordSpace(const CVTWordInfo& word) const;
-  int32_t GetHorzScale(const CVTWordInfo& word) const;
-  float GetKerning(const CVTWordInfo& word) const;
-  int32_t GetWordStyle(const CVTWordInfo& word) const;
+  float GetWordFontSize(const CVTWordInfo& word, bool full_size = false) const {
+    if (!word.props) return font_size;
+    return !full_size && word.props->script != kScriptNormal ? word.props->font_size * 0.5f : word.props->font_size;
+  }
+  float GetCharSpace(const CVTWordInfo& word) const { return word.props ? word.props->char_space : char_space; }
+  // Only U+0020 is spaced.
+  float GetWordSpace(const CVTWordInfo& word) const {
+    if (word.character != 0x20) return 0;
+    return word.props ? word.props->word_space : word_space;
+  }
+  int32_t GetHorzScale(const CVTWordInfo& word) const { return word.props ? word.props->horz_scale : horz_scale; }
+  float GetKerning(const CVTWordInfo& word) const { return word.props ? word.props->kerning : 0.0f; }
+  int32_t GetWordStyle(const CVTWordInfo& word) const { return word.props ? word.props->style_flags : 0; }
 
   // ---- The provider's answers; 0 without one, -1 for the font indices.
   int32_t GetTypeAscent(int32_t font_index) const;

@@ -205,9 +205,9 @@ int32_t CPDF_VariableText::RemoveEmptySection(int32_t index) {
 }
 
 void CPDF_VariableText::RemoveEmptySections(const CVTWordRange& range) {
-  for (int32_t s = std::min(range.end.section, sections_.GetSize() - 1); s > range.begin.section; --s) {
-    RemoveEmptySection(s);
-  }
+  // Only existing sections: the range may reach far beyond them either way.
+  const int32_t lowest = static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(range.begin.section) + 1, 0));
+  for (int32_t s = std::min(range.end.section, sections_.GetSize() - 1); s >= lowest; --s) RemoveEmptySection(s);
 }
 
 CVTWordPlace CPDF_VariableText::DeleteWords(const CVTWordRange& range) {

@@ -1,0 +1,216 @@
+// The variable-text engine over a provider of fixed metrics (every character
+// 5 wide at size 10, a plate 400 wide: 80 characters a line).
+//
+// RearrangeAll of 1,000, 10,000 and 100,000 characters, as one paragraph and
+// as paragraphs of 80, each beside ICU's line-break iterator walking the
+// same text in the same run: the nearest peer for finding break positions
+// (the engine also measures and places every word). Its rows carry the ICU
+// walk's CPU time (icu_ms) and the ratio of CPU times (x_icu).
+//
+// A keystroke (InsertWord and RearrangePart of the touched range) at the
+// start, middle and end of a 10,000-character paragraph and in the first of
+// 1,000 paragraphs; SearchWordPlace and WordPlaceToWordIndex over 1,000
+// paragraphs.
+#include <benchmark/benchmark.h>
+#include <unicode/ubrk.h>
+
+#include <ctime>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pagewright/text/variable_text.h"
+
+namespace pagewright {
+namespace {
+
+class FixedProvider : public IPDF_VariableText_Provider {
+ public:
+  int32_t GetCharWidth(int32_t, uint16_t, int32_t) override { return 500; }
+  int32_t GetTypeAscent(int32_t) override { return 800; }
+  int32_t GetTypeDescent(int32_t) override { return -200; }
+  int32_t GetWordFontIndex(uint16_t, int32_t, int32_t font_index) override { return font_index < 0 ? 0 : font_index; }
+  int32_t IsLatinWord(uint16_t word) override { return IsLatinWordChar(word) ? 1 : 0; }
+  int32_t GetDefaultFontIndex() override { return 0; }
+  int32_t IsVerticalFont(int32_t) override { return 0; }
+};
+
+FixedProvider provider;
+
+// Words of 1 to 9 letters with now and then a digit run or punctuation,
+// split into paragraphs of `paragraph` characters when it is not 0.
+std::vector<std::u16string> Paragraphs(size_t characters, size_t paragraph) {
+  std::mt19937 rng(17);
+  std::u16string text;
+  while (text.size() < characters) {
+    const uint32_t kind = rng() % 20;
+    if (kind == 0) {
+      text += u"(";
+    } else if (kind == 1) {
+      text += u"1984";
+    }
+    for (uint32_t n = 1 + rng() % 9; n > 0; --n) text += static_cast<char16_t>(u'a' + rng() % 26);
+    if (kind == 0) text += u")";
+    if (kind == 2) text += u",";
+    if (kind == 3) text += u".";
+    text += u' ';
+  }
+  text.resize(characters);
+  if (paragraph == 0) return {text};
+  std::vector<std::u16string> paragraphs;
+  for (size_t at = 0; at < text.size(); at += paragraph) paragraphs.push_back(text.substr(at, paragraph));
+  return paragraphs;
+}
+
+std::unique_ptr<CPDF_VariableText> Engine(const std::vector<std::u16string>& paragraphs) {
+  auto vt = std::make_unique<CPDF_VariableText>();
+  vt->SetProvider(&provider);
+  vt->font_size = 10;
+  vt->multi_line = 1;
+  vt->auto_wrap = 1;
+  vt->SetPlateRect(CVTFloatRect{0, 400, 0, 0});
+  vt->Initialize(nullptr, nullptr);
+  CVTWordPlace place = vt->GetBeginWordPlace();
+  for (size_t p = 0; p < paragraphs.size(); ++p) {
+    if (p > 0) place = vt->InsertSection(place, nullptr, nullptr);
+    for (char16_t c : paragraphs[p]) place = vt->InsertWord(place, c, 0, nullptr);
+  }
+  vt->RearrangeAll();
+  return vt;
+}
+
+// The same text for ICU: paragraphs joined by line feeds.
+std::u16string Joined(const std::vector<std::u16string>& paragraphs) {
+  std::u16string text;
+  for (size_t p = 0; p < paragraphs.size(); ++p) text += (p ? u"\n" : u"") + paragraphs[p];
+  return text;
+}
+
+struct IcuWalker {
+  IcuWalker() {
+    UErrorCode status = U_ZERO_ERROR;
+    iterator = ubrk_open(UBRK_LINE, "en_US", nullptr, 0, &status);
+    if (U_FAILURE(status)) iterator = nullptr;
+  }
+  ~IcuWalker() {
+    if (iterator) ubrk_close(iterator);
+  }
+  int32_t Walk(const std::u16string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    ubrk_setText(iterator, text.data(), static_cast<int32_t>(text.size()), &status);
+    int32_t breaks = 0;
+    for (int32_t at = ubrk_first(iterator); at != UBRK_DONE; at = ubrk_next(iterator)) ++breaks;
+    return breaks;
+  }
+  UBreakIterator* iterator = nullptr;
+};
+
+// CPU seconds of this thread: the machine may be shared, and the ratio
+// should not count time spent waiting for the core.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Mean CPU seconds of one ICU walk over the text, over at least 0.2 s.
+double IcuWalkSeconds(const std::u16string& text) {
+  IcuWalker walker;
+  if (!walker.iterator) return 0;
+  int64_t walks = 0;
+  const double start = ThreadSeconds();
+  do {
+    benchmark::DoNotOptimize(walker.Walk(text));
+    ++walks;
+  } while (ThreadSeconds() - start < 0.2);
+  return (ThreadSeconds() - start) / static_cast<double>(walks);
+}
+
+void BM_RearrangeAll(benchmark::State& state) {
+  const auto paragraphs = Paragraphs(static_cast<size_t>(state.range(0)), static_cast<size_t>(state.range(1)));
+  auto vt = Engine(paragraphs);
+  const double icu = IcuWalkSeconds(Joined(paragraphs));
+  const double start = ThreadSeconds();
+  for (auto _ : state) benchmark::DoNotOptimize(vt->RearrangeAll());
+  const double ours = (ThreadSeconds() - start) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["icu_ms"] = icu * 1e3;
+  state.counters["x_icu"] = icu > 0 ? ours / icu : 0;
+}
+BENCHMARK(BM_RearrangeAll)
+    ->ArgNames({"chars", "paragraph"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 80}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_IcuLineBreak(benchmark::State& state) {
+  const std::u16string text =
+      Joined(Paragraphs(static_cast<size_t>(state.range(0)), static_cast<size_t>(state.range(1))));
+  IcuWalker walker;
+  if (!walker.iterator) {
+    state.SkipWithError("no ICU line-break iterator");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(walker.Walk(text));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_IcuLineBreak)
+    ->ArgNames({"chars", "paragraph"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 80}})
+    ->Unit(benchmark::kMillisecond);
+
+// One character typed and laid out; the backspace that undoes it is not timed.
+void Keystroke(benchmark::State& state, CPDF_VariableText& vt, const CVTWordPlace& place) {
+  for (auto _ : state) {
+    const CVTWordPlace after = vt.InsertWord(place, u'x', 0, nullptr);
+    benchmark::DoNotOptimize(vt.RearrangePart(CVTWordRange(place, after)));
+    state.PauseTiming();
+    vt.RearrangePart(CVTWordRange(vt.BackspaceWord(after), after));
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_KeystrokeIn10000(benchmark::State& state) {
+  auto vt = Engine(Paragraphs(10000, 0));
+  Keystroke(state, *vt, vt->WordIndexToWordPlace(static_cast<int32_t>(state.range(0))));
+}
+BENCHMARK(BM_KeystrokeIn10000)->ArgName("at")->Arg(0)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_KeystrokeInFirstOf1000(benchmark::State& state) {
+  auto vt = Engine(Paragraphs(80000, 80));
+  Keystroke(state, *vt, CVTWordPlace(0, 0, 39));
+}
+BENCHMARK(BM_KeystrokeInFirstOf1000)->Unit(benchmark::kMicrosecond);
+
+void BM_SearchWordPlace(benchmark::State& state) {
+  auto vt = Engine(Paragraphs(80000, 80));
+  const CVTEditRect content = vt->GetContentRect();
+  std::mt19937 rng(5);
+  std::vector<CVTPoint> points(4096);
+  for (CVTPoint& point : points) {
+    point.x = content.left + (content.right - content.left) * static_cast<float>(rng() % 1000) / 1000.0f;
+    point.y = content.bottom + (content.top - content.bottom) * static_cast<float>(rng() % 1000) / 1000.0f;
+  }
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(vt->SearchWordPlace(points[i++ & 4095]));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SearchWordPlace);
+
+void BM_WordPlaceToWordIndex(benchmark::State& state) {
+  auto vt = Engine(Paragraphs(80000, 80));
+  std::mt19937 rng(6);
+  std::vector<CVTWordPlace> places(4096);
+  for (CVTWordPlace& place : places) place = vt->WordIndexToWordPlace(static_cast<int32_t>(rng() % 80999));
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(vt->WordPlaceToWordIndex(places[i++ & 4095]));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WordPlaceToWordIndex);
+
+}  // namespace
+}  // namespace pagewright
+
+BENCHMARK_MAIN();
