@@ -56,7 +56,7 @@ TEST_F(TypesetTest, BreaksAtOpportunities) {
     SetWidth(c.width);
     Load(c.text);
     EXPECT_EQ(LinesOf(vt, 0), c.lines);
-    for (int32_t l = 0; l < static_cast<int32_t>(c.lines.size()); ++l) {
+    for (int32_t l = 0; l < vt.GetSection(0)->lines.GetSize(); ++l) {
       const CVTLineInfo& line = Line(0, l);
       EXPECT_EQ(line.total_words, line.end_word - line.begin_word + 1);
     }
