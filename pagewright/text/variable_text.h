@@ -183,7 +183,6 @@ class CPDF_VariableText : public CPDF_EditContainer {
   int32_t IsVerticalFont(int32_t font_index) const;
 
  private:
-  friend class CTypeset;
 
   // Internal operations of editing; each returns its input place.
   CVTWordPlace AddSection(const CVTWordPlace& place, const CVTSectionInfo& info);

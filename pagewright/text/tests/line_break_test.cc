@@ -4,6 +4,7 @@
 #include <set>
 
 #include "pagewright/text/line_break.h"
+#include "pagewright/text/provider.h"
 
 namespace pagewright {
 namespace {
@@ -139,6 +140,14 @@ TEST(BreakRuleTest, Decisions) {
     EXPECT_EQ(IsBreakOpportunity(c.prev, c.cur), c.brk)
         << std::hex << static_cast<int>(c.prev) << " " << static_cast<int>(c.cur);
   }
+}
+
+// The characters words are made of for navigation and the spell check.
+TEST(WordCharacterTest, Members) {
+  const char16_t members[] = {0x27, 0x2D, u'A', u'Z', u'a', u'z', 0xC0, 0xD7, 0xFF, 0x100, 0x2AF};
+  const char16_t others[] = {0x26, 0x28, 0x2C, 0x2E, u'0', u'9', u'@', u'[', u'`', u'{', 0xBF, 0x2B0, 0x4E00, u' '};
+  for (char16_t c : members) EXPECT_TRUE(IsLatinWordChar(c)) << std::hex << static_cast<int>(c);
+  for (char16_t c : others) EXPECT_FALSE(IsLatinWordChar(c)) << std::hex << static_cast<int>(c);
 }
 
 }  // namespace
