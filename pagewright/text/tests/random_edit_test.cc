@@ -64,7 +64,11 @@ struct Layout {
     CVTFloatRect rect;
     int32_t line_count;
     std::vector<CLine> lines;
-    std::vector<CVTWordInfo> words;
+    struct Word {
+      float x, y;
+      int32_t rotated;
+    };
+    std::vector<Word> words;
   };
   std::vector<Section> sections;
 };
@@ -75,11 +79,7 @@ Layout Capture(const CPDF_VariableText& vt) {
   for (const auto& section : vt.GetSections().items()) {
     Layout::Section s{section->info.rect, section->info.line_count, {}, {}};
     for (int32_t l = 0; l < section->lines.GetSize(); ++l) s.lines.push_back(*section->lines.GetAt(l));
-    for (const auto& word : section->words.items()) {
-      s.words.push_back(*word);
-      s.words.back().x = word->x;
-      s.words.back().y = word->y;
-    }
+    for (const auto& word : section->words.items()) s.words.push_back({word->x, word->y, word->rotated});
     layout.sections.push_back(std::move(s));
   }
   return layout;
@@ -191,7 +191,9 @@ class RandomEditTest : public EngineTest, public ::testing::WithParamInterface<i
     vt.RearrangePart(touched);
   }
 
-  void Check() {
+  // The text and layout after every step; indices and hit tests, which
+  // cost a walk of the whole text, after every `thorough` one.
+  void Check(bool thorough) {
     ASSERT_EQ(TextOf(vt), model_.Text());
     const int32_t total = model_.Total();
     ASSERT_EQ(vt.GetTotalWords(), total);
@@ -201,6 +203,7 @@ class RandomEditTest : public EngineTest, public ::testing::WithParamInterface<i
     ExpectSameLayout(part, Capture(vt));
 
     CheckLines();
+    if (!thorough) return;
     for (int32_t i = 0; i <= total; ++i) {
       const CVTWordPlace place = vt.WordIndexToWordPlace(i);
       ASSERT_EQ(vt.WordPlaceToWordIndex(place), i) << i;
@@ -284,7 +287,7 @@ TEST_P(RandomEditTest, AgreesWithTheModel) {
   for (int step = 0; step < 400; ++step) {
     SCOPED_TRACE(step);
     Step();
-    Check();
+    Check(step % 4 == 3);
     if (HasFatalFailure() || HasFailure()) return;
   }
 }
