@@ -9,11 +9,11 @@ namespace pagewright {
 // over its font map.
 class IPDF_VariableText_Provider {
  public:
-  virtual int32_t GetCharWidth(int32_t font_index, uint16_t word, int32_t word_style) = 0;  // 0
+  virtual int32_t GetCharWidth(int32_t font_index, char16_t word, int32_t word_style) = 0;  // 0
   virtual int32_t GetTypeAscent(int32_t font_index) = 0;                                     // 1
   virtual int32_t GetTypeDescent(int32_t font_index) = 0;  // 2: negative below the baseline
-  virtual int32_t GetWordFontIndex(uint16_t word, int32_t charset, int32_t font_index) = 0;  // 3
-  virtual int32_t IsLatinWord(uint16_t word) = 0;                                            // 4
+  virtual int32_t GetWordFontIndex(char16_t word, int32_t charset, int32_t font_index) = 0;  // 3
+  virtual int32_t IsLatinWord(char16_t word) = 0;                                            // 4
   virtual int32_t GetDefaultFontIndex() = 0;                                                 // 5
   virtual int32_t IsVerticalFont(int32_t font_index) = 0;                                    // 6
   virtual ~IPDF_VariableText_Provider() = default;                                           // 7
