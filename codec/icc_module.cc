@@ -136,7 +136,7 @@ void AppendWord(uint8_t* key, size_t& length, uint32_t word) {
 
 }  // namespace
 
-struct CCodec_IccModule::CachedProfile : CZV_Object {
+struct CCodec_IccModule::IccCachedProfile : CZV_Object {
   void* profile;
   uint32_t uses;
 };
@@ -184,7 +184,7 @@ CCodec_IccModule::~CCodec_IccModule() {
   transform_cache_.RemoveAll();
   for (ZV_Position position = profile_cache_.GetStartPosition(); position;) {
     position = profile_cache_.GetNextAssoc(position, key, value);
-    auto* cached = static_cast<CachedProfile*>(value);
+    auto* cached = static_cast<IccCachedProfile*>(value);
     if (cached->profile) cmsCloseProfile(cached->profile);
     delete cached;
   }
@@ -234,7 +234,7 @@ void* CCodec_IccModule::GetCachedProfile(const IccProfileDescription& descriptio
   const CZV_String8View key_view(reinterpret_cast<const char*>(key), kProfileKeySize);
   void* value = nullptr;
   if (profile_cache_.Lookup(key_view, value)) {
-    auto* cached = static_cast<CachedProfile*>(value);
+    auto* cached = static_cast<IccCachedProfile*>(value);
     ++cached->uses;
     return cached->profile;
   }
@@ -254,7 +254,7 @@ void* CCodec_IccModule::GetCachedProfile(const IccProfileDescription& descriptio
     profile = cmsCreate_sRGBProfileTHR(context_);
   }
   // Kept even when it failed to open, so the same bytes are not tried again.
-  auto* cached = new CachedProfile;
+  auto* cached = new IccCachedProfile;
   if (!cached || !profile_cache_.SetAt(key_view, cached)) {
     delete cached;
     if (profile) cmsCloseProfile(profile);
@@ -326,7 +326,7 @@ IccTransform* CCodec_IccModule::CreateTransform(const IccProfileDescription* inp
   return &cached->record;
 }
 
-IccTransform* CCodec_IccModule::CreateTransformDirect(const uint8_t* data, uint32_t size, int32_t input_channels,
+IccTransform* CCodec_IccModule::IccCreateTransformDirect(const uint8_t* data, uint32_t size, int32_t input_channels,
                                                       const uint8_t* output_data, uint32_t output_size,
                                                       int32_t output_channels, int32_t intent, uint32_t input_flags,
                                                       uint32_t output_flags) {
@@ -387,13 +387,13 @@ IccTransform* CCodec_IccModule::CreateTransformDirect(const uint8_t* data, uint3
 
 IccTransform* CCodec_IccModule::CreateTransformToSrgb(const uint8_t* data, uint32_t size, int32_t input_channels,
                                                       int32_t intent, uint32_t flags) {
-  return CreateTransformDirect(data, size, input_channels, nullptr, 0, 3, intent, flags, 0);
+  return IccCreateTransformDirect(data, size, input_channels, nullptr, 0, 3, intent, flags, 0);
 }
 
 IccTransform* CCodec_IccModule::CreateTransformToCmyk(const uint8_t* data, uint32_t size, int32_t input_channels,
                                                       const uint8_t* output_data, uint32_t output_size,
                                                       int32_t intent, uint32_t input_flags, uint32_t output_flags) {
-  return CreateTransformDirect(data, size, input_channels, output_data, output_size, 4, intent, input_flags,
+  return IccCreateTransformDirect(data, size, input_channels, output_data, output_size, 4, intent, input_flags,
                                output_flags);
 }
 

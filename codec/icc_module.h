@@ -126,14 +126,14 @@ class CCodec_IccModule : public ICodec_IccModule {
                          int32_t pixels) override;
 
  private:
-  struct CachedProfile;
+  struct IccCachedProfile;
   struct CachedTransform;
 
   // The cached profile of a description in a role (0 input, 1 output, 2
   // proof), opened on first use; its 24-byte key goes to *key. Null when the
   // description names no profile or it did not open (the failure is cached).
   void* GetCachedProfile(const IccProfileDescription& description, int32_t role, uint8_t (&key)[24]);
-  IccTransform* CreateTransformDirect(const uint8_t* data, uint32_t size, int32_t input_channels,
+  IccTransform* IccCreateTransformDirect(const uint8_t* data, uint32_t size, int32_t input_channels,
                                       const uint8_t* output_data, uint32_t output_size, int32_t output_channels,
                                       int32_t intent, uint32_t input_flags, uint32_t output_flags);
 
