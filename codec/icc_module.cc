@@ -41,7 +41,12 @@ struct ProfileCloser {
 };
 using ProfileHolder = std::unique_ptr<void, ProfileCloser>;
 
-int32_t ColourSpaceCode(cmsColorSpaceSignature space) {
+// A profile's colour-space signature as it stands in the file: a number, not
+// the enumeration Little CMS declares for it, which cannot hold every value a
+// damaged header gives.
+uint32_t ColourSpaceOf(cmsHPROFILE profile) { return static_cast<uint32_t>(cmsGetColorSpace(profile)); }
+
+int32_t ColourSpaceCode(uint32_t space) {
   switch (space) {
     case cmsSigXYZData: return kIccColourSpaceXyz;
     case cmsSigLabData: return kIccColourSpaceLab;
@@ -58,10 +63,27 @@ int32_t ColourSpaceCode(cmsColorSpaceSignature space) {
   }
 }
 
+// The pixel-format colour space of a profile's space; PT_ANY (no check)
+// for spaces without one.
+uint32_t LcmsPixelSpace(uint32_t space) {
+  switch (space) {
+    case cmsSigXYZData: return PT_XYZ;
+    case cmsSigLuvData: return PT_YUV;
+    case cmsSigYCbCrData: return PT_YCbCr;
+    case cmsSigYxyData: return PT_Yxy;
+    case cmsSigHsvData: return PT_HSV;
+    case cmsSigHlsData: return PT_HLS;
+    case cmsSigGrayData: return PT_GRAY;
+    case cmsSigRgbData: return PT_RGB;
+    case cmsSigCmykData: return PT_CMYK;
+    case cmsSigCmyData: return PT_CMY;
+    default: return PT_ANY;
+  }
+}
+
 // Channels of the 5- to 12-colour spaces, by their Little CMS signatures
 // (MCH5 to MCHC) and by ICC's own (5CLR to CCLR); 0 for any other space.
-int MultiColourChannels(cmsColorSpaceSignature space) {
-  const uint32_t signature = space;
+int MultiColourChannels(uint32_t signature) {
   const auto digit = [](uint32_t letter) {
     return letter >= '5' && letter <= '9' ? static_cast<int>(letter - '0')
            : letter >= 'A' && letter <= 'C' ? static_cast<int>(letter - 'A' + 10)
@@ -148,7 +170,7 @@ struct CCodec_IccModule::CachedTransform : CZV_Object {
 
 uint32_t IccPixelFormat(void* profile, uint32_t format) {
   const bool swap = (format & kIccFormatSwap) != 0;
-  const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
+  const uint32_t space = ColourSpaceOf(profile);
   switch (space) {
     case cmsSigCmyData: return COLORSPACE_SH(PT_CMY) | CHANNELS_SH(3) | BYTES_SH(1);
     case cmsSigHlsData: return COLORSPACE_SH(PT_HLS) | CHANNELS_SH(3) | BYTES_SH(1);
@@ -195,7 +217,7 @@ CCodec_IccModule::~CCodec_IccModule() {
 int32_t CCodec_IccModule::GetProfileColourSpace(const uint8_t* data, uint32_t size) {
   if (!context_ || !data || !size) return kIccColourSpaceOther;
   ProfileHolder profile(cmsOpenProfileFromMemTHR(context_, data, size));
-  return profile ? ColourSpaceCode(cmsGetColorSpace(profile.get())) : kIccColourSpaceOther;
+  return profile ? ColourSpaceCode(ColourSpaceOf(profile.get())) : kIccColourSpaceOther;
 }
 
 int32_t CCodec_IccModule::GetProfileColourSpaceFromStream(IZV_FileRead* stream) {
@@ -341,8 +363,8 @@ IccTransform* CCodec_IccModule::IccCreateTransformDirect(const uint8_t* data, ui
   }
   if (!output) return nullptr;
 
-  const cmsColorSpaceSignature input_space = cmsGetColorSpace(input.get());
-  const cmsColorSpaceSignature output_space = cmsGetColorSpace(output.get());
+  const uint32_t input_space = ColourSpaceOf(input.get());
+  const uint32_t output_space = ColourSpaceOf(output.get());
   const auto in_range = [](int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; };
   bool valid_input = false;
   switch (input_space) {
@@ -372,10 +394,9 @@ IccTransform* CCodec_IccModule::IccCreateTransformDirect(const uint8_t* data, ui
   if (lab) {
     input_format = FLOAT_SH(1) | COLORSPACE_SH(PT_Lab) | CHANNELS_SH(input_channels) | BYTES_SH(0);
   } else {
-    const int lcms_space = _cmsLCMScolorSpace(input_space);
     const bool swap = input_space == cmsSigRgbData && (input_flags & kIccFormatSwap);
-    input_format = COLORSPACE_SH(lcms_space > 0 ? lcms_space : PT_ANY) | CHANNELS_SH(input_channels) |
-                   BYTES_SH(1) | (swap ? DOSWAP_SH(1) : 0);
+    input_format = COLORSPACE_SH(LcmsPixelSpace(input_space)) | CHANNELS_SH(input_channels) | BYTES_SH(1) |
+                   (swap ? DOSWAP_SH(1) : 0);
   }
   cmsHTRANSFORM transform = cmsCreateTransformTHR(context_, input.get(), input_format, output.get(), output_format,
                                                   static_cast<cmsUInt32Number>(intent), 0);

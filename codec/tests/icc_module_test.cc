@@ -641,6 +641,13 @@ TEST(IccModuleTest, DamagedProfiles) {
                        original.size() - 1}) {
       variants.emplace_back(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(cut));
     }
+    // A colour space no signature names (bytes 16 to 19 of the header).
+    Bytes unknown_space = original;
+    const uint8_t space[4] = {0xFF, 0xFF, 0x60, 0x00};
+    std::copy(space, space + 4, unknown_space.begin() + 16);
+    EXPECT_EQ(module.GetProfileColourSpace(unknown_space.data(), static_cast<uint32_t>(unknown_space.size())),
+              kIccColourSpaceOther);
+    variants.push_back(unknown_space);
     for (size_t at = 0; at < original.size(); at += 7) {
       Bytes flipped = original;
       flipped[at] ^= static_cast<uint8_t>(0x5A + at);
