@@ -16,7 +16,7 @@ LastConversion last;
 // (32 * base + sum of distance * difference) >> 5.
 struct InkStep {
   int offset;    // of the nearest node
-  int neighbour; // of the neighbour, relative to the nearest node
+  int neighbour;  // of the neighbour, relative to the nearest node
   int distance;  // 0 to 16
 };
 
@@ -43,15 +43,17 @@ inline uint8_t Channel(const uint8_t* base, const InkStep (&steps)[4]) {
 void Codec_CmykToRgb(uint8_t c, uint8_t m, uint8_t y, uint8_t k, uint8_t& r, uint8_t& g, uint8_t& b) {
   const uint32_t key = static_cast<uint32_t>(c) << 24 | static_cast<uint32_t>(m) << 16 |
                        static_cast<uint32_t>(y) << 8 | k;
-  if (key != last.key) {
+  LastConversion result = last;
+  if (key != result.key) {
     const InkStep steps[4] = {Step(c, 2187), Step(m, 243), Step(y, 27), Step(k, 3)};
     const uint8_t* base = kCodec_CmykGrid + steps[0].offset + steps[1].offset + steps[2].offset + steps[3].offset;
-    last.r = Channel(base, steps);
-    last.g = Channel(base + 1, steps);
-    last.b = Channel(base + 2, steps);
-    last.key = key;
+    result.key = key;
+    result.r = Channel(base, steps);
+    result.g = Channel(base + 1, steps);
+    result.b = Channel(base + 2, steps);
+    last = result;
   }
-  r = last.r;
-  g = last.g;
-  b = last.b;
+  r = result.r;
+  g = result.g;
+  b = result.b;
 }
