@@ -3,17 +3,21 @@
 // decoding with PNG predictors against plain zlib followed by a
 // straightforward unfiltering loop, on the same 20 MB image, and our fax
 // decoding against libtiff's on a 300 dpi Letter page coded by libtiff as G4
-// and as G3 2-D.
+// and as G3 2-D. The built-in CMYK conversion runs beside a Little CMS
+// transform through the press profile its grid was sampled from, on the same
+// 10 megapixels of varied inks.
 //
 // The LZW and flate image is synthetic, RGB 8 bits, 2560 x 2731 (20.0 MB):
 // smooth gradients with noise and flat areas, about the mix a scanned or
 // rendered page holds.
 #include <benchmark/benchmark.h>
+#include <lcms2.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/cmyk_to_rgb.h"
 #include "codec/fax_module.h"
 #include "codec/flate_module.h"
 #include "codec/flate_scanline_decoder.h"
@@ -513,6 +518,105 @@ void BM_FaxEncodeG4(benchmark::State& state) {
   state.counters["coded_KB"] = static_cast<double>(size) / 1e3;
 }
 BENCHMARK(BM_FaxEncodeG4)->Unit(benchmark::kMillisecond);
+
+// CMYK to RGB: 10 megapixels of inks that change from every pixel to the
+// next (smooth gradients with noise, so neither side's one-pixel cache
+// helps), out as B, G, R.
+constexpr size_t kCmykPixels = 10'000'000;
+
+const std::vector<uint8_t>& CmykInks() {
+  static const std::vector<uint8_t> inks = [] {
+    std::vector<uint8_t> pixels(kCmykPixels * 4);
+    std::mt19937 random(7);
+    for (size_t i = 0; i < kCmykPixels; ++i) {
+      const size_t x = i % 4000, y = i / 4000;
+      const int noise = static_cast<int>(random() % 17) - 8;
+      pixels[i * 4] = static_cast<uint8_t>(std::clamp(static_cast<int>(x * 255 / 3999) + noise, 0, 255));
+      pixels[i * 4 + 1] = static_cast<uint8_t>(std::clamp(static_cast<int>(y * 255 / 2499) - noise, 0, 255));
+      pixels[i * 4 + 2] = static_cast<uint8_t>(random() & 255);
+      pixels[i * 4 + 3] = static_cast<uint8_t>(std::clamp(static_cast<int>((x + y) % 640 * 255 / 639) + noise, 0, 255));
+    }
+    return pixels;
+  }();
+  return inks;
+}
+
+void CmykCodec(const std::vector<uint8_t>& inks, std::vector<uint8_t>& out) {
+  const uint8_t* in = inks.data();
+  uint8_t* rgb = out.data();
+  for (size_t i = 0; i < kCmykPixels; ++i, in += 4, rgb += 3) Codec_CmykToRgb(in[0], in[1], in[2], in[3], rgb[2], rgb[1], rgb[0]);
+}
+
+// Little CMS through default_cmyk.icc (Debian libgs-common) to its sRGB, at
+// the grid's setting; null when the profile is missing.
+cmsHTRANSFORM CmykLcmsTransform() {
+  cmsHPROFILE press = cmsOpenProfileFromFile("/usr/share/color/icc/ghostscript/default_cmyk.icc", "r");
+  if (!press) return nullptr;
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM transform = cmsCreateTransform(press, TYPE_CMYK_8, srgb, TYPE_BGR_8, INTENT_RELATIVE_COLORIMETRIC,
+                                               cmsFLAGS_BLACKPOINTCOMPENSATION);
+  cmsCloseProfile(press);
+  cmsCloseProfile(srgb);
+  return transform;
+}
+
+void BM_CmykCodec(benchmark::State& state) {
+  const std::vector<uint8_t>& inks = CmykInks();
+  std::vector<uint8_t> out(kCmykPixels * 3);
+  for (auto _ : state) {
+    CmykCodec(inks, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kCmykPixels));
+}
+BENCHMARK(BM_CmykCodec)->Unit(benchmark::kMillisecond);
+
+void BM_CmykLcms2(benchmark::State& state) {
+  const std::vector<uint8_t>& inks = CmykInks();
+  std::vector<uint8_t> out(kCmykPixels * 3);
+  cmsHTRANSFORM transform = CmykLcmsTransform();
+  if (!transform) {
+    state.SkipWithError("default_cmyk.icc missing (Debian libgs-common)");
+    return;
+  }
+  for (auto _ : state) {
+    cmsDoTransform(transform, inks.data(), out.data(), static_cast<cmsUInt32Number>(kCmykPixels));
+    benchmark::DoNotOptimize(out.data());
+  }
+  cmsDeleteTransform(transform);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kCmykPixels));
+}
+BENCHMARK(BM_CmykLcms2)->Unit(benchmark::kMillisecond);
+
+// Both in turn in each iteration, so a loaded machine slows them alike: the
+// counters give each one's time and ours over Little CMS's.
+void BM_CmykRatio(benchmark::State& state) {
+  const std::vector<uint8_t>& inks = CmykInks();
+  std::vector<uint8_t> ours(kCmykPixels * 3), theirs(kCmykPixels * 3);
+  cmsHTRANSFORM transform = CmykLcmsTransform();
+  if (!transform) {
+    state.SkipWithError("default_cmyk.icc missing (Debian libgs-common)");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  double ours_seconds = 0, lcms_seconds = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    CmykCodec(inks, ours);
+    benchmark::DoNotOptimize(ours.data());
+    const Clock::time_point middle = Clock::now();
+    cmsDoTransform(transform, inks.data(), theirs.data(), static_cast<cmsUInt32Number>(kCmykPixels));
+    benchmark::DoNotOptimize(theirs.data());
+    ours_seconds += std::chrono::duration<double>(middle - start).count();
+    lcms_seconds += std::chrono::duration<double>(Clock::now() - middle).count();
+  }
+  cmsDeleteTransform(transform);
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = ours_seconds * 1e3 / iterations;
+  state.counters["lcms2_ms"] = lcms_seconds * 1e3 / iterations;
+  state.counters["ratio"] = ours_seconds / lcms_seconds;
+}
+BENCHMARK(BM_CmykRatio)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

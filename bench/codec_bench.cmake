@@ -2,3 +2,6 @@
 find_package(TIFF REQUIRED)
 find_package(ZLIB REQUIRED)
 target_link_libraries(${bench_target} PRIVATE TIFF::TIFF ZLIB::ZLIB)
+# The CMYK entries run Little CMS beside the built-in conversion.
+find_library(LCMS2_LIBRARY NAMES lcms2 REQUIRED)
+target_link_libraries(${bench_target} PRIVATE ${LCMS2_LIBRARY})

@@ -5,6 +5,7 @@
 #include "codec/basic_module.h"
 #include "codec/fax_module.h"
 #include "codec/flate_module.h"
+#include "codec/icc_module.h"
 #include "codec/jbig2/jbig2_module.h"
 
 CCodec_ModuleSet* CCodec_ModuleSet::Create() {
@@ -27,7 +28,7 @@ CCodec_ModuleSet::CCodec_ModuleSet() {
   // JPEG module joins here, its external provider null: jpeg_ = new CCodec_JpegModule.
   // JPEG 2000 module joins here: jpx_ = new CCodec_JpxModule.
   jbig2_ = new CCodec_Jbig2Module;
-  // ICC module joins here, with its two empty caches: icc_ = new CCodec_IccModule.
+  icc_ = new CCodec_IccModule;
   // PNG, GIF and BMP modules join here, each with a zeroed 256-byte error text.
   // TIFF module joins here: tiff_ = new CCodec_TiffModule.
   flate_ = new CCodec_FlateModule;
@@ -40,7 +41,8 @@ CCodec_ModuleSet::~CCodec_ModuleSet() {
   delete fax_;
   // The JPEG module is deleted here when it joins.
   delete flate_;
-  // The ICC and JPEG 2000 modules are deleted here when they join.
+  delete icc_;
+  // The JPEG 2000 module is deleted here when it joins.
   delete jbig2_;
   // The TIFF, PNG, GIF and BMP modules are deleted here, in that order, when
   // they join.

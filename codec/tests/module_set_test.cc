@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "codec/basic_module.h"
@@ -23,10 +24,10 @@ TEST(CodecModuleSetTest, HoldsTheModulesBuiltSoFar) {
   EXPECT_NE(set->GetFaxModule(), nullptr);
   EXPECT_NE(set->GetFlateModule(), nullptr);
   EXPECT_NE(set->GetJbig2Module(), nullptr);
+  EXPECT_NE(set->GetIccModule(), nullptr);
   // The modules still to be built answer null; the spare member is null.
   EXPECT_EQ(set->GetJpegModule(), nullptr);
   EXPECT_EQ(set->GetJpxModule(), nullptr);
-  EXPECT_EQ(set->GetIccModule(), nullptr);
   EXPECT_EQ(set->GetPngModule(), nullptr);
   EXPECT_EQ(set->GetGifModule(), nullptr);
   EXPECT_EQ(set->GetBmpModule(), nullptr);
@@ -40,15 +41,17 @@ TEST(CodecModuleSetTest, HoldsTheModulesBuiltSoFar) {
   EXPECT_EQ(size, 3u);
   ZV_Release(out, 0);
 
-  // Destroyed through their virtual destructors: Basic, Fax, Flate, JBIG2,
-  // the set last.
-  const void* basic = set->GetBasicModule();
-  const void* fax = set->GetFaxModule();
-  const void* flate = set->GetFlateModule();
-  const void* jbig2 = set->GetJbig2Module();
+  // Destroyed through their virtual destructors: Basic, Fax, Flate, ICC,
+  // JBIG2, the set last (the ICC module also frees its Little CMS context).
+  const std::vector<const void*> objects = {set->GetBasicModule(), set->GetFaxModule(), set->GetFlateModule(),
+                                            set->GetIccModule(), set->GetJbig2Module(), set};
   HeapLog log;
   CCodec_ModuleSet::Destroy(set);
-  EXPECT_EQ(log.released, (std::vector<const void*>{basic, fax, flate, jbig2, set}));
+  std::vector<const void*> released;
+  std::copy_if(log.released.begin(), log.released.end(), std::back_inserter(released), [&](const void* block) {
+    return std::find(objects.begin(), objects.end(), block) != objects.end();
+  });
+  EXPECT_EQ(released, objects);
   CCodec_ModuleSet::Destroy(nullptr);
 }
 
