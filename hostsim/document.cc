@@ -112,6 +112,7 @@ PageObject::PageObject(PageObject&& other) noexcept
       fill_color(std::move(other.fill_color)),
       stroke_color(std::move(other.stroke_color)),
       opacity(other.opacity),
+      stroke_opacity(other.stroke_opacity),
       graph_state(other.graph_state),
       clip_path(std::move(other.clip_path)),
       handle(other.handle),
@@ -161,6 +162,7 @@ std::unique_ptr<PageObject> PageObject::Clone() const {
   copy->fill_color = fill_color;
   copy->stroke_color = stroke_color;
   copy->opacity = opacity;
+  copy->stroke_opacity = stroke_opacity;
   copy->graph_state = graph_state;
   copy->clip_path = clip_path;
   if (const auto* form = std::get_if<FormData>(&data)) {

@@ -38,6 +38,8 @@ struct GraphState {
   float line_width = 1;
   int32_t line_cap = 0;   // 0 butt, 1 round, 2 projecting square
   int32_t line_join = 0;  // 0 miter, 1 round, 2 bevel
+  float miter_limit = 10;
+  std::vector<float> dashes;  // empty: a solid line
 };
 
 // One point of a host path. Flags as the host's path points: 6 move-to,
@@ -63,6 +65,7 @@ struct TextData {
 struct PathData {
   std::vector<PathPoint> points;
   bool fill = false;
+  int32_t fill_rule = 2;  // when filled: 1 even-odd, 2 winding
   bool stroke = true;
 };
 struct ImageData {  // the unit square, in pixels of this size
@@ -106,7 +109,8 @@ class PageObject {
   Matrix matrix = kIdentity;
   std::optional<Color> fill_color;
   std::optional<Color> stroke_color;
-  float opacity = 1;
+  float opacity = 1;         // of the fill (and of the whole object when drawn)
+  float stroke_opacity = 1;  // of the stroke
   GraphState graph_state;
   // Clip path in the container's space; empty: none.
   std::vector<PathPoint> clip_path;
@@ -348,6 +352,10 @@ class Document {
   // none) and the data it gets back as their object word.
   std::string capture_handler;
   uintptr_t capture_data = 0;
+  // The plug-in's callback before the document is saved or closed, with its
+  // data; null: none.
+  DocumentCallbackProc document_callback = nullptr;
+  void* document_callback_data = nullptr;
   UndoList undo;
 
  private:

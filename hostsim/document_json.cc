@@ -151,6 +151,7 @@ bool ReadObject(const json& value, const std::string& path, int depth, std::uniq
   double opacity = 1;
   if (!r.Number("opacity", 0, 1, &opacity, false)) return false;
   object->opacity = static_cast<float>(opacity);
+  object->stroke_opacity = object->opacity;
   if (!ReadColor(r, "fill", &object->fill_color)) return false;
   if (!ReadColor(r, "stroke", &object->stroke_color)) return false;
 
@@ -242,6 +243,7 @@ json ObjectToJson(const PageObject& object) {
   const Matrix& m = object.matrix;
   out["matrix"] = {Num(m.a), Num(m.b), Num(m.c), Num(m.d), Num(m.e), Num(m.f)};
   if (object.opacity != 1) out["opacity"] = Num(object.opacity);
+  if (object.stroke_opacity != object.opacity) out["strokeOpacity"] = Num(object.stroke_opacity);
   if (object.fill_color) out["fill"] = ColorToJson(*object.fill_color);
   if (const auto* text = std::get_if<TextData>(&object.data)) {
     out["text"] = text->text;
@@ -251,6 +253,12 @@ json ObjectToJson(const PageObject& object) {
     out["path"] = FormatPathData(path->points);
     out["lineWidth"] = Num(object.graph_state.line_width);
     out["stroke"] = path->stroke && object.stroke_color ? ColorToJson(*object.stroke_color) : json(nullptr);
+    if (!object.graph_state.dashes.empty()) {
+      json dashes = json::array();
+      for (float dash : object.graph_state.dashes) dashes.push_back(Num(dash));
+      out["dash"] = std::move(dashes);
+    }
+    if (object.graph_state.miter_limit != 10) out["miterLimit"] = Num(object.graph_state.miter_limit);
   } else if (const auto* image = std::get_if<ImageData>(&object.data)) {
     out["width"] = image->width;
     out["height"] = image->height;
@@ -535,6 +543,21 @@ bool ApplyHostSettings(const json& file, Host* host, std::string* error) {
       if (!ReadMenuItems(&host->classic_ui(), menu, items, "host.menus." + name, 0, error)) return false;
     }
   }
+  if (r.Has("ribbon")) {
+    const json& categories = r.At("ribbon");
+    const char* shape = "must be an object of categories, each a list of panel names";
+    if (!categories.is_object()) return r.Fail("ribbon", shape);
+    Ribbon::CategoryList list;
+    for (const auto& [name, panels] : categories.items()) {
+      if (!panels.is_array()) return r.Fail("ribbon", shape);
+      list.emplace_back(name, std::vector<std::string>{});
+      for (const json& panel : panels) {
+        if (!panel.is_string()) return r.Fail("ribbon", shape);
+        list.back().second.push_back(panel.get<std::string>());
+      }
+    }
+    host->ribbon().SetCategories(list);
+  }
   if (r.Has("toolbars")) {
     const json& toolbars = r.At("toolbars");
     if (!toolbars.is_object()) return r.Fail("toolbars", "must be an object of toolbars");
@@ -544,6 +567,7 @@ bool ApplyHostSettings(const json& file, Host* host, std::string* error) {
         return false;
       }
       Toolbar* toolbar = host->classic_ui().AddToolbar(name);
+      toolbar->shown = true;  // the host shows its own toolbars
       for (const json& button : buttons) {
         if (!button.is_string()) {
           *error = "host.toolbars." + name + ": must be a list of button names";

@@ -38,6 +38,11 @@ const char* HandleKindName(HandleKind kind) {
     case HandleKind::ClipPath: return "clip path";
     case HandleKind::WideStringArray: return "wide-string array";
     case HandleKind::OpacityControl: return "opacity control";
+    case HandleKind::RibbonPanel: return "ribbon panel";
+    case HandleKind::RibbonElement: return "ribbon element";
+    case HandleKind::ByteString: return "byte string";
+    case HandleKind::GeneralState: return "general state";
+    case HandleKind::Language: return "language";
   }
   return "?";
 }

@@ -46,6 +46,11 @@ enum class HandleKind {
   ClipPath,
   WideStringArray,
   OpacityControl,
+  RibbonPanel,
+  RibbonElement,
+  ByteString,
+  GeneralState,
+  Language,
 };
 const char* HandleKindName(HandleKind kind);
 

@@ -208,9 +208,13 @@ bool Host::InitPlugIn() {
 void Host::UnloadPlugIn() {
   if (state_ != PlugInState::Bound && state_ != PlugInState::Initialised) return;
   // What the host still owes the plug-in, it settles before the exit: the
-  // documents' undo steps and the property panel's providers.
+  // documents' undo steps and callbacks, the property panel's providers and
+  // the client data of the user interface.
   CloseAllDocuments();
   ClosePropertyPanel();
+  // The ribbon's, menus' and toolbars' client data that the host holds.
+  ribbon_.DropAllClientData(*this);
+  classic_ui_.DropHostClientData(*this);
   state_ = PlugInState::Exiting;
   const int result = CallPlugIn(info_.exit);
   Event("PlugInExit -> " + std::to_string(result));
@@ -455,6 +459,11 @@ void Host::CloseDocument(Document* document) {
   auto it = std::find_if(documents_.begin(), documents_.end(), [&](const auto& d) { return d.get() == document; });
   if (it == documents_.end()) return;
   if (CanCallPlugIn()) {
+    if (DocumentCallbackProc callback = document->document_callback) {
+      document->document_callback = nullptr;
+      Event("document callback before closing " + document->name());
+      CallPlugIn(callback, document->document_callback_data);
+    }
     for (const PageViewHandlerCallbacks& handler : registries_.page_view_handlers) {
       CallPlugIn(handler.OnDocumentWillClose, handler.owner, ToHandle<ZPD_Document>(document->handle()));
     }

@@ -17,19 +17,6 @@
 namespace hostsim::ops {
 namespace {
 
-// Only what HostPathNew made may be destroyed; a path object's own path is
-// the host's.
-template <class T, class H>
-void DestroyMade(H handle, HandleKind kind, const char* op) {
-  Host& host = CurrentHost();
-  if (host.Resolve<void>(handle, kind, op) == nullptr) return;
-  if (host.FindPlugInObjectAs<T>(FromHandle(handle)) == nullptr) {
-    host.Error(std::string(op) + ": the " + HandleKindName(kind) + " is the host's, not one the plug-in made");
-    return;
-  }
-  host.DestroyPlugInObject(FromHandle(handle));
-}
-
 // A line cap or join, 0 to 2; another value is a fault.
 void SetLineStyle(ZPD_GraphState handle, int32_t value, int32_t GraphState::*field, const char* op,
                   const char* what) {

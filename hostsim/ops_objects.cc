@@ -216,7 +216,9 @@ ZPD_Path HostPathObjectGetPath(ZPD_PageObject object_handle) {
 
 int32_t HostPathObjectGetFillMode(ZPD_PageObject object_handle) {
   PageObject* object = ResolveTyped(object_handle, ObjectType::Path, "HostPathObjectGetFillMode");
-  return object != nullptr && std::get<PathData>(object->data).fill ? 2 : 0;
+  if (object == nullptr) return 0;
+  const PathData& path = std::get<PathData>(object->data);
+  return path.fill ? path.fill_rule : 0;
 }
 
 void HostPathObjectCalcBoundingBox(ZPD_PageObject object_handle) {

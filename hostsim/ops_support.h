@@ -32,6 +32,19 @@ bool CopyRecord(const Record* in, Record* out, const char* op) {
   return true;
 }
 
+// Gives back an object the plug-in made (HostPathNew, HostGraphStateNew...);
+// one of the host's (a path object's own path) is a fault.
+template <class T, class H>
+void DestroyMade(H handle, HandleKind kind, const char* op) {
+  Host& host = CurrentHost();
+  if (host.Resolve<void>(handle, kind, op) == nullptr) return;
+  if (host.FindPlugInObjectAs<T>(FromHandle(handle)) == nullptr) {
+    host.Error(std::string(op) + ": the " + HandleKindName(kind) + " is the host's, not one the plug-in made");
+    return;
+  }
+  host.DestroyPlugInObject(FromHandle(handle));
+}
+
 // A name the plug-in passes; null or empty is a fault.
 inline bool CheckName(const char* name, const char* op) {
   if (name != nullptr && *name != '\0') return true;

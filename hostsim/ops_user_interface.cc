@@ -24,7 +24,7 @@ void HostToolButtonRelease(ZPD_ToolButton button_handle) {
   ToolButton* button = host.Resolve<ToolButton>(button_handle, HandleKind::ToolButton, "HostToolButtonRelease");
   if (button == nullptr) return;
   host.Event("toolbar button released " + Quote(button->name));
-  host.classic_ui().ReleaseButton(button);
+  host.classic_ui().ReleaseButton(host, button);
 }
 
 void HostToolbarRelease(ZPD_Toolbar toolbar_handle) {
@@ -32,7 +32,7 @@ void HostToolbarRelease(ZPD_Toolbar toolbar_handle) {
   Toolbar* toolbar = host.Resolve<Toolbar>(toolbar_handle, HandleKind::Toolbar, "HostToolbarRelease");
   if (toolbar == nullptr) return;
   host.Event("toolbar released " + Quote(toolbar->name));
-  host.classic_ui().ReleaseToolbar(toolbar);
+  host.classic_ui().ReleaseToolbar(host, toolbar);
 }
 
 int32_t HostToolbarCountButtons(ZPD_Toolbar toolbar_handle) {
@@ -79,7 +79,7 @@ void HostMenuItemRelease(ZPD_MenuItem item_handle) {
   MenuItem* item = host.Resolve<MenuItem>(item_handle, HandleKind::MenuItem, "HostMenuItemRelease");
   if (item == nullptr) return;
   host.Event("menu item released " + Quote(item->name));
-  host.classic_ui().ReleaseItem(item);
+  host.classic_ui().ReleaseItem(host, item);
 }
 
 ZPD_Menu HostMenuItemGetSubMenu(ZPD_MenuItem item_handle) {

@@ -57,13 +57,13 @@ struct ContentsRenderer {
     platform::PathPaint paint;
     if (path.fill) {
       paint.fill_argb = Argb(object.fill_color.value_or(Color{1, {0}}), object.opacity);
-      paint.fill_rule = platform::FillRule::Winding;
+      paint.fill_rule = path.fill_rule == 1 ? platform::FillRule::EvenOdd : platform::FillRule::Winding;
     } else {
       paint.fill_rule = platform::FillRule::None;
     }
     if (path.stroke) {
       paint.stroke_argb =
-          object.stroke_color ? Argb(*object.stroke_color, object.opacity) : Fade(kBlack, object.opacity);
+          object.stroke_color ? Argb(*object.stroke_color, object.stroke_opacity) : Fade(kBlack, object.stroke_opacity);
       paint.line_width = DeviceLineWidth(object.graph_state.line_width, m);
       paint.cap = static_cast<platform::LineCap>(std::clamp(object.graph_state.line_cap, 0, 2));
       paint.join = static_cast<platform::LineJoin>(std::clamp(object.graph_state.line_join, 0, 2));

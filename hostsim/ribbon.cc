@@ -10,17 +10,13 @@ Ribbon::Ribbon(HandleTable* handles, bool has_ribbon_bar) : handles_(handles) {
   bar_handle_ = handles_->Add(HandleKind::RibbonBar, this, HandleOwner::Host, "ribbon bar");
   for (const char* name :
        {"Ribbon_Category_Home", "Ribbon_Category_Edit", "Ribbon_Category_ObjectFormat", kFormatCategory}) {
-    auto category = std::make_unique<RibbonCategory>();
-    category->name = name;
-    category->handle = handles_->Add(HandleKind::RibbonCategory, category.get(), HandleOwner::Host,
-                                     std::string("ribbon category ") + name);
-    categories_.push_back(std::move(category));
+    AddCategory(name);
   }
   active_ = categories_.front().get();
 }
 
 Ribbon::~Ribbon() {
-  for (const auto& category : categories_) handles_->Destroy(category->handle);
+  for (const auto& category : categories_) DestroyHandles(category.get());
   if (bar_handle_ != 0) handles_->Destroy(bar_handle_);
   handles_->Destroy(format_bar_.handle);
   handles_->Destroy(opacity_control_.handle);

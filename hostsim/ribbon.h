@@ -1,5 +1,5 @@
-// The host's ribbon as the plug-in's selection changes reach it: the ribbon
-// bar with its categories and the one shown in front, and the format bar,
+// The host's ribbon: the ribbon bar with its categories, their panels and
+// elements (ui_model.h) and the category shown in front, and the format bar,
 // whose contextual category the plug-in brings forward for a selected object.
 // Without a ribbon (the classic user interface) there is no ribbon bar, but
 // the format bar stays.
@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hostsim/handles.h"
+#include "hostsim/ui_model.h"
 #include "pagewright/host/host_records.h"
 
 namespace hostsim {
@@ -18,6 +20,11 @@ namespace hostsim {
 struct RibbonCategory {
   std::string name;
   uintptr_t handle = 0;
+  std::vector<std::unique_ptr<RibbonPanel>> panels;
+  bool shown = true;
+  bool added_by_plugin = false;
+
+  RibbonPanel* FindPanel(const std::string& panel_name) const;
 };
 
 struct FormatBar {
@@ -52,6 +59,22 @@ class Ribbon {
   RibbonCategory* active_category() const { return active_; }
   void SetActiveCategory(RibbonCategory* category) { active_ = category; }
 
+  // The host's own categories and their panels, as a document declares
+  // them, in place of the default ones (the format bar's category stays,
+  // last, when the list leaves it out). Only with a ribbon bar.
+  using CategoryList = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  void SetCategories(const CategoryList& categories);
+  RibbonPanel* AddPanel(RibbonCategory* category, const std::string& name, std::u16string title);
+  // Inserts at the position (-1 or past the end: last); null for an
+  // unknown kind.
+  RibbonElement* AddElement(RibbonPanel* panel, int32_t kind, const std::string& name, std::u16string label,
+                            int32_t position);
+  // Elements by name: "NAME" anywhere, or "CATEGORY/PANEL/NAME". Every
+  // element of that name, in ribbon order.
+  std::vector<RibbonElement*> FindElements(const std::string& path) const;
+  // Lets go of the client data of every element (the host closing).
+  void DropAllClientData(Host& host);
+
   FormatBar& format_bar() { return format_bar_; }
   OpacityControl& opacity_control() { return opacity_control_; }
   // Hiding the bar while its category is in front shows the first category.
@@ -60,6 +83,9 @@ class Ribbon {
   void ActivateFormatBar();
 
  private:
+  void DestroyHandles(RibbonCategory* category);
+  RibbonCategory* AddCategory(const std::string& name);
+
   HandleTable* handles_;
   uintptr_t bar_handle_ = 0;
   std::vector<std::unique_ptr<RibbonCategory>> categories_;

@@ -4,6 +4,7 @@
 
 #include "hostsim/document_json.h"
 #include "hostsim/script.h"
+#include "hostsim/ui_use.h"
 #include "platform/device_context.h"
 #include "platform/files.h"
 #include "platform/unicode.h"
@@ -230,6 +231,9 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
       result["activeTool"] = host.active_tool() != nullptr ? json(host.active_tool()->name) : json(nullptr);
     }
     result["registrations"] = RegistrationsToJson(host);
+    result["ribbon"] = RibbonToJson(host);
+    result["menus"] = MenusToJson(host);
+    result["toolbars"] = ToolbarsToJson(host);
     out << DescribeRegistrations(host);
     host.UnloadPlugIn();
   }

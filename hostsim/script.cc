@@ -1,9 +1,11 @@
 #include "hostsim/script.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 
 #include "hostsim/message_boxes.h"
+#include "hostsim/ui_use.h"
 
 namespace hostsim {
 namespace {
@@ -194,7 +196,32 @@ constexpr ActionRule kActions[] = {
     {"rup", 2, 4, "rup X Y [ctrl] [shift]", &CheckMouse, &RunMouse},
     {"dblclick", 2, 4, "dblclick X Y [ctrl] [shift]", &CheckMouse, &RunMouse},
     {"drag", 4, 6, "drag X1 Y1 X2 Y2 [ctrl] [shift]", &CheckMouse, &RunMouse},
+    {"ribbon", 1, 1, "ribbon NAME", &CheckNothing, &RunRibbonAction},
+    {"gallery", 2, 3, "gallery NAME INDEX [GROUP]", &CheckGalleryAction, &RunGalleryAction},
+    {"menu", 2, 3, "menu MENU ITEM [SUBITEM]", &CheckNothing, &RunMenuAction},
+    {"button", 2, 2, "button TOOLBAR NAME", &CheckNothing, &RunButtonAction},
 };
+
+// Words are separated by blanks; a word in double quotes may hold blanks
+// (names such as "Add Text"). A # outside quotes starts a comment. False for
+// a quote that is not closed.
+bool SplitWords(const std::string& line, std::vector<std::string>* words) {
+  size_t i = 0;
+  while (true) {
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (i == line.size() || line[i] == '#') return true;
+    if (line[i] == '"') {
+      const size_t close = line.find('"', i + 1);
+      if (close == std::string::npos) return false;
+      words->push_back(line.substr(i + 1, close - i - 1));
+      i = close + 1;
+      continue;
+    }
+    const size_t start = i;
+    while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])) && line[i] != '#') ++i;
+    words->push_back(line.substr(start, i - start));
+  }
+}
 
 const ActionRule* FindAction(const std::string& verb) {
   for (const ActionRule& rule : kActions) {
@@ -210,15 +237,18 @@ bool ParseScript(const std::string& text, std::vector<ScriptAction>* actions, st
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
-    const size_t comment = line.find('#');
-    if (comment != std::string::npos) line.erase(comment);
-    std::istringstream words(line);
     ScriptAction action;
     action.line = number;
-    if (!(words >> action.verb)) continue;
-    for (std::string word; words >> word;) action.args.push_back(word);
-    const ActionRule* rule = FindAction(action.verb);
     const std::string where = "script line " + std::to_string(number) + ": ";
+    std::vector<std::string> words;
+    if (!SplitWords(line, &words)) {
+      *error = where + "a quoted word is not closed";
+      return false;
+    }
+    if (words.empty()) continue;
+    action.verb = words.front();
+    action.args.assign(words.begin() + 1, words.end());
+    const ActionRule* rule = FindAction(action.verb);
     if (rule == nullptr) {
       *error = where + "unknown action \"" + action.verb + "\"";
       return false;

@@ -8,13 +8,13 @@
 // signature or it does not build.
 //
 // Numbering:
-// - Pairs the host documents keep their numbers (HostToolCreate 19/0,
-//   HostAppPushUndoItem 20/37, ...).
-// - An operation of a documented category whose selector the host does not
-//   document takes a selector from 100 upward in that category, in the order
-//   the operations join (HostToolSetObjectHandlerName 19/100).
-// - Kinds of object without a documented category get categories from 200
-//   upward, selectors from 0 (listed below).
+// - A pair the host documents is used exactly as documented
+//   (HostToolCreate 19/0, HostAppPushUndoItem 20/37, HostPathNew 76/0,
+//   HostRenderDrawPath 95/29...).
+// - Every other operation takes a free selector of 100 or more in its
+//   documented category (HostToolSetObjectHandlerName 19/100), or a category
+//   of 200 or more (listed below), and never a documented pair. Selectors
+//   once given are not reused for another operation.
 // Documented categories: 1 matrices, 2 bitmaps, 17 byte strings, 19 tools,
 // 20 application, 21 language, 23 toolbar buttons, 24 toolbars, 26 documents,
 // 27 menu bar, 28 menus, 29 menu items, 30 user interface, 31 document views,
@@ -44,16 +44,20 @@
   X(HostMatrixInverse, 1, 2, HostMatrixRecord*(HostMatrixRecord * out, HostMatrixRecord matrix))                \
   X(HostMatrixTransformPoint, 1, 3,                                                                             \
     void(HostMatrixRecord matrix, float x, float y, float* out_x, float* out_y))                                \
+  X(HostMatrixTransformRect, 1, 4,                                                                              \
+    HostPageRect*(HostPageRect * out, HostMatrixRecord matrix, HostPageRect rect))                              \
   X(HostMatrixConcat, 1, 5, HostMatrixRecord*(HostMatrixRecord * out, HostMatrixRecord a, HostMatrixRecord b))  \
-  X(HostMatrixTransformDistance, 1, 15, float(HostMatrixRecord matrix, float distance))                         \
-  X(HostMatrixTranslate, 1, 100,                                                                                \
+  X(HostMatrixTranslate, 1, 6,                                                                                  \
     HostMatrixRecord*(HostMatrixRecord * out, HostMatrixRecord matrix, float x, float y))                       \
-  X(HostMatrixTransformRect, 1, 101, HostPageRect*(HostPageRect * out, HostMatrixRecord matrix, HostPageRect rect)) \
+  X(HostMatrixTransformDistance, 1, 15, float(HostMatrixRecord matrix, float distance))                         \
   /* 2 bitmaps */                                                                                               \
   X(HostBitmapDestroy, 2, 2, void(ZPD_Bitmap bitmap))                                                           \
+  X(HostBitmapGetScanline, 2, 9, const uint8_t*(ZPD_Bitmap bitmap, int32_t row))                                \
+  X(HostBitmapClear, 2, 13, void(ZPD_Bitmap bitmap, uint32_t argb))                                             \
   X(HostBitmapLoadImage, 2, 100, ZPD_Bitmap(ZPD_FileRead stream))                                               \
-  X(HostBitmapClear, 2, 101, void(ZPD_Bitmap bitmap, uint32_t argb))                                             \
-  X(HostBitmapGetScanline, 2, 102, const uint8_t*(ZPD_Bitmap bitmap, int32_t row))                              \
+  /* 17 byte strings */                                                                                         \
+  X(HostByteStringNew, 17, 0, ZPD_ByteString())                                                                 \
+  X(HostByteStringDestroy, 17, 6, void(ZPD_ByteString string))                                                  \
   /* 19 tools */                                                                                                \
   X(HostToolCreate, 19, 0, ZPD_Tool(const char* name, const ToolCallbacks* callbacks))                          \
   X(HostToolSetSelectionHandlerName, 19, 4, void(ZPD_Tool tool, const char* handler_name))                      \
@@ -64,51 +68,84 @@
   X(HostAppGetMenuBar, 20, 8, ZPD_MenuBar())                                                                    \
   X(HostAppRegisterTool, 20, 10, int(ZPD_Tool tool))                                                            \
   X(HostAppGetToolByName, 20, 11, ZPD_Tool(const char* name))                                                   \
+  X(HostAppSetActiveTool, 20, 14, int(ZPD_Tool tool, int32_t flag))                                             \
+  X(HostAppGetActiveTool, 20, 15, ZPD_Tool())                                                                   \
   X(HostAppGetActiveDocument, 20, 24, ZPD_Document())                                                           \
   X(HostAppRegisterPageViewHandler, 20, 26, int(const PageViewHandlerCallbacks* callbacks))                     \
   X(HostAppPushUndoItem, 20, 37,                                                                                \
     int(const char16_t* title, ZPD_Document document, int32_t flag, const UndoItemCallbacks* callbacks))        \
   X(HostAppRegisterSelectionHandler, 20, 40, int(const SelectionHandlerCallbacks* callbacks))                   \
+  X(HostAppGetProfileInt, 20, 48, int32_t(const char* section, const char* key))                                \
+  X(HostAppGetProfileBinary, 20, 49, int(const char* section, const char* key, uint8_t* buffer, int32_t* size)) \
   X(HostAppIsRibbonMode, 20, 61, int())                                                                         \
   X(HostAppGetRibbonBar, 20, 81, ZPD_RibbonBar())                                                               \
+  X(HostAppSetDocumentCallback, 20, 96, int(ZPD_Document document, DocumentCallbackProc callback, void* data))  \
+  X(HostAppClearDocumentCallback, 20, 97, void(ZPD_Document document))                                          \
   X(HostAppRegisterObjectHandler, 20, 100, int(const ObjectHandlerCallbacks* callbacks))                        \
   X(HostAppRegisterCaptureHandler, 20, 101, int(const CaptureHandlerCallbacks* callbacks))                      \
   X(HostAppRegisterAppEventHandler, 20, 102, int(const AppEventCallbacks* callbacks))                           \
   X(HostAppCountDocuments, 20, 103, int32_t())                                                                  \
   X(HostAppGetDocumentByIndex, 20, 104, ZPD_Document(int32_t index))                                            \
-  X(HostAppGetActiveTool, 20, 105, ZPD_Tool())                                                                  \
-  X(HostAppSetActiveTool, 20, 106, int(ZPD_Tool tool, int32_t flag))                                            \
+  X(HostAppGetProfileCount, 20, 107, int32_t(const char* section))                                              \
+  X(HostAppGetProfileEntry, 20, 108, int(const char* section, int32_t index, ZPD_WideString name))              \
+  /* 21 language */                                                                                             \
+  X(HostLanguageOpen, 21, 0, ZPD_Language(ZPD_ResourceModule module))                                           \
+  X(HostLanguageClose, 21, 1, void(ZPD_Language language))                                                      \
+  X(HostLanguageTranslateMenu, 21, 4, int(ZPD_Language language, ZPD_NativeMenu menu, uint32_t menu_id))        \
   /* 23 toolbar buttons */                                                                                      \
+  X(HostToolButtonNew, 23, 0, ZPD_ToolButton(const char* name, int32_t separator))                              \
   X(HostToolButtonRelease, 23, 1, void(ZPD_ToolButton button))                                                  \
+  X(HostToolButtonSetLabel, 23, 4, void(ZPD_ToolButton button, const char16_t* label))                          \
+  X(HostToolButtonSetTooltip, 23, 5, void(ZPD_ToolButton button, const char16_t* tooltip))                      \
+  X(HostToolButtonSetImage, 23, 6, void(ZPD_ToolButton button, ZPD_Bitmap image, int32_t flags))                \
+  X(HostToolButtonIsHostOwned, 23, 7, int(ZPD_ToolButton button))                                               \
+  X(HostToolButtonSetExecuteProc, 23, 9, void(ZPD_ToolButton button, ExecuteProc execute))                      \
+  X(HostToolButtonSetEnabledProc, 23, 10, void(ZPD_ToolButton button, StateProc enabled))                       \
+  X(HostToolButtonSetCheckedProc, 23, 11, void(ZPD_ToolButton button, StateProc checked))                       \
+  X(HostToolButtonSetClientData, 23, 18, void(ZPD_ToolButton button, void* data, FreeProc free))                \
   /* 24 toolbars */                                                                                             \
+  X(HostToolbarNew, 24, 0, ZPD_Toolbar(const char* name, const char16_t* title))                                \
   X(HostToolbarRelease, 24, 2, void(ZPD_Toolbar toolbar))                                                       \
   X(HostToolbarCountButtons, 24, 4, int32_t(ZPD_Toolbar toolbar))                                               \
   X(HostToolbarGetButton, 24, 5, ZPD_ToolButton(ZPD_Toolbar toolbar, int32_t index))                            \
+  X(HostToolbarFindButton, 24, 8, ZPD_ToolButton(ZPD_Toolbar toolbar, const char* name))                        \
+  X(HostToolbarInsertButton, 24, 10, int(ZPD_Toolbar toolbar, ZPD_ToolButton button, int32_t position))         \
   X(HostToolbarShow, 24, 11, void(ZPD_Toolbar toolbar))                                                         \
+  X(HostToolbarSetTitle, 24, 18, void(ZPD_Toolbar toolbar, const char16_t* title))                              \
   /* 26 documents */                                                                                            \
   X(HostDocSetChanged, 26, 8, void(ZPD_Document document))                                                      \
   X(HostDocCountViews, 26, 22, int32_t(ZPD_Document document))                                                  \
   X(HostDocGetView, 26, 23, ZPD_DocView(ZPD_Document document, int32_t index))                                  \
+  X(HostDocGetCurrentView, 26, 24, ZPD_DocView(ZPD_Document document))                                          \
   X(HostDocSetSelection, 26, 28, int(ZPD_Document document, const char* handler_name, void* data))              \
   X(HostDocIsReadOnly, 26, 46, int(ZPD_Document document))                                                      \
   X(HostDocCheckPermission, 26, 66, int(ZPD_Document document, uint32_t permission))                            \
   X(HostDocGetPdfDoc, 26, 100, ZPD_PdfDocument(ZPD_Document document))                                          \
-  X(HostDocSetCapture, 26, 101, int(ZPD_Document document, const char* handler_name, void* data))              \
+  X(HostDocSetCapture, 26, 101, int(ZPD_Document document, const char* handler_name, void* data))               \
   X(HostDocReleaseCapture, 26, 102, void(ZPD_Document document))                                                \
-  X(HostDocGetCurrentView, 26, 103, ZPD_DocView(ZPD_Document document))                                         \
   /* 27 menu bar */                                                                                             \
   X(HostMenuBarFindMenu, 27, 2, ZPD_Menu(ZPD_MenuBar bar, const char* name))                                    \
   /* 28 menus */                                                                                                \
   X(HostMenuFindItem, 28, 4, ZPD_MenuItem(ZPD_Menu menu, const char* name))                                     \
+  X(HostMenuInsertItem, 28, 6, int(ZPD_Menu menu, ZPD_MenuItem item, int32_t index))                            \
+  X(HostMenuGetItemIndex, 28, 8, int32_t(ZPD_Menu menu, ZPD_MenuItem item))                                     \
   X(HostMenuCountItems, 28, 100, int32_t(ZPD_Menu menu))                                                        \
   X(HostMenuGetItem, 28, 101, ZPD_MenuItem(ZPD_Menu menu, int32_t index))                                       \
   /* 29 menu items */                                                                                           \
+  X(HostMenuItemNew, 29, 0,                                                                                     \
+    ZPD_MenuItem(const char* name, const char16_t* caption, ZPD_Bitmap image, int32_t separator,                \
+        int32_t reserved))                                                                                      \
   X(HostMenuItemRelease, 29, 1, void(ZPD_MenuItem item))                                                        \
   X(HostMenuItemGetSubMenu, 29, 2, ZPD_Menu(ZPD_MenuItem item))                                                 \
+  X(HostMenuItemSetExecuteProc, 29, 13, void(ZPD_MenuItem item, ExecuteProc execute))                           \
+  X(HostMenuItemSetEnabledProc, 29, 14, void(ZPD_MenuItem item, StateProc enabled))                             \
+  X(HostMenuItemSetCheckedProc, 29, 15, void(ZPD_MenuItem item, StateProc checked))                             \
+  X(HostMenuItemSetClientData, 29, 23, void(ZPD_MenuItem item, void* data, FreeProc free))                      \
   /* 30 user interface */                                                                                       \
   X(HostUIMessageBox, 30, 3,                                                                                    \
     int32_t(const char16_t* text, uint32_t type, const char16_t* caption, uint32_t help_id, ZPD_Window owner))  \
   /* 31 document views */                                                                                       \
+  X(HostDocViewGetDocument, 31, 0, ZPD_Document(ZPD_DocView view))                                              \
   X(HostDocViewRefresh, 31, 23, void(ZPD_DocView view))                                                         \
   X(HostDocViewInvalidateRect, 31, 24,                                                                          \
     void(ZPD_DocView view, int32_t left, int32_t top, int32_t right, int32_t bottom))                           \
@@ -120,10 +157,9 @@
   X(HostDocViewGetPageView, 31, 105, ZPD_PageView(ZPD_DocView view, int32_t index))                             \
   X(HostDocViewRestoreState, 31, 106,                                                                           \
     void(ZPD_DocView view, int32_t page_index, int32_t saved, const float* values, int32_t count))              \
-  X(HostDocViewGetDocument, 31, 107, ZPD_Document(ZPD_DocView view))                                            \
   X(HostDocViewGetPageViewAtPoint, 31, 108, ZPD_PageView(ZPD_DocView view, int32_t x, int32_t y))               \
   X(HostDocViewScrollToRect, 31, 109,                                                                           \
-    void(ZPD_DocView view, int32_t page_index, float left, float bottom, float right, float top))              \
+    void(ZPD_DocView view, int32_t page_index, float left, float bottom, float right, float top))               \
   X(HostDocViewGetCurrentPageView, 31, 110, ZPD_PageView(ZPD_DocView view))                                     \
   /* 32 page views */                                                                                           \
   X(HostPageViewGetDocument, 32, 0, ZPD_Document(ZPD_PageView view))                                            \
@@ -140,7 +176,7 @@
     HostPagePoint*(HostPagePoint * out, ZPD_PageView view, int32_t x, int32_t y))                               \
   X(HostPageViewGetPageIndex, 32, 102, int32_t(ZPD_PageView view))                                              \
   X(HostPageViewSaveState, 32, 103, int(ZPD_PageView view, int32_t* saved, float* values, int32_t* count))      \
-  X(HostPageViewGetDeviceRect, 32, 104, HostDeviceRect*(ZPD_PageView view, HostDeviceRect* out))              \
+  X(HostPageViewGetDeviceRect, 32, 104, HostDeviceRect*(ZPD_PageView view, HostDeviceRect* out))                \
   X(HostPageViewPageToDevicePoint, 32, 105,                                                                     \
     void(ZPD_PageView view, float x, float y, int32_t* out_x, int32_t* out_y))                                  \
   /* 73 page content */                                                                                         \
@@ -155,18 +191,20 @@
   X(HostPageMoveObjectAfter, 73, 101, ZPD_Position(ZPD_Page page, ZPD_Position from, ZPD_Position to))          \
   X(HostPageCountObjects, 73, 102, int32_t(ZPD_Page page))                                                      \
   /* 76 paths */                                                                                                \
+  X(HostPathNew, 76, 0, ZPD_Path())                                                                             \
+  X(HostPathDestroy, 76, 1, void(ZPD_Path path))                                                                \
   X(HostPathGetPointCount, 76, 2, int32_t(ZPD_Path path))                                                       \
   X(HostPathGetPoint, 76, 6, HostPathPoint*(HostPathPoint * out, ZPD_Path path, int32_t index))                 \
+  X(HostPathGetBoundingBox, 76, 7, HostPageRect*(HostPageRect * out, ZPD_Path path))                            \
+  X(HostPathAppend, 76, 10, void(ZPD_Path path, ZPD_Path other, const HostMatrixRecord* matrix))                \
+  X(HostPathAppendRect, 76, 11, void(ZPD_Path path, float left, float bottom, float right, float top))          \
+  X(HostPathSetPointCount, 76, 13, void(ZPD_Path path, int32_t count))                                          \
+  X(HostPathSetPoint, 76, 14, void(ZPD_Path path, int32_t index, float x, float y, int32_t flag))               \
   X(HostPathTransform, 76, 100, void(ZPD_Path path, HostMatrixRecord matrix))                                   \
-  X(HostPathNew, 76, 101, ZPD_Path())                                                                           \
-  X(HostPathDestroy, 76, 102, void(ZPD_Path path))                                                              \
-  X(HostPathSetPointCount, 76, 103, void(ZPD_Path path, int32_t count))                                         \
-  X(HostPathSetPoint, 76, 104, void(ZPD_Path path, int32_t index, float x, float y, int32_t flag))              \
-  X(HostPathAppendRect, 76, 105, void(ZPD_Path path, float left, float bottom, float right, float top))         \
-  X(HostPathGetBoundingBox, 76, 106, HostPageRect*(HostPageRect * out, ZPD_Path path))                          \
   /* 77 clip paths */                                                                                           \
-  X(HostClipPathCountPaths, 77, 100, int32_t(ZPD_ClipPath clip))                                                \
-  X(HostClipPathGetPath, 77, 101, int(ZPD_ClipPath clip, int32_t index, ZPD_Path path))                         \
+  X(HostClipPathAppendPath, 77, 2, void(ZPD_ClipPath clip, ZPD_Path path, int32_t fill_mode, int32_t flag))     \
+  X(HostClipPathCountPaths, 77, 4, int32_t(ZPD_ClipPath clip))                                                  \
+  X(HostClipPathGetPath, 77, 6, int(ZPD_ClipPath clip, int32_t index, ZPD_Path path))                           \
   /* 78 colour state */                                                                                         \
   X(HostColorStateSetStrokeColor, 78, 5,                                                                        \
     void(ZPD_ColorState state, ZPD_ColorSpace space, const float* components, int32_t count))                   \
@@ -174,77 +212,121 @@
     void(ZPD_ColorState state, ZPD_ColorSpace space, const float* components, int32_t count))                   \
   X(HostColorStateGetFillColor, 78, 101, ZPD_Color(ZPD_ColorState state))                                       \
   X(HostColorStateGetStrokeColor, 78, 102, ZPD_Color(ZPD_ColorState state))                                     \
+  /* 80 general state */                                                                                        \
+  X(HostGeneralStateSetFillAlpha, 80, 9, void(ZPD_GeneralState state, float alpha))                             \
+  X(HostGeneralStateSetStrokeAlpha, 80, 10, void(ZPD_GeneralState state, float alpha))                          \
   /* 81 graphic state */                                                                                        \
+  X(HostGraphStateNew, 81, 0, ZPD_GraphState())                                                                 \
+  X(HostGraphStateDestroy, 81, 1, void(ZPD_GraphState state))                                                   \
+  X(HostGraphStateSetDashCount, 81, 2, void(ZPD_GraphState state, int32_t count))                               \
+  X(HostGraphStateSetLineCap, 81, 8, void(ZPD_GraphState state, int32_t cap))                                   \
+  X(HostGraphStateSetLineJoin, 81, 10, void(ZPD_GraphState state, int32_t join))                                \
+  X(HostGraphStateSetMiterLimit, 81, 12, void(ZPD_GraphState state, float limit))                               \
   X(HostGraphStateSetLineWidth, 81, 14, void(ZPD_GraphState state, float width))                                \
+  X(HostGraphStateSetDashArray, 81, 17, void(ZPD_GraphState state, const float* dashes))                        \
   X(HostGraphStateGetLineWidth, 81, 100, float(ZPD_GraphState state))                                           \
-  X(HostGraphStateNew, 81, 101, ZPD_GraphState())                                                               \
-  X(HostGraphStateDestroy, 81, 102, void(ZPD_GraphState state))                                                 \
-  X(HostGraphStateSetLineCap, 81, 103, void(ZPD_GraphState state, int32_t cap))                                 \
-  X(HostGraphStateSetLineJoin, 81, 104, void(ZPD_GraphState state, int32_t join))                               \
   /* 82 page objects */                                                                                         \
+  X(HostPageObjectNew, 82, 0, ZPD_PageObject(int32_t type))                                                     \
   X(HostPageObjectDestroy, 82, 1, void(ZPD_PageObject object))                                                  \
+  X(HostPageObjectCalcBoundingBox, 82, 4, void(ZPD_PageObject object))                                          \
   X(HostPageObjectGetBBox, 82, 10, HostPageRect*(HostPageRect * out, ZPD_PageObject object))                    \
   X(HostPageObjectGetType, 82, 11, int32_t(ZPD_PageObject object))                                              \
+  X(HostPageObjectGetClipPath, 82, 12, ZPD_ClipPath(ZPD_PageObject object))                                     \
   X(HostPageObjectGetGraphState, 82, 13, ZPD_GraphState(ZPD_PageObject object))                                 \
   X(HostPageObjectGetColorState, 82, 14, ZPD_ColorState(ZPD_PageObject object))                                 \
+  X(HostPageObjectGetGeneralState, 82, 16, ZPD_GeneralState(ZPD_PageObject object))                             \
   X(HostPageObjectHasClipPath, 82, 23, int(ZPD_PageObject object))                                              \
   X(HostPageObjectClone, 82, 100, ZPD_PageObject(ZPD_PageObject object))                                        \
   X(HostPageObjectTransform, 82, 101, void(ZPD_PageObject object, HostMatrixRecord matrix))                     \
   X(HostPageObjectGetTextState, 82, 102, ZPD_TextState(ZPD_PageObject object))                                  \
-  X(HostPageObjectGetClipPath, 82, 103, ZPD_ClipPath(ZPD_PageObject object))                                    \
   /* 84 path objects */                                                                                         \
   X(HostPathObjectCalcBoundingBox, 84, 4, void(ZPD_PageObject object))                                          \
   X(HostPathObjectGetMatrix, 84, 5, void(ZPD_PageObject object, HostMatrixRecord* out))                         \
   X(HostPathObjectSetMatrix, 84, 6, void(ZPD_PageObject object, HostMatrixRecord matrix))                       \
   X(HostPathObjectGetPath, 84, 7, ZPD_Path(ZPD_PageObject object))                                              \
+  X(HostPathObjectSetStroke, 84, 9, void(ZPD_PageObject object, int stroke))                                    \
+  X(HostPathObjectGetFillMode, 84, 10, int32_t(ZPD_PageObject object))                                          \
+  X(HostPathObjectSetFillMode, 84, 11, void(ZPD_PageObject object, int32_t fill_mode))                          \
   X(HostPathObjectTransform, 84, 100, void(ZPD_PageObject object, HostMatrixRecord matrix))                     \
-  X(HostPathObjectGetFillMode, 84, 101, int32_t(ZPD_PageObject object))                                         \
   /* 86 shading objects */                                                                                      \
+  X(HostShadingObjectCalcBoundingBox, 86, 3, void(ZPD_PageObject object))                                       \
   X(HostShadingObjectGetMatrix, 86, 100, void(ZPD_PageObject object, HostMatrixRecord* out))                    \
   X(HostShadingObjectTransform, 86, 101, void(ZPD_PageObject object, HostMatrixRecord matrix))                  \
   /* 95 render devices */                                                                                       \
-  X(HostRenderDrawPath, 95, 100,                                                                                \
+  X(HostRenderDeviceDestroy, 95, 1, void(ZPD_RenderDevice device))                                              \
+  X(HostRenderGetDeviceBitmap, 95, 11, ZPD_Bitmap(ZPD_RenderDevice device))                                     \
+  X(HostRenderDrawBitmap, 95, 19,                                                                               \
+    int(ZPD_RenderDevice device, ZPD_Bitmap bitmap, int32_t x, int32_t y, int32_t flags))                       \
+  X(HostRenderDrawPath, 95, 29,                                                                                 \
     int(ZPD_RenderDevice device, ZPD_Path path, HostMatrixRecord matrix, ZPD_GraphState state,                  \
         uint32_t fill_argb, uint32_t stroke_argb, int32_t fill_mode, int32_t option, int32_t reserved2,         \
         int32_t reserved3))                                                                                     \
-  X(HostRenderGetDeviceBitmap, 95, 101, ZPD_Bitmap(ZPD_RenderDevice device))                                    \
   X(HostRenderSaveState, 95, 102, void(ZPD_RenderDevice device))                                                \
   X(HostRenderRestoreState, 95, 103, void(ZPD_RenderDevice device, int32_t flag))                               \
   X(HostRenderClipPath, 95, 104,                                                                                \
     int(ZPD_RenderDevice device, ZPD_Path path, HostMatrixRecord matrix, int32_t fill_mode))                    \
   X(HostRenderSetClipRect, 95, 105, int(ZPD_RenderDevice device, const HostDeviceRect* rect))                   \
-  X(HostRenderDrawBitmap, 95, 106,                                                                              \
-    int(ZPD_RenderDevice device, ZPD_Bitmap bitmap, int32_t x, int32_t y, int32_t flags))                       \
   /* 96 bitmap devices */                                                                                       \
-  X(HostBitmapDeviceNew, 96, 100, ZPD_RenderDevice())                                                           \
-  X(HostBitmapDeviceCreate, 96, 101,                                                                            \
+  X(HostBitmapDeviceNew, 96, 0, ZPD_RenderDevice())                                                             \
+  X(HostBitmapDeviceCreate, 96, 1,                                                                              \
     int(ZPD_RenderDevice device, int32_t width, int32_t height, int32_t format, int32_t flags))                 \
-  X(HostBitmapDeviceDestroy, 96, 102, void(ZPD_RenderDevice device))                                            \
+  X(HostBitmapDeviceDestroy, 96, 2, void(ZPD_RenderDevice device))                                              \
   /* 97 Windows devices */                                                                                      \
-  X(HostWindowsDeviceNew, 97, 100, ZPD_RenderDevice(ZPD_DeviceContext dc))                                      \
+  X(HostWindowsDeviceNew, 97, 0, ZPD_RenderDevice(ZPD_DeviceContext dc))                                        \
   X(HostWindowsDeviceDestroy, 97, 101, void(ZPD_RenderDevice device))                                           \
   /* 107 colour spaces */                                                                                       \
   X(HostColorSpaceGetStock, 107, 0, ZPD_ColorSpace(int32_t family))                                             \
   X(HostColorSpaceGetFamily, 107, 100, int32_t(ZPD_ColorSpace space))                                           \
   /* 151 ribbon bar */                                                                                          \
+  X(HostRibbonBarFindCategory, 151, 6, ZPD_RibbonCategory(ZPD_RibbonBar bar, const char* name))                 \
   X(HostRibbonBarGetActiveCategory, 151, 18, ZPD_RibbonCategory(ZPD_RibbonBar bar))                             \
   X(HostRibbonBarSetActiveCategory, 151, 20, void(ZPD_RibbonBar bar, ZPD_RibbonCategory category))              \
+  /* 152 ribbon categories */                                                                                   \
+  X(HostRibbonCategoryAddPanel, 152, 8,                                                                         \
+    ZPD_RibbonPanel(ZPD_RibbonCategory category, const char* name, const char16_t* title, ZPD_Bitmap image))    \
+  X(HostRibbonCategoryFindPanel, 152, 11, ZPD_RibbonPanel(ZPD_RibbonCategory category, const char* name))       \
+  /* 153 ribbon panels */                                                                                       \
+  X(HostRibbonPanelAddElement, 153, 0,                                                                          \
+    ZPD_RibbonElement(ZPD_RibbonPanel panel, int32_t kind, const char* name, const char16_t* label,             \
+        int32_t position))                                                                                      \
+  X(HostRibbonPanelFindElement, 153, 9, ZPD_RibbonElement(ZPD_RibbonPanel panel, const char* name))             \
+  /* 154 ribbon elements */                                                                                     \
+  X(HostRibbonElementSetExecuteProc, 154, 1, void(ZPD_RibbonElement element, ExecuteProc execute))              \
+  X(HostRibbonElementSetEnabledProc, 154, 2, void(ZPD_RibbonElement element, StateProc enabled))                \
+  X(HostRibbonElementSetCheckedProc, 154, 3, void(ZPD_RibbonElement element, StateProc checked))                \
+  X(HostRibbonElementSetClientData, 154, 7, void(ZPD_RibbonElement element, void* data, FreeProc free))         \
+  X(HostRibbonElementSetTitle, 154, 13, void(ZPD_RibbonElement element, const char16_t* title))                 \
+  X(HostRibbonElementSetTooltip, 154, 15, void(ZPD_RibbonElement element, const char16_t* tooltip))             \
+  X(HostRibbonElementSetImage, 154, 19, void(ZPD_RibbonElement element, ZPD_Bitmap image, int32_t large))       \
+  X(HostRibbonElementResolve, 154, 34, ZPD_RibbonElement(ZPD_RibbonElement element))                            \
+  /* 162 ribbon galleries */                                                                                    \
+  X(HostRibbonGalleryFromElement, 162, 0, ZPD_RibbonElement(ZPD_RibbonElement element))                         \
+  X(HostRibbonGalleryAddGroup, 162, 1,                                                                          \
+    int(ZPD_RibbonElement gallery, const char* name, const char16_t* label, ZPD_Bitmap strip,                   \
+        int32_t item_width))                                                                                    \
+  X(HostRibbonGallerySetColumns, 162, 13, void(ZPD_RibbonElement gallery, int32_t columns))                     \
+  X(HostRibbonGallerySetMode, 162, 14, void(ZPD_RibbonElement gallery, int32_t mode))                           \
+  X(HostRibbonGalleryGetSelection, 162, 16,                                                                     \
+    int(ZPD_RibbonElement gallery, ZPD_ByteString group, int32_t* item))                                        \
   /* 170 format bar */                                                                                          \
   X(HostFormatBarGet, 170, 0, ZPD_FormatBar())                                                                  \
   X(HostFormatBarShow, 170, 37, int(ZPD_FormatBar bar, int show, int flag))                                     \
   X(HostFormatBarSetTitle, 170, 49, void(ZPD_FormatBar bar, const char16_t* title, int flag))                   \
   X(HostFormatBarActivate, 170, 50, void(ZPD_FormatBar bar, int flag))                                          \
-  X(HostFormatBarRegisterClient, 170, 100, int(ZPD_FormatBar bar, const FormatBarCallbacks* client))          \
+  X(HostFormatBarRegisterClient, 170, 100, int(ZPD_FormatBar bar, const FormatBarCallbacks* client))            \
   X(HostFormatBarSetFontListStrings, 170, 101, void(ZPD_FormatBar bar, ZPD_WideStringArray names))              \
   /* 200 wide strings */                                                                                        \
+  X(HostWideStringNew, 200, 0, ZPD_WideString())                                                                \
+  X(HostWideStringDestroy, 200, 1, void(ZPD_WideString string))                                                 \
   X(HostWideStringSet, 200, 2, int(ZPD_WideString string, const char16_t* text))                                \
+  X(HostWideStringGetText, 200, 3, const char16_t*(ZPD_WideString string))                                      \
   /* 201 byte-string arrays */                                                                                  \
   X(HostByteStringArrayAdd, 201, 2, int(ZPD_ByteStringArray array, const char* bytes, int32_t length))          \
   /* 202 property panel */                                                                                      \
   X(HostPropertyPanelGet, 202, 0, ZPD_PropertyPanel())                                                          \
   X(HostPropertyPanelRegisterProvider, 202, 1,                                                                  \
-    int(ZPD_PropertyPanel panel, int32_t provider_id, int32_t flags, const PropertyProviderCallbacks* provider, \
-        const PropertyProviderRelease* release))                                                                \
+    int(ZPD_PropertyPanel panel, int32_t provider_id, int32_t flags,                                            \
+        const PropertyProviderCallbacks* provider, const PropertyProviderRelease* release))                     \
   X(HostPropertyPanelAddPage, 202, 2, int(ZPD_PropertyPanel panel, const PropertyPageCallbacks* page))          \
   X(HostPropertyPanelIsVisible, 202, 3, int(ZPD_PropertyPanel panel))                                           \
   X(HostPropertyPanelRefresh, 202, 4, void(ZPD_PropertyPanel panel, int32_t provider_id))                       \
@@ -274,11 +356,11 @@
   X(HostFontMapCharCode, 209, 0, uint32_t(ZPD_Font font, uint32_t unicode))                                     \
   /* 210 file reads */                                                                                          \
   X(HostFileReadCreate, 210, 0, ZPD_FileRead(FileReadCallbacks callbacks))                                      \
-  X(HostFileReadRelease, 210, 1, void(ZPD_FileRead stream))                                                    \
+  X(HostFileReadRelease, 210, 1, void(ZPD_FileRead stream))                                                     \
   /* 211 opacity control */                                                                                     \
   X(HostOpacityControlGet, 211, 0, ZPD_OpacityControl())                                                        \
   X(HostOpacityControlRegisterClient, 211, 1,                                                                   \
-    int(ZPD_OpacityControl control, const OpacityControlCallbacks* client))                                    \
+    int(ZPD_OpacityControl control, const OpacityControlCallbacks* client))                                     \
   /* 212 wide-string arrays */                                                                                  \
   X(HostWideStringArrayNew, 212, 0, ZPD_WideStringArray())                                                      \
   X(HostWideStringArrayAdd, 212, 1, int(ZPD_WideStringArray array, const char16_t* text))                       \
@@ -398,6 +480,64 @@
 // - Clients of the format bar and the opacity control: the record is copied;
 //   registering again replaces it. HostFormatBarSetFontListStrings copies the
 //   names; wide-string arrays are the plug-in's until destroyed.
+// - Preferences: HostAppGetProfileInt answers the entry's whole number, 0
+//   when the section or key is absent or holds no number.
+//   HostAppGetProfileBinary takes the buffer's capacity in *size (0 without a
+//   buffer); for an entry of binary data it writes its length to *size,
+//   copies as much as fits and answers 1; otherwise *size becomes 0 and it
+//   answers 0. HostAppGetProfileCount and HostAppGetProfileEntry list a
+//   section's entries in the order they were first written; the entry call
+//   writes the name into the wide string and answers 1, 0 outside the count.
+// - HostAppSetDocumentCallback keeps one callback per document (a new one
+//   replaces it); the host calls it with its data before it saves or closes
+//   that document. HostAppClearDocumentCallback removes it.
+// - Language: HostLanguageOpen answers a handle of the plug-in's, given back
+//   with HostLanguageClose; HostLanguageTranslateMenu translates the menu's
+//   texts in place and answers 1.
+// - Procedures and client data of ribbon elements, menu items and toolbar
+//   buttons: the host calls each procedure with the element's client data
+//   (null without any); an enabled procedure that answers 0 disables the
+//   element. The free procedure is called exactly once, when the host drops
+//   the last element holding the data (copies share it), and at the latest
+//   when it closes, before the plug-in's exit. Images are copied at hand-over:
+//   the plug-in destroys its bitmap afterwards.
+// - Ribbon: element kinds 0 button, 7 gallery, 8 list, 9 colour button,
+//   11 separator. HostRibbonPanelAddElement inserts at the position (-1 or
+//   past the end: last). HostRibbonPanelFindElement searches the panel's
+//   elements and their children. HostRibbonGalleryFromElement answers the
+//   element itself when it is a gallery, else 0; HostRibbonElementResolve
+//   answers the control behind an element that holds a selection (a gallery
+//   or a list), else 0. HostRibbonGalleryAddGroup adds a group of strip
+//   width / item width items. HostRibbonGalleryGetSelection answers 1 with
+//   the selected group's name in the byte string and the item's index in
+//   *item, or 0 with *item = -1 when nothing is selected.
+// - Classic menus and toolbars: HostMenuItemNew (separator 1 makes a
+//   separator) and HostToolButtonNew make an item or button of the plug-in's.
+//   Inserting it into one of the host's menus or toolbars hands it to the
+//   host, which frees it with its client data when it closes unless the
+//   plug-in releases it first; in a toolbar the plug-in made it stays the
+//   plug-in's. HostMenuInsertItem and HostToolbarInsertButton insert at the
+//   index (negative or past the end: last); an element inserted again moves
+//   there. HostMenuGetItemIndex answers -1 for an item of another menu.
+//   HostToolbarNew makes a hidden toolbar of the plug-in's, titled, until
+//   HostToolbarRelease, which also frees the buttons left in it;
+//   HostToolbarSetTitle sets the title it shows. HostToolButtonIsHostOwned
+//   answers 1 for the host's own buttons and those handed to it.
+// - HostPathAppend appends the other path's points mapped through the matrix
+//   (null: unchanged). HostClipPathAppendPath adds a copy of the path to the
+//   clip path with its fill mode (1 even-odd, 2 winding); the flag word is 0.
+// - HostGraphStateSetDashCount sizes the dash array (zeros);
+//   HostGraphStateSetDashArray copies that many floats from `dashes`.
+//   HostGeneralStateSetFillAlpha and ...SetStrokeAlpha take 0 to 1.
+// - HostPageObjectNew(type) answers a new object in no page, the plug-in's;
+//   a path object has an empty path, stroked in black, not filled, with the
+//   identity matrix. HostPathObjectSetStroke: 1 stroked, 0 not;
+//   HostPathObjectSetFillMode as HostPathObjectGetFillMode. The
+//   CalcBoundingBox operations bring the box the host keeps up to date.
+// - HostRenderDeviceDestroy gives back any render device. Byte strings and
+//   wide strings made with HostByteStringNew and HostWideStringNew are the
+//   plug-in's until destroyed; HostWideStringGetText is valid until the
+//   string changes.
 
 namespace host_catalogue {
 

@@ -36,6 +36,18 @@ using ObjectMouseFn = int (*)(void* owner, ZPD_PageView view, ZPD_PageObject obj
 // Key events of a selection handler; the key code is the fourth argument.
 using SelectionKeyFn = int (*)(void* owner, ZPD_DocView view, uint32_t repeat, uint32_t key, uint32_t flags);
 
+// Procedures of ribbon elements, menu items and toolbar buttons: the host
+// calls each with the client data set on the element (null without any).
+using ExecuteProc = void (*)(void* data);
+// Enabled and checked states: 0 or 1.
+using StateProc = int (*)(void* data);
+// Frees client data once the host drops the last element holding it.
+using FreeProc = void (*)(void* data);
+// A drop-down opened at a screen point; answers 1 when it was handled.
+using DropDownProc = int (*)(void* data, int32_t x, int32_t y);
+// Called before the host saves or closes the document it was set for.
+using DocumentCallbackProc = void (*)(void* data);
+
 struct ToolCallbacks {
   uintptr_t size;                    // 0
   void* owner;                       // 1

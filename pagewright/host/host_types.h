@@ -21,6 +21,7 @@ ZPD_DECLARE_HANDLE(ZPD_FormContent);  // the object list inside a form object
 ZPD_DECLARE_HANDLE(ZPD_Path);
 ZPD_DECLARE_HANDLE(ZPD_ClipPath);  // an object's clip path: one or more paths
 ZPD_DECLARE_HANDLE(ZPD_GraphState);
+ZPD_DECLARE_HANDLE(ZPD_GeneralState);  // opacity and blending of an object
 ZPD_DECLARE_HANDLE(ZPD_ColorState);
 ZPD_DECLARE_HANDLE(ZPD_ColorSpace);
 ZPD_DECLARE_HANDLE(ZPD_Color);
@@ -40,14 +41,24 @@ ZPD_DECLARE_HANDLE(ZPD_ToolButton);
 ZPD_DECLARE_HANDLE(ZPD_PropertyPanel);
 ZPD_DECLARE_HANDLE(ZPD_RibbonBar);
 ZPD_DECLARE_HANDLE(ZPD_RibbonCategory);
+ZPD_DECLARE_HANDLE(ZPD_RibbonPanel);
+// A ribbon element: a button, gallery, list, colour button or separator. A
+// gallery's or list's control is an element handle too.
+ZPD_DECLARE_HANDLE(ZPD_RibbonElement);
 ZPD_DECLARE_HANDLE(ZPD_FormatBar);
 ZPD_DECLARE_HANDLE(ZPD_OpacityControl);
 ZPD_DECLARE_HANDLE(ZPD_RenderDevice);  // the host's drawing on a device context
 ZPD_DECLARE_HANDLE(ZPD_FileRead);      // a read stream over the plug-in's bytes
+ZPD_DECLARE_HANDLE(ZPD_Language);      // an open translation of the plug-in's resources
 // A native window of the host's process (a page view's window, a dialog's
 // parent): a window handle of the platform layer, which the host passes
 // through untouched.
 ZPD_DECLARE_HANDLE(ZPD_Window);
+// The plug-in's resource module and a menu loaded from it: handles of the
+// platform layer (platform::ModuleHandle, platform::MenuHandle) that the host
+// reads to translate them.
+ZPD_DECLARE_HANDLE(ZPD_ResourceModule);
+ZPD_DECLARE_HANDLE(ZPD_NativeMenu);
 
 // Any host operation as get(category, selector, plug-in id) returns it; the
 // caller casts it to the operation's own signature before calling.
@@ -118,3 +129,12 @@ enum : int32_t {
 
 // Document permission bit: modify contents.
 inline constexpr uint32_t kPermissionModifyContents = 8;
+
+// Kinds of ribbon element (HostRibbonPanelAddElement).
+enum : int32_t {
+  kRibbonElementButton = 0,
+  kRibbonElementGallery = 7,
+  kRibbonElementList = 8,
+  kRibbonElementColorButton = 9,
+  kRibbonElementSeparator = 11,
+};
