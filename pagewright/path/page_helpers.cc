@@ -15,3 +15,40 @@ int32_t GetObjectIndexInPage(ZPD_Page page, ZPD_PageObject object) {
 }
 
 }  // namespace pagewright
+
+namespace pagewright {
+
+void RefreshPageViewRect(ZPD_PageView view, const HostDeviceRect* rect) {
+  ZPD_Document document = HostPageViewGetDocument(view);
+  if (document == nullptr) return;
+  const int32_t count = HostDocCountViews(document);
+  for (int32_t i = 0; i < count; ++i) {
+    ZPD_DocView doc_view = HostDocGetView(document, i);
+    if (doc_view == nullptr) continue;
+    if (count <= 1 && rect != nullptr) {
+      HostDocViewInvalidateRect(doc_view, rect->left, rect->top, rect->right, rect->bottom);
+    } else {
+      HostDocViewRefresh(doc_view);
+    }
+  }
+}
+
+ZPD_PageObject RemovePageObjectAt(ZPD_PageView view, ZPD_Position position) {
+  ZPD_Page page = HostPageViewGetPage(view);
+  if (page == nullptr || position == nullptr) return nullptr;
+  ZPD_PageObject removed = HostPageRemoveObject(page, position);
+  HostPageGenerateContent(page);
+  RefreshPageViewRect(view, nullptr);
+  return removed;
+}
+
+ZPD_Position InsertPageObjectAfter(ZPD_PageView view, ZPD_Position position, ZPD_PageObject object) {
+  ZPD_Page page = HostPageViewGetPage(view);
+  if (page == nullptr || object == nullptr) return nullptr;
+  ZPD_Position inserted = HostPageInsertObject(page, position, object);
+  HostPageGenerateContent(page);
+  RefreshPageViewRect(view, nullptr);
+  return inserted;
+}
+
+}  // namespace pagewright

@@ -2,6 +2,7 @@
 
 #include "pagewright/host/host_calls.h"
 #include "pagewright/host/host_stubs.h"
+#include "pagewright/path/path_module.h"
 #include "pagewright/shell/object_handler.h"
 #include "pagewright/shell/property_provider.h"
 #include "pagewright/shell/select_tool.h"
@@ -181,10 +182,13 @@ int RegisterEditorHandlers() {
   app.CreateServiceObject();
   app.type_filter = 0;
 
-  // JOIN(editing modules): CreateTextModule, CreateImageModule and
-  // CreatePathModule, each given app.GetServiceObject(), in this order; each
-  // non-null module is appended to app.modules and kept in its slot. Until the
-  // modules exist the list stays empty.
+  // JOIN(editing modules): CreateTextModule and CreateImageModule come
+  // first, each given app.GetServiceObject(); each non-null module is
+  // appended to app.modules and kept in its slot.
+  if (IModule* path_module = CreatePathModule(app.GetServiceObject())) {
+    app.modules.push_back(path_module);
+    app.path_module = path_module;
+  }
 
   PageViewHandlerCallbacks page_view_handler{};
   FillPageViewHandlerCallbacks(&app, &page_view_handler);

@@ -13,9 +13,33 @@ using platform::MenuTemplateItem;
 using platform::PaletteEntry;
 using platform::PictureData;
 
-// ---- Strings of the shell and the text module.
+// ---- Strings of the shell and the modules.
 constexpr platform::StringResource kStrings[] = {
     {7034, u"Add New Object"},
+    {7035, u"Add Shapes"},
+    {7036, u"Add Shape Objects"},
+    {7037, u"Add new shapes object to current page"},
+    {7038, u"Shape"},
+    {7039, u"Connect these two lines together?"},
+    {7040, u"Select the shapes tool to add new shape, click the outside area to exit editing."},
+    {7041, u"Add Line"},
+    {7042, u"Add Rectangle"},
+    {7043, u"Add Ellipse"},
+    {7044, u"Add Round Rectangle"},
+    {7045, u"Add Polygon"},
+    {7046, u"Add Polyline"},
+    {7047, u"Add Bezier"},
+    {7048, u"Add Close Bezier"},
+    {7049, u"Free Paint"},
+    {7050, u"Add a new line shape object"},
+    {7051, u"Add a new rectangle shape object"},
+    {7052, u"Add a new round rectangle shape object"},
+    {7053, u"Add a new ellipse shape object"},
+    {7054, u"Add a closed shape with line segments"},
+    {7055, u"Add a opend shape with line segments"},
+    {7056, u"Add a opend shape with bezier segments"},
+    {7057, u"Add a closed shape with bezier segments"},
+    {7058, u"Add a shape with freeform line segments"},
     {7059, u"Add Text"},
     {7060, u"Add Text Object"},
     {7061, u"Add new text object to current page"},
@@ -97,7 +121,9 @@ constexpr platform::StringResource kStrings[] = {
     {7165, u"&Text"},
     {7166, u"&Image"},
     {7167, u"&Shape"},
+    {7170, u"&Shape"},
     {7171, u"Shape Forma&t"},
+    {7172, u"Add Sha&pes"},
     {7173, u"&Add Text"},
     {7174, u"Clipping Effect"},
     {7175, u"Using multiple shape objects to apply clipping effect on the selected object"},
@@ -426,8 +452,8 @@ constexpr platform::MenuResource kMenus[] = {
 }  // namespace
 
 platform::ModuleHandle PlugInResources() {
-  // JOIN(text, image and path modules): their strings, PNG images and
-  // bitmaps join the tables as the modules land.
+  // JOIN(text and image modules): their strings, PNG images and bitmaps
+  // join the tables as the modules land.
   static const platform::ResourceModule module{
       "pagewright",          kStrings,      std::size(kStrings), kCursors, std::size(kCursors),
       kBitmaps,              std::size(kBitmaps), kPngResources, kPngResourceCount, kMenus,

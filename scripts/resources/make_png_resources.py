@@ -2,6 +2,7 @@
 """Writes pagewright/shell/plugin_png_resources.cc: the plug-in's PNG
 resources, drawn here as small pictures and encoded as PNG files (RGBA,
 8 bits a channel, one IDAT chunk). Run it again after changing a picture."""
+import math
 import os
 import struct
 import zlib
@@ -67,9 +68,103 @@ def dash_strip():
     return rows
 
 
+# The path module's shape pictures, drawn with a few strokes on a 24 x 24
+# canvas: each is a list of polylines in canvas coordinates.
+def sample_curve(points, steps=16):
+    """A cubic Bezier curve through four points, as a polyline."""
+    (x0, y0), (x1, y1), (x2, y2), (x3, y3) = points
+    out = []
+    for i in range(steps + 1):
+        t = i / steps
+        a, b, c, d = (1 - t) ** 3, 3 * t * (1 - t) ** 2, 3 * t * t * (1 - t), t ** 3
+        out.append((a * x0 + b * x1 + c * x2 + d * x3, a * y0 + b * y1 + c * y2 + d * y3))
+    return out
+
+
+def ellipse(cx, cy, rx, ry, steps=32):
+    return [(cx + rx * math.cos(2 * math.pi * i / steps), cy + ry * math.sin(2 * math.pi * i / steps))
+            for i in range(steps + 1)]
+
+
+def rounded_rectangle(x0, y0, x1, y1, r):
+    out = []
+    for cx, cy, start in ((x1 - r, y0 + r, -90), (x1 - r, y1 - r, 0), (x0 + r, y1 - r, 90), (x0 + r, y0 + r, 180)):
+        for i in range(5):
+            a = math.radians(start + 90 * i / 4)
+            out.append((cx + r * math.cos(a), cy + r * math.sin(a)))
+    return out + [out[0]]
+
+
+SHAPES = {
+    "line": [[(4, 19), (19, 4)]],
+    "rectangle": [[(3, 5), (20, 5), (20, 18), (3, 18), (3, 5)]],
+    "round rectangle": [rounded_rectangle(3, 5, 20, 18, 4)],
+    "ellipse": [ellipse(11.5, 11.5, 8.5, 6.5)],
+    "polyline": [[(3, 18), (8, 6), (14, 15), (20, 5)]],
+    "polygon": [[(11.5, 3), (20, 10), (17, 20), (6, 20), (3, 10), (11.5, 3)]],
+    "Bezier curve": [sample_curve([(3, 18), (6, 2), (16, 22), (20, 5)])],
+    "closed curve": [sample_curve([(4, 14), (4, 0), (19, 4), (19, 14)]) + sample_curve([(19, 14), (19, 22), (4, 22), (4, 14)])],
+    "free curve": [[(3, 14), (5, 10), (7, 12), (9, 8), (11, 13), (13, 9), (15, 14), (17, 7), (20, 11)]],
+}
+SHAPE_KIND_ORDER = ["line", "rectangle", "round rectangle", "ellipse", "polyline", "polygon", "Bezier curve",
+                    "closed curve", "free curve"]
+
+
+def stroke(width, height, polylines, color, scale=1.0):
+    """Polylines drawn one pixel wide by sampling each segment densely."""
+    rows = [[(0, 0, 0, 0)] * width for _ in range(height)]
+    for line in polylines:
+        for (xa, ya), (xb, yb) in zip(line, line[1:]):
+            steps = int(max(abs(xb - xa), abs(yb - ya)) * scale * 2) + 1
+            for i in range(steps + 1):
+                x = int(round((xa + (xb - xa) * i / steps) * scale))
+                y = int(round((ya + (yb - ya) * i / steps) * scale))
+                if 0 <= x < width and 0 <= y < height:
+                    rows[y][x] = color
+    return rows
+
+
+SHAPE_COLOR = (0x20, 0x50, 0x90, 255)
+PLUS_COLOR = (0x10, 0x90, 0x30, 255)
+
+
+def shape_picture(name):
+    return stroke(24, 24, SHAPES[name], SHAPE_COLOR)
+
+
+def shape_strip():
+    rows = [[] for _ in range(24)]
+    for name in SHAPE_KIND_ORDER:
+        picture = shape_picture(name)
+        for y in range(24):
+            rows[y] += picture[y]
+    return rows
+
+
+def add_shapes_picture(side):
+    """An ellipse and a rectangle with a plus: the "Add Shapes" command."""
+    scale = side / 24.0
+    rows = stroke(side, side, [ellipse(8, 8, 6, 5), [(9, 11), (21, 11), (21, 21), (9, 21), (9, 11)]], SHAPE_COLOR,
+                  scale)
+    plus = stroke(side, side, [[(17, 2), (17, 8)], [(14, 5), (20, 5)]], PLUS_COLOR, scale)
+    return [[p if p[3] else r for r, p in zip(row, plus_row)] for row, plus_row in zip(rows, plus)]
+
+
 PICTURES = [
     (1031, 16, 16, from_rows(ROTATE, {"#": (0x20, 0x40, 0x80, 255)}), "rotation grip, a circular arrow"),
     (1131, 90 * len(DASHES), 8, dash_strip(), "the seven dash-style previews, 90 x 8 each"),
+    (1063, 24, 24, shape_picture("Bezier curve"), "shape button: Bezier curve"),
+    (1067, 24, 24, shape_picture("line"), "shape button: line"),
+    (1068, 24, 24, shape_picture("ellipse"), "shape button: ellipse"),
+    (1069, 24, 24, shape_picture("round rectangle"), "shape button: round rectangle"),
+    (1070, 24, 24, shape_picture("polyline"), "shape button: polyline"),
+    (1071, 24, 24, shape_picture("rectangle"), "shape button: rectangle"),
+    (1073, 24 * 9, 24, shape_strip(), "the shapes gallery: the nine shape kinds in kind order, 24 x 24 each"),
+    (1146, 24, 24, shape_picture("polygon"), "shape button: polygon"),
+    (1168, 24, 24, add_shapes_picture(24), "the Edit toolbar's Add Shapes button"),
+    (1169, 16, 16, add_shapes_picture(16), "Add Shapes, small"),
+    (1184, 24, 24, shape_picture("free curve"), "shape button: free curve"),
+    (1185, 24, 24, shape_picture("closed curve"), "shape button: closed curve"),
 ]
 
 

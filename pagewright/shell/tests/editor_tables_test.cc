@@ -67,8 +67,10 @@ class EditorTablesTest : public ::testing::Test {
 
 TEST_F(EditorTablesTest, EveryWordOfTheShellsTables) {
   const hostsim::Registries& r = host_.registries();
-  ASSERT_EQ(r.tools.size(), 1u);
-  const ToolCallbacks& tool = r.tools[0]->callbacks;
+  // The shell's own tables; the path module's are checked with the module.
+  const hostsim::Tool* select_tool = r.FindRegisteredTool("Pagewright_SelectTool");
+  ASSERT_NE(select_tool, nullptr);
+  const ToolCallbacks& tool = select_tool->callbacks;
   // Words 6 to 8 take key arguments; they are checked through their own
   // signature below, and only their presence here.
   CheckTable(tool, 23,
@@ -103,7 +105,7 @@ TEST_F(EditorTablesTest, EveryWordOfTheShellsTables) {
   CheckTable(object, 14, object_words);
   EXPECT_STREQ(RecordCallback<const char* (*)(void*)>(&object, 2)(owner_), "PageObject");
 
-  ASSERT_EQ(r.selection_handlers.size(), 1u);
+  ASSERT_EQ(r.selection_handlers.size(), 2u);
   const SelectionHandlerCallbacks& selection = r.selection_handlers[0].callbacks;
   CheckTable(selection, 24,
              {{2, Word::Callback},
@@ -134,8 +136,9 @@ TEST_F(EditorTablesTest, EveryWordOfTheShellsTables) {
   EXPECT_EQ(RecordCallback<ObjectMouseFn>(&capture, 5)(owner_, nullptr, nullptr, 0, 1, 1), 0);
   EXPECT_EQ(RecordCallback<int (*)(void*)>(&capture, 11)(owner_), 0);
 
-  ASSERT_EQ(r.page_view_handlers.size(), 1u);
-  CheckTable(r.page_view_handlers[0], 41,
+  // The shell registers its page-view handler after the modules'.
+  ASSERT_EQ(r.page_view_handlers.size(), 2u);
+  CheckTable(r.page_view_handlers.back(), 41,
              {{4, Word::Callback},
               {5, Word::Callback},
               {6, Word::Callback},

@@ -121,6 +121,17 @@ TEST_F(LoadedPlugInTest, BindsAndRegistersInOrder) {
                   "selection handler registered \"SelectPageObject\" (24 words)",
                   "tool \"Pagewright_SelectTool\" selection handler \"SelectPageObject\"",
                   "capture handler registered \"CapturePageObject\" (12 words)",
+                  // The path module, made after the shell's own handlers.
+                  "tool created \"Pagewright_PathTool\" (23 words)", "tool registered \"Pagewright_PathTool\"",
+                  "tool created \"Pagewright_ClipPathTool\" (23 words)",
+                  "tool registered \"Pagewright_ClipPathTool\"",
+                  "tool created \"Pagewright_DrawPathTool\" (23 words)",
+                  "tool registered \"Pagewright_DrawPathTool\"", "page-view handler registered (41 words)",
+                  "selection handler registered \"Pagewright_SelectPathTool\" (24 words)",
+                  "tool \"Pagewright_PathTool\" selection handler \"Pagewright_SelectPathTool\"",
+                  "tool \"Pagewright_ClipPathTool\" selection handler \"Pagewright_SelectPathTool\"",
+                  "ribbon panel added \"Edit_Panel_EDIT\" to \"Ribbon_Category_Edit\"",
+                  "ribbon element added \"Button_Shapes\" to \"Edit_Panel_EDIT\"",
                   "page-view handler registered (41 words)", "property provider 99 registered (12 words)",
                   "application-event handler registered (18 words)", "PlugInInit -> 1"));
   EXPECT_EQ(host_->plugin_version_value(), 0x02010004u);
@@ -155,7 +166,14 @@ TEST_F(LoadedPlugInTest, ClassicShutDownReleasesItsItemsLastToFirst) {
   Load(HostOptions{UserInterfaceMode::Classic});
   AddClassicItems(host_.get());
   Unload();
-  EXPECT_THAT(Matching(host_->events(), "released \""),
+  std::vector<std::string> released = Matching(host_->events(), "released \"");
+  // First the path module's "Shape" toolbar, last button first.
+  ASSERT_GE(released.size(), 10u);
+  EXPECT_EQ(released[0], "toolbar button released \"Shape_FreeCurve\"");
+  EXPECT_EQ(released[8], "toolbar button released \"Shape_Line\"");
+  EXPECT_EQ(released[9], "toolbar released \"Shape\"");
+  released.erase(released.begin(), released.begin() + 10);
+  EXPECT_THAT(released,
               ElementsAre("menu item released \"EditPath\"", "menu item released \"EditImage\"",
                           "menu item released \"EditText\"", "menu item released \"Edit_Panel_EditPageObject\"",
                           "menu item released \"ClipB\"", "menu item released \"ClipA\"", "menu item released \"Clip\"",
@@ -175,9 +193,12 @@ TEST_F(LoadedPlugInTest, RibbonShutDownTouchesNoMenuOrToolbar) {
   Unload();
   const std::vector<std::string> at_exit(host_->calls().begin() + static_cast<std::ptrdiff_t>(before),
                                          host_->calls().end());
-  EXPECT_THAT(at_exit, ElementsAre("HostAppGetToolByName", "HostToolDestroy", "HostAppIsRibbonMode"));
+  // The select tool, then the path module's three tools.
+  EXPECT_THAT(at_exit, ElementsAre("HostAppGetToolByName", "HostToolDestroy", "HostAppIsRibbonMode", "HostToolDestroy",
+                                   "HostToolDestroy", "HostToolDestroy", "HostAppIsRibbonMode"));
   EXPECT_THAT(Matching(host_->events(), "released \""), IsEmpty());
   EXPECT_EQ(host_->registries().FindRegisteredTool("Pagewright_SelectTool"), nullptr);
+  EXPECT_TRUE(host_->registries().tools.empty());
 }
 
 TEST_F(LoadedPlugInTest, ShutDownLeavesNothingAndNoCallComesAfterTheExit) {

@@ -154,7 +154,8 @@ TEST_F(SelectionViewTest, DocumentAndViewChangesResetTheSelection) {
   Start();
   Click(At(page, 150, 130));
   ASSERT_EQ(Selection().size(), 1u);
-  const PageViewHandlerCallbacks handler = host_.registries().page_view_handlers[0];
+  // The shell's handler, registered after the modules'.
+  const PageViewHandlerCallbacks handler = host_.registries().page_view_handlers.back();
   handler.OnZoomChanged(handler.owner);
   EXPECT_THAT(Selection(), IsEmpty());
   EXPECT_EQ(App().current_page_view, nullptr);

@@ -1,0 +1,191 @@
+// The path editing module: its object, made by CreatePathModule at the
+// plug-in's start-up, the three tools it registers ("Pagewright_PathTool",
+// "Pagewright_ClipPathTool", "Pagewright_DrawPathTool"), its page-view and
+// selection handlers, and the shape commands it adds to the host's ribbon
+// or, without a ribbon, to the classic "Edit" menu and toolbars.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pagewright/host/host_owned.h"
+#include "pagewright/host/host_calls.h"
+#include "pagewright/path/path_model.h"
+#include "pagewright/shell/module.h"
+#include "pagewright/shell/service_object.h"
+
+namespace pagewright {
+
+inline constexpr char kPathToolName[] = "Pagewright_PathTool";
+inline constexpr char kClipPathToolName[] = "Pagewright_ClipPathTool";
+inline constexpr char kDrawPathToolName[] = "Pagewright_DrawPathTool";
+inline constexpr char kPathSelectionHandlerName[] = "Pagewright_SelectPathTool";
+
+// Shape kinds: 0 line, 1 rectangle, 2 round rectangle, 3 ellipse,
+// 4 polyline, 5 polygon, 6 Bezier curve, 7 closed curve, 8 free curve;
+// 9 none chosen yet.
+inline constexpr int32_t kShapeKindCount = 9;
+inline constexpr int32_t kNoShape = 9;
+
+// What a hit test of the edited path yields.
+struct PathHitRecord {
+  enum : int32_t { kNone = 0, kSubPath = 1, kSegment = 2, kPoint = 3 };
+  int32_t reserved = 0;  // not read by the session
+  CPA_SubPath* sub_path = nullptr;
+  CPA_Line* segment = nullptr;
+  PA_CTRLPOINT handle;
+  int32_t kind = kNone;
+  // Every word 0 but the handle's anchor flag, 1.
+  void Clear() { *this = PathHitRecord{}; }
+};
+
+class CPAModule;
+
+// Client data of a classic menu item or toolbar button: the module and the
+// shape kind; kind -1 marks the "AddNewPath" entries.
+struct ShapeButtonData {
+  CPAModule* module;
+  int32_t kind;
+};
+
+// Releases what the shell's service interfaces hand out.
+struct ReleaseDeleter {
+  template <class T>
+  void operator()(T* object) const {
+    object->Release();
+  }
+};
+
+class CPAModule : public IModule {
+ public:
+  explicit CPAModule(IApp* app);
+  CPAModule(const CPAModule&) = delete;
+  CPAModule& operator=(const CPAModule&) = delete;
+
+  // ---- IModule, in slot order
+  // Takes the user interface out of the host, destroys the three tools and
+  // deletes the module.
+  void Release() override;
+  // Only "Pagewright_DrawPathTool", byte for byte: SelectShape(kind).
+  void OnToolRequest(const char* tool_name, int32_t kind) override;
+  void CreateTextObjects(ZPD_PageView view, const char16_t* text, std::vector<ZPD_PageObject>* objects) override;
+  ZPD_PageObject InsertAtPoint(ZPD_PageView view, HostPagePoint point, int32_t view_rotation,
+                               ZPD_Bitmap bitmap) override;
+  ~CPAModule() override;
+
+  // ---- Binding
+  // The three tools, the page-view and selection handlers, then the user
+  // interface.
+  void RegisterTools();
+  void AddUserInterface();
+  void RemoveUserInterface();
+
+  // ---- Shapes
+  // Kinds 1 to 8 stay, any other becomes 0; the drawing matrix becomes the
+  // identity and the draw-path tool the active tool.
+  void SelectShape(int32_t kind);
+  void UpdatePreviousTool(ZPD_Tool tool);
+  bool IsFromPathTool() const;
+
+  // ---- Sessions
+  // Frees the session's and the drawing's paths, objects, images, page
+  // states and timer and clears their flags; keeps the tools, the shape
+  // kind, the previous path tool, the pending shape, the clip mode and the
+  // matrices.
+  void ResetEditingState();
+  void InitEditingState();
+
+  // ---- State, read by the callbacks
+  ZPD_Tool path_tool() const { return path_tool_; }
+  ZPD_Tool clip_path_tool() const { return clip_path_tool_; }
+  ZPD_Tool draw_path_tool() const { return draw_path_tool_; }
+  bool IsOwnTool(ZPD_Tool tool) const;
+  int32_t shape_kind() const { return shape_kind_; }
+  ZPD_Tool previous_path_tool() const { return previous_path_tool_; }
+  int32_t page_update() const { return page_update_; }
+  const HostMatrixRecord& drawing_matrix() const { return drawing_matrix_; }
+  int32_t editing_active() const { return editing_active_; }
+  int32_t path_button_down() const { return path_button_down_; }
+  int32_t drawing_button_down() const { return drawing_button_down_; }
+  int32_t drawing_started() const { return drawing_started_; }
+  ZPD_RibbonCategory saved_ribbon_category() const { return saved_ribbon_category_; }
+  IApp* app() const { return app_; }
+
+  // The module a callback's owner word or client data names, while it
+  // lives; null once it was released. The pointer is compared, never read.
+  static CPAModule* Live(const void* module);
+
+ private:
+  // ---- In the order the module keeps them.
+  IApp* app_;
+  // Editing state (the path editing session).
+  int32_t editing_active_ = 0;
+  ZPD_PageView session_page_view_ = nullptr;
+  HostOwned<HostPageObjectDestroy> edited_object_;
+  int32_t object_index_ = -1;
+  HostMatrixRecord editing_matrix_{1, 0, 0, 1, 0, 0};
+  HostOwned<HostBitmapDestroy> sub_path_mark_image_;
+  HostOwned<HostBitmapDestroy> anchor_handle_image_;
+  HostOwned<HostBitmapDestroy> control_handle_image_;
+  int32_t path_button_down_ = 0;
+  DevicePoint down_point_{0, 0};
+  DevicePoint last_point_{0, 0};
+  std::unique_ptr<IPageState, ReleaseDeleter> state_before_;
+  std::unique_ptr<IPageState, ReleaseDeleter> state_after_;
+  std::unique_ptr<CPA_Path> edited_path_;
+  std::unique_ptr<CPA_Path> snapshot_path_;
+  HostOwned<HostPathDestroy> host_path_;
+  PathHitRecord selected_hit_;
+  PathHitRecord target_hit_;
+  PathHitRecord pressed_hit_;
+  int32_t modified_ = 0;
+  int32_t page_update_ = 1;
+  // Drawing state (the shape drawing tool).
+  int32_t drawing_started_ = 0;
+  ZPD_PageView drawing_page_view_ = nullptr;
+  std::unique_ptr<CPA_Path> points_path_;
+  std::unique_ptr<CPA_Path> result_path_;
+  HostMatrixRecord drawing_matrix_{1, 0, 0, 1, 0, 0};
+  int32_t shape_kind_ = kNoShape;
+  HostOwned<HostPageObjectDestroy> kept_copy_;
+  int32_t kept_index_ = -1;
+  int32_t drawing_button_down_ = 0;
+  DevicePoint last_mouse_{0, 0};
+  DevicePoint last_click_{0, 0};
+  ZPD_Tool previous_path_tool_ = nullptr;
+  std::unique_ptr<ITimer, ReleaseDeleter> free_curve_timer_;
+  std::unique_ptr<CPA_Path> pending_shape_;
+  // The three tools.
+  ZPD_Tool path_tool_ = nullptr;
+  ZPD_Tool clip_path_tool_ = nullptr;
+  ZPD_Tool draw_path_tool_ = nullptr;
+  // 1 while the session edits a clip path.
+  int32_t clip_mode_ = 0;
+  // The ribbon category shown before the path tools brought the format bar
+  // forward.
+  ZPD_RibbonCategory saved_ribbon_category_ = nullptr;
+};
+
+// Makes the module for the shell's service object and registers it with the
+// host; none without a service object.
+IModule* CreatePathModule(IApp* app);
+
+// ---- Tables handed to the host
+void FillPathToolCallbacks(CPAModule* module, ToolCallbacks* table);
+void FillDrawPathToolCallbacks(CPAModule* module, ToolCallbacks* table);
+void FillPathPageViewCallbacks(CPAModule* module, PageViewHandlerCallbacks* table);
+void FillPathSelectionCallbacks(CPAModule* module, SelectionHandlerCallbacks* table);
+
+// ---- Procedures of the shape commands (ribbon gallery, classic menu item
+// and toolbar buttons), called with their client data: the module in ribbon
+// mode, a ShapeButtonData in classic mode.
+void OnShapesButton(void* data);
+int IsShapesButtonEnabled(void* data);
+int IsShapesButtonChecked(void* data);
+void FreeShapeButtonData(void* data);
+// The selected item of the "Button_Shapes" gallery; -1 when anything is
+// missing or nothing is selected.
+int32_t GetRibbonShapeSelection();
+
+}  // namespace pagewright
