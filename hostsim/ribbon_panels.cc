@@ -34,7 +34,10 @@ void DestroyElementHandles(HandleTable* handles, const std::vector<std::unique_p
 
 void DropClientData(Host& host, ClientDataRef* data) {
   if (!*data) return;
-  if (data->use_count() == 1 && (*data)->free != nullptr) host.CallPlugIn((*data)->free, (*data)->data);
+  if (data->use_count() == 1 && (*data)->free != nullptr) {
+    host.Event("client data freed");
+    host.CallPlugIn((*data)->free, (*data)->data);
+  }
   data->reset();
 }
 
