@@ -19,6 +19,8 @@ int32_t GetObjectIndexInPage(ZPD_Page page, ZPD_PageObject object) {
 namespace pagewright {
 
 void RefreshPageViewRect(ZPD_PageView view, const HostDeviceRect* rect) {
+  // Callers redraw after every change, also when nothing was drawn yet.
+  if (view == nullptr) return;
   ZPD_Document document = HostPageViewGetDocument(view);
   if (document == nullptr) return;
   const int32_t count = HostDocCountViews(document);
@@ -34,6 +36,7 @@ void RefreshPageViewRect(ZPD_PageView view, const HostDeviceRect* rect) {
 }
 
 ZPD_PageObject RemovePageObjectAt(ZPD_PageView view, ZPD_Position position) {
+  if (view == nullptr) return nullptr;
   ZPD_Page page = HostPageViewGetPage(view);
   if (page == nullptr || position == nullptr) return nullptr;
   ZPD_PageObject removed = HostPageRemoveObject(page, position);
@@ -43,6 +46,7 @@ ZPD_PageObject RemovePageObjectAt(ZPD_PageView view, ZPD_Position position) {
 }
 
 ZPD_Position InsertPageObjectAfter(ZPD_PageView view, ZPD_Position position, ZPD_PageObject object) {
+  if (view == nullptr) return nullptr;
   ZPD_Page page = HostPageViewGetPage(view);
   if (page == nullptr || object == nullptr) return nullptr;
   ZPD_Position inserted = HostPageInsertObject(page, position, object);

@@ -4,6 +4,7 @@
 #include "hostsim/host.h"
 #include "hostsim/tests/test_plugin.h"
 #include "pagewright/path/document_access.h"
+#include "pagewright/host/host_calls.h"
 #include "pagewright/path/page_helpers.h"
 
 namespace pagewright {
@@ -67,6 +68,43 @@ TEST_F(PathServicesTest, ObjectIndexCountsFromTheBottomOfItsOwnPage) {
   EXPECT_EQ(GetObjectIndexInPage(PageOf(first_), top), 1);
   EXPECT_EQ(GetObjectIndexInPage(PageOf(first_), reinterpret_cast<ZPD_PageObject>(middle->handle)), -1);
   first_->InsertAfter(0, std::move(middle));  // the page takes it back
+}
+
+TEST_F(PathServicesTest, ObjectsGoOutAndInAtPositionsAndTheViewsRedraw) {
+  hostsim::DocView* view = document_->views().front().get();
+  const ZPD_PageView page_view = reinterpret_cast<ZPD_PageView>(view->FindPageView(first_)->handle());
+  const ZPD_PageObject middle = Object(first_, 1);
+  ZPD_Position position = HostPageGetHeadPosition(PageOf(first_));
+  HostPageGetNextObject(PageOf(first_), &position);  // now at the middle object
+
+  // Taken out: the caller's now; the content is generated again and the
+  // document's one view redrawn whole.
+  const int generated = first_->content_generations;
+  EXPECT_EQ(RemovePageObjectAt(page_view, position), middle);
+  EXPECT_EQ(first_->CountObjects(), 2);
+  EXPECT_EQ(first_->content_generations, generated + 1);
+  ASSERT_FALSE(view->redraws.empty());
+  EXPECT_EQ(view->redraws.back().kind, hostsim::Redraw::Kind::Refresh);
+
+  // Put back at the bottom (after no position).
+  EXPECT_NE(InsertPageObjectAfter(page_view, nullptr, middle), nullptr);
+  EXPECT_EQ(Object(first_, 0), middle);
+  EXPECT_EQ(first_->content_generations, generated + 2);
+
+  // A rectangle is redrawn alone while the document has one view; with two,
+  // each view whole.
+  const HostDeviceRect rect{1, 2, 30, 40};
+  RefreshPageViewRect(page_view, &rect);
+  EXPECT_EQ(view->redraws.back().kind, hostsim::Redraw::Kind::InvalidateRect);
+  EXPECT_EQ(view->redraws.back().rect.right, 30);
+  hostsim::DocView* second = document_->AddView(2, 0);
+  RefreshPageViewRect(page_view, &rect);
+  EXPECT_EQ(view->redraws.back().kind, hostsim::Redraw::Kind::Refresh);
+  EXPECT_EQ(second->redraws.back().kind, hostsim::Redraw::Kind::Refresh);
+  // Without a page view there is nothing to redraw.
+  const size_t redraws = view->redraws.size();
+  RefreshPageViewRect(nullptr, nullptr);
+  EXPECT_EQ(view->redraws.size(), redraws);
 }
 
 TEST_F(PathServicesTest, ActiveDocumentIsEditableWhenWritableAndContentsMayChange) {
