@@ -168,7 +168,7 @@ void PathPageView_Draw(void* owner, ZPD_DocView view, ZPD_DeviceContext /*dc*/) 
 
 // Another document in front: the module's tools give way to the select tool
 // unless a session is open.
-int PathPageView_StopAndSelectTool(void* owner, ZPD_Document /*document*/) {
+intptr_t PathPageView_StopAndSelectTool(void* owner, ZPD_Document /*document*/) {
   const CPAModule* module = CPAModule::Live(owner);
   if (module == nullptr) return 1;
   if (module->IsOwnTool(HostAppGetActiveTool()) && module->editing_active() == 0) ActivateSelectTool();
@@ -180,7 +180,10 @@ void PathPageView_Stop(void* owner) {
   // JOIN(path editing session): EndPathEditing, then CommitDrawnShape.
 }
 
-int PathPageView_StopForDocument(void* owner, ZPD_Document /*document*/) {
+// Words 5, 6 and 8, the document closing, saving or changing its pages;
+// 6 and 8 answer a whole word.
+template <class Answer>
+Answer PathPageView_StopForDocument(void* owner, ZPD_Document /*document*/) {
   PathPageView_Stop(owner);
   return 1;
 }
@@ -254,9 +257,9 @@ void FillPathPageViewCallbacks(CPAModule* module, PageViewHandlerCallbacks* t) {
   t->size = sizeof *t;
   t->owner = module;
   t->OnDocumentActivated = &PathPageView_StopAndSelectTool;
-  t->OnDocumentWillClose = &PathPageView_StopForDocument;
-  t->OnDocumentWillSave = &PathPageView_StopForDocument;
-  t->OnDocumentPagesChanged = &PathPageView_StopForDocument;
+  t->OnDocumentWillClose = &PathPageView_StopForDocument<int>;
+  t->OnDocumentWillSave = &PathPageView_StopForDocument<intptr_t>;
+  t->OnDocumentPagesChanged = &PathPageView_StopForDocument<intptr_t>;
   t->OnDrawDocView = &PathPageView_Draw;
   t->OnPageViewsChanged = &PathPageView_Stop;
   t->OnZoomChanged = &PathPageView_Stop;

@@ -158,7 +158,7 @@ TEST_F(PathModuleTest, RegistersThreeToolsTwoHandlersAndTheirWords) {
   ASSERT_NE(own, page_views.end());
   EXPECT_EQ(RecordWord(&*own, 0), 41 * sizeof(void*));  // 164 bytes
   EXPECT_THAT(FilledWords(&*own, 41), ElementsAre(4, 5, 6, 8, 16, 17, 19, 21));
-  EXPECT_EQ(RecordWord(&*own, 5), RecordWord(&*own, 6));
+  EXPECT_EQ(RecordWord(&*own, 6), RecordWord(&*own, 8));
   EXPECT_EQ(RecordWord(&*own, 17), RecordWord(&*own, 21));
 
   // The selection handler: its name and the Delete key.

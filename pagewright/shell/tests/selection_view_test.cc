@@ -196,7 +196,8 @@ TEST_F(SelectionViewTest, WordsLeftToAnotherToolAnswerItsWholeHandle) {
   HostAppRegisterTool(tool);
   host_.ActivateTool(host_.registries().FindRegisteredTool("Other"));
   const ZPD_Document document = Handle<ZPD_Document>(document_->handle());
-  const PageViewHandlerCallbacks handler = host_.registries().page_view_handlers[0];
+  // The shell's handler, registered after the modules'.
+  const PageViewHandlerCallbacks handler = host_.registries().page_view_handlers.back();
   const intptr_t expected = reinterpret_cast<intptr_t>(tool);
   if (sizeof(intptr_t) > 4) {
     ASSERT_NE(expected, static_cast<intptr_t>(static_cast<int32_t>(expected)));  // past 32 bits
