@@ -151,7 +151,9 @@ bool ReadObject(const json& value, const std::string& path, int depth, std::uniq
   double opacity = 1;
   if (!r.Number("opacity", 0, 1, &opacity, false)) return false;
   object->opacity = static_cast<float>(opacity);
-  object->stroke_opacity = object->opacity;
+  double stroke_opacity = opacity;
+  if (!r.Number("strokeOpacity", 0, 1, &stroke_opacity, false)) return false;
+  object->stroke_opacity = static_cast<float>(stroke_opacity);
   if (!ReadColor(r, "fill", &object->fill_color)) return false;
   if (!ReadColor(r, "stroke", &object->stroke_color)) return false;
 
@@ -174,6 +176,20 @@ bool ReadObject(const json& value, const std::string& path, int depth, std::uniq
     double width = object->graph_state.line_width;
     if (!r.Number("lineWidth", 0, kMostCoordinate, &width, false)) return false;
     object->graph_state.line_width = static_cast<float>(width);
+    double miter_limit = object->graph_state.miter_limit;
+    if (!r.Number("miterLimit", 0, kMostCoordinate, &miter_limit, false)) return false;
+    object->graph_state.miter_limit = static_cast<float>(miter_limit);
+    if (r.Has("dash")) {
+      const json& dashes = r.At("dash");
+      constexpr size_t kMostDashes = 1024;
+      if (!dashes.is_array() || dashes.size() > kMostDashes) return r.Fail("dash", "must be a list of dash lengths");
+      for (const json& dash : dashes) {
+        if (!dash.is_number() || !(dash.get<double>() >= 0) || dash.get<double>() > kMostCoordinate) {
+          return r.Fail("dash", "must hold lengths from 0 to " + std::to_string(static_cast<int64_t>(kMostCoordinate)));
+        }
+        object->graph_state.dashes.push_back(static_cast<float>(dash.get<double>()));
+      }
+    }
     path_data.fill = object->fill_color.has_value();
     // A path is stroked unless "stroke" is null; without a colour, in black.
     path_data.stroke = !(value.contains("stroke") && value.at("stroke").is_null());

@@ -44,6 +44,8 @@ TEST(DocumentJsonTest, MalformedDocumentsAreRefusedNamingTheField) {
        "pages[0].objects[0].matrix: must be a list of 6 numbers"},
       {R"({"pages": [{"width": 10, "height": 10, "objects": [{"type": "form", "objects": [{"type": "form"}]}]}]})",
        "pages[0].objects[0].objects[0].objects: missing"},
+      {R"({"pages": [{"width": 10, "height": 10, "objects": [{"type": "path", "path": "M 1 1", "dash": [1, -2]}]}]})",
+       "pages[0].objects[0].dash: must hold lengths from 0"},
       {R"({"readOnly": 1, "pages": []})", "readOnly: must be true or false"},
       {R"({"permissions": -1, "pages": []})", "permissions: must lie between 0 and 4294967295"},
       {R"({"view": {"zoom": 0}, "pages": []})", "view.zoom: must lie between"},
@@ -99,7 +101,8 @@ TEST(DocumentJsonTest, ADocumentReadsBackAsItWasWritten) {
         {"type": "text", "text": "Grüße", "size": 9.5, "matrix": [1, 0, 0, 1, 72, 700], "fill": [0, 0, 1]},
         {"type": "path", "path": "M 0 0 L 10 0 C 10 5 5 10 0 10 Z M 20 20 L 30 30", "lineWidth": 0.5,
          "stroke": [0.1, 0.2, 0.3, 0.4], "fill": [0.5], "opacity": 0.25},
-        {"type": "path", "path": "M 0 0 L 1 1", "stroke": null},
+        {"type": "path", "path": "M 0 0 L 1 1", "stroke": null, "dash": [3, 1.5], "miterLimit": 4,
+         "strokeOpacity": 0.5},
         {"type": "image", "width": 3, "height": 2, "matrix": [30, 0, 0, 20, 5, 5]},
         {"type": "shading", "box": [0, 0, 100, 50]},
         {"type": "form", "matrix": [1, 0, 0, 1, 50, 50], "objects": [{"type": "text", "text": "in"}]}
@@ -121,6 +124,8 @@ TEST(DocumentJsonTest, ADocumentReadsBackAsItWasWritten) {
   EXPECT_EQ(written["pages"][0]["objects"][1]["path"], "M 0 0 L 10 0 C 10 5 5 10 0 10 Z M 20 20 L 30 30");
   EXPECT_EQ(written["pages"][0]["objects"][0]["bbox"], json::parse("[72, 698.1, 95.75, 707.6]"));
   EXPECT_EQ(written["pages"][0]["objects"][2]["stroke"], nullptr);
+  EXPECT_EQ(written["pages"][0]["objects"][2]["dash"], json::parse("[3, 1.5]"));
+  EXPECT_EQ(written["pages"][0]["objects"][2]["strokeOpacity"], 0.5);
 
   Host again;
   Document* reread = nullptr;
