@@ -25,7 +25,6 @@ inline constexpr char kPathSelectionHandlerName[] = "Pagewright_SelectPathTool";
 // Shape kinds: 0 line, 1 rectangle, 2 round rectangle, 3 ellipse,
 // 4 polyline, 5 polygon, 6 Bezier curve, 7 closed curve, 8 free curve;
 // 9 none chosen yet.
-inline constexpr int32_t kShapeKindCount = 9;
 inline constexpr int32_t kNoShape = 9;
 
 // What a hit test of the edited path yields.
