@@ -178,19 +178,12 @@ ColorValue ColorValueFromRGB(COLORREF color) {
   return value;
 }
 
-void ColorValueFromPacked(ColorValue* value, int32_t model, uint32_t packed) {
+void ColorValueFromPacked(ColorValue& value, int32_t model, uint32_t packed) {
   auto byte = [packed](int index) { return static_cast<float>(packed >> (8 * index) & 0xFF) / 255.0f; };
   switch (model) {
-    case kColorModelCmyk:
-      *value = ColorValue{kColorModelCmyk, byte(0), byte(1), byte(2), byte(3)};
-      break;
-    case kColorModelGray:
-      value->model = kColorModelGray;
-      value->c0 = byte(0);
-      break;
-    default:
-      *value = ColorValue{kColorModelRgb, byte(0), byte(1), byte(2), 0};
-      break;
+    case kColorModelCmyk: SetColorValue(value, kColorModelCmyk, byte(0), byte(1), byte(2), byte(3)); break;
+    case kColorModelGray: SetColorValue(value, kColorModelGray, byte(0), value.c1, value.c2, value.c3); break;
+    default: SetColorValue(value, kColorModelRgb, byte(0), byte(1), byte(2), 0); break;
   }
 }
 

@@ -61,10 +61,10 @@ void CmykToRgb(uint8_t c, uint8_t m, uint8_t y, uint8_t k, uint8_t& r, uint8_t& 
 
 ColorValue ColorValueFromRGB(COLORREF color);
 
-// A packed colour of the preferences into `value`: model 1 takes bytes 0 to
-// 3 as cyan, magenta, yellow and black; model 2 byte 0 as the gray level
+// A packed colour of the preferences into the value: model 1 takes bytes 0
+// to 3 as cyan, magenta, yellow and black; model 2 byte 0 as the gray level
 // (the other components stay as they were); any other model becomes RGB
 // from bytes 0 to 2 (red in the low byte). Each byte is divided by 255.
-void ColorValueFromPacked(ColorValue* value, int32_t model, uint32_t packed);
+void ColorValueFromPacked(ColorValue& value, int32_t model, uint32_t packed);
 
 }  // namespace pagewright

@@ -199,5 +199,31 @@ TEST(ColorValueTest, AgreesWithTheCodecConversion) {
   }
 }
 
+TEST(ColorValueTest, FromPackedByModel) {
+  struct Case {
+    int32_t model;
+    uint32_t packed;
+    ColorValue expected;
+  } cases[] = {
+      // Any model but CMYK and gray reads RGB, red in the low byte.
+      {7, 0x00FF0000u, {kColorModelRgb, 0, 0, 1, 0}},
+      {0, 0xFF0000FFu, {kColorModelRgb, 1, 0, 0, 0}},
+      {99, 0x0000FF00u, {kColorModelRgb, 0, 1, 0, 0}},
+      {kColorModelCmyk, 0xFF00FF33u, {kColorModelCmyk, 0.2f, 1, 0, 1}},
+      // Gray takes the low byte and leaves the other components.
+      {kColorModelGray, 0x123456FFu, {kColorModelGray, 1, 0.5f, 0.25f, 0.75f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.model << " " << std::hex << c.packed);
+    ColorValue value{kColorModelRgb, 0.3f, 0.5f, 0.25f, 0.75f};
+    ColorValueFromPacked(value, c.model, c.packed);
+    EXPECT_EQ(value.model, c.expected.model);
+    EXPECT_FLOAT_EQ(value.c0, c.expected.c0);
+    EXPECT_FLOAT_EQ(value.c1, c.expected.c1);
+    EXPECT_FLOAT_EQ(value.c2, c.expected.c2);
+    EXPECT_FLOAT_EQ(value.c3, c.expected.c3);
+  }
+}
+
 }  // namespace
 }  // namespace pagewright

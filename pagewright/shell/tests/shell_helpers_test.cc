@@ -1,5 +1,5 @@
-// Small helpers of the shell that the modules share: packed colours, the
-// preference-list test and the tidying of popup menus.
+// Small helpers of the shell that the modules share: the preference-list
+// test and the tidying of popup menus.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 
 #include "hostsim/host.h"
 #include "hostsim/tests/test_plugin.h"
-#include "pagewright/shell/color_value.h"
 #include "pagewright/shell/menu_cleanup.h"
 #include "pagewright/shell/profile_list.h"
 
@@ -16,32 +15,6 @@ namespace pagewright {
 namespace {
 
 using ::testing::IsEmpty;
-
-TEST(ColorValueTest, PackedColoursByModel) {
-  struct Case {
-    int32_t model;
-    uint32_t packed;
-    ColorValue expected;
-  } cases[] = {
-      // Any model but CMYK and gray reads RGB, red in the low byte.
-      {7, 0x00FF0000u, {kColorModelRgb, 0, 0, 1, 0}},
-      {0, 0xFF0000FFu, {kColorModelRgb, 1, 0, 0, 0}},
-      {99, 0x0000FF00u, {kColorModelRgb, 0, 1, 0, 0}},
-      {kColorModelCmyk, 0xFF00FF33u, {kColorModelCmyk, 0.2f, 1, 0, 1}},
-      // Gray takes the low byte and leaves the other components.
-      {kColorModelGray, 0x123456FFu, {kColorModelGray, 1, 0.5f, 0.25f, 0.75f}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.model << " " << std::hex << c.packed);
-    ColorValue value{kColorModelRgb, 0.3f, 0.5f, 0.25f, 0.75f};
-    ColorValueFromPacked(&value, c.model, c.packed);
-    EXPECT_EQ(value.model, c.expected.model);
-    EXPECT_FLOAT_EQ(value.c0, c.expected.c0);
-    EXPECT_FLOAT_EQ(value.c1, c.expected.c1);
-    EXPECT_FLOAT_EQ(value.c2, c.expected.c2);
-    EXPECT_FLOAT_EQ(value.c3, c.expected.c3);
-  }
-}
 
 class ProfileListTest : public ::testing::Test {
  protected:
