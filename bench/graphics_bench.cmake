@@ -1,0 +1,4 @@
+# The conversion entries run pixman's blits of the same pixels beside ours.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
+target_link_libraries(${bench_target} PRIVATE PkgConfig::PIXMAN)
