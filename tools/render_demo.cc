@@ -1,0 +1,215 @@
+// Demonstrates the graphics engine: writes PNG pictures of what it does into
+// the folder given.
+//   blend-modes.png  a colour ramp blended over a backdrop in each of the
+//                    sixteen blend modes, one tile each, in type order
+//   conversions.png  one picture converted through 1-bit, 8-bit palette,
+//                    grey, ARGB and CMYK formats and back to RGB
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codec/icc_module.h"
+#include "codec/module_set.h"
+#include "graphics/blend.h"
+#include "graphics/convert.h"
+#include "graphics/dib.h"
+#include "graphics/graphics_module.h"
+
+namespace {
+
+using Bitmap = std::unique_ptr<CZV_DIBitmap, ZV_BitmapDeleter>;
+
+constexpr const char* kPressProfile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+
+// Writes a ZV_FMT_RGB24 bitmap (B, G, R) as an 8-bit RGB PNG.
+bool WritePng(const std::string& path, const CZV_DIBSource& bitmap) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  bool ok = png && info;
+  if (ok && setjmp(png_jmpbuf(png))) ok = false;
+  if (ok) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, bitmap.GetWidth(), bitmap.GetHeight(), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y) png_write_row(png, const_cast<uint8_t*>(bitmap.GetScanline(y)));
+    png_write_end(png, info);
+  }
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0 && ok;
+}
+
+Bitmap NewBitmap(int32_t width, int32_t height, int32_t format) {
+  Bitmap bitmap(new CZV_DIBitmap);
+  if (!bitmap || !bitmap->Create(width, height, format)) return nullptr;
+  return bitmap;
+}
+
+// A hue ramp from left to right, fading to grey toward the bottom.
+void HueRamp(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t bgr[3]) {
+  const double h = 6.0 * x / width;
+  const double s = 1.0 - 0.8 * y / height;
+  const double c[3] = {std::fabs(h - 3) - 1, 2 - std::fabs(h - 2), 2 - std::fabs(h - 4)};
+  for (int i = 0; i < 3; ++i) {
+    const double v = c[i] < 0 ? 0 : c[i] > 1 ? 1 : c[i];
+    const double grey = 0.5;
+    bgr[2 - i] = static_cast<uint8_t>(255 * (grey + (v - grey) * s) + 0.5);
+  }
+}
+
+// Backdrop: a photo-like scene of vertical bands under a diagonal light.
+void Backdrop(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t bgr[3]) {
+  const int band = x * 4 / width;
+  static const uint8_t colours[4][3] = {{40, 90, 200}, {60, 180, 90}, {200, 120, 40}, {150, 150, 150}};
+  const double light = 0.25 + 0.75 * (1.0 - static_cast<double>(y) / height);
+  for (int i = 0; i < 3; ++i) bgr[i] = static_cast<uint8_t>(colours[band][i] * light + 40 * (1 - light));
+}
+
+bool BlendModes(const std::string& path) {
+  static const int kTypes[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 21, 22, 23, 24};
+  const int32_t tile_width = 192, tile_height = 128, gap = 8;
+  const int32_t width = 4 * tile_width + 5 * gap, height = 4 * tile_height + 5 * gap;
+  Bitmap picture = NewBitmap(width, height, ZV_FMT_RGB24);
+  if (!picture) return false;
+  picture->Clear(0xFFFFFFFF);
+  for (int t = 0; t < 16; ++t) {
+    const int32_t left = gap + (t % 4) * (tile_width + gap);
+    const int32_t top = gap + (t / 4) * (tile_height + gap);
+    for (int32_t y = 0; y < tile_height; ++y) {
+      uint8_t* row = picture->GetWritableScanline(top + y) + 3 * left;
+      for (int32_t x = 0; x < tile_width; ++x, row += 3) {
+        uint8_t source[3], backdrop[3];
+        HueRamp(x, y, tile_width, tile_height, source);
+        Backdrop(x, y, tile_width, tile_height, backdrop);
+        if (kTypes[t] > ZV_BLEND_NONSEPARABLE) {
+          int32_t result[3];
+          ZV_BlendNonSeparable(kTypes[t], source, backdrop, result);
+          for (int i = 0; i < 3; ++i) row[i] = static_cast<uint8_t>(result[i]);
+        } else {
+          for (int i = 0; i < 3; ++i) row[i] = static_cast<uint8_t>(ZV_BlendChannel(kTypes[t], backdrop[i], source[i]));
+        }
+      }
+    }
+  }
+  std::printf("blend-modes.png: tiles left to right, top to bottom: Normal, Multiply, Screen, Overlay, Darken,\n"
+              "  Lighten, ColorDodge, ColorBurn, HardLight, SoftLight, Difference, Exclusion, Hue, Saturation,\n"
+              "  Color, Luminosity\n");
+  return WritePng(path, *picture);
+}
+
+// The test picture: the hue ramp with a soft disc and a grey wedge.
+Bitmap TestPicture(int32_t width, int32_t height) {
+  Bitmap picture = NewBitmap(width, height, ZV_FMT_RGB24);
+  if (!picture) return nullptr;
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = picture->GetWritableScanline(y);
+    for (int32_t x = 0; x < width; ++x, row += 3) {
+      HueRamp(x, y, width, height, row);
+      const double dx = x - width * 0.65, dy = y - height * 0.45;
+      const double d = std::sqrt(dx * dx + dy * dy) / (height * 0.3);
+      if (d < 1) {
+        for (int i = 0; i < 3; ++i) row[i] = static_cast<uint8_t>(row[i] * d + 250 * (1 - d));
+      }
+      if (y > height * 3 / 4) std::memset(row, x * 255 / width, 3);
+    }
+  }
+  return picture;
+}
+
+// One panel: the picture in a format and back in ZV_FMT_RGB24.
+struct Panel {
+  const char* name;
+  Bitmap rgb;
+};
+
+bool Conversions(const std::string& path, IccTransform* to_cmyk) {
+  const int32_t size_x = 240, size_y = 180, gap = 8;
+  Bitmap original = TestPicture(size_x, size_y);
+  if (!original) return false;
+  std::vector<Panel> panels;
+  panels.push_back({"RGB24 (original)", Bitmap(original->Clone())});
+  // 1 bit: the grey conversion thresholded by an ordered dither, then the
+  // engine turns the bits back into RGB.
+  Bitmap grey(original->CloneConvert(ZV_FMT_MASK8));
+  Bitmap bits = NewBitmap(size_x, size_y, ZV_FMT_RGB1);
+  if (!grey || !bits) return false;
+  static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  for (int32_t y = 0; y < size_y; ++y)
+    for (int32_t x = 0; x < size_x; ++x)
+      if (grey->GetScanline(y)[x] * 16 / 256 > kBayer[y % 4][x % 4])
+        bits->GetWritableScanline(y)[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  panels.push_back({"RGB1 (dithered grey)", Bitmap(bits->CloneConvert(ZV_FMT_RGB24))});
+  Bitmap indexed(original->CloneConvert(ZV_FMT_RGB8));
+  panels.push_back({"RGB8 (256-colour palette)", Bitmap(indexed ? indexed->CloneConvert(ZV_FMT_RGB24) : nullptr)});
+  panels.push_back({"MASK8 (grey)", Bitmap(grey->CloneConvert(ZV_FMT_RGB24))});
+  Bitmap argb(original->CloneConvert(ZV_FMT_ARGB32));
+  panels.push_back({"ARGB32", Bitmap(argb ? argb->CloneConvert(ZV_FMT_RGB24) : nullptr)});
+  if (to_cmyk) {
+    // RGB to CMYK needs a transform; back through the built-in conversion.
+    Bitmap cmyk(original->CloneConvert(ZV_FMT_CMYK32, nullptr, to_cmyk));
+    panels.push_back({"CMYK32 (press profile, back by the built-in grid)",
+                      Bitmap(cmyk ? cmyk->CloneConvert(ZV_FMT_RGB24) : nullptr)});
+  }
+  const int32_t columns = 3;
+  const int32_t rows = (static_cast<int32_t>(panels.size()) + columns - 1) / columns;
+  Bitmap sheet = NewBitmap(columns * size_x + (columns + 1) * gap, rows * size_y + (rows + 1) * gap, ZV_FMT_RGB24);
+  if (!sheet) return false;
+  sheet->Clear(0xFFFFFFFF);
+  std::printf("conversions.png: panels left to right, top to bottom:\n");
+  for (size_t i = 0; i < panels.size(); ++i) {
+    if (!panels[i].rgb) {
+      std::fprintf(stderr, "render_demo: the %s conversion failed\n", panels[i].name);
+      return false;
+    }
+    const int32_t left = gap + static_cast<int32_t>(i % columns) * (size_x + gap);
+    const int32_t top = gap + static_cast<int32_t>(i / columns) * (size_y + gap);
+    if (!sheet->TransferBitmap(left, top, size_x, size_y, panels[i].rgb.get(), 0, 0)) return false;
+    std::printf("  %s\n", panels[i].name);
+  }
+  return WritePng(path, *sheet);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: render_demo OUTPUT_FOLDER\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  CCodec_ModuleSet* codecs = CCodec_ModuleSet::Create();
+  CZV_GraphicsModule::Create();
+  if (!codecs || !CZV_GraphicsModule::Get()) {
+    std::fprintf(stderr, "render_demo: the library did not start\n");
+    return 1;
+  }
+  CZV_GraphicsModule::Get()->SetCodecModule(codecs);
+  IccTransform* to_cmyk = nullptr;
+  std::vector<uint8_t> press;
+  if (FILE* file = std::fopen(kPressProfile, "rb")) {
+    uint8_t block[65536];
+    for (size_t n; (n = std::fread(block, 1, sizeof(block), file)) > 0;) press.insert(press.end(), block, block + n);
+    std::fclose(file);
+    const IccProfileDescription srgb{kIccFamilySrgb, kIccSourceBuiltIn, 0, nullptr, 0, 0};
+    const IccProfileDescription cmyk{0, kIccSourceBytes, 0, press.data(), static_cast<uint32_t>(press.size()), 0};
+    to_cmyk = codecs->GetIccModule()->CreateTransform(&srgb, &cmyk, nullptr, 0, 0, 0, 0);
+  }
+  if (!to_cmyk) std::printf("no press profile (%s): the CMYK panel is left out\n", kPressProfile);
+  const bool ok = BlendModes(folder + "/blend-modes.png") && Conversions(folder + "/conversions.png", to_cmyk);
+  CZV_GraphicsModule::Destroy();
+  CCodec_ModuleSet::Destroy(codecs);
+  if (!ok) {
+    std::fprintf(stderr, "render_demo: could not write the pictures into %s\n", folder.c_str());
+    return 1;
+  }
+  std::printf("wrote %s/blend-modes.png and %s/conversions.png\n", folder.c_str(), folder.c_str());
+  return 0;
+}
