@@ -45,8 +45,10 @@ bool CZV_DIBitmap::ConvertFormat(int32_t format, IccTransform* transform) {
   // it is installed.
   CZV_DIBitmap* new_mask = nullptr;
   BitmapOwner made_mask;
+  // Every byte is set: the unused byte of ZV_FMT_RGB32 and the row padding
+  // are zero rather than what the heap held.
+  std::memset(buffer.get(), format == ZV_FMT_ARGB32 ? 0xFF : 0x00, size);
   if (format == ZV_FMT_ARGB32) {
-    std::memset(buffer.get(), 0xFF, size);
     if (alpha_mask_) {
       for (int32_t row = 0; row < height_; ++row) {
         const uint8_t* m = alpha_mask_->GetScanline(row);

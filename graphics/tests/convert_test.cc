@@ -118,7 +118,8 @@ SourceColour ColourAt(const CZV_DIBSource& source, int32_t x, int32_t y) {
     }
     const uint32_t word = source.GetPaletteColour(index);
     colour.kind = source.IsCmyk() ? SourceColour::kCmyk : SourceColour::kRgb;
-    for (int i = 0; i < 4; ++i) colour.v[i] = static_cast<uint8_t>(word >> (source.IsCmyk() ? 24 - 8 * i : 16 - 8 * i));
+    const int channels = source.IsCmyk() ? 4 : 3;
+    for (int i = 0; i < channels; ++i) colour.v[i] = static_cast<uint8_t>(word >> (8 * (channels - 1 - i)));
     return colour;
   }
   const uint8_t* p = row + x * bpp / 8;

@@ -413,8 +413,9 @@ TEST(DibTest, LoadAndFillChannel) {
 
 TEST(DibTest, BitmapStorerAndExtractor) {
   CZV_BitmapStorer storer;
-  const uint32_t palette[2] = {0xFF000000, 0xFF00FF00};
-  ASSERT_TRUE(storer.BeginImage(3, 2, ZV_FMT_RGB8A, palette));
+  std::vector<uint32_t> palette(256, 0xFF000000);  // the stretcher hands 256 entries
+  palette[1] = 0xFF00FF00;
+  ASSERT_TRUE(storer.BeginImage(3, 2, ZV_FMT_RGB8A, palette.data()));
   const uint8_t pixels[4] = {1, 0, 1, 9};
   const uint8_t alpha[4] = {7, 8, 9, 10};
   storer.ComposeScanline(1, pixels, alpha);
