@@ -176,7 +176,7 @@ TEST(FileRegistryTest, ReadsChangesMadeByAnotherStore) {
   ASSERT_TRUE(WriteFileAtomically(path, "not a registry", &error));
   EXPECT_EQ(first->OpenKey(kCurrentUser, u"Software\\A", RegAccess::Read, &key), RegStatus::BadDatabase);
   std::string bytes_now;
-  ReadWholeFile(path, &bytes_now, &error);
+  ReadWholeFile(path, 1000, &bytes_now, &error);
   EXPECT_EQ(bytes_now, "not a registry");
   std::system(("rm -rf " + folder).c_str());
 }

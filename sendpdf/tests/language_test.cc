@@ -7,6 +7,7 @@
 
 #include "core/rc4.h"
 #include "platform/registry_tree.h"
+#include "platform/tests/finishes_alone.h"
 #include "sendpdf/language.h"
 #include "sendpdf/resources.h"
 #include "sendpdf/tests/server_fixture.h"
@@ -155,6 +156,29 @@ TEST_F(LanguageTest, AFileThatCannotBeReadGivesTheFallbackTexts) {
     PutLanguageFile(TheInstallation().install, "en_us/lang_en_us.xml", c.file);
     EXPECT_EQ(MenuTexts(), c.texts);
   }
+}
+
+// What the editor's folder holds in place of a language file is read only
+// when it is a file of a sensible size: a pipe would block the shell's menu,
+// a huge file take its memory.
+TEST_F(LanguageTest, APipeOrAHugeFileGivesTheFallbackTexts) {
+  WriteRegistry(InstallPathValue(TheInstallation().install));
+  const std::string path = TheInstallation().install + "/lang/en_us/lang_en_us.xml";
+  const std::vector<std::u16string> fallback = {kFallbackConvert, kFallbackCombine};
+  ::unlink(path.c_str());
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  std::vector<std::u16string> texts;
+  EXPECT_TRUE(platform::FinishesAlone(path, [&] { texts = MenuTexts(); }));
+  EXPECT_EQ(texts, fallback);
+  ::unlink(path.c_str());
+
+  // A well-formed file, past the size a language file may have by its blanks.
+  const std::string document = kEnglish + std::string((16 << 20) + 1 - kEnglish.size(), ' ');
+  PutLanguageFile(TheInstallation().install, "en_us/lang_en_us.xml", ArcfourByProject(document, kDefaultKey));
+  EXPECT_EQ(MenuTexts(), fallback);
+  PutLanguageFile(TheInstallation().install, "en_us/lang_en_us.xml",
+                  ArcfourByProject(document.substr(0, document.size() - 1), kDefaultKey));
+  EXPECT_EQ(MenuTexts(), (std::vector<std::u16string>{u"Convert (English file)", u"Combine (English file)"}));
 }
 
 TEST_F(LanguageTest, TheKeyIsASettingWithTheBuiltInDefault) {
