@@ -307,10 +307,23 @@ TEST_F(LanguagePartsTest, InstallPathAndLanguageIds) {
     const CZV_String16 path = ZV_GetInstallPath();
     EXPECT_EQ(std::u16string(path.c_str()), c.path);
   }
-  // With the value empty, no language file is opened.
-  SetText(platform::kLocalMachine, kZVC_InstallKey, u"InstallPath", platform::RegType::Sz, platform::RegStringBytes(u""));
+  // With the value empty, no language file is opened: not the one a stranger
+  // planted where a path without the folder would lead, from the current
+  // folder or from the drive's root (here both a folder of the test's own).
+  const std::string root = TheInstallation().base + "/root";
+  PutLanguageFile(root, "en_us/lang_en_us.xml", ArcfourByProject(kEnglish, kDefaultKey));
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(root.c_str()), 0);
+  ::setenv("ZV_DRIVE_ROOT", root.c_str(), 1);
   CZVC_Language language;
+  SetText(platform::kLocalMachine, kZVC_InstallKey, u"InstallPath", platform::RegType::Sz,
+          platform::RegStringBytes(platform::Utf16FromUtf8(root)));
+  EXPECT_TRUE(language.Load());  // the planted file itself reads
+  SetText(platform::kLocalMachine, kZVC_InstallKey, u"InstallPath", platform::RegType::Sz, platform::RegStringBytes(u""));
   EXPECT_FALSE(language.Load());
+  ::unsetenv("ZV_DRIVE_ROOT");
+  ASSERT_EQ(chdir(previous), 0);
 
   EXPECT_EQ(std::u16string(ZVC_LanguageFileName(49001)), u"en_us\\lang_en_us.xml");
   EXPECT_EQ(std::u16string(ZVC_LanguageFileName(49002)), u"ar_ae\\lang_ar_ae.xml");
