@@ -73,6 +73,24 @@ function(zv_windows_image target)
   target_sources(${target} PRIVATE "${rc}")
 endfunction()
 
+# zv_windows_test_program(target [WIN32] SOURCES file... [LIBS lib...] DESCRIPTION text)
+# A program of the Windows stage itself (a harness, a stand-in, a probe):
+# wide-character entry (wmain or wWinMain), includes from the repository
+# root, and a version resource like the deliverables'.
+function(zv_windows_test_program target)
+  cmake_parse_arguments(ARG "WIN32" "DESCRIPTION" "SOURCES;LIBS" ${ARGN})
+  if(ARG_WIN32)
+    add_executable(${target} WIN32 ${ARG_SOURCES})
+  else()
+    add_executable(${target} ${ARG_SOURCES})
+  endif()
+  target_compile_options(${target} PRIVATE ${ZV_WARNINGS} -municode)
+  target_link_options(${target} PRIVATE -municode)
+  target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  zv_windows_image(${target} PRODUCT "Zelvo tests" DESCRIPTION "${ARG_DESCRIPTION}")
+endfunction()
+
 # zv_windows_image_test(target [EXPORTS name...])
 # Checks the built image: PE32+ for x86-64 of its kind, subsystem version
 # 5.02, imports from Windows system DLLs only, a version resource naming the

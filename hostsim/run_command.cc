@@ -16,9 +16,12 @@ using json = nlohmann::ordered_json;
 
 size_t Words(size_t bytes) { return bytes / sizeof(void*); }
 
+// Documents and scripts are JSON text; one past this is refused, not read.
+constexpr uint64_t kMaxInputFileBytes = 256u << 20;
+
 bool ReadFile(const std::string& path, const char* what, std::string* text, std::ostream& err) {
   std::string error;
-  switch (platform::ReadWholeFile(path, text, &error)) {
+  switch (platform::ReadWholeFile(path, kMaxInputFileBytes, text, &error)) {
     case platform::ReadResult::Ok: return true;
     case platform::ReadResult::Missing: err << "hostsim: " << what << " " << path << " does not exist\n"; return false;
     case platform::ReadResult::Failed:

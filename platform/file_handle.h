@@ -1,6 +1,7 @@
 // One open file with a current position: the file layer under the core's
 // file streams. Positions and sizes are 64-bit here; the core narrows them.
-// Sharing follows Windows' read-and-write share mode: nothing locks the file.
+// Sharing follows Windows' share modes where the system has them; elsewhere
+// nothing locks the file.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,10 @@ enum class FileOpenMode {
   CreateAlways,  // the same, emptied when it exists
 };
 
+// Who else may open the file while it is open: others may read and write it
+// (Windows' read-and-write share mode), or nobody (share mode 0).
+enum class FileShare { ReadWrite, None };
+
 class FileHandle {
  public:
   FileHandle() = default;
@@ -23,13 +28,13 @@ class FileHandle {
   FileHandle& operator=(const FileHandle&) = delete;
 
   // False when a file is already open, the path is empty, holds a zero byte or
-  // names a folder, or the system refuses. The byte path is in the system's
+  // names a folder or a pipe, or the system refuses. The byte path is in the system's
   // narrow encoding (the ANSI code page on Windows, the bytes themselves
   // elsewhere); the wide path is UTF-16 (malformed text is refused). Outside
   // Windows a backslash is taken as a folder separator, so a Windows-style
   // relative path names the same file.
-  bool Open(std::string_view path, FileOpenMode mode);
-  bool OpenWide(std::u16string_view path, FileOpenMode mode);
+  bool Open(std::string_view path, FileOpenMode mode, FileShare share = FileShare::ReadWrite);
+  bool OpenWide(std::u16string_view path, FileOpenMode mode, FileShare share = FileShare::ReadWrite);
   bool IsOpen() const;
   void Close();
 

@@ -30,19 +30,22 @@ constexpr size_t kMaxTransfer = 0x40000000;
 
 }  // namespace
 
-bool FileHandle::Open(std::string_view path, FileOpenMode mode) {
+bool FileHandle::Open(std::string_view path, FileOpenMode mode, FileShare) {
   if (fd_ >= 0 || path.empty() || path.find('\0') != std::string_view::npos) return false;
   const std::string native = NativePath(path);
-  // A folder opens for reading here but never on Windows; O_TRUNC would
-  // empty the file before it could be checked, so truncate afterwards.
+  // A folder or a pipe opens here but never as a file on Windows; O_TRUNC
+  // would empty the file before it could be checked, so truncate afterwards.
+  // Opened without blocking, as a pipe would wait for its other end.
   const int flags = OpenFlags(mode);
   int fd;
   do {
-    fd = ::open(native.c_str(), (flags & ~O_TRUNC) | O_CLOEXEC, 0666);
+    fd = ::open(native.c_str(), (flags & ~O_TRUNC) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || ((flags & O_TRUNC) && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+      ((flags & O_TRUNC) && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
     ::close(fd);
     return false;
   }
@@ -50,10 +53,10 @@ bool FileHandle::Open(std::string_view path, FileOpenMode mode) {
   return true;
 }
 
-bool FileHandle::OpenWide(std::u16string_view path, FileOpenMode mode) {
+bool FileHandle::OpenWide(std::u16string_view path, FileOpenMode mode, FileShare share) {
   std::string bytes;
   if (fd_ >= 0 || !Utf16ToUtf8(path, &bytes)) return false;
-  return Open(bytes, mode);
+  return Open(bytes, mode, share);
 }
 
 bool FileHandle::IsOpen() const { return fd_ >= 0; }

@@ -9,14 +9,13 @@ namespace platform {
 namespace {
 
 // Read only: GENERIC_READ with OPEN_EXISTING; otherwise reading and writing
-// with OPEN_ALWAYS, or CREATE_ALWAYS to empty an existing file. Both share
-// reading and writing.
-HANDLE CreateWith(const std::u16string* wide, const std::string* bytes, FileOpenMode mode) {
+// with OPEN_ALWAYS, or CREATE_ALWAYS to empty an existing file.
+HANDLE CreateWith(const std::u16string* wide, const std::string* bytes, FileOpenMode mode, FileShare sharing) {
   const DWORD access = mode == FileOpenMode::ReadOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const DWORD disposition = mode == FileOpenMode::ReadOnly       ? OPEN_EXISTING
                             : mode == FileOpenMode::CreateAlways ? CREATE_ALWAYS
                                                                  : OPEN_ALWAYS;
-  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  const DWORD share = sharing == FileShare::None ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
   return wide ? CreateFileW(WideZ(*wide), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr)
               : CreateFileA(bytes->c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
@@ -25,19 +24,19 @@ constexpr size_t kMaxTransfer = 0x40000000;
 
 }  // namespace
 
-bool FileHandle::Open(std::string_view path, FileOpenMode mode) {
+bool FileHandle::Open(std::string_view path, FileOpenMode mode, FileShare share) {
   if (handle_ || path.empty() || path.find('\0') != std::string_view::npos) return false;
   const std::string bytes(path);
-  HANDLE h = CreateWith(nullptr, &bytes, mode);
+  HANDLE h = CreateWith(nullptr, &bytes, mode, share);
   if (h == INVALID_HANDLE_VALUE) return false;
   handle_ = h;
   return true;
 }
 
-bool FileHandle::OpenWide(std::u16string_view path, FileOpenMode mode) {
+bool FileHandle::OpenWide(std::u16string_view path, FileOpenMode mode, FileShare share) {
   if (handle_ || path.empty() || path.find(u'\0') != std::u16string_view::npos) return false;
   const std::u16string wide(path);
-  HANDLE h = CreateWith(&wide, nullptr, mode);
+  HANDLE h = CreateWith(&wide, nullptr, mode, share);
   if (h == INVALID_HANDLE_VALUE) return false;
   handle_ = h;
   return true;

@@ -9,12 +9,41 @@ namespace platform {
 
 enum class ReadResult { Ok, Missing, Failed };
 
-ReadResult ReadWholeFile(const std::string& path, std::string* bytes, std::string* error);
+// Reads a regular file of at most max_bytes bytes. Anything else fails with
+// *error set, without blocking or reading on: a folder, a device, a pipe, a
+// file past the limit (each caller states the most it expects).
+ReadResult ReadWholeFile(const std::string& path, uint64_t max_bytes, std::string* bytes, std::string* error);
 
 // Writes the bytes to a temporary file in the same folder (created if needed),
 // syncs it and renames it over the path: a reader sees the old file or the new
-// one, never a mix. An existing file keeps its permission bits.
+// one, never a mix. An existing file keeps its permission bits; a symbolic
+// link stays, and the file it leads to is the one replaced. A file that
+// MayReplaceFile refuses is left as it is, and the write fails.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
+
+// False for an existing file that this process may not write: one without
+// write permission (read-only, whoever the process runs as) or that the
+// system refuses to open for writing. True for a missing file.
+bool MayReplaceFile(const std::string& path);
+
+// An advisory lock that processes sharing a file hold across each
+// read-modify-write of it: an exclusive lock on its lock file, the file's
+// path (after symbolic links) with ".lock" appended, created when missing.
+class FileLock {
+ public:
+  FileLock() = default;
+  ~FileLock() { Release(); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Waits until the lock is held. False when the lock file can be neither
+  // created nor opened (a folder this process may not write to).
+  bool Acquire(const std::string& path);
+  void Release();
+
+ private:
+  intptr_t handle_ = -1;
+};
 
 // What shows that a file was replaced or changed: its identity (where the
 // system tells it), size and modification time. A missing file has a stamp

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,29 +36,78 @@ std::string Folder(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// The path that symbolic links at its end lead to (the path itself when it
+// is no link, or missing); a relative link is taken from the link's folder.
+std::string FinalTarget(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<size_t>(n) >= target.size()) return at;
+    std::string next(target.data(), static_cast<size_t>(n));
+    at = next[0] == '/' ? next : Folder(at) + "/" + next;
+  }
+  return at;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
-ReadResult ReadWholeFile(const std::string& path, std::string* bytes, std::string* error) {
+ReadResult ReadWholeFile(const std::string& path, uint64_t max_bytes, std::string* bytes, std::string* error) {
   bytes->clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  // Not blocking: opening a pipe for reading would wait for a writer.
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (file.get() < 0) {
     if (errno == ENOENT) return ReadResult::Missing;
     if (error) *error = Describe("cannot open", path);
     return ReadResult::Failed;
   }
+  struct stat st;
+  if (::fstat(file.get(), &st) != 0) {
+    if (error) *error = Describe("cannot examine", path);
+    return ReadResult::Failed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    if (error) *error = path + " is not a regular file";
+    return ReadResult::Failed;
+  }
+  if (static_cast<uint64_t>(st.st_size) > max_bytes) {
+    if (error) *error = path + " is larger than " + std::to_string(max_bytes) + " bytes";
+    return ReadResult::Failed;
+  }
+  // A file that grows while it is read is refused at the limit too.
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       if (error) *error = Describe("cannot read", path);
-      ::close(fd);
+      bytes->clear();
+      return ReadResult::Failed;
+    }
+    if (static_cast<uint64_t>(n) > max_bytes - bytes->size()) {
+      if (error) *error = path + " is larger than " + std::to_string(max_bytes) + " bytes";
+      bytes->clear();
       return ReadResult::Failed;
     }
     bytes->append(buffer, static_cast<size_t>(n));
   }
-  ::close(fd);
   return ReadResult::Ok;
 }
 
@@ -91,7 +141,20 @@ bool MakeDirectories(const std::string& path, std::string* error) {
   return true;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+bool MayReplaceFile(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
+  // The permission bits first: a process of the superuser passes the access check.
+  return (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
+}
+
+bool WriteFileAtomically(const std::string& target, std::string_view bytes, std::string* error) {
+  const std::string path = FinalTarget(target);
+  if (!MayReplaceFile(path)) {
+    errno = EACCES;
+    if (error) *error = Describe("may not replace", target);
+    return false;
+  }
   const std::string folder = Folder(path);
   if (!MakeDirectories(folder, error)) return false;
   std::string temp_name = path + ".XXXXXX";
@@ -119,6 +182,32 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     ::close(dir);
   }
   return true;
+}
+
+bool FileLock::Acquire(const std::string& path) {
+  Release();
+  const std::string lock_path = FinalTarget(path) + ".lock";
+  if (!MakeDirectories(Folder(lock_path), nullptr)) return false;
+  int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // A lock file made by another account may still be opened for reading.
+  if (fd < 0 && errno == EACCES) fd = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    ::close(fd);
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+void FileLock::Release() {
+  if (handle_ < 0) return;
+  ::close(static_cast<int>(handle_));  // closing the descriptor drops its lock
+  handle_ = -1;
 }
 
 }  // namespace platform

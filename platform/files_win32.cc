@@ -58,7 +58,7 @@ bool WriteAll(HANDLE h, const char* data, size_t size) {
 
 }  // namespace
 
-ReadResult ReadWholeFile(const std::string& path, std::string* bytes, std::string* error) {
+ReadResult ReadWholeFile(const std::string& path, uint64_t max_bytes, std::string* bytes, std::string* error) {
   bytes->clear();
   FileHandle file(CreateFileW(WideZ(Wide(path)), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -68,14 +68,29 @@ ReadResult ReadWholeFile(const std::string& path, std::string* bytes, std::strin
     if (error) *error = Describe("cannot open", path);
     return ReadResult::Failed;
   }
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+    if (error) *error = path + " is not a regular file";
+    return ReadResult::Failed;
+  }
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file.get(), &size) || static_cast<uint64_t>(size.QuadPart) > max_bytes) {
+    if (error) *error = path + " is larger than " + std::to_string(max_bytes) + " bytes";
+    return ReadResult::Failed;
+  }
   char buffer[65536];
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
       if (error) *error = Describe("cannot read", path);
+      bytes->clear();
       return ReadResult::Failed;
     }
     if (got == 0) break;
+    if (got > max_bytes - bytes->size()) {
+      if (error) *error = path + " is larger than " + std::to_string(max_bytes) + " bytes";
+      bytes->clear();
+      return ReadResult::Failed;
+    }
     bytes->append(buffer, got);
   }
   return ReadResult::Ok;
@@ -116,7 +131,20 @@ bool MakeDirectories(const std::string& path, std::string* error) {
   return true;
 }
 
+bool MayReplaceFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(WideZ(Wide(path)));
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+  }
+  return !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
+}
+
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+  if (!MayReplaceFile(path)) {
+    if (error) *error = "may not replace " + path;
+    return false;
+  }
   if (!MakeDirectories(Folder(path), error)) return false;
   // A name of our own beside the target, so the rename stays on one volume.
   const std::string temp = path + "." + std::to_string(GetCurrentProcessId()) + "." +
@@ -136,6 +164,29 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     return false;
   }
   return true;
+}
+
+bool FileLock::Acquire(const std::string& path) {
+  Release();
+  const std::string lock_path = path + ".lock";
+  if (!MakeDirectories(Folder(lock_path), nullptr)) return false;
+  HANDLE file = CreateFileW(WideZ(Wide(lock_path)), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  OVERLAPPED at = {};
+  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+    CloseHandle(file);
+    return false;
+  }
+  handle_ = reinterpret_cast<intptr_t>(file);
+  return true;
+}
+
+void FileLock::Release() {
+  if (handle_ == -1) return;
+  // Closing the handle drops its lock.
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
 }
 
 }  // namespace platform

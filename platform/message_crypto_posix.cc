@@ -59,6 +59,10 @@ struct CryptMessage {
 
 namespace {
 
+// A certificate or key file of the store is a few kilobytes; a bundle of
+// many stays far below this.
+constexpr uint64_t kMaxStoreFileBytes = 4u << 20;
+
 // The DER length octets of a length.
 void AppendLength(std::vector<uint8_t>* out, size_t length) {
   if (length < 0x80) {
@@ -193,7 +197,9 @@ class OpenSslMessageCrypto final : public MessageCrypto {
       struct stat st;
       if (entry->d_name[0] == '.' || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
       std::string bytes;
-      if (ReadWholeFile(path, &bytes, nullptr) == ReadResult::Ok) ReadStoreFile(bytes, &certificates, &keys);
+      if (ReadWholeFile(path, kMaxStoreFileBytes, &bytes, nullptr) == ReadResult::Ok) {
+        ReadStoreFile(bytes, &certificates, &keys);
+      }
     }
     closedir(dir);
     AddEntries(store, &certificates, &keys);

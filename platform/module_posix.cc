@@ -43,7 +43,7 @@ void DeleteModuleBitmap(com::HBITMAP bitmap) { ReleaseBitmap(bitmap); }
 
 bool GetBitmapFormat(com::HBITMAP bitmap, BitmapFormat* format) {
   if (!bitmap) return false;
-  *format = BitmapFormat{bitmap->size().width, bitmap->size().height, 24};
+  *format = BitmapFormat{bitmap->size().width, bitmap->size().height, bitmap->bits_per_pixel()};
   return true;
 }
 

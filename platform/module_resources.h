@@ -44,7 +44,8 @@ struct BitmapFormat {
   int32_t height = 0;
   int32_t bits_per_pixel = 0;
 };
-// Module bitmaps are 24-bit colour images. False for a null bitmap.
+// The bitmap's size and colour depth, as the bitmap holds them. False for a
+// null bitmap.
 bool GetBitmapFormat(com::HBITMAP bitmap, BitmapFormat* format);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/case_fold.h"
 #include "platform/files.h"
 #include "platform/unicode.h"
 
@@ -9,6 +10,9 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
+
+// The most a registry file may hold; a larger one is refused, not read.
+constexpr uint64_t kMaxRegistryFileBytes = 64u << 20;
 
 struct LogicalLine {
   size_t number;  // 1-based, of the first physical line
@@ -60,7 +64,8 @@ int HexValue(char c) {
   return c - 'A' + 10;
 }
 
-// Reads a quoted text at s[0] == '"'; \\ and \" are the only escapes.
+// Reads a quoted text at s[0] == '"'. The escapes are \\, \", and \n and \r
+// for the line breaks a name may hold.
 bool ReadQuoted(std::string_view* s, std::string* out) {
   out->clear();
   size_t i = 1;
@@ -71,8 +76,17 @@ bool ReadQuoted(std::string_view* s, std::string* out) {
       return true;
     }
     if (c == '\\') {
-      if (i + 1 >= s->size() || ((*s)[i + 1] != '\\' && (*s)[i + 1] != '"')) return false;
-      out->push_back((*s)[i + 1]);
+      if (i + 1 >= s->size()) return false;
+      const char escaped = (*s)[i + 1];
+      if (escaped == 'n') {
+        out->push_back('\n');
+      } else if (escaped == 'r') {
+        out->push_back('\r');
+      } else if (escaped == '\\' || escaped == '"') {
+        out->push_back(escaped);
+      } else {
+        return false;
+      }
       i += 2;
       continue;
     }
@@ -152,7 +166,7 @@ RegNode* EnsurePath(RegNode* node, const std::vector<std::u16string>& parts) {
 void DeletePath(RegNode* node, const std::vector<std::u16string>& parts) {
   if (parts.empty()) return;
   for (size_t i = 0; node && i + 1 < parts.size(); ++i) node = node->Child(parts[i]);
-  if (node) node->children.erase(AsciiUpperCopy(parts.back()));
+  if (node) node->children.erase(RegNameKey(parts.back()));
 }
 
 bool ParseValue(std::string_view line, RegNode* key, std::string* why) {
@@ -180,7 +194,7 @@ bool ParseValue(std::string_view line, RegNode* key, std::string* why) {
   value.name = name;
   if (line == "-") {
     for (auto it = key->values.begin(); it != key->values.end(); ++it) {
-      if (EqualsIgnoreAsciiCase(it->name, name)) {
+      if (EqualsIgnoreCase(it->name, name)) {
         key->values.erase(it);
         break;
       }
@@ -273,7 +287,10 @@ bool AppendQuoted(std::u16string_view text, std::string* out) {
   if (!Utf16ToUtf8(text, &utf8)) return false;
   out->push_back('"');
   for (char c : utf8) {
-    if (c == '\r' || c == '\n') return false;
+    if (c == '\r' || c == '\n') {
+      out->append(c == '\r' ? "\\r" : "\\n");
+      continue;
+    }
     if (c == '\\' || c == '"') out->push_back('\\');
     out->push_back(c);
   }
@@ -339,7 +356,9 @@ bool FormatKey(const RegNode& node, const std::string& path, bool is_root, std::
   }
   for (const auto& child : node.children) {
     std::string name;
-    if (!Utf16ToUtf8(child.second->name, &name) || name.find_first_of("\r\n") != std::string::npos) return false;
+    // A key line has no escapes: a line feed would end it; a carriage return
+    // inside it reads back as it is.
+    if (!Utf16ToUtf8(child.second->name, &name) || name.find('\n') != std::string::npos) return false;
     if (!FormatKey(*child.second, path + "\\" + name, false, out)) return false;
   }
   return true;
@@ -348,7 +367,22 @@ bool FormatKey(const RegNode& node, const std::string& path, bool is_root, std::
 }  // namespace
 
 bool ParseRegText(std::string_view text, RegHives* hives, std::string* error) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  // What regedit and "reg export" write: UTF-16LE after a byte-order mark.
+  std::string converted;
+  if (text.substr(0, 2) == "\xFF\xFE") {
+    text.remove_prefix(2);
+    std::u16string units(text.size() / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i) {
+      units[i] = static_cast<char16_t>(static_cast<uint8_t>(text[2 * i]) | static_cast<uint8_t>(text[2 * i + 1]) << 8);
+    }
+    if (text.size() % 2 != 0 || !Utf16ToUtf8(units, &converted)) {
+      *error = "not valid UTF-16 text";
+      return false;
+    }
+    text = converted;
+  } else if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+    text.remove_prefix(3);
+  }
   const std::vector<LogicalLine> lines = SplitLines(text);
   bool seen_header = false;
   RegNode* current = nullptr;
@@ -431,7 +465,7 @@ bool FileRegistry::Load(std::string* error) {
   }
   std::string bytes;
   std::string why;
-  const ReadResult read = ReadWholeFile(path_, &bytes, &why);
+  const ReadResult read = ReadWholeFile(path_, kMaxRegistryFileBytes, &bytes, &why);
   if (read == ReadResult::Failed) {
     *error = why;
     return false;
@@ -441,7 +475,7 @@ bool FileRegistry::Load(std::string* error) {
     *error = path_ + ": " + why;
     return false;
   }
-  hives() = std::move(loaded);
+  ReplaceHives(std::move(loaded));
   stamp_ = before;
   return true;
 }
@@ -454,12 +488,29 @@ RegStatus FileRegistry::Refresh() {
   return Load(&error) ? RegStatus::Ok : RegStatus::BadDatabase;
 }
 
-bool FileRegistry::Commit() {
+RegStatus FileRegistry::BeginChange() {
+  // Without a lock file (a folder this process may not write to) no change
+  // can be written either; the tree is still read afresh.
+  lock_.Acquire(path_);
+  // Read under the lock whatever the stamp says: a file replaced twice within
+  // the clock's resolution can look unchanged.
+  std::string error;
+  if (!Load(&error)) {
+    lock_.Release();
+    return RegStatus::BadDatabase;
+  }
+  return RegStatus::Ok;
+}
+
+void FileRegistry::EndChange() { lock_.Release(); }
+
+RegStatus FileRegistry::Commit() {
+  if (!MayReplaceFile(path_)) return RegStatus::AccessDenied;
   std::string text;
-  if (!FormatRegText(hives(), &text)) return false;
-  if (!WriteFileAtomically(path_, text, nullptr)) return false;
+  if (!FormatRegText(hives(), &text)) return RegStatus::IoFailed;
+  if (!WriteFileAtomically(path_, text, nullptr)) return RegStatus::IoFailed;
   GetFileStamp(path_, &stamp_);
-  return true;
+  return RegStatus::Ok;
 }
 
 }  // namespace platform

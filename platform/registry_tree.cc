@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/case_fold.h"
 #include "platform/unicode.h"
 
 namespace platform {
@@ -35,7 +36,7 @@ RegStatus SplitPath(std::u16string_view path, std::vector<std::u16string>* parts
 std::shared_ptr<RegNode> Walk(std::shared_ptr<RegNode> node, const std::vector<std::u16string>& parts,
                               size_t begin = 0) {
   for (size_t i = begin; node && i < parts.size(); ++i) {
-    auto it = node->children.find(AsciiUpperCopy(parts[i]));
+    auto it = node->children.find(RegNameKey(parts[i]));
     node = it == node->children.end() ? nullptr : it->second;
   }
   return node;
@@ -69,14 +70,16 @@ RegAccess Effective(RegAccess requested, RegAccess policy) {
 
 }  // namespace
 
+std::u16string RegNameKey(std::u16string_view name) { return AsciiUpperCopy(FoldCase(name)); }
+
 RegNode* RegNode::Child(std::u16string_view child_name) const {
-  auto it = children.find(AsciiUpperCopy(child_name));
+  auto it = children.find(RegNameKey(child_name));
   return it == children.end() ? nullptr : it->second.get();
 }
 
 RegValueData* RegNode::FindValue(std::u16string_view value_name) {
   for (auto& v : values) {
-    if (EqualsIgnoreAsciiCase(v.name, value_name)) return &v;
+    if (EqualsIgnoreCase(v.name, value_name)) return &v;
   }
   return nullptr;
 }
@@ -86,7 +89,7 @@ std::shared_ptr<RegNode> RegNode::AddChild(std::u16string child_name) {
   child->hive = hive;
   child->parent = this;
   child->name = std::move(child_name);
-  children[AsciiUpperCopy(child->name)] = child;
+  children[RegNameKey(child->name)] = child;
   return child;
 }
 
@@ -205,19 +208,69 @@ RegKey TreeRegistry::AddHandle(Handle handle) {
 
 RegStatus TreeRegistry::Apply(const std::function<void()>& apply, const std::function<void()>& undo) {
   apply();
-  if (!Commit()) {
-    undo();
-    return RegStatus::IoFailed;
-  }
-  return RegStatus::Ok;
+  const RegStatus committed = Commit();
+  if (committed != RegStatus::Ok) undo();
+  return committed;
 }
 
-RegStatus TreeRegistry::RefreshIfIdle() { return handles_.empty() ? Refresh() : RegStatus::Ok; }
+// Holds the store across one operation that may change it.
+class TreeRegistry::ChangeScope {
+ public:
+  explicit ChangeScope(TreeRegistry* registry) : registry_(registry), status_(registry->BeginChange()) {}
+  ~ChangeScope() {
+    if (status_ == RegStatus::Ok) registry_->EndChange();
+  }
+  ChangeScope(const ChangeScope&) = delete;
+  ChangeScope& operator=(const ChangeScope&) = delete;
+  RegStatus status() const { return status_; }
+
+ private:
+  TreeRegistry* registry_;
+  RegStatus status_;
+};
+
+namespace {
+
+// The names from the hive's root down to the node.
+void PathOf(const RegNode* node, std::vector<std::u16string>* path) {
+  path->clear();
+  for (; node && node->parent; node = node->parent) path->push_back(node->name);
+  std::reverse(path->begin(), path->end());
+}
+
+std::shared_ptr<RegNode> DeletedNode(const RegNode& like) {
+  auto gone = std::make_shared<RegNode>();
+  gone->name = like.name;
+  gone->hive = like.hive;
+  gone->deleted = true;
+  return gone;
+}
+
+}  // namespace
+
+void TreeRegistry::ReplaceHives(RegHives fresh) {
+  // Every handle leaves the old tree before it goes: parents are plain
+  // pointers into it.
+  std::vector<std::u16string> path;
+  for (auto& entry : handles_) {
+    Handle& handle = *entry.second;
+    if (handle.classes_view) {
+      handle.node = ResolveClasses(fresh, handle.classes_path);
+    } else if (handle.node && !handle.node->deleted) {
+      PathOf(handle.node.get(), &path);
+      auto moved = Walk(fresh.roots[static_cast<int>(handle.node->hive)], path);
+      handle.node = moved ? moved : DeletedNode(*handle.node);
+    } else if (handle.node) {
+      handle.node = DeletedNode(*handle.node);
+    }
+  }
+  hives_ = std::move(fresh);
+}
 
 RegStatus TreeRegistry::OpenKey(RegKey parent, std::u16string_view subkey, RegAccess access, RegKey* out) {
   if (!out) return RegStatus::InvalidParameter;
   std::lock_guard<Mutex> lock(mutex_);
-  if (RegStatus refreshed = RefreshIfIdle(); refreshed != RegStatus::Ok) return refreshed;
+  if (RegStatus refreshed = Refresh(); refreshed != RegStatus::Ok) return refreshed;
   Handle from;
   RegStatus status = HandleFor(parent, &from);
   if (status != RegStatus::Ok) return status;
@@ -235,7 +288,8 @@ RegStatus TreeRegistry::CreateKey(RegKey parent, std::u16string_view subkey, Reg
                                   RegDisposition* disposition) {
   if (!out) return RegStatus::InvalidParameter;
   std::lock_guard<Mutex> lock(mutex_);
-  if (RegStatus refreshed = RefreshIfIdle(); refreshed != RegStatus::Ok) return refreshed;
+  ChangeScope change(this);
+  if (change.status() != RegStatus::Ok) return change.status();
   Handle from;
   RegStatus status = HandleFor(parent, &from);
   if (status != RegStatus::Ok) return status;
@@ -249,17 +303,11 @@ RegStatus TreeRegistry::CreateKey(RegKey parent, std::u16string_view subkey, Reg
   std::vector<std::u16string> rest;
   std::vector<std::u16string> classes_path;
   if (from.classes_view) {
+    // An existing key opens where the merged view finds it; a new one is the
+    // machine's, even below a key that only the user's classes hold.
     classes_path = Concat(from.classes_path, parts);
-    size_t k = classes_path.size();
-    std::shared_ptr<RegNode> found;
-    for (;; --k) {
-      found = ResolveClasses(hives_, std::vector<std::u16string>(classes_path.begin(), classes_path.begin() + k));
-      if (found || k == 0) break;
-    }
-    if (found && k > 0 && found->hive == RegHive::CurrentUser) {
-      base = found;
-      rest.assign(classes_path.begin() + k, classes_path.end());
-    } else {
+    base = ResolveClasses(hives_, classes_path);
+    if (!base) {
       base = hives_.roots[static_cast<int>(RegHive::LocalMachine)];
       rest = Concat(MachineClassesPrefix(), classes_path);
     }
@@ -270,7 +318,7 @@ RegStatus TreeRegistry::CreateKey(RegKey parent, std::u16string_view subkey, Reg
   }
   size_t existing = 0;
   while (existing < rest.size()) {
-    auto it = base->children.find(AsciiUpperCopy(rest[existing]));
+    auto it = base->children.find(RegNameKey(rest[existing]));
     if (it == base->children.end()) break;
     base = it->second;
     ++existing;
@@ -299,7 +347,7 @@ RegStatus TreeRegistry::CreateKey(RegKey parent, std::u16string_view subkey, Reg
         }
       },
       [&] {
-        base->children.erase(AsciiUpperCopy(first->name));
+        base->children.erase(RegNameKey(first->name));
         MarkDeleted(first.get(), true);
       });
   if (status != RegStatus::Ok) return status;
@@ -317,7 +365,7 @@ RegStatus TreeRegistry::CloseKey(RegKey key) {
 RegStatus TreeRegistry::QueryValue(RegKey key, std::u16string_view name, RegType* type, void* data,
                                    uint32_t* size) {
   std::lock_guard<Mutex> lock(mutex_);
-  if (RegStatus refreshed = RefreshIfIdle(); refreshed != RegStatus::Ok) return refreshed;
+  if (RegStatus refreshed = Refresh(); refreshed != RegStatus::Ok) return refreshed;
   Handle h;
   RegStatus status = HandleFor(key, &h);
   if (status != RegStatus::Ok) return status;
@@ -347,7 +395,8 @@ RegStatus TreeRegistry::SetValue(RegKey key, std::u16string_view name, RegType t
                                  uint32_t size) {
   if (name.size() > kMaxValueNameUnits || (!data && size)) return RegStatus::InvalidParameter;
   std::lock_guard<Mutex> lock(mutex_);
-  if (RegStatus refreshed = RefreshIfIdle(); refreshed != RegStatus::Ok) return refreshed;
+  ChangeScope change(this);
+  if (change.status() != RegStatus::Ok) return change.status();
   Handle h;
   RegStatus status = HandleFor(key, &h);
   if (status != RegStatus::Ok) return status;
@@ -374,7 +423,8 @@ RegStatus TreeRegistry::SetValue(RegKey key, std::u16string_view name, RegType t
 
 RegStatus TreeRegistry::DeleteValue(RegKey key, std::u16string_view name) {
   std::lock_guard<Mutex> lock(mutex_);
-  if (RegStatus refreshed = RefreshIfIdle(); refreshed != RegStatus::Ok) return refreshed;
+  ChangeScope change(this);
+  if (change.status() != RegStatus::Ok) return change.status();
   Handle h;
   RegStatus status = HandleFor(key, &h);
   if (status != RegStatus::Ok) return status;
@@ -392,7 +442,8 @@ RegStatus TreeRegistry::DeleteValue(RegKey key, std::u16string_view name) {
 
 RegStatus TreeRegistry::DeleteKey(RegKey parent, std::u16string_view subkey) {
   std::lock_guard<Mutex> lock(mutex_);
-  if (RegStatus refreshed = RefreshIfIdle(); refreshed != RegStatus::Ok) return refreshed;
+  ChangeScope change(this);
+  if (change.status() != RegStatus::Ok) return change.status();
   Handle from;
   RegStatus status = HandleFor(parent, &from);
   if (status != RegStatus::Ok) return status;
@@ -405,7 +456,7 @@ RegStatus TreeRegistry::DeleteKey(RegKey parent, std::u16string_view subkey) {
   if (status != RegStatus::Ok) return status;
   if (!node->children.empty()) return RegStatus::AccessDenied;
   RegNode* up = node->parent;
-  const std::u16string folded = AsciiUpperCopy(node->name);
+  const std::u16string folded = RegNameKey(node->name);
   return Apply(
       [&] {
         up->children.erase(folded);
@@ -419,7 +470,8 @@ RegStatus TreeRegistry::DeleteKey(RegKey parent, std::u16string_view subkey) {
 
 RegStatus TreeRegistry::DeleteTree(RegKey parent, std::u16string_view subkey) {
   std::lock_guard<Mutex> lock(mutex_);
-  if (RegStatus refreshed = RefreshIfIdle(); refreshed != RegStatus::Ok) return refreshed;
+  ChangeScope change(this);
+  if (change.status() != RegStatus::Ok) return change.status();
   Handle from;
   RegStatus status = HandleFor(parent, &from);
   if (status != RegStatus::Ok) return status;
@@ -447,7 +499,7 @@ RegStatus TreeRegistry::DeleteTree(RegKey parent, std::u16string_view subkey) {
   }
   if (!node->parent) return RegStatus::AccessDenied;
   RegNode* up = node->parent;
-  const std::u16string folded = AsciiUpperCopy(node->name);
+  const std::u16string folded = RegNameKey(node->name);
   return Apply(
       [&] {
         up->children.erase(folded);
@@ -481,7 +533,7 @@ std::vector<std::u16string> TreeRegistry::ChildNames(const Handle& handle) const
 RegStatus TreeRegistry::EnumKey(RegKey key, uint32_t index, std::u16string* name) {
   if (!name) return RegStatus::InvalidParameter;
   std::lock_guard<Mutex> lock(mutex_);
-  if (RegStatus refreshed = RefreshIfIdle(); refreshed != RegStatus::Ok) return refreshed;
+  if (RegStatus refreshed = Refresh(); refreshed != RegStatus::Ok) return refreshed;
   Handle h;
   RegStatus status = HandleFor(key, &h);
   if (status != RegStatus::Ok) return status;
@@ -496,7 +548,7 @@ RegStatus TreeRegistry::EnumKey(RegKey key, uint32_t index, std::u16string* name
 RegStatus TreeRegistry::EnumValue(RegKey key, uint32_t index, std::u16string* name, RegType* type,
                                   std::vector<uint8_t>* data) {
   std::lock_guard<Mutex> lock(mutex_);
-  if (RegStatus refreshed = RefreshIfIdle(); refreshed != RegStatus::Ok) return refreshed;
+  if (RegStatus refreshed = Refresh(); refreshed != RegStatus::Ok) return refreshed;
   Handle h;
   RegStatus status = HandleFor(key, &h);
   if (status != RegStatus::Ok) return status;

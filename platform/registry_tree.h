@@ -24,12 +24,17 @@ struct RegValueData {
   std::vector<uint8_t> data;
 };
 
+// What a key or value name is found by: the name case-folded (Unicode simple
+// folding), then ASCII letters upper-cased, so that ASCII names enumerate in
+// the order the system lists them.
+std::u16string RegNameKey(std::u16string_view name);
+
 struct RegNode {
   std::u16string name;  // case as created
   RegHive hive = RegHive::LocalMachine;
   RegNode* parent = nullptr;
   bool deleted = false;
-  // Keyed by the ASCII-upper-cased name, which is also the enumeration order.
+  // Keyed by RegNameKey of the name, which is also the enumeration order.
   std::map<std::u16string, std::shared_ptr<RegNode>> children;
   std::vector<RegValueData> values;  // creation order
 
@@ -74,23 +79,29 @@ class TreeRegistry : public Registry {
   size_t OpenHandleCount() const;
 
  protected:
-  // Called with the lock held after each change; false means the change could
-  // not be kept, and it is undone.
-  virtual bool Commit() { return true; }
-  // Called with the lock held before an operation while no handle is open:
-  // a store shared with other processes takes in their changes here. A
-  // failure fails the operation.
+  // A store shared with other processes takes in their changes here, with
+  // the mutex held: Refresh before an operation that only reads, BeginChange
+  // before one that may change the tree (which holds the store for this
+  // process until EndChange). A failure fails the operation.
   virtual RegStatus Refresh() { return RegStatus::Ok; }
-  RegHives& hives() { return hives_; }
+  virtual RegStatus BeginChange() { return RegStatus::Ok; }
+  virtual void EndChange() {}
+  // Called with the store held after each change; a failure is answered and
+  // the change undone.
+  virtual RegStatus Commit() { return RegStatus::Ok; }
+  // Takes hives read anew; each open handle moves to the key of the same path
+  // there, or refers to a deleted key when that path is gone.
+  void ReplaceHives(RegHives fresh);
+  const RegHives& hives() const { return hives_; }
   mutable Mutex mutex_;
 
  private:
   struct Handle;
   struct Resolved;
+  class ChangeScope;
 
   RegStatus HandleFor(RegKey key, Handle* out) const;
   RegStatus Resolve(const Handle& from, std::u16string_view subkey, Resolved* out) const;
-  RegStatus RefreshIfIdle();
   RegStatus CheckPolicy(RegHive hive, RegAccess access) const;
   RegKey AddHandle(Handle handle);
   RegStatus Apply(const std::function<void()>& apply, const std::function<void()>& undo);

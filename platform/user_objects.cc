@@ -80,7 +80,12 @@ IconHandle StockApplicationIcon() {
   return &icon;
 }
 
-Bitmap::Bitmap(Picture picture) : picture_(std::move(picture)) { ++live_bitmaps; }
+Bitmap::Bitmap(Picture picture) : picture_(std::move(picture)), bits_per_pixel_(24) {
+  for (uint32_t pixel : picture_.pixels) {
+    if ((pixel >> 24) != 0xFF) bits_per_pixel_ = 32;
+  }
+  ++live_bitmaps;
+}
 Bitmap::~Bitmap() { --live_bitmaps; }
 
 void ReleaseBitmap(BitmapHandle bitmap) { delete bitmap; }

@@ -69,9 +69,13 @@ class Bitmap {
 
   const Picture& picture() const { return picture_; }
   Size size() const { return Size{picture_.width, picture_.height}; }
+  // The bitmap's colour depth: 24 bits for a picture that is opaque
+  // throughout, 32 (with alpha) for one that is not.
+  int32_t bits_per_pixel() const { return bits_per_pixel_; }
 
  private:
   Picture picture_;
+  int32_t bits_per_pixel_;
 };
 using BitmapHandle = Bitmap*;
 void ReleaseBitmap(BitmapHandle bitmap);

@@ -245,7 +245,8 @@ bool CConvertToPDF::LaunchEditor(UINT offset) {
     bytes.push_back(static_cast<uint8_t>(unit >> 8));
   }
   platform::FileHandle file;
-  const bool written = file.OpenWide(list_path, platform::FileOpenMode::ReadWrite) &&
+  // Nobody else opens the list while it is written.
+  const bool written = file.OpenWide(list_path, platform::FileOpenMode::ReadWrite, platform::FileShare::None) &&
                        file.Write(bytes.data(), bytes.size()) == bytes.size();
   file.Close();
   // An incomplete list would send the editor fewer files, or a cut path.

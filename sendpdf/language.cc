@@ -71,6 +71,9 @@ const LanguageRow kLanguages[] = {
     {49039, u"Spanish_Latin American", u"es_la\\lang_es_la.xml"},
 };
 
+// A language file holds a few hundred texts; a larger one is not read.
+constexpr int32_t kMaxLanguageFileBytes = 16 << 20;
+
 // The default of the language-file key setting.
 constexpr char kDefaultLanguageKey[] = "Quill Cipher Locale Bundles";
 static_assert(sizeof kDefaultLanguageKey - 1 == 27, "the key is 27 bytes, without a terminator");
@@ -227,8 +230,9 @@ bool CZVC_Language::LoadFile(const CZV_String16& path, const CZV_String16& relat
   IZV_FileRead* file = ZV_CreateFileReadW(path.c_str());
   if (!file) return false;
   const int32_t size = file->GetSize();
-  uint8_t* data = size > 0 ? static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(size), 1, ZV_ALLOC_MAY_FAIL))
-                           : nullptr;
+  uint8_t* data = size > 0 && size <= kMaxLanguageFileBytes
+                      ? static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(size), 1, ZV_ALLOC_MAY_FAIL))
+                      : nullptr;
   const bool read = data && file->ReadBlockAt(data, 0, static_cast<size_t>(size));
   file->Release();
   if (!read) {

@@ -76,10 +76,13 @@ class CZVC_Language {
   // built. No file is opened without an installation folder or for an
   // unknown language.
   bool Load();
-  // Reads the whole file, deciphers it unless the relative name holds "mts_",
-  // parses it and keeps the tree; true when a tree was kept.
+  // Reads the whole file (a regular file of at most 16 MiB), deciphers it
+  // unless the relative name holds "mts_", parses it and keeps the tree; true
+  // when a tree was kept.
   bool LoadFile(const CZV_String16& path, const CZV_String16& relative_name);
   bool HasTree() const { return root_ != nullptr; }
+  // The loaded file's root element; null without one.
+  const CXML_Node* root() const { return root_; }
 
   // The common lookup: the entry of the id in the section, or, with a sub-id
   // other than empty or "0", the entry of the sub-id below it. Copies at most

@@ -70,8 +70,17 @@ int BuildMenu(const std::string& module, const std::vector<std::string>& files, 
   std::printf("handler %s %s, threading model %s\n", platform::Utf8FromUtf16(handler->name).c_str(),
               platform::Utf8FromUtf16(platform::com::GuidToText(handler->clsid)).c_str(),
               platform::Utf8FromUtf16(handler->threading_model).c_str());
+  // The selection holds the files the shell can name: a Linux name that is
+  // not UTF-8 has no UTF-16 form that would lead back to the file.
   std::vector<std::u16string> paths;
-  for (const std::string& file : files) paths.push_back(platform::Utf16FromUtf8(AbsolutePath(file)));
+  for (const std::string& file : files) {
+    std::u16string path;
+    if (platform::Utf8ToUtf16(AbsolutePath(file), &path)) {
+      paths.push_back(std::move(path));
+    } else {
+      std::fprintf(stderr, "shellsim: %s is left out of the selection: its name is not UTF-8\n", file.c_str());
+    }
+  }
   DropDataObject* data = DropDataObject::FromPaths(paths);
   if (!data) {
     std::fprintf(stderr, "shellsim: no memory for the file list\n");

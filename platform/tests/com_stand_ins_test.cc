@@ -176,7 +176,7 @@ TEST(FileRegistryTest, ReadsChangesMadeByAnotherStore) {
   ASSERT_TRUE(WriteFileAtomically(path, "not a registry", &error));
   EXPECT_EQ(first->OpenKey(kCurrentUser, u"Software\\A", RegAccess::Read, &key), RegStatus::BadDatabase);
   std::string bytes_now;
-  ReadWholeFile(path, &bytes_now, &error);
+  ReadWholeFile(path, 1000, &bytes_now, &error);
   EXPECT_EQ(bytes_now, "not a registry");
   std::system(("rm -rf " + folder).c_str());
 }
@@ -243,8 +243,9 @@ TEST(MenuTest, InsertByPositionAndReadBack) {
 TEST(ModuleResourcesTest, BitmapHandlesAndPath) {
   static const PaletteEntry palette[] = {{'.', 0xFF000000}, {'r', 0xFFFF0000}};
   static const char* const rows[] = {"r.", ".r"};
-  static const BitmapResource bitmaps[] = {{1, {2, 2, rows, palette, 2}}};
-  static const ResourceModule module = {"test", nullptr, 0, nullptr, 0, bitmaps, 1, nullptr, 0, nullptr, 0};
+  static const char* const clear_rows[] = {"r ", "rr", "rr"};  // ' ' is in no palette: a clear pixel
+  static const BitmapResource bitmaps[] = {{1, {2, 2, rows, palette, 2}}, {2, {2, 3, clear_rows, palette, 2}}};
+  static const ResourceModule module = {"test", nullptr, 0, nullptr, 0, bitmaps, 2, nullptr, 0, nullptr, 0};
 
   const size_t live = LiveBitmapCount();
   HBITMAP bitmap = LoadModuleBitmap(&module, 1);
@@ -258,7 +259,14 @@ TEST(ModuleResourcesTest, BitmapHandlesAndPath) {
   EXPECT_EQ(bitmap->picture().At(1, 1), 0xFFFF0000u);
   DeleteModuleBitmap(bitmap);
   EXPECT_EQ(LiveBitmapCount(), live);
-  EXPECT_EQ(LoadModuleBitmap(&module, 2), nullptr);
+  // The depth is the bitmap's own: one that is not opaque throughout keeps its alpha.
+  bitmap = LoadModuleBitmap(&module, 2);
+  ASSERT_TRUE(GetBitmapFormat(bitmap, &format));
+  EXPECT_EQ(format.width, 2);
+  EXPECT_EQ(format.height, 3);
+  EXPECT_EQ(format.bits_per_pixel, 32);
+  DeleteModuleBitmap(bitmap);
+  EXPECT_EQ(LoadModuleBitmap(&module, 3), nullptr);
   EXPECT_FALSE(GetBitmapFormat(nullptr, &format));
 
   std::u16string path;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +10,8 @@
 #include "platform/files.h"
 #include "platform/registry_file.h"
 #include "platform/registry_tree.h"
+#include "platform/tests/finishes_alone.h"
+#include "platform/unicode.h"
 
 namespace platform {
 namespace {
@@ -175,6 +178,9 @@ TEST(RegistryFile, MalformedFileIsRefusedAndLeftIntact) {
   EXPECT_EQ(Slurp(path), bad);
 }
 
+// A change that cannot be saved is answered and undone, and the file left as
+// it was: names the format cannot hold, and a file without write permission,
+// which is never replaced whoever the process runs as.
 TEST(RegistryFile, AChangeThatCannotBeSavedIsUndone) {
   TempDir dir;
   const std::string path = dir.File("r.reg");
@@ -184,15 +190,209 @@ TEST(RegistryFile, AChangeThatCannotBeSavedIsUndone) {
   RegKey key;
   ASSERT_EQ(reg->CreateKey(kCurrentUser, u"K", RegAccess::AllAccess, &key), RegStatus::Ok);
   const std::string saved = Slurp(path);
-  ASSERT_EQ(::unlink(path.c_str()), 0);
-  ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);  // the rename over it must now fail
+  ASSERT_FALSE(saved.empty());
   const uint32_t one = 1;
-  EXPECT_EQ(reg->SetValue(key, u"v", RegType::Dword, &one, 4), RegStatus::IoFailed);
-  EXPECT_EQ(reg->QueryValue(key, u"v", nullptr, nullptr, nullptr), RegStatus::FileNotFound);
   RegKey child;
-  EXPECT_EQ(reg->CreateKey(key, u"child", RegAccess::AllAccess, &child), RegStatus::IoFailed);
-  EXPECT_EQ(reg->OpenKey(key, u"child", RegAccess::Read, &child), RegStatus::FileNotFound);
-  EXPECT_FALSE(saved.empty());
+  EXPECT_EQ(reg->SetValue(key, u"v\xD800", RegType::Dword, &one, 4), RegStatus::IoFailed);
+  EXPECT_EQ(reg->QueryValue(key, u"v\xD800", nullptr, nullptr, nullptr), RegStatus::FileNotFound);
+  EXPECT_EQ(reg->CreateKey(key, u"two\nlines", RegAccess::AllAccess, &child), RegStatus::IoFailed);
+  EXPECT_EQ(reg->OpenKey(key, u"two\nlines", RegAccess::Read, &child), RegStatus::FileNotFound);
+  EXPECT_EQ(Slurp(path), saved);
+
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  EXPECT_EQ(reg->SetValue(key, u"v", RegType::Dword, &one, 4), RegStatus::AccessDenied);
+  EXPECT_EQ(reg->QueryValue(key, u"v", nullptr, nullptr, nullptr), RegStatus::FileNotFound);
+  EXPECT_EQ(reg->CreateKey(key, u"child", RegAccess::AllAccess, &child), RegStatus::AccessDenied);
+  EXPECT_EQ(reg->DeleteKey(kCurrentUser, u"K"), RegStatus::AccessDenied);
+  // Opening an existing key through CreateKey changes nothing and is no write.
+  EXPECT_EQ(reg->CreateKey(kCurrentUser, u"K", RegAccess::Read, &child), RegStatus::Ok);
+  EXPECT_EQ(Slurp(path), saved);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+// A registry file that is a symbolic link is written through it.
+TEST(RegistryFile, ALinkStaysALink) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.File("real").c_str(), 0700), 0);
+  const std::string target = dir.File("real/target.reg");
+  const std::string link = dir.File("link.reg");
+  ASSERT_EQ(::symlink("real/target.reg", link.c_str()), 0);  // relative, and dangling until written
+  std::string error;
+  auto reg = FileRegistry::Open(link, &error);
+  ASSERT_TRUE(reg) << error;
+  RegKey key;
+  ASSERT_EQ(reg->CreateKey(kCurrentUser, u"Through\\The\\Link", RegAccess::AllAccess, &key), RegStatus::Ok);
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_NE(Slurp(target).find("[HKEY_CURRENT_USER\\Through\\The\\Link]"), std::string::npos);
+  const uint32_t one = 1;
+  ASSERT_EQ(reg->SetValue(key, u"v", RegType::Dword, &one, 4), RegStatus::Ok);
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_NE(Slurp(target).find("\"v\"=dword:00000001"), std::string::npos);
+  EXPECT_TRUE(FileRegistry::Open(target, &error)) << error;
+}
+
+// Processes writing one file at once lose nothing of each other's.
+TEST(RegistryFile, ConcurrentWritersKeepEveryValue) {
+  TempDir dir;
+  const std::string path = dir.File("r.reg");
+  constexpr int kValuesEach = 200;
+  std::vector<pid_t> writers;
+  for (int writer = 0; writer < 2; ++writer) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::string error;
+      auto reg = FileRegistry::Open(path, &error);
+      RegKey key;
+      int failures = reg ? 0 : 1;
+      if (reg && reg->CreateKey(kCurrentUser, u"Software\\Shared", RegAccess::AllAccess, &key) != RegStatus::Ok) {
+        failures = 1;
+      }
+      for (int i = 0; failures == 0 && i < kValuesEach; ++i) {
+        const std::u16string name = Utf16FromUtf8("w" + std::to_string(writer) + "." + std::to_string(i));
+        const uint32_t value = static_cast<uint32_t>(i);
+        if (reg->SetValue(key, name, RegType::Dword, &value, 4) != RegStatus::Ok) ++failures;
+      }
+      ::_exit(failures == 0 ? 0 : 1);
+    }
+    writers.push_back(pid);
+  }
+  for (pid_t pid : writers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::string error;
+  auto reg = FileRegistry::Open(path, &error);
+  ASSERT_TRUE(reg) << error;
+  RegKey key;
+  ASSERT_EQ(reg->OpenKey(kCurrentUser, u"Software\\Shared", RegAccess::Read, &key), RegStatus::Ok);
+  uint32_t count = 0;
+  std::u16string name;
+  while (reg->EnumValue(key, count, &name, nullptr, nullptr) == RegStatus::Ok) ++count;
+  EXPECT_EQ(count, 2u * kValuesEach);
+}
+
+// While a key is open, another process deletes and recreates keys: the
+// handle follows its key's path, and one to a key gone fails as the system's.
+TEST(RegistryFile, OpenHandlesSeeAnotherStoresChanges) {
+  TempDir dir;
+  const std::string path = dir.File("r.reg");
+  std::string error;
+  auto first = FileRegistry::Open(path, &error);
+  auto second = FileRegistry::Open(path, &error);
+  ASSERT_TRUE(first && second);
+  RegKey kept, gone, other;
+  ASSERT_EQ(first->CreateKey(kCurrentUser, u"Kept", RegAccess::AllAccess, &kept), RegStatus::Ok);
+  ASSERT_EQ(first->CreateKey(kCurrentUser, u"Gone", RegAccess::AllAccess, &gone), RegStatus::Ok);
+  ASSERT_EQ(second->OpenKey(kCurrentUser, u"Kept", RegAccess::AllAccess, &other), RegStatus::Ok);
+  const uint32_t one = 1;
+  ASSERT_EQ(second->SetValue(other, u"by second", RegType::Dword, &one, 4), RegStatus::Ok);
+  ASSERT_EQ(second->DeleteKey(kCurrentUser, u"Gone"), RegStatus::Ok);
+  EXPECT_EQ(first->QueryValue(kept, u"by second", nullptr, nullptr, nullptr), RegStatus::Ok);
+  EXPECT_EQ(first->SetValue(gone, u"v", RegType::Dword, &one, 4), RegStatus::KeyDeleted);
+  ASSERT_EQ(first->SetValue(kept, u"by first", RegType::Dword, &one, 4), RegStatus::Ok);
+  EXPECT_EQ(second->QueryValue(other, u"by first", nullptr, nullptr, nullptr), RegStatus::Ok);
+  EXPECT_EQ(second->QueryValue(other, u"by second", nullptr, nullptr, nullptr), RegStatus::Ok);
+}
+
+// What regedit and reg export write: UTF-16LE after a byte-order mark.
+TEST(RegistryFile, ReadsUtf16Files) {
+  const std::u16string text =
+      u"Windows Registry Editor Version 5.00\r\n\r\n"
+      u"[HKEY_CURRENT_USER\\Software\\Caf\u00e9 \u4e2d\U0001F600]\r\n"
+      u"\"Name \u00fc\"=\"text \u00e9\U0001F600\"\r\n"
+      u"\"n\"=dword:0000002a\r\n";
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  RegHives hives;
+  std::string error;
+  ASSERT_TRUE(ParseRegText(bytes, &hives, &error)) << error;
+  RegNode* key = hives.roots[static_cast<int>(RegHive::CurrentUser)]->Child(u"Software");
+  ASSERT_TRUE(key);
+  key = key->Child(u"CAF\u00c9 \u4e2d\U0001F600");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->name, u"Caf\u00e9 \u4e2d\U0001F600");
+  ASSERT_EQ(key->values.size(), 2u);
+  EXPECT_EQ(key->values[0].name, u"Name \u00fc");
+  EXPECT_EQ(key->values[0].data, RegStringBytes(u"text \u00e9\U0001F600"));
+  EXPECT_EQ(key->values[1].data, Bytes({42, 0, 0, 0}));
+  // Half a unit, or an unpaired surrogate, is no text.
+  for (const std::string& bad : {bytes + "x", bytes + std::string("\x00\xD8", 2)}) {
+    EXPECT_FALSE(ParseRegText(bad, &hives, &error));
+    EXPECT_NE(error.find("UTF-16"), std::string::npos) << error;
+  }
+}
+
+// Windows takes value names with line breaks; written escaped, they read
+// back. A key name keeps a carriage return as it is, inside its line.
+TEST(RegistryFile, NamesWithLineBreaksRoundTrip) {
+  TempDir dir;
+  const std::string path = dir.File("r.reg");
+  const std::u16string names[] = {u"two\nlines", u"\r\n", u"back\\n slash", u"\n"};
+  {
+    std::string error;
+    auto reg = FileRegistry::Open(path, &error);
+    RegKey key;
+    ASSERT_EQ(reg->CreateKey(kCurrentUser, u"Lines", RegAccess::AllAccess, &key), RegStatus::Ok);
+    RegKey cr;
+    ASSERT_EQ(reg->CreateKey(key, u"carriage\rreturn]", RegAccess::AllAccess, &cr), RegStatus::Ok);
+    for (const auto& name : names) {
+      const auto data = RegStringBytes(name);
+      ASSERT_EQ(reg->SetValue(key, name, RegType::Sz, data.data(), static_cast<uint32_t>(data.size())),
+                RegStatus::Ok);
+    }
+  }
+  EXPECT_NE(Slurp(path).find("\n\"two\\nlines\"=hex(1):"), std::string::npos) << Slurp(path);
+  std::string error;
+  auto reg = FileRegistry::Open(path, &error);
+  ASSERT_TRUE(reg) << error;
+  RegKey key;
+  ASSERT_EQ(reg->OpenKey(kCurrentUser, u"Lines", RegAccess::Read, &key), RegStatus::Ok);
+  for (uint32_t i = 0; i < 4; ++i) {
+    std::u16string name;
+    std::vector<uint8_t> data;
+    ASSERT_EQ(reg->EnumValue(key, i, &name, nullptr, &data), RegStatus::Ok);
+    EXPECT_EQ(name, names[i]);
+    EXPECT_EQ(data, RegStringBytes(names[i]));
+  }
+  std::u16string child;
+  ASSERT_EQ(reg->EnumKey(key, 0, &child), RegStatus::Ok);
+  EXPECT_EQ(child, u"carriage\rreturn]");
+}
+
+TEST(RegistryFile, WhatIsNoRegularFileOrTooLargeIsRefused) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo.reg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = dir.File("large.reg");
+  WriteText(large, "Windows Registry Editor Version 5.00\n");
+  ASSERT_EQ(::truncate(large.c_str(), (64 << 20) + 1), 0);  // sparse: nothing is written
+  struct Case {
+    std::string path;
+    const char* message;
+  };
+  const Case cases[] = {
+      {fifo, "not a regular file"},
+      {"/dev/null", "not a regular file"},
+      {dir.File(""), "not a regular file"},
+      {large, "larger than 67108864 bytes"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    std::unique_ptr<FileRegistry> opened;
+    ASSERT_TRUE(FinishesAlone(fifo, [&] { opened = FileRegistry::Open(c.path, &error); })) << c.path;
+    EXPECT_EQ(opened, nullptr) << c.path;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.path << ": " << error;
+  }
 }
 
 class TreeRegistryTest : public ::testing::Test {
@@ -205,7 +405,7 @@ class TreeRegistryTest : public ::testing::Test {
   TreeRegistry reg;
 };
 
-TEST_F(TreeRegistryTest, PathsIgnoreAsciiCaseAndKeepTheirSpelling) {
+TEST_F(TreeRegistryTest, PathsIgnoreCaseAndKeepTheirSpelling) {
   RegKey k = Create(kLocalMachine, u"Software\\Zelvo\\Mixed");
   RegDisposition disposition;
   RegKey again;
@@ -218,11 +418,24 @@ TEST_F(TreeRegistryTest, PathsIgnoreAsciiCaseAndKeepTheirSpelling) {
   ASSERT_EQ(reg.EnumKey(parent, 0, &name), RegStatus::Ok);
   EXPECT_EQ(name, u"Mixed");
   EXPECT_EQ(reg.EnumKey(parent, 1, &name), RegStatus::NoMoreItems);
-  // Non-ASCII letters are not folded.
-  Create(k, u"\u00c9t\u00e9");
+  // Letters beyond ASCII fold too, in key and value names; other letters stay apart.
+  Create(k, u"Caf\u00e9");
   RegKey other;
-  EXPECT_EQ(reg.OpenKey(k, u"\u00e9t\u00e9", RegAccess::Read, &other), RegStatus::FileNotFound);
-  EXPECT_EQ(reg.OpenKey(k, u"\u00c9T\u00e9", RegAccess::Read, &other), RegStatus::Ok);
+  EXPECT_EQ(reg.OpenKey(k, u"CAF\u00c9", RegAccess::Read, &other), RegStatus::Ok);
+  EXPECT_EQ(reg.OpenKey(k, u"CAFE", RegAccess::Read, &other), RegStatus::FileNotFound);
+  Create(k, u"\u041a\u043b\u044e\u0447");
+  EXPECT_EQ(reg.OpenKey(k, u"\u041a\u041b\u042e\u0427", RegAccess::Read, &other), RegStatus::Ok);
+  Create(k, u"\U00010400");  // beyond the first plane the system folds nothing
+  EXPECT_EQ(reg.OpenKey(k, u"\U00010428", RegAccess::Read, &other), RegStatus::FileNotFound);
+  RegDisposition folded;
+  ASSERT_EQ(reg.CreateKey(k, u"caf\u00c9", RegAccess::AllAccess, &other, &folded), RegStatus::Ok);
+  EXPECT_EQ(folded, RegDisposition::OpenedExistingKey);
+  const uint32_t one = 1;
+  ASSERT_EQ(reg.SetValue(k, u"\u00dcber", RegType::Dword, &one, 4), RegStatus::Ok);
+  EXPECT_EQ(reg.QueryValue(k, u"\u00fcBER", nullptr, nullptr, nullptr), RegStatus::Ok);
+  ASSERT_EQ(reg.SetValue(k, u"\u00fcber", RegType::Binary, &one, 1), RegStatus::Ok);
+  EXPECT_EQ(reg.EnumValue(k, 1, &name, nullptr, nullptr), RegStatus::NoMoreItems);
+  EXPECT_EQ(reg.DeleteValue(k, u"\u00dcBER"), RegStatus::Ok);
   EXPECT_EQ(reg.OpenKey(k, u"\\lead", RegAccess::Read, &other), RegStatus::BadPathname);
   EXPECT_EQ(reg.OpenKey(k, u"a\\\\b", RegAccess::Read, &other), RegStatus::BadPathname);
 }
@@ -324,16 +537,30 @@ TEST_F(TreeRegistryTest, ClassesRootMergesUserOverMachine) {
   ASSERT_EQ(reg.OpenKey(kClassesRoot, u".pdf", RegAccess::Read, &view), RegStatus::Ok);
   ASSERT_EQ(reg.QueryValueBytes(view, u"", nullptr, &data), RegStatus::Ok);
   EXPECT_EQ(data, user);
-  // New keys through the view go to the machine's classes.
+  // New keys through the view go to the machine's classes, even below a key
+  // only the user's classes hold; existing keys open where the view finds them.
   RegKey created = Create(kClassesRoot, u"CLSID\\{x}");
   reg.CloseKey(created);
   RegKey check;
   EXPECT_EQ(reg.OpenKey(kLocalMachine, u"SOFTWARE\\Classes\\CLSID\\{x}", RegAccess::Read, &check), RegStatus::Ok);
+  Create(kCurrentUser, u"Software\\Classes\\OnlyUser");
+  RegDisposition disposition;
+  ASSERT_EQ(reg.CreateKey(kClassesRoot, u"OnlyUser\\shell\\open", RegAccess::AllAccess, &created, &disposition),
+            RegStatus::Ok);
+  EXPECT_EQ(disposition, RegDisposition::CreatedNewKey);
+  EXPECT_EQ(reg.OpenKey(kLocalMachine, u"SOFTWARE\\Classes\\OnlyUser\\shell\\open", RegAccess::Read, &check),
+            RegStatus::Ok);
+  EXPECT_EQ(reg.OpenKey(kCurrentUser, u"Software\\Classes\\OnlyUser\\shell", RegAccess::Read, &check),
+            RegStatus::FileNotFound);
+  ASSERT_EQ(reg.CreateKey(kClassesRoot, u".pdf", RegAccess::AllAccess, &created, &disposition), RegStatus::Ok);
+  EXPECT_EQ(disposition, RegDisposition::OpenedExistingKey);
+  ASSERT_EQ(reg.QueryValueBytes(created, u"", nullptr, &data), RegStatus::Ok);
+  EXPECT_EQ(data, user);
   // Enumeration sees both hives once each.
   std::vector<std::u16string> names;
   std::u16string name;
   for (uint32_t i = 0; reg.EnumKey(kClassesRoot, i, &name) == RegStatus::Ok; ++i) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::u16string>{u".pdf", u"CLSID", u"OnlyMachine"}));
+  EXPECT_EQ(names, (std::vector<std::u16string>{u".pdf", u"CLSID", u"OnlyMachine", u"OnlyUser"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/rc4.h"
 #include "platform/registry_tree.h"
+#include "platform/tests/finishes_alone.h"
 #include "sendpdf/language.h"
 #include "sendpdf/resources.h"
 #include "sendpdf/tests/server_fixture.h"
@@ -157,6 +158,29 @@ TEST_F(LanguageTest, AFileThatCannotBeReadGivesTheFallbackTexts) {
   }
 }
 
+// What the editor's folder holds in place of a language file is read only
+// when it is a file of a sensible size: a pipe would block the shell's menu,
+// a huge file take its memory.
+TEST_F(LanguageTest, APipeOrAHugeFileGivesTheFallbackTexts) {
+  WriteRegistry(InstallPathValue(TheInstallation().install));
+  const std::string path = TheInstallation().install + "/lang/en_us/lang_en_us.xml";
+  const std::vector<std::u16string> fallback = {kFallbackConvert, kFallbackCombine};
+  ::unlink(path.c_str());
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  std::vector<std::u16string> texts;
+  EXPECT_TRUE(platform::FinishesAlone(path, [&] { texts = MenuTexts(); }));
+  EXPECT_EQ(texts, fallback);
+  ::unlink(path.c_str());
+
+  // A well-formed file, past the size a language file may have by its blanks.
+  const std::string document = kEnglish + std::string((16 << 20) + 1 - kEnglish.size(), ' ');
+  PutLanguageFile(TheInstallation().install, "en_us/lang_en_us.xml", ArcfourByProject(document, kDefaultKey));
+  EXPECT_EQ(MenuTexts(), fallback);
+  PutLanguageFile(TheInstallation().install, "en_us/lang_en_us.xml",
+                  ArcfourByProject(document.substr(0, document.size() - 1), kDefaultKey));
+  EXPECT_EQ(MenuTexts(), (std::vector<std::u16string>{u"Convert (English file)", u"Combine (English file)"}));
+}
+
 TEST_F(LanguageTest, TheKeyIsASettingWithTheBuiltInDefault) {
   const std::string install = InstallPathValue(TheInstallation().install);
   const std::string other_key = "another key";
@@ -283,10 +307,23 @@ TEST_F(LanguagePartsTest, InstallPathAndLanguageIds) {
     const CZV_String16 path = ZV_GetInstallPath();
     EXPECT_EQ(std::u16string(path.c_str()), c.path);
   }
-  // With the value empty, no language file is opened.
-  SetText(platform::kLocalMachine, kZVC_InstallKey, u"InstallPath", platform::RegType::Sz, platform::RegStringBytes(u""));
+  // With the value empty, no language file is opened: not the one a stranger
+  // planted where a path without the folder would lead, from the current
+  // folder or from the drive's root (here both a folder of the test's own).
+  const std::string root = TheInstallation().base + "/root";
+  PutLanguageFile(root, "en_us/lang_en_us.xml", ArcfourByProject(kEnglish, kDefaultKey));
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(root.c_str()), 0);
+  ::setenv("ZV_DRIVE_ROOT", root.c_str(), 1);
   CZVC_Language language;
+  SetText(platform::kLocalMachine, kZVC_InstallKey, u"InstallPath", platform::RegType::Sz,
+          platform::RegStringBytes(platform::Utf16FromUtf8(root)));
+  EXPECT_TRUE(language.Load());  // the planted file itself reads
+  SetText(platform::kLocalMachine, kZVC_InstallKey, u"InstallPath", platform::RegType::Sz, platform::RegStringBytes(u""));
   EXPECT_FALSE(language.Load());
+  ::unsetenv("ZV_DRIVE_ROOT");
+  ASSERT_EQ(chdir(previous), 0);
 
   EXPECT_EQ(std::u16string(ZVC_LanguageFileName(49001)), u"en_us\\lang_en_us.xml");
   EXPECT_EQ(std::u16string(ZVC_LanguageFileName(49002)), u"ar_ae\\lang_ar_ae.xml");

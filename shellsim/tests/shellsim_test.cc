@@ -92,6 +92,51 @@ TEST_F(ShellsimTest, RegistersShowsAndInvokesTheMenu) {
   EXPECT_EQ(Shellsim("unregister --user inst/ext/libsendpdf.so").status, 0);
 }
 
+// A machine-wide registration after a per-user one is the machine's own: it
+// outlives the per-user one's removal.
+TEST_F(ShellsimTest, MachineRegistrationAfterAPerUserOneStays) {
+  EXPECT_EQ(Shellsim("register --user inst/ext/libsendpdf.so").status, 0);
+  EXPECT_EQ(Shellsim("register inst/ext/libsendpdf.so").status, 0);
+  std::ifstream in(folder_ + "/registry.reg");
+  std::stringstream registry;
+  registry << in.rdbuf();
+  EXPECT_NE(registry.str().find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID\\{C5269811-4A29-4818-A4BB-111F9FC63A5F}"
+                                "\\InprocServer32]"),
+            std::string::npos)
+      << registry.str();
+  EXPECT_EQ(Shellsim("unregister --user inst/ext/libsendpdf.so").status, 0);
+  const Outcome run = Shellsim("menu inst/ext/libsendpdf.so a.txt");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("Convert to PDF"), std::string::npos) << run.out;
+}
+
+// A Linux name that is not UTF-8 cannot be handed on as a Windows name: such
+// a file is left out of the selection, and only the others are counted.
+TEST_F(ShellsimTest, NamesThatAreNotUtf8AreLeftOut) {
+  ASSERT_EQ(Shellsim("register inst/ext/libsendpdf.so").status, 0);
+  std::ofstream(folder_ + "/caf\xE9.txt") << "x";
+  Outcome run = Shellsim("menu inst/ext/libsendpdf.so \"$(printf 'caf\\351.txt')\"");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("left out of the selection"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Initialize: 0x80070057\nQueryContextMenu: 0x00000000\n"), std::string::npos) << run.out;
+
+  std::ofstream(folder_ + "/inst/Zelvo KestravPDF.exe")
+      << "#!/bin/sh\ncp \"$2\" " << folder_ << "/list.part\nmv " << folder_ << "/list.part " << folder_ << "/list\n";
+  std::system(("chmod +x '" + folder_ + "/inst/Zelvo KestravPDF.exe'").c_str());
+  run = Shellsim("invoke inst/ext/libsendpdf.so 2 \"$(printf 'caf\\351.txt')\" plain.txt");
+  EXPECT_NE(run.out.find("InvokeCommand(2): 0x00000000\n"), std::string::npos) << run.out;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (access((folder_ + "/list").c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::ifstream list(folder_ + "/list", std::ios::binary);
+  std::stringstream bytes;
+  bytes << list.rdbuf();
+  std::string expected;
+  for (char c : folder_ + "/plain.txt") expected += std::string{c, '\0'};
+  EXPECT_EQ(bytes.str(), expected);
+}
+
 TEST_F(ShellsimTest, RefusesWhatItCannotDo) {
   EXPECT_EQ(Shellsim("").status, 2);
   EXPECT_EQ(Shellsim("register").status, 2);

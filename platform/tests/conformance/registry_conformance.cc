@@ -35,6 +35,7 @@ class Transcript {
     reg_.DeleteTree(hive_, scratch_);
     Paths();
     Values();
+    Names();
     SizeProtocol();
     SingleByteForms();
     Rights();
@@ -168,6 +169,30 @@ class Transcript {
     Close(key);
   }
 
+  // Case folds beyond ASCII within the first plane, in key and value names;
+  // a value name may hold line breaks, a key name a carriage return.
+  void Names() {
+    Close(Create("Caf\\u00e9", u"Caf\u00e9"));
+    RegKey key = Open("CAF\\u00c9", hive_, Path(u"CAF\u00c9"), RegAccess::AllAccess);
+    Close(Open("cafe", hive_, Path(u"cafe"), RegAccess::Read));
+    Close(Create("Cyrillic \\u043a\\u043b\\u044e\\u0447", u"\u043a\u043b\u044e\u0447"));
+    Close(Open("Cyrillic \\u041a\\u041b\\u042e\\u0427", hive_, Path(u"\u041a\u041b\u042e\u0427"), RegAccess::Read));
+    Close(Create("Greek \\u03a3\\u03b1", u"\u03a3\u03b1"));
+    Close(Open("Greek \\u03c3\\u0391", hive_, Path(u"\u03c3\u0391"), RegAccess::Read));
+    Close(Create("Deseret \\U00010400", u"\U00010400"));
+    Close(Open("Deseret \\U00010428", hive_, Path(u"\U00010428"), RegAccess::Read));
+    Set("\\u00dcber", key, u"\u00dcber", RegType::Dword, Bytes({1, 0, 0, 0}));
+    Query("\\u00fcBER", key, u"\u00fcBER");
+    Set("two\\nlines", key, u"two\nlines", RegType::Sz, RegStringBytes(u"x"));
+    Set("\\r\\n", key, u"\r\n", RegType::Dword, Bytes({2, 0, 0, 0}));
+    Query("two\\nlines", key, u"two\nlines");
+    Query("\\r\\n", key, u"\r\n");
+    Query("two\\n", key, u"two\n");
+    Close(Create("Caf\\u00e9\\carriage\\rreturn", u"Caf\u00e9\\carriage\rreturn"));
+    Close(Open("CARRIAGE\\rRETURN", key, u"CARRIAGE\rRETURN", RegAccess::Read));
+    Close(key);
+  }
+
   void SizeProtocol() {
     RegKey key = Create("Size", u"Size");
     Set("s", key, u"s", RegType::Sz, RegStringBytes(u"hello"));
@@ -274,7 +299,35 @@ class Transcript {
   std::string out_;
 };
 
+void Dump(Registry& registry, RegKey hive, const std::u16string& path, std::string* out) {
+  RegKey key;
+  if (registry.OpenKey(hive, path, RegAccess::Read, &key) != RegStatus::Ok) return;
+  const std::string name = Utf8FromUtf16(path);
+  *out += name + "\n";
+  std::vector<std::string> values;
+  std::u16string value_name;
+  RegType type;
+  std::vector<uint8_t> data;
+  for (uint32_t i = 0; registry.EnumValue(key, i, &value_name, &type, &data) == RegStatus::Ok; ++i) {
+    values.push_back(name + "|" + Utf8FromUtf16(value_name) + ":" + std::to_string(static_cast<uint32_t>(type)) +
+                     ":" + Hex(data.data(), data.size()));
+  }
+  std::sort(values.begin(), values.end());
+  for (const auto& line : values) *out += line + "\n";
+  std::vector<std::u16string> children;
+  std::u16string child;
+  for (uint32_t i = 0; registry.EnumKey(key, i, &child) == RegStatus::Ok; ++i) children.push_back(child);
+  registry.CloseKey(key);
+  for (const auto& c : children) Dump(registry, hive, path + u"\\" + c, out);
+}
+
 }  // namespace
+
+std::string RegistryDump(Registry& registry, RegKey hive, std::u16string_view path) {
+  std::string out;
+  Dump(registry, hive, std::u16string(path), &out);
+  return out;
+}
 
 std::string RegistryTranscript(Registry& registry, RegKey hive, std::u16string_view scratch) {
   return Transcript(registry, hive, scratch).Run();

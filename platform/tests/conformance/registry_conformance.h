@@ -17,4 +17,10 @@ namespace platform {
 // Runs the series under hive\scratch, which it deletes before and after.
 std::string RegistryTranscript(Registry& registry, RegKey hive, std::u16string_view scratch);
 
+// The key at hive\path and every key below it, one line each in order of the
+// subkeys' names ("path"), each followed by its values sorted by name
+// ("path|name:type:hex"); empty when the key does not open. Two registries
+// holding the same tree give the same dump.
+std::string RegistryDump(Registry& registry, RegKey hive, std::u16string_view path);
+
 }  // namespace platform

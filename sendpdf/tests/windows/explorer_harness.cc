@@ -5,6 +5,11 @@
 // library with the system's loader. Prints what it saw, one fact a line, in
 // UTF-8 on the standard output.
 //
+// While an item is invoked, the harness sits in a job object of its own, so
+// that every process the handler starts is counted even when it has already
+// ended, and the server's import of CreateFileW leads through a recorder, so
+// that the share mode the list file is opened with shows.
+//
 //   explorer_harness menu [--default-only] FILE...
 //   explorer_harness invoke OFFSET|VERB FILE...
 //   explorer_harness typelib DLL
@@ -21,8 +26,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sendpdf/identities.h"
@@ -118,6 +125,61 @@ class DropDataObject final : public IDataObject {
   std::vector<std::wstring> files_;
 };
 
+using CreateFileWCall = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+CreateFileWCall g_create_file = nullptr;
+std::vector<std::pair<std::wstring, DWORD>> g_files_opened;  // path, share mode
+
+HANDLE WINAPI RecordingCreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                   DWORD disposition, DWORD flags, HANDLE model) {
+  g_files_opened.emplace_back(name ? name : L"", share);
+  return g_create_file(name, access, share, security, disposition, flags, model);
+}
+
+// Points the module's import of kernel32's CreateFileW at the recorder.
+bool RecordFileOpens(HMODULE module) {
+  auto* base = reinterpret_cast<BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (!imports.VirtualAddress) return false;
+  for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); library->Name;
+       ++library) {
+    if (lstrcmpiA(reinterpret_cast<const char*>(base + library->Name), "kernel32.dll") != 0) continue;
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
+        base + (library->OriginalFirstThunk ? library->OriginalFirstThunk : library->FirstThunk));
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
+    for (; names->u1.AddressOfData; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      const auto* by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), "CreateFileW") != 0) continue;
+      DWORD protection = 0;
+      if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection)) return false;
+      g_create_file = reinterpret_cast<CreateFileWCall>(slots->u1.Function);
+      slots->u1.Function = reinterpret_cast<ULONG_PTR>(&RecordingCreateFileW);
+      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
+      return true;
+    }
+  }
+  return false;
+}
+
+// A list file: zel<hex>.tmp, whatever the folder.
+bool IsListFile(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  return name.size() > 7 && _wcsnicmp(name.c_str(), L"zel", 3) == 0 &&
+         _wcsicmp(name.c_str() + name.size() - 4, L".tmp") == 0;
+}
+
+// The processes the job has held besides the harness, ended ones included.
+DWORD ProcessesStarted(HANDLE job) {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+  if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting, nullptr)) {
+    return 0xFFFFFFFF;
+  }
+  return accounting.TotalProcesses - 1;
+}
+
 std::wstring BitmapText(HBITMAP bitmap) {
   BITMAP info = {};
   if (!bitmap) return L"none";
@@ -199,7 +261,14 @@ int RunMenu(int argc, wchar_t** argv, bool invoke) {
       text_verb.assign(verb.begin(), verb.end());
       info.lpVerb = text_verb.c_str();
     }
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job || !AssignProcessToJobObject(job, GetCurrentProcess())) Print(L"no job object");
+    if (!RecordFileOpens(GetModuleHandleW(L"sendpdf.dll"))) Print(L"file opens not recorded");
     Print(L"InvokeCommand " + Hex(context_menu->InvokeCommand(&info)));
+    Print(L"processes started " + std::to_wstring(ProcessesStarted(job)));
+    for (const auto& opened : g_files_opened) {
+      if (IsListFile(opened.first)) Print(L"list file opened with share mode " + Hex(opened.second));
+    }
   }
   char name[64] = {};
   Print(L"GetCommandString " + Hex(context_menu->GetCommandString(2, GCS_VERBA, nullptr, name, sizeof name)));

@@ -179,8 +179,12 @@ wait_for_editor() {
   done
   [[ -e "$record_dir/done" ]] && echo started || echo "not started"
 }
+# The harness counts the processes the handler started (ended ones too) and
+# shows the share mode the list file was opened with: none.
 invoked="$english
 InvokeCommand 0x00000000
+processes started 1
+list file opened with share mode 0x00000000
 $not_implemented"
 
 before="$(list_files)"
@@ -209,21 +213,23 @@ zv_check "Combine switch" -combinetopdf "$(sed -n 2p "$record_dir/arguments.txt"
 expected_list="$(printf '%s' 'C:\docs\report.PDF' | iconv -f UTF-8 -t UTF-16LE | od -An -tx1)"
 zv_check "Combine list: the accepted file only" "$expected_list" "$(od -An -tx1 "$record_dir/list.bin")"
 
-# Refused: a text verb, the separator's offset, no accepted file. The list
-# file is written before the editor starts, so no new one means no start.
-refused="InvokeCommand 0x80070057"
-before="$(list_files)"
-zv_check "invoke a text verb" "$english
+# Refused: a text verb, the separator's offset, no accepted file. Each is
+# checked on its own: no process started, no list file written.
+refused="InvokeCommand 0x80070057
+processes started 0"
+check_refused() {  # WHAT MENU VERB FILE...
+  local what="$1" menu="$2" before
+  shift 2
+  before="$(list_files)"
+  zv_check "$what" "$menu
 $refused
-$not_implemented" "$(invoke open 'C:\a.txt')"
-zv_check "invoke the separator" "$english
-$refused
-$not_implemented" "$(invoke 1 'C:\a.txt')"
-zv_check "invoke without accepted files" "$unchanged_menu
-$refused
-$not_implemented" "$(invoke 2 'C:\docs\archive.zip')"
-zv_check "no list file for refused invocations" "$before" "$(list_files)"
-zv_check "no editor for refused invocations" no "$([[ -e "$record_dir/done" ]] && echo yes || echo no)"
+$not_implemented" "$(invoke "$@")"
+  zv_check "$what: no list file" "$before" "$(list_files)"
+  zv_check "$what: no editor record" no "$([[ -e "$record_dir/done" ]] && echo yes || echo no)"
+}
+check_refused "invoke a text verb" "$english" open 'C:\a.txt'
+check_refused "invoke the separator" "$english" 1 'C:\a.txt'
+check_refused "invoke without accepted files" "$unchanged_menu" 2 'C:\docs\archive.zip'
 
 # --- Removal.
 regsvr /u
