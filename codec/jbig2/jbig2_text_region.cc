@@ -308,6 +308,7 @@ CJBig2_Bitmap* DecodeText(const CJBig2_TextRegionProc& p, Source& src) {
       if (bottom) y = Add(y, 1 - hi);
       if (symbol) symbol->ComposeTo(region, x, y, p.SBCOMBOP);
       CJBig2_Bitmap::Destroy(refined);
+      if (p.GetModule()->IsWorkExhausted()) return fail(false);
       if (!p.TRANSPOSED && (corner == JBIG2_CORNER_TOPLEFT || corner == JBIG2_CORNER_BOTTOMLEFT)) {
         curs = Add(curs, wi - 1);
       } else if (p.TRANSPOSED && (corner == JBIG2_CORNER_TOPLEFT || corner == JBIG2_CORNER_TOPRIGHT)) {

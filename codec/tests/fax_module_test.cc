@@ -14,6 +14,7 @@
 #include "codec/fax_decoder.h"
 #include "codec/scanline_decoder.h"
 #include "codec/tests/fax_reference.h"
+#include "codec/tests/libtiff_ccitt.h"
 #include "codec/tests/test_support.h"
 #include "core/tests/heap_fault.h"
 
@@ -469,39 +470,12 @@ void CollectMessage(const char* module, const char* format, va_list args) {
   if (g_messages) *g_messages += std::string(module ? module : "") + ": " + text + "\n";
 }
 
-// A one-strip MinIsWhite CCITT TIFF (so its samples are 1 = black) at a new
-// temporary path, which the caller removes: `strip` is the coded strip when
-// `raw`, else the image for libtiff to code.
-std::string WriteOneStripTiff(int32_t width, int32_t height, uint16_t compression, uint32_t t4_options,
-                              const Bytes& strip, bool raw) {
-  char path[] = "/tmp/zv_fax_test_XXXXXX";
-  const int fd = mkstemp(path);
-  close(fd);
-  TIFF* out = TIFFOpen(path, "w");
-  TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
-  TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(out, TIFFTAG_COMPRESSION, compression);
-  if (compression == COMPRESSION_CCITTFAX3) TIFFSetField(out, TIFFTAG_GROUP3OPTIONS, t4_options);
-  TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(out, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-  TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, height);
-  if (raw) {
-    TIFFWriteRawStrip(out, 0, const_cast<uint8_t*>(strip.data()), static_cast<tmsize_t>(strip.size()));
-  } else {
-    TIFFWriteEncodedStrip(out, 0, const_cast<uint8_t*>(strip.data()), static_cast<tmsize_t>(strip.size()));
-  }
-  TIFFClose(out);
-  return path;
-}
-
 LibtiffResult LibtiffDecodeG4(const Bytes& coded, int32_t width, int32_t height) {
   LibtiffResult result;
   g_messages = &result.messages;
   const TIFFErrorHandler old_error = TIFFSetErrorHandler(CollectMessage);
   const TIFFErrorHandler old_warning = TIFFSetWarningHandler(CollectMessage);
-  const std::string path = WriteOneStripTiff(width, height, COMPRESSION_CCITTFAX4, 0, coded, true);
+  const std::string path = codec_test::WriteOneStripTiff(width, height, COMPRESSION_CCITTFAX4, 0, coded, true);
   TIFF* in = TIFFOpen(path.c_str(), "r");
   result.rows.assign(static_cast<size_t>((width + 7) / 8) * height, 0);
   if (in) {
@@ -602,23 +576,6 @@ TEST(FaxEncodeTest, ImagesThroughLibtiff) {
 
 // ---- libtiff's coding, decoded by ours ----
 
-// An image coded by libtiff's CCITT encoders (a one-strip MinIsWhite TIFF,
-// so 1 = black), its raw strip taken back.
-Bytes LibtiffEncode(const Bytes& image, int32_t width, int32_t height, uint16_t compression, uint32_t t4_options) {
-  const std::string path = WriteOneStripTiff(width, height, compression, t4_options, image, false);
-  Bytes coded;
-  if (TIFF* in = TIFFOpen(path.c_str(), "r")) {
-    uint64_t* counts = nullptr;
-    if (TIFFGetField(in, TIFFTAG_STRIPBYTECOUNTS, &counts)) {
-      coded.resize(counts[0]);
-      TIFFReadRawStrip(in, 0, coded.data(), static_cast<tmsize_t>(coded.size()));
-    }
-    TIFFClose(in);
-  }
-  std::remove(path.c_str());
-  return coded;
-}
-
 // G3 data as libtiff writes it (an EOL before every row), with and without
 // fill bits that end each EOL on a byte boundary, one- and two-dimensional,
 // G4 data ending with EOFB, and modified Huffman rows (byte-aligned, no
@@ -657,7 +614,7 @@ TEST(FaxDecoderTest, LibtiffCodingWithEveryDescribingParameter) {
         {"modified Huffman", COMPRESSION_CCITTRLE, 0, 0, {false}, {true}},
     };
     for (const auto& coding : codings) {
-      const Bytes coded = LibtiffEncode(image, width, height, coding.compression, coding.options);
+      const Bytes coded = codec_test::LibtiffEncode(image, width, height, coding.compression, coding.options);
       ASSERT_FALSE(coded.empty());
       for (bool end_of_line : coding.end_of_line) {
         for (bool byte_align : coding.byte_align) {
