@@ -4,13 +4,15 @@
 // once pausing at every chance; both must end finished or failed, and when
 // both finish they must give the same page.
 // With bit 2 of byte 0 set, the same forms go through the JBIG2 module's
-// entries instead: DecodeFile and DecodeEmbedded, and the progressive
-// start/continue pair, paused at every chance, into a caller's buffer whose
-// pitch (bits 3-5) may be under the word-padded row; some paused decodes are
-// abandoned half way (bit 6), which must release everything.
-// The decoder runs with its own limits on what a decode may hold and do, as
-// it would for a caller: no budget of the target's hides work or memory out
-// of proportion to the page.
+// entries instead: DecodeEmbedded and the progressive start/continue pair
+// (for files always, with and without a pause object), paused at every
+// chance, into a caller's buffer whose pitch (bits 3-5) may be under the
+// word-padded row; some paused decodes are abandoned half way (bit 6), which
+// must release everything.
+// The decoder runs with its own bound on what a decode may hold, as it
+// would for a caller; its work is held to what a small page allows (a page
+// of 100 MB takes seconds to decode by design, which is no finding), so any
+// work the decoder does not count shows as a timeout.
 // Input: byte 0 selects the form (bits 0-1: file, embedded, embedded with
 // globals, into a buffer), bytes 1-2 the size of the global block (little
 // endian), then the data.
@@ -59,6 +61,7 @@ std::vector<uint8_t> Snapshot(const uint8_t* data, int32_t width, int32_t height
 Result Decode(int form, const uint8_t* globals, uint32_t global_size, const uint8_t* data, uint32_t size,
               bool pausing) {
   CPDF_Jbig2Interface module;
+  module.SetWorkCeiling(CJBig2_DocDecoder::kWorkAllowance);
   Pause pause(pausing);
   Result result;
   const int32_t organisation = form == 0 ? CJBig2_DocDecoder::kFile : CJBig2_DocDecoder::kEmbedded;
@@ -117,17 +120,18 @@ Result ModuleDecode(int form, const uint8_t* globals, uint32_t global_size, cons
     return status == 3 ? -1 : status;
   };
   if (form == 0) {
+    // The page's size comes from the data: the decode runs in a state whose
+    // callbacks can be given the work ceiling (DecodeFile is this call with
+    // no pause object).
     IZV_MemoryStream* file = ZV_CreateMemoryStreamOver(const_cast<uint8_t*>(data), size, false);
     int32_t width = 0;
     int32_t height = 0;
     int32_t pitch = 0;
     uint8_t* out = nullptr;
-    if (!pausing) {
-      result.status = module.DecodeFile(file, &width, &height, &pitch, &out, nullptr) ? 4 : -1;
-    } else {
-      CCodec_Jbig2DecodeState* state = module.CreateDecodeState();
-      result.status = drive(state, module.StartDecodeFile(state, file, &width, &height, &pitch, &out, &pause, nullptr));
-    }
+    CCodec_Jbig2DecodeState* state = module.CreateDecodeState();
+    state->callbacks.SetWorkCeiling(CJBig2_DocDecoder::kWorkAllowance);
+    result.status = drive(state, module.StartDecodeFile(state, file, &width, &height, &pitch, &out,
+                                                        pausing ? &pause : nullptr, nullptr));
     file->Release();
     if (result.status == 4 && (!out || width <= 0 || height <= 0 || pitch < (width + 7) / 8)) std::abort();
     if (result.status != 4 && result.status != -1) std::abort();

@@ -29,13 +29,14 @@ class CJBig2_DocDecoder : public CJBig2_Object {
   };
   // Blocks larger than this are taken as empty.
   static constexpr uint32_t kMaxDataSize = 0x10000000;
-  // The work a decode may do (CJBig2_Module::Spend): a fixed allowance, and
-  // as much again for each pixel of the page, which real pages use two or
-  // three times over (page, region, composition). A page's size is known
-  // once its page information is read (or the caller's buffer given); a
-  // page that grows raises the limit with it.
+  // The work a decode may do (CJBig2_Module::Spend): a fixed allowance,
+  // and more for each pixel of the page. A real page takes 1.2 to 5 a pixel
+  // (symbols and text; a generic region made, decoded and composed), a full
+  // page refined from a region with other AT pixels about 20. A page's size
+  // is known once its page information is read (or the caller's buffer
+  // given); a page that grows raises the limit with it.
   static constexpr uint64_t kWorkAllowance = uint64_t{1} << 26;
-  static constexpr uint64_t kWorkPerPagePixel = 8;
+  static constexpr uint64_t kWorkPerPagePixel = 24;
 
   // A decoder over `data` (not copied; it must outlive the decoder), with a
   // nested embedded decoder over the global segments when `global_size` is not

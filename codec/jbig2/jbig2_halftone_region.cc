@@ -162,7 +162,7 @@ int32_t CJBig2_DocDecoder::ParseHalftoneRegionSegment(CJBig2_SegmentRecord* segm
     reach_height = RowsOnPage(info) - top;
     reach_width = page_ ? std::min<int64_t>(info.width, static_cast<int64_t>(page_->width) - info.x) - left : 0;
     // Nothing of it shows, and its length says where the next segment begins.
-    if (reach_width <= 0 || reach_height <= 0) return JBIG2_SUCCESS;
+    if ((reach_width <= 0 || reach_height <= 0) && segment->data_length != 0xFFFFFFFF) return JBIG2_SUCCESS;
   }
   if (static_cast<uint64_t>(proc.HGW) * proc.HGH >
       CJBig2_HalftoneRegionProc::MaxCellsTouching(reach_width, reach_height, proc.HPW, proc.HPH, proc.HRX, proc.HRY)) {

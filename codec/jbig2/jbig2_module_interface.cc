@@ -129,7 +129,7 @@ void CPDF_Jbig2Interface::ResetAccounting() {
   live_ = 0;
   peak_ = 0;
   work_ = 0;
-  work_limit_ = UINT64_MAX;
+  work_limit_ = work_ceiling_;
   work_exhausted_ = false;
 }
 
@@ -143,7 +143,7 @@ bool CPDF_Jbig2Interface::Spend(uint64_t pixels) {
 }
 
 void CPDF_Jbig2Interface::SetWorkLimit(uint64_t pixels) {
-  work_limit_ = pixels;
+  work_limit_ = pixels < work_ceiling_ ? pixels : work_ceiling_;
   if (work_ > work_limit_) work_exhausted_ = true;
 }
 

@@ -100,14 +100,18 @@ class CPDF_Jbig2Interface : public CZV_Object, public CJBig2_Module {
 
   // The work done (what was refused is not in it).
   uint64_t GetWork() const { return work_; }
+  // A ceiling on every work limit the decoder sets (it keeps across decodes;
+  // none at first): for callers, such as a fuzz target, that want every page
+  // held to a small page's work.
+  void SetWorkCeiling(uint64_t pixels) { work_ceiling_ = pixels; }
   // Bytes held now and at most so far, each block with its overhead.
   // The bound may be set lower (not higher) than kMaxDecodeBytes.
   void SetMemoryLimit(size_t bytes) { memory_limit_ = bytes < kMaxDecodeBytes ? bytes : kMaxDecodeBytes; }
   size_t GetLiveBytes() const { return live_; }
   size_t GetPeakBytes() const { return peak_; }
-  // Starts the counts of a new decode (no work limit until one is set).
-  // Blocks still held (a page handed to the caller) are the caller's from
-  // here on and no longer counted.
+  // Starts the counts of a new decode (no work limit until one is set, but
+  // the ceiling). Blocks still held (a page handed to the caller) are the
+  // caller's from here on and no longer counted.
   void ResetAccounting();
 
  private:
@@ -120,6 +124,7 @@ class CPDF_Jbig2Interface : public CZV_Object, public CJBig2_Module {
   size_t peak_ = 0;
   uint64_t work_ = 0;
   uint64_t work_limit_ = UINT64_MAX;
+  uint64_t work_ceiling_ = UINT64_MAX;
   bool work_exhausted_ = false;
 };
 

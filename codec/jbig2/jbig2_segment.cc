@@ -424,9 +424,15 @@ int32_t CJBig2_DocDecoder::ParseRefinementRegionSegment(CJBig2_SegmentRecord* se
   CJBig2_RefinementRegionProc proc(GetModule());
   proc.GRTEMPLATE = flags & 1;
   proc.TPGRON = (flags >> 1) & 1;
+  if (proc.GRTEMPLATE == 0 && !ReadAtPixels(proc.GRAT, 4)) return too_short();
+  const bool immediate = segment->GetType() != JBIG2_INTERMEDIATE_REFINEMENT_REGION;
+  if (immediate && info.width > 0 && info.height > 0 && segment->data_length != 0xFFFFFFFF) {
+    // Rows below the page are decoded last and never drawn.
+    info.height = RowsOnPage(info);
+    if (info.height == 0) return JBIG2_SUCCESS;
+  }
   proc.GRW = info.width;
   proc.GRH = info.height;
-  if (proc.GRTEMPLATE == 0 && !ReadAtPixels(proc.GRAT, 4)) return too_short();
   CJBig2_Bitmap* own_reference = nullptr;
   if (segment->referred_count == 0) {
     // The page under the region; pixels outside the page read 0.
@@ -467,7 +473,7 @@ int32_t CJBig2_DocDecoder::ParseRefinementRegionSegment(CJBig2_SegmentRecord* se
   GetModule()->Free(contexts);
   CJBig2_Bitmap::Destroy(own_reference);
   if (!region) return JBIG2_ERROR_FATAL;
-  if (segment->GetType() != JBIG2_INTERMEDIATE_REFINEMENT_REGION) {
+  if (immediate) {
     const bool composed = ComposeRegion(region, info);
     CJBig2_Bitmap::Destroy(region);
     return composed ? JBIG2_SUCCESS : JBIG2_ERROR_FATAL;

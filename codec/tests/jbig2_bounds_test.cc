@@ -30,8 +30,9 @@ using jbig2_test::SequentialFile;
 constexpr size_t kMiB = size_t{1} << 20;
 
 // Each input decoded straight through and paused at every chance: it ends
-// holding under a megabyte, having done a few million pixels of work at the
-// most, refused (with the text given) or decoded.
+// holding under a megabyte, having done at most some 16 million units of
+// work (the allowance of a small page is 67 million), refused (with the text
+// given) or decoded.
 TEST(Jbig2BoundsTest, HostileInputsEndAtOnce) {
   struct Case {
     const char* name;
@@ -46,6 +47,7 @@ TEST(Jbig2BoundsTest, HostileInputsEndAtOnce) {
        "halftone region segment : grid larger than the region it draws."},
       // 20,000 x 20,000 pixels, of which 64 rows reach the page.
       {"37-byte generic region", jbig2_hostile::HugeGenericRegion(), 3, 4, nullptr},
+      {"refinement and text regions", jbig2_hostile::HugeRefinementAndTextRegions(), 3, 4, nullptr},
       // Twenty collective bitmaps of nearly 100 MB each over a 100 x 100 page.
       {"twenty MMR pattern dictionaries", jbig2_hostile::PatternDictionaries(20), 0, -1, nullptr},
   };
@@ -68,7 +70,7 @@ TEST(Jbig2BoundsTest, HostileInputsEndAtOnce) {
         EXPECT_TRUE(module.Reported(c.error));
       }
       EXPECT_LT(module.GetPeakBytes(), kMiB);
-      EXPECT_LT(module.GetWork(), 8 * kMiB);
+      EXPECT_LT(module.GetWork(), 16 * kMiB);
       EXPECT_EQ(module.GetLiveBytes(), 0u);  // everything went back
     }
   }

@@ -55,6 +55,22 @@ inline Bytes HugeGenericRegion() {
   });
 }
 
+// A 64 x 64 page, then an immediate refinement region (template 1, refining
+// the page under it) and an immediate text region of no instances, each
+// 20,000 x 20,000 pixels with no coded data.
+inline Bytes HugeRefinementAndTextRegions() {
+  Bytes refinement = jbig2_test::RegionInfo(20000, 20000, 0, 0);
+  refinement.push_back(0x01);
+  Bytes text = jbig2_test::RegionInfo(20000, 20000, 0, 0);
+  text.insert(text.end(), {0x00, 0x10});  // arithmetic, REFCORNER TOPLEFT
+  jbig2_test::PutU32(text, 0);
+  return jbig2_test::Concat({
+      jbig2_test::Segment(0, 48, jbig2_test::PageInfo(64, 64)),
+      jbig2_test::Segment(1, 42, refinement),
+      jbig2_test::Segment(2, 6, text),
+  });
+}
+
 // A file: a 100 x 100 page, then `count` MMR pattern dictionaries, each of
 // 65,536 patterns of 255 x 49 pixels (a collective bitmap just under the
 // 100 MB a bitmap may take), each coded in 7 bytes of all-white rows.
