@@ -10,9 +10,11 @@
 // word-padded row; some paused decodes are abandoned half way (bit 6), which
 // must release everything.
 // The decoder runs with its own bound on what a decode may hold, as it
-// would for a caller; its work is held to what a small page allows (a page
-// of 100 MB takes seconds to decode by design, which is no finding), so any
-// work the decoder does not count shows as a timeout.
+// would for a caller. Its work is held to a quarter of what a small page
+// allows (kWorkCeiling): a page of 100 MB takes seconds to decode by design,
+// which is no finding, and the instrumented build decodes several times as
+// slowly as a release build; any work the decoder does not count still
+// shows as a timeout.
 // Input: byte 0 selects the form (bits 0-1: file, embedded, embedded with
 // globals, into a buffer), bytes 1-2 the size of the global block (little
 // endian), then the data.
@@ -29,6 +31,8 @@
 #include "core/memory_stream.h"
 
 namespace {
+
+constexpr uint64_t kWorkCeiling = CJBig2_DocDecoder::kWorkAllowance / 4;
 
 class Pause : public IZV_PauseCheck {
  public:
@@ -61,7 +65,7 @@ std::vector<uint8_t> Snapshot(const uint8_t* data, int32_t width, int32_t height
 Result Decode(int form, const uint8_t* globals, uint32_t global_size, const uint8_t* data, uint32_t size,
               bool pausing) {
   CPDF_Jbig2Interface module;
-  module.SetWorkCeiling(CJBig2_DocDecoder::kWorkAllowance);
+  module.SetWorkCeiling(kWorkCeiling);
   Pause pause(pausing);
   Result result;
   const int32_t organisation = form == 0 ? CJBig2_DocDecoder::kFile : CJBig2_DocDecoder::kEmbedded;
@@ -129,7 +133,7 @@ Result ModuleDecode(int form, const uint8_t* globals, uint32_t global_size, cons
     int32_t pitch = 0;
     uint8_t* out = nullptr;
     CCodec_Jbig2DecodeState* state = module.CreateDecodeState();
-    state->callbacks.SetWorkCeiling(CJBig2_DocDecoder::kWorkAllowance);
+    state->callbacks.SetWorkCeiling(kWorkCeiling);
     result.status = drive(state, module.StartDecodeFile(state, file, &width, &height, &pitch, &out,
                                                         pausing ? &pause : nullptr, nullptr));
     file->Release();

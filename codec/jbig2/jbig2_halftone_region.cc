@@ -20,7 +20,8 @@ uint64_t CJBig2_HalftoneRegionProc::MaxCellsTouching(int64_t width, int64_t heig
   // most (floor(side / spacing) + 1)^2 lattice points. A grid finer than a
   // pixel only stacks patterns on the same pixels: it counts as one cell a
   // pixel.
-  const double spacing = std::max(1.0, std::sqrt(static_cast<double>(hrx) * hrx + static_cast<double>(hry) * hry) / 256);
+  const double length = std::sqrt(static_cast<double>(hrx) * hrx + static_cast<double>(hry) * hry);
+  const double spacing = std::max(1.0, length / 256);
   const double w = static_cast<double>(std::max<int64_t>(width, 0)) + pattern_width + 2;
   const double h = static_cast<double>(std::max<int64_t>(height, 0)) + pattern_height + 2;
   const double n = std::floor(std::sqrt(w * w + h * h) / spacing) + 2;  // one more for the rounding of doubles
