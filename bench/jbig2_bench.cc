@@ -6,6 +6,9 @@
 // memory and ends with the whole page: ours through the module's one-shot
 // entries (a file's page handed out; an embedded page into a caller's buffer,
 // inverted), jbig2dec's to its page image.
+// Hostile/ entries are small inputs that ask for work or memory out of all
+// proportion to their page (see codec/tests/jbig2_hostile.h): ours must end
+// them at once, decoded or refused.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -21,6 +24,7 @@ extern "C" {
 }
 
 #include "codec/jbig2/jbig2_module.h"
+#include "codec/tests/jbig2_hostile.h"
 #include "core/memory_stream.h"
 
 namespace {
@@ -124,6 +128,56 @@ void Jbig2dec(benchmark::State& state, const Input& input) {
   state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsRate);
 }
 
+// One hostile input through the module: an embedded stream into a 64 x 64
+// buffer, or a file.
+struct Hostile {
+  const char* name;
+  Bytes (*make)();
+  bool file;
+};
+
+Bytes MutatedHalftone() {
+  std::ifstream in(std::string(ZV_TESTDATA_DIR) + "/jbig2/bitmap-halftone-skip-grid.jbig2", std::ios::binary);
+  return jbig2_hostile::WithHalftoneGridWidth(
+      Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), 6029355);
+}
+
+const Hostile kHostile[] = {
+    {"halftone-grid-12000x12000-109B", jbig2_hostile::HugeHalftoneGrid, false},
+    {"generic-20000x20000-37B", jbig2_hostile::HugeGenericRegion, false},
+    {"skip-grid-width-6029355", MutatedHalftone, true},
+    {"mmr-pattern-dictionaries-x20", [] { return jbig2_hostile::PatternDictionaries(20); }, true},
+};
+
+void OursHostile(benchmark::State& state, const Hostile& hostile) {
+  const Bytes data = hostile.make();
+  if (data.empty()) {
+    state.SkipWithError("test data missing");
+    return;
+  }
+  CCodec_Jbig2Module module;
+  std::vector<uint8_t> buffer(8 * 64);
+  int64_t decoded = 0;
+  for (auto _ : state) {
+    bool ok = false;
+    if (hostile.file) {
+      IZV_MemoryStream* file = ZV_CreateMemoryStreamOver(const_cast<uint8_t*>(data.data()), data.size(), false);
+      int32_t width = 0;
+      int32_t height = 0;
+      int32_t stride = 0;
+      uint8_t* page = nullptr;
+      ok = module.DecodeFile(file, &width, &height, &stride, &page, nullptr);
+      ZV_Release(page, 0);
+      file->Release();
+    } else {
+      ok = module.DecodeEmbedded(64, 64, data.data(), static_cast<uint32_t>(data.size()), nullptr, 0, buffer.data(), 8,
+                                 nullptr);
+    }
+    decoded += ok ? 1 : 0;
+  }
+  state.counters["decoded"] = static_cast<double>(decoded) / static_cast<double>(state.iterations());
+}
+
 const Input kInputs[] = {
     {"page1.generic.jbig2", nullptr, 0, 0},
     {"page1.generic-tpgd.jbig2", nullptr, 0, 0},
@@ -151,6 +205,10 @@ const int kRegistered = [] {
   for (const Input& input : kInputs) {
     benchmark::RegisterBenchmark(("Ours/" + input.stream).c_str(), Ours, input)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Jbig2dec/" + input.stream).c_str(), Jbig2dec, input)
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (const Hostile& hostile : kHostile) {
+    benchmark::RegisterBenchmark((std::string("Hostile/") + hostile.name).c_str(), OursHostile, hostile)
         ->Unit(benchmark::kMillisecond);
   }
   return 0;

@@ -19,6 +19,7 @@ bool CCodec_FaxDecoder::Create(int32_t width, int32_t height, int32_t k, bool en
   pitch_ = static_cast<int32_t>(pitch);
   k_ = k;
   end_of_line_ = end_of_line;
+  eols_in_use_ = end_of_line;
   byte_align_ = asked_byte_align_ = byte_align;
   black_is_1_ = black_is_1;
   return true;
@@ -36,12 +37,39 @@ bool CCodec_FaxDecoder::Rewind() {
   // Fill bits that held a 1 turned alignment off for the pass over the image
   // that met them; a new pass starts as asked, so every pass decodes the same.
   byte_align_ = asked_byte_align_;
+  ended_ = false;
+  eol_after_row_ = false;
+  eols_in_use_ = end_of_line_;
   return true;
 }
 
+void CCodec_FaxDecoder::AlignRow() {
+  if (!byte_align_ || (bit_position_ & 7) == 0 || bit_position_ >= bits_.end) return;
+  const uint8_t fill = static_cast<uint8_t>(bits_.data[bit_position_ >> 3] & (0xFF >> (bit_position_ & 7)));
+  if (fill == 0) {
+    bit_position_ = (bit_position_ + 7) & ~static_cast<int64_t>(7);
+  } else {
+    byte_align_ = false;
+  }
+}
+
 const uint8_t* CCodec_FaxDecoder::ReadNextLine() {
-  FaxSkipEol(bits_, &bit_position_);
-  if (bit_position_ >= bits_.end) return nullptr;
+  if (ended_) return nullptr;
+  // An EOL may stand before the row, after any fill; a second one right
+  // behind it closes the data.
+  int32_t eols = eol_after_row_ ? 1 : 0;
+  eol_after_row_ = false;
+  if (!eols_in_use_) AlignRow();
+  while (eols < 2 && FaxSkipEol(bits_, &bit_position_)) {
+    ++eols;
+    eols_in_use_ = true;
+  }
+  // The row's data starts on a byte boundary, after its EOL.
+  AlignRow();
+  if (eols >= 2 || bit_position_ >= bits_.end) {
+    ended_ = true;
+    return nullptr;
+  }
   const int32_t width = output_width_;
   int32_t* row = changes_.current();
   bool two_dimensional = k_ < 0;
@@ -49,21 +77,27 @@ const uint8_t* CCodec_FaxDecoder::ReadNextLine() {
     const uint8_t byte = bits_.data[bit_position_ >> 3];
     two_dimensional = ((byte >> (7 - (bit_position_ & 7))) & 1) == 0;
     ++bit_position_;
+    // Mixed coding closes with EOLs each followed by a tag bit.
+    int64_t position = bit_position_;
+    if (FaxSkipEol(bits_, &position)) {
+      ended_ = true;
+      return nullptr;
+    }
   }
-  const int32_t count = two_dimensional ? FaxDecode2DRow(bits_, &bit_position_, width, changes_.reference(), row)
-                                        : FaxDecode1DRow(bits_, &bit_position_, width, row);
+  bool coded = false;
+  const int32_t count = two_dimensional
+                            ? FaxDecode2DRow(bits_, &bit_position_, width, changes_.reference(), row, &coded)
+                            : FaxDecode1DRow(bits_, &bit_position_, width, row, &coded);
+  // A row begun in the last byte's fill bits decodes nothing whole: the data
+  // has ended.
+  if (!coded && bit_position_ >= bits_.end) {
+    ended_ = true;
+    return nullptr;
+  }
   FaxRenderRow(row, count, width, row_, static_cast<size_t>(pitch_));
   // One-dimensional images never look at the reference row.
   if (k_ != 0) changes_.Advance(count);
-  if (end_of_line_) FaxSkipEol(bits_, &bit_position_);
-  if (byte_align_ && (bit_position_ & 7) != 0) {
-    const uint8_t fill = static_cast<uint8_t>(bits_.data[bit_position_ >> 3] & (0xFF >> (bit_position_ & 7)));
-    if (fill == 0) {
-      bit_position_ = (bit_position_ + 7) & ~static_cast<int64_t>(7);
-    } else {
-      byte_align_ = false;
-    }
-  }
+  if (end_of_line_) eol_after_row_ = FaxSkipEol(bits_, &bit_position_);
   if (black_is_1_) {
     for (int32_t i = 0; i < pitch_; ++i) row_[i] = static_cast<uint8_t>(~row_[i]);
   }

@@ -137,9 +137,9 @@ inline int32_t ReadRun(const FaxBits& bits, int64_t* position, int32_t limit) {
   for (;;) {
     const RunEntry entry = LookUpRun<kBlack>(Peek(bits, pos));
     if (entry.kind == kInvalid) {
-      // Read a bit at a time, the data would have ended before the longest
-      // code length when fewer bits are left.
-      *position = pos + kMaxLength > bits.end ? bits.end : pos;
+      // Read a bit at a time, every bit up to the longest code length is
+      // taken before the code is found to match nothing.
+      *position = pos + kMaxLength > bits.end ? bits.end : pos + kMaxLength;
       return -1;
     }
     pos += entry.length;
@@ -186,17 +186,20 @@ bool FaxSkipEol(const FaxBits& bits, int64_t* position) {
   return true;
 }
 
-int32_t FaxDecode1DRow(const FaxBits& bits, int64_t* position, int32_t width, int32_t* changes) {
+int32_t FaxDecode1DRow(const FaxBits& bits, int64_t* position, int32_t width, int32_t* changes, bool* coded) {
   int32_t count = 0;
   int32_t a0 = 0;
   bool black = false;
+  if (coded) *coded = false;
   for (;;) {
     const int32_t run = black ? ReadRun<true>(bits, position, width - a0) : ReadRun<false>(bits, position, width - a0);
     if (run < 0) {
+      // Past the bad code, on to the next 1 bit, which ends the row.
       const int64_t one = FindOneBit(bits, *position);
       *position = one < 0 ? bits.end : one + 1;
       break;
     }
+    if (coded) *coded = true;
     a0 += run;
     if (a0 >= width) break;
     PushChange(changes, count, a0);
@@ -206,7 +209,8 @@ int32_t FaxDecode1DRow(const FaxBits& bits, int64_t* position, int32_t width, in
 }
 
 int32_t FaxDecode2DRow(const FaxBits& bits, int64_t* position, int32_t width, const int32_t* reference,
-                       int32_t* changes) {
+                       int32_t* changes, bool* coded) {
+  bool whole = false;  // a mode was decoded whole
   int32_t count = 0;
   int32_t a0 = -1;
   int32_t colour = 0;  // 0 white, 1 black; always count & 1 while a0 < width
@@ -228,6 +232,7 @@ int32_t FaxDecode2DRow(const FaxBits& bits, int64_t* position, int32_t width, co
     const int32_t b1 = reference[b];
     const int32_t b2 = reference[b + 1];
     const FaxMode m = mode.mode;
+    if (m <= FaxMode::kVerticalR3 || m == FaxMode::kPass) whole = true;
     if (m <= FaxMode::kVerticalR3) {
       const int64_t a1 = static_cast<int64_t>(b1) + static_cast<int32_t>(m) - 3;  // b1 may be the width
       if (a1 < 0 || a1 < a0) break;  // would move backwards
@@ -245,6 +250,7 @@ int32_t FaxDecode2DRow(const FaxBits& bits, int64_t* position, int32_t width, co
       const int32_t a1 = from + run1;
       const int32_t run2 = colour ? ReadRun<false>(bits, &pos, width - a1) : ReadRun<true>(bits, &pos, width - a1);
       if (run2 < 0) break;
+      whole = true;
       const int32_t a2 = a1 + run2;
       if (a1 < width) PushChange(changes, count, a1);
       if (a2 < width) PushChange(changes, count, a2);
@@ -257,12 +263,14 @@ int32_t FaxDecode2DRow(const FaxBits& bits, int64_t* position, int32_t width, co
         pos = bits.end;
         break;
       }
+      whole = true;
     } else {  // EOL
       pos = start + 12 > bits.end ? bits.end : start + 12;
       break;
     }
   }
   *position = pos;
+  if (coded) *coded = whole;
   return FinishRow(changes, count, a0, width);
 }
 

@@ -33,8 +33,9 @@ constexpr int32_t kFaxChangeSentinels = 3;
 
 // Reads one run of the colour's code table: make-up codes up to and including
 // a terminating code. The sum saturates at `limit`. -1 when a code matches
-// nothing (the position is then at that code) or the data ends first (the
-// position is then the end).
+// nothing (its bits up to the table's longest code length are then consumed,
+// as reading one bit at a time would) or the data ends first (the position is
+// then the end).
 int32_t FaxReadRun(const FaxBits& bits, int64_t* position, bool black, int32_t limit);
 
 // Skips an EOL: eleven or more zero bits and a 1. False, with the position
@@ -43,15 +44,19 @@ bool FaxSkipEol(const FaxBits& bits, int64_t* position);
 
 // Decodes a one-dimensional row (T.4 4.1) of `width` pixels into `changes`,
 // sentinels included, and returns the number of changes. A code that matches
-// nothing skips up to and past the next 1 bit and ends the row; the data
-// running out ends it too. Either way the row keeps what was decoded before.
-int32_t FaxDecode1DRow(const FaxBits& bits, int64_t* position, int32_t width, int32_t* changes);
+// nothing is consumed to the longest code length, reading then goes on up to
+// and past the next 1 bit, and the row ends; the data running out ends it
+// too. Either way the row keeps what was decoded before. `coded` (may be
+// null) tells whether a whole run was decoded.
+int32_t FaxDecode1DRow(const FaxBits& bits, int64_t* position, int32_t width, int32_t* changes,
+                       bool* coded = nullptr);
 
 // Decodes a two-dimensional row (T.4 4.2, T.6) against the reference row's
 // changes, as FaxDecode1DRow. The mode 0000000 is taken as an EOL: twelve bits
-// from its start are consumed and the row ends.
+// from its start are consumed and the row ends. `coded` tells whether a
+// whole mode (an EOL aside) was decoded.
 int32_t FaxDecode2DRow(const FaxBits& bits, int64_t* position, int32_t width, const int32_t* reference,
-                       int32_t* changes);
+                       int32_t* changes, bool* coded = nullptr);
 
 // The entries a change list needs for rows of `width` pixels decoded from
 // `bits`: a row has fewer changes than pixels, and no more than the bits it

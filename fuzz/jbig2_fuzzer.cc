@@ -4,10 +4,17 @@
 // once pausing at every chance; both must end finished or failed, and when
 // both finish they must give the same page.
 // With bit 2 of byte 0 set, the same forms go through the JBIG2 module's
-// entries instead: DecodeFile and DecodeEmbedded, and the progressive
-// start/continue pair, paused at every chance, into a caller's buffer whose
-// pitch (bits 3-5) may be under the word-padded row; some paused decodes are
-// abandoned half way (bit 6), which must release everything.
+// entries instead: DecodeEmbedded and the progressive start/continue pair
+// (for files always, with and without a pause object), paused at every
+// chance, into a caller's buffer whose pitch (bits 3-5) may be under the
+// word-padded row; some paused decodes are abandoned half way (bit 6), which
+// must release everything.
+// The decoder runs with its own bound on what a decode may hold, as it
+// would for a caller. Its work is held to a quarter of what a small page
+// allows (kWorkCeiling): a page of 100 MB takes seconds to decode by design,
+// which is no finding, and the instrumented build decodes several times as
+// slowly as a release build; any work the decoder does not count still
+// shows as a timeout.
 // Input: byte 0 selects the form (bits 0-1: file, embedded, embedded with
 // globals, into a buffer), bytes 1-2 the size of the global block (little
 // endian), then the data.
@@ -25,33 +32,7 @@
 
 namespace {
 
-// The core-heap callbacks with a budget for the whole decode, so that huge
-// regions (which decode correctly, only slowly) stay within the time limit:
-// past the budget allocations fail, as they would with memory exhausted.
-class BudgetModule : public CPDF_Jbig2Interface {
- public:
-  static constexpr size_t kBudget = 1 << 20;
-
-  void* Allocate(size_t size) override { return Take(size) ? CPDF_Jbig2Interface::Allocate(size) : nullptr; }
-  void* AllocateArray(uint32_t count, uint32_t unit) override {
-    return Take(static_cast<size_t>(count) * unit) ? CPDF_Jbig2Interface::AllocateArray(count, unit) : nullptr;
-  }
-  void* AllocateArray3(uint32_t unit, uint32_t width, uint32_t height) override {
-    return Take(static_cast<size_t>(unit) * width * height) ? CPDF_Jbig2Interface::AllocateArray3(unit, width, height)
-                                                            : nullptr;
-  }
-  void* Reallocate(void* block, size_t size) override {
-    return Take(size) ? CPDF_Jbig2Interface::Reallocate(block, size) : nullptr;
-  }
-
- private:
-  bool Take(size_t size) {
-    if (size > kBudget - used_) return false;
-    used_ += size;
-    return true;
-  }
-  size_t used_ = 0;
-};
+constexpr uint64_t kWorkCeiling = CJBig2_DocDecoder::kWorkAllowance / 4;
 
 class Pause : public IZV_PauseCheck {
  public:
@@ -83,7 +64,8 @@ std::vector<uint8_t> Snapshot(const uint8_t* data, int32_t width, int32_t height
 
 Result Decode(int form, const uint8_t* globals, uint32_t global_size, const uint8_t* data, uint32_t size,
               bool pausing) {
-  BudgetModule module;
+  CPDF_Jbig2Interface module;
+  module.SetWorkCeiling(kWorkCeiling);
   Pause pause(pausing);
   Result result;
   const int32_t organisation = form == 0 ? CJBig2_DocDecoder::kFile : CJBig2_DocDecoder::kEmbedded;
@@ -118,63 +100,16 @@ Result Decode(int form, const uint8_t* globals, uint32_t global_size, const uint
     result.page = Snapshot(page->data, page->width, page->height, page->stride);
     CJBig2_Bitmap::Destroy(page);
   }
+  // Every block went back, and the decode never held more than its bound.
+  if (module.GetLiveBytes() != 0 || module.GetPeakBytes() > CPDF_Jbig2Interface::kMaxDecodeBytes) std::abort();
   return result;
 }
-
-// The module allocates through the core heap: the same budget as
-// BudgetModule's, kept by a system heap table that forwards to the default.
-size_t g_heap_used = 0;
-bool g_heap_budget = false;
-
-bool HeapTake(size_t size) {
-  if (!g_heap_budget) return true;
-  if (size > BudgetModule::kBudget - g_heap_used) return false;
-  g_heap_used += size;
-  return true;
-}
-
-ZV_SystemHeap* DefaultHeap() {
-  static ZV_SystemHeap* heap = ZV_GetDefaultSystemHeap();
-  return heap;
-}
-
-ZV_SystemHeap g_budget_heap = {
-    [](ZV_SystemHeap*, size_t size, uint32_t flags) -> void* {
-      return HeapTake(size) ? DefaultHeap()->allocate(DefaultHeap(), size, flags) : nullptr;
-    },
-    [](ZV_SystemHeap*, size_t size, uint32_t flags, const char* file, int line) -> void* {
-      return HeapTake(size) ? DefaultHeap()->allocate_debug(DefaultHeap(), size, flags, file, line) : nullptr;
-    },
-    [](ZV_SystemHeap*, void* block, size_t size, uint32_t flags) -> void* {
-      return HeapTake(size) ? DefaultHeap()->reallocate(DefaultHeap(), block, size, flags) : nullptr;
-    },
-    [](ZV_SystemHeap*, void* block, size_t size, uint32_t flags, const char* file, int line) -> void* {
-      return HeapTake(size) ? DefaultHeap()->reallocate_debug(DefaultHeap(), block, size, flags, file, line)
-                            : nullptr;
-    },
-    nullptr,
-    nullptr,
-    [](ZV_SystemHeap*, void* block, uint32_t flags) { DefaultHeap()->release(DefaultHeap(), block, flags); },
-    nullptr,
-};
-
-class HeapBudget {
- public:
-  HeapBudget() {
-    DefaultHeap();
-    ZV_GetHeapManager()->system_heap = &g_budget_heap;
-    g_heap_used = 0;
-    g_heap_budget = true;
-  }
-  ~HeapBudget() { g_heap_budget = false; }
-};
 
 // Through the module: the page with 1 = black (embedded results inverted
 // back), width, height and rows as Snapshot gives them.
 Result ModuleDecode(int form, const uint8_t* globals, uint32_t global_size, const uint8_t* data, uint32_t size,
                     bool pausing, int32_t pitch_choice, bool abandon) {
   static CCodec_Jbig2Module module;
-  HeapBudget budget;
   Pause pause(pausing);
   Result result;
   // Goes on after every pause until the decode ends, or abandons it after two
@@ -189,17 +124,18 @@ Result ModuleDecode(int form, const uint8_t* globals, uint32_t global_size, cons
     return status == 3 ? -1 : status;
   };
   if (form == 0) {
+    // The page's size comes from the data: the decode runs in a state whose
+    // callbacks can be given the work ceiling (DecodeFile is this call with
+    // no pause object).
     IZV_MemoryStream* file = ZV_CreateMemoryStreamOver(const_cast<uint8_t*>(data), size, false);
     int32_t width = 0;
     int32_t height = 0;
     int32_t pitch = 0;
     uint8_t* out = nullptr;
-    if (!pausing) {
-      result.status = module.DecodeFile(file, &width, &height, &pitch, &out, nullptr) ? 4 : -1;
-    } else {
-      CCodec_Jbig2DecodeState* state = module.CreateDecodeState();
-      result.status = drive(state, module.StartDecodeFile(state, file, &width, &height, &pitch, &out, &pause, nullptr));
-    }
+    CCodec_Jbig2DecodeState* state = module.CreateDecodeState();
+    state->callbacks.SetWorkCeiling(kWorkCeiling);
+    result.status = drive(state, module.StartDecodeFile(state, file, &width, &height, &pitch, &out,
+                                                        pausing ? &pause : nullptr, nullptr));
     file->Release();
     if (result.status == 4 && (!out || width <= 0 || height <= 0 || pitch < (width + 7) / 8)) std::abort();
     if (result.status != 4 && result.status != -1) std::abort();

@@ -48,6 +48,7 @@ CJBig2_IntDecoder* CJBig2_IntDecoder::Create(CJBig2_Module* module) {
 }
 
 int32_t CJBig2_IntDecoder::Decode(CJBig2_MQDecoder* decoder, int32_t* value) {
+  decoder->CountValue();
   CJBig2_MQDecoder::State& s = decoder->GetState();
   uint32_t prev = 1;
   auto bit = [&]() -> uint32_t {

@@ -80,6 +80,11 @@ class CJBig2_MQDecoder : public CJBig2_Object {
 
   State& GetState() { return state_; }
 
+  // Integers and symbol IDs decoded so far: the steps of the loops whose
+  // counts come from the data, to check that they end with the data.
+  uint64_t GetValuesDecoded() const { return values_decoded_; }
+  void CountValue() { ++values_decoded_; }
+
   // BYTEIN (T.88 E.3.4).
   static inline void ByteIn(State& s) {
     if (s.b == 0xFF) {
@@ -147,6 +152,7 @@ class CJBig2_MQDecoder : public CJBig2_Object {
   CJBig2_BitReader* reader_;
   const uint32_t fill_limit_;
   State state_;
+  uint64_t values_decoded_ = 0;
 };
 
 // One IAx decoder of T.88 A.2 (IADH, IADW, IAEX, IAAI, ...): 512 contexts.
@@ -184,6 +190,7 @@ class CJBig2_SymbolIdDecoder : public CJBig2_Object {
   CJBig2_SymbolIdDecoder& operator=(const CJBig2_SymbolIdDecoder&) = delete;
 
   uint32_t Decode(CJBig2_MQDecoder* decoder) {
+    decoder->CountValue();
     CJBig2_MQDecoder::State& s = decoder->GetState();
     uint32_t prev = 1;
     for (uint8_t i = 0; i < SBSYMCODELEN; ++i) {

@@ -68,12 +68,12 @@ void ComposeRow(uint8_t* dst, const uint8_t* src, int64_t src_size, int32_t d0, 
 }  // namespace
 
 CJBig2_Bitmap* CJBig2_Bitmap::Create(CJBig2_Module* module, int32_t width, int32_t height) {
-  if (width <= 0 || width > 0x7FFFFFE0) return JBig2_New<CJBig2_Bitmap>(module, width, height, 0, nullptr, false);
+  if (width <= 0 || width > kMaxWidth) return JBig2_New<CJBig2_Bitmap>(module, width, height, 0, nullptr, false);
   // Without rows the bitmap keeps its stride, so that a page of no rows yet
   // (a striped page whose stripes are 0 rows) can grow.
   const int32_t stride = StrideFor(width);
   uint8_t* data = nullptr;
-  if (height > 0 && height < kMaxBytes / stride) {
+  if (height > 0 && height < kMaxBytes / stride && module->Spend(static_cast<uint64_t>(stride) * 8 * height)) {
     data = static_cast<uint8_t*>(module->AllocateArray(static_cast<uint32_t>(stride), static_cast<uint32_t>(height)));
     // Cleared, so that pixels read before they are decoded (forward AT
     // pixels, rows not yet reached) are white rather than stale memory.
@@ -127,7 +127,7 @@ void CJBig2_Bitmap::CopyLine(int32_t row, int32_t from) {
 }
 
 void CJBig2_Bitmap::Fill(int32_t value) {
-  if (!data) return;
+  if (!data || !GetModule()->Spend(static_cast<uint64_t>(stride) * 8 * height)) return;
   std::memset(data, value ? 0xFF : 0, static_cast<size_t>(stride) * height);
 }
 
@@ -159,6 +159,7 @@ CJBig2_Bitmap* CJBig2_Bitmap::SubImage(int32_t x, int32_t y, int32_t w, int32_t 
 bool CJBig2_Bitmap::Expand(int32_t new_height, int32_t value) {
   if (!owned || stride <= 0 || new_height <= height || !WithinLimits(width, new_height)) return false;
   const int32_t old_height = data ? height : 0;
+  if (!GetModule()->Spend(static_cast<uint64_t>(stride) * 8 * (new_height - old_height))) return false;
   void* grown = GetModule()->Reallocate(data, static_cast<size_t>(stride) * new_height);
   if (!grown) return false;
   data = static_cast<uint8_t*>(grown);
@@ -168,7 +169,7 @@ bool CJBig2_Bitmap::Expand(int32_t new_height, int32_t value) {
 }
 
 bool CJBig2_Bitmap::WithinLimits(int32_t width, int32_t height) {
-  return width > 0 && width <= 0x7FFFFFE0 && height > 0 && height < kMaxBytes / StrideFor(width);
+  return width > 0 && width <= kMaxWidth && height > 0 && height < kMaxBytes / StrideFor(width);
 }
 
 int32_t CJBig2_Bitmap::ComposeTo(CJBig2_Bitmap* destination, int32_t x, int32_t y, int32_t op) const {
@@ -191,6 +192,7 @@ int32_t CJBig2_Bitmap::ComposeRectTo(CJBig2_Bitmap* destination, int32_t x, int3
   const int64_t y0 = std::max<int64_t>(y, 0);
   const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(y) + (r.bottom - r.top), destination->height);
   if (x0 >= x1 || y0 >= y1) return 0;
+  if (!GetModule()->Spend(static_cast<uint64_t>((x1 - x0) * (y1 - y0)))) return 0;
   const int64_t shift = static_cast<int64_t>(x) - r.left;
   auto rows = [&](auto compose_row) {
     for (int64_t dy = y0; dy < y1; ++dy) {

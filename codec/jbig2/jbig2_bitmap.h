@@ -2,6 +2,9 @@
 // Rows are padded to whole 32-bit words; one bit per pixel, most significant
 // bit first, 1 = black. The padding bits of a bitmap the decoder makes are
 // kept 0, so word-wide reads of a row see white beyond its width.
+// Every operation that touches pixels (making, filling, growing, composing)
+// spends its area from the decode's work (CJBig2_Module::Spend) and does
+// nothing once the work is used up.
 #pragma once
 
 #include <cstdint>
@@ -31,11 +34,13 @@ class CJBig2_Bitmap : public CJBig2_Object {
   static constexpr int32_t kMaxBytes = 104857600;
   // Composition offsets beyond this (either way) draw nothing.
   static constexpr int32_t kMaxOffset = 1048576;
+  // The widest bitmap whose word-padded row still fits 32 bits.
+  static constexpr int32_t kMaxWidth = 0x7FFFFFE0;
 
   // A new bitmap, null only when the object itself cannot be allocated. It
   // has no pixel block when the width or height is not positive, the width
-  // passes 0x7FFFFFE0, the block would reach kMaxBytes or its allocation
-  // fails. A new block is all 0.
+  // passes kMaxWidth, the block would reach kMaxBytes, the decode's work is
+  // used up or the allocation fails. A new block is all 0.
   static CJBig2_Bitmap* Create(CJBig2_Module* module, int32_t width, int32_t height);
   // A bitmap over the caller's block, not owned. A block too small for
   // the geometry (a stride under the row's bytes) is not taken.
@@ -74,8 +79,8 @@ class CJBig2_Bitmap : public CJBig2_Object {
   CJBig2_Bitmap* SubImage(int32_t x, int32_t y, int32_t w, int32_t h) const;
   // Grows to `new_height` rows, the new ones filled with `value` (a bitmap
   // made with no rows gets its first). False (and nothing changed) for a
-  // bitmap not its own, when the height would pass the size cap of Create or
-  // the block cannot grow.
+  // bitmap not its own, when the height would pass the size cap of Create,
+  // the work is used up or the block cannot grow.
   bool Expand(int32_t new_height, int32_t value);
   // Whether Create asks for a pixel block for this size.
   static bool WithinLimits(int32_t width, int32_t height);
@@ -88,7 +93,8 @@ class CJBig2_Bitmap : public CJBig2_Object {
   // placed with the rectangle's top-left corner at (x, y).
   int32_t ComposeRectTo(CJBig2_Bitmap* destination, int32_t x, int32_t y, int32_t op, const JBig2Rect* rect) const;
 
-  // Bytes per row of a bitmap `width` pixels wide: whole 32-bit words.
+  // Bytes per row of a bitmap `width` (1 to kMaxWidth) pixels wide: whole
+  // 32-bit words.
   static int32_t StrideFor(int32_t width) { return ((width + 31) >> 3) & ~3; }
 
   int32_t width;

@@ -1,5 +1,7 @@
 #include "codec/jbig2/jbig2_doc_decoder.h"
 
+#include <algorithm>
+
 namespace {
 
 // The file id of T.88 D.4.1.
@@ -43,7 +45,19 @@ CJBig2_DocDecoder* CJBig2_DocDecoder::Create(CJBig2_Module* module, const uint8_
 
 void CJBig2_DocDecoder::Destroy(CJBig2_DocDecoder* decoder) { JBig2_Free(decoder); }
 
+void CJBig2_DocDecoder::SetPageWork(uint64_t pixels) {
+  const uint64_t most = (UINT64_MAX - kWorkAllowance) / kWorkPerPagePixel;
+  GetModule()->SetWorkLimit(kWorkAllowance + std::min(pixels, most) * kWorkPerPagePixel);
+}
+
+int32_t CJBig2_DocDecoder::CheckWork(int32_t result) {
+  if (result < 0 || !GetModule()->IsWorkExhausted()) return result;
+  GetModule()->ReportError("decoding work out of proportion to the page.");
+  return JBIG2_ERROR_LIMIT;
+}
+
 int32_t CJBig2_DocDecoder::StartFirstPage(CJBig2_Bitmap** page, IZV_PauseCheck* pause) {
+  SetPageWork(0);
   if (global_decoder_) {
     const int32_t result = global_decoder_->DecodeSequential(nullptr);
     if (result != JBIG2_SUCCESS) {
@@ -68,6 +82,7 @@ CJBig2_Bitmap* CJBig2_DocDecoder::TakePage() {
 
 int32_t CJBig2_DocDecoder::StartIntoBuffer(uint8_t* buffer, int32_t width, int32_t height, int32_t pitch,
                                            IZV_PauseCheck* pause) {
+  SetPageWork(width > 0 && height > 0 ? static_cast<uint64_t>(width) * static_cast<uint64_t>(height) : 0);
   if (global_decoder_) {
     const int32_t result = global_decoder_->DecodeSequential(nullptr);
     if (result != JBIG2_SUCCESS) {
@@ -191,7 +206,7 @@ int32_t CJBig2_DocDecoder::DecodeSequential(IZV_PauseCheck* pause) {
     const uint64_t data_start = reader_->GetByteOffset();
     // A generic region that pauses composes the rows it has and goes on at
     // once: control comes back here only at segment boundaries.
-    result = ParseSegmentData(segment, pause);
+    result = CheckWork(ParseSegmentData(segment, pause));
     if (result == JBIG2_END_OF_PAGE_REACHED || result == JBIG2_END_OF_FILE_REACHED) {
       CJBig2_SegmentRecord::Destroy(segment);
       return JBIG2_SUCCESS;
@@ -246,7 +261,7 @@ int32_t CJBig2_DocDecoder::DecodeSegmentList(IZV_PauseCheck* pause) {
     // whatever its handler read.
     reader_->SetOffset(next_data_offset_);
     segment->data_offset = reader_->GetByteOffset();
-    const int32_t result = ParseSegmentData(segment, pause);
+    const int32_t result = CheckWork(ParseSegmentData(segment, pause));
     if (result == JBIG2_END_OF_PAGE_REACHED || result == JBIG2_END_OF_FILE_REACHED) return JBIG2_SUCCESS;
     if (result != JBIG2_SUCCESS) return result;
     next_data_offset_ = NextDataOffset(segment, segment->data_offset);

@@ -29,6 +29,14 @@ class CJBig2_DocDecoder : public CJBig2_Object {
   };
   // Blocks larger than this are taken as empty.
   static constexpr uint32_t kMaxDataSize = 0x10000000;
+  // The work a decode may do (CJBig2_Module::Spend): a fixed allowance,
+  // and more for each pixel of the page. A real page takes 1.2 to 5 a pixel
+  // (symbols and text; a generic region made, decoded and composed), a full
+  // page refined from a region with other AT pixels about 20. A page's size
+  // is known once its page information is read (or the caller's buffer
+  // given); a page that grows raises the limit with it.
+  static constexpr uint64_t kWorkAllowance = uint64_t{1} << 26;
+  static constexpr uint64_t kWorkPerPagePixel = 24;
 
   // A decoder over `data` (not copied; it must outlive the decoder), with a
   // nested embedded decoder over the global segments when `global_size` is not
@@ -72,6 +80,16 @@ class CJBig2_DocDecoder : public CJBig2_Object {
   bool IsPageHeightOpen() const {
     return !page_infos_.empty() && in_page_ && page_infos_.back()->height == CJBig2_PageInfo::kUnknownHeight;
   }
+  // Whether a region reaching below the page makes it grow now: its height
+  // was not known up front, and it is the decoder's own and still owned.
+  bool CanPageGrow() const {
+    return !buffer_mode_ && page_ && page_->owned && !page_infos_.empty() &&
+           page_infos_.back()->height == CJBig2_PageInfo::kUnknownHeight;
+  }
+  // How many of an immediate region's rows, from its top, can reach the
+  // page (growing it where it may grow): 0 when none of the region can
+  // show. The rows below need not be decoded.
+  int32_t RowsOnPage(const JBig2RegionInfo& info) const;
 
   // The symbol ID Huffman codes of a text region (T.88 7.4.3.1.7) at the
   // reader: `count` codes in a block from the reader's module (free it with
@@ -134,11 +152,19 @@ class CJBig2_DocDecoder : public CJBig2_Object {
   int32_t DecodeSegmentList(IZV_PauseCheck* pause);
   // Where the data of the segment after this one begins.
   uint64_t NextDataOffset(const CJBig2_SegmentRecord* segment, uint64_t data_start) const;
+  // Sets the work limit for a page of that many pixels (0: none yet).
+  void SetPageWork(uint64_t pixels);
+  // A segment's result, or the limit's failure when the work is used up.
+  int32_t CheckWork(int32_t result);
 
   // Segment handlers (jbig2_segment.cc).
   int32_t ParsePageInfo(CJBig2_SegmentRecord* segment);
   int32_t ParseTableSegment(CJBig2_SegmentRecord* segment);
   int32_t ParseGenericRegionSegment(CJBig2_SegmentRecord* segment, IZV_PauseCheck* pause);
+  // T.88 7.2.7: the end of a generic region's data of unknown length, found
+  // by its marker; the row count after it cuts the region's height. False
+  // when the marker or the row count is missing.
+  bool FindUnknownLengthEnd(CJBig2_SegmentRecord* segment, bool mmr, JBig2RegionInfo* info);
   int32_t ParseRefinementRegionSegment(CJBig2_SegmentRecord* segment);
   bool CheckInPage();
   // Handlers of the dictionary and region segments beside their procedures

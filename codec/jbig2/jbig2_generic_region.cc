@@ -196,9 +196,15 @@ void CJBig2_GenericRegionProc::DecodeRows(IZV_PauseCheck* pause) {
   const RowDecoder decode_row = PickRowDecoder(GBTEMPLATE, nominal, USESKIP && SKIP);
   // The byte-wise template 2 decoding asks for a pause only every 50 rows.
   const bool sparse_pauses = GBTEMPLATE == 2 && nominal && !(USESKIP && SKIP);
+  const uint64_t pixel_work = nominal && !(USESKIP && SKIP) ? kFastPixelWork : kSlowPixelWork;
+  const uint64_t row_work = static_cast<uint64_t>(GBW) * pixel_work;
   CJBig2_MQDecoder::State s = decoder_->GetState();
   const int32_t top = row_;
   while (row_ < GBH) {
+    if (!GetModule()->Spend(row_work)) {
+      status_ = JBIG2_STATUS_FAILED;
+      break;
+    }
     if (TPGDON) LTP_ ^= CJBig2_MQDecoder::DecodeBit(s, contexts_ + kSltpContext[GBTEMPLATE]);
     if (LTP_) {
       image->CopyLine(row_, row_ - 1);

@@ -25,6 +25,13 @@ uint32_t JBig2_GenericContextCount(uint8_t gbtemplate);
 
 class CJBig2_GenericRegionProc : public CJBig2_Object {
  public:
+  // The work (CJBig2_Module::Spend) of decoding a pixel: by the byte-wise
+  // variants, and by the pixel-by-pixel ones (AT pixels elsewhere than
+  // nominal, skipped pixels), which take several times as long. Charged a
+  // row at a time; a row the work cannot pay for fails the region.
+  static constexpr uint64_t kFastPixelWork = 2;
+  static constexpr uint64_t kSlowPixelWork = 8;
+
   explicit CJBig2_GenericRegionProc(CJBig2_Module* module) : CJBig2_Object(module) {}
 
   // The whole region in one call, or null when it could not be decoded (no

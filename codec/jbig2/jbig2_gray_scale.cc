@@ -15,13 +15,13 @@ uint32_t* CJBig2_GrayScaleProc::Decode(CJBig2_MQDecoder* decoder, CJBig2_ArithCo
   // T.88 C.5.
   CJBig2_Module* module = GetModule();
   if (GSBPP == 0 || GSBPP > kMaxPlanes || GSW == 0 || GSH == 0 || GSW > INT32_MAX || GSH > INT32_MAX) return nullptr;
-  CJBig2_Bitmap* planes[kMaxPlanes] = {};
-  auto release = [&]() {
-    for (CJBig2_Bitmap*& plane : planes) {
-      CJBig2_Bitmap::Destroy(plane);
-      plane = nullptr;
-    }
-  };
+  // The values first: a grid too large for them fails before any plane is
+  // decoded. Each plane is added in as it comes, so only it and the one
+  // above it (for the Gray code) are held.
+  auto* values = static_cast<uint32_t*>(module->AllocateArray3(sizeof(uint32_t), GSW, GSH));
+  if (!values) return nullptr;
+  std::memset(values, 0, static_cast<size_t>(GSW) * GSH * sizeof(uint32_t));
+  CJBig2_Bitmap* above = nullptr;
   for (int32_t j = GSBPP - 1; j >= 0; --j) {
     CJBig2_GenericRegionProc generic(module);
     generic.GBW = static_cast<int32_t>(GSW);
@@ -43,27 +43,20 @@ uint32_t* CJBig2_GrayScaleProc::Decode(CJBig2_MQDecoder* decoder, CJBig2_ArithCo
     }
     if (!plane || !plane->HasPixels()) {
       CJBig2_Bitmap::Destroy(plane);
-      release();
+      CJBig2_Bitmap::Destroy(above);
+      module->Free(values);
       return nullptr;
     }
-    planes[j] = plane;
     // Gray code: each plane is stored XOR the one above it.
-    if (j + 1 < GSBPP) planes[j + 1]->ComposeTo(plane, 0, 0, JBIG2_COMPOSE_XOR);
-  }
-  auto* values = static_cast<uint32_t*>(module->AllocateArray3(sizeof(uint32_t), GSW, GSH));
-  if (!values) {
-    release();
-    return nullptr;
-  }
-  std::memset(values, 0, static_cast<size_t>(GSW) * GSH * sizeof(uint32_t));
-  for (int32_t j = 0; j < GSBPP; ++j) {
-    const CJBig2_Bitmap* plane = planes[j];
+    if (above) above->ComposeTo(plane, 0, 0, JBIG2_COMPOSE_XOR);
     for (uint32_t y = 0; y < GSH; ++y) {
       const uint8_t* row = plane->Row(static_cast<int32_t>(y));
       uint32_t* out = values + static_cast<size_t>(y) * GSW;
       for (uint32_t x = 0; x < GSW; ++x) out[x] |= static_cast<uint32_t>((row[x >> 3] >> (7 - (x & 7))) & 1) << j;
     }
+    CJBig2_Bitmap::Destroy(above);
+    above = plane;
   }
-  release();
+  CJBig2_Bitmap::Destroy(above);
   return values;
 }

@@ -2,10 +2,32 @@
 // segments.
 #include "codec/jbig2/jbig2_halftone_region.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "codec/jbig2/jbig2_doc_decoder.h"
 #include "codec/jbig2/jbig2_generic_region.h"
 #include "codec/jbig2/jbig2_gray_scale.h"
 #include "codec/jbig2/jbig2_pattern_dict.h"
+
+uint64_t CJBig2_HalftoneRegionProc::MaxCellsTouching(int64_t width, int64_t height, uint32_t pattern_width,
+                                                     uint32_t pattern_height, uint16_t hrx, uint16_t hry) {
+  // T.88 6.6.5.2 puts the cells on a square lattice of spacing
+  // sqrt(HRX^2 + HRY^2) / 256 pixels. A cell touches the area only from a
+  // position in a (width + HPW) x (height + HPH) rectangle (a pixel more
+  // each way for the rounding down); the rectangle lies in a square aligned
+  // with the lattice whose side is its diagonal, and such a square holds at
+  // most (floor(side / spacing) + 1)^2 lattice points. A grid finer than a
+  // pixel only stacks patterns on the same pixels: it counts as one cell a
+  // pixel.
+  const double length = std::sqrt(static_cast<double>(hrx) * hrx + static_cast<double>(hry) * hry);
+  const double spacing = std::max(1.0, length / 256);
+  const double w = static_cast<double>(std::max<int64_t>(width, 0)) + pattern_width + 2;
+  const double h = static_cast<double>(std::max<int64_t>(height, 0)) + pattern_height + 2;
+  const double n = std::floor(std::sqrt(w * w + h * h) / spacing) + 2;  // one more for the rounding of doubles
+  const double cells = n * n;
+  return cells >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(cells);
+}
 
 CJBig2_Bitmap* CJBig2_HalftoneRegionProc::DecodeArith(CJBig2_MQDecoder* decoder, CJBig2_ArithContext* contexts) {
   return Decode(decoder, contexts, nullptr);
@@ -64,7 +86,7 @@ CJBig2_Bitmap* CJBig2_HalftoneRegionProc::Decode(CJBig2_MQDecoder* decoder, CJBi
     CJBig2_Bitmap::Destroy(region);
     return nullptr;
   }
-  for (uint32_t mg = 0; mg < HGH; ++mg) {
+  for (uint32_t mg = 0; mg < HGH && !module->IsWorkExhausted(); ++mg) {
     for (uint32_t ng = 0; ng < HGW; ++ng) {
       const int64_t x = GridX(mg, ng);
       const int64_t y = GridY(mg, ng);
@@ -81,6 +103,10 @@ CJBig2_Bitmap* CJBig2_HalftoneRegionProc::Decode(CJBig2_MQDecoder* decoder, CJBi
     }
   }
   module->Free(values);
+  if (module->IsWorkExhausted()) {
+    CJBig2_Bitmap::Destroy(region);
+    return nullptr;
+  }
   return region;
 }
 
@@ -126,6 +152,24 @@ int32_t CJBig2_DocDecoder::ParseHalftoneRegionSegment(CJBig2_SegmentRecord* segm
   proc.HPATS = patterns->patterns;
   proc.HPW = static_cast<uint8_t>(patterns->patterns[0]->width);
   proc.HPH = static_cast<uint8_t>(patterns->patterns[0]->height);
+  const bool immediate = segment->GetType() != JBIG2_INTERMEDIATE_HALFTONE_REGION;
+  // The area the grid has to reach: the region, and of an immediate region
+  // only what reaches the page.
+  int64_t reach_width = std::max(info.width, 0);
+  int64_t reach_height = std::max(info.height, 0);
+  if (immediate && info.width > 0 && info.height > 0) {
+    const int64_t left = std::max<int64_t>(0, -static_cast<int64_t>(info.x));
+    const int64_t top = std::max<int64_t>(0, -static_cast<int64_t>(info.y));
+    reach_height = RowsOnPage(info) - top;
+    reach_width = page_ ? std::min<int64_t>(info.width, static_cast<int64_t>(page_->width) - info.x) - left : 0;
+    // Nothing of it shows, and its length says where the next segment begins.
+    if ((reach_width <= 0 || reach_height <= 0) && segment->data_length != 0xFFFFFFFF) return JBIG2_SUCCESS;
+  }
+  if (static_cast<uint64_t>(proc.HGW) * proc.HGH >
+      CJBig2_HalftoneRegionProc::MaxCellsTouching(reach_width, reach_height, proc.HPW, proc.HPH, proc.HRX, proc.HRY)) {
+    module->ReportError("halftone region segment : grid larger than the region it draws.");
+    return JBIG2_ERROR_LIMIT;
+  }
   CJBig2_Bitmap* region = nullptr;
   if (proc.HMMR) {
     region = proc.DecodeMMR(reader_);
@@ -140,7 +184,7 @@ int32_t CJBig2_DocDecoder::ParseHalftoneRegionSegment(CJBig2_SegmentRecord* segm
     if (!region) return JBIG2_ERROR_FATAL;
     decoder.UpdateReader();
   }
-  if (segment->GetType() == JBIG2_INTERMEDIATE_HALFTONE_REGION) {
+  if (!immediate) {
     segment->SetResult(JBIG2_RESULT_BITMAP, region);
     return JBIG2_SUCCESS;
   }

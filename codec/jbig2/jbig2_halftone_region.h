@@ -17,6 +17,12 @@ class CJBig2_HalftoneRegionProc : public CJBig2_Object {
   CJBig2_Bitmap* DecodeArith(CJBig2_MQDecoder* decoder, CJBig2_ArithContext* contexts);
   CJBig2_Bitmap* DecodeMMR(CJBig2_BitReader* reader);
 
+  // The most grid cells whose pattern (HPW x HPH) can touch a `width` x
+  // `height` area, on a grid of spacing HRX, HRY; a grid of more cells is
+  // out of all proportion to what it can draw. Saturates at UINT64_MAX.
+  static uint64_t MaxCellsTouching(int64_t width, int64_t height, uint32_t pattern_width, uint32_t pattern_height,
+                                   uint16_t hrx, uint16_t hry);
+
   // Where grid point (ng, mg) lies (T.88 6.6.5.2), exactly: the data can
   // push HGX + mg * HRY + ng * HRX past 32 bits.
   int64_t GridX(uint32_t mg, uint32_t ng) const {

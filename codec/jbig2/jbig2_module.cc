@@ -22,9 +22,11 @@ uint8_t* ReadWholeFile(IZV_FileRead* file, uint32_t* size) {
   return buffer;
 }
 
-// Whether the caller's buffer of an embedded decode can hold the page.
+// Whether the caller's buffer of an embedded decode can hold the page. A
+// width whose word-padded row would not fit 32 bits is refused first.
 bool UsableBuffer(int32_t width, int32_t height, const uint8_t* destination, int32_t pitch) {
-  return destination && width > 0 && height > 0 && pitch >= (static_cast<int64_t>(width) + 7) / 8 &&
+  return destination && width > 0 && width <= CJBig2_Bitmap::kMaxWidth && height > 0 &&
+         pitch >= (static_cast<int64_t>(width) + 7) / 8 &&
          static_cast<int64_t>(pitch) * height <= INT32_MAX;
 }
 
@@ -54,7 +56,7 @@ void CCodec_Jbig2Module::EndDecode(CCodec_Jbig2DecodeState* state) {
     state->source = nullptr;
     state->source_size = 0;
   }
-  callbacks_.Free(state->internal_page);
+  state->callbacks.Free(state->internal_page);
   state->internal_page = nullptr;
   state->internal_stride = 0;
 }
@@ -79,13 +81,15 @@ int32_t CCodec_Jbig2Module::StartDecodeFile(CCodec_Jbig2DecodeState* state, IZV_
   if (!state) return JBIG2_MODULE_NO_STATE;
   if (state->decoder || !width || !height || !pitch || !data) return JBIG2_MODULE_ERROR;
   EndDecode(state);
+  state->callbacks.ResetAccounting();
   state->file_mode = true;
   uint32_t size = 0;
   uint8_t* buffer = ReadWholeFile(file, &size);
   if (!buffer) return JBIG2_MODULE_ERROR;
   state->source = buffer;
   state->source_size = size;
-  state->decoder = CJBig2_DocDecoder::Create(&callbacks_, nullptr, 0, buffer, size, CJBig2_DocDecoder::kFile, pause);
+  state->decoder =
+      CJBig2_DocDecoder::Create(&state->callbacks, nullptr, 0, buffer, size, CJBig2_DocDecoder::kFile, pause);
   if (!state->decoder) {
     EndDecode(state);
     return JBIG2_MODULE_ERROR;
@@ -132,6 +136,7 @@ int32_t CCodec_Jbig2Module::StartDecodeEmbedded(CCodec_Jbig2DecodeState* state, 
   if (!state) return JBIG2_MODULE_NO_STATE;
   if (state->decoder) return JBIG2_MODULE_ERROR;
   EndDecode(state);
+  state->callbacks.ResetAccounting();
   state->file_mode = false;
   state->width = width;
   state->height = height;
@@ -149,15 +154,15 @@ int32_t CCodec_Jbig2Module::StartDecodeEmbedded(CCodec_Jbig2DecodeState* state, 
   int32_t target_stride = pitch;
   const int32_t stride = CJBig2_Bitmap::StrideFor(width);
   if (pitch < stride) {
-    state->internal_page = static_cast<uint8_t*>(callbacks_.AllocateArray(static_cast<uint32_t>(stride),
-                                                                          static_cast<uint32_t>(height)));
+    state->internal_page = static_cast<uint8_t*>(
+        state->callbacks.AllocateArray(static_cast<uint32_t>(stride), static_cast<uint32_t>(height)));
     if (!state->internal_page) return JBIG2_MODULE_ERROR;
     std::memset(state->internal_page, 0, static_cast<size_t>(stride) * height);
     state->internal_stride = stride;
     target = state->internal_page;
     target_stride = stride;
   }
-  state->decoder = CJBig2_DocDecoder::Create(&callbacks_, global_data, global_size, source, source_size,
+  state->decoder = CJBig2_DocDecoder::Create(&state->callbacks, global_data, global_size, source, source_size,
                                              CJBig2_DocDecoder::kEmbedded, pause);
   if (!state->decoder) {
     EndDecode(state);

@@ -1,6 +1,21 @@
 // The JBIG2 module of the codec module set: whole JBIG2 files and embedded
 // streams (with an optional block of global segments) decoded to a 1-bit
 // page, in one call or progressively with pauses.
+//
+// Each decode allocates through callbacks of its own (in its state record),
+// which bound all the memory it holds at once to
+// CPDF_Jbig2Interface::kMaxDecodeBytes (400 MiB, four times the largest
+// bitmap): dictionaries kept for later segments count as much as the page.
+// Work is bounded by the page too: regions are decoded only as far down as
+// the page reaches, and halftone grids with more cells than could touch
+// their region are refused.
+//
+// Only the first page is decoded. A second page information segment before
+// the first page's end replaces the page: the old page is released, then the
+// new one made and filled with its default pixel, as if the first had not
+// been. A page already handed to the caller during a paused file decode is
+// not released under the caller: it is filled anew when the new page has its
+// size, and the decode fails otherwise.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +54,8 @@ struct CCodec_Jbig2DecodeState : public CZV_Object {
   // decoded here and copied out when it is finished.
   uint8_t* internal_page = nullptr;
   int32_t internal_stride = 0;
+  // What this decode allocates through, with the bound on what it holds.
+  CPDF_Jbig2Interface callbacks;
 };
 
 class ICodec_Jbig2Module : public CZV_Object {
@@ -89,14 +106,9 @@ class CCodec_Jbig2Module : public ICodec_Jbig2Module {
   int32_t ContinueDecode(CCodec_Jbig2DecodeState* state, IZV_PauseCheck* pause) override;
   void DestroyDecodeState(CCodec_Jbig2DecodeState* state) override;
 
-  // What every decoder of this module allocates and reports through.
-  CJBig2_Module* GetCallbacks() { return &callbacks_; }
-
  private:
   int32_t FileProgress(CCodec_Jbig2DecodeState* state, int32_t result, int32_t* width, int32_t* height,
                        int32_t* pitch, uint8_t** data, IZV_PauseCheck* pause);
   int32_t EmbeddedProgress(CCodec_Jbig2DecodeState* state, int32_t result);
   void EndDecode(CCodec_Jbig2DecodeState* state);
-
-  CPDF_Jbig2Interface callbacks_;
 };

@@ -1,5 +1,7 @@
 #include "codec/jbig2/jbig2_refinement_region.h"
 
+#include "codec/jbig2/jbig2_generic_region.h"
+
 namespace {
 
 // A row of a bitmap for pixel reads, or null outside it; reads past either
@@ -51,6 +53,11 @@ CJBig2_Bitmap* CJBig2_RefinementRegionProc::Decode(CJBig2_MQDecoder* decoder, CJ
   CJBig2_MQDecoder::State& s = decoder->GetState();
   int32_t ltp = 0;
   for (int32_t y = 0; y < GRH; ++y) {
+    // Pixel by pixel, as the slow generic variants.
+    if (!GetModule()->Spend(static_cast<uint64_t>(GRW) * CJBig2_GenericRegionProc::kSlowPixelWork)) {
+      CJBig2_Bitmap::Destroy(image);
+      return nullptr;
+    }
     if (TPGRON) ltp ^= CJBig2_MQDecoder::DecodeBit(s, contexts + sltp);
     const int64_t ry = y - dy;
     const RowView ref_up = RowView::Of(reference, ry - 1);

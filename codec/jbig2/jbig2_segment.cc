@@ -199,17 +199,17 @@ bool CJBig2_DocDecoder::SelectTables(const CJBig2_SegmentRecord* segment, const 
 bool CJBig2_DocDecoder::ComposeRegion(const CJBig2_Bitmap* region, const JBig2RegionInfo& info,
                                       const JBig2Rect* rows) {
   if (!page_ || !region) return true;
-  if (!buffer_mode_ && page_->owned && !page_infos_.empty() && page_infos_.back()->striped) {
-    // A striped page grows to take the region, within the bitmap size cap
-    // (beyond it the region is drawn clipped to the page as it is). A page
-    // whose block went to the caller during a pause does not move: the
-    // region is drawn clipped to it.
+  if (CanPageGrow()) {
+    // A page of unknown height grows to take the region, within the bitmap
+    // size cap (beyond it the region is drawn clipped to the page as it is).
+    // T.88 7.4.8.2: a page whose height is known keeps it, striped or not.
     const int64_t bottom = static_cast<int64_t>(info.y) + std::max(info.height, 0);
     if (bottom > page_->height && bottom <= INT32_MAX &&
         CJBig2_Bitmap::WithinLimits(page_->width, static_cast<int32_t>(bottom)) &&
         !page_->Expand(static_cast<int32_t>(bottom), page_infos_.back()->DefaultPixel())) {
-      return false;  // out of memory
+      return false;  // out of memory or work
     }
+    SetPageWork(static_cast<uint64_t>(page_->width) * static_cast<uint64_t>(page_->height));
   }
   if (!rows) {
     region->ComposeTo(page_, info.x, info.y, info.ComposeOp());
@@ -241,28 +241,41 @@ int32_t CJBig2_DocDecoder::ParsePageInfo(CJBig2_SegmentRecord* segment) {
     GetModule()->ReportWarning("page height = 0xffffffff buf stripe field is 0");
     info->striped = true;
   }
+  bool fill = buffer_mode_ || info->DefaultPixel();
   if (!buffer_mode_) {
-    // Only the first page is decoded: a second page information segment
-    // before its end would replace a page the caller may already hold.
-    if (page_) {
-      JBig2_Free(info);
-      GetModule()->ReportError("segment syntax error.");
-      return JBIG2_ERROR_FATAL;
-    }
     const uint32_t height =
         info->height == CJBig2_PageInfo::kUnknownHeight ? info->max_stripe_size : info->height;
     const auto page_width = static_cast<int32_t>(info->width);
     const auto page_height = static_cast<int32_t>(height);
-    page_ = CJBig2_Bitmap::Create(GetModule(), page_width, page_height);
-    // A page too large has no pixels and draws nothing; one that fits but
-    // could not be allocated ends the decode.
-    if (!page_ || (!page_->HasPixels() && CJBig2_Bitmap::WithinLimits(page_width, page_height))) {
-      JBig2_Free(info);
-      return JBIG2_ERROR_FATAL;
+    if (page_ && page_handed_out_) {
+      // A second page information segment replaces the page, but the block
+      // of this one is the caller's (a paused file decode handed it out): it
+      // is filled anew when the sizes agree, and never released under the
+      // caller.
+      if (page_->width != page_width || page_->height != page_height) {
+        JBig2_Free(info);
+        GetModule()->ReportError("segment syntax error.");
+        return JBIG2_ERROR_FATAL;
+      }
+      fill = true;
+    } else {
+      // A page made before goes first, so two pages are never held at once.
+      CJBig2_Bitmap::Destroy(page_);
+      page_ = nullptr;
+      if (page_width > 0 && page_height > 0) {
+        SetPageWork(static_cast<uint64_t>(page_width) * static_cast<uint64_t>(page_height));
+      }
+      page_ = CJBig2_Bitmap::Create(GetModule(), page_width, page_height);
+      // A page too large has no pixels and draws nothing; one that fits but
+      // could not be allocated ends the decode.
+      if (!page_ || (!page_->HasPixels() && CJBig2_Bitmap::WithinLimits(page_width, page_height))) {
+        JBig2_Free(info);
+        return JBIG2_ERROR_FATAL;
+      }
     }
   }
   // A page of its own is new and white already.
-  if (page_ && (buffer_mode_ || info->DefaultPixel())) page_->Fill(info->DefaultPixel());
+  if (page_ && fill) page_->Fill(info->DefaultPixel());
   if (!page_infos_.Append(info)) {
     JBig2_Free(info);
     return JBIG2_ERROR_FATAL;
@@ -282,6 +295,55 @@ int32_t CJBig2_DocDecoder::ParseTableSegment(CJBig2_SegmentRecord* segment) {
   return JBIG2_SUCCESS;
 }
 
+int32_t CJBig2_DocDecoder::RowsOnPage(const JBig2RegionInfo& info) const {
+  if (!page_ || (!page_->HasPixels() && !CanPageGrow())) return 0;
+  // Composition draws nothing beyond its offset limit, nor left or right of
+  // the page.
+  constexpr int32_t kLimit = CJBig2_Bitmap::kMaxOffset;
+  if (info.x < -kLimit || info.x > kLimit || info.y < -kLimit || info.y > kLimit) return 0;
+  if (info.x >= page_->width || static_cast<int64_t>(info.x) + info.width <= 0) return 0;
+  int64_t bottom = page_->height;
+  const int64_t region_bottom = static_cast<int64_t>(info.y) + std::max(info.height, 0);
+  if (CanPageGrow() && region_bottom <= INT32_MAX &&
+      CJBig2_Bitmap::WithinLimits(page_->width, static_cast<int32_t>(region_bottom))) {
+    bottom = std::max(bottom, region_bottom);
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(bottom - info.y, 0, std::max(info.height, 0)));
+}
+
+bool CJBig2_DocDecoder::FindUnknownLengthEnd(CJBig2_SegmentRecord* segment, bool mmr, JBig2RegionInfo* info) {
+  // The coded data ends with 0x00 0x00 (MMR) or 0xFF 0xAC (arithmetic),
+  // then the number of rows coded, 4 bytes. An arithmetic coder follows
+  // 0xFF with a byte below 0x90, so the arithmetic marker is the first such
+  // pair. T.6 codes never hold 16 zero bits in a row, but the last byte of
+  // the data may be 0 (the end of a code and the padding after it): of the
+  // two places a zero run then leaves for the marker, the one whose row
+  // count is not 0 is taken. A row count is never above the declared height.
+  const uint8_t* data = reader_->GetData();
+  const uint32_t size = reader_->GetSize();
+  const auto rows_at = [&](uint32_t marker) -> uint32_t {
+    if (size - marker < 6) return UINT32_MAX;
+    return static_cast<uint32_t>(data[marker + 2]) << 24 | static_cast<uint32_t>(data[marker + 3]) << 16 |
+           static_cast<uint32_t>(data[marker + 4]) << 8 | data[marker + 5];
+  };
+  const auto height = static_cast<uint32_t>(info->height);
+  for (uint32_t i = reader_->GetByteOffset(); i + 1 < size; ++i) {
+    if (mmr ? (data[i] != 0x00 || data[i + 1] != 0x00) : (data[i] != 0xFF || data[i + 1] != 0xAC)) continue;
+    uint32_t marker = i;
+    if (mmr && rows_at(i) == 0 && i + 2 < size && data[i + 2] == 0x00 && rows_at(i + 1) != 0 &&
+        rows_at(i + 1) <= height) {
+      marker = i + 1;
+    }
+    const uint32_t rows = rows_at(marker);
+    if (rows == UINT32_MAX) return false;
+    if (mmr && rows > height) continue;
+    info->height = static_cast<int32_t>(std::min(rows, height));
+    segment->data_length = marker + 6 - segment->data_offset;
+    return true;
+  }
+  return false;
+}
+
 int32_t CJBig2_DocDecoder::ParseGenericRegionSegment(CJBig2_SegmentRecord* segment, IZV_PauseCheck* pause) {
   // T.88 7.4.6.
   auto too_short = [this] {
@@ -299,10 +361,21 @@ int32_t CJBig2_DocDecoder::ParseGenericRegionSegment(CJBig2_SegmentRecord* segme
   proc.MMR = flags & 1;
   proc.GBTEMPLATE = (flags >> 1) & 3;
   proc.TPGDON = (flags >> 3) & 1;
+  if (!proc.MMR && !ReadAtPixels(proc.GBAT, proc.GBTEMPLATE == 0 ? 8 : 2)) return too_short();
+  if (segment->data_length == 0xFFFFFFFF && !FindUnknownLengthEnd(segment, proc.MMR, &info)) {
+    GetModule()->ReportError("generic region segment : end of data not found.");
+    return JBIG2_ERROR_TOO_SHORT;
+  }
+  const bool immediate = segment->GetType() != JBIG2_INTERMEDIATE_GENERIC_REGION;
+  if (immediate && info.width > 0 && info.height > 0) {
+    // Rows below the page are never drawn, and nothing after them in the
+    // segment depends on them (its length says where the next begins): they
+    // are not decoded, nor held.
+    info.height = RowsOnPage(info);
+    if (info.height == 0) return JBIG2_SUCCESS;
+  }
   proc.GBW = info.width;
   proc.GBH = info.height;
-  if (!proc.MMR && !ReadAtPixels(proc.GBAT, proc.GBTEMPLATE == 0 ? 8 : 2)) return too_short();
-  const bool immediate = segment->GetType() != JBIG2_INTERMEDIATE_GENERIC_REGION;
   CJBig2_Bitmap* region = nullptr;
   if (proc.MMR) {
     if (proc.DecodeMMR(&region, reader_) != JBIG2_STATUS_DONE || !region) return JBIG2_ERROR_FATAL;
@@ -351,9 +424,15 @@ int32_t CJBig2_DocDecoder::ParseRefinementRegionSegment(CJBig2_SegmentRecord* se
   CJBig2_RefinementRegionProc proc(GetModule());
   proc.GRTEMPLATE = flags & 1;
   proc.TPGRON = (flags >> 1) & 1;
+  if (proc.GRTEMPLATE == 0 && !ReadAtPixels(proc.GRAT, 4)) return too_short();
+  const bool immediate = segment->GetType() != JBIG2_INTERMEDIATE_REFINEMENT_REGION;
+  if (immediate && info.width > 0 && info.height > 0 && segment->data_length != 0xFFFFFFFF) {
+    // Rows below the page are decoded last and never drawn.
+    info.height = RowsOnPage(info);
+    if (info.height == 0) return JBIG2_SUCCESS;
+  }
   proc.GRW = info.width;
   proc.GRH = info.height;
-  if (proc.GRTEMPLATE == 0 && !ReadAtPixels(proc.GRAT, 4)) return too_short();
   CJBig2_Bitmap* own_reference = nullptr;
   if (segment->referred_count == 0) {
     // The page under the region; pixels outside the page read 0.
@@ -394,7 +473,7 @@ int32_t CJBig2_DocDecoder::ParseRefinementRegionSegment(CJBig2_SegmentRecord* se
   GetModule()->Free(contexts);
   CJBig2_Bitmap::Destroy(own_reference);
   if (!region) return JBIG2_ERROR_FATAL;
-  if (segment->GetType() != JBIG2_INTERMEDIATE_REFINEMENT_REGION) {
+  if (immediate) {
     const bool composed = ComposeRegion(region, info);
     CJBig2_Bitmap::Destroy(region);
     return composed ? JBIG2_SUCCESS : JBIG2_ERROR_FATAL;

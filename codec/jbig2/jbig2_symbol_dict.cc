@@ -371,7 +371,9 @@ CJBig2_SymbolSet* CJBig2_SymbolDictProc::DecodeHuffman(CJBig2_BitReader* reader,
     // T.88 6.5.9: the height class's collective bitmap, uncompressed or MMR.
     int32_t bmsize = 0;
     if (huffman.Decode(SDHUFFBMSIZE, &bmsize) != 0) return too_short();
+    if (bmsize < 0) return nullptr;
     reader->AlignByte();
+    const uint32_t bitmap_start = reader->GetByteOffset();
     bool any = false;  // whether a symbol of the class has pixels to cut
     for (uint32_t i = first; i < symbols.Decoded(); ++i) any |= widths[i] > 0 && hcheight > 0;
     const auto height = static_cast<int32_t>(hcheight);
@@ -396,16 +398,18 @@ CJBig2_SymbolSet* CJBig2_SymbolDictProc::DecodeHuffman(CJBig2_BitReader* reader,
         }
       }
       reader->Advance(bytes);
-    } else if (!any) {
-      reader->Advance(static_cast<uint32_t>(bmsize));  // nothing to cut: the bitmap is not needed
     } else {
-      if (totwidth > INT32_MAX) return nullptr;
-      CJBig2_GenericRegionProc generic(module);
-      generic.MMR = true;
-      generic.GBW = static_cast<int32_t>(totwidth);
-      generic.GBH = height;
-      if (generic.DecodeMMR(&collective, reader) != JBIG2_STATUS_DONE || !collective) return nullptr;
-      reader->AlignByte();
+      if (any) {
+        if (totwidth > INT32_MAX) return nullptr;
+        CJBig2_GenericRegionProc generic(module);
+        generic.MMR = true;
+        generic.GBW = static_cast<int32_t>(totwidth);
+        generic.GBH = height;
+        if (generic.DecodeMMR(&collective, reader) != JBIG2_STATUS_DONE || !collective) return nullptr;
+      }
+      // The coded bitmap takes BMSIZE bytes, whatever the MMR decoder read
+      // of them (an end-of-block code it leaves unread, T.88 6.5.9).
+      reader->SetOffset(static_cast<uint64_t>(bitmap_start) + static_cast<uint32_t>(bmsize));
     }
     int64_t x = 0;
     for (uint32_t i = first; i < symbols.Decoded(); ++i) {

@@ -308,6 +308,7 @@ CJBig2_Bitmap* DecodeText(const CJBig2_TextRegionProc& p, Source& src) {
       if (bottom) y = Add(y, 1 - hi);
       if (symbol) symbol->ComposeTo(region, x, y, p.SBCOMBOP);
       CJBig2_Bitmap::Destroy(refined);
+      if (p.GetModule()->IsWorkExhausted()) return fail(false);
       if (!p.TRANSPOSED && (corner == JBIG2_CORNER_TOPLEFT || corner == JBIG2_CORNER_BOTTOMLEFT)) {
         curs = Add(curs, wi - 1);
       } else if (p.TRANSPOSED && (corner == JBIG2_CORNER_TOPLEFT || corner == JBIG2_CORNER_TOPRIGHT)) {
@@ -430,6 +431,13 @@ int32_t CJBig2_DocDecoder::ParseTextRegionSegment(CJBig2_SegmentRecord* segment)
   uint16_t flags = 0;
   if (ParseRegionInfo(&info) != JBIG2_SUCCESS || reader_->ReadShort(&flags) != 0) return too_short();
   CJBig2_TextRegionProc proc(module);
+  const bool immediate = segment->GetType() != JBIG2_INTERMEDIATE_TEXT_REGION;
+  if (immediate && info.width > 0 && info.height > 0 && segment->data_length != 0xFFFFFFFF) {
+    // Rows below the page are never drawn: the region is not made that high
+    // (instances are placed by their strips, not by the region's height).
+    info.height = RowsOnPage(info);
+    if (info.height == 0) return JBIG2_SUCCESS;
+  }
   proc.SBW = info.width;
   proc.SBH = info.height;
   proc.SBHUFF = flags & 1;
@@ -514,7 +522,6 @@ int32_t CJBig2_DocDecoder::ParseTextRegionSegment(CJBig2_SegmentRecord* segment)
   // instances are OR-ed onto white: the instances go straight into the page
   // (the same pixels, one page-sized bitmap fewer to fill and compose).
   CJBig2_Bitmap* page_view = nullptr;
-  const bool immediate = segment->GetType() != JBIG2_INTERMEDIATE_TEXT_REGION;
   if (immediate && page_ && page_->HasPixels() && proc.SBDEFPIXEL == 0 && proc.SBCOMBOP == JBIG2_COMPOSE_OR &&
       info.ComposeOp() == JBIG2_COMPOSE_OR && info.x == 0 && info.width > 0 && info.height > 0 && info.y >= 0 &&
       info.y <= CJBig2_Bitmap::kMaxOffset && info.height <= page_->height - info.y) {

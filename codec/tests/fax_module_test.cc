@@ -14,6 +14,7 @@
 #include "codec/fax_decoder.h"
 #include "codec/scanline_decoder.h"
 #include "codec/tests/fax_reference.h"
+#include "codec/tests/libtiff_ccitt.h"
 #include "codec/tests/test_support.h"
 #include "core/tests/heap_fault.h"
 
@@ -84,8 +85,8 @@ TEST(FaxDecoderTest, EdgeCases) {
       {"an all-white T.6 row is the single code 1", "1 1", {-1, false, false, false, 8, 2}, {0xFF, 0xFF}},
       {"T.6 rows against the row above", "001 0111 0010 1 1", {-1, false, false, false, 8, 2}, {0xC0, 0xC0}},
       {"an EOL of 11 zeros and a 1 is skipped", "000000000001 0111 0010", {0, false, false, false, 8, 1}, {0xC0}},
-      {"10 zeros and a 1 are data, which matches no code: the row ends after the 1", "00000000001 0111 0010",
-       {0, false, false, false, 8, 2}, {0xFF, 0xC0}},
+      {"10 zeros and a 1 are data, which matches no code: 12 bits go, and the row ends after the next 1",
+       "00000000001 0 1 0111 0010", {0, false, false, false, 8, 2}, {0xFF, 0xC0}},
       {"a tag bit 1 selects 1-D, 0 selects 2-D", "1 0111 0010 0 1 1", {2, false, false, false, 8, 2}, {0xC0, 0xC0}},
       {"a one-dimensional row: white 2, black 6", "0111 0010", {0, false, false, false, 8, 1}, {0xC0}},
       {"fill bits with a 1 turn byte alignment off for the rest", "10011 000 00110101 000101 10011 0111 0010",
@@ -94,7 +95,8 @@ TEST(FaxDecoderTest, EdgeCases) {
       {"BlackIs1 off leaves the pad bits white", "1", {-1, false, false, false, 5, 1}, {0xFF}},
       {"an EOL after each row", "0111 0010 000000000001 10011", {0, true, false, false, 8, 2}, {0xC0, 0xFF}},
       {"rows after the data are null", "11111111", {-1, false, false, false, 8, 10}, Bytes(8, 0xFF)},
-      {"zero bits left at the end read as an EOL", "1", {-1, false, false, false, 8, 3}, {0xFF, 0xFF}},
+      {"a row begun in the last fill bits decodes nothing: the data has ended", "1", {-1, false, false, false, 8, 3},
+       {0xFF}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,6 +121,71 @@ TEST(FaxDecoderTest, RewindRestoresByteAlignment) {
   EXPECT_EQ(decoder->GetScanline(1)[0], 0x00);
   EXPECT_EQ(decoder->GetScanline(3)[0], 0xC0);
   delete decoder;
+}
+
+// Damaged one-dimensional rows, worked out by hand from the rule for a bit
+// sequence that matches no code: the code's bits up to the table's longest
+// length (12 white, 13 black) are consumed, reading goes on up to and past
+// the next 1 bit, and the row ends with what it had decoded. Rows 8 pixels
+// wide, K 0, two asked for.
+TEST(FaxDecoderTest, DamagedOneDimensionalRows) {
+  const struct {
+    const char* name;
+    const char* bits;
+    std::vector<uint8_t> rows;  // 1 = white
+  } cases[] = {
+      // 0000 0000 1010 is no white code; the next 1 after those 12 bits is
+      // bit 13. Row 1: white 2, black 6.
+      {"a bad white code", "00000000 1010 0 1  0111 0010", {0xFF, 0xC0}},
+      // White 2, then 13 bits that are no black code; the next 1 after them
+      // is the third bit on. The black run never ended: row 0 is white.
+      // Row 1: white 3, black 3, white 2.
+      {"a bad black code after a white run", "0111 00000000 10101 001  1000 10 0111", {0xFF, 0xE3}},
+      // White 3, then the data ends inside a black code: there is no row 1.
+      {"the data ending in a bad code", "1000 000000", {0xFF}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Bytes> rows = DecodeRows(FromBits(c.bits), {0, false, false, false, 8, 2});
+    ASSERT_EQ(rows.size(), c.rows.size());
+    for (size_t y = 0; y < rows.size(); ++y) EXPECT_EQ(rows[y][0], c.rows[y]) << "row " << y;
+  }
+}
+
+// The coded data ends at its last bit, at two EOLs in a row (T.6 EOFB, T.4
+// RTC; in mixed coding each EOL of the RTC has its tag bit), and where a row
+// would begin in the last byte's fill bits: rows asked for from there on are
+// null, however many are asked for.
+TEST(FaxDecoderTest, RowsEndWithTheCodedData) {
+  const std::string eol = "000000000001";
+  const std::string row = "0111 0010";  // white 2, black 6
+  const std::string g4 = "001 0111 0010 1 1";  // the same row, horizontal mode, then again (vertical 0 twice)
+  std::string rtc;
+  std::string rtc_tagged;
+  for (int i = 0; i < 6; ++i) {
+    rtc += eol;
+    rtc_tagged += eol + "1";
+  }
+  const struct {
+    const char* name;
+    std::string bits;
+    FaxParams params;
+    size_t rows;
+  } cases[] = {
+      {"T.6 rows, then EOFB", g4 + eol + eol, {-1, false, false, false, 8, 10}, 2},
+      {"T.6 rows, then EOFB, asking for EOLs", g4 + eol + eol, {-1, true, false, false, 8, 10}, 2},
+      {"T.4 rows after EOLs, then RTC", eol + row + eol + row + rtc, {0, false, false, false, 8, 10}, 2},
+      {"the same, asking for EOLs", eol + row + eol + row + rtc, {0, true, false, false, 8, 10}, 2},
+      {"mixed coding, then RTC with tag bits", eol + "1" + row + eol + "0 1 1" + rtc_tagged,
+       {2, false, false, false, 8, 10}, 2},
+      {"fill bits after the last row", row + "0000000", {0, false, false, false, 8, 10}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Bytes> rows = DecodeRows(FromBits(c.bits), c.params);
+    ASSERT_EQ(rows.size(), c.rows);
+    for (const Bytes& r : rows) EXPECT_EQ(r[0], 0xC0);
+  }
 }
 
 TEST(FaxDecoderTest, Geometry) {
@@ -408,27 +475,14 @@ LibtiffResult LibtiffDecodeG4(const Bytes& coded, int32_t width, int32_t height)
   g_messages = &result.messages;
   const TIFFErrorHandler old_error = TIFFSetErrorHandler(CollectMessage);
   const TIFFErrorHandler old_warning = TIFFSetWarningHandler(CollectMessage);
-  char path[] = "/tmp/zv_fax_test_XXXXXX";
-  const int fd = mkstemp(path);
-  close(fd);
-  TIFF* out = TIFFOpen(path, "w");
-  TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
-  TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-  TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(out, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-  TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, height);
-  TIFFWriteRawStrip(out, 0, const_cast<uint8_t*>(coded.data()), static_cast<tmsize_t>(coded.size()));
-  TIFFClose(out);
-  TIFF* in = TIFFOpen(path, "r");
+  const std::string path = codec_test::WriteOneStripTiff(width, height, COMPRESSION_CCITTFAX4, 0, coded, true);
+  TIFF* in = TIFFOpen(path.c_str(), "r");
   result.rows.assign(static_cast<size_t>((width + 7) / 8) * height, 0);
   if (in) {
     TIFFReadEncodedStrip(in, 0, result.rows.data(), static_cast<tmsize_t>(result.rows.size()));
     TIFFClose(in);
   }
-  std::remove(path);
+  std::remove(path.c_str());
   TIFFSetErrorHandler(old_error);
   TIFFSetWarningHandler(old_warning);
   g_messages = nullptr;
@@ -518,6 +572,64 @@ TEST(FaxEncodeTest, ImagesThroughLibtiff) {
     CheckRoundTrip(shapes, width, height, "shapes");
   }
   CheckRoundTrip(Bytes(4 * 3, 0x00), 32, 3, "all black");
+}
+
+// ---- libtiff's coding, decoded by ours ----
+
+// G3 data as libtiff writes it (an EOL before every row), with and without
+// fill bits that end each EOL on a byte boundary, one- and two-dimensional,
+// G4 data ending with EOFB, and modified Huffman rows (byte-aligned, no
+// EOLs): decoded with every EndOfLine and EncodedByteAlign that describe
+// them, each gives the image and exactly its rows, at every bit alignment the
+// rows end on. Blank rows of the widest images begin with a make-up code of
+// seven leading zeros, which the padding before it must not turn into an EOL.
+TEST(FaxDecoderTest, LibtiffCodingWithEveryDescribingParameter) {
+  std::mt19937 random(5);
+  for (int32_t width : {13, 64, 300, 1731, 2600}) {
+    const int32_t height = 23;
+    const int32_t row_bytes = (width + 7) / 8;
+    Bytes image(static_cast<size_t>(row_bytes) * height, 0x00);  // 1 = black
+    for (int32_t y = 0; y < height; ++y) {
+      for (int32_t x = 0; x < width; ++x) {
+        if (y % 4 == 3) break;  // blank
+        if (((x + y * 3) / (1 + y % 7)) % 5 == 1 || random() % 29 == 0) {
+          image[static_cast<size_t>(y) * row_bytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+      }
+    }
+    const Bytes black1 = Normalised(image, width, height, true);  // 1 = white, as our rows without BlackIs1
+    const struct {
+      const char* name;
+      uint16_t compression;
+      uint32_t options;
+      int32_t k;
+      std::vector<bool> end_of_line, byte_align;
+    } codings[] = {
+        {"G3 1-D", COMPRESSION_CCITTFAX3, 0, 0, {false, true}, {false}},
+        {"G3 1-D with fill", COMPRESSION_CCITTFAX3, GROUP3OPT_FILLBITS, 0, {false, true}, {false, true}},
+        {"G3 2-D", COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING, 2, {false, true}, {false}},
+        {"G3 2-D with fill", COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS, 2, {false, true},
+         {false, true}},
+        {"G4", COMPRESSION_CCITTFAX4, 0, -1, {false}, {false}},
+        {"modified Huffman", COMPRESSION_CCITTRLE, 0, 0, {false}, {true}},
+    };
+    for (const auto& coding : codings) {
+      const Bytes coded = codec_test::LibtiffEncode(image, width, height, coding.compression, coding.options);
+      ASSERT_FALSE(coded.empty());
+      for (bool end_of_line : coding.end_of_line) {
+        for (bool byte_align : coding.byte_align) {
+          SCOPED_TRACE(testing::Message() << coding.name << " width " << width << " EndOfLine " << end_of_line
+                                          << " EncodedByteAlign " << byte_align);
+          const std::vector<Bytes> rows =
+              DecodeRows(coded, {coding.k, end_of_line, byte_align, false, width, height + 10});
+          ASSERT_EQ(rows.size(), static_cast<size_t>(height));
+          Bytes decoded;
+          for (const Bytes& row : rows) decoded.insert(decoded.end(), row.begin(), row.begin() + row_bytes);
+          EXPECT_TRUE(Normalised(decoded, width, height, false) == black1);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

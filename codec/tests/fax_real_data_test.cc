@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -67,29 +68,42 @@ Bytes DecodeToPbmRows(const uint8_t* source, uint32_t size, int32_t width, int32
   return out;
 }
 
+// Each stream decoded with every EndOfLine and EncodedByteAlign that
+// describe it (EOLs are always accepted; the fill streams put zero bits
+// before each EOL, so that every row begins on a byte boundary), asking for
+// more rows than it holds: exactly its 100 rows come out.
 TEST(FaxRealDataTest, BareStreams) {
   ZV_REQUIRE_TESTDATA();
   const std::string folder = "tiff/generated/streams/";
   const Bytes black1 = testdata::Read(folder + "text-1bit-black1.raw");
   ASSERT_EQ(black1.size(), 50u * 100u);
+  const std::vector<bool> both = {false, true};
   const struct {
     const char* stream;
     int32_t k;
-    bool end_of_line, byte_align;
+    std::vector<bool> end_of_line, byte_align;
   } cases[] = {
-      {"text.g4", -1, false, false},       {"text-1d.g3", 0, true, false}, {"text-1d-fill.g3", 0, true, false},
-      {"text-2d.g3", 2, true, false},      {"text-2d-fill.g3", 2, true, false}, {"text.mh", 0, false, true},
+      {"text.g4", -1, {false}, {false}},      {"text-1d.g3", 0, both, {false}}, {"text-1d-fill.g3", 0, both, both},
+      {"text-2d.g3", 2, both, {false}},       {"text-2d-fill.g3", 2, both, both}, {"text.mh", 0, {false}, {true}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.stream);
     const Bytes source = testdata::Read(folder + c.stream);
     ASSERT_FALSE(source.empty());
-    // BlackIs1 gives the reference's polarity directly; without it, every bit
-    // is the other way round.
-    for (bool black_is_1 : {true, false}) {
-      const Bytes rows = DecodeToPbmRows(source.data(), static_cast<uint32_t>(source.size()), 400, 100, c.k,
-                                         c.end_of_line, c.byte_align, black_is_1, !black_is_1);
-      EXPECT_TRUE(rows == black1) << "BlackIs1 " << black_is_1 << ": " << rows.size() << " bytes";
+    for (bool end_of_line : c.end_of_line) {
+      for (bool byte_align : c.byte_align) {
+        SCOPED_TRACE(testing::Message() << c.stream << " EndOfLine " << end_of_line << " EncodedByteAlign "
+                                        << byte_align);
+        // BlackIs1 gives the reference's polarity directly; without it, every
+        // bit is the other way round.
+        for (bool black_is_1 : {true, false}) {
+          const Bytes rows = DecodeToPbmRows(source.data(), static_cast<uint32_t>(source.size()), 400, 110, c.k,
+                                             end_of_line, byte_align, black_is_1, !black_is_1);
+          size_t wrong = 0;
+          for (size_t i = 0; i < std::min(rows.size(), black1.size()); ++i) wrong += rows[i] != black1[i];
+          EXPECT_TRUE(rows == black1) << "BlackIs1 " << black_is_1 << ": " << rows.size() << " bytes, " << wrong
+                                      << " wrong";
+        }
+      }
     }
   }
   const Bytes g4 = testdata::Read(folder + "text.g4");
@@ -153,13 +167,16 @@ TEST(FaxRealDataTest, TiffStrips) {
     // Modified Huffman: 1-D rows, each starting on a byte. Group 3: optional
     // EOLs before rows (with zero fill before them), a tag bit with 2-D
     // coding. Group 4: pure 2-D.
+    // Group 3 with fill bits has every row begin on a byte boundary: it is
+    // decoded with and without EncodedByteAlign.
     int32_t k = -1;
-    bool byte_align = false;
+    std::vector<bool> byte_aligns = {false};
     if (compression == COMPRESSION_CCITTRLE) {
       k = 0;
-      byte_align = true;
+      byte_aligns = {true};
     } else if (compression == COMPRESSION_CCITTFAX3) {
       k = (t4_options & GROUP3OPT_2DENCODING) ? 1 : 0;
+      if (t4_options & GROUP3OPT_FILLBITS) byte_aligns = {false, true};
     } else {
       ASSERT_EQ(compression, COMPRESSION_CCITTFAX4);
     }
@@ -171,25 +188,29 @@ TEST(FaxRealDataTest, TiffStrips) {
     ASSERT_EQ(static_cast<uint32_t>(pbm.width), width);
     ASSERT_EQ(static_cast<uint32_t>(pbm.height), height);
     const size_t row_bytes = (width + 7) / 8;
-    Bytes decoded;
     uint64_t* byte_counts = nullptr;
     ASSERT_TRUE(TIFFGetField(tiff, TIFFTAG_STRIPBYTECOUNTS, &byte_counts));
-    for (uint32_t strip = 0; strip < TIFFNumberOfStrips(tiff); ++strip) {
-      Bytes raw(byte_counts[strip]);
-      ASSERT_EQ(TIFFReadRawStrip(tiff, strip, raw.data(), static_cast<tmsize_t>(raw.size())),
-                static_cast<tmsize_t>(raw.size()));
-      if (fill_order == FILLORDER_LSB2MSB) {
-        for (uint8_t& byte : raw) byte = Reversed(byte);
+    for (bool byte_align : byte_aligns) {
+      SCOPED_TRACE(testing::Message() << "EncodedByteAlign " << byte_align);
+      Bytes decoded;
+      for (uint32_t strip = 0; strip < TIFFNumberOfStrips(tiff); ++strip) {
+        Bytes raw(byte_counts[strip]);
+        ASSERT_EQ(TIFFReadRawStrip(tiff, strip, raw.data(), static_cast<tmsize_t>(raw.size())),
+                  static_cast<tmsize_t>(raw.size()));
+        if (fill_order == FILLORDER_LSB2MSB) {
+          for (uint8_t& byte : raw) byte = Reversed(byte);
+        }
+        const uint32_t first = strip * rows_per_strip;
+        const uint32_t rows = height - first < rows_per_strip ? height - first : rows_per_strip;
+        const Bytes strip_rows =
+            DecodeToPbmRows(raw.data(), static_cast<uint32_t>(raw.size()), static_cast<int32_t>(width),
+                            static_cast<int32_t>(rows), k, false, byte_align, black_is_1, false);
+        EXPECT_EQ(strip_rows.size(), rows * row_bytes) << "strip " << strip;
+        decoded.insert(decoded.end(), strip_rows.begin(), strip_rows.end());
       }
-      const uint32_t first = strip * rows_per_strip;
-      const uint32_t rows = height - first < rows_per_strip ? height - first : rows_per_strip;
-      const Bytes strip_rows = DecodeToPbmRows(raw.data(), static_cast<uint32_t>(raw.size()), static_cast<int32_t>(width),
-                                               static_cast<int32_t>(rows), k, false, byte_align, black_is_1, false);
-      EXPECT_EQ(strip_rows.size(), rows * row_bytes) << "strip " << strip;
-      decoded.insert(decoded.end(), strip_rows.begin(), strip_rows.end());
+      EXPECT_TRUE(decoded == pbm.rows) << decoded.size() << " bytes against " << pbm.rows.size();
     }
     TIFFClose(tiff);
-    EXPECT_TRUE(decoded == pbm.rows) << decoded.size() << " bytes against " << pbm.rows.size();
   }
 }
 

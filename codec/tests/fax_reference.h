@@ -1,10 +1,12 @@
-// A second fax decoder written the plain way, for comparing with the module's:
-// codes read one bit at a time and matched against the code list of their
-// length, rows kept as bits, b1 and b2 found by walking the reference row's
-// pixels, black runs cleared pixel by pixel. It follows the same rules for
-// damaged data (positions kept within the row, a0 never moving back, the
-// position after a failed code), so the two must agree bit for bit on any
-// input. Used by the tests and the fuzz target.
+// A second fax decoder written the plain way, for comparing with the module's
+// table-driven one: codes read one bit at a time and matched against the code
+// list of their length, rows kept as bits, b1 and b2 found by walking the
+// reference row's pixels, black runs cleared pixel by pixel. It follows the
+// same rules for damaged data, EOLs and the end of the data (positions kept
+// within the row, a0 never moving back, the bits a failed code consumes), so
+// the two must agree bit for bit on any input. Being written to the same
+// rules, it cannot tell whether a rule is right: the tests check the rules
+// themselves on hand-worked rows. Used by the tests and the fuzz target.
 #pragma once
 
 #include <cstdint>
@@ -37,11 +39,10 @@ class Bits {
 };
 
 // One code of the colour's table: its run, or -1 (at the end of the data, or
-// back at the code's start when nothing matched up to the longest length).
+// past the longest length's bits when nothing matched up to it).
 inline int32_t ReadCode(Bits& bits, bool black) {
   const FaxRunCode* codes = black ? kFaxBlackCodes : kFaxWhiteCodes;
   const int longest = black ? kFaxBlackMaxLength : kFaxWhiteMaxLength;
-  const int64_t start = bits.position();
   uint32_t value = 0;
   for (int length = 1; length <= longest; ++length) {
     const int bit = bits.Next();
@@ -51,7 +52,6 @@ inline int32_t ReadCode(Bits& bits, bool black) {
       if (codes[i].length == length && codes[i].bits == value) return codes[i].run;
     }
   }
-  bits.Seek(start);
   return -1;
 }
 
@@ -89,19 +89,22 @@ inline void FillBlack(uint8_t* row, int64_t from, int64_t to) {
   for (int64_t x = from < 0 ? 0 : from; x < to; ++x) row[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
 }
 
-inline void Decode1D(Bits& bits, int64_t width, uint8_t* row) {
+// Returns whether a whole run was decoded.
+inline bool Decode1D(Bits& bits, int64_t width, uint8_t* row) {
   int64_t a0 = 0;
   bool black = false;
+  bool coded = false;
   for (;;) {
     const int64_t run = ReadRun(bits, black);
     if (run < 0) {
       for (int bit = 0; bit == 0;) bit = bits.Next();  // up to and past the next 1, or the end
-      return;
+      return coded;
     }
+    coded = true;
     const int64_t a1 = a0 + run < width ? a0 + run : width;
     if (black) FillBlack(row, a0, a1);
     a0 = a1;
-    if (a0 >= width) return;
+    if (a0 >= width) return coded;
     black = !black;
   }
 }
@@ -120,13 +123,15 @@ inline int ReadMode(Bits& bits) {
   return -1;  // not reached: the mode codes cover every 7 bits
 }
 
-inline void Decode2D(Bits& bits, int64_t width, const uint8_t* reference, uint8_t* row) {
+// Returns whether a whole mode other than an EOL was decoded.
+inline bool Decode2D(Bits& bits, int64_t width, const uint8_t* reference, uint8_t* row) {
   int64_t a0 = -1;
   bool black = false;
+  bool coded = false;
   while (a0 < width) {
     const int64_t start = bits.position();
     const int mode = ReadMode(bits);
-    if (mode < 0) return;
+    if (mode < 0) return coded;
     int64_t b1 = width;
     for (int64_t x = a0 + 1; x < width; ++x) {
       if (IsBlack(reference, x) != IsBlack(reference, x - 1) && IsBlack(reference, x) != black) {
@@ -142,18 +147,20 @@ inline void Decode2D(Bits& bits, int64_t width, const uint8_t* reference, uint8_
       }
     }
     if (mode <= static_cast<int>(FaxMode::kVerticalR3)) {
+      coded = true;
       int64_t a1 = b1 + mode - 3;
-      if (a1 < 0 || a1 < a0) return;
+      if (a1 < 0 || a1 < a0) return coded;
       if (a1 > width) a1 = width;
       if (black) FillBlack(row, a0, a1);
-      if (a1 >= width) return;
+      if (a1 >= width) return coded;
       a0 = a1;
       black = !black;
     } else if (mode == static_cast<int>(FaxMode::kHorizontal)) {
       const int64_t run1 = ReadRun(bits, black);
-      if (run1 < 0) return;
+      if (run1 < 0) return coded;
       const int64_t run2 = ReadRun(bits, !black);
-      if (run2 < 0) return;
+      if (run2 < 0) return coded;
+      coded = true;
       const int64_t from = a0 < 0 ? 0 : a0;
       const int64_t a1 = from + run1 < width ? from + run1 : width;
       const int64_t a2 = a1 + run2 < width ? a1 + run2 : width;
@@ -164,17 +171,20 @@ inline void Decode2D(Bits& bits, int64_t width, const uint8_t* reference, uint8_
       }
       a0 = a2;
     } else if (mode == static_cast<int>(FaxMode::kPass)) {
+      coded = true;
       if (black) FillBlack(row, a0, b2);
       a0 = b2;
     } else if (mode == static_cast<int>(FaxMode::kExtension)) {
       for (int i = 0; i < 3; ++i) {
-        if (bits.Next() < 0) return;
+        if (bits.Next() < 0) return coded;
       }
+      coded = true;
     } else {
       bits.Seek(start + 12);
-      return;
+      return coded;
     }
   }
+  return coded;
 }
 
 // The row decoder's steps, row after row.
@@ -195,29 +205,29 @@ class Decoder {
 
   // The next row (pitch bytes), or null past the end of the data.
   const uint8_t* Next() {
-    SkipEol(bits_);
-    if (bits_.position() >= bits_.end()) return nullptr;
+    if (ended_) return nullptr;
+    int eols = eol_after_row_ ? 1 : 0;
+    eol_after_row_ = false;
+    if (!eols_in_use_) Align();
+    while (eols < 2 && SkipEol(bits_)) {
+      ++eols;
+      eols_in_use_ = true;
+    }
+    Align();
+    if (eols >= 2 || bits_.position() >= bits_.end()) return End();
     std::memset(row_.data(), 0xFF, pitch_);
     bool two_dimensional = k_ < 0;
-    if (k_ > 0) two_dimensional = bits_.Next() == 0;
-    if (two_dimensional) {
-      Decode2D(bits_, width_, reference_.data(), row_.data());
-    } else {
-      Decode1D(bits_, width_, row_.data());
+    if (k_ > 0) {
+      two_dimensional = bits_.Next() == 0;
+      const int64_t tag_end = bits_.position();
+      if (SkipEol(bits_)) return End();
+      bits_.Seek(tag_end);
     }
+    const bool coded = two_dimensional ? Decode2D(bits_, width_, reference_.data(), row_.data())
+                                       : Decode1D(bits_, width_, row_.data());
+    if (!coded && bits_.position() >= bits_.end()) return End();
     if (k_ != 0) reference_ = row_;
-    if (end_of_line_) SkipEol(bits_);
-    const int64_t position = bits_.position();
-    if (byte_align_ && position % 8 != 0) {
-      const int64_t boundary = (position + 7) / 8 * 8;
-      bool ones = false;
-      for (int64_t p = position; p < boundary; ++p) ones |= ((data_[p >> 3] >> (7 - (p & 7))) & 1) != 0;
-      if (ones) {
-        byte_align_ = false;
-      } else {
-        bits_.Seek(boundary);
-      }
-    }
+    if (end_of_line_) eol_after_row_ = SkipEol(bits_);
     if (black_is_1_) {
       for (uint8_t& byte : row_) byte = static_cast<uint8_t>(~byte);
     }
@@ -227,6 +237,25 @@ class Decoder {
   int64_t position() const { return bits_.position(); }
 
  private:
+  const uint8_t* End() {
+    ended_ = true;
+    return nullptr;
+  }
+  // To the next byte boundary when the bits skipped are all 0; a 1 among
+  // them turns alignment off for the rest.
+  void Align() {
+    const int64_t position = bits_.position();
+    if (!byte_align_ || position % 8 == 0 || position >= bits_.end()) return;
+    const int64_t boundary = (position + 7) / 8 * 8;
+    bool ones = false;
+    for (int64_t p = position; p < boundary; ++p) ones |= ((data_[p >> 3] >> (7 - (p & 7))) & 1) != 0;
+    if (ones) {
+      byte_align_ = false;
+    } else {
+      bits_.Seek(boundary);
+    }
+  }
+
   const uint8_t* data_;
   Bits bits_;
   int32_t k_;
@@ -237,6 +266,9 @@ class Decoder {
   size_t pitch_;
   std::vector<uint8_t> row_;
   std::vector<uint8_t> reference_;
+  bool ended_ = false;
+  bool eol_after_row_ = false;
+  bool eols_in_use_ = end_of_line_;
 };
 
 // FaxG4Decode's rows: (width + 7) / 8 bytes each, 1 = white. Returns the

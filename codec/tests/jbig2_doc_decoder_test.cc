@@ -11,6 +11,7 @@
 #include "codec/fax_module.h"
 #include "codec/jbig2/jbig2_doc_decoder.h"
 #include "codec/jbig2/jbig2_generic_region.h"
+#include "codec/jbig2/jbig2_module.h"
 #include "codec/tests/jbig2_encoder.h"
 #include "codec/tests/jbig2_test_support.h"
 #include "core/tests/heap_fault.h"
@@ -152,6 +153,63 @@ TEST(Jbig2DocDecoderTest, MmrRegionsMatchJbig2dec) {
   EXPECT_TRUE(decoded.page == expected);
 }
 
+// Region data with its declared height replaced.
+Bytes WithHeight(Bytes region_data, uint32_t height) {
+  for (int i = 0; i < 4; ++i) region_data[4 + i] = static_cast<uint8_t>(height >> (24 - 8 * i));
+  return region_data;
+}
+
+// A generic region of unknown data length (T.88 7.2.7) ends with a marker,
+// 0x00 0x00 after MMR data and 0xFF 0xAC after arithmetic data, then the
+// count of rows coded: the region is that many rows high whatever its
+// header declares, and the segment after it is read where it begins. Here
+// 30 rows are declared and 20 coded; the last MMR case ends its data with a
+// zero byte (its last code's trailing zeros), right before the marker, a
+// case jbig2dec (which decodes the others the same) reads another way.
+TEST(Jbig2DocDecoderTest, UnknownDataLengthEndsAtTheRowCount) {
+  const TestImage coded = RandomImage(37, 20, 81);
+  const TestImage after = RandomImage(10, 6, 82);
+  TestImage ends_in_zero(742, 1);  // horizontal mode, white 704 + 29, black 9 ("000100"): 0x00 last
+  for (int32_t x = 733; x < 742; ++x) ends_in_zero.Set(x, 0, 1);
+  Bytes row_count;
+  jbig2_test::PutU32(row_count, 20);
+  Bytes one_row;
+  jbig2_test::PutU32(one_row, 1);
+  const Bytes zero_ending = MmrRegionData(ends_in_zero, 2, 3, 0);
+  ASSERT_EQ(zero_ending.back(), 0x00);
+  const struct {
+    const char* name;
+    Bytes region;  // segment data
+    const TestImage* image;
+    bool jbig2dec;
+  } cases[] = {
+      {"MMR", Concat({WithHeight(MmrRegionData(coded, 2, 3, 0), 30), Bytes{0x00, 0x00}, row_count}), &coded, true},
+      {"arithmetic", Concat({WithHeight(GenericRegionData(coded, 2, 3, 0, 0, NominalAt(0), false), 30), row_count}),
+       &coded, true},
+      {"MMR ending in a zero byte", Concat({WithHeight(zero_ending, 3), Bytes{0x00, 0x00}, one_row}), &ends_in_zero,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = SequentialFile({
+        Segment(0, 48, PageInfo(800, 40)),
+        Segment(1, 38, c.region, {}, 0xFFFFFFFF),
+        Segment(2, 38, GenericRegionData(after, 45, 30, 0, 0, NominalAt(0), false)),
+        Segment(3, 49, {}),
+    });
+    RecordingModule module;
+    const Decoded decoded = DecodeFirstPage(&module, file, 0);
+    EXPECT_EQ(decoded.status, 4);
+    Page expected = Expected(800, 40, *c.image, 2, 3);
+    const Page second = Expected(800, 40, after, 45, 30);
+    for (size_t i = 0; i < expected.rows.size(); ++i) expected.rows[i] |= second.rows[i];
+    EXPECT_TRUE(decoded.page == expected);
+    if (c.jbig2dec) {
+      EXPECT_TRUE(jbig2_test::Jbig2decPage(file) == expected);
+    }
+  }
+}
+
 // A raw segment header: number, flags, the referred-to count field (short
 // or long form), referred numbers of the given width, page byte, length.
 Bytes RawHeader(uint32_t number, uint8_t flags, uint32_t count, int width, uint32_t first_referred,
@@ -253,7 +311,7 @@ TEST(Jbig2DocDecoderTest, OrganisationAndPageLevel) {
                                         Segment(2, 38, region)}),
        3, 0, 4, nullptr, true},
       {"second page information", Concat({Segment(0, 48, PageInfo(20, 10)), Segment(1, 48, PageInfo(20, 10))}), 3,
-       -3, -1, "segment syntax error.", true},
+       0, 4, nullptr, true},
       {"page information cut short", Segment(0, 48, Bytes(18, 0)), 3, -2, -1, "segment data too short.", false},
       {"negative region width",
        Concat({Segment(0, 48, PageInfo(20, 10)), Segment(1, 38, Concat({RegionInfo(0x80000000u, 1, 0, 0), {0}}))}),
@@ -321,6 +379,70 @@ TEST(Jbig2DocDecoderTest, UnknownHeightGrowsWithRegions) {
   EXPECT_EQ(decoded.status, 4);
   EXPECT_EQ(decoded.page.height, 8);
   EXPECT_LT(*std::max_element(heap.sizes.begin(), heap.sizes.end()), size_t{1} << 20);
+}
+
+// A striped page whose height is known keeps it (T.88 7.4.8.2; only a page
+// of unknown height grows): a region reaching below it is clipped, decoded
+// in one call or paused at every chance through the module, and as jbig2dec
+// decodes it.
+TEST(Jbig2DocDecoderTest, StripedPageOfKnownHeightKeepsIt) {
+  const TestImage image = RandomImage(50, 20, 91);
+  Bytes stripe_end;
+  jbig2_test::PutU32(stripe_end, 29);
+  const Bytes file = SequentialFile({
+      Segment(0, 48, PageInfo(64, 30, 0, 0x8000 | 16)),
+      Segment(1, 38, GenericRegionData(image, 3, 20, 0, 0, NominalAt(0), false)),
+      Segment(2, 50, stripe_end),
+      Segment(3, 49, {}),
+  });
+  const Page expected = Expected(64, 30, image, 3, 20);
+  CCodec_Jbig2Module module;
+  AlwaysPause pause;
+  const jbig2_test::ModuleDecoded whole = jbig2_test::ModuleDecodeFile(&module, file, nullptr, true);
+  const jbig2_test::ModuleDecoded paused = jbig2_test::ModuleDecodeFile(&module, file, &pause);
+  EXPECT_EQ(whole.status, 4);
+  EXPECT_EQ(paused.status, 4);
+  EXPECT_GT(paused.pauses, 0);
+  EXPECT_TRUE(whole.page == expected);
+  EXPECT_TRUE(paused.page == expected);
+  EXPECT_TRUE(jbig2_test::Jbig2decPage(file) == expected);
+}
+
+// A second page information segment before the first page ends replaces the
+// page: what was drawn goes, and the page takes the new size and default
+// pixel. Through the module, a paused file decode has handed its page's
+// block to the caller already: the new page fills that block when the sizes
+// agree, and the decode fails when they do not.
+TEST(Jbig2DocDecoderTest, SecondPageInformationReplacesThePage) {
+  const TestImage first = RandomImage(30, 10, 93);
+  const TestImage second = RandomImage(20, 8, 94);
+  for (const bool same_size : {true, false}) {
+    SCOPED_TRACE(same_size ? "same size" : "another size");
+    const uint32_t width = same_size ? 40 : 48;
+    const uint32_t height = same_size ? 20 : 24;
+    const Bytes file = SequentialFile({
+        Segment(0, 48, PageInfo(40, 20, 4)),
+        Segment(1, 38, GenericRegionData(first, 0, 0, 0, 0, NominalAt(0), false)),
+        Segment(2, 48, PageInfo(width, height)),
+        Segment(3, 38, GenericRegionData(second, 5, 4, 0, 0, NominalAt(0), false)),
+        Segment(4, 49, {}),
+    });
+    const Page expected = Expected(static_cast<int32_t>(width), static_cast<int32_t>(height), second, 5, 4);
+    RecordingModule recording;
+    const Decoded decoded = DecodeFirstPage(&recording, file, 0);
+    EXPECT_EQ(decoded.status, 4);
+    EXPECT_TRUE(decoded.page == expected);
+    CCodec_Jbig2Module module;
+    AlwaysPause pause;
+    const jbig2_test::ModuleDecoded whole = jbig2_test::ModuleDecodeFile(&module, file, nullptr, true);
+    const jbig2_test::ModuleDecoded paused = jbig2_test::ModuleDecodeFile(&module, file, &pause);
+    EXPECT_EQ(whole.status, 4);
+    EXPECT_TRUE(whole.page == expected);
+    EXPECT_EQ(paused.status, same_size ? 4 : -1);
+    if (same_size) {
+      EXPECT_TRUE(paused.page == expected);
+    }
+  }
 }
 
 // Into a caller's buffer: the page information fills the caller's rows with

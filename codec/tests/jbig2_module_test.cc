@@ -4,6 +4,7 @@
 // and decodes abandoned half way (the ASan build reports what they leak).
 // Real files through the module are in jbig2_real_data_test.cc.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <vector>
 
@@ -181,6 +182,27 @@ TEST(Jbig2ModuleTest, CallsWithoutStateOrInTheWrongState) {
   EXPECT_EQ(out.width, 16);
   EXPECT_EQ(out.pitch % 4, 0);
   module.DestroyDecodeState(state);
+}
+
+// An embedded page so wide that its word-padded row would not fit 32 bits
+// is refused before anything is worked out from the width or written to the
+// buffer (the buffer here is address space that may not be touched).
+TEST(Jbig2ModuleTest, WidthsWhosePaddedRowCannotFitAreRefused) {
+  const Bytes stream = Concat({Segment(0, 48, PageInfo(1, 1)), Segment(1, 49, Bytes{})});
+  const int32_t width = CJBig2_Bitmap::kMaxWidth + 16;
+  const int32_t pitch = width / 8 + 1;
+  void* buffer = mmap(nullptr, static_cast<size_t>(pitch), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1,
+                      0);
+  ASSERT_NE(buffer, MAP_FAILED);
+  CCodec_Jbig2Module module;
+  EXPECT_FALSE(module.DecodeEmbedded(width, 1, stream.data(), static_cast<uint32_t>(stream.size()), nullptr, 0,
+                                     static_cast<uint8_t*>(buffer), pitch, nullptr));
+  CCodec_Jbig2DecodeState* state = module.CreateDecodeState();
+  EXPECT_EQ(module.StartDecodeEmbedded(state, width, 1, stream.data(), static_cast<uint32_t>(stream.size()), nullptr,
+                                       0, static_cast<uint8_t*>(buffer), pitch, nullptr, nullptr),
+            -1);
+  module.DestroyDecodeState(state);
+  munmap(buffer, static_cast<size_t>(pitch));
 }
 
 // A file whose page has no pixels (width 0, no page information at all, or

@@ -6,7 +6,6 @@
 // operators a halftone region may name.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "codec/jbig2/jbig2_text_region.h"
 #include "codec/tests/jbig2_encoder.h"
 #include "codec/tests/jbig2_test_support.h"
+#include "codec/tests/libtiff_ccitt.h"
 
 namespace {
 
@@ -140,10 +140,12 @@ TEST(Jbig2SymbolDictTest, EmptyClassesAndSymbols) {
 
 // Loops whose count comes from the data end soon after the data does: empty
 // height classes (DH 0, DW out-of-band) on and on, and a text region of
-// 2^32 - 1 instances over no data at all.
+// 2^32 - 1 instances over no data at all. The values decoded count the
+// steps: a few for each of the at most kMaxStepsPastData steps taken past
+// the data.
 TEST(Jbig2SymbolDictTest, LoopsEndWithTheData) {
+  constexpr uint64_t kMostValues = 4 * uint64_t{CJBig2_MQDecoder::kMaxStepsPastData};
   RecordingModule module;
-  const auto start = std::chrono::steady_clock::now();
   ArithStream stream;
   for (int i = 0; i < 200; ++i) {
     stream.Int("IADH", 0);
@@ -153,6 +155,8 @@ TEST(Jbig2SymbolDictTest, LoopsEndWithTheData) {
   CJBig2_SymbolDictProc dictionary = ArithDictionary(&module, 1, 1);
   EXPECT_EQ(dictionary.DecodeArith(&dictionary_input.decoder, dictionary_input.generic, dictionary_input.refinement),
             nullptr);
+  EXPECT_GT(dictionary_input.decoder.GetValuesDecoded(), 400u);
+  EXPECT_LT(dictionary_input.decoder.GetValuesDecoded(), kMostValues);
 
   RecordingModule text_module;
   Input text_input(&text_module, Bytes{});
@@ -164,8 +168,8 @@ TEST(Jbig2SymbolDictTest, LoopsEndWithTheData) {
   text.SBNUMSYMS = 1;
   text.SBSYMS = &symbol;
   EXPECT_EQ(text.DecodeArith(&text_input.decoder, nullptr, nullptr), nullptr);
+  EXPECT_LT(text_input.decoder.GetValuesDecoded(), kMostValues);
   CJBig2_Bitmap::Destroy(symbol);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 // A refinement (REFAGGNINST 1) must refer to a symbol decoded already that
@@ -241,6 +245,66 @@ TEST(Jbig2SymbolDictTest, CollectiveWidthBeyond32Bits) {
   proc.SDHUFFDW = tables.Get(2);
   proc.SDHUFFBMSIZE = tables.Get(1);
   EXPECT_EQ(proc.DecodeHuffman(&reader, nullptr), nullptr);
+}
+
+// A Huffman dictionary's collective bitmap coded with MMR takes BMSIZE bytes
+// (T.88 6.5.9), whatever the MMR decoder reads of them: libtiff's G4 encoder
+// ends the data with an end-of-block code, which the decoder leaves unread,
+// and the export runs come after it. Two symbols in one height class, only
+// the second exported, which a text region places on the page; jbig2dec
+// decodes the same file.
+TEST(Jbig2SymbolDictTest, MmrCollectiveBitmapTakesBmsizeBytes) {
+  const TestImage first = RandomImage(5, 6, 21);
+  const TestImage second = RandomImage(7, 6, 22);
+  TestImage collective(12, 6);
+  for (int32_t y = 0; y < 6; ++y) {
+    for (int32_t x = 0; x < 12; ++x) collective.Set(x, y, x < 5 ? first.Get(x, y) : second.Get(x - 5, y));
+  }
+  const Bytes mmr = codec_test::LibtiffEncode(collective.Packed(), 12, 6, COMPRESSION_CCITTFAX4, 0);
+  ASSERT_LT(mmr.size(), 272u);
+  BitWriter classes;
+  classes.Put("1110010");  // HCDH 6 (B.4: 4 + 2)
+  classes.Put("1110010");  // DW 5 (B.2: 3 + 2)
+  classes.Put("110");      // DW 2: width 7
+  classes.Put("111111");   // out-of-band: the class ends
+  if (mmr.size() < 16) {  // BMSIZE (B.1: 4 bits, or 16 + 8 bits)
+    classes.Put("0");
+    classes.Put(mmr.size(), 4);
+  } else {
+    classes.Put("10");
+    classes.Put(mmr.size() - 16, 8);
+  }
+  BitWriter runs;
+  runs.Put("00001");  // EXRUNLENGTH 1 (B.1): the first symbol is not exported
+  runs.Put("00001");  // 1: the second is
+  Bytes dictionary = {0x00, 0x01};  // SDHUFF; tables B.4, B.2, B.1
+  jbig2_test::PutU32(dictionary, 1);
+  jbig2_test::PutU32(dictionary, 2);
+  dictionary = jbig2_test::Concat({dictionary, classes.Finish(), mmr, runs.Finish()});
+  Bytes text = jbig2_test::RegionInfo(30, 20, 0, 0);
+  text.insert(text.end(), {0x00, 0x10});  // REFCORNER TOPLEFT
+  jbig2_test::PutU32(text, 1);
+  ArithStream placement;
+  placement.Int("IADT", 0);
+  placement.Int("IADT", 4);  // the strip at T = 4
+  placement.Int("IAFS", 9);
+  placement.Oob("IADS");
+  text = jbig2_test::Concat({text, placement.Finish()});
+  const Bytes file = jbig2_test::SequentialFile({
+      jbig2_test::Segment(0, 48, jbig2_test::PageInfo(30, 20)),
+      jbig2_test::Segment(1, 0, dictionary),
+      jbig2_test::Segment(2, 6, text, {1}),
+      jbig2_test::Segment(3, 49, {}),
+  });
+  TestImage expected(30, 20);
+  for (int32_t y = 0; y < 6; ++y) {
+    for (int32_t x = 0; x < 7; ++x) expected.Set(9 + x, 4 + y, second.Get(x, y));
+  }
+  RecordingModule module;
+  const jbig2_test::Decoded decoded = jbig2_test::DecodeFirstPage(&module, file, 0);
+  EXPECT_EQ(decoded.status, 4);
+  EXPECT_TRUE(decoded.page == PageOf(expected));
+  EXPECT_TRUE(jbig2_test::Jbig2decPage(file) == PageOf(expected));
 }
 
 // A dictionary that asks for the contexts the dictionary it refers to
