@@ -86,7 +86,7 @@ CZV_DIBSource::~CZV_DIBSource() {
   delete alpha_mask_;
 }
 
-bool CZV_DIBSource::SeekScanline(int32_t, IZV_PauseCheck*) { return false; }
+bool CZV_DIBSource::SeekScanline(int32_t, IZV_PauseCheck*) const { return false; }
 
 void CZV_DIBSource::SetResampleSize(int32_t, int32_t) {}
 

@@ -386,10 +386,14 @@ TEST(DibTest, LoadAndFillChannel) {
   EXPECT_EQ(cmyk->GetAlphaMask()->GetScanline(1)[2], 0x42);
   // Refusals leave the destination as it was.
   Bitmap other_size = Make(4, 2, ZV_FMT_RGB24);
+  other_size->Clear(0xFF506070);
   Bitmap small = Make(3, 2, ZV_FMT_RGB8);
-  EXPECT_FALSE(small->LoadChannel(ZV_CHANNEL_RED, other_size.get(), ZV_CHANNEL_RED));
-  EXPECT_EQ(small->GetFormat(), ZV_FMT_RGB8);
   EXPECT_FALSE(small->LoadChannel(ZV_CHANNEL_ALPHA, other_size.get(), ZV_CHANNEL_ALPHA));  // no alpha
+  EXPECT_EQ(small->GetFormat(), ZV_FMT_RGB8);
+  // A source of another size is stretched to the destination's first.
+  Bitmap stretched = Make(3, 2, ZV_FMT_RGB24);
+  ASSERT_TRUE(stretched->LoadChannel(ZV_CHANNEL_BLUE, other_size.get(), ZV_CHANNEL_RED));
+  EXPECT_EQ(Row(*stretched, 1, 3), (std::vector<uint8_t>{0x50, 0, 0}));
   EXPECT_FALSE(mask->LoadChannel(ZV_CHANNEL_RED, source.get(), ZV_CHANNEL_RED));
   EXPECT_FALSE(small->LoadChannel(ZV_CHANNEL_RED, mask.get(), ZV_CHANNEL_RED));
   // FillChannel: 8-bit bitmaps become 32-bit ones.

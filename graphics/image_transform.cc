@@ -1,0 +1,179 @@
+#include "graphics/image_transform.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "core/number.h"
+#include "graphics/bitmap_storer.h"
+#include "graphics/dib.h"
+
+namespace {
+
+using BitmapOwner = std::unique_ptr<CZV_DIBitmap, ZV_BitmapDeleter>;
+
+inline bool GetBit(const uint8_t* row, int64_t x) { return (row[x >> 3] >> (7 - (x & 7)) & 1) != 0; }
+inline void SetBit(uint8_t* row, int64_t x) { row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7)); }
+inline void ClearBit(uint8_t* row, int64_t x) { row[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7))); }
+
+// Side of the square tiles SwapXY works in: the tile's source rows stay in
+// the first-level cache while its columns are read.
+constexpr int32_t kTile = 64;
+
+// Writes each pixel of the window of `dest`, as SwapXY maps it, through
+// copy(source row, source column, dest row, dest column). Tiles keep the
+// reads of a source column from streaming through memory.
+template <typename Copy>
+bool TurnPixels(const CZV_DIBSource& source, CZV_DIBitmap& dest, bool flip_x, bool flip_y,
+                const CZV_IntRect& window, Copy copy) {
+  const int32_t width = source.GetWidth();
+  const int32_t height = source.GetHeight();
+  const uint8_t* rows[kTile];
+  for (int32_t c0 = window.left; c0 < window.right; c0 += kTile) {
+    const int32_t c1 = c0 + kTile < window.right ? c0 + kTile : window.right;
+    // Destination column c reads source row (flip x ? height - 1 - c : c).
+    for (int32_t c = c0; c < c1; ++c) {
+      rows[c - c0] = source.GetScanline(flip_x ? height - 1 - c : c);
+      if (!rows[c - c0]) return false;
+    }
+    for (int32_t r = window.top; r < window.bottom; ++r) {
+      // Destination row r reads source column (flip y ? width - 1 - r : r).
+      const int32_t column = flip_y ? width - 1 - r : r;
+      uint8_t* out = dest.GetWritableScanline(r - window.top);
+      copy(rows, c1 - c0, column, out, c0 - window.left);
+    }
+  }
+  return true;
+}
+
+template <int kBytes>
+bool TurnBytes(const CZV_DIBSource& source, CZV_DIBitmap& dest, bool flip_x, bool flip_y,
+               const CZV_IntRect& window) {
+  return TurnPixels(source, dest, flip_x, flip_y, window,
+                    [](const uint8_t* const* rows, int32_t count, int32_t column, uint8_t* out, int32_t at) {
+                      const size_t offset = static_cast<size_t>(column) * kBytes;
+                      uint8_t* o = out + static_cast<size_t>(at) * kBytes;
+                      for (int32_t k = 0; k < count; ++k, o += kBytes) {
+                        const uint8_t* p = rows[k] + offset;
+                        for (int b = 0; b < kBytes; ++b) o[b] = p[b];
+                      }
+                    });
+}
+
+// 1 bpp: the result starts all ones and clear source bits clear it.
+bool TurnBits(const CZV_DIBSource& source, CZV_DIBitmap& dest, bool flip_x, bool flip_y,
+              const CZV_IntRect& window) {
+  std::memset(dest.GetPixelBuffer(), 0xFF, static_cast<size_t>(dest.GetPitch()) * dest.GetHeight());
+  return TurnPixels(source, dest, flip_x, flip_y, window,
+                    [](const uint8_t* const* rows, int32_t count, int32_t column, uint8_t* out, int32_t at) {
+                      for (int32_t k = 0; k < count; ++k) {
+                        if (!GetBit(rows[k], column)) ClearBit(out, at + k);
+                      }
+                    });
+}
+
+bool Turn(const CZV_DIBSource& source, CZV_DIBitmap& dest, bool flip_x, bool flip_y, const CZV_IntRect& window) {
+  switch (source.GetBPP()) {
+    case 1:
+      return TurnBits(source, dest, flip_x, flip_y, window);
+    case 8:
+      return TurnBytes<1>(source, dest, flip_x, flip_y, window);
+    case 24:
+      return TurnBytes<3>(source, dest, flip_x, flip_y, window);
+    case 32:
+      return TurnBytes<4>(source, dest, flip_x, flip_y, window);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+CZV_DIBitmap* CZV_DIBSource::SwapXY(bool flip_x, bool flip_y, const CZV_IntRect* clip) const {
+  CZV_IntRect window{0, 0, height_, width_};
+  if (clip) window.Intersect(*clip);
+  if (window.right <= window.left || window.bottom <= window.top) return nullptr;
+  BitmapOwner result(new CZV_DIBitmap);
+  if (!result || !result->Create(window.right - window.left, window.bottom - window.top, GetFormat()))
+    return nullptr;
+  result->CopyPalette(palette_, 256);
+  if (!Turn(*this, *result, flip_x, flip_y, window)) return nullptr;
+  CZV_DIBitmap* mask = result->GetAlphaMask();
+  if (alpha_mask_ && mask && !Turn(*alpha_mask_, *mask, flip_x, flip_y, window)) return nullptr;
+  return result.release();
+}
+
+void CZV_FixedTransform::Set(const CZV_Transform& matrix, int32_t bits) {
+  *this = CZV_FixedTransform();
+  if (bits < 0 || bits > 30) return;
+  unit = 1 << bits;
+  const float scale = static_cast<float>(unit);
+  a = ZV_Round(matrix.a * scale);
+  b = ZV_Round(matrix.b * scale);
+  c = ZV_Round(matrix.c * scale);
+  d = ZV_Round(matrix.d * scale);
+  e = ZV_Round(matrix.e * scale);
+  f = ZV_Round(matrix.f * scale);
+}
+
+CZV_DIBitmap* ZV_TransformMonoBitmap(const CZV_Transform* matrix, const CZV_DIBSource* source) {
+  if (!matrix || !source || source->GetBPP() != 1) return nullptr;
+  CZV_DIBExtractor extractor(source);
+  const CZV_DIBitmap* bitmap = extractor.GetBitmap();
+  if (!bitmap || !bitmap->GetPixelBuffer()) return nullptr;
+  const int32_t w = bitmap->GetWidth();
+  const int32_t h = bitmap->GetHeight();
+  // A singular matrix has no inverse to sample through.
+  const double area = matrix->GetUnitArea();
+  if (!(area > 0) || !std::isfinite(area)) return nullptr;
+  // Scaled so that the result holds about as many pixels as the source.
+  const float k = static_cast<float>(std::sqrt(static_cast<double>(w) * h / area));
+  CZV_Transform scaled = *matrix;
+  scaled.Scale(k, k);
+  const CZV_IntRect outer = scaled.GetUnitRect().GetOuterRect();
+  const int64_t out_width = static_cast<int64_t>(outer.right) - outer.left;
+  const int64_t out_height = static_cast<int64_t>(outer.bottom) - outer.top;
+  if (out_width <= 0 || out_height <= 0 || out_width > INT32_MAX || out_height > INT32_MAX) return nullptr;
+  // Image pixels to result pixels, and back in 8-bit fixed point.
+  CZV_Transform to_result{scaled.a / w, scaled.b / w, -scaled.c / h, -scaled.d / h, scaled.e + scaled.c,
+                          scaled.f + scaled.d};
+  to_result.Translate(static_cast<float>(-static_cast<double>(outer.left)),
+                      static_cast<float>(-static_cast<double>(outer.top)));
+  if (static_cast<double>(to_result.a) * to_result.d - static_cast<double>(to_result.c) * to_result.b == 0)
+    return nullptr;
+  CZV_Transform to_image;
+  to_image.SetReverse(to_result);
+  CZV_FixedTransform fixed;
+  fixed.Set(to_image, 8);
+
+  BitmapOwner result(new CZV_DIBitmap);
+  if (!result || !result->Create(static_cast<int32_t>(out_width), static_cast<int32_t>(out_height),
+                                 bitmap->GetFormat()))
+    return nullptr;
+  result->CopyPalette(bitmap->GetPalette(), 256);
+  const bool mask = bitmap->IsAlphaMask();
+  std::memset(result->GetPixelBuffer(), mask ? 0x00 : 0xFF,
+              static_cast<size_t>(result->GetPitch()) * result->GetHeight());
+  const uint8_t* pixels = bitmap->GetPixelBuffer();
+  const size_t pitch = static_cast<size_t>(bitmap->GetPitch());
+  // In 64 bits: the fixed-point products overflow 32 bits on large images.
+  // Positions are floored, so that -0.9 lies outside the image, not in
+  // column or row 0.
+  for (int32_t y = 0; y < out_height; ++y) {
+    uint8_t* out = result->GetWritableScanline(y);
+    int64_t u = static_cast<int64_t>(fixed.c) * y + fixed.e + 128;
+    int64_t v = static_cast<int64_t>(fixed.d) * y + fixed.f + 128;
+    for (int32_t x = 0; x < out_width; ++x, u += fixed.a, v += fixed.b) {
+      const int64_t column = u >> 8;  // arithmetic shift: floor
+      const int64_t row = v >> 8;
+      if (column < 0 || column >= w || row < 0 || row >= h) continue;
+      const bool set = GetBit(pixels + static_cast<size_t>(row) * pitch, column);
+      if (mask && set) {
+        SetBit(out, x);
+      } else if (!mask && !set) {
+        ClearBit(out, x);
+      }
+    }
+  }
+  return result.release();
+}
