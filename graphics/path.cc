@@ -20,27 +20,28 @@ CZV_FloatBox BoxOf(const ZV_PathPoint& a, const ZV_PathPoint& b) {
   return box;
 }
 
-// The stroke box as it grows. w is the whole line width.
+// The stroke box as it grows. w is the whole line width; the arithmetic is
+// done in double (slopes of steep segments cancel badly in float).
 class StrokeBox {
  public:
   explicit StrokeBox(float w) : w_(w) {}
 
-  void Add(float x, float y) { box_.UpdateRect(x, y); }
+  void Add(double x, double y) { box_.UpdateRect(static_cast<float>(x), static_cast<float>(y)); }
 
   // The square cap at `at` of the segment from `from`.
   void Cap(const ZV_PathPoint& from, const ZV_PathPoint& at) {
-    const float dx = at.x - from.x, dy = at.y - from.y;
+    const double dx = static_cast<double>(at.x) - from.x, dy = static_cast<double>(at.y) - from.y;
     if (dx != 0 && dy != 0) {
-      const float length = std::sqrt(dx * dx + dy * dy);
-      const float mx = w_ * dx / length, my = w_ * dy / length;
+      const double length = std::sqrt(dx * dx + dy * dy);
+      const double mx = w_ * dx / length, my = w_ * dy / length;
       Add(at.x + mx - my, at.y + my + mx);
       Add(at.x + mx + my, at.y + my - mx);
     } else if (dx != 0) {
-      const float x = dx > 0 ? at.x + w_ : at.x - w_;
+      const double x = dx > 0 ? at.x + w_ : at.x - w_;
       Add(x, at.y + w_);
       Add(x, at.y - w_);
     } else if (dy != 0) {
-      const float y = dy > 0 ? at.y + w_ : at.y - w_;
+      const double y = dy > 0 ? at.y + w_ : at.y - w_;
       Add(at.x + w_, y);
       Add(at.x - w_, y);
     } else {
@@ -52,34 +53,35 @@ class StrokeBox {
   // The outer miter point at p2 of the join p1 -> p2 -> p3. Segments whose x
   // difference is below 0.05 count as vertical.
   void Miter(const ZV_PathPoint& p1, const ZV_PathPoint& p2, const ZV_PathPoint& p3) {
-    const float dx1 = p2.x - p1.x, dx2 = p3.x - p2.x;
-    const bool vertical1 = std::fabs(dx1) < 0.05f, vertical2 = std::fabs(dx2) < 0.05f;
+    const double dx1 = static_cast<double>(p2.x) - p1.x, dx2 = static_cast<double>(p3.x) - p2.x;
+    const double dy1 = static_cast<double>(p2.y) - p1.y, dy2 = static_cast<double>(p3.y) - p2.y;
+    const bool vertical1 = std::fabs(dx1) < 0.05, vertical2 = std::fabs(dx2) < 0.05;
     if (vertical1 && vertical2) {
-      const float y = p1.y < p2.y ? p2.y + w_ : p2.y - w_;
+      const double y = p1.y < p2.y ? p2.y + w_ : p2.y - w_;
       Add(p2.x + w_, y);
       Add(p2.x - w_, y);
       return;
     }
     // Slope, intercept through p2, and the vertical offset of a parallel at
     // distance w.
-    float m1 = 0, b1 = 0, o1 = 0, m2 = 0, b2 = 0, o2 = 0;
+    double m1 = 0, b1 = 0, o1 = 0, m2 = 0, b2 = 0, o2 = 0;
     if (!vertical1) {
-      m1 = (p2.y - p1.y) / dx1;
+      m1 = dy1 / dx1;
       b1 = p2.y - m1 * p2.x;
-      o1 = std::fabs(w_ * std::sqrt(dx1 * dx1 + (p2.y - p1.y) * (p2.y - p1.y)) / dx1);
+      o1 = std::fabs(w_ * std::sqrt(dx1 * dx1 + dy1 * dy1) / dx1);
     }
     if (!vertical2) {
-      m2 = (p3.y - p2.y) / dx2;
+      m2 = dy2 / dx2;
       b2 = p2.y - m2 * p2.x;
-      o2 = std::fabs(w_ * std::sqrt(dx2 * dx2 + (p3.y - p2.y) * (p3.y - p2.y)) / dx2);
+      o2 = std::fabs(w_ * std::sqrt(dx2 * dx2 + dy2 * dy2) / dx2);
     }
     if (vertical1) {
-      const float x = p1.x > p3.x ? p1.x + w_ : p1.x - w_;
+      const double x = p1.x > p3.x ? p1.x + w_ : p1.x - w_;
       Add(x, p1.y < m2 * p1.x + b2 ? b2 + m2 * x + o2 : b2 + m2 * x - o2);
     } else if (vertical2) {
-      const float x = p1.x < p3.x ? p3.x + w_ : p3.x - w_;
+      const double x = p1.x < p3.x ? p3.x + w_ : p3.x - w_;
       Add(x, p3.y < m1 * p3.x + b1 ? b1 + m1 * x + o1 : b1 + m1 * x - o1);
-    } else if (std::fabs(m1 - m2) < 0.05f) {
+    } else if (std::fabs(m1 - m2) < 0.05) {
       // Nearly parallel: a reversal gets the cap of the first segment.
       if ((p1.x < p2.x) != (p3.x > p2.x)) {
         Cap(p1, p2);
@@ -87,9 +89,9 @@ class StrokeBox {
         Cap(p2, p3);
       }
     } else {
-      const float c1 = p3.y < m1 * p3.x + b1 ? b1 + o1 : b1 - o1;
-      const float c2 = p1.y < m2 * p1.x + b2 ? b2 + o2 : b2 - o2;
-      const float x = (c2 - c1) / (m1 - m2);
+      const double c1 = p3.y < m1 * p3.x + b1 ? b1 + o1 : b1 - o1;
+      const double c2 = p1.y < m2 * p1.x + b2 ? b2 + o2 : b2 - o2;
+      const double x = (c2 - c1) / (m1 - m2);
       Add(x, c1 + m1 * x);
     }
   }
@@ -97,7 +99,7 @@ class StrokeBox {
   const CZV_FloatBox& box() const { return box_; }
 
  private:
-  float w_;
+  double w_;
   // The first point sets both sides.
   CZV_FloatBox box_{100000, -100000, 100000, -100000};
 };
@@ -201,7 +203,10 @@ CZV_FloatBox CZV_Path::GetBoundingBoxForStroke(float line_width, float) const {
       stroke.Add(p[i + 1].x, p[i + 1].y);
       i += 2;
     }
-    const bool end = i + 1 == count || p[i + 1].flags == ZV_PT_MOVETO;
+    // A subpath ends before a move-to, and before a curve cut short, which
+    // is not drawn.
+    const bool end = i + 1 == count || p[i + 1].flags == ZV_PT_MOVETO ||
+                     (p[i + 1].flags == ZV_PT_BEZIERTO && count - (i + 1) < 3);
     if (i == 0) {
       // No point before: the path starts here as after a move-to.
       stroke.Cap(end ? p[i] : p[i + 1], p[i]);
