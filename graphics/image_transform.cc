@@ -1,5 +1,6 @@
 #include "graphics/image_transform.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -116,6 +117,33 @@ void CZV_FixedTransform::Set(const CZV_Transform& matrix, int32_t bits) {
   f = ZV_Round(matrix.f * scale);
 }
 
+bool ZV_GetMonoTransformGeometry(const CZV_Transform& matrix, int32_t w, int32_t h, CZV_IntRect& rect,
+                                 CZV_FixedTransform& inverse) {
+  if (w <= 0 || h <= 0) return false;
+  // A singular matrix has no inverse to sample through.
+  const double area = matrix.GetUnitArea();
+  if (!(area > 0) || !std::isfinite(area)) return false;
+  // Scaled so that the result holds about as many pixels as the source.
+  const float k = static_cast<float>(std::sqrt(static_cast<double>(w) * h / area));
+  CZV_Transform scaled = matrix;
+  scaled.Scale(k, k);
+  rect = scaled.GetUnitRect().GetOuterRect();
+  const int64_t width = static_cast<int64_t>(rect.right) - rect.left;
+  const int64_t height = static_cast<int64_t>(rect.bottom) - rect.top;
+  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return false;
+  // Image pixels to result pixels, and back in 8-bit fixed point.
+  CZV_Transform to_result{scaled.a / w, scaled.b / w, -scaled.c / h, -scaled.d / h, scaled.e + scaled.c,
+                          scaled.f + scaled.d};
+  to_result.Translate(static_cast<float>(-static_cast<double>(rect.left)),
+                      static_cast<float>(-static_cast<double>(rect.top)));
+  if (static_cast<double>(to_result.a) * to_result.d - static_cast<double>(to_result.c) * to_result.b == 0)
+    return false;
+  CZV_Transform to_image;
+  to_image.SetReverse(to_result);
+  inverse.Set(to_image, 8);
+  return true;
+}
+
 CZV_DIBitmap* ZV_TransformMonoBitmap(const CZV_Transform* matrix, const CZV_DIBSource* source) {
   if (!matrix || !source || source->GetBPP() != 1) return nullptr;
   CZV_DIBExtractor extractor(source);
@@ -123,32 +151,14 @@ CZV_DIBitmap* ZV_TransformMonoBitmap(const CZV_Transform* matrix, const CZV_DIBS
   if (!bitmap || !bitmap->GetPixelBuffer()) return nullptr;
   const int32_t w = bitmap->GetWidth();
   const int32_t h = bitmap->GetHeight();
-  // A singular matrix has no inverse to sample through.
-  const double area = matrix->GetUnitArea();
-  if (!(area > 0) || !std::isfinite(area)) return nullptr;
-  // Scaled so that the result holds about as many pixels as the source.
-  const float k = static_cast<float>(std::sqrt(static_cast<double>(w) * h / area));
-  CZV_Transform scaled = *matrix;
-  scaled.Scale(k, k);
-  const CZV_IntRect outer = scaled.GetUnitRect().GetOuterRect();
-  const int64_t out_width = static_cast<int64_t>(outer.right) - outer.left;
-  const int64_t out_height = static_cast<int64_t>(outer.bottom) - outer.top;
-  if (out_width <= 0 || out_height <= 0 || out_width > INT32_MAX || out_height > INT32_MAX) return nullptr;
-  // Image pixels to result pixels, and back in 8-bit fixed point.
-  CZV_Transform to_result{scaled.a / w, scaled.b / w, -scaled.c / h, -scaled.d / h, scaled.e + scaled.c,
-                          scaled.f + scaled.d};
-  to_result.Translate(static_cast<float>(-static_cast<double>(outer.left)),
-                      static_cast<float>(-static_cast<double>(outer.top)));
-  if (static_cast<double>(to_result.a) * to_result.d - static_cast<double>(to_result.c) * to_result.b == 0)
-    return nullptr;
-  CZV_Transform to_image;
-  to_image.SetReverse(to_result);
+  CZV_IntRect rect;
   CZV_FixedTransform fixed;
-  fixed.Set(to_image, 8);
+  if (!ZV_GetMonoTransformGeometry(*matrix, w, h, rect, fixed)) return nullptr;
+  const int32_t out_width = rect.right - rect.left;
+  const int32_t out_height = rect.bottom - rect.top;
 
   BitmapOwner result(new CZV_DIBitmap);
-  if (!result || !result->Create(static_cast<int32_t>(out_width), static_cast<int32_t>(out_height),
-                                 bitmap->GetFormat()))
+  if (!result || !result->Create(out_width, out_height, bitmap->GetFormat()))
     return nullptr;
   result->CopyPalette(bitmap->GetPalette(), 256);
   const bool mask = bitmap->IsAlphaMask();

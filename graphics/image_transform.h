@@ -25,6 +25,13 @@ struct CZV_FixedTransform {
   void Set(const CZV_Transform& matrix, int32_t bits);
 };
 
+// The geometry of ZV_TransformMonoBitmap for a w x h image: the result's
+// rectangle (about w * h pixels in area under the matrix) and the fixed-point
+// inverse (8 bits) that takes a result pixel to its source position. False
+// for a matrix without an inverse or a rectangle too large.
+bool ZV_GetMonoTransformGeometry(const CZV_Transform& matrix, int32_t w, int32_t h, CZV_IntRect& rect,
+                                 CZV_FixedTransform& inverse);
+
 // Renders the 1-bit `source` through `matrix` (which maps the image onto the
 // unit square's image) into a new 1-bit bitmap of about the source's pixel
 // count, in the source's format and palette. A mask source gives set bits on

@@ -20,7 +20,9 @@ constexpr int32_t kWeightMax = 0x10000;
 
 inline int32_t ClampSum(int32_t sum, int32_t high) { return sum < 0 ? 0 : sum > high ? high : sum; }
 
-inline uint8_t ColourByte(int32_t sum) { return static_cast<uint8_t>(ClampSum(sum, kColourMax) >> 16); }
+// Rounded, not truncated: two truncating passes left three samples in four a
+// level below the area average, every stretch a shade darker.
+inline uint8_t ColourByte(int32_t sum) { return static_cast<uint8_t>((ClampSum(sum, kColourMax) + 0x8000) >> 16); }
 
 // A colour sum weighted by alpha, back to a straight colour byte.
 inline uint8_t Unweight(int32_t colour_sum, uint32_t alpha_sum) {
@@ -331,9 +333,9 @@ bool CZV_ResampleEngine::VerticalPass() {
         // A transparent pixel's colour is 0 rather than what the row before left.
         for (int32_t k = 0; k < colour_bytes; ++k) out[k] = alpha ? Unweight(colour[k], alpha) : 0;
         if (inline_alpha) {
-          out[3] = static_cast<uint8_t>(alpha >> 16);
+          out[3] = ColourByte(alpha);
         } else if (dest_alpha_row_) {
-          dest_alpha_row_[x] = static_cast<uint8_t>(alpha >> 16);
+          dest_alpha_row_[x] = ColourByte(alpha);
         }
       }
     }

@@ -154,7 +154,7 @@ TEST(StretchTest, SmallCases) {
   EXPECT_EQ(three->GetFormat(), ZV_FMT_RGB8);
   for (int32_t y = 0; y < 3; ++y) {
     EXPECT_EQ(Byte(*three, 0, y, 0), 0);
-    EXPECT_EQ(Byte(*three, 1, y, 0), 127);
+    EXPECT_EQ(Byte(*three, 1, y, 0), 128);  // 127.5, rounded
     EXPECT_EQ(Byte(*three, 2, y, 0), 255);
   }
   // 2 x 2 to 100 x 100: nearest, a sharp edge in the middle.
