@@ -14,33 +14,12 @@ namespace {
 
 using namespace stretch_fixtures;
 
-// pixman's nearest sampling of `source` under the matrix (which takes a
-// destination position, pixel centres at +0.5, to a source position), with
-// nothing outside the source; `width` x `height` pixels from (src_x, src_y).
+// pixman's nearest sampling under the matrix, nothing outside the source.
 std::vector<uint8_t> PixmanNearest(const CZV_DIBSource& source, pixman_format_code_t format,
                                    const pixman_transform_t& matrix, int32_t src_x, int32_t src_y, int32_t width,
                                    int32_t height) {
-  const int32_t bytes = PIXMAN_FORMAT_BPP(format) / 8;
-  const int32_t stride = (width * bytes + 3) / 4 * 4;
-  std::vector<uint8_t> out(static_cast<size_t>(stride) * height);
-  pixman_image_t* src =
-      pixman_image_create_bits(format, source.GetWidth(), source.GetHeight(),
-                               reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(source.GetScanline(0))),
-                               source.GetPitch());
-  pixman_image_t* dst =
-      pixman_image_create_bits(format, width, height, reinterpret_cast<uint32_t*>(out.data()), stride);
-  pixman_image_set_transform(src, &matrix);
-  pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
-  pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
-  pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, src_x, src_y, 0, 0, 0, 0, width, height);
-  pixman_image_unref(src);
-  pixman_image_unref(dst);
-  // Drop the row padding.
-  std::vector<uint8_t> pixels;
-  for (int32_t y = 0; y < height; ++y)
-    pixels.insert(pixels.end(), out.begin() + static_cast<ptrdiff_t>(y) * stride,
-                  out.begin() + static_cast<ptrdiff_t>(y) * stride + width * bytes);
-  return pixels;
+  return PixmanSample(source, format, matrix, PIXMAN_FILTER_NEAREST, PIXMAN_REPEAT_NONE, src_x, src_y, width,
+                      height);
 }
 
 TEST(SwapXYTest, SmallCases) {

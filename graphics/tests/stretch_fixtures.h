@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <pixman.h>
 
 #include <cmath>
 #include <cstdint>
@@ -129,6 +130,36 @@ inline ::testing::AssertionResult SameBitmap(const CZV_DIBSource* a, const CZV_D
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+// pixman's resampling of `source` (its bytes read as `format`) under the
+// matrix, which takes a destination position (pixel centres at +0.5) to a
+// source position, with the filter and repeat; `width` x `height` pixels
+// from (src_x, src_y), in the bitmap's byte order without row padding.
+inline std::vector<uint8_t> PixmanSample(const CZV_DIBSource& source, pixman_format_code_t format,
+                                         const pixman_transform_t& matrix, pixman_filter_t filter,
+                                         pixman_repeat_t repeat, int32_t src_x, int32_t src_y, int32_t width,
+                                         int32_t height) {
+  const int32_t bytes = PIXMAN_FORMAT_BPP(format) / 8;
+  const int32_t stride = (width * bytes + 3) / 4 * 4;
+  std::vector<uint8_t> out(static_cast<size_t>(stride) * height);
+  pixman_image_t* src =
+      pixman_image_create_bits(format, source.GetWidth(), source.GetHeight(),
+                               reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(source.GetScanline(0))),
+                               source.GetPitch());
+  pixman_image_t* dst =
+      pixman_image_create_bits(format, width, height, reinterpret_cast<uint32_t*>(out.data()), stride);
+  pixman_image_set_transform(src, &matrix);
+  pixman_image_set_filter(src, filter, nullptr, 0);
+  pixman_image_set_repeat(src, repeat);
+  pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, src_x, src_y, 0, 0, 0, 0, width, height);
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  std::vector<uint8_t> pixels;
+  for (int32_t y = 0; y < height; ++y)
+    pixels.insert(pixels.end(), out.begin() + static_cast<ptrdiff_t>(y) * stride,
+                  out.begin() + static_cast<ptrdiff_t>(y) * stride + width * bytes);
+  return pixels;
 }
 
 // The bitmap mirrored (FlipImage keeps format, palette and mask).

@@ -25,30 +25,11 @@ using namespace stretch_fixtures;
 // bitmap's order, no row padding.
 std::vector<uint8_t> PixmanScale(const CZV_DIBSource& source, int32_t width, int32_t height,
                                  pixman_filter_t filter) {
-  const bool argb = source.GetFormat() == ZV_FMT_ARGB32;
-  const pixman_format_code_t format = argb ? PIXMAN_a8r8g8b8 : PIXMAN_r8g8b8;
-  const int32_t bytes = argb ? 4 : 3;
-  const int32_t stride = (width * bytes + 3) / 4 * 4;
-  std::vector<uint8_t> out(static_cast<size_t>(stride) * height);
-  pixman_image_t* src =
-      pixman_image_create_bits(format, source.GetWidth(), source.GetHeight(),
-                               reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(source.GetScanline(0))),
-                               source.GetPitch());
-  pixman_image_t* dst = pixman_image_create_bits(format, width, height, reinterpret_cast<uint32_t*>(out.data()), stride);
   pixman_transform_t scale;
   pixman_transform_init_scale(&scale, pixman_double_to_fixed(static_cast<double>(source.GetWidth()) / width),
                               pixman_double_to_fixed(static_cast<double>(source.GetHeight()) / height));
-  pixman_image_set_transform(src, &scale);
-  pixman_image_set_filter(src, filter, nullptr, 0);
-  pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
-  pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, width, height);
-  pixman_image_unref(src);
-  pixman_image_unref(dst);
-  std::vector<uint8_t> pixels;
-  for (int32_t y = 0; y < height; ++y)
-    pixels.insert(pixels.end(), out.begin() + static_cast<ptrdiff_t>(y) * stride,
-                  out.begin() + static_cast<ptrdiff_t>(y) * stride + width * bytes);
-  return pixels;
+  return PixmanSample(source, source.GetFormat() == ZV_FMT_ARGB32 ? PIXMAN_a8r8g8b8 : PIXMAN_r8g8b8, scale, filter,
+                      PIXMAN_REPEAT_PAD, 0, 0, width, height);
 }
 
 void Opaque(CZV_DIBitmap& argb) {
