@@ -22,26 +22,28 @@ inline void ClearBit(uint8_t* row, int64_t x) { row[x >> 3] &= static_cast<uint8
 constexpr int32_t kTile = 64;
 
 // Writes each pixel of the window of `dest`, as SwapXY maps it, through
-// copy(source row, source column, dest row, dest column). Tiles keep the
-// reads of a source column from streaming through memory.
+// copy(source rows, count, source column, destination row, first column).
+// Square tiles keep both the source rows read and the destination rows
+// written within the first-level cache.
 template <typename Copy>
 bool TurnPixels(const CZV_DIBSource& source, CZV_DIBitmap& dest, bool flip_x, bool flip_y,
                 const CZV_IntRect& window, Copy copy) {
   const int32_t width = source.GetWidth();
   const int32_t height = source.GetHeight();
   const uint8_t* rows[kTile];
-  for (int32_t c0 = window.left; c0 < window.right; c0 += kTile) {
-    const int32_t c1 = c0 + kTile < window.right ? c0 + kTile : window.right;
-    // Destination column c reads source row (flip x ? height - 1 - c : c).
-    for (int32_t c = c0; c < c1; ++c) {
-      rows[c - c0] = source.GetScanline(flip_x ? height - 1 - c : c);
-      if (!rows[c - c0]) return false;
-    }
-    for (int32_t r = window.top; r < window.bottom; ++r) {
-      // Destination row r reads source column (flip y ? width - 1 - r : r).
-      const int32_t column = flip_y ? width - 1 - r : r;
-      uint8_t* out = dest.GetWritableScanline(r - window.top);
-      copy(rows, c1 - c0, column, out, c0 - window.left);
+  for (int32_t r0 = window.top; r0 < window.bottom; r0 += kTile) {
+    const int32_t r1 = r0 + kTile < window.bottom ? r0 + kTile : window.bottom;
+    for (int32_t c0 = window.left; c0 < window.right; c0 += kTile) {
+      const int32_t c1 = c0 + kTile < window.right ? c0 + kTile : window.right;
+      // Destination column c reads source row (flip x ? height - 1 - c : c).
+      for (int32_t c = c0; c < c1; ++c) {
+        rows[c - c0] = source.GetScanline(flip_x ? height - 1 - c : c);
+        if (!rows[c - c0]) return false;
+      }
+      for (int32_t r = r0; r < r1; ++r) {
+        // Destination row r reads source column (flip y ? width - 1 - r : r).
+        copy(rows, c1 - c0, flip_y ? width - 1 - r : r, dest.GetWritableScanline(r - window.top), c0 - window.left);
+      }
     }
   }
   return true;
