@@ -143,6 +143,12 @@ bool ZV_GetMonoTransformGeometry(const CZV_Transform& matrix, int32_t w, int32_t
   CZV_Transform to_image;
   to_image.SetReverse(to_result);
   inverse.Set(to_image, 8);
+  // A result pixel that steps over 2^22 source pixels has no image to show;
+  // below that the sampling sums stay within 64 bits.
+  const int32_t steps[] = {inverse.a, inverse.b, inverse.c, inverse.d};
+  for (int32_t step : steps) {
+    if (step <= -(1 << 30) || step >= (1 << 30)) return false;
+  }
   return true;
 }
 
@@ -168,16 +174,21 @@ CZV_DIBitmap* ZV_TransformMonoBitmap(const CZV_Transform* matrix, const CZV_DIBS
               static_cast<size_t>(result->GetPitch()) * result->GetHeight());
   const uint8_t* pixels = bitmap->GetPixelBuffer();
   const size_t pitch = static_cast<size_t>(bitmap->GetPitch());
-  // In 64 bits: the fixed-point products overflow 32 bits on large images.
-  // Positions are floored, so that -0.9 lies outside the image, not in
-  // column or row 0.
+  // Each result pixel shows the source pixel under its centre, the inverse
+  // taken at (x + 1/2, y + 1/2), counted in half steps so that it stays whole.
+  // Sampling at the corner instead (A x + C y + E + 128) shifts a turned or
+  // mirrored image by a whole pixel: its first line falls outside and its last
+  // stays blank. In 64 bits, since the products pass 32 bits on wide images;
+  // floored, so that -0.9 lies outside the image, not in column or row 0.
+  const int64_t step_u = 2 * static_cast<int64_t>(fixed.a), step_v = 2 * static_cast<int64_t>(fixed.b);
   for (int32_t y = 0; y < out_height; ++y) {
     uint8_t* out = result->GetWritableScanline(y);
-    int64_t u = static_cast<int64_t>(fixed.c) * y + fixed.e + 128;
-    int64_t v = static_cast<int64_t>(fixed.d) * y + fixed.f + 128;
-    for (int32_t x = 0; x < out_width; ++x, u += fixed.a, v += fixed.b) {
-      const int64_t column = u >> 8;  // arithmetic shift: floor
-      const int64_t row = v >> 8;
+    const int64_t y2 = 2 * static_cast<int64_t>(y) + 1;
+    int64_t u = fixed.c * y2 + 2 * static_cast<int64_t>(fixed.e) + fixed.a;
+    int64_t v = fixed.d * y2 + 2 * static_cast<int64_t>(fixed.f) + fixed.b;
+    for (int32_t x = 0; x < out_width; ++x, u += step_u, v += step_v) {
+      const int64_t column = u >> 9;  // arithmetic shift: floor
+      const int64_t row = v >> 9;
       if (column < 0 || column >= w || row < 0 || row >= h) continue;
       const bool set = GetBit(pixels + static_cast<size_t>(row) * pitch, column);
       if (mask && set) {

@@ -27,15 +27,17 @@ struct CZV_FixedTransform {
 
 // The geometry of ZV_TransformMonoBitmap for a w x h image: the result's
 // rectangle (about w * h pixels in area under the matrix) and the fixed-point
-// inverse (8 bits) that takes a result pixel to its source position. False
-// for a matrix without an inverse or a rectangle too large.
+// inverse (8 bits) that takes a result position to its source position.
+// False for a matrix without an inverse, a rectangle too large, or an inverse
+// whose step passes 2^22 source pixels a result pixel.
 bool ZV_GetMonoTransformGeometry(const CZV_Transform& matrix, int32_t w, int32_t h, CZV_IntRect& rect,
                                  CZV_FixedTransform& inverse);
 
 // Renders the 1-bit `source` through `matrix` (which maps the image onto the
 // unit square's image) into a new 1-bit bitmap of about the source's pixel
-// count, in the source's format and palette. A mask source gives set bits on
-// a clear background, any other clear bits on a set one. Null for a source
+// count, in the source's format and palette; each result pixel shows the
+// source pixel under its centre. A mask source gives set bits on a clear
+// background, any other clear bits on a set one. Null for a source
 // that is not 1-bit, no matrix or one without an inverse, or a result too
 // large.
 CZV_DIBitmap* ZV_TransformMonoBitmap(const CZV_Transform* matrix, const CZV_DIBSource* source);

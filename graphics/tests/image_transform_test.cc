@@ -168,17 +168,17 @@ TEST(TransformMonoBitmapTest, AgreesWithPixmanUnderItsOwnInverse) {
       ASSERT_TRUE(ZV_GetMonoTransformGeometry(matrix, w, h, rect, inverse));
       ASSERT_EQ(result->GetWidth(), rect.right - rect.left);
       ASSERT_EQ(result->GetHeight(), rect.bottom - rect.top);
-      // pixman's nearest sample of a result pixel's centre under
-      // A/256, C/256, (E + 128)/256 - (A + C)/512 + e (and B, D, F) is
-      // floor((A x + C y + E + 128) / 256), the sample the inverse names.
+      // pixman samples nearest at the result pixel's centre, as we do: under
+      // A/256, C/256, E/256 (and B, D, F) it takes floor of the position less
+      // pixman_fixed_e, which the added pixman_fixed_e cancels.
       pixman_transform_t fixed;
       pixman_transform_init_identity(&fixed);
       fixed.matrix[0][0] = inverse.a * 256;
       fixed.matrix[0][1] = inverse.c * 256;
-      fixed.matrix[0][2] = (inverse.e + 128) * 256 - (inverse.a + inverse.c) * 128 + pixman_fixed_e;
+      fixed.matrix[0][2] = inverse.e * 256 + pixman_fixed_e;
       fixed.matrix[1][0] = inverse.b * 256;
       fixed.matrix[1][1] = inverse.d * 256;
-      fixed.matrix[1][2] = (inverse.f + 128) * 256 - (inverse.b + inverse.d) * 128 + pixman_fixed_e;
+      fixed.matrix[1][2] = inverse.f * 256 + pixman_fixed_e;
       const std::vector<uint8_t> theirs =
           PixmanNearest(*ink, PIXMAN_a8, fixed, 0, 0, result->GetWidth(), result->GetHeight());
       int64_t inside = 0;
@@ -188,10 +188,8 @@ TEST(TransformMonoBitmapTest, AgreesWithPixmanUnderItsOwnInverse) {
           ASSERT_EQ(inked, theirs[static_cast<size_t>(y) * result->GetWidth() + x] != 0)
               << degrees << " degrees, format " << std::hex << format << std::dec << " at " << x << "," << y;
           // Pixels whose sample falls inside the source.
-          const int64_t u = (static_cast<int64_t>(inverse.a) * x + static_cast<int64_t>(inverse.c) * y +
-                             inverse.e + 128) >> 8;
-          const int64_t v = (static_cast<int64_t>(inverse.b) * x + static_cast<int64_t>(inverse.d) * y +
-                             inverse.f + 128) >> 8;
+          const int64_t u = (inverse.a * (2 * x + 1) + inverse.c * (2 * y + 1) + 2 * inverse.e) >> 9;
+          const int64_t v = (inverse.b * (2 * x + 1) + inverse.d * (2 * y + 1) + 2 * inverse.f) >> 9;
           if (u >= 0 && u < w && v >= 0 && v < h) ++inside;
         }
       }
@@ -231,6 +229,60 @@ TEST(TransformMonoBitmapTest, MaskUnder45DegreesAndEdges) {
     EXPECT_EQ(Bit(*moved, 1, y), 1) << y;
     EXPECT_EQ(Bit(*moved, 2, y), 0) << y;
   }
+}
+
+// At the source's own scale, quarter turns and mirrors move every pixel to
+// exactly one result pixel: none is lost at an edge, and no edge line of the
+// result is left blank.
+TEST(TransformMonoBitmapTest, QuarterTurnsAndMirrorsAreExact) {
+  const int32_t w = 45, h = 31;
+  const float fw = w, fh = h;
+  const struct {
+    const char* name;
+    CZV_Transform matrix;
+    int32_t width, height;
+    // The source pixel that result pixel (x, y) shows.
+    int32_t (*column)(int32_t x, int32_t y);
+    int32_t (*row)(int32_t x, int32_t y);
+  } cases[] = {
+      {"upright", {fw, 0, 0, -fh, 0, fh}, w, h, [](int32_t x, int32_t) { return x; },
+       [](int32_t, int32_t y) { return y; }},
+      {"upside down", {fw, 0, 0, fh, 0, 0}, w, h, [](int32_t x, int32_t) { return x; },
+       [](int32_t, int32_t y) { return h - 1 - y; }},
+      {"half turn", {-fw, 0, 0, fh, 0, 0}, w, h, [](int32_t x, int32_t) { return w - 1 - x; },
+       [](int32_t, int32_t y) { return h - 1 - y; }},
+      {"quarter turn", {0, fw, fh, 0, 0, 0}, h, w, [](int32_t, int32_t y) { return y; },
+       [](int32_t x, int32_t) { return h - 1 - x; }},
+      {"three quarters", {0, -fw, -fh, 0, 0, 0}, h, w, [](int32_t, int32_t y) { return w - 1 - y; },
+       [](int32_t x, int32_t) { return x; }},
+  };
+  for (int32_t format : {ZV_FMT_MASK1, ZV_FMT_RGB1}) {
+    Bitmap source = Noise(w, h, format, 23);
+    for (const auto& c : cases) {
+      Bitmap result(ZV_TransformMonoBitmap(&c.matrix, source.get()));
+      ASSERT_TRUE(result) << c.name;
+      ASSERT_EQ(result->GetWidth(), c.width) << c.name;
+      ASSERT_EQ(result->GetHeight(), c.height) << c.name;
+      for (int32_t y = 0; y < c.height; ++y)
+        for (int32_t x = 0; x < c.width; ++x)
+          ASSERT_EQ(Bit(*result, x, y), Bit(*source, c.column(x, y), c.row(x, y)))
+              << c.name << " format " << std::hex << format << std::dec << " at " << x << "," << y;
+    }
+  }
+}
+
+TEST(TransformMonoBitmapTest, WideImagesStayInside) {
+  // Source columns past 2^23 times 256 pass 32 bits.
+  const int32_t w = 9000000;
+  Bitmap wide = Make(w, 1, ZV_FMT_MASK1);
+  const int32_t set[] = {0, 8500000, w - 1};
+  for (int32_t x : set) wide->GetWritableScanline(0)[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  const CZV_Transform upright{static_cast<float>(w), 0, 0, -1, 0, 1};
+  Bitmap result(ZV_TransformMonoBitmap(&upright, wide.get()));
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->GetWidth(), w);
+  ASSERT_EQ(result->GetHeight(), 1);
+  EXPECT_TRUE(SameBitmap(result.get(), wide.get()));
 }
 
 TEST(TransformMonoBitmapTest, Refusals) {
