@@ -351,6 +351,14 @@ TEST(DibTest, ResampleScanline) {
   cmyk8->GetWritableScanline(0)[1] = 1;
   cmyk8->ResampleScanline(0, out, 32, 2, false, 1, 1);
   EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44}));
+  // Into an 8-bit row a palette gives the index; pixels wider than the row's
+  // are not written.
+  std::memset(out, 0xEE, sizeof(out));
+  cmyk8->ResampleScanline(0, out, 8, 2, false, 0, 2);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 3), (std::vector<uint8_t>{0, 1, 0xEE}));
+  rgb->ResampleScanline(0, out, 8, 4, false, 0, 4);
+  cmyk8->ResampleScanline(0, out, 24, 2, false, 0, 2);
+  EXPECT_EQ(out[0], 0);
   // Outside the row or the destination: nothing written.
   std::memset(out, 0xEE, sizeof(out));
   rgb->ResampleScanline(1, out, 24, 4, false, 0, 4);

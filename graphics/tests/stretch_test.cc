@@ -467,7 +467,8 @@ TEST(StretchTest, EngineAgreesWithQuickSamplingInEveryFormat) {
     bool palette;
   } formats[] = {
       {ZV_FMT_RGB1, true},    {ZV_FMT_MASK1, false}, {ZV_FMT_CMYK1, false}, {ZV_FMT_RGB8, false},
-      {ZV_FMT_RGB8, true},    {ZV_FMT_MASK8, false}, {ZV_FMT_RGB8A, false}, {ZV_FMT_RGB8A, true},
+      {ZV_FMT_RGB8, true},    {ZV_FMT_MASK8, false}, {ZV_FMT_MASK8, true},  {ZV_FMT_RGB8A, false},
+      {ZV_FMT_RGB8A, true},
       {ZV_FMT_CMYK8, true},   {ZV_FMT_CMYK8A, true}, {ZV_FMT_RGB24, false}, {ZV_FMT_RGB32, false},
       {ZV_FMT_RGB24A, false}, {ZV_FMT_ARGB32, false}, {ZV_FMT_CMYK32, false}, {ZV_FMT_CMYK32A, false},
   };
