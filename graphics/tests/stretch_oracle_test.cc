@@ -6,6 +6,7 @@
 #include <pixman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -76,11 +77,36 @@ TEST(StretchOracleTest, NearestAgreesWithPixman) {
   }
 }
 
+// Bilinear interpolation in double precision, edges repeated: the model that
+// shows whose rounding a difference from pixman is.
+int WorstFromExactBilinear(const CZV_DIBSource& source, const CZV_DIBSource& stretched) {
+  const int32_t sw = source.GetWidth(), sh = source.GetHeight();
+  const int32_t w = stretched.GetWidth(), h = stretched.GetHeight();
+  auto at = [&](int32_t x, int32_t y, int k) {
+    return Byte(source, std::min(std::max(x, 0), sw - 1), std::min(std::max(y, 0), sh - 1), k);
+  };
+  double worst = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const double px = static_cast<double>(sw) / w * (x + 0.5) - 0.5, py = static_cast<double>(sh) / h * (y + 0.5) - 0.5;
+      const int32_t x0 = static_cast<int32_t>(std::floor(px)), y0 = static_cast<int32_t>(std::floor(py));
+      const double fx = px - x0, fy = py - y0;
+      for (int k = 0; k < 3; ++k) {
+        const double exact = (1 - fy) * ((1 - fx) * at(x0, y0, k) + fx * at(x0 + 1, y0, k)) +
+                             fy * ((1 - fx) * at(x0, y0 + 1, k) + fx * at(x0 + 1, y0 + 1, k));
+        worst = std::max(worst, std::fabs(Byte(stretched, x, y, k) - exact));
+      }
+    }
+  return static_cast<int>(std::ceil(worst - 1e-9));
+}
+
 TEST(StretchOracleTest, BilinearEnlargementAgreesWithPixman) {
-  // pixman interpolates with 7-bit weights: at power-of-two scales they are
-  // exact and the two agree within 2 a channel. Elsewhere pixman's weights
-  // alone put it up to 3 from exact bilinear across steps of 240 levels (ours
-  // rounds each pass, within 1 of exact), so within 4.
+  // pixman interpolates with 7-bit weights, truncated from its positions: at
+  // power-of-two scales they are exact and the two agree within 2 a channel.
+  // Elsewhere its truncated weights alone put it over 3 from exact bilinear
+  // across steps of 240 levels (1/128 of a step is 1.9 levels, and its own
+  // rounding adds to that; 37 x 29 to 100 x 90 shows it), so the two agree
+  // within 4 there, while ours stays within 1 of exact.
   const struct {
     int32_t src_width, src_height, width, height, tolerance;
   } sizes[] = {
@@ -93,6 +119,8 @@ TEST(StretchOracleTest, BilinearEnlargementAgreesWithPixman) {
     Bitmap ours(source->StretchTo(s.width, s.height, 0x20));
     ASSERT_TRUE(ours);
     EXPECT_LE(Worst(Pixels(*ours), PixmanScale(*source, s.width, s.height, PIXMAN_FILTER_BILINEAR)), s.tolerance)
+        << s.src_width << "x" << s.src_height << " to " << s.width << "x" << s.height;
+    EXPECT_LE(WorstFromExactBilinear(*source, *ours), 1)
         << s.src_width << "x" << s.src_height << " to " << s.width << "x" << s.height;
   }
   // With alpha, at twice and four times the size: compared premultiplied
