@@ -86,7 +86,7 @@ CZV_DIBSource::~CZV_DIBSource() {
   delete alpha_mask_;
 }
 
-bool CZV_DIBSource::SeekScanline(int32_t, IZV_PauseCheck*) { return false; }
+bool CZV_DIBSource::SeekScanline(int32_t, IZV_PauseCheck*) const { return false; }
 
 void CZV_DIBSource::SetResampleSize(int32_t, int32_t) {}
 
@@ -335,12 +335,18 @@ const uint8_t* CZV_DIBitmap::GetScanline(int32_t row) const {
   return buffer_ + static_cast<size_t>(row) * pitch_;
 }
 
-void CZV_DIBitmap::ResampleScanline(int32_t row, uint8_t* dest, int32_t, int32_t dest_width, bool flip_x,
+void CZV_DIBitmap::ResampleScanline(int32_t row, uint8_t* dest, int32_t dest_bpp, int32_t dest_width, bool flip_x,
                                     int32_t clip_left, int32_t clip_width) const {
   const uint8_t* src = GetScanline(row);
   if (!src || dest_width <= 0 || clip_left < 0 || clip_width <= 0 ||
       static_cast<int64_t>(clip_left) + clip_width > dest_width)
     return;
+  // Palette entries go out only into a true-colour row: an 8-bit row (a mask
+  // given a palette stretches to 8 bits) takes the index, and no pixel is
+  // wider than the row's pixels.
+  const bool entries = bpp_ == 8 && palette_ && dest_bpp >= 24;
+  const int32_t written = bpp_ == 1 ? 1 : entries ? (IsCmyk() ? 4 : 3) : bpp_ / 8;
+  if (written > (dest_bpp < 8 ? 1 : dest_bpp / 8)) return;
   // In 64 bits: (clip left + i) * width overflows 32 bits for wide images.
   auto source_x = [&](int32_t i) {
     const int32_t x = static_cast<int32_t>(static_cast<int64_t>(clip_left + i) * width_ / dest_width);
@@ -348,7 +354,7 @@ void CZV_DIBitmap::ResampleScanline(int32_t row, uint8_t* dest, int32_t, int32_t
   };
   if (bpp_ == 1) {
     for (int32_t i = 0; i < clip_width; ++i) dest[i] = GetBit(src, source_x(i)) ? 0xFF : 0x00;
-  } else if (bpp_ == 8 && palette_) {
+  } else if (entries) {
     const bool cmyk = IsCmyk();
     const int32_t step = cmyk ? 4 : 3;
     for (int32_t i = 0; i < clip_width; ++i, dest += step) {

@@ -30,7 +30,7 @@ class CZV_DIBSource : public CZV_Object {
   // The row's first byte, null outside the bitmap.
   virtual const uint8_t* GetScanline(int32_t row) const = 0;
   // Makes `row` readable; true when paused before it. Nothing to do here.
-  virtual bool SeekScanline(int32_t row, IZV_PauseCheck* pause);
+  virtual bool SeekScanline(int32_t row, IZV_PauseCheck* pause) const;
   // Samples row `row` for a destination `dest_width` pixels wide, writing the
   // pixels clip_left to clip_left + clip_width - 1 to `dest`: one byte per
   // pixel for 1 bpp (0xFF set, 0 clear) and palette-less 8 bpp, the palette
@@ -89,6 +89,16 @@ class CZV_DIBSource : public CZV_Object {
   // A copy of the window in another format (see ZV_ConvertBuffer).
   CZV_DIBitmap* CloneConvert(int32_t format, const CZV_IntRect* clip = nullptr,
                              IccTransform* transform = nullptr) const;
+  // A copy stretched to |dest_width| x |dest_height| (a negative size mirrors)
+  // with the stretch flags, cut to the clip; null when the window is empty or
+  // any step fails. Equal sizes give a Clone.
+  CZV_DIBitmap* StretchTo(int32_t dest_width, int32_t dest_height, int32_t flags,
+                          const CZV_IntRect* clip = nullptr) const;
+  // A copy turned by exchanging x and y, then mirrored: source column i, row
+  // r goes to column (flip x ? height - 1 - r : r), row (flip y ? width - 1 -
+  // i : i), cut to the clip. Without flips a transpose, with one flip a
+  // quarter turn.
+  CZV_DIBitmap* SwapXY(bool flip_x, bool flip_y, const CZV_IntRect* clip = nullptr) const;
 
  protected:
   CZV_DIBSource() = default;

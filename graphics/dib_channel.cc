@@ -54,11 +54,13 @@ bool CZV_DIBitmap::LoadChannel(int32_t dest_channel, const CZV_DIBSource* source
     source = source->GetAlphaMask();
     src_offset = 0;
   }
+  // A source of another size is stretched to this one first; a failed
+  // stretch fails the call before this bitmap is converted.
+  BitmapOwner stretched;
   if (source->GetWidth() != width_ || source->GetHeight() != height_) {
-    // JOIN(StretchTo): the source is stretched to this bitmap's size once
-    // stretching exists; until then sizes that differ fail the call,
-    // before this bitmap is converted.
-    return false;
+    stretched.reset(source->StretchTo(width_, height_, 0));
+    if (!stretched) return false;
+    source = stretched.get();
   }
   int32_t dest_offset;
   if (dest_channel == ZV_CHANNEL_ALPHA) {

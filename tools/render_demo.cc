@@ -4,6 +4,9 @@
 //                    sixteen blend modes, one tile each, in type order
 //   conversions.png  one picture converted through 1-bit, 8-bit palette,
 //                    grey, ARGB and CMYK formats and back to RGB
+//   stretching.png   one picture enlarged nearest, bilinear and bicubic,
+//                    shrunk by area, mirrored, turned a quarter, and a 1-bit
+//                    mask under 30 degrees
 #include <png.h>
 
 #include <cmath>
@@ -19,6 +22,7 @@
 #include "graphics/convert.h"
 #include "graphics/dib.h"
 #include "graphics/graphics_module.h"
+#include "tools/stretching_demo.h"
 
 namespace {
 
@@ -177,6 +181,15 @@ bool Conversions(const std::string& path, IccTransform* to_cmyk) {
   return WritePng(path, *sheet);
 }
 
+bool Stretching(const std::string& path) {
+  std::vector<std::string> panels;
+  Bitmap sheet(MakeStretchingSheet(panels));
+  if (!sheet) return false;
+  std::printf("stretching.png: panels left to right, top to bottom:\n");
+  for (const std::string& panel : panels) std::printf("  %s\n", panel.c_str());
+  return WritePng(path, *sheet);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,13 +216,14 @@ int main(int argc, char** argv) {
     to_cmyk = codecs->GetIccModule()->CreateTransform(&srgb, &cmyk, nullptr, 0, 0, 0, 0);
   }
   if (!to_cmyk) std::printf("no press profile (%s): the CMYK panel is left out\n", kPressProfile);
-  const bool ok = BlendModes(folder + "/blend-modes.png") && Conversions(folder + "/conversions.png", to_cmyk);
+  const bool ok = BlendModes(folder + "/blend-modes.png") && Conversions(folder + "/conversions.png", to_cmyk) &&
+                  Stretching(folder + "/stretching.png");
   CZV_GraphicsModule::Destroy();
   CCodec_ModuleSet::Destroy(codecs);
   if (!ok) {
     std::fprintf(stderr, "render_demo: could not write the pictures into %s\n", folder.c_str());
     return 1;
   }
-  std::printf("wrote %s/blend-modes.png and %s/conversions.png\n", folder.c_str(), folder.c_str());
+  std::printf("wrote blend-modes.png, conversions.png and stretching.png into %s\n", folder.c_str());
   return 0;
 }

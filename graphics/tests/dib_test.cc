@@ -351,6 +351,14 @@ TEST(DibTest, ResampleScanline) {
   cmyk8->GetWritableScanline(0)[1] = 1;
   cmyk8->ResampleScanline(0, out, 32, 2, false, 1, 1);
   EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44}));
+  // Into an 8-bit row a palette gives the index; pixels wider than the row's
+  // are not written.
+  std::memset(out, 0xEE, sizeof(out));
+  cmyk8->ResampleScanline(0, out, 8, 2, false, 0, 2);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 3), (std::vector<uint8_t>{0, 1, 0xEE}));
+  rgb->ResampleScanline(0, out, 8, 4, false, 0, 4);
+  cmyk8->ResampleScanline(0, out, 24, 2, false, 0, 2);
+  EXPECT_EQ(out[0], 0);
   // Outside the row or the destination: nothing written.
   std::memset(out, 0xEE, sizeof(out));
   rgb->ResampleScanline(1, out, 24, 4, false, 0, 4);
@@ -386,10 +394,14 @@ TEST(DibTest, LoadAndFillChannel) {
   EXPECT_EQ(cmyk->GetAlphaMask()->GetScanline(1)[2], 0x42);
   // Refusals leave the destination as it was.
   Bitmap other_size = Make(4, 2, ZV_FMT_RGB24);
+  other_size->Clear(0xFF506070);
   Bitmap small = Make(3, 2, ZV_FMT_RGB8);
-  EXPECT_FALSE(small->LoadChannel(ZV_CHANNEL_RED, other_size.get(), ZV_CHANNEL_RED));
-  EXPECT_EQ(small->GetFormat(), ZV_FMT_RGB8);
   EXPECT_FALSE(small->LoadChannel(ZV_CHANNEL_ALPHA, other_size.get(), ZV_CHANNEL_ALPHA));  // no alpha
+  EXPECT_EQ(small->GetFormat(), ZV_FMT_RGB8);
+  // A source of another size is stretched to the destination's first.
+  Bitmap stretched = Make(3, 2, ZV_FMT_RGB24);
+  ASSERT_TRUE(stretched->LoadChannel(ZV_CHANNEL_BLUE, other_size.get(), ZV_CHANNEL_RED));
+  EXPECT_EQ(Row(*stretched, 1, 3), (std::vector<uint8_t>{0x50, 0, 0}));
   EXPECT_FALSE(mask->LoadChannel(ZV_CHANNEL_RED, source.get(), ZV_CHANNEL_RED));
   EXPECT_FALSE(small->LoadChannel(ZV_CHANNEL_RED, mask.get(), ZV_CHANNEL_RED));
   // FillChannel: 8-bit bitmaps become 32-bit ones.

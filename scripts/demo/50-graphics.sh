@@ -1,6 +1,6 @@
 # The graphics engine: a colour ramp blended over a backdrop in each of the
-# sixteen blend modes, and one picture converted through the bitmap formats
-# and back. The pictures go to the folder named below (ZV_DEMO_OUT, by
+# sixteen blend modes, one picture converted through the bitmap formats and
+# back, and one stretched, shrunk, mirrored and turned. The pictures go to the folder named below (ZV_DEMO_OUT, by
 # default build/demo/graphics beside the build).
 set -euo pipefail
 out="${ZV_DEMO_OUT:-$ZV_BUILD/../demo/graphics}"

@@ -1,0 +1,346 @@
+#include "graphics/resample_engine.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "codec/scanline_decoder.h"
+#include "core/memory.h"
+#include "graphics/bitmap_storer.h"
+#include "graphics/dib.h"
+
+namespace {
+
+using Entry = CZV_ResampleWeights::Entry;
+
+// Sums of 16.16 weights times bytes, and of 16.16 weights alone; only
+// bicubic weights (their negative lobes) leave these ranges.
+constexpr int32_t kColourMax = 0xFF0000;
+constexpr int32_t kWeightMax = 0x10000;
+
+inline int32_t ClampSum(int32_t sum, int32_t high) { return sum < 0 ? 0 : sum > high ? high : sum; }
+
+// Rounded, not truncated: two truncating passes left three samples in four a
+// level below the area average, every stretch a shade darker.
+inline uint8_t ColourByte(int32_t sum) { return static_cast<uint8_t>((ClampSum(sum, kColourMax) + 0x8000) >> 16); }
+
+// A colour sum weighted by alpha, back to a straight colour byte.
+inline uint8_t Unweight(int32_t colour_sum, uint32_t alpha_sum) {
+  const uint32_t value = static_cast<uint32_t>(ClampSum(colour_sum, kColourMax)) * 255u / alpha_sum;
+  return static_cast<uint8_t>(value > 255 ? 255 : value);
+}
+
+inline int32_t Bit(const uint8_t* row, int32_t x) { return row[x >> 3] >> (7 - (x & 7)) & 1; }
+
+// Calls pixel(column, first, last, weights) for each destination column of
+// the window.
+template <typename Pixel>
+inline void ForEachColumn(const CZV_ResampleWeights& weights, int32_t left, int32_t width, Pixel pixel) {
+  for (int32_t col = 0; col < width; ++col) {
+    const Entry* entry = weights.GetEntry(left + col);
+    pixel(col, entry->first, entry->last, entry->weights());
+  }
+}
+
+// True-colour pixels of kSrcBytes bytes, kSum of them summed (method 7).
+template <int kSrcBytes, int kSum, int kDestBytes>
+void HorizontalColour(const CZV_ResampleWeights& weights, int32_t left, int32_t width, const uint8_t* src,
+                      uint8_t* out) {
+  ForEachColumn(weights, left, width, [&](int32_t col, int32_t first, int32_t last, const int32_t* w) {
+    int32_t sum[kSum] = {};
+    const uint8_t* p = src + static_cast<size_t>(first) * kSrcBytes;
+    for (int32_t j = first; j <= last; ++j, ++w, p += kSrcBytes) {
+      for (int k = 0; k < kSum; ++k) sum[k] += *w * p[k];
+    }
+    uint8_t* o = out + static_cast<size_t>(col) * kDestBytes;
+    for (int k = 0; k < kSum; ++k) o[k] = ColourByte(sum[k]);
+    if (kDestBytes > kSum) o[3] = 255;  // the unused byte of RGB32
+  });
+}
+
+// The source span a destination span lo..hi - 1 needs, in the source's
+// bounds; a negative destination length mirrors the span first.
+void SourceSpan(int32_t src_len, int32_t dest_len, int32_t lo, int32_t hi, int32_t& src_lo, int32_t& src_hi) {
+  const int64_t length = std::llabs(dest_len);
+  int64_t a = lo, b = hi;
+  if (dest_len < 0) {
+    a = length - hi;
+    b = length - lo;
+  }
+  const double scale = static_cast<double>(src_len) / static_cast<double>(length);
+  const double from = std::floor(scale * static_cast<double>(a));
+  const double to = std::ceil(scale * static_cast<double>(b));
+  src_lo = from < 0 ? 0 : from > src_len ? src_len : static_cast<int32_t>(from);
+  src_hi = to < 0 ? 0 : to > src_len ? src_len : static_cast<int32_t>(to);
+}
+
+}  // namespace
+
+CZV_ResampleEngine::CZV_ResampleEngine(IZV_ScanlineComposer* composer, const CZV_DIBSource* source,
+                                       int32_t dest_format, int32_t dest_width, int32_t dest_height,
+                                       const CZV_IntRect& clip, int32_t flags)
+    : dest_format_(dest_format),
+      dest_bpp_(ZV_FormatBpp(dest_format)),
+      src_bpp_(source->GetBPP()),
+      src_alpha_(source->GetFormat() == ZV_FMT_ARGB32 || (source->HasAlpha() && source->GetAlphaMask())),
+      composer_(composer),
+      dest_width_(dest_width),
+      dest_height_(dest_height),
+      clip_(clip),
+      source_(source),
+      src_width_(source->GetWidth()),
+      src_height_(source->GetHeight()),
+      src_pitch_(source->GetPitch()),
+      flags_(ZV_EffectiveStretchFlags(flags, dest_width, dest_height, source->GetWidth(), source->GetHeight())) {
+  state_ = kFailed;
+  const int64_t width = static_cast<int64_t>(clip_.right) - clip_.left;
+  if (dest_bpp_ < 8 || width <= 0 || clip_.bottom <= clip_.top || width * dest_bpp_ > 0x7FFFFFE0) return;
+  const size_t row_size = static_cast<size_t>((width * dest_bpp_ + 31) >> 5) * 4;
+  dest_row_ = static_cast<uint8_t*>(ZV_Allocate(row_size, 1, ZV_ALLOC_MAY_FAIL));
+  if (!dest_row_) return;
+  std::memset(dest_row_, dest_format_ == ZV_FMT_RGB32 ? 0xFF : 0x00, row_size);
+  SourceSpan(src_width_, dest_width_, clip_.left, clip_.right, src_clip_.left, src_clip_.right);
+  SourceSpan(src_height_, dest_height_, clip_.top, clip_.bottom, src_clip_.top, src_clip_.bottom);
+  switch (src_bpp_) {
+    case 1:
+      method_ = dest_bpp_ == 8 ? 1 : 2;
+      break;
+    case 8:
+      if (dest_bpp_ == 8) {
+        method_ = src_alpha_ ? 4 : 3;
+      } else {
+        method_ = src_alpha_ ? 6 : 5;
+        const bool cmyk = ZV_FormatIsCmyk(dest_format_);
+        for (int32_t i = 0; i < 256; ++i) {
+          const uint32_t word = source_->GetPaletteColour(i);
+          for (int k = 0; k < 4; ++k) {
+            // B, G, R from an ARGB word; C, M, Y, K from a CMYK word.
+            palette_[i][k] = static_cast<uint8_t>(cmyk ? word >> (24 - 8 * k) : word >> (8 * k));
+          }
+        }
+      }
+      break;
+    case 24:
+    case 32:
+      method_ = src_alpha_ ? 8 : 7;
+      break;
+    default:
+      return;
+  }
+  state_ = kIdle;
+}
+
+CZV_ResampleEngine::~CZV_ResampleEngine() {
+  ZV_Release(dest_row_, 0);
+  ZV_Release(dest_alpha_row_, 0);
+  ZV_Release(inter_, 0);
+  ZV_Release(inter_alpha_, 0);
+}
+
+bool CZV_ResampleEngine::StartHorizontalPass() {
+  if (state_ != kIdle) return false;
+  state_ = kFailed;
+  const int32_t width = clip_.right - clip_.left;
+  const int32_t src_rows = src_clip_.bottom - src_clip_.top;
+  if (dest_width_ == 0 || !dest_row_ || src_clip_.right <= src_clip_.left || src_rows <= 0) return false;
+  inter_pitch_ = static_cast<int32_t>((static_cast<int64_t>(width) * dest_bpp_ + 31) / 32 * 4);
+  inter_alpha_pitch_ = static_cast<int32_t>((static_cast<int64_t>(width) * 8 + 31) / 32 * 4);
+  if (0x20000000 / inter_pitch_ < src_rows) return false;
+  inter_ = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(inter_pitch_) * src_rows, 1, ZV_ALLOC_MAY_FAIL));
+  if (!inter_) return false;
+  if (src_alpha_ && source_->GetFormat() != ZV_FMT_ARGB32) {
+    inter_alpha_ = static_cast<uint8_t*>(
+        ZV_Allocate(static_cast<size_t>(inter_alpha_pitch_) * src_rows, 1, ZV_ALLOC_MAY_FAIL));
+    dest_alpha_row_ = static_cast<uint8_t*>(ZV_Allocate(inter_alpha_pitch_, 1, ZV_ALLOC_MAY_FAIL));
+    if (!inter_alpha_ || !dest_alpha_row_) return false;
+    std::memset(dest_alpha_row_, 0, inter_alpha_pitch_);
+  }
+  if (!h_weights_.Calc(dest_width_, clip_.left, clip_.right, src_width_, src_clip_.left, src_clip_.right, flags_))
+    return false;
+  current_row_ = src_clip_.top;
+  state_ = kHorizontal;
+  return true;
+}
+
+bool CZV_ResampleEngine::Continue(IZV_PauseCheck* pause) {
+  while (state_ == kHorizontal) {
+    if (ContinueHorizontal(pause)) return true;
+    if (state_ == kFailed) return false;
+    state_ = VerticalPass() ? kFinished : kFailed;
+  }
+  return false;
+}
+
+bool CZV_ResampleEngine::ContinueHorizontal(IZV_PauseCheck* pause) {
+  if (source_->SeekScanline(current_row_, pause)) return true;
+  const CZV_DIBSource* mask = inter_alpha_ ? source_->GetAlphaMask() : nullptr;
+  for (int32_t done = 0; current_row_ < src_clip_.bottom; ++current_row_, ++done) {
+    // Polled before every tenth row, never before the first: a pause object
+    // that always answers yes still lets the work go on.
+    if (pause && done > 0 && done % 10 == 0 && pause->ShouldPause()) return true;
+    const uint8_t* src = source_->GetScanline(current_row_);
+    const uint8_t* src_alpha = mask ? mask->GetScanline(current_row_) : nullptr;
+    if (!src || (mask && !src_alpha)) {
+      state_ = kFailed;
+      return false;
+    }
+    const size_t row = static_cast<size_t>(current_row_ - src_clip_.top);
+    HorizontalRow(src, src_alpha, inter_ + row * inter_pitch_,
+                  inter_alpha_ ? inter_alpha_ + row * inter_alpha_pitch_ : nullptr);
+  }
+  return false;
+}
+
+void CZV_ResampleEngine::HorizontalRow(const uint8_t* src, const uint8_t* src_alpha, uint8_t* out,
+                                       uint8_t* out_alpha) const {
+  const CZV_ResampleWeights& weights = h_weights_;
+  const int32_t left = clip_.left;
+  const int32_t width = clip_.right - clip_.left;
+  const int32_t dest_bytes = dest_bpp_ / 8;
+  const int32_t src_format = source_->GetFormat();
+  switch (method_) {
+    case 1:
+    case 2:
+      ForEachColumn(weights, left, width, [&](int32_t col, int32_t first, int32_t last, const int32_t* w) {
+        int32_t sum = 0;
+        for (int32_t j = first; j <= last; ++j, ++w) {
+          if (Bit(src, j)) sum += *w;
+        }
+        out[col] = ColourByte(ClampSum(sum, kWeightMax) * 255);
+      });
+      return;
+    case 3:
+      ForEachColumn(weights, left, width, [&](int32_t col, int32_t first, int32_t last, const int32_t* w) {
+        int32_t sum = 0;
+        for (int32_t j = first; j <= last; ++j, ++w) sum += *w * src[j];
+        out[col] = ColourByte(sum);
+      });
+      return;
+    case 4:
+      // The value stays weighted by alpha; the vertical pass divides. The
+      // alpha sums weights times alpha bytes whole: summing the weights
+      // divided by 255 first would lose one level (200 became 199).
+      ForEachColumn(weights, left, width, [&](int32_t col, int32_t first, int32_t last, const int32_t* w) {
+        int32_t sum = 0, alpha = 0;
+        for (int32_t j = first; j <= last; ++j, ++w) {
+          const int32_t a = src_alpha[j] * *w / 255;
+          sum += a * src[j];
+          alpha += src_alpha[j] * *w;
+        }
+        out[col] = ColourByte(sum);
+        out_alpha[col] = ColourByte(alpha);
+      });
+      return;
+    case 5:
+    case 6: {
+      const int32_t count = dest_bytes;  // B, G, R or C, M, Y, K
+      const bool weighted = method_ == 6;
+      ForEachColumn(weights, left, width, [&](int32_t col, int32_t first, int32_t last, const int32_t* w) {
+        int32_t sum[4] = {}, alpha = 0;
+        for (int32_t j = first; j <= last; ++j, ++w) {
+          const int32_t a = weighted ? src_alpha[j] * *w / 255 : *w;
+          const uint8_t* entry = palette_[src[j]];
+          for (int k = 0; k < 4; ++k) sum[k] += a * entry[k];
+          if (weighted) alpha += src_alpha[j] * *w;
+        }
+        uint8_t* o = out + static_cast<size_t>(col) * dest_bytes;
+        for (int k = 0; k < count; ++k) o[k] = ColourByte(sum[k]);
+        if (weighted) out_alpha[col] = ColourByte(alpha);
+      });
+      return;
+    }
+    case 7:
+      if (src_bpp_ == 24) {
+        HorizontalColour<3, 3, 3>(weights, left, width, src, out);
+      } else if (dest_format_ == ZV_FMT_CMYK32) {
+        HorizontalColour<4, 4, 4>(weights, left, width, src, out);
+      } else {
+        HorizontalColour<4, 3, 4>(weights, left, width, src, out);
+      }
+      return;
+    case 8: {
+      const int32_t src_bytes = src_bpp_ / 8;
+      const bool inline_alpha = src_format == ZV_FMT_ARGB32;
+      const int32_t count = dest_format_ == ZV_FMT_CMYK32A ? 4 : 3;
+      ForEachColumn(weights, left, width, [&](int32_t col, int32_t first, int32_t last, const int32_t* w) {
+        int32_t sum[4] = {}, alpha = 0;
+        const uint8_t* p = src + static_cast<size_t>(first) * src_bytes;
+        for (int32_t j = first; j <= last; ++j, ++w, p += src_bytes) {
+          const int32_t weighted_alpha = *w * (inline_alpha ? p[3] : src_alpha[j]);
+          const int32_t a = weighted_alpha / 255;
+          for (int k = 0; k < count; ++k) sum[k] += a * p[k];
+          alpha += weighted_alpha;
+        }
+        uint8_t* o = out + static_cast<size_t>(col) * dest_bytes;
+        for (int k = 0; k < count; ++k) o[k] = ColourByte(sum[k]);
+        if (inline_alpha) {
+          o[3] = ColourByte(alpha);
+        } else {
+          out_alpha[col] = ColourByte(alpha);
+        }
+      });
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+bool CZV_ResampleEngine::VerticalPass() {
+  CZV_ResampleWeights weights;
+  if (!weights.Calc(dest_height_, clip_.top, clip_.bottom, src_height_, src_clip_.top, src_clip_.bottom, flags_))
+    return false;
+  const int32_t width = clip_.right - clip_.left;
+  const int32_t dest_bytes = dest_bpp_ / 8;
+  const size_t row_bytes = static_cast<size_t>(width) * dest_bytes;
+  // One sum per intermediate byte (and per alpha byte), made once for all rows.
+  const size_t sums_count = row_bytes + (inter_alpha_ ? static_cast<size_t>(width) : 0);
+  int32_t* sums = static_cast<int32_t*>(ZV_Allocate(sums_count, sizeof(int32_t), ZV_ALLOC_MAY_FAIL));
+  if (!sums) return false;
+  int32_t* alpha_sums = sums + row_bytes;
+  // Methods 4, 6 and 8 carry colours weighted by alpha, to be divided back.
+  const bool weighted = method_ == 4 || method_ == 6 || method_ == 8;
+  const bool inline_alpha = weighted && !inter_alpha_;
+  const int32_t colour_bytes = inline_alpha ? 3 : dest_bytes;
+  for (int32_t row = clip_.top; row < clip_.bottom; ++row) {
+    const Entry* entry = weights.GetEntry(row);
+    const int32_t* w = entry->weights();
+    for (int32_t j = entry->first; j <= entry->last; ++j, ++w) {
+      const size_t index = static_cast<size_t>(j - src_clip_.top);
+      const uint8_t* in = inter_ + index * inter_pitch_;
+      const int32_t weight = *w;
+      if (j == entry->first) {
+        for (size_t i = 0; i < row_bytes; ++i) sums[i] = weight * in[i];
+      } else {
+        for (size_t i = 0; i < row_bytes; ++i) sums[i] += weight * in[i];
+      }
+      if (inter_alpha_) {
+        const uint8_t* in_alpha = inter_alpha_ + index * inter_alpha_pitch_;
+        if (j == entry->first) {
+          for (int32_t i = 0; i < width; ++i) alpha_sums[i] = weight * in_alpha[i];
+        } else {
+          for (int32_t i = 0; i < width; ++i) alpha_sums[i] += weight * in_alpha[i];
+        }
+      }
+    }
+    if (!weighted) {
+      for (size_t i = 0; i < row_bytes; ++i) dest_row_[i] = ColourByte(sums[i]);
+    } else {
+      for (int32_t x = 0; x < width; ++x) {
+        const int32_t* colour = sums + static_cast<size_t>(x) * dest_bytes;
+        uint8_t* out = dest_row_ + static_cast<size_t>(x) * dest_bytes;
+        const int32_t alpha = ClampSum(inline_alpha ? colour[3] : alpha_sums[x], kColourMax);
+        // A transparent pixel's colour is 0 rather than what the row before left.
+        for (int32_t k = 0; k < colour_bytes; ++k) out[k] = alpha ? Unweight(colour[k], alpha) : 0;
+        if (inline_alpha) {
+          out[3] = ColourByte(alpha);
+        } else if (dest_alpha_row_) {
+          dest_alpha_row_[x] = ColourByte(alpha);
+        }
+      }
+    }
+    composer_->ComposeScanline(row - clip_.top, dest_row_, dest_alpha_row_);
+  }
+  ZV_Release(sums, 0);
+  return true;
+}

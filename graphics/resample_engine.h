@@ -1,0 +1,72 @@
+// The two-pass filter of the stretcher: each source row of the needed window
+// is resampled horizontally into an intermediate buffer (resumable), then the
+// intermediate rows are resampled vertically into destination rows that go
+// to the composer.
+#pragma once
+
+#include <cstdint>
+
+#include "core/geometry.h"
+#include "core/memory.h"
+#include "graphics/resample_weights.h"
+
+class CZV_DIBSource;
+class IZV_PauseCheck;
+class IZV_ScanlineComposer;
+
+class CZV_ResampleEngine : public CZV_Object {
+ public:
+  // Sets the engine up for the clip window of a destination `dest_width` by
+  // `dest_height` (negative: mirrored) in `dest_format`, the stretched format
+  // of the source. A window too wide to address leaves the engine failed.
+  CZV_ResampleEngine(IZV_ScanlineComposer* composer, const CZV_DIBSource* source, int32_t dest_format,
+                     int32_t dest_width, int32_t dest_height, const CZV_IntRect& clip, int32_t flags);
+  ~CZV_ResampleEngine();
+  CZV_ResampleEngine(const CZV_ResampleEngine&) = delete;
+  CZV_ResampleEngine& operator=(const CZV_ResampleEngine&) = delete;
+
+  // Allocates the intermediate buffers and the horizontal weights; false
+  // (and the engine failed) when it cannot run.
+  bool StartHorizontalPass();
+  // Runs the horizontal pass on, then the vertical pass; true when the pause
+  // object asked to stop (call again to go on), false when done or failed.
+  bool Continue(IZV_PauseCheck* pause);
+  // True once a step has failed: the composer then has not had every row.
+  bool Failed() const { return state_ == kFailed; }
+  int32_t GetMethod() const { return method_; }
+  int32_t GetFlags() const { return flags_; }
+  const CZV_IntRect& GetSourceClip() const { return src_clip_; }
+
+ private:
+  enum State { kFailed = 0, kHorizontal = 1, kFinished = 2, kIdle = 3 };
+
+  bool ContinueHorizontal(IZV_PauseCheck* pause);
+  void HorizontalRow(const uint8_t* src, const uint8_t* src_alpha, uint8_t* out, uint8_t* out_alpha) const;
+  bool VerticalPass();
+
+  int32_t dest_format_;
+  int32_t dest_bpp_;
+  int32_t src_bpp_;
+  bool src_alpha_;  // an alpha channel to weight by: inline or a mask that exists
+  IZV_ScanlineComposer* composer_;
+  int32_t dest_width_;
+  int32_t dest_height_;
+  CZV_IntRect clip_;
+  uint8_t* dest_row_ = nullptr;
+  uint8_t* dest_alpha_row_ = nullptr;
+  CZV_IntRect src_clip_;
+  const CZV_DIBSource* source_;
+  uint8_t palette_[256][4] = {};  // entries in destination byte order
+  int32_t src_width_;
+  int32_t src_height_;
+  int32_t src_pitch_;
+  int32_t inter_pitch_ = 0;
+  int32_t inter_alpha_pitch_ = 0;
+  uint8_t* inter_ = nullptr;
+  uint8_t* inter_alpha_ = nullptr;
+  int32_t method_ = 0;
+  int32_t flags_;
+  CZV_ResampleWeights h_weights_;
+  int32_t current_row_ = 0;
+  State state_ = kIdle;
+};
