@@ -61,7 +61,7 @@ inline Bitmap RandomBitmap(int32_t width, int32_t height, int32_t format, uint32
     for (int32_t y = 0; y < height; ++y)
       for (int32_t i = 0; i < mask->GetPitch(); ++i) mask->GetWritableScanline(y)[i] = RandomByte(seed);
   }
-  if (palette && bitmap->GetPaletteSize() > 0) {
+  if (palette && bitmap->GetPaletteSize() > 0 && !ZV_FormatIsMask(format)) {
     for (int32_t i = 0; i < bitmap->GetPaletteSize(); ++i) {
       const uint32_t word = Random(seed) << 8 | (Random(seed) & 0xFF);
       bitmap->SetPaletteColour(i, ZV_FormatIsCmyk(format) ? word : 0xFF000000u | word);
