@@ -2,6 +2,7 @@
 // x86-64 processor has, and for AVX2, chosen once at run time.
 #include "graphics/composite_simd.h"
 
+#include <atomic>
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -140,27 +141,46 @@ struct V {
 
 namespace {
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+std::atomic<VectorLevel> limit{VectorLevel::kAvx2};
+
+VectorLevel Level() {
+  static const VectorLevel available = __builtin_cpu_supports("avx2") ? VectorLevel::kAvx2 : VectorLevel::kSse2;
+  const VectorLevel cap = limit.load(std::memory_order_relaxed);
+  return cap < available ? cap : available;
 }
 
 }  // namespace
 
 int32_t NormalColourRowSimd(const Target& t, const uint8_t* colours, int32_t stride, const uint8_t* alpha,
                             int32_t alpha_stride) {
-  return HasAvx2() ? avx2::ColourRow(t, colours, stride, alpha, alpha_stride)
-                   : sse2::ColourRow(t, colours, stride, alpha, alpha_stride);
+  switch (Level()) {
+    case VectorLevel::kAvx2:
+      return avx2::ColourRow(t, colours, stride, alpha, alpha_stride);
+    case VectorLevel::kSse2:
+      return sse2::ColourRow(t, colours, stride, alpha, alpha_stride);
+    default:
+      return 0;
+  }
 }
 
 int32_t NormalFillRowSimd(const Target& t, const uint8_t* colour, const uint8_t* mask, uint32_t fill_alpha) {
-  return HasAvx2() ? avx2::FillRow(t, colour, mask, fill_alpha) : sse2::FillRow(t, colour, mask, fill_alpha);
+  switch (Level()) {
+    case VectorLevel::kAvx2:
+      return avx2::FillRow(t, colour, mask, fill_alpha);
+    case VectorLevel::kSse2:
+      return sse2::FillRow(t, colour, mask, fill_alpha);
+    default:
+      return 0;
+  }
 }
+
+void LimitVectorLevel(VectorLevel level) { limit.store(level, std::memory_order_relaxed); }
 
 #else
 
 int32_t NormalColourRowSimd(const Target&, const uint8_t*, int32_t, const uint8_t*, int32_t) { return 0; }
 int32_t NormalFillRowSimd(const Target&, const uint8_t*, const uint8_t*, uint32_t) { return 0; }
+void LimitVectorLevel(VectorLevel) {}
 
 #endif
 

@@ -20,4 +20,10 @@ int32_t NormalColourRowSimd(const Target& t, const uint8_t* colours, int32_t str
 // kRgb24, kRgb32 or kArgb32 stored B, G, R.
 int32_t NormalFillRowSimd(const Target& t, const uint8_t* colour, const uint8_t* mask, uint32_t fill_alpha);
 
+// The widest instruction set the kernels may use: kAvx2 (the default, when
+// the processor has it), kSse2, or kNone for the per-pixel routines alone.
+// Lets tests hold every level to the rules on any machine.
+enum class VectorLevel { kNone, kSse2, kAvx2 };
+void LimitVectorLevel(VectorLevel level);
+
 }  // namespace zv_composite

@@ -5,11 +5,13 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "codec/cmyk_to_rgb.h"
 #include "core/tests/heap_fault.h"
 #include "graphics/composite_math.h"
+#include "graphics/composite_simd.h"
 #include "graphics/row_compositor.h"
 #include "graphics/tests/composite_helpers.h"
 
@@ -283,9 +285,31 @@ void ExpectRuleRow(const RowCase& c, int type, bool with_clip, int32_t count, ui
   }
 }
 
+// Every vector level the machine has, down to none: each must give the
+// rule's results exactly.
+class CompositeLevelTest : public ::testing::TestWithParam<zv_composite::VectorLevel> {
+ protected:
+  void SetUp() override { zv_composite::LimitVectorLevel(GetParam()); }
+  void TearDown() override { zv_composite::LimitVectorLevel(zv_composite::VectorLevel::kAvx2); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Levels, CompositeLevelTest,
+                         ::testing::Values(zv_composite::VectorLevel::kAvx2, zv_composite::VectorLevel::kSse2,
+                                           zv_composite::VectorLevel::kNone),
+                         [](const ::testing::TestParamInfo<zv_composite::VectorLevel>& info) {
+                           switch (info.param) {
+                             case zv_composite::VectorLevel::kAvx2:
+                               return std::string("Avx2");
+                             case zv_composite::VectorLevel::kSse2:
+                               return std::string("Sse2");
+                             default:
+                               return std::string("PerPixel");
+                           }
+                         });
+
 // Every colour routine, vector paths and tails included, equals the plain
 // rule exactly.
-TEST(CompositeRowTest, ColourRowsFollowTheRuleExactly) {
+TEST_P(CompositeLevelTest, ColourRowsFollowTheRuleExactly) {
   const RowCase cases[] = {
       {ZV_FMT_ARGB32, ZV_FMT_RGB24},  {ZV_FMT_ARGB32, ZV_FMT_RGB32},   {ZV_FMT_ARGB32, ZV_FMT_ARGB32},
       {ZV_FMT_ARGB32, ZV_FMT_RGB24A}, {ZV_FMT_RGB24, ZV_FMT_RGB24},    {ZV_FMT_RGB24, ZV_FMT_RGB32},
@@ -303,7 +327,7 @@ TEST(CompositeRowTest, ColourRowsFollowTheRuleExactly) {
 }
 
 // Mask rows: the fill through coverage by the same rule.
-TEST(CompositeRowTest, MaskRowsFollowTheRuleExactly) {
+TEST_P(CompositeLevelTest, MaskRowsFollowTheRuleExactly) {
   uint32_t seed = 77;
   for (int32_t dest_format : {ZV_FMT_RGB24, ZV_FMT_RGB32, ZV_FMT_ARGB32, ZV_FMT_RGB24A})
     for (int32_t mask_format : {ZV_FMT_MASK8, ZV_FMT_MASK1})
