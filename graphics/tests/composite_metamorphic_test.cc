@@ -12,6 +12,7 @@
 #include "codec/icc_module.h"
 #include "codec/module_set.h"
 #include "graphics/graphics_module.h"
+#include "graphics/row_compositor.h"
 #include "graphics/tests/composite_helpers.h"
 #include "testdata/testdata.h"
 
@@ -154,7 +155,9 @@ TEST(CompositeMetamorphicTest, CmykRowsFollowTheComplementRule) {
       for (int32_t x = 0; x < kWidth; ++x)
         for (int c = 0; c < 3; ++c)
           rgb->GetWritableScanline(y)[3 * x + c] = static_cast<uint8_t>(255 - ByteAt(cmyk, x, y, order[c]));
-    if (cmyk.HasAlpha()) EXPECT_TRUE(rgb->CopyAlphaMask(cmyk.GetAlphaMask()));
+    if (cmyk.HasAlpha()) {
+      EXPECT_TRUE(rgb->CopyAlphaMask(cmyk.GetAlphaMask()));
+    }
     return rgb;
   };
   // Alpha and clip bytes a third each 0, 255 and anything, so that many
@@ -211,7 +214,9 @@ TEST(CompositeMetamorphicTest, CmykRowsFollowTheComplementRule) {
       for (int32_t y = 0; y < kHeight; ++y)
         for (int32_t x = 0; x < kWidth; ++x)
           grey_backdrop->GetWritableScanline(y)[x] = static_cast<uint8_t>(255 - ByteAt(*backdrop, x, y, 0));
-      if (backdrop->HasAlpha()) ASSERT_TRUE(grey_backdrop->CopyAlphaMask(backdrop->GetAlphaMask()));
+      if (backdrop->HasAlpha()) {
+        ASSERT_TRUE(grey_backdrop->CopyAlphaMask(backdrop->GetAlphaMask()));
+      }
       for (int type : {0, 1, 5, 21, 24})
         for (bool with_clip : {false, true}) {
           const CZV_ClipRgn* c = with_clip ? &clip : nullptr;
@@ -354,6 +359,18 @@ TEST_F(CompositeIccTest, TranslatedSourcesEqualTranslatingFirst) {
   ASSERT_TRUE(Composite(*through, *mask, 0, nullptr, 0, from_press, 0x10803020, ZV_AlphaFlag(0xB0, true, 0, true)));
   ASSERT_TRUE(Composite(*first, *mask, 0, nullptr, 0, nullptr, ZV_ArgbEncode(0xB0, bgr[2], bgr[1], bgr[0])));
   ExpectSamePixels(*first, *through, "CMYK fill through the transform");
+}
+
+// A transform in force sets bit 64 and lets RGB reach CMYK.
+TEST_F(CompositeIccTest, TypeCodesWithATransform) {
+  IccTransform* to_press = Transform(Srgb(), Bytes(press_));
+  IccTransform* from_press = Transform(Bytes(press_), Srgb());
+  ASSERT_TRUE(to_press && from_press);
+  CZV_RowCompositor compositor;
+  ASSERT_TRUE(compositor.Init(ZV_FMT_CMYK32, ZV_FMT_RGB24, nullptr, 0, 0, false, 0, 0, to_press));
+  EXPECT_EQ(compositor.GetTypeCode(), 1 + 2 + 4 + 32 + 64);
+  ASSERT_TRUE(compositor.Init(ZV_FMT_ARGB32, ZV_FMT_CMYK32A, nullptr, 0, ZV_BLEND_MULTIPLY, true, 0, 0, from_press));
+  EXPECT_EQ(compositor.GetTypeCode(), 8 + 16 + 64);
 }
 
 // A transform whose pixels do not fit the formats is refused before any row.
