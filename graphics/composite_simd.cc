@@ -72,8 +72,14 @@ struct V {
 }  // namespace
 }  // namespace sse2
 
+// Everything up to the matching pop is built for AVX2; clang takes the
+// target as a function attribute, GCC as an option.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace avx2 {
 namespace {
@@ -137,7 +143,11 @@ struct V {
 }  // namespace
 }  // namespace avx2
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace {
 
