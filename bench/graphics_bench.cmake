@@ -4,3 +4,5 @@ pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
 target_link_libraries(${bench_target} PRIVATE PkgConfig::PIXMAN)
 # Stretching and the quarter turn beside pixman (bench/graphics/stretch.cc).
 target_sources(${bench_target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/graphics/stretch.cc")
+# Compositing beside pixman (bench/graphics/composite.cc).
+target_sources(${bench_target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/graphics/composite.cc")

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "graphics/clip_region.h"
 #include "graphics/convert.h"
 #include "graphics/dib_memory.h"
 
@@ -205,8 +206,10 @@ void CZV_DIBSource::GetOverlapRect(int32_t& dest_left, int32_t& dest_top, int32_
   const int64_t dy = static_cast<int64_t>(dest_top) - src_top;
   Rect dest{window.left + dx, window.top + dy, window.right + dx, window.bottom + dy};
   dest.Intersect(0, 0, width_, height_);
-  // JOIN(clip region): intersect with the clip region's box once it exists.
-  (void)clip;
+  if (clip) {
+    const CZV_IntRect& box = clip->GetBox();
+    dest.Intersect(box.left, box.top, box.right, box.bottom);
+  }
   const int64_t w = dest.right - dest.left;
   const int64_t h = dest.bottom - dest.top;
   if (w <= 0 || h <= 0) {

@@ -152,6 +152,22 @@ class CZV_DIBitmap : public CZV_DIBSource {
   // Converts in place; on failure the bitmap is unchanged.
   bool ConvertFormat(int32_t format, IccTransform* transform = nullptr);
 
+  // Composites the window of `source` at (source left, source top) onto
+  // (dest left, dest top) with a blend type, cut to the clip region's box and
+  // weighed by its coverage mask. Fails for a mask source, a destination of
+  // fewer than 8 bits per pixel or without a buffer, a pair the compositor
+  // refuses, a clip region whose mask is missing or smaller than its box, and
+  // exhausted memory, always before any pixel changes.
+  bool CompositeBitmap(int32_t dest_left, int32_t dest_top, int32_t width, int32_t height,
+                       const CZV_DIBSource* source, int32_t src_left, int32_t src_top, int32_t blend_type,
+                       const CZV_ClipRgn* clip, int32_t byte_order, IccTransform* transform);
+  // The same with a fill colour (an ARGB word, or a CMYK word per the alpha
+  // flag) painted through the coverage of a ZV_FMT_MASK1 or ZV_FMT_MASK8 mask.
+  // A fill alpha of 0 succeeds without drawing.
+  bool CompositeMask(int32_t dest_left, int32_t dest_top, int32_t width, int32_t height, const CZV_DIBSource* mask,
+                     uint32_t colour, int32_t src_left, int32_t src_top, int32_t blend_type, const CZV_ClipRgn* clip,
+                     int32_t byte_order, uint32_t alpha_flag, IccTransform* transform);
+
  private:
   friend class CZV_DIBSource;
 

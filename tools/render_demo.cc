@@ -7,6 +7,9 @@
 //   stretching.png   one picture enlarged nearest, bilinear and bicubic,
 //                    shrunk by area, mirrored, turned a quarter, and a 1-bit
 //                    mask under 30 degrees
+//   compositing.png  a translucent ARGB layer over a gradient in each of the
+//                    sixteen blend modes, a palette image, and a solid colour
+//                    through an 8-bit and a 1-bit mask inside a clip region
 #include <png.h>
 
 #include <cmath>
@@ -19,6 +22,7 @@
 #include "codec/icc_module.h"
 #include "codec/module_set.h"
 #include "graphics/blend.h"
+#include "graphics/clip_region.h"
 #include "graphics/convert.h"
 #include "graphics/dib.h"
 #include "graphics/graphics_module.h"
@@ -190,6 +194,96 @@ bool Stretching(const std::string& path) {
   return WritePng(path, *sheet);
 }
 
+// compositing.png: CompositeBitmap and CompositeMask on an RGB24 sheet.
+bool Compositing(const std::string& path) {
+  static const int kTypes[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 21, 22, 23, 24};
+  const int32_t tile_w = 160, tile_h = 110, gap = 8;
+  const int32_t width = 4 * tile_w + 5 * gap;
+  const int32_t panel_w = (width - 4 * gap) / 3, panel_h = 150;
+  const int32_t height = 4 * tile_h + panel_h + 6 * gap;
+  Bitmap sheet = NewBitmap(width, height, ZV_FMT_RGB24);
+  Bitmap backdrop = NewBitmap(panel_w, panel_h, ZV_FMT_RGB24);
+  Bitmap layer = NewBitmap(tile_w, tile_h, ZV_FMT_ARGB32);
+  if (!sheet || !backdrop || !layer) return false;
+  sheet->Clear(0xFFFFFFFF);
+  // A diagonal gradient from deep blue to warm yellow with a grey bar.
+  for (int32_t y = 0; y < panel_h; ++y)
+    for (int32_t x = 0; x < panel_w; ++x) {
+      uint8_t* p = backdrop->GetWritableScanline(y) + 3 * x;
+      const double t = (x + 0.6 * y) / (panel_w + 0.6 * panel_h);
+      p[0] = static_cast<uint8_t>(170 * (1 - t) + 40 * t);
+      p[1] = static_cast<uint8_t>(40 + 170 * t);
+      p[2] = static_cast<uint8_t>(30 + 220 * t);
+      if (y > tile_h / 2 - 8 && y < tile_h / 2 + 8) std::memset(p, x * 255 / panel_w, 3);
+    }
+  // The layer: the hue ramp in a disc, opaque at its centre, fading out.
+  for (int32_t y = 0; y < tile_h; ++y)
+    for (int32_t x = 0; x < tile_w; ++x) {
+      uint8_t* p = layer->GetWritableScanline(y) + 4 * x;
+      HueRamp(x, y, tile_w, tile_h, p);
+      const double dx = (x - tile_w / 2.0) / (tile_w * 0.45), dy = (y - tile_h / 2.0) / (tile_h * 0.45);
+      const double d = std::sqrt(dx * dx + dy * dy);
+      p[3] = static_cast<uint8_t>(d >= 1 ? 0 : d < 0.5 ? 220 : 220 * (1 - d) / 0.5);
+    }
+  for (int t = 0; t < 16; ++t) {
+    const int32_t left = gap + (t % 4) * (tile_w + gap), top = gap + (t / 4) * (tile_h + gap);
+    if (!sheet->TransferBitmap(left, top, tile_w, tile_h, backdrop.get(), 0, 0) ||
+        !sheet->CompositeBitmap(left, top, tile_w, tile_h, layer.get(), 0, 0, kTypes[t], nullptr, 0, nullptr))
+      return false;
+  }
+  // Bottom row: a 16-colour palette image, then masks inside a clip region.
+  const int32_t panel_top = 5 * gap + 4 * tile_h;
+  Bitmap rings = NewBitmap(panel_w, panel_h, ZV_FMT_RGB8);
+  Bitmap soft = NewBitmap(panel_w, panel_h, ZV_FMT_MASK8);
+  Bitmap checks = NewBitmap(panel_w, panel_h, ZV_FMT_MASK1);
+  if (!rings || !soft || !checks) return false;
+  for (int32_t i = 0; i < 16; ++i) {
+    uint8_t bgr[3];
+    HueRamp(i * 16, 0, 256, 1, bgr);
+    rings->SetPaletteColour(i, ZV_ArgbEncode(255, bgr[2], bgr[1], bgr[0]));
+  }
+  for (int32_t y = 0; y < panel_h; ++y)
+    for (int32_t x = 0; x < panel_w; ++x) {
+      const double dx = x - panel_w / 2.0, dy = y - panel_h / 2.0, d = std::sqrt(dx * dx + dy * dy);
+      rings->GetWritableScanline(y)[x] = static_cast<uint8_t>(static_cast<int>(d / 6) % 16);
+      soft->GetWritableScanline(y)[x] = static_cast<uint8_t>(d > 70 ? 0 : 255 * (70 - d) / 70);
+      if ((x / 10 + y / 10) % 2 == 0) checks->GetWritableScanline(y)[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+  // The clip: a star-like coverage, soft at its rim, in each mask panel.
+  const auto clip_for = [&](int32_t left) {
+    CZV_ClipRgn clip;
+    CZV_SharedMask* coverage = CZV_SharedMask::Create(panel_w, panel_h);
+    if (!coverage) return clip;
+    for (int32_t y = 0; y < panel_h; ++y)
+      for (int32_t x = 0; x < panel_w; ++x) {
+        const double dx = x - panel_w / 2.0, dy = y - panel_h / 2.0;
+        const double r = std::sqrt(dx * dx + dy * dy), limit = 45 + 25 * std::cos(5 * std::atan2(dy, dx));
+        const double v = (limit - r) / 4;
+        coverage->GetWritableScanline(y)[x] = static_cast<uint8_t>(v <= 0 ? 0 : v >= 1 ? 255 : 255 * v);
+      }
+    clip.SetMask({left, panel_top, left + panel_w, panel_top + panel_h}, coverage);
+    coverage->Release();
+    return clip;
+  };
+  const int32_t lefts[3] = {gap, 2 * gap + panel_w, 3 * gap + 2 * panel_w};
+  for (int32_t left : lefts)
+    if (!sheet->TransferBitmap(left, panel_top, panel_w, panel_h, backdrop.get(), 0, 0)) return false;
+  const CZV_ClipRgn soft_clip = clip_for(lefts[1]), check_clip = clip_for(lefts[2]);
+  if (!soft_clip.GetMask() || !check_clip.GetMask() ||
+      !sheet->CompositeBitmap(lefts[0], panel_top, panel_w, panel_h, rings.get(), 0, 0, 0, nullptr, 0, nullptr) ||
+      !sheet->CompositeMask(lefts[1], panel_top, panel_w, panel_h, soft.get(), 0xFFF0F0F0, 0, 0, 0, &soft_clip, 0, 0,
+                            nullptr) ||
+      !sheet->CompositeMask(lefts[2], panel_top, panel_w, panel_h, checks.get(), 0xD0FF3010, 0, 0, 0, &check_clip, 0, 0,
+                            nullptr))
+    return false;
+  std::printf("compositing.png: a translucent layer over a gradient in each blend mode, left to right, top to\n"
+              "  bottom: Normal, Multiply, Screen, Overlay, Darken, Lighten, ColorDodge, ColorBurn, HardLight,\n"
+              "  SoftLight, Difference, Exclusion, Hue, Saturation, Color, Luminosity; below: a 16-colour palette\n"
+              "  image, white through a soft 8-bit mask and red through a 1-bit checker mask, each inside a star\n"
+              "  clip region\n");
+  return WritePng(path, *sheet);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -216,14 +310,15 @@ int main(int argc, char** argv) {
     to_cmyk = codecs->GetIccModule()->CreateTransform(&srgb, &cmyk, nullptr, 0, 0, 0, 0);
   }
   if (!to_cmyk) std::printf("no press profile (%s): the CMYK panel is left out\n", kPressProfile);
-  const bool ok = BlendModes(folder + "/blend-modes.png") && Conversions(folder + "/conversions.png", to_cmyk) &&
-                  Stretching(folder + "/stretching.png");
+  bool ok = BlendModes(folder + "/blend-modes.png") && Conversions(folder + "/conversions.png", to_cmyk) &&
+            Stretching(folder + "/stretching.png");
+  ok = ok && Compositing(folder + "/compositing.png");
   CZV_GraphicsModule::Destroy();
   CCodec_ModuleSet::Destroy(codecs);
   if (!ok) {
     std::fprintf(stderr, "render_demo: could not write the pictures into %s\n", folder.c_str());
     return 1;
   }
-  std::printf("wrote blend-modes.png, conversions.png and stretching.png into %s\n", folder.c_str());
+  std::printf("wrote blend-modes.png, conversions.png, stretching.png and compositing.png into %s\n", folder.c_str());
   return 0;
 }

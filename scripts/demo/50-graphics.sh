@@ -2,6 +2,8 @@
 # sixteen blend modes, one picture converted through the bitmap formats and
 # back, and one stretched, shrunk, mirrored and turned. The pictures go to the folder named below (ZV_DEMO_OUT, by
 # default build/demo/graphics beside the build).
+# compositing.png shows the compositor: layers in every blend mode, a palette
+# image and masks inside clip regions.
 set -euo pipefail
 out="${ZV_DEMO_OUT:-$ZV_BUILD/../demo/graphics}"
 mkdir -p "$out"
