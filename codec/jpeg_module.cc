@@ -219,11 +219,7 @@ bool CCodec_JpegModule::Encode(const CZV_DIBSource* bitmap, uint8_t** out, uint3
   if (width <= 0 || height <= 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) return false;
   const int components = bpp < 24 ? 1 : bitmap->IsCmyk() ? 4 : 3;
 
-  // The first buffer holds the raw samples and room for the segments; a
-  // larger image than the largest allocation starts from that.
-  uint64_t first = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * components +
-                   (icc && icc_size ? static_cast<uint64_t>(icc_size) + 5614 : 1024);
-  if (first > ZV_MAX_ALLOCATION_SIZE) first = ZV_MAX_ALLOCATION_SIZE;
+  uint64_t first = Codec_JpegFirstBufferSize(width, height, components, icc ? icc_size : 0);
   uint8_t* buffer = nullptr;
   for (size_t size = static_cast<size_t>(first); size > 0 && !buffer; size /= 2) {
     buffer = static_cast<uint8_t*>(ZV_Allocate(size, 1, ZV_ALLOC_MAY_FAIL));

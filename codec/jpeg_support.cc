@@ -143,6 +143,12 @@ bool Codec_JpegImageFits(uint32_t width, uint32_t height, int components) {
   return pitch * height <= ZV_MAX_ALLOCATION_SIZE;
 }
 
+uint64_t Codec_JpegFirstBufferSize(int32_t width, int32_t height, int components, uint32_t icc_size) {
+  const uint64_t samples = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * components;
+  const uint64_t size = samples + (icc_size ? static_cast<uint64_t>(icc_size) + 5614 : 1024);
+  return size > ZV_MAX_ALLOCATION_SIZE ? ZV_MAX_ALLOCATION_SIZE : size;
+}
+
 void Codec_JpegReadAuthorTime(const uint8_t* data, uint32_t length, CCodec_ImageAttributes* attributes) {
   if (length == 0) return;
   const uint32_t author_length = data[0];

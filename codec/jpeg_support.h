@@ -74,6 +74,11 @@ void Codec_JpegFindStart(const uint8_t*& data, uint32_t& size);
 // to 4 bytes) times the height fit the largest allocation.
 bool Codec_JpegImageFits(uint32_t width, uint32_t height, int components);
 
+// The encoder's first buffer: the raw samples and room for the segments
+// (the profile and 5614 bytes with an ICC profile, else 1024), at most the
+// largest allocation.
+uint64_t Codec_JpegFirstBufferSize(int32_t width, int32_t height, int components, uint32_t icc_size);
+
 // Attributes from a read header: the JFIF density, the Exif block of the
 // saved APP1 markers (into the extras, when the record has them) and the
 // APP3 author/time record.
