@@ -18,7 +18,9 @@ constexpr size_t kTimeBytes = sizeof(CCodec_ImageAttributes::time);
 
 void WarningFunction(png_structp, png_const_charp) {}
 
-png_voidp Allocate(png_structp, png_alloc_size_t size) { return ZV_AllocateBytes(size, ZV_ALLOC_MAY_FAIL); }
+png_voidp Allocate(png_structp, png_alloc_size_t size) {
+  return size > kCodecPngMaxBlockBytes ? nullptr : ZV_AllocateBytes(size, ZV_ALLOC_MAY_FAIL);
+}
 
 void Release(png_structp, png_voidp block) { ZV_ReleasePlain(block); }
 

@@ -19,6 +19,11 @@ constexpr uint32_t kCodecPngMaxWidth = 1000000;
 constexpr uint32_t kCodecPngMaxHeight = 1000000;
 constexpr uint32_t kCodecPngMaxCachedChunks = 1000;
 constexpr uint32_t kCodecPngMaxChunkBytes = 8 * 1024 * 1024;
+// The largest block libpng may allocate: a row of the widest image (8 bytes
+// a pixel) fits, and so does the largest chunk. libpng only warns about a
+// chunk above the chunk limit and then allocates all of it; refused here, the
+// chunk is skipped instead.
+constexpr size_t kCodecPngMaxBlockBytes = 32 * 1024 * 1024;
 
 // The first 255 characters of the text into the 256-byte error text.
 void Codec_PngSetError(char* error_text, const char* text);
