@@ -18,6 +18,8 @@ CCodec_PngDecoder::~CCodec_PngDecoder() {
 
 void CCodec_PngDecoder::ReadData(png_structp png, png_bytep data, png_size_t length) {
   auto* decoder = static_cast<CCodec_PngDecoder*>(png_get_io_ptr(png));
+  // Empty chunks ask for nothing, which the streams refuse as a read.
+  if (length == 0) return;
   if (decoder->position_ > INT32_MAX ||
       !decoder->stream_->ReadBlockAt(data, static_cast<int32_t>(decoder->position_), length)) {
     png_error(png, "Read Error, Not Enough Buffer");

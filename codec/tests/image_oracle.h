@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@ struct Image {
 };
 
 inline void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+// libpng only warns about an ancillary chunk past its size limit and then
+// allocates and clears all of it: a gigabyte for the damaged files. Refused
+// here as the module refuses it, so such a chunk is skipped.
+inline png_voidp Allocate(png_structp, png_alloc_size_t size) {
+  return size > (32u << 20) ? nullptr : std::malloc(size);
+}
+inline void Release(png_structp, png_voidp block) { std::free(block); }
 inline void OnWarning(png_structp, png_const_charp) {}
 
 struct MemoryReader {
@@ -44,7 +52,8 @@ struct MemoryReader {
 inline Image Read(const std::vector<uint8_t>& file, bool compose = false) {
   Image image;
   MemoryReader reader{&file, 0};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+  png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning, nullptr, Allocate,
+                                             Release);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png)) == 0) {
     png_set_read_fn(png, &reader, MemoryReader::Read);
@@ -70,6 +79,27 @@ inline Image Read(const std::vector<uint8_t>& file, bool compose = false) {
   }
   png_destroy_read_struct(&png, &info, nullptr);
   return image;
+}
+
+}  // namespace image_oracle
+
+namespace image_oracle {
+
+// The file gamma the PNG module assumes: 0.45455 unless the file has gAMA
+// and no sRGB. 0 when libpng cannot read the header.
+inline double FileGamma(const std::vector<uint8_t>& file) {
+  volatile double result = 0;
+  MemoryReader reader{&file, 0};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_set_read_fn(png, &reader, MemoryReader::Read);
+    png_read_info(png, info);
+    double gamma = 0;
+    result = !png_get_valid(png, info, PNG_INFO_sRGB) && png_get_gAMA(png, info, &gamma) ? gamma : 0.45455;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return result;
 }
 
 }  // namespace image_oracle
