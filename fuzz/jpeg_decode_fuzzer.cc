@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -72,9 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   size_t offset = 0;
   auto feed_more = [&]() {
     if (offset >= size) return false;
-    const size_t piece = std::min<size_t>(1 + random() % (options & 0x80 ? 64 : 4096), size - offset);
     const uint8_t* left = nullptr;
     const uint32_t count = module.GetAvailableInput(context, &left);
+    // At least as much as is still waiting, as a growing receive buffer
+    // would: libjpeg reads a suspended row again from its start, so pieces
+    // much smaller than a row cost time in the square of the row's bytes.
+    const size_t piece = std::min<size_t>(std::max<size_t>(1 + random() % (options & 0x80 ? 64 : 4096), count),
+                                          size - offset);
     std::vector<uint8_t> next(left, left + count);
     next.insert(next.end(), data + offset, data + offset + piece);
     offset += piece;
