@@ -62,11 +62,12 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
 }
 
 // Stops a file whose scans never end; libjpeg calls this at each scan and
-// each row of coefficient blocks it reads.
-void MonitorProgress(j_common_ptr cinfo) {
-  if (cinfo->is_decompressor &&
-      reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kCodecJpegMaxScans) {
-    ERREXIT(cinfo, JERR_NOT_COMPILED);
+// each row of coefficient blocks it reads, after the header.
+void MonitorProgress(j_common_ptr common) {
+  if (!common->is_decompressor) return;
+  const auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+  if (cinfo->input_scan_number > Codec_JpegScanLimit(cinfo->image_width, cinfo->image_height, cinfo->num_components)) {
+    ERREXIT(common, JERR_NOT_COMPILED);
   }
 }
 
@@ -139,8 +140,16 @@ void Codec_JpegFindStart(const uint8_t*& data, uint32_t& size) {
 
 bool Codec_JpegImageFits(uint32_t width, uint32_t height, int components) {
   if (width == 0 || height == 0 || components <= 0) return false;
+  if (static_cast<uint64_t>(width) * height > kCodecJpegMaxPixels) return false;
   const uint64_t pitch = (static_cast<uint64_t>(width) * static_cast<uint64_t>(components) + 3) / 4 * 4;
   return pitch * height <= ZV_MAX_ALLOCATION_SIZE;
+}
+
+int Codec_JpegScanLimit(uint32_t width, uint32_t height, int components) {
+  const uint64_t samples = static_cast<uint64_t>(width) * height * static_cast<uint64_t>(components > 0 ? components : 1);
+  const uint64_t limit = samples ? kCodecJpegScanBudget / samples : kCodecJpegMaxScans;
+  if (limit < kCodecJpegMinScans) return kCodecJpegMinScans;
+  return limit > kCodecJpegMaxScans ? kCodecJpegMaxScans : static_cast<int>(limit);
 }
 
 uint64_t Codec_JpegFirstBufferSize(int32_t width, int32_t height, int components, uint32_t icc_size) {

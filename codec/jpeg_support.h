@@ -17,9 +17,16 @@
 
 struct CCodec_ImageAttributes;
 
-// Scans a decoder reads before giving up: real progressive files have a few
-// dozen at most, and each scan is a pass over the whole image.
+// Scans a decoder reads before giving up. Real progressive files have a few
+// dozen at most, and each scan is a pass over the whole image, so a large
+// image gets fewer: the limit keeps scans x samples near kCodecJpegScanBudget
+// while allowing at least kCodecJpegMinScans.
 constexpr int kCodecJpegMaxScans = 1000;
+constexpr int kCodecJpegMinScans = 64;
+constexpr uint64_t kCodecJpegScanBudget = uint64_t{1} << 34;
+// The most pixels of an image the decoders take on (a gigapixel): a caller
+// holds the decoded image whole, in a row cache or a bitmap.
+constexpr uint64_t kCodecJpegMaxPixels = uint64_t{1} << 30;
 // What libjpeg may allocate for one image (the coefficients of a progressive
 // or multi-scan image are kept whole).
 constexpr long kCodecJpegMaxMemory = 1L << 30;
@@ -70,9 +77,13 @@ size_t Codec_JpegBytesLeft(const CCodec_JpegReader* reader);
 // The data from the first FF D8 pair on; unchanged without one.
 void Codec_JpegFindStart(const uint8_t*& data, uint32_t& size);
 
-// True when rows of the decoder's output (components times width, rounded up
-// to 4 bytes) times the height fit the largest allocation.
+// True when the image has at most kCodecJpegMaxPixels pixels and the rows of
+// the decoder's output (components times width, rounded up to 4 bytes) times
+// the height fit the largest allocation.
 bool Codec_JpegImageFits(uint32_t width, uint32_t height, int components);
+
+// The scans a decoder reads of an image of that size.
+int Codec_JpegScanLimit(uint32_t width, uint32_t height, int components);
 
 // The encoder's first buffer: the raw samples and room for the segments
 // (the profile and 5614 bytes with an ICC profile, else 1024), at most the

@@ -692,8 +692,45 @@ TEST(JpegDecoderTest, HostileSizesAndScans) {
   }
   EXPECT_FALSE(DecodeAll(huge).created);
   EXPECT_TRUE(Codec_JpegImageFits(65500, 10000, 3));
+  EXPECT_FALSE(Codec_JpegImageFits(65500, 32768, 1));
   EXPECT_FALSE(Codec_JpegImageFits(65500, 65500, 1));
   EXPECT_FALSE(Codec_JpegImageFits(0, 10, 3));
+  // Large images get fewer scans, but never too few for a real file.
+  struct Case {
+    uint32_t width, height;
+    int components, scans;
+  } cases[] = {{16, 16, 3, kCodecJpegMaxScans},
+               {4000, 3000, 3, 477},
+               {16000, 16000, 1, 67},
+               {65500, 65500, 4, kCodecJpegMinScans},
+               {0, 0, 0, kCodecJpegMaxScans}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Codec_JpegScanLimit(c.width, c.height, c.components), c.scans) << c.width << " x " << c.height;
+  }
+}
+
+// A progressive file whose last scan is repeated: a few repeats still
+// decode, more scans than the limit stop before any row.
+TEST(JpegDecoderTest, EndlessScansAreCut) {
+  ZV_REQUIRE_TESTDATA();
+  const Bytes file = testdata::Read("jpg/successive_approximation.jpg");
+  size_t last_scan = 0;
+  for (size_t at = 0; at + 1 < file.size(); ++at) {
+    if (file[at] == 0xFF && file[at + 1] == 0xDA) last_scan = at;
+  }
+  ASSERT_GT(last_scan, 0u);
+  const Bytes scan(file.begin() + static_cast<std::ptrdiff_t>(last_scan), file.end() - 2);
+  auto repeated = [&](int times) {
+    Bytes out(file.begin(), file.end() - 2);
+    for (int i = 0; i < times; ++i) out.insert(out.end(), scan.begin(), scan.end());
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+  };
+  const Decoded few = DecodeAll(repeated(3));
+  EXPECT_EQ(few.rows_read, few.height);
+  const Decoded many = DecodeAll(repeated(kCodecJpegMaxScans));
+  EXPECT_TRUE(many.created);
+  EXPECT_EQ(many.rows_read, 0);
 }
 
 }  // namespace

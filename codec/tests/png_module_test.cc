@@ -164,9 +164,8 @@ Bytes WithChunk(const Bytes& png, const std::string& type, const Bytes& data) {
   const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
   chunk.insert(chunk.end(), {static_cast<uint8_t>(crc >> 24), static_cast<uint8_t>(crc >> 16),
                              static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)});
-  Bytes out(png.begin(), png.begin() + 33);
-  out.insert(out.end(), chunk.begin(), chunk.end());
-  out.insert(out.end(), png.begin() + 33, png.end());
+  Bytes out = png;
+  out.insert(out.begin() + 33, chunk.begin(), chunk.end());
   return out;
 }
 
@@ -287,11 +286,23 @@ TEST(PngDecoderTest, ErrorsAndRowOrder) {
   wide[32] = static_cast<uint8_t>(crc);
   EXPECT_FALSE(module.CreateDecoderFromBuffer(wide.data(), static_cast<uint32_t>(wide.size()), nullptr));
   EXPECT_STREQ(module.GetLastError(), "Invalid IHDR data");
-  // A huge ancillary chunk is skipped, not held.
+  // A huge ancillary chunk is skipped, not held: no block past the cap is
+  // asked for.
   Bytes huge_text = WritePng(1, 1, PNG_COLOR_TYPE_GRAY, 8);
   const Bytes header = {0x3F, 0xFF, 0xFF, 0xFF, 'i', 'T', 'X', 't', 'k', 0};
   huge_text.insert(huge_text.begin() + 33, header.begin(), header.end());
+  static size_t largest;
+  largest = 0;
+  ZV_HeapObserver observer = {
+      [](ZV_HeapManager*, void*, size_t size, uint32_t) { largest = std::max(largest, size); },
+      [](ZV_HeapManager*, void*, size_t size, uint32_t, const char*, int) { largest = std::max(largest, size); },
+      [](ZV_HeapManager*, void*, void*, size_t size, uint32_t) { largest = std::max(largest, size); },
+      [](ZV_HeapManager*, void*, void*, size_t size, uint32_t, const char*, int) { largest = std::max(largest, size); },
+      [](ZV_HeapManager*, void*, uint32_t) {}};
+  ZV_GetHeapManager()->observer = &observer;
   EXPECT_FALSE(module.CreateDecoderFromBuffer(huge_text.data(), static_cast<uint32_t>(huge_text.size()), nullptr));
+  ZV_GetHeapManager()->observer = nullptr;
+  EXPECT_LT(largest, size_t{1} << 25);
 }
 
 // A source with the geometry and format the test sets.
