@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <lcms2.h>
+#include <malloc.h>
 #include <png.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -725,8 +726,11 @@ bool JpegModule(std::vector<uint8_t>* copy) {
   return ok;
 }
 
+// libpng's stream: written into `bytes`, read from `source` (not copied, as
+// the module reads the caller's bytes in place).
 struct PngBuffer {
   std::vector<uint8_t> bytes;
+  const std::vector<uint8_t>* source = nullptr;
   size_t at = 0;
   static void Write(png_structp png, png_bytep data, png_size_t size) {
     auto* buffer = static_cast<PngBuffer*>(png_get_io_ptr(png));
@@ -734,8 +738,8 @@ struct PngBuffer {
   }
   static void Read(png_structp png, png_bytep data, png_size_t size) {
     auto* buffer = static_cast<PngBuffer*>(png_get_io_ptr(png));
-    if (size > buffer->bytes.size() - buffer->at) png_error(png, "short");
-    std::memcpy(data, buffer->bytes.data() + buffer->at, size);
+    if (size > buffer->source->size() - buffer->at) png_error(png, "short");
+    std::memcpy(data, buffer->source->data() + buffer->at, size);
     buffer->at += size;
   }
   static void Flush(png_structp) {}
@@ -766,7 +770,7 @@ const std::vector<uint8_t>& PhotoPng() {
 // `copy` when one is given.
 void PngLibpng(std::vector<uint8_t>* copy) {
   PngBuffer buffer;
-  buffer.bytes = PhotoPng();
+  buffer.source = &PhotoPng();
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_read_fn(png, &buffer, PngBuffer::Read);
@@ -796,8 +800,16 @@ bool PngModule(std::vector<uint8_t>* copy) {
 // the counters give each one's time and the module's over the library's. The
 // first run of each, before the clock, makes the files and compares the
 // pixels.
+//
+// Each side allocates a fresh image each time. In a virtual machine the first
+// touch of fresh pages costs as much as the decoding and swings widely from
+// run to run, so for these runs the heap keeps what is freed (no mmap, no
+// trimming) and both sides decode into pages already mapped; glibc's defaults
+// are back afterwards.
 template <typename Ours, typename Theirs>
 void RunRatio(benchmark::State& state, Ours ours, Theirs theirs, const char* library) {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   std::vector<uint8_t> mine, reference;
   theirs(&reference);
   const bool same = ours(&mine) && mine == reference;
@@ -811,6 +823,9 @@ void RunRatio(benchmark::State& state, Ours ours, Theirs theirs, const char* lib
     ours_seconds += std::chrono::duration<double>(middle - start).count();
     their_seconds += std::chrono::duration<double>(Clock::now() - middle).count();
   }
+  mallopt(M_MMAP_MAX, 65536);
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  malloc_trim(0);
   Check(same, state, "the module decoded something else");
   const double iterations = static_cast<double>(state.iterations());
   state.counters["module_ms"] = ours_seconds * 1e3 / iterations;

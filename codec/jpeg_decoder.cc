@@ -69,8 +69,7 @@ bool CCodec_JpegDecoder::Create(const uint8_t* data, uint32_t size, int32_t widt
   if (!InitDecompressor()) return false;
 
   const jpeg_decompress_struct& cinfo = reader_.cinfo;
-  if (cinfo.num_components < components || static_cast<int64_t>(cinfo.image_width) < width ||
-      !Codec_JpegImageFits(cinfo.image_width, cinfo.image_height, cinfo.num_components)) {
+  if (cinfo.num_components < components || static_cast<int64_t>(cinfo.image_width) < width) {
     return false;
   }
   source_width_ = output_width_ = static_cast<int32_t>(cinfo.image_width);
@@ -91,7 +90,8 @@ bool CCodec_JpegDecoder::InitDecompressor() {
   }
   Codec_JpegCreateReader(&reader_, source_, body_size_, tail_, tail_ ? sizeof(kEndOfImage) : 0, false);
   jpeg_decompress_struct& cinfo = reader_.cinfo;
-  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+  // Sizes past the limits are refused before anything is decoded.
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || !Codec_JpegDecodeFits(&cinfo)) {
     Codec_JpegDestroyReader(&reader_);
     return false;
   }

@@ -330,7 +330,7 @@ int32_t StartProgressiveScanlines(CCodec_JpegProgressive* context, int32_t scale
     return 0;
   }
   jpeg_decompress_struct& cinfo = context->reader.cinfo;
-  if (!Codec_JpegImageFits(cinfo.image_width, cinfo.image_height, cinfo.num_components)) {
+  if (!Codec_JpegDecodeFits(&cinfo)) {
     context->failed = true;
     return 0;
   }

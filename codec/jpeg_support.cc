@@ -158,6 +158,27 @@ uint64_t Codec_JpegFirstBufferSize(int32_t width, int32_t height, int components
   return size > ZV_MAX_ALLOCATION_SIZE ? ZV_MAX_ALLOCATION_SIZE : size;
 }
 
+uint64_t Codec_JpegCoefficientBytes(j_decompress_ptr cinfo) {
+  if (!jpeg_has_multiple_scans(cinfo)) return 0;
+  // As libjpeg's coefficient controller sizes its whole-image arrays: blocks
+  // rounded up to whole MCUs, 64 coefficients of 2 bytes each.
+  uint64_t bytes = 0;
+  for (int i = 0; i < cinfo->num_components; ++i) {
+    const jpeg_component_info& component = cinfo->comp_info[i];
+    const uint64_t h = static_cast<uint64_t>(component.h_samp_factor);
+    const uint64_t v = static_cast<uint64_t>(component.v_samp_factor);
+    const uint64_t columns = (component.width_in_blocks + h - 1) / h * h;
+    const uint64_t rows = (component.height_in_blocks + v - 1) / v * v;
+    bytes += columns * rows * sizeof(JBLOCK);
+  }
+  return bytes;
+}
+
+bool Codec_JpegDecodeFits(j_decompress_ptr cinfo) {
+  return Codec_JpegImageFits(cinfo->image_width, cinfo->image_height, cinfo->num_components) &&
+         Codec_JpegCoefficientBytes(cinfo) <= static_cast<uint64_t>(kCodecJpegMaxMemory);
+}
+
 void Codec_JpegReadAuthorTime(const uint8_t* data, uint32_t length, CCodec_ImageAttributes* attributes) {
   if (length == 0) return;
   const uint32_t author_length = data[0];

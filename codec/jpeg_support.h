@@ -27,9 +27,13 @@ constexpr uint64_t kCodecJpegScanBudget = uint64_t{1} << 34;
 // The most pixels of an image the decoders take on (a gigapixel): a caller
 // holds the decoded image whole, in a row cache or a bitmap.
 constexpr uint64_t kCodecJpegMaxPixels = uint64_t{1} << 30;
-// What libjpeg may allocate for one image (the coefficients of a progressive
-// or multi-scan image are kept whole).
-constexpr long kCodecJpegMaxMemory = 1L << 30;
+// The most memory a decoder lets libjpeg hold for one image. The coefficients
+// of a progressive or multi-scan image are kept whole, two bytes a sample:
+// 512 MiB takes a 170-megapixel colour photo (chroma halved both ways) or a
+// 256-megapixel grey one. libjpeg keeps to it (max_memory_to_use) only once
+// decompression starts; the decoders check the coefficients when they are
+// set up, before a caller allocates for the image.
+constexpr long kCodecJpegMaxMemory = 1L << 29;
 
 struct CCodec_JpegErrorManager {
   jpeg_error_mgr pub;
@@ -84,6 +88,15 @@ bool Codec_JpegImageFits(uint32_t width, uint32_t height, int components);
 
 // The scans a decoder reads of an image of that size.
 int Codec_JpegScanLimit(uint32_t width, uint32_t height, int components);
+
+// Bytes of the whole-image coefficient arrays libjpeg allocates for the image
+// whose header was read: 0 for a single-scan image, which is decoded a row of
+// blocks at a time.
+uint64_t Codec_JpegCoefficientBytes(j_decompress_ptr cinfo);
+
+// True when the image whose header was read may be decoded: the image fits
+// (Codec_JpegImageFits) and its coefficients fit kCodecJpegMaxMemory.
+bool Codec_JpegDecodeFits(j_decompress_ptr cinfo);
 
 // The encoder's first buffer: the raw samples and room for the segments
 // (the profile and 5614 bytes with an ICC profile, else 1024), at most the

@@ -16,8 +16,10 @@
 
 namespace {
 
-// Images above this many samples are left alone: each progressive scan is a
-// pass over all of them.
+// Images above this many samples are not read whole or compared: the module
+// still sets them up under its own limits, and one of the two readers
+// (chosen by the hash) reads its first row, which takes every scan of a
+// multi-scan file.
 constexpr uint64_t kMaxSamples = 1u << 20;
 
 void Require(bool ok) {
@@ -40,8 +42,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
   CCodec_JpegModule module;
   int32_t width = 0, height = 0, components = 0, bits = 0;
   bool transformed = false;
-  if (!module.LoadInfo(data, size, &width, &height, &components, &bits, &transformed, nullptr, nullptr, nullptr) ||
-      static_cast<uint64_t>(width) * height * components > kMaxSamples) {
+  if (!module.LoadInfo(data, size, &width, &height, &components, &bits, &transformed, nullptr, nullptr, nullptr)) {
+    return 0;
+  }
+  if (static_cast<uint64_t>(width) * height * components > kMaxSamples) {
+    if (options & 1) {
+      ICodec_ScanlineDecoder* decoder = module.CreateDecoder(data, size, 0, 0, 0, true);
+      if (decoder) {
+        decoder->GetScanline(0);
+        static_cast<CCodec_JpegDecoder*>(decoder)->Release();
+      }
+      return 0;
+    }
+    CCodec_JpegProgressive* context = module.StartProgressive();
+    if (!context) return 0;
+    module.FeedInput(context, data, size);
+    if (module.ReadHeader(context, &width, &height, &components, nullptr) == kCodecJpegHeaderDone &&
+        module.StartScanline(context, 1)) {
+      std::vector<uint8_t> row(static_cast<size_t>(width) * components);
+      module.ReadScanline(context, row.data());
+    }
+    module.FinishProgressive(context);
     return 0;
   }
 

@@ -691,6 +691,53 @@ TEST(JpegDecoderTest, HostileSizesAndScans) {
     }
   }
   EXPECT_FALSE(DecodeAll(huge).created);
+
+  // A progressive image keeps all its coefficients: 65500 x 2700 in 4:2:0
+  // needs 531 MB of them and is taken on, 65500 x 2800 would need 551 MB and
+  // is refused before anything is decoded, by both readers. A baseline image
+  // of that size needs none. (Set-up decodes nothing, so this is cheap.)
+  oracle::ScratchFolder folder;
+  oracle::WriteText(folder / "in.ppm", "P6\n16 16\n255\n" + std::string(768, '\x40'));
+  auto cjpeg = [&](const std::string& options) {
+    EXPECT_TRUE(oracle::Run("cjpeg " + options + " -sample 2x2 -outfile '" + (folder / "out.jpg") + "' '" +
+                            (folder / "in.ppm") + "'"));
+    return oracle::ReadFile(folder / "out.jpg");
+  };
+  auto sized = [](Bytes jpeg, int width, int height) {
+    for (size_t at = 2; at + 9 < jpeg.size(); ++at) {
+      if (jpeg[at] == 0xFF && (jpeg[at + 1] == 0xC0 || jpeg[at + 1] == 0xC2)) {
+        jpeg[at + 5] = static_cast<uint8_t>(height >> 8);
+        jpeg[at + 6] = static_cast<uint8_t>(height);
+        jpeg[at + 7] = static_cast<uint8_t>(width >> 8);
+        jpeg[at + 8] = static_cast<uint8_t>(width);
+        break;
+      }
+    }
+    return jpeg;
+  };
+  const Bytes progressive = cjpeg("-progressive");
+  const Bytes baseline = cjpeg("");
+  CCodec_JpegModule module;
+  auto sets_up = [&](const Bytes& jpeg) {
+    ICodec_ScanlineDecoder* decoder =
+        module.CreateDecoder(jpeg.data(), static_cast<uint32_t>(jpeg.size()), 0, 0, 0, true);
+    if (decoder) static_cast<CCodec_JpegDecoder*>(decoder)->Release();
+    return decoder != nullptr;
+  };
+  EXPECT_TRUE(sets_up(sized(progressive, 65500, 2700)));
+  EXPECT_FALSE(sets_up(sized(progressive, 65500, 2800)));
+  EXPECT_TRUE(sets_up(sized(baseline, 65500, 2800)));
+  const Bytes refused = sized(progressive, 65500, 2800);
+  CCodec_JpegProgressive* context = module.StartProgressive();
+  module.FeedInput(context, refused.data(), static_cast<uint32_t>(refused.size()));
+  int32_t width = 0, height = 0, components = 0;
+  EXPECT_EQ(module.ReadHeader(context, &width, &height, &components, nullptr), kCodecJpegHeaderDone);
+  EXPECT_EQ(height, 2800);
+  const uint32_t waiting = module.GetAvailableInput(context, nullptr);
+  EXPECT_EQ(module.StartScanline(context, 1), 0);
+  EXPECT_EQ(module.GetAvailableInput(context, nullptr), waiting);  // no scan read
+  module.FinishProgressive(context);
+
   EXPECT_TRUE(Codec_JpegImageFits(65500, 10000, 3));
   EXPECT_FALSE(Codec_JpegImageFits(65500, 32768, 1));
   EXPECT_FALSE(Codec_JpegImageFits(65500, 65500, 1));
