@@ -16,10 +16,10 @@
 
 namespace {
 
-// Images above this many samples are not read whole or compared: the module
-// still sets them up under its own limits, and one of the two readers
-// (chosen by the hash) reads its first row, which takes every scan of a
-// multi-scan file.
+// Images above this many samples are only set up, by both readers, under the
+// module's own limits (which refuse the largest before anything is decoded):
+// decoding one within them costs what the image's size costs, up to seconds
+// for the largest, whatever the data.
 constexpr uint64_t kMaxSamples = 1u << 20;
 
 void Require(bool ok) {
@@ -46,22 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
     return 0;
   }
   if (static_cast<uint64_t>(width) * height * components > kMaxSamples) {
-    if (options & 1) {
-      ICodec_ScanlineDecoder* decoder = module.CreateDecoder(data, size, 0, 0, 0, true);
-      if (decoder) {
-        decoder->GetScanline(0);
-        static_cast<CCodec_JpegDecoder*>(decoder)->Release();
-      }
-      return 0;
-    }
+    ICodec_ScanlineDecoder* decoder = module.CreateDecoder(data, size, 0, 0, 0, (options & 1) != 0);
+    if (decoder) static_cast<CCodec_JpegDecoder*>(decoder)->Release();
     CCodec_JpegProgressive* context = module.StartProgressive();
     if (!context) return 0;
     module.FeedInput(context, data, size);
-    if (module.ReadHeader(context, &width, &height, &components, nullptr) == kCodecJpegHeaderDone &&
-        module.StartScanline(context, 1)) {
-      std::vector<uint8_t> row(static_cast<size_t>(width) * components);
-      module.ReadScanline(context, row.data());
-    }
+    module.ReadHeader(context, &width, &height, &components, nullptr);
     module.FinishProgressive(context);
     return 0;
   }
