@@ -2,5 +2,3 @@
 if(IS_DIRECTORY "${ZV_TESTDATA_DIR}/jpg")
   list(APPEND fuzz_seed_dirs "${ZV_TESTDATA_DIR}/jpg")
 endif()
-# The JPEG encoder reads bitmaps: graphics again after codec.
-target_link_libraries(${fuzz_target} PRIVATE graphics)

@@ -4,5 +4,3 @@ foreach(dir "${ZV_TESTDATA_DIR}/png" "${ZV_TESTDATA_DIR}/png/pngsuite" "${ZV_TES
     list(APPEND fuzz_seed_dirs "${dir}")
   endif()
 endforeach()
-# The PNG encoder reads bitmaps: graphics again after codec.
-target_link_libraries(${fuzz_target} PRIVATE graphics)

@@ -55,6 +55,9 @@ inline Image Read(const std::vector<uint8_t>& file, bool compose = false) {
   png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning, nullptr, Allocate,
                                              Release);
   png_infop info = png_create_info_struct(png);
+  // Outside the block that libpng's errors jump out of, so that its memory is
+  // still released.
+  std::vector<png_bytep> rows;
   if (setjmp(png_jmpbuf(png)) == 0) {
     png_set_read_fn(png, &reader, MemoryReader::Read);
     png_read_info(png, info);
@@ -71,7 +74,7 @@ inline Image Read(const std::vector<uint8_t>& file, bool compose = false) {
     image.bit_depth = png_get_bit_depth(png, info);
     image.row_bytes = png_get_rowbytes(png, info);
     image.pixels.assign(image.row_bytes * image.height, 0);
-    std::vector<png_bytep> rows(image.height);
+    rows.resize(image.height);
     for (uint32_t y = 0; y < image.height; ++y) rows[y] = image.pixels.data() + y * image.row_bytes;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
