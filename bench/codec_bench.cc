@@ -5,13 +5,17 @@
 // decoding against libtiff's on a 300 dpi Letter page coded by libtiff as G4
 // and as G3 2-D. The built-in CMYK conversion runs beside a Little CMS
 // transform through the press profile its grid was sampled from, on the same
-// 10 megapixels of varied inks.
+// 10 megapixels of varied inks. The JPEG and PNG modules run beside
+// libjpeg-turbo and libpng decoding the same 4000 x 3000 picture.
 //
 // The LZW and flate image is synthetic, RGB 8 bits, 2560 x 2731 (20.0 MB):
 // smooth gradients with noise and flat areas, about the mix a scanned or
 // rendered page holds.
 #include <benchmark/benchmark.h>
+#include <jpeglib.h>
 #include <lcms2.h>
+#include <malloc.h>
+#include <png.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -29,6 +33,9 @@
 
 #include "codec/cmyk_to_rgb.h"
 #include "codec/fax_module.h"
+#include "codec/jpeg_decoder.h"
+#include "codec/jpeg_module.h"
+#include "codec/png_module.h"
 #include "codec/flate_module.h"
 #include "codec/flate_scanline_decoder.h"
 #include "codec/lzw_decoder.h"
@@ -617,6 +624,220 @@ void BM_CmykRatio(benchmark::State& state) {
   state.counters["ratio"] = ours_seconds / lcms_seconds;
 }
 BENCHMARK(BM_CmykRatio)->Unit(benchmark::kMillisecond);
+
+// ---- JPEG and PNG ----
+
+// A 4000 x 3000 photo-like picture (gradients, noise and flat areas, R, G, B)
+// as a baseline JPEG at quality 75 and as an RGB PNG at zlib's default level,
+// both written by the libraries themselves.
+constexpr int kPhotoWidth = 4000;
+constexpr int kPhotoHeight = 3000;
+constexpr size_t kPhotoRowBytes = static_cast<size_t>(kPhotoWidth) * 3;
+
+const std::vector<uint8_t>& Photo() {
+  static const std::vector<uint8_t> photo = [] {
+    std::vector<uint8_t> pixels(kPhotoRowBytes * kPhotoHeight);
+    std::mt19937 random(4000);
+    for (int y = 0; y < kPhotoHeight; ++y) {
+      uint8_t* row = pixels.data() + static_cast<size_t>(y) * kPhotoRowBytes;
+      for (int x = 0; x < kPhotoWidth; ++x) {
+        const bool flat = ((x / 500) + (y / 400)) % 4 == 0;
+        const int noise = flat ? 0 : static_cast<int>(random() % 13) - 6;
+        row[x * 3] = static_cast<uint8_t>(std::clamp(x * 255 / kPhotoWidth + noise, 0, 255));
+        row[x * 3 + 1] = static_cast<uint8_t>(std::clamp(y * 255 / kPhotoHeight + noise, 0, 255));
+        row[x * 3 + 2] = static_cast<uint8_t>(std::clamp(128 + static_cast<int>(100 * std::sin((x + y) / 150.0)) + noise, 0, 255));
+      }
+    }
+    return pixels;
+  }();
+  return photo;
+}
+
+const std::vector<uint8_t>& PhotoJpeg() {
+  static const std::vector<uint8_t> jpeg = [] {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr error;
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = kPhotoWidth;
+    cinfo.image_height = kPhotoHeight;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    for (int y = 0; y < kPhotoHeight; ++y) {
+      JSAMPROW row = const_cast<uint8_t*>(Photo().data()) + static_cast<size_t>(y) * kPhotoRowBytes;
+      jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<uint8_t> bytes(out, out + size);
+    std::free(out);
+    return bytes;
+  }();
+  return jpeg;
+}
+
+// The rows of the JPEG entries: one image, touched before the clock runs.
+std::vector<uint8_t>& JpegRows() {
+  static std::vector<uint8_t> rows(kPhotoRowBytes * kPhotoHeight);
+  return rows;
+}
+
+// libjpeg-turbo decoding the same bytes straight into the caller's rows.
+void JpegLibjpeg(std::vector<uint8_t>* copy) {
+  std::vector<uint8_t>& image = JpegRows();
+  const std::vector<uint8_t>& jpeg = PhotoJpeg();
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr error;
+  cinfo.err = jpeg_std_error(&error);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  jpeg_start_decompress(&cinfo);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = image.data() + static_cast<size_t>(cinfo.output_scanline) * kPhotoRowBytes;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  if (copy) *copy = image;
+}
+
+// The module's row decoder, each row copied out as a caller would.
+bool JpegModule(std::vector<uint8_t>* copy) {
+  std::vector<uint8_t>& image = JpegRows();
+  CCodec_JpegModule module;
+  const std::vector<uint8_t>& jpeg = PhotoJpeg();
+  ICodec_ScanlineDecoder* decoder =
+      module.CreateDecoder(jpeg.data(), static_cast<uint32_t>(jpeg.size()), kPhotoWidth, kPhotoHeight, 3, true);
+  if (!decoder) return false;
+  bool ok = true;
+  for (int y = 0; y < kPhotoHeight && ok; ++y) {
+    const uint8_t* row = decoder->GetScanline(y);
+    ok = row != nullptr;
+    if (ok) std::memcpy(image.data() + static_cast<size_t>(y) * kPhotoRowBytes, row, kPhotoRowBytes);
+  }
+  static_cast<CCodec_JpegDecoder*>(decoder)->Release();
+  if (copy) *copy = image;
+  return ok;
+}
+
+// libpng's stream: written into `bytes`, read from `source` (not copied, as
+// the module reads the caller's bytes in place).
+struct PngBuffer {
+  std::vector<uint8_t> bytes;
+  const std::vector<uint8_t>* source = nullptr;
+  size_t at = 0;
+  static void Write(png_structp png, png_bytep data, png_size_t size) {
+    auto* buffer = static_cast<PngBuffer*>(png_get_io_ptr(png));
+    buffer->bytes.insert(buffer->bytes.end(), data, data + size);
+  }
+  static void Read(png_structp png, png_bytep data, png_size_t size) {
+    auto* buffer = static_cast<PngBuffer*>(png_get_io_ptr(png));
+    if (size > buffer->source->size() - buffer->at) png_error(png, "short");
+    std::memcpy(data, buffer->source->data() + buffer->at, size);
+    buffer->at += size;
+  }
+  static void Flush(png_structp) {}
+};
+
+const std::vector<uint8_t>& PhotoPng() {
+  static const std::vector<uint8_t> png_file = [] {
+    PngBuffer buffer;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &buffer, PngBuffer::Write, PngBuffer::Flush);
+    png_set_IHDR(png, info, kPhotoWidth, kPhotoHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < kPhotoHeight; ++y) {
+      png_write_row(png, Photo().data() + static_cast<size_t>(y) * kPhotoRowBytes);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return buffer.bytes;
+  }();
+  return png_file;
+}
+
+// libpng's png_read_image into a new buffer, as a caller that needs one for
+// each image: the first touch of its pages is part of the cost on both sides
+// (about as much as the decoding, in a virtual machine). The pixels go to
+// `copy` when one is given.
+void PngLibpng(std::vector<uint8_t>* copy) {
+  PngBuffer buffer;
+  buffer.source = &PhotoPng();
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_read_fn(png, &buffer, PngBuffer::Read);
+  png_read_info(png, info);
+  auto* image = static_cast<uint8_t*>(std::malloc(kPhotoRowBytes * kPhotoHeight));
+  std::vector<png_bytep> rows(kPhotoHeight);
+  for (int y = 0; y < kPhotoHeight; ++y) rows[y] = image + static_cast<size_t>(y) * kPhotoRowBytes;
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (copy) copy->assign(image, image + kPhotoRowBytes * kPhotoHeight);
+  std::free(image);
+}
+
+// The module's decoder over the same bytes: the whole image in its buffer.
+bool PngModule(std::vector<uint8_t>* copy) {
+  CCodec_PngModule module;
+  const std::vector<uint8_t>& bytes = PhotoPng();
+  ICodec_PngDecoder* decoder = module.CreateDecoderFromBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr);
+  const uint8_t* pixels = decoder ? decoder->ReadImage() : nullptr;
+  if (pixels && copy) copy->assign(pixels, pixels + kPhotoRowBytes * kPhotoHeight);
+  delete decoder;
+  return pixels != nullptr;
+}
+
+// Each pair in turn in every iteration, so a loaded machine slows both alike:
+// the counters give each one's time and the module's over the library's. The
+// first run of each, before the clock, makes the files and compares the
+// pixels.
+//
+// Each side allocates a fresh image each time. In a virtual machine the first
+// touch of fresh pages costs as much as the decoding and swings widely from
+// run to run, so for these runs the heap keeps what is freed (no mmap, no
+// trimming) and both sides decode into pages already mapped; glibc's defaults
+// are back afterwards.
+template <typename Ours, typename Theirs>
+void RunRatio(benchmark::State& state, Ours ours, Theirs theirs, const char* library) {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  std::vector<uint8_t> mine, reference;
+  theirs(&reference);
+  const bool same = ours(&mine) && mine == reference;
+  using Clock = std::chrono::steady_clock;
+  double ours_seconds = 0, their_seconds = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    ours(nullptr);
+    const Clock::time_point middle = Clock::now();
+    theirs(nullptr);
+    ours_seconds += std::chrono::duration<double>(middle - start).count();
+    their_seconds += std::chrono::duration<double>(Clock::now() - middle).count();
+  }
+  mallopt(M_MMAP_MAX, 65536);
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  malloc_trim(0);
+  Check(same, state, "the module decoded something else");
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["module_ms"] = ours_seconds * 1e3 / iterations;
+  state.counters[std::string(library) + "_ms"] = their_seconds * 1e3 / iterations;
+  state.counters["ratio"] = ours_seconds / their_seconds;
+}
+
+void BM_JpegRatio(benchmark::State& state) { RunRatio(state, JpegModule, JpegLibjpeg, "libjpeg"); }
+BENCHMARK(BM_JpegRatio)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_PngRatio(benchmark::State& state) { RunRatio(state, PngModule, PngLibpng, "libpng"); }
+BENCHMARK(BM_PngRatio)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace
 

@@ -5,3 +5,7 @@ target_link_libraries(${bench_target} PRIVATE TIFF::TIFF ZLIB::ZLIB)
 # The CMYK entries run Little CMS beside the built-in conversion.
 find_library(LCMS2_LIBRARY NAMES lcms2 REQUIRED)
 target_link_libraries(${bench_target} PRIVATE ${LCMS2_LIBRARY})
+# The JPEG and PNG entries run libjpeg-turbo and libpng beside the modules.
+find_package(JPEG REQUIRED)
+find_package(PNG REQUIRED)
+target_link_libraries(${bench_target} PRIVATE JPEG::JPEG PNG::PNG)

@@ -7,6 +7,8 @@
 #include "codec/flate_module.h"
 #include "codec/icc_module.h"
 #include "codec/jbig2/jbig2_module.h"
+#include "codec/jpeg_module.h"
+#include "codec/png_module.h"
 
 CCodec_ModuleSet* CCodec_ModuleSet::Create() {
   void* block = ZV_Allocate(1, sizeof(CCodec_ModuleSet), 0);
@@ -25,11 +27,12 @@ CCodec_ModuleSet::CCodec_ModuleSet() {
   spare_ = nullptr;
   basic_ = new CCodec_BasicModule;
   fax_ = new CCodec_FaxModule;
-  // JPEG module joins here, its external provider null: jpeg_ = new CCodec_JpegModule.
+  jpeg_ = new CCodec_JpegModule;  // its external provider null
   // JPEG 2000 module joins here: jpx_ = new CCodec_JpxModule.
   jbig2_ = new CCodec_Jbig2Module;
   icc_ = new CCodec_IccModule;
-  // PNG, GIF and BMP modules join here, each with a zeroed 256-byte error text.
+  png_ = new CCodec_PngModule;  // its error text zeroed
+  // GIF and BMP modules join here, each with a zeroed 256-byte error text.
   // TIFF module joins here: tiff_ = new CCodec_TiffModule.
   flate_ = new CCodec_FlateModule;
 }
@@ -39,11 +42,12 @@ CCodec_ModuleSet::CCodec_ModuleSet() {
 CCodec_ModuleSet::~CCodec_ModuleSet() {
   delete basic_;
   delete fax_;
-  // The JPEG module is deleted here when it joins.
+  delete jpeg_;
   delete flate_;
   delete icc_;
   // The JPEG 2000 module is deleted here when it joins.
   delete jbig2_;
-  // The TIFF, PNG, GIF and BMP modules are deleted here, in that order, when
-  // they join.
+  // The TIFF module is deleted here when it joins.
+  delete png_;
+  // The GIF and BMP modules are deleted here, in that order, when they join.
 }

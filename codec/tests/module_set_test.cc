@@ -9,6 +9,8 @@
 #include "codec/basic_module.h"
 #include "codec/fax_module.h"
 #include "codec/flate_module.h"
+#include "codec/jpeg_module.h"
+#include "codec/png_module.h"
 #include "codec/pdf_module_set.h"
 #include "codec/tests/test_support.h"
 #include "core/tests/heap_fault.h"
@@ -25,10 +27,11 @@ TEST(CodecModuleSetTest, HoldsTheModulesBuiltSoFar) {
   EXPECT_NE(set->GetFlateModule(), nullptr);
   EXPECT_NE(set->GetJbig2Module(), nullptr);
   EXPECT_NE(set->GetIccModule(), nullptr);
+  EXPECT_NE(set->GetJpegModule(), nullptr);
+  ASSERT_NE(set->GetPngModule(), nullptr);
+  EXPECT_STREQ(set->GetPngModule()->GetLastError(), "");
   // The modules still to be built answer null; the spare member is null.
-  EXPECT_EQ(set->GetJpegModule(), nullptr);
   EXPECT_EQ(set->GetJpxModule(), nullptr);
-  EXPECT_EQ(set->GetPngModule(), nullptr);
   EXPECT_EQ(set->GetGifModule(), nullptr);
   EXPECT_EQ(set->GetBmpModule(), nullptr);
   EXPECT_EQ(set->GetTiffModule(), nullptr);
@@ -41,10 +44,12 @@ TEST(CodecModuleSetTest, HoldsTheModulesBuiltSoFar) {
   EXPECT_EQ(size, 3u);
   ZV_Release(out, 0);
 
-  // Destroyed through their virtual destructors: Basic, Fax, Flate, ICC,
-  // JBIG2, the set last (the ICC module also frees its Little CMS context).
-  const std::vector<const void*> objects = {set->GetBasicModule(), set->GetFaxModule(), set->GetFlateModule(),
-                                            set->GetIccModule(), set->GetJbig2Module(), set};
+  // Destroyed through their virtual destructors: Basic, Fax, JPEG, Flate,
+  // ICC, JBIG2, PNG, the set last (the ICC module also frees its Little CMS
+  // context).
+  const std::vector<const void*> objects = {set->GetBasicModule(), set->GetFaxModule(), set->GetJpegModule(),
+                                            set->GetFlateModule(), set->GetIccModule(), set->GetJbig2Module(),
+                                            set->GetPngModule(),   set};
   HeapLog log;
   CCodec_ModuleSet::Destroy(set);
   std::vector<const void*> released;

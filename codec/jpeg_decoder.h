@@ -1,0 +1,55 @@
+// The row decoder of JPEG data. libjpeg decodes one row per request; a
+// smaller output size is reached by libjpeg's scaling by 1/2, 1/4 or 1/8.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/jpeg_support.h"
+#include "codec/scanline_decoder.h"
+
+class ICodec_JpegProvider;
+
+class CCodec_JpegDecoder : public CCodec_ScanlineDecoder {
+ public:
+  CCodec_JpegDecoder() = default;
+  ~CCodec_JpegDecoder() override;
+
+  // See ICodec_JpegModule::CreateDecoder; false when the data or the image is
+  // refused. With a provider the provider decodes.
+  bool Create(const uint8_t* data, uint32_t size, int32_t width, int32_t height, int32_t components,
+              bool colour_transform, ICodec_JpegProvider* provider);
+  // Deletes the decoder.
+  virtual void Release() { delete this; }
+
+  int32_t GetSourceOffset() override;
+
+  // The down-scale factor for a request of width x height from an image of
+  // the source size: 8, 4, 2 or 1.
+  static int32_t DownScaleFactor(int32_t source_width, int32_t source_height, int32_t width, int32_t height);
+
+ protected:
+  bool Rewind() override;
+  const uint8_t* ReadNextLine() override;
+  void OnOutputSizeChanged(int32_t width, int32_t height) override;
+
+ private:
+  // Creates the decompressor over the source and reads the header; false on
+  // failure (the decompressor is then destroyed).
+  bool InitDecompressor();
+  bool StartDecompress();
+  void SetOutputGeometry(int32_t factor);
+
+  CCodec_JpegReader reader_{};
+  const uint8_t* source_ = nullptr;
+  uint32_t source_size_ = 0;
+  // The data the decompressor reads: all of the source when it ends with
+  // FF D9, else all but its last two bytes followed by FF D9.
+  uint32_t body_size_ = 0;
+  const uint8_t* tail_ = nullptr;
+  uint8_t* row_ = nullptr;  // pitch bytes of the full-size image
+  bool decompress_started_ = false;
+  bool transform_ = false;
+  ICodec_JpegProvider* provider_ = nullptr;
+  void* provider_context_ = nullptr;
+  int32_t scale_denominator_ = 1;
+};
