@@ -108,9 +108,12 @@ void AppendPath(cairo_t* cr, const std::vector<PathPoint>& points) {
   }
 }
 
-// GDI's dash for a pen of that width: 18 on, 6 off, scaled by the width.
-void SetDash(cairo_t* cr, int32_t width) {
-  const double dashes[] = {18.0 * width, 6.0 * width};
+// GDI's dash for a pen of that width: 18 on, 6 off, scaled by the width;
+// its dot 3 on, 3 off.
+void SetDash(cairo_t* cr, PenStyle style, int32_t width) {
+  const double run = style == PenStyle::Dot ? 3.0 : 18.0;
+  const double gap = style == PenStyle::Dot ? 3.0 : 6.0;
+  const double dashes[] = {run * width, gap * width};
   cairo_set_dash(cr, dashes, 2, 0);
 }
 
@@ -347,7 +350,7 @@ void DeviceContext::SelectPen(PenStyle style, int32_t width, ColorRef color) {
   pen_style_ = style;
   pen_width_ = std::max(width, 1);
   pen_color_ = color;
-  static const char* const kStyles[] = {"solid ", "dash ", "none "};
+  static const char* const kStyles[] = {"solid ", "dash ", "none ", "dot "};
   calls_.push_back(std::string("SelectPen ") + kStyles[static_cast<int>(style)] +
                    std::to_string(pen_width_) + " " + ColorRefText(color));
 }
@@ -447,13 +450,13 @@ void DeviceContext::LineTo(Point point) {
   current_ = point;
   if (pen_style_ == PenStyle::None || from == point) return;
   const int32_t lead = (pen_width_ - 1) / 2;
-  if (pen_style_ == PenStyle::Dash) {
+  if (pen_style_ == PenStyle::Dash || pen_style_ == PenStyle::Dot) {
     cairo_t* cr = AsCairo(cairo_);
     cairo_save(cr);
     SetSourceColor(pen_color_);
     cairo_set_line_width(cr, pen_width_);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    SetDash(cr, pen_width_);
+    SetDash(cr, pen_style_, pen_width_);
     cairo_new_path(cr);
     cairo_move_to(cr, from.x + 0.5, from.y + 0.5);
     cairo_line_to(cr, point.x + 0.5, point.y + 0.5);
