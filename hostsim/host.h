@@ -220,9 +220,10 @@ class Host {
   bool Undo(Document* document);
   bool Redo(Document* document);
 
-  // The next this many HostPageObjectClone calls are refused (they answer
-  // 0), as a host short of memory refuses them.
+  // The next this many HostPageObjectClone (HostPageObjectNew) calls are
+  // refused (they answer 0), as a host short of memory refuses them.
   int clones_to_refuse = 0;
+  int new_objects_to_refuse = 0;
 
   // ---- Page objects in no page: clones and objects taken out of a page.
   // They are the plug-in's until it inserts them into a page or destroys

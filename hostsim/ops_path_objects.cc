@@ -26,6 +26,11 @@ void SetAlpha(ZPD_GeneralState state, float alpha, float PageObject::*field, con
 
 ZPD_PageObject HostPageObjectNew(int32_t type) {
   Host& host = CurrentHost();
+  if (host.new_objects_to_refuse > 0) {
+    --host.new_objects_to_refuse;
+    host.Event("HostPageObjectNew: refused");
+    return nullptr;
+  }
   auto object = std::make_unique<PageObject>();
   switch (type) {
     case kPageObjectText: object->data = TextData{}; break;

@@ -164,6 +164,27 @@ TEST_F(ShapeToolTest, AFreeHandShapeEndsAfterAPauseOfOneAndAHalfSeconds) {
   Run("up 110 70\n");
 }
 
+TEST_F(ShapeToolTest, AHostThatMakesNoObjectGetsNothingInsertedOrRecorded) {
+  Start(kEmptyPage);
+  host_->new_objects_to_refuse = 1;
+  Run("gallery Button_Shapes 1\ndrag 100 100 200 160\n");
+  EXPECT_THAT(Objects(), IsEmpty());
+  EXPECT_THAT(UndoList(), IsEmpty());
+  EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
+}
+
+TEST_F(ShapeToolTest, AShapeDrawnFromAPathToolWhoseObjectLeftThePageStaysPending) {
+  Start(kEmptyPage);
+  // The new rectangle is the edit target; undone, it is out of the page.
+  // From the path tool (which opens no session on it) another shape is
+  // drawn: nothing of the rectangle comes back into the page.
+  Run("gallery Button_Shapes 1\ndrag 100 100 200 160\nundo\ntool Pagewright_PathTool\n"
+      "gallery Button_Shapes 1\ndrag 100 100 150 150\n");
+  EXPECT_EQ(ActiveTool(), "Pagewright_PathTool");
+  EXPECT_THAT(Objects(), IsEmpty());
+  EXPECT_THAT(UndoList(), ElementsAre("(Add new shape object)"));
+}
+
 TEST_F(ShapeToolTest, TheNewObjectTakesTheDefaultPathFormat) {
   const struct {
     std::string preferences;
