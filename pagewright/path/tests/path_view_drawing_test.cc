@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pagewright/path/tests/plugin_host.h"
+#include "platform/desktop.h"
 
 namespace pagewright::testing {
 namespace {
@@ -110,6 +111,71 @@ TEST_F(PathViewDrawingTest, TheShapeBeingDrawnIsOutlinedAndNothingIsLeftDrawnAft
   Run("up 150 150\n");
   EXPECT_THAT(Stroked(Paint(), 0xFF759DB8), IsEmpty());
   EXPECT_THAT(paint_calls_, Not(Contains("SelectPen dot 1 0x000000")));
+}
+
+TEST_F(PathViewDrawingTest, ARectangleDrawnFromTheClipToolShowsTheObjectsBoxAndItsClipPaths) {
+  // An image clipped by a rectangle; at zoom 2 the clip, page (40, 110) to
+  // (90, 160), lies at device (90, 90) to (190, 190).
+  Start(AtZoomTwo(R"({"type": "image", "width": 4, "height": 4, "matrix": [200, 0, 0, 150, 20, 20],
+                      "clip": "M 40 110 L 90 110 L 90 160 L 40 160 Z"})"));
+  Run("tool Pagewright_SelectTool\ndblclick 150 150\ntool Pagewright_ClipPathTool\nchoose 32820\nrdown 150 150\n"
+      "rup 150 150\ndown 300 200\nmove 350 250\n");
+  ASSERT_EQ(ActiveTool(), "Pagewright_DrawPathTool");
+  const std::vector<hostsim::RenderCall> calls = Paint();
+  // The image's box, through the display matrix.
+  ASSERT_EQ(Stroked(calls, 0xFFC89DB8).size(), 1u);
+  EXPECT_EQ(Stroked(calls, 0xFFC89DB8)[0].fill_argb, 0u);
+  // Its clip path in translucent white, then the rectangle being drawn.
+  const std::vector<hostsim::RenderCall> outlined = Stroked(calls, 0xFF759DB8);
+  ASSERT_EQ(outlined.size(), 2u);
+  EXPECT_EQ(outlined[0].fill_argb, 0x7DFFFFFFu);
+  EXPECT_EQ(outlined[1].fill_argb, 0u);
+  EXPECT_EQ(outlined[1].points.size(), 5u);
+  // The clip's device box framed in dots.
+  for (const char* call : {"SelectPen dot 1 0x000000", "MoveTo 90,90", "LineTo 190,90", "LineTo 190,190"}) {
+    EXPECT_THAT(paint_calls_, Contains(call));
+  }
+  Run("up 350 250\n");
+  EXPECT_EQ(ActiveTool(), "Pagewright_ClipPathTool");
+}
+
+TEST_F(PathViewDrawingTest, ASessionWithNothingToEditShowsTheObjectsBoxAndNoFrame) {
+  // The clip-path tool on an image without a clip path: no edited path.
+  Start(AtZoomTwo(R"({"type": "image", "width": 4, "height": 4, "matrix": [200, 0, 0, 150, 20, 20]})"));
+  Run("tool Pagewright_SelectTool\ndblclick 150 150\ntool Pagewright_ClipPathTool\n");
+  ASSERT_EQ(ActiveTool(), "Pagewright_ClipPathTool");
+  const std::vector<hostsim::RenderCall> calls = Paint();
+  EXPECT_EQ(Stroked(calls, 0xFFC89DB8).size(), 1u);
+  EXPECT_THAT(Stroked(calls, 0xFF759DB8), IsEmpty());
+  EXPECT_THAT(paint_calls_, Not(Contains("SelectPen dot 1 0x000000")));
+  Run("tool Pagewright_SelectTool\n");
+  EXPECT_THAT(UndoList(), IsEmpty());
+}
+
+TEST_F(PathViewDrawingTest, OutsideTheEditedPathATipTellsHowToGoOn) {
+  Start(AtZoomTwo(R"({"type": "path", "path": "M 40 60 L 140 60 L 140 160 L 40 160 L 40 60 Z"})"));
+  Run("tool Pagewright_SelectTool\ndblclick 190 90\n");
+  ASSERT_EQ(ActiveTool(), "Pagewright_PathTool");
+  const platform::WindowHandle window = document_->current_view()->window();
+  platform::Desktop& desktop = host_->desktop();
+  auto shown_tip = [&]() -> platform::WindowHandle {
+    for (platform::WindowHandle child : desktop.ChildrenOf(window)) {
+      if (desktop.IsShown(child)) return child;
+    }
+    return nullptr;
+  };
+  // Outside the path's box (device 90 to 290) the tip waits for its delay.
+  Run("move 400 350\n");
+  EXPECT_EQ(shown_tip(), nullptr);
+  Run("wait 500\n");
+  const platform::WindowHandle tip = shown_tip();
+  ASSERT_NE(tip, nullptr);
+  desktop.PaintPending();
+  EXPECT_THAT(desktop.LastPaintCalls(tip),
+              Contains(::testing::HasSubstr("Select the shapes tool to add new shape, click the outside area")));
+  // Back inside it goes.
+  Run("move 200 200\n");
+  EXPECT_EQ(shown_tip(), nullptr);
 }
 
 }  // namespace
