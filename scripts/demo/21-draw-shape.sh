@@ -46,7 +46,7 @@ undo
 snapshot "$out/undone.png"
 SCRIPT
 "$ZV_BUILD/hostsim/hostsim" run --plugin "$plugin" --doc "$work/doc.json" --script "$work/script.txt" \
-  --out "$work/result.json" > /dev/null
+  --out "$work/result.json" > /dev/null 2> "$work/stderr.txt" || { cat "$work/stderr.txt" >&2; exit 1; }
 python3 - "$work/result.json" <<'PY'
 import json, sys
 result = json.load(open(sys.argv[1]))
