@@ -586,9 +586,35 @@ uintptr_t Host::FontHandle(const std::string& name) {
   return font->handle;
 }
 
-bool Host::Undo(Document* document) { return document != nullptr && document->undo.Undo(); }
+// A page record (pushed with flag 0) acts on the page as its snapshots left
+// it; an editor that holds an object out of the page is told first, through
+// the document callback, so that it puts its work back before the record
+// runs. Steps of the open editor (flag 1) are its own and run as they are.
+bool Host::EndEditingBefore(Document* document, bool undo) {
+  const auto& steps = document->undo.steps();
+  const size_t done = document->undo.done_count();
+  const size_t next = undo ? done - 1 : done;
+  if ((undo ? done == 0 : done >= steps.size()) || steps[next].flag != 0) return false;
+  const DocumentCallbackProc callback = document->document_callback;
+  if (callback == nullptr || !CanCallPlugIn()) return false;
+  Event("document callback before a page record is " + std::string(undo ? "undone" : "redone"));
+  CallPlugIn(callback, document->document_callback_data);
+  return true;
+}
 
-bool Host::Redo(Document* document) { return document != nullptr && document->undo.Redo(); }
+bool Host::Undo(Document* document) {
+  if (document == nullptr) return false;
+  EndEditingBefore(document, true);
+  return document->undo.Undo();
+}
+
+bool Host::Redo(Document* document) {
+  if (document == nullptr) return false;
+  // The editor's own record, pushed as it ended, cuts the redo branch: the
+  // redo then did what there was to do.
+  const bool told = EndEditingBefore(document, false);
+  return document->undo.Redo() || told;
+}
 
 // ---- Property panel
 

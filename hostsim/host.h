@@ -217,6 +217,9 @@ class Host {
   const std::vector<std::unique_ptr<Document>>& documents() const { return documents_; }
   Document* FindDocument(uintptr_t handle) const;
 
+  // Undo and redo in the document; before a page record (flag 0) the
+  // document callback is called, which ends an editing session that holds
+  // objects out of the page.
   bool Undo(Document* document);
   bool Redo(Document* document);
 
@@ -313,6 +316,9 @@ class Host {
   void HoldModifiers(KeyModifiers keys);
   void CheckPlugInLeftNothing();
   void InvokeUndo(const UndoItemCallbacks& record, UndoList::Call call);
+  // Calls the document callback before a page record is undone (or redone);
+  // true when it was called.
+  bool EndEditingBefore(Document* document, bool undo);
 
   HostOptions options_;
   Host* previous_ = nullptr;  // current again when this host goes

@@ -98,14 +98,58 @@ TEST_F(PathEditingTest, AStepOfAnEndedSessionLeavesTheNextSessionsPathAlone) {
   Start(Page(RedSquare() + R"(, {"type": "path", "path": "M 190 60 L 270 60 L 270 140 L 190 140 L 190 60 Z",
                                  "fill": [0, 0, 1]})"));
   Run(std::string(kEditAt100) + "drag 50 50 30 30\ntool Pagewright_SelectTool\n");
-  // A session on the other square; the first one's record and step undone.
-  Run("dblclick 240 110\nundo 2\n");
+  // The first session's record undone; then, in a session on the other
+  // square, the first session's step.
+  Run("undo\ndblclick 240 110\nundo\n");
   EXPECT_EQ(ActiveTool(), "Pagewright_PathTool");
+  EXPECT_THAT(UndoList(), ElementsAre("(Edit Path)", "(Edit Shape object)"));
   Run("drag 280 70 290 60\ntool Pagewright_SelectTool\n");
   const json objects = Objects();
   ASSERT_EQ(objects.size(), 2u);
   EXPECT_EQ(objects[0]["path"], kSquare);
   EXPECT_EQ(objects[1]["path"], "M 190 60 L 270 60 L 280 150 L 190 140 L 190 60 Z");
+}
+
+TEST_F(PathEditingTest, UndoingAPageRecordDuringASessionEndsTheSessionFirst) {
+  // The square at the bottom, a text above it. The square is moved, then
+  // edited: while the session holds it out of the page, the move is undone.
+  const std::string text = R"({"type": "text", "text": "Plan", "size": 20, "matrix": [1, 0, 0, 1, 200, 170]})";
+  Start(Page(RedSquare() + ", " + text));
+  Run("tool Pagewright_SelectTool\ndrag 100 100 120 80\ndblclick 120 80\n");
+  ASSERT_EQ(ActiveTool(), "Pagewright_PathTool");
+  Run("undo\n");
+  // The square is back and in its place, the text untouched, one of each.
+  EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
+  json objects = Objects();
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0]["path"], kSquare);
+  EXPECT_EQ(objects[1]["type"], "text");
+  EXPECT_THAT(UndoList(), ElementsAre("(Move Objects)"));
+  Run("redo\n");
+  objects = Objects();
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0]["path"], "M 60 80 L 160 80 L 160 180 L 60 180 L 60 80 Z");
+  EXPECT_EQ(objects[1]["type"], "text");
+  TearDown();
+
+  // A drawn rectangle edited and changed: the first undo takes the step
+  // back in the session; the next ends the session, whose record it undoes;
+  // the one after takes the rectangle away, and nothing comes back twice.
+  Start(Page(text));
+  Run("gallery Button_Shapes 1\ndrag 50 50 150 100\ndblclick 100 50\ndrag 150 100 170 120\nundo\n");
+  EXPECT_EQ(ActiveTool(), "Pagewright_PathTool");
+  EXPECT_THAT(UndoList(), ElementsAre("Add new shape object", "(Edit Path)"));
+  Run("undo\n");
+  EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
+  EXPECT_THAT(UndoList(), ElementsAre("Add new shape object", "(Edit Shape object)"));
+  Run("undo\n");
+  objects = Objects();
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(objects[0]["type"], "text");
+  Run("redo 2\n");
+  objects = Objects();
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[1]["path"], "M 40 160 L 140 160 L 140 110 L 40 110 L 40 160 Z");
 }
 
 TEST_F(PathEditingTest, DroppingAnOpenEndOnAnotherAsksToJoinThem) {
