@@ -179,6 +179,14 @@ bool ReadObject(const json& value, const std::string& path, int depth, std::uniq
     double miter_limit = object->graph_state.miter_limit;
     if (!r.Number("miterLimit", 0, kMostCoordinate, &miter_limit, false)) return false;
     object->graph_state.miter_limit = static_cast<float>(miter_limit);
+    int64_t cap = 0, join = 0;
+    if (!r.Integer("lineCap", 0, 2, &cap, false) || !r.Integer("lineJoin", 0, 2, &join, false)) return false;
+    object->graph_state.line_cap = static_cast<int32_t>(cap);
+    object->graph_state.line_join = static_cast<int32_t>(join);
+    std::string rule = "winding";
+    if (!r.String("fillRule", &rule, false)) return false;
+    if (rule != "winding" && rule != "evenOdd") return r.Fail("fillRule", "must be \"winding\" or \"evenOdd\"");
+    path_data.fill_rule = rule == "evenOdd" ? 1 : 2;
     if (r.Has("dash")) {
       const json& dashes = r.At("dash");
       constexpr size_t kMostDashes = 1024;
@@ -275,6 +283,9 @@ json ObjectToJson(const PageObject& object) {
       out["dash"] = std::move(dashes);
     }
     if (object.graph_state.miter_limit != 10) out["miterLimit"] = Num(object.graph_state.miter_limit);
+    if (object.graph_state.line_cap != 0) out["lineCap"] = object.graph_state.line_cap;
+    if (object.graph_state.line_join != 0) out["lineJoin"] = object.graph_state.line_join;
+    if (path->fill_rule == 1) out["fillRule"] = "evenOdd";
   } else if (const auto* image = std::get_if<ImageData>(&object.data)) {
     out["width"] = image->width;
     out["height"] = image->height;

@@ -75,7 +75,11 @@ ZPD_PlugIn SetupGetPlugInId(const HostSetupTable* table) {
 }  // namespace
 
 Host::Host(HostOptions options)
-    : options_(options), classic_ui_(&handles_), ribbon_(&handles_, options.ui == UserInterfaceMode::Ribbon) {
+    : options_(options),
+      classic_ui_(&handles_),
+      popup_menus_([this](const std::string& path, std::string* why) { return WritePicture(path, why); }),
+      ribbon_(&handles_, options.ui == UserInterfaceMode::Ribbon) {
+  desktop_.SetPopupMenuResponder(&popup_menus_);
   if (options_.property_panel == PropertyPanelPresence::Shown) {
     panel_ = std::make_unique<PropertyPanel>();
     panel_->handle = handles_.Add(HandleKind::PropertyPanel, panel_.get(), HandleOwner::Host, "property panel");
@@ -87,6 +91,7 @@ Host::Host(HostOptions options)
 Host::~Host() {
   UnloadPlugIn();
   CloseAllDocuments();
+  desktop_.SetPopupMenuResponder(nullptr);
   loose_objects_.clear();
   if (g_current == this) g_current = previous_;
 }
@@ -205,12 +210,12 @@ bool Host::InitPlugIn() {
   return true;
 }
 
-void Host::UnloadPlugIn() {
+void Host::UnloadPlugIn(ExitOrder order) {
   if (state_ != PlugInState::Bound && state_ != PlugInState::Initialised) return;
   // What the host still owes the plug-in, it settles before the exit: the
   // documents' undo steps and callbacks, the property panel's providers and
   // the client data of the user interface.
-  CloseAllDocuments();
+  if (order == ExitOrder::DocumentsFirst) CloseAllDocuments();
   ClosePropertyPanel();
   // The ribbon's, menus' and toolbars' client data that the host holds.
   ribbon_.DropAllClientData(*this);
@@ -314,6 +319,21 @@ void Host::SetActiveDocument(Document* document) {
   }
 }
 
+bool Host::WritePicture(const std::string& path, std::string* why) {
+  DocView* view = active_document_ != nullptr ? active_document_->current_view() : nullptr;
+  if (view == nullptr || !PaintDocView(view)) {
+    *why = "the document has no view to picture";
+    return false;
+  }
+  PaintPending();
+  std::unique_ptr<platform::Surface> picture = desktop_.Snapshot(view->window());
+  if (picture == nullptr || !picture->WritePng(path)) {
+    *why = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
 bool Host::PaintDocView(DocView* view) {
   if (!desktop_.IsAlive(view->window())) return false;
   desktop_.Invalidate(view->window(), nullptr, platform::EraseMode::Erase);
@@ -373,7 +393,9 @@ Fn EventCallback(const Table& table, MouseEvent event) {
     case MouseEvent::RButtonDown: return table.OnRButtonDown;
     case MouseEvent::RButtonUp:
       if constexpr (std::is_same_v<Table, ToolCallbacks>) {
-        return nullptr;  // a tool has no word for it
+        // The system follows a right button's release with the context-menu
+        // message, which a tool takes at word 16.
+        return table.OnContextMenu;
       } else {
         return table.OnRButtonUp;
       }
@@ -383,9 +405,15 @@ Fn EventCallback(const Table& table, MouseEvent event) {
 
 }  // namespace
 
-MouseReceiver Host::SendMouse(DocView* view, MouseEvent event, int32_t x, int32_t y, KeyModifiers keys) {
+void Host::HoldModifiers(KeyModifiers keys) {
   desktop_.SetKeyDown(platform::VirtualKey::Shift, HasModifier(keys, KeyModifiers::Shift));
   desktop_.SetKeyDown(platform::VirtualKey::Control, HasModifier(keys, KeyModifiers::Control));
+  desktop_.SetKeyDown(platform::VirtualKey::Alt, HasModifier(keys, KeyModifiers::Alt));
+}
+
+MouseReceiver Host::SendMouse(DocView* view, MouseEvent event, int32_t x, int32_t y, KeyModifiers keys) {
+  HoldModifiers(keys);
+  desktop_.SetMessagePos(desktop_.ClientToScreen(view->window(), platform::Point{x, y}));
   switch (event) {
     case MouseEvent::LButtonDown:
     case MouseEvent::LButtonDblClk: mouse_buttons_ |= platform::kMouseLeftButton; break;
@@ -412,8 +440,13 @@ MouseReceiver Host::SendMouse(DocView* view, MouseEvent event, int32_t x, int32_
     return MouseReceiver::CaptureHandler;
   }
 
+  // The window holding the platform's capture takes what the system sends:
+  // the view's own window passes every event to its tool, another window
+  // (a child such as the tip) takes its moves and presses.
   const platform::Point point{x, y};
-  const platform::WindowHandle under = desktop_.WindowAt(view->window(), point);
+  const platform::WindowHandle capture = desktop_.GetCapture();
+  const bool captured = capture != nullptr && capture == view->window();
+  const platform::WindowHandle under = capture != nullptr ? capture : desktop_.WindowAt(view->window(), point);
   if (under != nullptr && under != view->window()) {
     if (event == MouseEvent::MouseMove) desktop_.SendMouseMove(view->window(), point, flags);
     if (event == MouseEvent::LButtonDown) desktop_.SendLButtonDown(view->window(), point, flags);
@@ -423,7 +456,7 @@ MouseReceiver Host::SendMouse(DocView* view, MouseEvent event, int32_t x, int32_
   Tool* tool = registries_.active_tool;
   if (tool == nullptr) return MouseReceiver::Nobody;
   const ToolCallbacks tool_table = tool->callbacks;
-  const bool tracking = CallPlugIn(tool_table.IsTracking, tool_table.owner) != 0;
+  const bool tracking = CallPlugIn(tool_table.IsTracking, tool_table.owner) != 0 || captured;
   if (!tracking && pv != nullptr && !tool->object_handler.empty()) {
     if (const ObjectHandlerCallbacks* found = FindNamed(registries_.object_handlers, tool->object_handler)) {
       const ObjectHandlerCallbacks table = *found;
@@ -438,6 +471,37 @@ MouseReceiver Host::SendMouse(DocView* view, MouseEvent event, int32_t x, int32_
   if (pv == nullptr && !tracking) return MouseReceiver::Nobody;
   CallPlugIn(EventCallback<ToolCallbacks, ToolMouseFn>(tool_table, event), tool_table.owner, pv, flags, x, y);
   return MouseReceiver::Tool;
+}
+
+KeyReceiver Host::SendKey(KeyEvent event, const KeyInfo& key, KeyModifiers keys) {
+  HoldModifiers(keys);
+  const platform::VirtualKey vk = static_cast<platform::VirtualKey>(key.virtual_key);
+  const bool up = event == KeyEvent::KeyUp;
+  const uint32_t flags = KeyFlags(key, keys, desktop_.IsKeyDown(vk), up);
+  desktop_.SetKeyDown(vk, !up);
+  if (Tool* tool = registries_.active_tool) {
+    const ToolCallbacks table = tool->callbacks;
+    if (CallPlugIn(up ? table.OnKeyUp : table.OnKeyDown, table.owner, key.virtual_key, 1u, flags) != 0) {
+      return KeyReceiver::Tool;
+    }
+  }
+  Document* document = active_document_;
+  if (document == nullptr || document->selection_handler.empty()) return KeyReceiver::Nobody;
+  const SelectionHandlerCallbacks* handler = FindNamed(registries_.selection_handlers, document->selection_handler);
+  if (handler == nullptr) return KeyReceiver::Nobody;
+  const SelectionHandlerCallbacks table = *handler;
+  DocView* view = document->current_view();
+  const ZPD_DocView doc_view = view != nullptr ? ToHandle<ZPD_DocView>(view->handle()) : nullptr;
+  CallPlugIn(up ? table.OnKeyUp : table.OnKeyDown, table.owner, doc_view, 1u, key.virtual_key, flags);
+  return KeyReceiver::SelectionHandler;
+}
+
+KeyReceiver Host::SendChar(uint32_t character, uint32_t flags) {
+  Tool* tool = registries_.active_tool;
+  if (tool == nullptr || tool->callbacks.OnChar == nullptr) return KeyReceiver::Nobody;
+  const ToolCallbacks table = tool->callbacks;
+  CallPlugIn(table.OnChar, table.owner, character, 1u, flags);
+  return KeyReceiver::Tool;
 }
 
 // ---- Bitmap devices
@@ -522,9 +586,35 @@ uintptr_t Host::FontHandle(const std::string& name) {
   return font->handle;
 }
 
-bool Host::Undo(Document* document) { return document != nullptr && document->undo.Undo(); }
+// A page record (pushed with flag 0) acts on the page as its snapshots left
+// it; an editor that holds an object out of the page is told first, through
+// the document callback, so that it puts its work back before the record
+// runs. Steps of the open editor (flag 1) are its own and run as they are.
+bool Host::EndEditingBefore(Document* document, bool undo) {
+  const auto& steps = document->undo.steps();
+  const size_t done = document->undo.done_count();
+  const size_t next = undo ? done - 1 : done;
+  if ((undo ? done == 0 : done >= steps.size()) || steps[next].flag != 0) return false;
+  const DocumentCallbackProc callback = document->document_callback;
+  if (callback == nullptr || !CanCallPlugIn()) return false;
+  Event("document callback before a page record is " + std::string(undo ? "undone" : "redone"));
+  CallPlugIn(callback, document->document_callback_data);
+  return true;
+}
 
-bool Host::Redo(Document* document) { return document != nullptr && document->undo.Redo(); }
+bool Host::Undo(Document* document) {
+  if (document == nullptr) return false;
+  EndEditingBefore(document, true);
+  return document->undo.Undo();
+}
+
+bool Host::Redo(Document* document) {
+  if (document == nullptr) return false;
+  // The editor's own record, pushed as it ended, cuts the redo branch: the
+  // redo then did what there was to do.
+  const bool told = EndEditingBefore(document, false);
+  return document->undo.Redo() || told;
+}
 
 // ---- Property panel
 

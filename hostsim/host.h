@@ -18,8 +18,10 @@
 
 #include "hostsim/document.h"
 #include "hostsim/handles.h"
+#include "hostsim/keyboard.h"
 #include "hostsim/message_boxes.h"
 #include "hostsim/plugin_library.h"
+#include "hostsim/popup_menus.h"
 #include "hostsim/preferences.h"
 #include "hostsim/registries.h"
 #include "hostsim/ribbon.h"
@@ -108,15 +110,14 @@ struct FileReadCall {
 
 // What a person does with the mouse, and the keys held meanwhile.
 enum class MouseEvent { LButtonDown, LButtonUp, LButtonDblClk, MouseMove, RButtonDown, RButtonUp };
-enum class KeyModifiers : uint32_t { None = 0, Shift = 1, Control = 2 };
-constexpr KeyModifiers operator|(KeyModifiers a, KeyModifiers b) {
-  return static_cast<KeyModifiers>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
-}
-constexpr bool HasModifier(KeyModifiers set, KeyModifiers key) {
-  return (static_cast<uint32_t>(set) & static_cast<uint32_t>(key)) != 0;
-}
 // Who received a mouse event.
 enum class MouseReceiver { Nobody, ChildWindow, Tool, ObjectHandler, CaptureHandler };
+// What a person does with a key, and who received it.
+enum class KeyEvent { KeyDown, KeyUp };
+enum class KeyReceiver { Nobody, Tool, SelectionHandler };
+// Whether the documents close before the plug-in's exit (as the host closes)
+// or stay open over it.
+enum class ExitOrder { DocumentsFirst, PlugInFirst };
 
 class Host {
  public:
@@ -141,7 +142,9 @@ class Host {
   // Closes the documents (releasing their undo steps) and the property panel
   // (releasing its providers), calls the exit function, then checks that the
   // plug-in left no handle and nothing the host would still have to call.
-  void UnloadPlugIn();
+  // With ExitOrder::PlugInFirst the documents stay open over the exit (the
+  // host closes them when it goes, without calling the plug-in).
+  void UnloadPlugIn(ExitOrder order = ExitOrder::DocumentsFirst);
 
   PlugInState plugin_state() const { return state_; }
   const std::string& plugin_name() const { return plugin_name_; }
@@ -173,6 +176,10 @@ class Host {
   // Paints every window with something to repaint, as the message loop does
   // when it runs dry.
   void PaintPending() { desktop_.PaintPending(); }
+  // Writes a PNG of what the person sees of the active document's front view
+  // now: the view painted whole, with every shown window over it (the tip,
+  // an open popup menu). False with the reason when it cannot.
+  bool WritePicture(const std::string& path, std::string* why);
 
   // ---- The person's input
   // The active tool: leaving one calls its word 5, taking one its word 4; the
@@ -187,20 +194,39 @@ class Host {
   // tool; over an object that the tool's object handler finds, the object
   // handler; over empty page area the tool. Outside every page and without a
   // capture or tracking tool, nobody.
+  // While the view's window holds the platform's mouse capture, the tool
+  // takes the events wherever the pointer is (with no page view off every
+  // page) and child windows are passed over; while another window holds it,
+  // that window takes them. The desktop's key state and message position
+  // follow each event.
   MouseReceiver SendMouse(DocView* view, MouseEvent event, int32_t x, int32_t y,
                           KeyModifiers keys = KeyModifiers::None);
+  // One key-down or key-up of the virtual key with the other keys held, as
+  // the host routes it: to the active tool's key word (6 down, 7 up) first;
+  // when the tool answers 0 or has no such word, to the current selection
+  // handler of the active document (words 18 and 19). A key-down of a key
+  // already down is a repeat, as the system's auto-repeat sends it. The
+  // desktop's key state follows.
+  KeyReceiver SendKey(KeyEvent event, const KeyInfo& key, KeyModifiers keys = KeyModifiers::None);
+  // A character a key-down translated to, with that key-down's flags: to
+  // the active tool's word 8.
+  KeyReceiver SendChar(uint32_t character, uint32_t flags);
   // Tells the page-view handlers, releases the undo steps and drops it.
   void CloseDocument(Document* document);
   void CloseAllDocuments();
   const std::vector<std::unique_ptr<Document>>& documents() const { return documents_; }
   Document* FindDocument(uintptr_t handle) const;
 
+  // Undo and redo in the document; before a page record (flag 0) the
+  // document callback is called, which ends an editing session that holds
+  // objects out of the page.
   bool Undo(Document* document);
   bool Redo(Document* document);
 
-  // The next this many HostPageObjectClone calls are refused (they answer
-  // 0), as a host short of memory refuses them.
+  // The next this many HostPageObjectClone (HostPageObjectNew) calls are
+  // refused (they answer 0), as a host short of memory refuses them.
   int clones_to_refuse = 0;
+  int new_objects_to_refuse = 0;
 
   // ---- Page objects in no page: clones and objects taken out of a page.
   // They are the plug-in's until it inserts them into a page or destroys
@@ -256,6 +282,7 @@ class Host {
   ClassicUi& classic_ui() { return classic_ui_; }
   Preferences& preferences() { return preferences_; }
   MessageBoxes& message_boxes() { return message_boxes_; }
+  PopupMenus& popup_menus() { return popup_menus_; }
 
   // The object behind a live handle of that kind; otherwise null, reported as
   // a fault of the operation `op`.
@@ -285,8 +312,13 @@ class Host {
 
  private:
   void ClosePropertyPanel();
+  // The desktop's state of Shift, Ctrl and Alt during an event.
+  void HoldModifiers(KeyModifiers keys);
   void CheckPlugInLeftNothing();
   void InvokeUndo(const UndoItemCallbacks& record, UndoList::Call call);
+  // Calls the document callback before a page record is undone (or redone);
+  // true when it was called.
+  bool EndEditingBefore(Document* document, bool undo);
 
   HostOptions options_;
   Host* previous_ = nullptr;  // current again when this host goes
@@ -297,6 +329,7 @@ class Host {
   ClassicUi classic_ui_;
   Preferences preferences_;
   MessageBoxes message_boxes_;
+  PopupMenus popup_menus_;
   std::unique_ptr<PropertyPanel> panel_;
   std::vector<std::unique_ptr<Document>> documents_;
   Document* active_document_ = nullptr;

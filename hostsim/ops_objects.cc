@@ -274,6 +274,11 @@ int32_t HostClipPathCountPaths(ZPD_ClipPath clip) {
   return points != nullptr && !points->empty() ? 1 : 0;
 }
 
+void HostClipPathClear(ZPD_ClipPath clip) {
+  auto* points = CurrentHost().Resolve<std::vector<PathPoint>>(clip, HandleKind::ClipPath, "HostClipPathClear");
+  if (points != nullptr) points->clear();
+}
+
 int HostClipPathGetPath(ZPD_ClipPath clip, int32_t index, ZPD_Path path_handle) {
   auto* points = CurrentHost().Resolve<std::vector<PathPoint>>(clip, HandleKind::ClipPath, "HostClipPathGetPath");
   PathData* path = ResolvePath(path_handle, "HostClipPathGetPath");

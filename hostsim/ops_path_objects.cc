@@ -26,6 +26,11 @@ void SetAlpha(ZPD_GeneralState state, float alpha, float PageObject::*field, con
 
 ZPD_PageObject HostPageObjectNew(int32_t type) {
   Host& host = CurrentHost();
+  if (host.new_objects_to_refuse > 0) {
+    --host.new_objects_to_refuse;
+    host.Event("HostPageObjectNew: refused");
+    return nullptr;
+  }
   auto object = std::make_unique<PageObject>();
   switch (type) {
     case kPageObjectText: object->data = TextData{}; break;
@@ -92,7 +97,13 @@ void HostPathAppend(ZPD_Path path_handle, ZPD_Path other_handle, const HostMatri
   }
   const std::vector<PathPoint> added = other->points;  // the path may be appended to itself
   for (PathPoint p : added) {
-    if (matrix != nullptr) TransformPoint(*matrix, p.x, p.y, &p.x, &p.y);
+    if (matrix != nullptr) {
+      TransformPoint(*matrix, p.x, p.y, &p.x, &p.y);
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return host.Error("HostPathAppend: a mapped point is not finite");
+      // A path stays within the page space the document form holds.
+      p.x = ClampToPageSpace(p.x);
+      p.y = ClampToPageSpace(p.y);
+    }
     path->points.push_back(p);
   }
 }

@@ -43,6 +43,34 @@ json MessageBoxesToJson(Host& host) {
   return list;
 }
 
+json PopupItemsToJson(const std::vector<PopupMenuItemRecord>& items) {
+  json list = json::array();
+  for (const PopupMenuItemRecord& item : items) {
+    if (item.kind == platform::MenuItemKind::Separator) {
+      list.push_back({{"separator", true}});
+      continue;
+    }
+    json entry = {{"text", platform::Utf8FromUtf16(item.text)}};
+    if (item.kind == platform::MenuItemKind::Command) entry["command"] = item.command;
+    entry["grey"] = item.grayed;
+    entry["checked"] = item.checked;
+    if (item.kind == platform::MenuItemKind::Popup) entry["items"] = PopupItemsToJson(item.items);
+    list.push_back(std::move(entry));
+  }
+  return list;
+}
+
+json PopupMenusToJson(Host& host) {
+  json list = json::array();
+  for (const PopupMenuRecord& menu : host.popup_menus().shown()) {
+    list.push_back({{"items", PopupItemsToJson(menu.items)},
+                    {"position", {menu.position.x, menu.position.y}},
+                    {"choice", menu.choice != 0 ? json(menu.choice) : json("dismissed")},
+                    {"scripted", menu.scripted}});
+  }
+  return list;
+}
+
 json UndoToJson(const Document& document) {
   json list = json::array();
   const auto& steps = document.undo.steps();
@@ -101,23 +129,6 @@ void AddSelection(Host& host, const Document& document, json* out) {
                         ? json(nullptr)
                         : json{{"handler", document.selection_handler},
                                {"page", PageOfPageView(document, document.selection_data)}};
-}
-
-// The document's front view as the person sees it at the end: painted whole,
-// with the plug-in's drawing and any shown child window (the tip) over it.
-bool WriteViewPicture(Host& host, Document& document, const std::string& path, std::ostream& err) {
-  DocView* view = document.current_view();
-  if (view == nullptr || !host.PaintDocView(view)) {
-    err << "hostsim: the document has no view to picture\n";
-    return false;
-  }
-  host.PaintPending();
-  std::unique_ptr<platform::Surface> picture = host.desktop().Snapshot(view->window());
-  if (picture == nullptr || !picture->WritePng(path)) {
-    err << "hostsim: cannot write " << path << "\n";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -227,7 +238,10 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
         err << "hostsim: " << options.script << ": " << error << "\n";
         code = kRunBadInput;
       }
-      if (!options.png.empty() && !WriteViewPicture(host, *document, options.png, err)) code = kRunBadInput;
+      if (!options.png.empty() && !host.WritePicture(options.png, &error)) {
+        err << "hostsim: " << error << "\n";
+        code = kRunBadInput;
+      }
       result["document"] = DocumentToJson(*document);
       AddSelection(host, *document, &result["document"]);
       result["undo"] = UndoToJson(*document);
@@ -242,6 +256,16 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
   }
   result["plugIn"] = {{"name", host.plugin_name()}, {"versionValue", host.plugin_version_value()}};
   result["messageBoxes"] = MessageBoxesToJson(host);
+  result["popupMenus"] = PopupMenusToJson(host);
+  // Choices queued for popup menus that never opened: the person's gesture
+  // did not lead where the script expected.
+  json unused = json::array();
+  for (const PopupChoice& choice : host.popup_menus().pending()) {
+    unused.push_back(choice.command != 0 ? json(choice.command) : json("cancel"));
+    err << "hostsim: a choice queued with choose (" << (choice.command != 0 ? std::to_string(choice.command) : "cancel")
+        << ") was never used: no popup menu opened for it\n";
+  }
+  result["unusedChoices"] = std::move(unused);
   result["events"] = host.events();
   result["errors"] = host.errors();
   for (const std::string& fault : host.errors()) err << "hostsim: plug-in fault: " << fault << "\n";

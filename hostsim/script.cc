@@ -21,10 +21,18 @@ struct ActionRule {
   bool (*run)(const ScriptAction& action, Host* host, std::string* why);
 };
 
+// A whole number from `least` to `most`, written in decimal digits alone.
+bool ParseWhole(const std::string& text, long least, long most, long* out) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  if (value < least || value > most) return false;
+  *out = value;
+  return true;
+}
+
 bool ParseCount(const std::string& text, int* out) {
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (end == text.c_str() || *end != '\0' || value < 1 || value > 10000) return false;
+  long value = 0;
+  if (!ParseWhole(text, 1, 10000, &value)) return false;
   *out = static_cast<int>(value);
   return true;
 }
@@ -183,6 +191,105 @@ bool RunMouse(const ScriptAction& action, Host* host, std::string* why) {
 
 bool CheckNothing(const ScriptAction&, std::string*) { return true; }
 
+// ---- Keys
+
+// The key's name, then the keys held ("ctrl", "shift", "alt").
+bool ParseKey(const ScriptAction& action, const KeyInfo** key, KeyModifiers* held, std::string* why) {
+  *key = FindKey(action.args[0]);
+  if (*key == nullptr) {
+    *why = "unknown key \"" + action.args[0] + "\" (see hostsim/README.md for the key names)";
+    return false;
+  }
+  *held = KeyModifiers::None;
+  for (size_t i = 1; i < action.args.size(); ++i) {
+    const std::string& word = action.args[i];
+    if (word == "ctrl") {
+      *held = *held | KeyModifiers::Control;
+    } else if (word == "shift") {
+      *held = *held | KeyModifiers::Shift;
+    } else if (word == "alt") {
+      *held = *held | KeyModifiers::Alt;
+    } else {
+      *why = "unknown key \"" + word + "\" held (ctrl, shift or alt)";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CheckKey(const ScriptAction& action, std::string* why) {
+  const KeyInfo* key = nullptr;
+  KeyModifiers held;
+  return ParseKey(action, &key, &held, why);
+}
+
+// `key`: down, the character it translates to, up; `keydown`, `keyup`: one event.
+bool RunKey(const ScriptAction& action, Host* host, std::string* why) {
+  const KeyInfo* key = nullptr;
+  KeyModifiers held;
+  ParseKey(action, &key, &held, why);
+  if (action.verb != "keyup") {
+    const bool was_down = host->desktop().IsKeyDown(static_cast<platform::VirtualKey>(key->virtual_key));
+    const uint32_t flags = KeyFlags(*key, held, was_down, false);
+    host->SendKey(KeyEvent::KeyDown, *key, held);
+    if (action.verb == "key") {
+      if (const uint32_t character = KeyCharacter(*key, held)) host->SendChar(character, flags);
+    }
+  }
+  if (action.verb != "keydown") host->SendKey(KeyEvent::KeyUp, *key, held);
+  return true;
+}
+
+// ---- Popup menus, the clock, pictures
+
+bool ParseChoice(const std::string& text, uint32_t* command) {
+  long value = 0;
+  if (text != "cancel" && !ParseWhole(text, 1, 0xFFFF, &value)) return false;
+  *command = static_cast<uint32_t>(value);
+  return true;
+}
+
+bool CheckChoose(const ScriptAction& action, std::string* why) {
+  uint32_t command = 0;
+  if (ParseChoice(action.args[0], &command)) return true;
+  *why = "\"" + action.args[0] + "\" is neither a command id (1 to 65535) nor cancel";
+  return false;
+}
+
+bool RunChoose(const ScriptAction& action, Host* host, std::string*) {
+  PopupChoice choice;
+  ParseChoice(action.args[0], &choice.command);
+  if (action.args.size() > 1) choice.picture = action.args[1];
+  host->popup_menus().QueueChoice(std::move(choice));
+  return true;
+}
+
+bool ParseMilliseconds(const std::string& text, uint32_t* out) {
+  long value = 0;
+  if (!ParseWhole(text, 0, 86400000, &value)) return false;
+  *out = static_cast<uint32_t>(value);
+  return true;
+}
+
+bool CheckWait(const ScriptAction& action, std::string* why) {
+  uint32_t milliseconds = 0;
+  if (ParseMilliseconds(action.args[0], &milliseconds)) return true;
+  *why = "the time must be a whole number of milliseconds from 0 to 86400000";
+  return false;
+}
+
+bool RunWait(const ScriptAction& action, Host* host, std::string*) {
+  uint32_t milliseconds = 0;
+  ParseMilliseconds(action.args[0], &milliseconds);
+  host->desktop().Advance(milliseconds);
+  return true;
+}
+
+bool RunSnapshot(const ScriptAction& action, Host* host, std::string* why) {
+  host->PaintPending();
+  return host->WritePicture(action.args[0], why);
+}
+
 // Adding an action is one line here and its two functions above.
 constexpr ActionRule kActions[] = {
     {"answer", 1, 1, "answer ok|cancel|yes|no|abort|retry|ignore|tryagain|continue|N", &CheckAnswer, &RunAnswer},
@@ -200,6 +307,12 @@ constexpr ActionRule kActions[] = {
     {"gallery", 2, 3, "gallery NAME INDEX [GROUP]", &CheckGalleryAction, &RunGalleryAction},
     {"menu", 2, 3, "menu MENU ITEM [SUBITEM]", &CheckNothing, &RunMenuAction},
     {"button", 2, 2, "button TOOLBAR NAME", &CheckNothing, &RunButtonAction},
+    {"key", 1, 4, "key NAME [ctrl] [shift] [alt]", &CheckKey, &RunKey},
+    {"keydown", 1, 4, "keydown NAME [ctrl] [shift] [alt]", &CheckKey, &RunKey},
+    {"keyup", 1, 4, "keyup NAME [ctrl] [shift] [alt]", &CheckKey, &RunKey},
+    {"choose", 1, 2, "choose COMMAND|cancel [FILE]", &CheckChoose, &RunChoose},
+    {"wait", 1, 1, "wait MS", &CheckWait, &RunWait},
+    {"snapshot", 1, 1, "snapshot FILE", &CheckNothing, &RunSnapshot},
 };
 
 // Words are separated by blanks; a word in double quotes may hold blanks
@@ -274,6 +387,11 @@ bool RunScript(const std::vector<ScriptAction>& actions, Host* host, std::string
     host->Event("script line " + std::to_string(action.line) + ": " + action.verb);
     if (rule == nullptr || !rule->run(action, host, &why)) {
       *error = "script line " + std::to_string(action.line) + ": " + (rule == nullptr ? "unknown action" : why);
+      return false;
+    }
+    // A popup menu the action opened may have found its queued choice wanting.
+    if (const std::string problem = host->popup_menus().TakeProblem(); !problem.empty()) {
+      *error = "script line " + std::to_string(action.line) + ": " + problem;
       return false;
     }
     // The message loop runs dry between the person's actions: windows repaint.

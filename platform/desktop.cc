@@ -29,6 +29,7 @@ struct Desktop::WindowRecord {
   std::u16string title;
   WindowKind kind = WindowKind::TopLevel;
   uintptr_t parent = 0;
+  uintptr_t owner = 0;              // top-level windows only
   std::vector<uintptr_t> children;  // top of the stacking order first
   Rect rect;
   bool shown = false;
@@ -86,6 +87,9 @@ WindowHandle Desktop::Create(const WindowCreateParams& params, WindowHandler* ha
   record->title = params.title;
   record->kind = params.kind;
   record->parent = parent != nullptr ? parent->handle : 0;
+  if (params.kind == WindowKind::TopLevel) {
+    if (const WindowRecord* owner = Find(params.owner)) record->owner = owner->handle;
+  }
   record->rect = params.rect;
   record->id = params.id;
   record->handler = handler;
@@ -120,11 +124,23 @@ void Desktop::DestroyRecord(uintptr_t handle) {
   for (auto timer = timers_.begin(); timer != timers_.end();) {
     timer = timer->first.window == handle ? timers_.erase(timer) : std::next(timer);
   }
+  if (Key(capture_) == handle) capture_ = nullptr;
+  // Windows it owned go with it, as the system destroys owned windows.
+  std::vector<uintptr_t> owned;
+  for (const auto& [other, other_record] : windows_) {
+    if (other_record->owner == handle) owned.push_back(other);
+  }
+  for (uintptr_t other : owned) DestroyRecord(other);
   Log(UpdateEntry{UpdateEntry::Kind::Destroyed, HandleOf(handle), record->rect});
   if (record->handler != nullptr) record->handler->OnDestroyed();
 }
 
 bool Desktop::IsAlive(WindowHandle window) const { return Find(window) != nullptr; }
+
+WindowHandle Desktop::OwnerOf(WindowHandle window) const {
+  const WindowRecord* record = Find(window);
+  return record != nullptr ? HandleOf(record->owner) : nullptr;
+}
 
 WindowHandle Desktop::ParentOf(WindowHandle window) const {
   const WindowRecord* record = Find(window);
@@ -309,20 +325,34 @@ std::unique_ptr<Surface> Desktop::Snapshot(WindowHandle window) {
   std::unique_ptr<Surface> copy = Surface::Create(record->surface->width(), record->surface->height());
   if (copy == nullptr) return nullptr;
   DeviceContext dc(copy.get());
-  // The window, then each shown descendant from the bottom of the stacking
-  // order up, at its place in the window's client area.
-  std::vector<std::pair<uintptr_t, Point>> order{{record->handle, Point{0, 0}}};
-  for (size_t i = 0; i < order.size(); ++i) {
-    WindowRecord* r = Find(HandleOf(order[i].first));
-    if (i > 0 && !r->shown) continue;
-    if (r->surface != nullptr) {
-      DeviceContext source(r->surface.get());
-      const Point at = order[i].second;
-      dc.CopyFrom(Rect{at.x, at.y, at.x + r->surface->width(), at.y + r->surface->height()}, source, Point{0, 0});
+  // A window, then each shown descendant from the bottom of the stacking
+  // order up, at its place.
+  auto picture_tree = [&](uintptr_t root, Point root_at) {
+    std::vector<std::pair<uintptr_t, Point>> order{{root, root_at}};
+    for (size_t i = 0; i < order.size(); ++i) {
+      WindowRecord* r = Find(HandleOf(order[i].first));
+      if (i > 0 && !r->shown) continue;
+      if (r->surface != nullptr) {
+        DeviceContext source(r->surface.get());
+        const Point at = order[i].second;
+        dc.CopyFrom(Rect{at.x, at.y, at.x + r->surface->width(), at.y + r->surface->height()}, source, Point{0, 0});
+      }
+      for (auto child = r->children.rbegin(); child != r->children.rend(); ++child) {
+        const WindowRecord* c = Find(HandleOf(*child));
+        order.emplace_back(*child, Point{order[i].second.x + c->rect.left, order[i].second.y + c->rect.top});
+      }
     }
-    for (auto child = r->children.rbegin(); child != r->children.rend(); ++child) {
-      const WindowRecord* c = Find(HandleOf(*child));
-      order.emplace_back(*child, Point{order[i].second.x + c->rect.left, order[i].second.y + c->rect.top});
+  };
+  picture_tree(record->handle, Point{0, 0});
+  // Then the shown top-level windows it owns (and those they own), in the
+  // order they were made, at their places relative to its screen origin.
+  const Point origin = ClientToScreen(window, Point{0, 0});
+  std::vector<uintptr_t> owners{record->handle};
+  for (size_t k = 0; k < owners.size(); ++k) {
+    for (const auto& [handle, other] : windows_) {
+      if (other->owner != owners[k]) continue;
+      owners.push_back(handle);
+      if (other->shown) picture_tree(handle, Point{other->rect.left - origin.x, other->rect.top - origin.y});
     }
   }
   return copy;
@@ -349,7 +379,7 @@ std::unique_ptr<DeviceContext> Desktop::WindowDC(WindowHandle window) {
 
 WindowHandle Desktop::Deliver(WindowHandle window, Point client, uint32_t keys,
                               void (WindowHandler::*message)(Point, uint32_t)) {
-  const WindowHandle target = WindowAt(window, client);
+  const WindowHandle target = capture_ != nullptr ? capture_ : WindowAt(window, client);
   WindowRecord* record = Find(target);
   if (record == nullptr) return nullptr;
   const Point local = ScreenToClient(target, ClientToScreen(window, client));
@@ -364,6 +394,22 @@ WindowHandle Desktop::SendMouseMove(WindowHandle window, Point client, uint32_t 
 WindowHandle Desktop::SendLButtonDown(WindowHandle window, Point client, uint32_t keys) {
   return Deliver(window, client, keys, &WindowHandler::OnLButtonDown);
 }
+
+bool Desktop::SendCommand(WindowHandle window, uint32_t command) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr) return false;
+  if (record->handler != nullptr) record->handler->OnCommand(command);
+  return true;
+}
+
+// ---- Mouse capture
+
+WindowHandle Desktop::SetCapture(WindowHandle window) {
+  if (Find(window) == nullptr) return nullptr;
+  return std::exchange(capture_, window);
+}
+
+bool Desktop::ReleaseCapture() { return std::exchange(capture_, nullptr) != nullptr; }
 
 // ---- Cursor and keyboard
 

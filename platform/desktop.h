@@ -1,7 +1,9 @@
 // Windows and timers of the user-interface stand-in: a tree of windows in
 // memory with their rectangles, visibility and stacking order, the messages a
-// window object handles (paint, erase, mouse, timer), invalidation with an
-// update log, and timers on a virtual clock that tests advance.
+// window object handles (paint, erase, mouse, timer, command), invalidation
+// with an update log, the mouse capture, the key state and the position of
+// the last mouse message as the session's input leaves them, and timers on a
+// virtual clock that tests advance.
 //
 // Handles are numbers never reused in the process, so a destroyed window's
 // handle stays recognisable and is simply not alive. One desktop is current at
@@ -44,6 +46,8 @@ class WindowHandler {
   virtual void OnMouseMove(Point /*client*/, uint32_t /*keys*/) {}
   virtual void OnLButtonDown(Point /*client*/, uint32_t /*keys*/) {}
   virtual void OnTimer(uintptr_t /*timer_id*/) {}
+  // A command chosen from a popup menu the window owns (WM_COMMAND).
+  virtual void OnCommand(uint32_t /*command*/) {}
   // The window is gone (destroyed itself or with its parent); its handle is
   // no longer alive. No message follows.
   virtual void OnDestroyed() {}
@@ -81,6 +85,9 @@ struct WindowCreateParams {
   Visibility visibility = Visibility::Hidden;
   Rect rect;                    // in the parent's client area (the screen for a top-level window)
   WindowHandle parent = nullptr;  // required for a child
+  // A top-level window may have an owner: it stays above the owner and is
+  // pictured with it (Snapshot).
+  WindowHandle owner = nullptr;
   int32_t id = 0;
 };
 
@@ -99,9 +106,31 @@ struct UpdateEntry {
   PlacementFlags flags = PlacementFlags::None;  // Placed
 };
 
-// Keys whose state a program reads at the time of a call (GetKeyState), by
-// their virtual-key codes.
-enum class VirtualKey : uint32_t { Shift = 0x10, Control = 0x11 };
+// Keys by their virtual-key codes, whose state a program reads at the time of
+// a call (GetKeyState); any other key is VirtualKey{code}.
+enum class VirtualKey : uint32_t {
+  Back = 0x08,
+  Tab = 0x09,
+  Return = 0x0D,
+  Shift = 0x10,
+  Control = 0x11,
+  Alt = 0x12,  // VK_MENU
+  Escape = 0x1B,
+  Space = 0x20,
+  PageUp = 0x21,
+  PageDown = 0x22,
+  End = 0x23,
+  Home = 0x24,
+  Left = 0x25,
+  Up = 0x26,
+  Right = 0x27,
+  Down = 0x28,
+  Insert = 0x2D,
+  Delete = 0x2E,
+  F1 = 0x70,  // to F12 = 0x7B
+};
+
+class PopupMenuResponder;
 
 // A thread timer's callback: the timer's id and the clock's time.
 using TimerCallback = void (*)(uintptr_t timer_id, uint32_t now);
@@ -167,7 +196,9 @@ class Desktop {
   // The window's pixels (its client area), made on first paint; null before.
   const Surface* SurfaceOf(WindowHandle window) const;
   // What a person sees of the window: a copy of its pixels with its shown
-  // descendants' pixels over them; null before its first paint.
+  // descendants' pixels over them, then the shown top-level windows it owns
+  // (popup menus) at their places, each with its descendants; null before
+  // its first paint.
   std::unique_ptr<Surface> Snapshot(WindowHandle window);
   // The drawing calls of the window's last paint, erase included.
   std::vector<std::string> LastPaintCalls(WindowHandle window) const;
@@ -177,10 +208,26 @@ class Desktop {
   const std::vector<UpdateEntry>& update_log() const { return update_log_; }
   void ClearUpdateLog() { update_log_.clear(); }
 
-  // ---- Input, sent to the window that is under the point (WindowAt)
-  // Answers the window that received the message, null when none.
+  // The owner of a top-level window; null for none or a child.
+  WindowHandle OwnerOf(WindowHandle window) const;
+
+  // ---- Input, sent to the window that is under the point (WindowAt), or
+  // to the window that holds the mouse capture. Answers the window that
+  // received the message, null when none.
   WindowHandle SendMouseMove(WindowHandle window, Point client, uint32_t keys);
   WindowHandle SendLButtonDown(WindowHandle window, Point client, uint32_t keys);
+  // A command to the window (WM_COMMAND); false for a dead window.
+  bool SendCommand(WindowHandle window, uint32_t command);
+
+  // ---- Mouse capture: while a window holds it, the session's mouse
+  // messages go to that window wherever the pointer is.
+  // Answers the window that held it before; a dead window takes nothing
+  // and null is answered.
+  WindowHandle SetCapture(WindowHandle window);
+  // False when no window held it.
+  bool ReleaseCapture();
+  // The holder, null when none (a destroyed holder lets it go).
+  WindowHandle GetCapture() const { return capture_; }
 
   // ---- Cursor and keyboard, as the input of the session leaves them
   CursorHandle cursor() const { return cursor_; }
@@ -189,6 +236,15 @@ class Desktop {
   // Whether the key is down now; the one who feeds the input sets it.
   bool IsKeyDown(VirtualKey key) const;
   void SetKeyDown(VirtualKey key, bool down);
+  // Where the pointer was at the last mouse message, in screen coordinates
+  // (GetMessagePos); the one who feeds the input sets it.
+  Point MessagePos() const { return message_pos_; }
+  void SetMessagePos(Point screen) { message_pos_ = screen; }
+
+  // ---- Popup menus (platform/popup_menu.h): who chooses from them. Without
+  // a responder every popup menu is dismissed.
+  void SetPopupMenuResponder(PopupMenuResponder* responder) { popup_menu_responder_ = responder; }
+  PopupMenuResponder* popup_menu_responder() const { return popup_menu_responder_; }
 
   // ---- Timers. Every timer repeats until killed; a timer killed or restarted
   // from inside its own callback is safe.
@@ -241,6 +297,9 @@ class Desktop {
   uint64_t next_generation_ = 1;
   CursorHandle cursor_ = nullptr;
   std::vector<VirtualKey> keys_down_;
+  WindowHandle capture_ = nullptr;
+  Point message_pos_;
+  PopupMenuResponder* popup_menu_responder_ = nullptr;
 };
 
 }  // namespace platform

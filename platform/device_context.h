@@ -102,8 +102,9 @@ class Font {
   void* cairo_face_ = nullptr;
 };
 
-// A dashed pen draws lines 18 pixels on, 6 off (per pen width), as GDI's dash.
-enum class PenStyle { Solid, Dash, None };
+// A dashed pen draws lines 18 pixels on, 6 off (per pen width), as GDI's
+// dash; a dotted pen 3 on, 3 off, as GDI's dot.
+enum class PenStyle { Solid, Dash, None, Dot };
 enum class BackgroundMode { Transparent, Opaque };
 
 // Path data for DrawPath: points with their verbs, in surface pixels.
@@ -156,6 +157,12 @@ class DeviceContext {
   void SetTextColor(ColorRef color);
   void SetBackgroundColor(ColorRef color);
   void SetBackgroundMode(BackgroundMode mode);
+  // What is selected now, so a caller can put it back.
+  PenStyle pen_style() const { return pen_style_; }
+  int32_t pen_width() const { return pen_width_; }
+  ColorRef pen_color() const { return pen_color_; }
+  bool brush_is_null() const { return brush_null_; }
+  ColorRef brush_color() const { return brush_color_; }
 
   // ---- Drawing
   void FillSolidRect(const Rect& rect, ColorRef color);

@@ -108,9 +108,12 @@ void AppendPath(cairo_t* cr, const std::vector<PathPoint>& points) {
   }
 }
 
-// GDI's dash for a pen of that width: 18 on, 6 off, scaled by the width.
-void SetDash(cairo_t* cr, int32_t width) {
-  const double dashes[] = {18.0 * width, 6.0 * width};
+// GDI's dash for a pen of that width: 18 on, 6 off, scaled by the width;
+// its dot 3 on, 3 off.
+void SetDash(cairo_t* cr, PenStyle style, int32_t width) {
+  const double run = style == PenStyle::Dot ? 3.0 : 18.0;
+  const double gap = style == PenStyle::Dot ? 3.0 : 6.0;
+  const double dashes[] = {run * width, gap * width};
   cairo_set_dash(cr, dashes, 2, 0);
 }
 
@@ -347,7 +350,7 @@ void DeviceContext::SelectPen(PenStyle style, int32_t width, ColorRef color) {
   pen_style_ = style;
   pen_width_ = std::max(width, 1);
   pen_color_ = color;
-  static const char* const kStyles[] = {"solid ", "dash ", "none "};
+  static const char* const kStyles[] = {"solid ", "dash ", "none ", "dot "};
   calls_.push_back(std::string("SelectPen ") + kStyles[static_cast<int>(style)] +
                    std::to_string(pen_width_) + " " + ColorRefText(color));
 }
@@ -447,13 +450,53 @@ void DeviceContext::LineTo(Point point) {
   current_ = point;
   if (pen_style_ == PenStyle::None || from == point) return;
   const int32_t lead = (pen_width_ - 1) / 2;
-  if (pen_style_ == PenStyle::Dash) {
+  if (pen_style_ == PenStyle::Dot && pen_width_ == 1) {
+    // A cosmetic dotted line, pixel by pixel as GDI steps it: three on,
+    // three off, from the first pixel.
+    const int64_t dx = static_cast<int64_t>(point.x) - from.x;
+    const int64_t dy = static_cast<int64_t>(point.y) - from.y;
+    const int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
+    const int64_t width = surface_->width();
+    const int64_t height = surface_->height();
+    // Only the steps that fall on the surface are walked, so a line from far
+    // outside costs no more than one across it.
+    int64_t first = 0;
+    int64_t last = steps;
+    auto keep_within = [&](int64_t start, int64_t delta, int64_t limit) {
+      if (delta == 0) {
+        if (start < 0 || start >= limit) last = first;
+        return;
+      }
+      double a = static_cast<double>(-start) * static_cast<double>(steps) / static_cast<double>(delta);
+      double b = static_cast<double>(limit - 1 - start) * static_cast<double>(steps) / static_cast<double>(delta);
+      if (delta < 0) std::swap(a, b);
+      first = std::max(first, static_cast<int64_t>(std::max(std::floor(a) - 1, -1.0)));
+      last = std::min(last, static_cast<int64_t>(std::min(std::ceil(b) + 2, static_cast<double>(steps))));
+    };
+    keep_within(from.x, dx, width);
+    keep_within(from.y, dy, height);
+    for (int64_t i = std::max<int64_t>(first, 0); i < last; ++i) {
+      if (i % 6 >= 3) continue;
+      // i / steps of the way, rounded half away from zero (exact in 128 bits).
+      const auto along = [&](int64_t start, int64_t delta) {
+        const __int128 twice = static_cast<__int128>(2) * i * delta + (delta < 0 ? -steps : steps);
+        return start + static_cast<int64_t>(twice / (2 * static_cast<__int128>(steps)));
+      };
+      const int64_t x = along(from.x, dx);
+      const int64_t y = along(from.y, dy);
+      // Points far outside the surface are passed over without drawing.
+      if (x < 0 || y < 0 || x >= width || y >= height) continue;
+      const int32_t px = static_cast<int32_t>(x);
+      const int32_t py = static_cast<int32_t>(y);
+      FillPixels(Rect{px, py, px + 1, py + 1}, pen_color_);
+    }
+  } else if (pen_style_ == PenStyle::Dash || pen_style_ == PenStyle::Dot) {
     cairo_t* cr = AsCairo(cairo_);
     cairo_save(cr);
     SetSourceColor(pen_color_);
     cairo_set_line_width(cr, pen_width_);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    SetDash(cr, pen_width_);
+    SetDash(cr, pen_style_, pen_width_);
     cairo_new_path(cr);
     cairo_move_to(cr, from.x + 0.5, from.y + 0.5);
     cairo_line_to(cr, point.x + 0.5, point.y + 0.5);

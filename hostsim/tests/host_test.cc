@@ -35,7 +35,7 @@ void StepRelease(void* item) {
   delete static_cast<FakeStep*>(item);
 }
 
-int Push(const char* name) {
+int Push(const char* name, int32_t flag = 0) {
   UndoItemCallbacks record{};
   record.size = sizeof record;
   record.item = new FakeStep{name};
@@ -43,7 +43,7 @@ int Push(const char* name) {
   record.Redo = &StepRedo;
   record.Release = &StepRelease;
   const std::u16string title(name, name + std::char_traits<char>::length(name));
-  const int pushed = HostAppPushUndoItem(title.c_str(), HostAppGetActiveDocument(), 0, &record);
+  const int pushed = HostAppPushUndoItem(title.c_str(), HostAppGetActiveDocument(), flag, &record);
   if (pushed == 0) delete static_cast<FakeStep*>(record.item);
   return pushed;
 }
@@ -119,6 +119,38 @@ TEST_F(HostTest, UndoListTrimmedToItsDepthReleasesTheOldestSteps) {
   EXPECT_FALSE(host_->Undo(document()));
   host_->CloseDocument(document());
   EXPECT_THAT(Journal(), ElementsAre("release A", "undo C", "undo B", "release C", "release B"));
+  host_->UnloadPlugIn();
+  EXPECT_THAT(host_->errors(), ElementsAre());
+}
+
+TEST_F(HostTest, TheDocumentCallbackComesBeforeAPageRecordIsUndoneOrRedone) {
+  Load();
+  Push("A");      // a page record
+  Push("B", 1);   // a step of an open editor
+  ZPD_Document document_handle = HostAppGetActiveDocument();
+  ASSERT_EQ(HostAppSetDocumentCallback(document_handle, [](void*) { Journal().push_back("callback"); }, nullptr), 1);
+  ASSERT_TRUE(host_->Undo(document()));
+  ASSERT_TRUE(host_->Undo(document()));
+  ASSERT_TRUE(host_->Redo(document()));
+  ASSERT_TRUE(host_->Redo(document()));
+  EXPECT_THAT(Journal(), ElementsAre("undo B", "callback", "undo A", "callback", "redo A", "redo B"));
+
+  // An editor that ends there and records its work cuts the redo branch:
+  // the redo has nothing left to take and still counts as done.
+  Journal().clear();
+  ASSERT_TRUE(host_->Undo(document()));
+  ASSERT_TRUE(host_->Undo(document()));
+  ASSERT_EQ(HostAppSetDocumentCallback(document_handle,
+                                       [](void*) {
+                                         HostAppClearDocumentCallback(HostAppGetActiveDocument());
+                                         Push("session");
+                                       },
+                                       nullptr),
+            1);
+  EXPECT_TRUE(host_->Redo(document()));
+  EXPECT_THAT(Journal(), ElementsAre("undo B", "callback", "undo A", "release B", "release A"));
+  ASSERT_EQ(document()->undo.steps().size(), 1u);
+  EXPECT_EQ(document()->undo.done_count(), 1u);
   host_->UnloadPlugIn();
   EXPECT_THAT(host_->errors(), ElementsAre());
 }

@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "hostsim/host.h"
+#include "hostsim/script.h"
 #include "hostsim/tests/test_plugin.h"
 #include "pagewright/host/host_calls.h"
 #include "platform/device_context.h"
@@ -153,6 +155,129 @@ TEST_F(InteractionTest, EventsGoToTheObjectHandlerOverWhatItFindsToTheToolElseAn
   expected_faults_ = {"no capture handler is registered as \"Nobody\""};
   host_.ActivateTool(nullptr);
   EXPECT_EQ(Journal().back(), "deactivate");
+}
+
+// Keys: the tool answers as `tool_takes_keys` says.
+int tool_takes_keys = 1;
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", value);
+  return text;
+}
+template <const char* kName>
+int ToolKey(void*, uint32_t key, uint32_t repeat, uint32_t flags) {
+  Journal().push_back(std::string("tool ") + kName + " " + Hex(key) + " x" + std::to_string(repeat) + " " + Hex(flags));
+  return tool_takes_keys;
+}
+template <const char* kName>
+int SelectionKey(void*, ZPD_DocView view, uint32_t repeat, uint32_t key, uint32_t flags) {
+  Journal().push_back(std::string("selection ") + kName + " " + Hex(key) + " x" + std::to_string(repeat) + " " +
+                      Hex(flags) + (view != nullptr ? " view" : " no view"));
+  return 1;
+}
+const char* SelectionName(void*) { return "Keys"; }
+constexpr char kKeyDown[] = "down";
+constexpr char kKeyUp[] = "up";
+constexpr char kChar[] = "char";
+constexpr char kContext[] = "context";
+
+TEST_F(InteractionTest, KeysGoToTheToolFirstThenToTheDocumentsSelectionHandler) {
+  tool_takes_keys = 1;
+  ToolCallbacks tool{};
+  tool.size = sizeof tool;
+  tool.OnKeyDown = &ToolKey<kKeyDown>;
+  tool.OnKeyUp = &ToolKey<kKeyUp>;
+  tool.OnChar = &ToolKey<kChar>;
+  const ZPD_Tool handle = HostToolCreate("K", &tool);
+  HostAppRegisterTool(handle);
+  SelectionHandlerCallbacks selection{};
+  selection.size = sizeof selection;
+  selection.GetName = &SelectionName;
+  selection.OnKeyDown = &SelectionKey<kKeyDown>;
+  selection.OnKeyUp = &SelectionKey<kKeyUp>;
+  HostAppRegisterSelectionHandler(&selection);
+  host_.ActivateTool(host_.registries().FindRegisteredTool("K"));
+
+  std::vector<ScriptAction> actions;
+  std::string error;
+  // Held down, the key repeats: the second and third key-downs carry 0x4000.
+  ASSERT_TRUE(ParseScript("keydown Right\nkeydown Right\nkeydown Right\nkeyup Right\n", &actions, &error));
+  ASSERT_TRUE(RunScript(actions, &host_, &error)) << error;
+  EXPECT_THAT(Journal(), ElementsAre("tool down 0x27 x1 0x14D", "tool down 0x27 x1 0x414D", "tool down 0x27 x1 0x414D",
+                                     "tool up 0x27 x1 0xC14D"));
+  EXPECT_FALSE(host_.desktop().IsKeyDown(platform::VirtualKey::Right));
+
+  // Characters as the keys translate; the key state is held meanwhile.
+  Journal().clear();
+  ASSERT_TRUE(ParseScript("key A shift\nkey A ctrl\nkey A alt\nkey 2 shift\nkey Return\nkey F5\n", &actions, &error));
+  ASSERT_TRUE(RunScript(actions, &host_, &error)) << error;
+  EXPECT_THAT(Journal(), ElementsAre("tool down 0x41 x1 0x1E", "tool char 0x41 x1 0x1E", "tool up 0x41 x1 0xC01E",
+                                     "tool down 0x41 x1 0x1E", "tool char 0x1 x1 0x1E", "tool up 0x41 x1 0xC01E",
+                                     "tool down 0x41 x1 0x201E", "tool up 0x41 x1 0xE01E",  // Alt: no character
+                                     "tool down 0x32 x1 0x3", "tool char 0x40 x1 0x3", "tool up 0x32 x1 0xC003",
+                                     "tool down 0xD x1 0x1C", "tool char 0xD x1 0x1C", "tool up 0xD x1 0xC01C",
+                                     "tool down 0x74 x1 0x3F", "tool up 0x74 x1 0xC03F"));
+  EXPECT_FALSE(host_.desktop().IsKeyDown(platform::VirtualKey::Shift));
+
+  // A tool that answers 0 hands the key to the document's selection handler;
+  // without one named for the document, nobody takes it.
+  Journal().clear();
+  tool_takes_keys = 0;
+  const KeyInfo& del = *FindKey("Delete");
+  EXPECT_EQ(host_.SendKey(KeyEvent::KeyDown, del), KeyReceiver::Nobody);
+  ASSERT_EQ(HostDocSetSelection(HostAppGetActiveDocument(), "Keys", nullptr), 1);
+  EXPECT_EQ(host_.SendKey(KeyEvent::KeyDown, del), KeyReceiver::SelectionHandler);
+  EXPECT_EQ(host_.SendKey(KeyEvent::KeyUp, del), KeyReceiver::SelectionHandler);
+  EXPECT_EQ(host_.SendChar(127, 0x53), KeyReceiver::Tool);  // characters stop at the tool
+  EXPECT_THAT(Journal(), ElementsAre("tool down 0x2E x1 0x153", "tool down 0x2E x1 0x4153",
+                                     "selection down 0x2E x1 0x4153 view", "tool up 0x2E x1 0xC153",
+                                     "selection up 0x2E x1 0xC153 view", "tool char 0x7F x1 0x53"));
+  host_.ActivateTool(nullptr);
+}
+
+TEST_F(InteractionTest, AWindowHoldingTheCaptureTakesTheMouseAndTheRightButtonsReleaseIsTheContextWord) {
+  ToolCallbacks tool{};
+  tool.size = sizeof tool;
+  tool.OnMouseMove = &ToolMouse<kMove>;
+  tool.OnContextMenu = &ToolMouse<kContext>;
+  const ZPD_Tool handle = HostToolCreate("C", &tool);
+  HostAppRegisterTool(handle);
+  host_.ActivateTool(host_.registries().FindRegisteredTool("C"));
+  platform::Desktop& desktop = host_.desktop();
+  // Off every page nobody takes a move, unless the view's window holds the capture.
+  EXPECT_EQ(host_.SendMouse(view_, MouseEvent::MouseMove, 5, 5), MouseReceiver::Nobody);
+  desktop.SetCapture(view_->window());
+  EXPECT_EQ(host_.SendMouse(view_, MouseEvent::MouseMove, 5, 6), MouseReceiver::Tool);
+  EXPECT_EQ(desktop.MessagePos(), (platform::Point{5, 6}));
+  desktop.ReleaseCapture();
+  EXPECT_EQ(host_.SendMouse(view_, MouseEvent::RButtonDown, 50, 50), MouseReceiver::Tool);
+  EXPECT_EQ(host_.SendMouse(view_, MouseEvent::RButtonUp, 50, 50), MouseReceiver::Tool);
+  EXPECT_THAT(Journal(), ElementsAre("tool move none 5,6 flags 0", "tool context page 50,50 flags 0"));
+  host_.ActivateTool(nullptr);
+}
+
+std::vector<uint32_t>& Ticks() {
+  static std::vector<uint32_t> ticks;
+  return ticks;
+}
+void Tick(uintptr_t, uint32_t now) { Ticks().push_back(now); }
+
+TEST_F(InteractionTest, WaitMovesTheClockAndFiresWhatFallsDue) {
+  Ticks().clear();
+  const uint32_t start = host_.desktop().Now();
+  const uintptr_t timer = host_.desktop().SetThreadTimer(1500, &Tick);
+  std::vector<ScriptAction> actions;
+  std::string error;
+  ASSERT_TRUE(ParseScript("wait 1499\n", &actions, &error));
+  ASSERT_TRUE(RunScript(actions, &host_, &error));
+  EXPECT_TRUE(Ticks().empty());
+  ASSERT_TRUE(ParseScript("wait 1\nwait 0\n", &actions, &error));
+  ASSERT_TRUE(RunScript(actions, &host_, &error));
+  EXPECT_THAT(Ticks(), ElementsAre(start + 1500));
+  host_.desktop().KillThreadTimer(timer);
+  for (const char* bad : {"wait -1\n", "wait 86400001\n", "wait 1.5\n", "wait\n"}) {
+    EXPECT_FALSE(ParseScript(bad, &actions, &error)) << bad;
+  }
 }
 
 TEST_F(InteractionTest, BitmapDevicesRasteriseIntoMasksAndColourBitmapsOfTheirOwn) {

@@ -280,6 +280,35 @@ TEST(RunProgramTest, APlugInThatCannotBeLoadedIsAFault) {
   EXPECT_THAT(run.err, HasSubstr("cannot load"));
 }
 
+TEST(RunProgramTest, PicturesAreWrittenOnTheWayAndChoicesNoPopupTookAreReported) {
+  TempDir dir;
+  const Outcome run = RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument),
+                                  "--script", dir.Write("script.txt", "snapshot " + dir.Path("now.png") +
+                                                                          "\nchoose 32823\nchoose cancel\n"),
+                                  "--out", dir.Path("result.json")},
+                                 dir);
+  ASSERT_EQ(run.code, kRunClean) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("a choice queued with choose (32823) was never used"));
+  std::ifstream in(dir.Path("result.json"));
+  const json result = json::parse(in);
+  EXPECT_EQ(result["unusedChoices"], json::array({32823, "cancel"}));
+  EXPECT_EQ(result["popupMenus"], json::array());
+  std::ifstream png(dir.Path("now.png"), std::ios::binary);
+  std::string header(24, '\0');
+  ASSERT_TRUE(png.read(&header[0], 24));
+  EXPECT_EQ(header.substr(1, 3), "PNG");
+  // Width and height, big-endian, in the header chunk: the view's 800 x 600.
+  EXPECT_EQ(static_cast<unsigned char>(header[18]) << 8 | static_cast<unsigned char>(header[19]), 800);
+  EXPECT_EQ(static_cast<unsigned char>(header[22]) << 8 | static_cast<unsigned char>(header[23]), 600);
+
+  const Outcome bad = RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Path("doc.json"), "--script",
+                                  dir.Write("bad.txt", "snapshot /nonexistent/dir/now.png\n"), "--out",
+                                  dir.Path("bad.json")},
+                                 dir);
+  EXPECT_EQ(bad.code, kRunBadInput);
+  EXPECT_THAT(bad.err, HasSubstr("script line 1: cannot write /nonexistent/dir/now.png"));
+}
+
 TEST(ScriptTest, ActionsAreCheckedBeforeAnythingRuns) {
   std::vector<ScriptAction> actions;
   std::string error;
@@ -301,6 +330,15 @@ TEST(ScriptTest, ActionsAreCheckedBeforeAnythingRuns) {
       {"up 10 10 alt\n", "unknown key \"alt\""},
       {"drag 1 2 3 4 ctrl shift more\n", "usage: drag X1 Y1 X2 Y2"},
       {"dblclick 200000 0\n", "is not a device coordinate"},
+      {"key\n", "usage: key NAME [ctrl] [shift] [alt]"},
+      {"key Meta\n", "unknown key \"Meta\""},
+      {"keydown a\n", "unknown key \"a\""},
+      {"keyup A super\n", "unknown key \"super\" held"},
+      {"choose 0\n", "neither a command id"},
+      {"choose 65536\n", "neither a command id"},
+      {"choose -3\n", "neither a command id"},
+      {"choose 1 a.png b.png\n", "usage: choose COMMAND|cancel [FILE]"},
+      {"snapshot\n", "usage: snapshot FILE"},
   };
   for (const Bad& b : bad) {
     EXPECT_FALSE(ParseScript(b.text, &actions, &error)) << b.text;

@@ -205,6 +205,7 @@
   X(HostClipPathAppendPath, 77, 2, void(ZPD_ClipPath clip, ZPD_Path path, int32_t fill_mode, int32_t flag))     \
   X(HostClipPathCountPaths, 77, 4, int32_t(ZPD_ClipPath clip))                                                  \
   X(HostClipPathGetPath, 77, 6, int(ZPD_ClipPath clip, int32_t index, ZPD_Path path))                           \
+  X(HostClipPathClear, 77, 100, void(ZPD_ClipPath clip))                                                         \
   /* 78 colour state */                                                                                         \
   X(HostColorStateSetStrokeColor, 78, 5,                                                                        \
     void(ZPD_ColorState state, ZPD_ColorSpace space, const float* components, int32_t count))                   \
@@ -490,7 +491,8 @@
 //   writes the name into the wide string and answers 1, 0 outside the count.
 // - HostAppSetDocumentCallback keeps one callback per document (a new one
 //   replaces it); the host calls it with its data before it saves or closes
-//   that document. HostAppClearDocumentCallback removes it.
+//   that document, and before it undoes or redoes a record pushed with flag
+//   0 in it. HostAppClearDocumentCallback removes it.
 // - Language: HostLanguageOpen answers a handle of the plug-in's, given back
 //   with HostLanguageClose; HostLanguageTranslateMenu translates the menu's
 //   texts in place and answers 1.
@@ -526,6 +528,9 @@
 // - HostPathAppend appends the other path's points mapped through the matrix
 //   (null: unchanged). HostClipPathAppendPath adds a copy of the path to the
 //   clip path with its fill mode (1 even-odd, 2 winding); the flag word is 0.
+//   HostClipPathClear takes every path out of the clip path, so that the
+//   paths appended next replace what it held; the handle stays valid, and an
+//   object whose clip path holds no path is not clipped.
 // - HostGraphStateSetDashCount sizes the dash array (zeros);
 //   HostGraphStateSetDashArray copies that many floats from `dashes`.
 //   HostGeneralStateSetFillAlpha and ...SetStrokeAlpha take 0 to 1.

@@ -7,11 +7,10 @@
 #include "pagewright/host/host_stubs.h"
 #include "pagewright/path/document_access.h"
 #include "pagewright/path/page_helpers.h"
+#include "pagewright/shell/editor_handlers.h"
 
 namespace pagewright {
 namespace {
-
-constexpr char kSelectToolName[] = "Pagewright_SelectTool";
 
 // The modules alive now. The host keeps the tables and client data that
 // name a module after the module is gone; their callbacks find out here,
@@ -21,33 +20,21 @@ std::vector<const CPAModule*>& LiveModules() {
   return modules;
 }
 
-void ActivateSelectTool() {
-  if (ZPD_Tool tool = HostAppGetToolByName(kSelectToolName)) HostAppSetActiveTool(tool, 1);
-}
 
-// ---- Tool callbacks. Those of the drawing tool, the editing session and
-// the editing tool join as their parts land; until then each answers as its
-// word must.
+// ---- Tool callbacks: each finds its module by the owner word and passes
+// the event on.
 
 void PathTool_OnActivate(void* owner) {
-  if (CPAModule::Live(owner) == nullptr) return;
-  // JOIN(path editing tool): clip mode 0, BeginPathEditing, then the format
-  // bar titled 49033 "Text Tools" is shown and brought forward in ribbon
-  // mode, the shown category saved.
+  if (CPAModule* module = CPAModule::Live(owner)) module->OnPathToolActivate(0);
 }
 
 void ClipPathTool_OnActivate(void* owner) {
-  if (CPAModule::Live(owner) == nullptr) return;
-  // JOIN(path editing tool): clip mode 1, BeginPathEditing, then the format
-  // bar as for the path tool.
+  if (CPAModule* module = CPAModule::Live(owner)) module->OnPathToolActivate(1);
 }
 
 int PathTool_OnDeactivate(void* owner) {
-  if (CPAModule::Live(owner) == nullptr) return 1;
-  // JOIN(path editing session): hide the session page view's tip,
-  // EndPathEditing, CommitDrawnShape, and EndPageUpdate while the
-  // page-update flag is set.
-  return 1;
+  CPAModule* module = CPAModule::Live(owner);
+  return module != nullptr ? module->OnPathToolDeactivate() : 1;
 }
 
 int PathTool_IsBusy(void* owner) {
@@ -55,87 +42,36 @@ int PathTool_IsBusy(void* owner) {
   return module != nullptr && module->path_button_down() != 0 ? 1 : 0;
 }
 
-// The key words of the path tools answer as the busy test.
+// The key words of the path tools answer as the busy test: the keys go on to
+// the selection handler unless a drag is under way.
 int PathTool_IsBusyKey(void* owner, uint32_t /*key*/, uint32_t /*repeat*/, uint32_t /*flags*/) {
   return PathTool_IsBusy(owner);
 }
 
-int PathTool_OnLButtonDown(void* /*owner*/, ZPD_PageView /*view*/, uint32_t /*flags*/, int32_t /*x*/, int32_t /*y*/) {
-  // JOIN(path editing tool): snapshot, pressed hit and capture inside the
-  // edited path's box; outside it the select tool ends the session.
-  return 1;
-}
-
-int PathTool_OnLButtonUp(void* /*owner*/, ZPD_PageView /*view*/, uint32_t /*flags*/, int32_t /*x*/, int32_t /*y*/) {
-  // JOIN(path editing tool): the optional join of two open ends, then one
-  // "Edit Path" step.
-  return 1;
-}
-
-int PathTool_OnMouseMove(void* /*owner*/, ZPD_PageView /*view*/, uint32_t /*flags*/, int32_t /*x*/, int32_t /*y*/) {
-  // JOIN(path editing tool): dragging and hovering.
-  return 1;
-}
-
-int PathTool_OnContextMenu(void* /*owner*/, ZPD_PageView /*view*/, uint32_t /*flags*/, int32_t /*x*/, int32_t /*y*/) {
-  // JOIN(path editing tool): the context menu of resource 1039.
-  return 1;
+// A mouse word that passes the event to a member of the module; 1 once the
+// module is gone.
+template <int (CPAModule::*kHandler)(ZPD_PageView, uint32_t, int32_t, int32_t)>
+int ForwardMouse(void* owner, ZPD_PageView view, uint32_t flags, int32_t x, int32_t y) {
+  CPAModule* module = CPAModule::Live(owner);
+  return module != nullptr ? (module->*kHandler)(view, flags, x, y) : 1;
 }
 
 // The right button leaves the path tools for the select tool, unless a
-// session is open; in ribbon mode the format bar goes and the category the
-// tools saved comes back.
+// session is open.
 int PathTool_OnRButtonDown(void* owner, ZPD_PageView /*view*/, uint32_t /*flags*/, int32_t /*x*/, int32_t /*y*/) {
-  const CPAModule* module = CPAModule::Live(owner);
+  CPAModule* module = CPAModule::Live(owner);
   if (module == nullptr || module->editing_active() != 0) return 1;
-  ActivateSelectTool();
-  if (HostAppIsRibbonMode() == 0) return 1;
-  ZPD_RibbonBar bar = HostAppGetRibbonBar();
-  ZPD_FormatBar format_bar = HostFormatBarGet();
-  if (bar == nullptr || format_bar == nullptr) return 1;
-  HostFormatBarShow(format_bar, 0, 0);
-  if (module->saved_ribbon_category() != nullptr) HostRibbonBarSetActiveCategory(bar, module->saved_ribbon_category());
+  module->LeaveForSelectTool();
   return 1;
 }
 
 void ShapeTool_OnActivate(void* owner) {
-  if (CPAModule::Live(owner) == nullptr) return;
-  // JOIN(shape drawing tool): drawing from a path tool takes the target page
-  // view and runs PrepareDrawingFromPathTool.
+  if (CPAModule* module = CPAModule::Live(owner)) module->OnShapeToolActivate();
 }
 
 int ShapeTool_OnDeactivate(void* owner) {
-  if (CPAModule::Live(owner) == nullptr) return 1;
-  // JOIN(shape drawing tool): kinds 5 and 7 close the result path, then
-  // CommitDrawnShape commits it and resets the drawing state.
-  return 1;
-}
-
-int ShapeTool_OnLButtonDown(void* /*owner*/, ZPD_PageView /*view*/, uint32_t /*flags*/, int32_t /*x*/, int32_t /*y*/) {
-  // JOIN(shape drawing tool): the clicked point, the first segments of the
-  // click-drawn kinds, a new free-hand sub-path, the capture.
-  return 1;
-}
-
-int ShapeTool_OnLButtonUp(void* /*owner*/, ZPD_PageView /*view*/, uint32_t /*flags*/, int32_t /*x*/, int32_t /*y*/) {
-  // JOIN(shape drawing tool): releases the capture; drag-drawn shapes end,
-  // the free curve's timer restarts.
-  return 1;
-}
-
-int ShapeTool_OnMouseMove(void* /*owner*/, ZPD_PageView /*view*/, uint32_t /*flags*/, int32_t /*x*/, int32_t /*y*/) {
-  // JOIN(shape drawing tool): the shape rebuilt to the pointer, redrawn.
-  return 1;
-}
-
-int ShapeTool_OnFinish(void* /*owner*/, ZPD_PageView /*view*/, uint32_t /*flags*/, int32_t /*x*/, int32_t /*y*/) {
-  // JOIN(shape drawing tool): kinds 4 to 8 end with the previous path tool
-  // or the select tool.
-  return 1;
-}
-
-int ShapeTool_OnContextMenu(void* owner, ZPD_PageView view, uint32_t flags, int32_t x, int32_t y) {
-  return ShapeTool_OnFinish(owner, view, flags, x, y);
+  CPAModule* module = CPAModule::Live(owner);
+  return module != nullptr ? module->OnShapeToolDeactivate() : 1;
 }
 
 int ShapeTool_IsButtonDown(void* owner) {
@@ -152,17 +88,17 @@ int ShapeTool_IsDrawing(void* owner) {
 
 // Draws only on the document's current view: the edited path under the path
 // tools, the shape in progress under the draw-path tool.
-void PathPageView_Draw(void* owner, ZPD_DocView view, ZPD_DeviceContext /*dc*/) {
-  const CPAModule* module = CPAModule::Live(owner);
+void PathPageView_Draw(void* owner, ZPD_DocView view, ZPD_DeviceContext dc) {
+  CPAModule* module = CPAModule::Live(owner);
   if (module == nullptr || view == nullptr) return;
   ZPD_Document document = HostDocViewGetDocument(view);
   if (document == nullptr || HostDocGetCurrentView(document) != view) return;
   ZPD_Tool active = HostAppGetActiveTool();
   if (active == nullptr) return;
   if (active == module->path_tool() || active == module->clip_path_tool()) {
-    // JOIN(page-view drawing of paths): CPAModule::DrawEditedPath(view, dc).
+    module->DrawEditedPath(view, dc);
   } else if (active == module->draw_path_tool()) {
-    // JOIN(page-view drawing of paths): CPAModule::DrawShapeInProgress(view, dc).
+    module->DrawShapeInProgress(view, dc);
   }
 }
 
@@ -171,13 +107,15 @@ void PathPageView_Draw(void* owner, ZPD_DocView view, ZPD_DeviceContext /*dc*/) 
 intptr_t PathPageView_StopAndSelectTool(void* owner, ZPD_Document /*document*/) {
   const CPAModule* module = CPAModule::Live(owner);
   if (module == nullptr) return 1;
-  if (module->IsOwnTool(HostAppGetActiveTool()) && module->editing_active() == 0) ActivateSelectTool();
+  if (module->IsOwnTool(HostAppGetActiveTool()) && module->editing_active() == 0) MakeSelectToolActive();
   return 1;
 }
 
 void PathPageView_Stop(void* owner) {
-  if (CPAModule::Live(owner) == nullptr) return;
-  // JOIN(path editing session): EndPathEditing, then CommitDrawnShape.
+  CPAModule* module = CPAModule::Live(owner);
+  if (module == nullptr) return;
+  module->EndPathEditing();
+  module->CommitDrawnShape();
 }
 
 // Words 5, 6 and 8, the document closing, saving or changing its pages;
@@ -192,11 +130,10 @@ Answer PathPageView_StopForDocument(void* owner, ZPD_Document /*document*/) {
 
 const char* PathSelection_GetName(void* /*owner*/) { return kPathSelectionHandlerName; }
 
-int PathSelection_DeleteSelected(void* /*owner*/, ZPD_DocView /*view*/, uint32_t /*repeat*/, uint32_t /*key*/,
+int PathSelection_DeleteSelected(void* owner, ZPD_DocView /*view*/, uint32_t /*repeat*/, uint32_t key,
                                  uint32_t /*flags*/) {
-  // JOIN(path editing tool): the Delete key removes the sub-path or segment
-  // under the pointer and answers 1.
-  return 0;
+  CPAModule* module = CPAModule::Live(owner);
+  return module != nullptr ? module->DeleteSelected(key) : 0;
 }
 
 // Words 2 to 22 that the three tools share.
@@ -216,6 +153,10 @@ void FillCommonToolWords(CPAModule* module, ToolCallbacks* t) {
 
 }  // namespace
 
+void MakeSelectToolActive() {
+  if (ZPD_Tool tool = HostAppGetToolByName(kSelectToolName)) HostAppSetActiveTool(tool, 1);
+}
+
 // ---- Tables
 
 void FillPathToolCallbacks(CPAModule* module, ToolCallbacks* t) {
@@ -225,12 +166,12 @@ void FillPathToolCallbacks(CPAModule* module, ToolCallbacks* t) {
   t->OnKeyDown = &PathTool_IsBusyKey;
   t->OnKeyUp = &PathTool_IsBusyKey;
   t->OnChar = &PathTool_IsBusyKey;
-  t->OnLButtonDown = &PathTool_OnLButtonDown;
-  t->OnLButtonUp = &PathTool_OnLButtonUp;
+  t->OnLButtonDown = &ForwardMouse<&CPAModule::OnPathButtonDown>;
+  t->OnLButtonUp = &ForwardMouse<&CPAModule::OnPathButtonUp>;
   t->OnLButtonDblClk = kStubReturns1;
-  t->OnMouseMove = &PathTool_OnMouseMove;
+  t->OnMouseMove = &ForwardMouse<&CPAModule::OnPathMouseMove>;
   t->OnRButtonDown = &PathTool_OnRButtonDown;
-  t->OnContextMenu = &PathTool_OnContextMenu;
+  t->OnContextMenu = &ForwardMouse<&CPAModule::OnPathContextMenu>;
   t->IsBusy = &PathTool_IsBusy;
   t->IsTracking = kStubReturns0;
 }
@@ -242,12 +183,13 @@ void FillDrawPathToolCallbacks(CPAModule* module, ToolCallbacks* t) {
   t->OnKeyDown = kStubReturns0;
   t->OnKeyUp = kStubReturns0;
   t->OnChar = kStubReturns0;
-  t->OnLButtonDown = &ShapeTool_OnLButtonDown;
-  t->OnLButtonUp = &ShapeTool_OnLButtonUp;
-  t->OnLButtonDblClk = &ShapeTool_OnFinish;
-  t->OnMouseMove = &ShapeTool_OnMouseMove;
+  t->OnLButtonDown = &ForwardMouse<&CPAModule::OnShapeButtonDown>;
+  t->OnLButtonUp = &ForwardMouse<&CPAModule::OnShapeButtonUp>;
+  t->OnLButtonDblClk = &ForwardMouse<&CPAModule::OnShapeFinish>;
+  t->OnMouseMove = &ForwardMouse<&CPAModule::OnShapeMouseMove>;
   t->OnRButtonDown = kStubReturns0;
-  t->OnContextMenu = &ShapeTool_OnContextMenu;
+  // The context menu finishes a shape as a double click does.
+  t->OnContextMenu = &ForwardMouse<&CPAModule::OnShapeFinish>;
   t->IsBusy = &ShapeTool_IsButtonDown;
   t->IsTracking = &ShapeTool_IsDrawing;
 }
@@ -296,13 +238,10 @@ CPAModule* CPAModule::Live(const void* module) {
   return nullptr;
 }
 
-void CPAModule::InitEditingState() {
-  selected_hit_.Clear();
-  target_hit_.Clear();
-  pressed_hit_.Clear();
-}
-
 void CPAModule::Release() {
+  // An open session holds the target object out of its page (path mode):
+  // it goes back before the copy would be destroyed with the module.
+  EndPathEditing();
   RemoveUserInterface();
   // The host would otherwise keep three tools whose owner word names the
   // freed module.
@@ -353,53 +292,6 @@ void CPAModule::RegisterTools() {
 
 bool CPAModule::IsOwnTool(ZPD_Tool tool) const {
   return tool != nullptr && (tool == path_tool_ || tool == clip_path_tool_ || tool == draw_path_tool_);
-}
-
-void CPAModule::SelectShape(int32_t kind) {
-  shape_kind_ = kind >= 1 && kind <= 8 ? kind : 0;
-  drawing_matrix_ = kIdentityMatrix;
-  ZPD_Tool active = HostAppGetActiveTool();
-  UpdatePreviousTool(active);
-  // Leaving a path tool for the drawing keeps the page view as it is: the
-  // drawn shape joins the edited path.
-  const bool from_path_tool = active != nullptr && (active == path_tool_ || active == clip_path_tool_);
-  if (from_path_tool) page_update_ = 0;
-  if (draw_path_tool_ != nullptr) HostAppSetActiveTool(draw_path_tool_, 1);
-  if (from_path_tool) page_update_ = 1;
-}
-
-void CPAModule::UpdatePreviousTool(ZPD_Tool tool) {
-  if (tool != nullptr && tool == draw_path_tool_) return;
-  previous_path_tool_ = tool != nullptr && (tool == path_tool_ || tool == clip_path_tool_) ? tool : nullptr;
-}
-
-bool CPAModule::IsFromPathTool() const {
-  return previous_path_tool_ != nullptr &&
-         (previous_path_tool_ == path_tool_ || previous_path_tool_ == clip_path_tool_);
-}
-
-void CPAModule::ResetEditingState() {
-  session_page_view_ = nullptr;
-  drawing_page_view_ = nullptr;
-  modified_ = 0;
-  selected_hit_.kind = PathHitRecord::kNone;
-  path_button_down_ = 0;
-  edited_path_.reset();
-  snapshot_path_.reset();
-  host_path_.reset();
-  // The edited object is the module's until a session puts it into the page.
-  edited_object_.reset();
-  sub_path_mark_image_.reset();
-  anchor_handle_image_.reset();
-  control_handle_image_.reset();
-  kept_copy_.reset();
-  state_before_.reset();
-  state_after_.reset();
-  free_curve_timer_.reset();
-  points_path_.reset();
-  result_path_.reset();
-  drawing_button_down_ = 0;
-  drawing_started_ = 0;
 }
 
 IModule* CreatePathModule(IApp* app) {

@@ -9,8 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "pagewright/host/host_owned.h"
 #include "pagewright/host/host_calls.h"
+#include "pagewright/host/host_owned.h"
+#include "pagewright/host/host_records.h"
 #include "pagewright/path/path_model.h"
 #include "pagewright/shell/module.h"
 #include "pagewright/shell/service_object.h"
@@ -63,8 +64,9 @@ class CPAModule : public IModule {
   CPAModule& operator=(const CPAModule&) = delete;
 
   // ---- IModule, in slot order
-  // Takes the user interface out of the host, destroys the three tools and
-  // deletes the module.
+  // Ends an open editing session (the target object goes back into its
+  // page), takes the user interface out of the host, destroys the three
+  // tools and deletes the module.
   void Release() override;
   // Only "Pagewright_DrawPathTool", byte for byte: SelectShape(kind).
   void OnToolRequest(const char* tool_name, int32_t kind) override;
@@ -80,20 +82,85 @@ class CPAModule : public IModule {
   void AddUserInterface();
   void RemoveUserInterface();
 
-  // ---- Shapes
+  // ---- Shapes (shape_tool.cc)
   // Kinds 1 to 8 stay, any other becomes 0; the drawing matrix becomes the
   // identity and the draw-path tool the active tool.
   void SelectShape(int32_t kind);
   void UpdatePreviousTool(ZPD_Tool tool);
   bool IsFromPathTool() const;
+  // Created empty on first use.
+  CPA_Path* GetPointsPath();
+  CPA_Path* GetResultPath();
+  void GetDrawingMatrix(HostMatrixRecord* out) const { *out = drawing_matrix_; }
+  // Keeps a copy of the shell's target object and its index, while a shape
+  // is drawn from a path tool.
+  void PrepareDrawingFromPathTool();
+  // The draw-path tool's words.
+  void OnShapeToolActivate();
+  int OnShapeToolDeactivate();
+  int OnShapeButtonDown(ZPD_PageView view, uint32_t flags, int32_t x, int32_t y);
+  int OnShapeMouseMove(ZPD_PageView view, uint32_t flags, int32_t x, int32_t y);
+  int OnShapeButtonUp(ZPD_PageView view, uint32_t flags, int32_t x, int32_t y);
+  int OnShapeFinish(ZPD_PageView view, uint32_t flags, int32_t x, int32_t y);
+  // The free curve's pause: the shape ends.
+  void OnShapeTimer();
+  // The path tool the drawing came from, else "Pagewright_SelectTool".
+  void ActivatePreviousOrSelectTool();
 
-  // ---- Sessions
+  // ---- Committing (shape_commit.cc)
+  // A drawn shape becomes a new path object on top of its page, or, drawn
+  // from a path tool, the pending shape; then the drawing state is reset.
+  void CommitDrawnShape();
+  void SetPendingShape(std::unique_ptr<CPA_Path> path);
+  const CPA_Path* pending_shape() const { return pending_shape_.get(); }
+
+  // ---- Sessions (editing_session.cc)
+  // Starts a session on the shell's target object in its page view.
+  void BeginPathEditing();
+  // Writes the edited path back, records the session and resets.
+  void EndPathEditing();
+  // The document's callback during a session, and the path tools' word 5.
+  void OnSessionDocumentEvent();
+  int OnPathToolDeactivate();
   // Frees the session's and the drawing's paths, objects, images, page
   // states and timer and clears their flags; keeps the tools, the shape
   // kind, the previous path tool, the pending shape, the clip mode and the
   // matrices.
   void ResetEditingState();
   void InitEditingState();
+  // The edited path's device box, inflated by 4; empty outside a session.
+  HostDeviceRect GetEditDeviceRect() const;
+  // The edited path becomes a copy of the given one (undo and redo of edit
+  // steps); the hits are cleared and the views redrawn.
+  void ReplaceEditedPath(const CPA_Path& path);
+  CPA_Path* SnapshotEditedPath();
+  std::unique_ptr<CPA_Path> CloneSnapshot() const;
+  ZPD_Path RebuildHostPath();
+  void SetSelectedHit(const PathHitRecord* hit);
+  void SetTargetHit(const PathHitRecord* hit);
+  void SetPressedHit(const PathHitRecord* hit);
+  void GetPressedHit(PathHitRecord* out) const { *out = pressed_hit_; }
+  void GetEditingMatrix(HostMatrixRecord* out) const { *out = editing_matrix_; }
+  // Whether the session a step was recorded in is the one open now.
+  bool IsSessionOpen(uint64_t session) const { return editing_active_ != 0 && session == session_; }
+  uint64_t session() const { return session_; }
+
+  // ---- The path editing tool (path_edit_tool.cc)
+  void OnPathToolActivate(int32_t clip_mode);
+  int OnPathButtonDown(ZPD_PageView view, uint32_t flags, int32_t x, int32_t y);
+  int OnPathMouseMove(ZPD_PageView view, uint32_t flags, int32_t x, int32_t y);
+  int OnPathButtonUp(ZPD_PageView view, uint32_t flags, int32_t x, int32_t y);
+  int OnPathContextMenu(ZPD_PageView view, uint32_t flags, int32_t x, int32_t y);
+  // The selection handler's key word: Delete removes what is under the
+  // pointer; 1 when it removed something.
+  int DeleteSelected(uint32_t key);
+  // "Exit" and the right button: the select tool, and in ribbon mode the
+  // format bar hidden and the saved ribbon category shown again.
+  void LeaveForSelectTool();
+
+  // ---- Page-view drawing (path_drawing.cc)
+  void DrawEditedPath(ZPD_DocView view, ZPD_DeviceContext dc);
+  void DrawShapeInProgress(ZPD_DocView view, ZPD_DeviceContext dc);
 
   // ---- State, read by the callbacks
   ZPD_Tool path_tool() const { return path_tool_; }
@@ -108,6 +175,9 @@ class CPAModule : public IModule {
   int32_t path_button_down() const { return path_button_down_; }
   int32_t drawing_button_down() const { return drawing_button_down_; }
   int32_t drawing_started() const { return drawing_started_; }
+  int32_t clip_mode() const { return clip_mode_; }
+  ZPD_PageView session_page_view() const { return session_page_view_; }
+  const CPA_Path* edited_path() const { return edited_path_.get(); }
   ZPD_RibbonCategory saved_ribbon_category() const { return saved_ribbon_category_; }
   IApp* app() const { return app_; }
 
@@ -116,6 +186,43 @@ class CPAModule : public IModule {
   static CPAModule* Live(const void* module);
 
  private:
+  // ---- Drawing tool
+  // Device point to drawing space through the page view's display matrix.
+  bool DrawingInverse(ZPD_PageView view, HostMatrixRecord* inverse) const;
+  ITimer* RestartFreeCurveTimer();
+  // ---- Committing
+  void AddShapeObject();
+  void PutBackKeptCopy();
+  // ---- Sessions
+  void WriteBackClip(ZPD_Page page);
+  void WriteBackPath(ZPD_Page page);
+  // The session's page-state record from the state before to the object as
+  // it is now, titled with the string; the page regenerated and redrawn.
+  void RecordSession(ZPD_Page page, ZPD_PageObject object, uint32_t title_id);
+  // The pending shape joins the edited path as one "Edit Path" step.
+  void AppendPendingShape(ZPD_Document document);
+  // Puts the object into the page at the index (after index - 1); false,
+  // the object still the caller's, when the page refuses it.
+  bool InsertAtIndex(ZPD_PageObject object, int32_t index);
+  // Takes the object at the index out of the session page; the shell frees
+  // it once nothing refers to it.
+  void RetireObjectAt(ZPD_Page page, int32_t index);
+  // ---- Editing tool
+  // The edited path's device matrix: the editing matrix, then the session
+  // page view's display matrix.
+  HostMatrixRecord DeviceMatrix() const;
+  // The common tail of every change: one "Edit Path" step.
+  void RecordStep();
+  void RunMenuCommand(uint32_t command, const PathHitRecord& hit);
+  ZPD_Window SessionWindow() const;
+  // ---- Drawing
+  ZPD_Bitmap GetSubPathMarkImage();
+  ZPD_Bitmap GetAnchorHandleImage();
+  ZPD_Bitmap GetControlHandleImage();
+  // Whether a hit's sub-path, segment and handle points are still those of
+  // the edited path.
+  bool IsHitCurrent(const PathHitRecord& hit) const;
+
   // ---- In the order the module keeps them.
   IApp* app_;
   // Editing state (the path editing session).
@@ -140,6 +247,9 @@ class CPAModule : public IModule {
   PathHitRecord pressed_hit_;
   int32_t modified_ = 0;
   int32_t page_update_ = 1;
+  // The session the edit steps are tagged with: unique in the process, so a
+  // step of an ended session (or of another module) never matches.
+  uint64_t session_ = 0;
   // Drawing state (the shape drawing tool).
   int32_t drawing_started_ = 0;
   ZPD_PageView drawing_page_view_ = nullptr;
@@ -169,6 +279,9 @@ class CPAModule : public IModule {
 // Makes the module for the shell's service object and registers it with the
 // host; none without a service object.
 IModule* CreatePathModule(IApp* app);
+
+// Makes "Pagewright_SelectTool" active when the host finds it.
+void MakeSelectToolActive();
 
 // ---- Tables handed to the host
 void FillPathToolCallbacks(CPAModule* module, ToolCallbacks* table);

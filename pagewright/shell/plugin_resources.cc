@@ -188,6 +188,9 @@ constexpr platform::StringResource kStrings[] = {
     {49048, u"Centimeters"},
     {49049, u"Millimeters"},
     {49050, u"Picas"},
+    {49052, u"Add new shape object"},
+    {49053, u"Edit object clippings"},
+    {49054, u"Edit Shape object"},
     {49055, u"Edit Text object"},
 };
 
@@ -394,8 +397,25 @@ constexpr MenuTemplateItem kMenu1019[] = {
     {1, kCommand, 32867, u"&Shape"},
 };
 
-// 1039: the line-style drop-downs of the classic shape toolbar.
+// 1039: the path editing context menu, then the line-style drop-downs of the
+// classic shape toolbar (submenus 1 to 3).
 constexpr MenuTemplateItem kMenu1039[] = {
+    {0, kPopup, 0, u"PathEdit"},
+    {1, kCommand, 32799, u"Delete"},
+    {1, kPopup, 0, u"Insert"},
+    {2, kCommand, 32800, u"Line"},
+    {2, kCommand, 32801, u"Bessel"},
+    {1, kPopup, 0, u"Change to"},
+    {2, kCommand, 32802, u"Line"},
+    {2, kCommand, 32803, u"Bessel"},
+    {1, kCommand, 32804, u"Close"},
+    {1, kSeparator, 0, nullptr},
+    {1, kCommand, 32819, u"Add line"},
+    {1, kCommand, 32820, u"Add rectangle"},
+    {1, kCommand, 32821, u"Add ellipse"},
+    {1, kCommand, 32822, u"Add line drawing"},
+    {1, kSeparator, 0, nullptr},
+    {1, kCommand, 32823, u"Exit"},
     {0, kPopup, 0, u"Line Cap"},
     {1, kCommand, 32828, u"Square"},
     {1, kCommand, 32827, u"Round"},

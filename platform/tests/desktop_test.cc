@@ -147,6 +147,47 @@ TEST_F(DesktopTest, MouseMessagesGoToTheWindowUnderThePointInItsOwnCoordinates) 
   desktop_.Destroy(top);
 }
 
+TEST_F(DesktopTest, TheCaptureTakesTheMouseWhereverThePointerIsUntilReleasedOrItsWindowGoes) {
+  RecordingHandler parent(&journal_, "parent");
+  RecordingHandler child(&journal_, "child");
+  const WindowHandle top = Make(nullptr, Rect{0, 0, 100, 100}, &parent);
+  const WindowHandle inner = Make(top, Rect{30, 40, 60, 60}, &child);
+  EXPECT_EQ(desktop_.SetCapture(inner), nullptr);
+  EXPECT_EQ(desktop_.GetCapture(), inner);
+  // Over the parent, and outside every window: the child, in its coordinates.
+  EXPECT_EQ(desktop_.SendMouseMove(top, Point{5, 5}, 0), inner);
+  EXPECT_EQ(desktop_.SendMouseMove(top, Point{-20, 300}, 0), inner);
+  EXPECT_EQ(desktop_.SetCapture(top), inner);
+  EXPECT_EQ(desktop_.SendMouseMove(top, Point{35, 45}, 0), top);
+  EXPECT_TRUE(desktop_.ReleaseCapture());
+  EXPECT_FALSE(desktop_.ReleaseCapture());
+  EXPECT_EQ(desktop_.SendMouseMove(top, Point{35, 45}, 0), inner);
+  EXPECT_THAT(journal_, ElementsAre("child move -25,-35", "child move -50,260", "parent move 35,45", "child move 5,5"));
+  // A window that goes lets the capture go; a dead one never takes it.
+  desktop_.SetCapture(inner);
+  desktop_.Destroy(inner);
+  EXPECT_EQ(desktop_.GetCapture(), nullptr);
+  EXPECT_EQ(desktop_.SetCapture(inner), nullptr);
+  EXPECT_EQ(desktop_.GetCapture(), nullptr);
+  desktop_.Destroy(top);
+}
+
+TEST_F(DesktopTest, KeysAreHeldByTheirCodesAndTheMessagePositionIsWhatTheInputLeft) {
+  const VirtualKey right = VirtualKey::Right;
+  const VirtualKey letter_a = static_cast<VirtualKey>('A');
+  desktop_.SetKeyDown(VirtualKey::Alt, true);
+  desktop_.SetKeyDown(letter_a, true);
+  EXPECT_TRUE(desktop_.IsKeyDown(VirtualKey::Alt));
+  EXPECT_TRUE(desktop_.IsKeyDown(letter_a));
+  EXPECT_FALSE(desktop_.IsKeyDown(right));
+  EXPECT_FALSE(desktop_.IsKeyDown(VirtualKey::Shift));
+  desktop_.SetKeyDown(letter_a, false);
+  EXPECT_FALSE(desktop_.IsKeyDown(letter_a));
+  EXPECT_TRUE(desktop_.IsKeyDown(VirtualKey::Alt));
+  desktop_.SetMessagePos(Point{-5, 17});
+  EXPECT_EQ(desktop_.MessagePos(), (Point{-5, 17}));
+}
+
 TEST_F(DesktopTest, WindowTimersRepeatAndRestartBySettingTheSameId) {
   RecordingHandler handler(&journal_, "w");
   const WindowHandle w = Make(nullptr, Rect{0, 0, 10, 10}, &handler);

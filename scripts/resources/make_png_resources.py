@@ -150,7 +150,42 @@ def add_shapes_picture(side):
     return [[p if p[3] else r for r, p in zip(row, plus_row)] for row, plus_row in zip(rows, plus)]
 
 
+# The path editor's handles: a sub-path's mark (10 x 10), an end point's
+# handle and a Bezier control point's handle (6 x 6 each).
+SUB_PATH_MARK = [
+    "##########",
+    "#oooooooo#",
+    "#oooooooo#",
+    "#oo####oo#",
+    "#oo#..#oo#",
+    "#oo#..#oo#",
+    "#oo####oo#",
+    "#oooooooo#",
+    "#oooooooo#",
+    "##########",
+]
+ANCHOR_HANDLE = [
+    "######",
+    "#oooo#",
+    "#oooo#",
+    "#oooo#",
+    "#oooo#",
+    "######",
+]
+CONTROL_HANDLE = [
+    "..##..",
+    ".#oo#.",
+    "#oooo#",
+    "#oooo#",
+    ".#oo#.",
+    "..##..",
+]
+HANDLE_PALETTE = {"#": (0x1F, 0x4E, 0x8C, 255), "o": (0xFF, 0xFF, 0xFF, 255)}
+
 PICTURES = [
+    (1034, 10, 10, from_rows(SUB_PATH_MARK, HANDLE_PALETTE), "path editing: a sub-path's mark"),
+    (1035, 6, 6, from_rows(ANCHOR_HANDLE, HANDLE_PALETTE), "path editing: an end point's handle"),
+    (1061, 6, 6, from_rows(CONTROL_HANDLE, HANDLE_PALETTE), "path editing: a Bezier control point's handle"),
     (1031, 16, 16, from_rows(ROTATE, {"#": (0x20, 0x40, 0x80, 255)}), "rotation grip, a circular arrow"),
     (1131, 90 * len(DASHES), 8, dash_strip(), "the seven dash-style previews, 90 x 8 each"),
     (1063, 24, 24, shape_picture("Bezier curve"), "shape button: Bezier curve"),

@@ -144,7 +144,9 @@ TEST_F(PathModuleTest, RegistersThreeToolsTwoHandlersAndTheirWords) {
   }
   // The clip-path tool is the path tool with its own activation.
   for (size_t word = 0; word < 23; ++word) {
-    if (word != 4) EXPECT_EQ(RecordWord(&path->callbacks, word), RecordWord(&clip->callbacks, word)) << word;
+    if (word != 4) {
+      EXPECT_EQ(RecordWord(&path->callbacks, word), RecordWord(&clip->callbacks, word)) << word;
+    }
   }
   EXPECT_NE(RecordWord(&path->callbacks, 4), RecordWord(&clip->callbacks, 4));
   EXPECT_EQ(CallMouse(&path->callbacks, 13, module), 1);   // double click: nothing to finish

@@ -1,0 +1,44 @@
+#include "pagewright/path/path_edit_undo.h"
+
+#include "pagewright/host/host_calls.h"
+#include "pagewright/path/path_module.h"
+
+namespace pagewright {
+namespace {
+
+// The module whose open session recorded the step; none once that session
+// has ended or the module is gone.
+CPAModule* SessionOf(const PathEditStep& step) {
+  CPAModule* module = CPAModule::Live(step.module);
+  return module != nullptr && module->IsSessionOpen(step.session) ? module : nullptr;
+}
+
+}  // namespace
+
+void PushPathEditUndo(ZPD_Document document, const char16_t* title, CPAModule* module,
+                      std::unique_ptr<CPA_Path> before, std::unique_ptr<CPA_Path> after) {
+  if (module == nullptr || !before || !after) return;
+  auto step = std::make_unique<PathEditStep>(
+      PathEditStep{module, module->session(), std::move(before), std::move(after)});
+  UndoItemCallbacks callbacks{};
+  callbacks.size = sizeof callbacks;
+  callbacks.item = step.get();
+  callbacks.Undo = &PathEditUndo_Undo;
+  callbacks.Redo = &PathEditUndo_Redo;
+  callbacks.Release = &PathEditUndo_Release;
+  if (HostAppPushUndoItem(title, document, 1, &callbacks) != 0) step.release();  // the host's now
+}
+
+void PathEditUndo_Undo(void* step) {
+  const auto* edit = static_cast<const PathEditStep*>(step);
+  if (CPAModule* module = SessionOf(*edit)) module->ReplaceEditedPath(*edit->before);
+}
+
+void PathEditUndo_Redo(void* step) {
+  const auto* edit = static_cast<const PathEditStep*>(step);
+  if (CPAModule* module = SessionOf(*edit)) module->ReplaceEditedPath(*edit->after);
+}
+
+void PathEditUndo_Release(void* step) { delete static_cast<PathEditStep*>(step); }
+
+}  // namespace pagewright

@@ -1,0 +1,88 @@
+// Committing a drawn shape when the draw-path tool is left: a new path object
+// on top of the page, styled with the user's default path format, with the
+// undo record "Add new shape object"; or, drawn from a path tool, the pending
+// shape that the next session appends to the edited path.
+#include "pagewright/path/page_helpers.h"
+#include "pagewright/path/path_defaults.h"
+#include "pagewright/path/path_module.h"
+#include "pagewright/shell/page_objects.h"
+#include "pagewright/shell/pagewright_app.h"
+#include "pagewright/shell/undo_items.h"
+
+namespace pagewright {
+namespace {
+
+constexpr uint32_t kStringAddShapeObject = 49052;  // "Add new shape object"
+
+}  // namespace
+
+void CPAModule::SetPendingShape(std::unique_ptr<CPA_Path> path) { pending_shape_ = std::move(path); }
+
+void CPAModule::CommitDrawnShape() {
+  if (result_path_) {
+    if (IsFromPathTool()) {
+      std::unique_ptr<CPA_Path> pending = result_path_->Clone();
+      pending->Transform(drawing_matrix_);
+      SetPendingShape(std::move(pending));
+    } else {
+      AddShapeObject();
+    }
+  }
+  if (IsFromPathTool() && kept_copy_) PutBackKeptCopy();
+  RefreshPageViewRect(drawing_page_view_, nullptr);
+  ResetEditingState();
+}
+
+void CPAModule::AddShapeObject() {
+  ZPD_PageView view = drawing_page_view_;
+  ZPD_Page page = view != nullptr ? HostPageViewGetPage(view) : nullptr;
+  if (page == nullptr) return;
+  // A host that makes no object leaves nothing to style, insert or record.
+  HostOwned<HostPageObjectDestroy> object(HostPageObjectNew(kPageObjectPath));
+  if (!object) return;
+  if (ZPD_Path path = HostPathObjectGetPath(object.get())) {
+    HostPathSetPointCount(path, 0);
+    HostOwned<HostPathDestroy> converted(result_path_->ToHostPath());
+    if (converted) HostPathAppend(path, converted.get(), nullptr);
+  }
+  ApplyDefaultLineStyle(object.get());
+  HostPathObjectSetMatrix(object.get(), drawing_matrix_);
+  ApplyDefaultColors(object.get());
+  HostPathObjectCalcBoundingBox(object.get());
+  if (InsertPageObjectAfter(view, HostPageGetTailPosition(page), object.get()) == nullptr) return;
+  const ZPD_PageObject added = object.release();  // the page's now
+  ZPD_Document document = HostPageViewGetDocument(view);
+  HostDocSetChanged(document);
+  app_->SetTargetPageView(view);
+  app_->SetTargetObject(added);
+  std::unique_ptr<IPageState, ReleaseDeleter> before(app_->CreatePageState(view, {}));
+  std::unique_ptr<IPageState, ReleaseDeleter> after(app_->CreatePageState(view, {added}));
+  if (!before || !after) return;
+  IUndoItem* record = app_->CreateUndoItem(view, before.get(), after.get());
+  if (record == nullptr) return;
+  std::u16string title;
+  app_->PushUndoItem(document, app_->LoadString(&title, kStringAddShapeObject).c_str(), record);
+}
+
+void CPAModule::PutBackKeptCopy() {
+  ZPD_PageView view = drawing_page_view_;
+  ZPD_Page page = view != nullptr ? HostPageViewGetPage(view) : nullptr;
+  // Without the target's place in the page the copy has nowhere to go: put
+  // at the bottom it would stand for an object that is not there.
+  if (page == nullptr || kept_index_ < 0) {
+    kept_copy_.reset();
+    return;
+  }
+  if (ZPD_Position position = GetPagePositionAt(page, kept_index_)) {
+    App().RetireObject(RemovePageObjectAt(view, position));
+  }
+  if (InsertPageObjectAfter(view, GetPagePositionAt(page, kept_index_ - 1), kept_copy_.get()) == nullptr) {
+    kept_copy_.reset();
+    return;
+  }
+  const ZPD_PageObject copy = kept_copy_.release();  // the page's now
+  app_->SetTargetObject(copy);
+  if (ContainsTextObject(copy) != 0) HostPageViewInvalidate(view);
+}
+
+}  // namespace pagewright

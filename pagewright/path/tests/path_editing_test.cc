@@ -1,0 +1,360 @@
+// Editing paths and clip paths with the real plug-in as a person does:
+// sessions opened from the select tool, drags of points and sub-paths, the
+// join prompt, the context menu, the Delete key, the steps on the undo list
+// and what the session writes back when it ends.
+#include <algorithm>
+#include <string>
+
+#include "pagewright/path/tests/plugin_host.h"
+
+namespace pagewright::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// A page of 300 x 200 at zoom 1: device (x, y) is page (x - 10, 210 - y).
+// The red square spans device (50, 50) to (150, 150), its closing side drawn.
+constexpr char kSquare[] = "M 40 60 L 140 60 L 140 160 L 40 160 L 40 60 Z";
+
+std::string Page(const std::string& objects, const std::string& host = "{}") {
+  return R"({"host": )" + host + R"(, "pages": [{"width": 300, "height": 200, "objects": [)" + objects + "]}]}";
+}
+std::string RedSquare() { return R"({"type": "path", "path": ")" + std::string(kSquare) + R"(", "fill": [1, 0, 0]})"; }
+
+// Opens the path tool on the object under the device point, as a double
+// click of the select tool does.
+constexpr char kEditAt100[] = "tool Pagewright_SelectTool\ndblclick 100 100\n";
+
+size_t Figures(const std::string& path) { return static_cast<size_t>(std::count(path.begin(), path.end(), 'M')); }
+
+class PathEditingTest : public PlugInHostTest {
+ protected:
+  // The popup menu shown last; an empty record (dismissed, no items) when none was.
+  hostsim::PopupMenuRecord LastMenu() const {
+    const auto& shown = host_->popup_menus().shown();
+    return shown.empty() ? hostsim::PopupMenuRecord{} : shown.back();
+  }
+  // Whether the item with the command (in a submenu too) was grey.
+  static bool Grey(const std::vector<hostsim::PopupMenuItemRecord>& items, uint32_t command) {
+    for (const auto& item : items) {
+      if (item.kind == platform::MenuItemKind::Command && item.command == command) return item.grayed;
+      if (item.kind == platform::MenuItemKind::Popup && !item.grayed && !Grey(item.items, command)) return false;
+    }
+    return true;
+  }
+  std::vector<uint32_t> Enabled(const hostsim::PopupMenuRecord& menu) const {
+    std::vector<uint32_t> enabled;
+    for (uint32_t command : {32799u, 32800u, 32801u, 32802u, 32803u, 32804u, 32819u, 32820u, 32821u, 32822u, 32823u}) {
+      if (!Grey(menu.items, command)) enabled.push_back(command);
+    }
+    return enabled;
+  }
+};
+
+TEST_F(PathEditingTest, LeavingASessionAtOncePutsACopyBackInPlaceWithoutARecord) {
+  Start(Page(RedSquare() + R"(, {"type": "image", "width": 4, "height": 4, "matrix": [20, 0, 0, 20, 200, 20]})"));
+  Run(kEditAt100);
+  EXPECT_EQ(ActiveTool(), "Pagewright_PathTool");
+  // While the session lasts, the module draws the path; the page holds the rest.
+  EXPECT_EQ(Objects().size(), 1u);
+  Run("tool Pagewright_SelectTool\n");
+  const json objects = Objects();
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0]["path"], kSquare);
+  EXPECT_EQ(objects[1]["type"], "image");
+  EXPECT_THAT(UndoList(), IsEmpty());
+}
+
+TEST_F(PathEditingTest, ADraggedCornerIsOneStepAndTheSessionOneRecord) {
+  Start(Page(RedSquare()));
+  Run(std::string(kEditAt100) + "drag 50 50 30 30\n");
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Path"));
+  // Undone and redone inside the session.
+  // The undone step goes when the session's record is pushed after it.
+  Run("undo\ntool Pagewright_SelectTool\n");
+  EXPECT_EQ(Objects()[0]["path"], kSquare);
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Shape object"));
+  TearDown();
+
+  Start(Page(RedSquare()));
+  Run(std::string(kEditAt100) + "drag 50 50 30 30\nundo\nredo\ntool Pagewright_SelectTool\n");
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Path", "Edit Shape object"));
+  const std::string moved = "M 40 60 L 140 60 L 140 160 L 20 180 L 40 60 Z";
+  EXPECT_EQ(Objects()[0]["path"], moved);
+  EXPECT_EQ(Objects()[0]["fill"], json::array({1, 0, 0}));
+  // After the session its record undoes the whole edit; its step changes
+  // nothing any more.
+  Run("undo\n");
+  EXPECT_EQ(Objects()[0]["path"], kSquare);
+  Run("undo\n");
+  EXPECT_EQ(Objects()[0]["path"], kSquare);
+  Run("redo\nredo\n");
+  EXPECT_EQ(Objects()[0]["path"], moved);
+}
+
+TEST_F(PathEditingTest, AStepOfAnEndedSessionLeavesTheNextSessionsPathAlone) {
+  // Another square on top, right of the first: device (200, 70) to (280, 150).
+  Start(Page(RedSquare() + R"(, {"type": "path", "path": "M 190 60 L 270 60 L 270 140 L 190 140 L 190 60 Z",
+                                 "fill": [0, 0, 1]})"));
+  Run(std::string(kEditAt100) + "drag 50 50 30 30\ntool Pagewright_SelectTool\n");
+  // The first session's record undone; then, in a session on the other
+  // square, the first session's step.
+  Run("undo\ndblclick 240 110\nundo\n");
+  EXPECT_EQ(ActiveTool(), "Pagewright_PathTool");
+  EXPECT_THAT(UndoList(), ElementsAre("(Edit Path)", "(Edit Shape object)"));
+  Run("drag 280 70 290 60\ntool Pagewright_SelectTool\n");
+  const json objects = Objects();
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0]["path"], kSquare);
+  EXPECT_EQ(objects[1]["path"], "M 190 60 L 270 60 L 280 150 L 190 140 L 190 60 Z");
+}
+
+TEST_F(PathEditingTest, UndoingAPageRecordDuringASessionEndsTheSessionFirst) {
+  // The square at the bottom, a text above it. The square is moved, then
+  // edited: while the session holds it out of the page, the move is undone.
+  const std::string text = R"({"type": "text", "text": "Plan", "size": 20, "matrix": [1, 0, 0, 1, 200, 170]})";
+  Start(Page(RedSquare() + ", " + text));
+  Run("tool Pagewright_SelectTool\ndrag 100 100 120 80\ndblclick 120 80\n");
+  ASSERT_EQ(ActiveTool(), "Pagewright_PathTool");
+  Run("undo\n");
+  // The square is back and in its place, the text untouched, one of each.
+  EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
+  json objects = Objects();
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0]["path"], kSquare);
+  EXPECT_EQ(objects[1]["type"], "text");
+  EXPECT_THAT(UndoList(), ElementsAre("(Move Objects)"));
+  Run("redo\n");
+  objects = Objects();
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0]["path"], "M 60 80 L 160 80 L 160 180 L 60 180 L 60 80 Z");
+  EXPECT_EQ(objects[1]["type"], "text");
+  TearDown();
+
+  // A drawn rectangle edited and changed: the first undo takes the step
+  // back in the session; the next ends the session, whose record it undoes;
+  // the one after takes the rectangle away, and nothing comes back twice.
+  Start(Page(text));
+  Run("gallery Button_Shapes 1\ndrag 50 50 150 100\ndblclick 100 50\ndrag 150 100 170 120\nundo\n");
+  EXPECT_EQ(ActiveTool(), "Pagewright_PathTool");
+  EXPECT_THAT(UndoList(), ElementsAre("Add new shape object", "(Edit Path)"));
+  Run("undo\n");
+  EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
+  EXPECT_THAT(UndoList(), ElementsAre("Add new shape object", "(Edit Shape object)"));
+  Run("undo\n");
+  objects = Objects();
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(objects[0]["type"], "text");
+  Run("redo 2\n");
+  objects = Objects();
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[1]["path"], "M 40 160 L 140 160 L 140 110 L 40 110 L 40 160 Z");
+}
+
+TEST_F(PathEditingTest, DroppingAnOpenEndOnAnotherAsksToJoinThem) {
+  const std::string three = R"({"type": "path", "path": "M 40 160 L 90 160 L 90 110 L 40 110"})";
+  const std::string two = R"({"type": "path", "path": "M 40 160 L 90 160 L 90 110"})";
+  const struct {
+    std::string object;
+    std::string answer;
+    std::string path;
+    bool asked;
+  } kCases[] = {
+      {three, "answer ok\n", "M 40 160 L 90 160 L 90 110 L 40 160 Z", true},
+      {three, "answer cancel\n", "M 40 160 L 90 160 L 90 110 L 40 160", true},
+      // Two segments of one sub-path are not joined end to end.
+      {two, "", "M 40 160 L 90 160 L 40 160", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.object + c.answer);
+    Start(Page(c.object));
+    // The open end: device (50, 100) for the three segments, (100, 100) for two.
+    const std::string from = c.asked ? "50 100" : "100 100";
+    Run("tool Pagewright_SelectTool\ndblclick 100 75\n" + c.answer + "drag " + from + " 50 50\n" +
+        "tool Pagewright_SelectTool\n");
+    const auto& boxes = host_->message_boxes().shown();
+    ASSERT_EQ(boxes.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_EQ(boxes[0].text, u"Connect these two lines together?");
+      EXPECT_EQ(boxes[0].type, 49u);
+    }
+    EXPECT_EQ(Objects()[0]["path"], c.path);
+    EXPECT_THAT(UndoList(), ElementsAre("Edit Path", "Edit Shape object"));
+    TearDown();
+  }
+}
+
+TEST_F(PathEditingTest, TheContextMenuOffersWhatSuitsThePointer) {
+  // A straight side, a curve and an open end: device (50, 50) to (150, 50)
+  // straight, then a curve down to (150, 150).
+  Start(Page(R"({"type": "path", "path": "M 40 160 L 140 160 C 180 140 180 80 140 60"})"));
+  Run("tool Pagewright_SelectTool\ndblclick 100 50\n");
+  const struct {
+    const char* where;
+    std::vector<uint32_t> enabled;
+  } kCases[] = {
+      // Empty space inside the edited box: only the "Add" commands and "Exit".
+      {"60 120", {32819, 32820, 32821, 32822, 32823}},
+      // A straight segment: delete it, or make it a curve.
+      {"100 50", {32799, 32803, 32819, 32820, 32821, 32822, 32823}},
+      // A curve: delete it, or make it straight.
+      {"180 100", {32799, 32802, 32819, 32820, 32821, 32822, 32823}},
+      // An end point: insert a segment there.
+      {"50 50", {32800, 32801, 32819, 32820, 32821, 32822, 32823}},
+      // A Bezier control point: nothing but the "Add" commands and "Exit".
+      {"190 70", {32819, 32820, 32821, 32822, 32823}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.where);
+    Run(std::string("rdown ") + c.where + "\nrup " + c.where + "\n");
+    EXPECT_EQ(Enabled(LastMenu()), c.enabled);
+    EXPECT_EQ(LastMenu().choice, 0u);  // nothing chosen: dismissed
+  }
+  // The menu opens where the pointer is, on the screen.
+  EXPECT_EQ(LastMenu().position, (platform::Point{190, 70}));
+  EXPECT_THAT(UndoList(), IsEmpty());
+}
+
+TEST_F(PathEditingTest, EachModelCommandOfTheContextMenuIsOneStep) {
+  const std::string open = R"({"type": "path", "path": "M 40 160 L 140 160 L 140 60"})";
+  const struct {
+    std::string object;
+    std::string where;
+    uint32_t command;
+    std::string path;
+    std::string edit_at = "100 50";  // a point on the path, for the double click
+  } kCases[] = {
+      {open, "100 50", 32799, "M 140 160 L 140 60"},                          // delete the segment
+      {open, "150 100", 32803, "M 40 160 L 140 160 C 140 126.666672 140 93.3333359 140 60"},
+      {open, "50 50", 32800, "M 45 155 L 40 160 L 140 160 L 140 60"},          // insert a line at the start
+      {open, "150 150", 32801, "M 40 160 L 140 160 L 140 60 C 145 55 150 50 155 45"},
+      {open, "100 100", 32804, "M 40 160 L 140 160 L 140 60 L 40 160 Z"},      // close it (its mark)
+      // A quarter of the way along the curve, away from its sub-path's mark.
+      {R"({"type": "path", "path": "M 40 160 C 60 180 120 180 140 160"})", "71 39", 32802, "M 40 160 L 140 160",
+       "100 35"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.command);
+    Start(Page(c.object));
+    Run("tool Pagewright_SelectTool\ndblclick " + c.edit_at + "\nchoose " + std::to_string(c.command) + "\nrdown " + c.where +
+        "\nrup " + c.where + "\ntool Pagewright_SelectTool\n");
+    EXPECT_EQ(LastMenu().choice, c.command);
+    EXPECT_EQ(Objects()[0]["path"], c.path);
+    EXPECT_THAT(UndoList(), ElementsAre("Edit Path", "Edit Shape object"));
+    TearDown();
+  }
+}
+
+TEST_F(PathEditingTest, AddCommandsDrawAShapeIntoTheEditedPath) {
+  Start(Page(RedSquare()));
+  // "Add rectangle", dragged beside the square; back in the path tool the
+  // rectangle is part of the edited path.
+  Run(std::string(kEditAt100) + "choose 32820\nrdown 60 120\nrup 60 120\n");
+  EXPECT_EQ(ActiveTool(), "Pagewright_DrawPathTool");
+  Run("drag 200 60 260 100\n");
+  EXPECT_EQ(ActiveTool(), "Pagewright_PathTool");
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Path"));
+  Run("tool Pagewright_SelectTool\n");
+  const json objects = Objects();
+  ASSERT_EQ(objects.size(), 1u);  // no new object
+  EXPECT_EQ(objects[0]["path"], std::string(kSquare) + " M 190 150 L 250 150 L 250 110 L 190 110 L 190 150 Z");
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Path", "Edit Shape object"));
+}
+
+TEST_F(PathEditingTest, ExitLeavesForTheSelectToolAndBringsTheRibbonBack) {
+  Start(Page(RedSquare()));
+  hostsim::Ribbon& ribbon = host_->ribbon();
+  const hostsim::RibbonCategory* before = ribbon.active_category();
+  Run(kEditAt100);
+  EXPECT_TRUE(ribbon.format_bar().shown);
+  EXPECT_EQ(ribbon.format_bar().title, u"Text Tools");
+  ASSERT_NE(ribbon.active_category(), nullptr);
+  EXPECT_EQ(ribbon.active_category()->name, hostsim::Ribbon::kFormatCategory);
+  Run("choose 32823\nrdown 60 120\nrup 60 120\n");
+  EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
+  EXPECT_FALSE(ribbon.format_bar().shown);
+  EXPECT_EQ(ribbon.active_category(), before);
+  EXPECT_EQ(Objects()[0]["path"], kSquare);
+}
+
+TEST_F(PathEditingTest, DeleteRemovesWhatIsUnderThePointer) {
+  const std::string two = R"({"type": "path", "path": "M 40 160 L 140 160 M 40 110 L 140 110 L 140 60"})";
+  const struct {
+    std::string moves;
+    std::string path;  // empty: nothing deleted
+  } kCases[] = {
+      {"move 100 50\n", "M 40 110 L 140 110 L 140 60"},        // the first sub-path's only segment
+      {"move 150 125\n", "M 40 160 L 140 160 M 40 110 L 140 110"},  // a segment of the second
+      {"move 50 50\n", ""},                                     // a point: nothing, the key answers 0
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.moves);
+    Start(Page(two));
+    Run("tool Pagewright_SelectTool\ndblclick 100 50\n" + c.moves + "key Delete\ntool Pagewright_SelectTool\n");
+    if (c.path.empty()) {
+      EXPECT_THAT(UndoList(), IsEmpty());
+      EXPECT_EQ(Objects()[0]["path"], "M 40 160 L 140 160 M 40 110 L 140 110 L 140 60");
+    } else {
+      EXPECT_THAT(UndoList(), ElementsAre("Edit Path", "Edit Shape object"));
+      EXPECT_EQ(Objects()[0]["path"], c.path);
+    }
+    TearDown();
+  }
+}
+
+TEST_F(PathEditingTest, APathWithEverySubPathDeletedStaysAnEmptyObject) {
+  Start(Page(RedSquare()));
+  // The sub-path's mark lies at the middle of its box; the view repaints
+  // with nothing left to frame.
+  Run(std::string(kEditAt100) + "move 100 100\nkey Delete\n");
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Path"));
+  Run("tool Pagewright_SelectTool\n");
+  ASSERT_EQ(Objects().size(), 1u);
+  EXPECT_EQ(Objects()[0]["path"], "");
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Path", "Edit Shape object"));
+}
+
+TEST_F(PathEditingTest, AClipSubPathDeletedIsGoneFromTheClip) {
+  // An image clipped by two rectangles: device (50, 50) to (100, 100) and
+  // (150, 100) to (200, 150).
+  Start(Page(R"({"type": "image", "width": 4, "height": 4, "matrix": [200, 0, 0, 150, 20, 20],
+                 "clip": "M 40 110 L 90 110 L 90 160 L 40 160 Z M 140 60 L 190 60 L 190 110 L 140 110 Z"})"));
+  // The double click makes the image the edit target (no image tool here).
+  Run("tool Pagewright_SelectTool\ndblclick 75 75\ntool Pagewright_ClipPathTool\n");
+  EXPECT_EQ(ActiveTool(), "Pagewright_ClipPathTool");
+  Run("move 75 75\nkey Delete\ntool Pagewright_SelectTool\n");
+  const json objects = Objects();
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(objects[0]["clip"], "M 140 60 L 190 60 L 190 110 L 140 110 Z");
+  EXPECT_EQ(Figures(objects[0]["clip"]), 1u);
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Path", "Edit object clippings"));
+  Run("undo\n");
+  EXPECT_EQ(Figures(Objects()[0]["clip"]), 2u);
+}
+
+TEST_F(PathEditingTest, ARectangleDrawnFromTheClipToolJoinsTheClipAtTheNextSession) {
+  Start(Page(R"({"type": "image", "width": 4, "height": 4, "matrix": [200, 0, 0, 150, 20, 20],
+                 "clip": "M 40 110 L 90 110 L 90 160 L 40 160 Z"})"));
+  Run("tool Pagewright_SelectTool\ndblclick 75 75\ntool Pagewright_ClipPathTool\nchoose 32820\nrdown 75 75\n"
+      "rup 75 75\ndrag 150 100 200 150\n");
+  EXPECT_EQ(ActiveTool(), "Pagewright_ClipPathTool");
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Path"));
+  Run("tool Pagewright_SelectTool\n");
+  EXPECT_EQ(Objects()[0]["clip"], "M 40 110 L 90 110 L 90 160 L 40 160 Z M 140 110 L 190 110 L 190 60 L 140 60 L 140 110 Z");
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Path", "Edit object clippings"));
+}
+
+TEST_F(PathEditingTest, APlugInLeavingDuringASessionPutsTheObjectBack) {
+  Start(Page(RedSquare()));
+  Run(kEditAt100);
+  EXPECT_TRUE(Objects().empty());
+  // The host lets the plug-in go while the document is still open.
+  host_->UnloadPlugIn(hostsim::ExitOrder::PlugInFirst);
+  EXPECT_THAT(host_->errors(), IsEmpty());
+  ASSERT_EQ(Objects().size(), 1u);
+  EXPECT_EQ(Objects()[0]["path"], kSquare);
+}
+
+}  // namespace
+}  // namespace pagewright::testing
