@@ -229,7 +229,11 @@ CZV_Path* CZV_FontFace::GetGlyphPath(uint32_t glyph_index, int32_t width) {
   FT_Get_Transform(face_, &saved_matrix, &saved_delta);
   FT_Set_Transform(face_, &matrix, nullptr);
   FT_Int32 load_flags = FT_LOAD_NO_BITMAP;
-  if (!FT_IS_SFNT(face_)) load_flags |= FT_LOAD_NO_HINTING;
+  // The multiple-master substitutes are TrueType variable fonts standing in
+  // for Type 1 programs, which load unhinted; hinted, TrueType without
+  // instructions would round every point to the pixel (1/64 em).
+  if (!FT_IS_SFNT(face_) || (subst_record_ && (subst_record_->flags & ZV_SUBST_MULTIPLE_MASTER)))
+    load_flags |= FT_LOAD_NO_HINTING;
   const FT_Error error = FT_Load_Glyph(face_, glyph_index, load_flags);
   FT_Set_Transform(face_, &saved_matrix, &saved_delta);
   if (error || face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return nullptr;

@@ -5,13 +5,21 @@ axis second, derived from Liberation Serif and Liberation Sans (SIL Open Font
 License 1.1; renamed, as the licence asks of a modified version, since
 "Liberation" is a reserved font name).
 
+The axes take design units as a multiple-master font's do, so they carry
+foundry tags ('WGHT', 'WDTH') rather than the registered ones: the weight
+axis is in weight units (the serif's in four fifths of them: the font mapper
+hands the serif substitute weight * 4 / 5), the width axis in ten-thousandths
+of the regular width, fine enough that a whole coordinate sets an advance to
+within a thousandth of an em. The fonts have 1000 units per em, so advances
+are whole thousandths.
+
 Masters, all point-compatible with the regular font they come from:
 - weight: every point of every contour moved along the outline's outward
   normal (a miter offset of the two edges at the point), so strokes grow or
   shrink on both sides and no point is added or lost; the glyph keeps its side
   bearings (it moves right by the offset and its advance grows by twice it);
 - width: every x coordinate, advance and component offset scaled, so that a
-  glyph's advance is proportional to the width coordinate (in percent) and
+  glyph's advance is proportional to the width coordinate and
   interpolates linearly over the whole axis.
 The repertoire is the Windows-1252 one; hinting and layout tables are left
 out.
@@ -29,19 +37,19 @@ import sys
 from fontTools.designspaceLib import AxisDescriptor, DesignSpaceDocument, SourceDescriptor
 from fontTools.subset import Options, Subsetter
 from fontTools.ttLib import TTFont
+from fontTools.ttLib.scaleUpem import scale_upem
 from fontTools import varLib
 
 SOURCE_FOLDER = "/usr/share/fonts/truetype/liberation2"
 
-# family, source file, weight axis (minimum, default, maximum), offset per
-# side in font units at each end of the weight axis. The serif's weight
-# coordinates are four fifths of the weights they imitate (the font mapper
-# hands the serif substitute weight * 4 / 5).
+# family, PostScript name, source file, weight axis (minimum, default,
+# maximum), offset per side in font units at each end of the weight axis.
 FONTS = [
-    ("Zelvo Serif", "ZelvoSerif", "LiberationSerif-Regular.ttf", (240, 320, 720), (-18, 90)),
-    ("Zelvo Sans", "ZelvoSans", "LiberationSans-Regular.ttf", (300, 400, 900), (-18, 90)),
+    ("Zelvo Serif", "ZelvoSerif", "LiberationSerif-Regular.ttf", (240, 320, 720), (-9, 44)),
+    ("Zelvo Sans", "ZelvoSans", "LiberationSans-Regular.ttf", (300, 400, 900), (-9, 44)),
 ]
-WIDTH_AXIS = (50, 100, 200)  # percent of the regular width
+WIDTH_AXIS = (5000, 10000, 20000)  # ten-thousandths of the regular width
+UNITS_PER_EM = 1000
 
 
 def windows_1252_unicodes():
@@ -73,6 +81,7 @@ def subset(path):
     subsetter = Subsetter(options)
     subsetter.populate(unicodes=windows_1252_unicodes())
     subsetter.subset(font)
+    scale_upem(font, UNITS_PER_EM)
     return copy_font(font)
 
 
@@ -158,10 +167,10 @@ def make_weight_master(regular, offset):
     return finish_master(font)
 
 
-def make_width_master(regular, percent):
+def make_width_master(regular, width):
     font = copy_font(regular)
     glyf, hmtx = font["glyf"], font["hmtx"]
-    scale = percent / 100
+    scale = width / WIDTH_AXIS[1]
     for name in font.getGlyphOrder():
         glyph = glyf[name]
         advance, _ = hmtx[name]
@@ -221,7 +230,7 @@ def build(family, postscript, source, weight_axis, offsets):
         ("wide", make_width_master(regular, WIDTH_AXIS[2]), weight_axis[1], WIDTH_AXIS[2]),
     ]
     document = DesignSpaceDocument()
-    for tag, name, (minimum, default, maximum) in (("wght", "Weight", weight_axis), ("wdth", "Width", WIDTH_AXIS)):
+    for tag, name, (minimum, default, maximum) in (("WGHT", "Weight", weight_axis), ("WDTH", "Width", WIDTH_AXIS)):
         axis = AxisDescriptor()
         axis.tag, axis.name = tag, name
         axis.minimum, axis.default, axis.maximum = minimum, default, maximum
@@ -239,7 +248,7 @@ def build(family, postscript, source, weight_axis, offsets):
     # Axis names and the default instance point at name records of our own.
     names = font["name"]
     for axis in font["fvar"].axes:
-        axis.axisNameID = names.addName(axis.axisTag == "wght" and "Weight" or "Width", minNameID=256)
+        axis.axisNameID = names.addName(axis.axisTag == "WGHT" and "Weight" or "Width", minNameID=256)
     for instance in font["fvar"].instances:
         instance.subfamilyNameID = 2
     font["OS/2"].achVendID = "ZLVO"

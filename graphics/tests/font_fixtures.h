@@ -5,6 +5,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,70 @@ inline std::string CompareOutlines(const Outline& ours, const Outline& theirs, d
     }
   }
   return "";
+}
+
+// FreeType's outline of the load GetGlyphPath makes for a face without a
+// substitution record, read by plain callbacks: quadratics become cubics by
+// the integer rule, figures of one point are left out, and the last point of
+// each figure closes it.
+struct PlainReader {
+  Outline points;
+  long cx = 0, cy = 0;
+
+  void Add(char kind, long x, long y) { points.push_back({kind, x / 4096.0, y / 4096.0, false}); }
+  void EndFigure() {
+    const size_t n = points.size();
+    if (n >= 2 && points[n - 2].kind == 'M' && points[n - 1].x == points[n - 2].x &&
+        points[n - 1].y == points[n - 2].y) {
+      points.resize(n - 2);
+    } else if (n > 0) {
+      points.back().close = true;
+    }
+  }
+};
+
+// `embolden` (26.6) is applied to the loaded outline as FT_Outline_Embolden.
+inline Outline FreeTypeOutline(FT_Face face, uint32_t glyph, long embolden = 0) {
+  static const FT_Outline_Funcs kFuncs = {
+      [](const FT_Vector* to, void* user) {
+        PlainReader* r = static_cast<PlainReader*>(user);
+        if (!r->points.empty()) r->EndFigure();
+        r->Add('M', to->x, to->y);
+        r->cx = to->x, r->cy = to->y;
+        return 0;
+      },
+      [](const FT_Vector* to, void* user) {
+        PlainReader* r = static_cast<PlainReader*>(user);
+        r->Add('L', to->x, to->y);
+        r->cx = to->x, r->cy = to->y;
+        return 0;
+      },
+      [](const FT_Vector* c, const FT_Vector* to, void* user) {
+        PlainReader* r = static_cast<PlainReader*>(user);
+        r->Add('C', r->cx + (c->x - r->cx) * 2 / 3, r->cy + (c->y - r->cy) * 2 / 3);
+        r->Add('C', c->x + (to->x - c->x) / 3, c->y + (to->y - c->y) / 3);
+        r->Add('C', to->x, to->y);
+        r->cx = to->x, r->cy = to->y;
+        return 0;
+      },
+      [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+        PlainReader* r = static_cast<PlainReader*>(user);
+        r->Add('C', c1->x, c1->y);
+        r->Add('C', c2->x, c2->y);
+        r->Add('C', to->x, to->y);
+        r->cx = to->x, r->cy = to->y;
+        return 0;
+      },
+      0, 0};
+  PlainReader reader;
+  FT_Set_Pixel_Sizes(face, 0, 64);
+  FT_Int32 flags = FT_LOAD_NO_BITMAP;
+  if (!FT_IS_SFNT(face)) flags |= FT_LOAD_NO_HINTING;
+  if (FT_Load_Glyph(face, glyph, flags) != 0) return reader.points;
+  if (embolden) FT_Outline_Embolden(&face->glyph->outline, embolden);
+  FT_Outline_Decompose(&face->glyph->outline, &kFuncs, &reader);
+  if (!reader.points.empty()) reader.EndFigure();
+  return reader.points;
 }
 
 }  // namespace font_test
