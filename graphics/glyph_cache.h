@@ -72,6 +72,7 @@ class CZV_GlyphCacheStore : public CZV_Object {
 
   // The count of the face's cache, 0 when it has none (for tests).
   int32_t GetCount(CZV_FontFace* face);
+  CZV_LockObject* GetLock() { return &lock_; }
 
  private:
   struct Entry {
