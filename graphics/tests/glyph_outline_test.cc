@@ -203,6 +203,37 @@ TEST_F(GlyphPathTest, GlyphsWithoutOutlines) {
   EXPECT_LT(box.top, 0.8f);
 }
 
+// A glyph made of one lone point draws nothing: no outline, and nothing
+// written before the start of the points.
+TEST_F(GlyphPathTest, GlyphOfALonePoint) {
+  ZV_REQUIRE_FONTTOOLS();
+  oracle::ScratchFolder folder;
+  const std::string script =
+      "import sys\n"
+      "from fontTools.ttLib import TTFont\n"
+      "from fontTools.ttLib.tables._g_l_y_f import Glyph, GlyphCoordinates\n"
+      "font = TTFont(sys.argv[1])\n"
+      "glyph = Glyph()\n"
+      "glyph.numberOfContours = 1\n"
+      "glyph.coordinates = GlyphCoordinates([(100, 100)])\n"
+      "glyph.endPtsOfContours = [0]\n"
+      "glyph.flags = bytearray([1])\n"
+      "glyph.program = font['glyf']['A'].program.__class__()\n"
+      "glyph.program.fromBytecode(b'')\n"
+      "font['glyf']['A'] = glyph\n"
+      "font.save(sys.argv[2])\n";
+  oracle::WriteText(folder / "lone.py", script);
+  ASSERT_TRUE(oracle::Run("'" + font_test::Python() + "' '" + (folder / "lone.py") + "' '" +
+                          font_test::kLiberation + "LiberationSans-Regular.ttf' '" + (folder / "lone.ttf") + "'"));
+  const Bytes bytes = oracle::ReadFile(folder / "lone.ttf");
+  std::unique_ptr<CZV_FontFace> face = Face(bytes);
+  ASSERT_NE(face->GetFace(), nullptr);
+  const uint32_t glyph = Glyph(*face, 'A');
+  EXPECT_EQ(FT_Load_Glyph(face->GetFace(), glyph, FT_LOAD_NO_BITMAP), 0);
+  EXPECT_EQ(face->GetFace()->glyph->outline.n_points, 1);
+  EXPECT_EQ(face->GetGlyphPath(glyph, 0), nullptr);
+}
+
 class MultipleMasterTest : public GlyphPathTest {
  protected:
   // The face's current design coordinates in whole units.
