@@ -73,6 +73,8 @@ class CZV_FontFace : public CZV_Object {
 
  private:
   FT_Stream OpenStream(IZV_FileRead* file);
+  // The outlines' pixel size, 0 x 64; the font lock is held.
+  void SetOutlineSize();
 
   FT_Face face_ = nullptr;
   ZV_SubstRecord* subst_record_ = nullptr;
@@ -83,4 +85,7 @@ class CZV_FontFace : public CZV_Object {
   uint32_t external_ = 0;
   FT_Stream stream_ = nullptr;
   uint32_t cached_face_ = 0;
+  // The scales the face had after this face last set the outline size.
+  long outline_x_scale_ = 0;
+  long outline_y_scale_ = 0;
 };

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr uint32_t kOutlineBuckets = 1021;
+
 // The outline key: the glyph index, and with a substitution record the
 // width / 16, the writing direction, the italic angle / 2 and the weight / 16
 // (outlines that differ by less share one), each field whole, so no two
@@ -82,6 +84,9 @@ const CZV_Path* CZV_FaceGlyphCache::GetGlyphPath(CZV_FontFace* face, uint32_t gl
   CZV_LockGuard guard(&lock_);
   void* value = nullptr;
   if (outlines_.Lookup(key.View(), value)) return static_cast<const CZV_Path*>(value);
+  // A face's outlines run into thousands: more buckets than a map's 16 keep
+  // the chains short (the map releases them only when it is emptied).
+  if (!outlines_.HasBuckets()) outlines_.InitHashTable(kOutlineBuckets, true);
   CZV_Path* path = face->GetGlyphPath(glyph_index, width);
   if (!outlines_.SetAt(key.View(), path)) {
     delete path;

@@ -207,12 +207,26 @@ void CZV_FontFace::AdjustMultipleMaster(uint32_t glyph_index, int32_t width, int
   FT_Set_Var_Design_Coordinates(face_, 2, coordinates);
 }
 
+void CZV_FontFace::SetOutlineSize() {
+  // Set anew, the same size makes a TrueType face run its size program
+  // again, which costs more than the glyph: skip it when the face still has
+  // the size this face set last.
+  const FT_Size_Metrics& metrics = face_->size->metrics;
+  if (metrics.x_ppem == 64 && metrics.y_ppem == 64 && metrics.x_scale == outline_x_scale_ &&
+      metrics.y_scale == outline_y_scale_) {
+    return;
+  }
+  FT_Set_Pixel_Sizes(face_, 0, 64);
+  outline_x_scale_ = face_->size->metrics.x_scale;
+  outline_y_scale_ = face_->size->metrics.y_scale;
+}
+
 CZV_Path* CZV_FontFace::GetGlyphPath(uint32_t glyph_index, int32_t width) {
   // Without a FreeType face the external font handler would answer; none is
   // installed in this system.
   if (!face_) return nullptr;
   CZV_LockGuard guard(ZV_GetFontLock());
-  FT_Set_Pixel_Sizes(face_, 0, 64);
+  SetOutlineSize();
   FT_Matrix matrix = {0x10000, 0, 0, 0x10000};
   if (subst_record_ && subst_record_->italic_angle != 0) {
     const FT_Fixed shear = ZV_SlantForAngle(subst_record_->italic_angle) * 65536 / 100;

@@ -183,6 +183,22 @@ TEST_F(GlyphPathTest, EmboldeningFollowsTheTables) {
   }
 }
 
+// Outlines come at 64 pixels to the em whatever size the face was left at.
+TEST_F(GlyphPathTest, OutlinesAreInEmUnitsAtAnyFaceSize) {
+  const Bytes sans = oracle::ReadFile(std::string(font_test::kLiberation) + "LiberationSans-Regular.ttf");
+  std::unique_ptr<CZV_FontFace> face = Face(sans);
+  const uint32_t glyph = Glyph(*face, 'g');
+  PathPtr first(face->GetGlyphPath(glyph, 0));
+  ASSERT_NE(first, nullptr);
+  for (const FT_UInt pixels : {12u, 64u, 200u}) {
+    FT_Set_Pixel_Sizes(face->GetFace(), 0, pixels);
+    PathPtr again(face->GetGlyphPath(glyph, 0));
+    EXPECT_EQ(font_test::CompareOutlines(font_test::FromPath(again.get()), font_test::FromPath(first.get()), 0), "")
+        << pixels;
+    EXPECT_EQ(face->GetFace()->size->metrics.y_ppem, 64);
+  }
+}
+
 TEST_F(GlyphPathTest, GlyphsWithoutOutlines) {
   std::unique_ptr<CZV_FontFace> face = Face(8);
   EXPECT_EQ(face->GetGlyphPath(0xFFFFFFFF, 0), nullptr);
