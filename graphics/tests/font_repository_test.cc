@@ -214,7 +214,11 @@ class CollectionTest : public FontRepositoryTest {
     FT_Face first = repository_->AddCachedCollection(size, checksum, CoreCopy(bytes), faces[0].offset);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->face_index, 0);
-    std::vector<FT_Face> held = {first};
+    // Cached again by a request that missed it meanwhile: the entry that is
+    // there serves, the new copy goes.
+    FT_Face again = repository_->AddCachedCollection(size, checksum, CoreCopy(bytes), faces[0].offset);
+    EXPECT_EQ(again, first);
+    std::vector<FT_Face> held = {first, again};
     for (size_t i = 0; i < faces.size(); ++i) {
       const uint8_t* data = nullptr;
       FT_Face face = repository_->FindCachedCollectionFace(size, checksum, faces[i].offset, &data);
