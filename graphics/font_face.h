@@ -73,8 +73,9 @@ class CZV_FontFace : public CZV_Object {
 
  private:
   FT_Stream OpenStream(IZV_FileRead* file);
-  // The outlines' pixel size, 0 x 64; the font lock is held.
-  void SetOutlineSize();
+  // The outlines' pixel size, 0 x 64; false when FreeType could not set it.
+  // The font lock is held.
+  bool SetOutlineSize();
 
   FT_Face face_ = nullptr;
   ZV_SubstRecord* subst_record_ = nullptr;

@@ -207,18 +207,21 @@ void CZV_FontFace::AdjustMultipleMaster(uint32_t glyph_index, int32_t width, int
   FT_Set_Var_Design_Coordinates(face_, 2, coordinates);
 }
 
-void CZV_FontFace::SetOutlineSize() {
+bool CZV_FontFace::SetOutlineSize() {
   // Set anew, the same size makes a TrueType face run its size program
   // again, which costs more than the glyph: skip it when the face still has
   // the size this face set last.
   const FT_Size_Metrics& metrics = face_->size->metrics;
   if (metrics.x_ppem == 64 && metrics.y_ppem == 64 && metrics.x_scale == outline_x_scale_ &&
       metrics.y_scale == outline_y_scale_) {
-    return;
+    return true;
   }
-  FT_Set_Pixel_Sizes(face_, 0, 64);
+  outline_x_scale_ = outline_y_scale_ = 0;
+  // A size that failed (memory) leaves the face unfit to load glyphs.
+  if (FT_Set_Pixel_Sizes(face_, 0, 64) != 0) return false;
   outline_x_scale_ = face_->size->metrics.x_scale;
   outline_y_scale_ = face_->size->metrics.y_scale;
+  return true;
 }
 
 CZV_Path* CZV_FontFace::GetGlyphPath(uint32_t glyph_index, int32_t width) {
@@ -226,7 +229,7 @@ CZV_Path* CZV_FontFace::GetGlyphPath(uint32_t glyph_index, int32_t width) {
   // installed in this system.
   if (!face_) return nullptr;
   CZV_LockGuard guard(ZV_GetFontLock());
-  SetOutlineSize();
+  if (!SetOutlineSize()) return nullptr;
   FT_Matrix matrix = {0x10000, 0, 0, 0x10000};
   if (subst_record_ && subst_record_->italic_angle != 0) {
     const FT_Fixed shear = ZV_SlantForAngle(subst_record_->italic_angle) * 65536 / 100;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/tests/heap_fault.h"
 #include "graphics/font_face.h"
 #include "graphics/tests/font_fixtures.h"
 
@@ -22,6 +23,7 @@ class GlyphCacheTest : public font_test::ModuleTest {
   CZV_GlyphCacheStore* Store() { return CZV_GraphicsModule::Get()->GetGlyphCacheStore(); }
   static ZV_SubstRecord* Record(uint32_t system_font_value, int32_t weight = 0) {
     ZV_SubstRecord* record = new ZV_SubstRecord;
+    if (!record) return nullptr;  // no memory
     record->system_font_value = system_font_value;
     record->weight = weight;
     return record;
@@ -210,6 +212,60 @@ TEST_F(GlyphCacheTest, ReleasedFacesLeaveNoCacheBehind) {
     stale.SetExternal(true);
     EXPECT_EQ(Store()->GetCount(&stale), 0);
   }
+}
+
+// Every allocation of the road from font data to cached outlines may fail,
+// FreeType's own included (they come from the core memory manager): each
+// failure gives null somewhere, never a crash or a leak, and the road
+// completes once memory is there. (The faces are CFF: FreeType 2.12 itself
+// dereferences null when an allocation fails inside the first hinted load of
+// a TrueType glyph, or inside FT_Get_MM_Var of a variable font.)
+TEST_F(GlyphCacheTest, EveryAllocationMayFail) {
+  const uint8_t* times = nullptr;
+  uint32_t times_size = 0;
+  ASSERT_TRUE(repository_->GetStandardFontData(8, &times, &times_size));
+  const Bytes program(times, times + times_size);
+  const uint8_t* builtin = nullptr;
+  uint32_t builtin_size = 0;
+  ASSERT_TRUE(repository_->GetStandardFontData(4, &builtin, &builtin_size));
+  // A fresh module each round, so the library is made under the fault too.
+  CZV_GraphicsModule::Destroy();
+  int completed_at = -1;
+  for (int n = 0; n < 5000 && completed_at < 0; ++n) {
+    ScopedHeapFault heap;
+    heap.FailAfter(n);
+    CZV_GraphicsModule::Create();
+    CZV_GraphicsModule* module = CZV_GraphicsModule::Get();
+    int outlines = 0;
+    if (module && module->GetFontRepository()) {
+      CZV_FontRepository* repository = module->GetFontRepository();
+      uint8_t* copy = static_cast<uint8_t*>(ZV_Allocate(program.size(), 1, ZV_ALLOC_MAY_FAIL));
+      if (copy) std::copy(program.begin(), program.end(), copy);
+      FT_Face cached = copy ? repository->AddCachedFace("Times", 700, false, copy, times_size, 0) : nullptr;
+      CZV_FontFace face, substitute;
+      face.SetFace(cached, true);
+      face.SetSubstRecord(Record(0, 700));
+      substitute.SetFace(repository->LoadFaceFromMemory(builtin, builtin_size, 0), false);
+      ZV_SubstRecord* record = Record(0, 700);
+      if (record) record->italic_angle = -12;
+      substitute.SetSubstRecord(record);
+      for (CZV_FontFace* f : {&face, &substitute}) {
+        CZV_GlyphCacheStore* store = module->GetGlyphCacheStore();
+        CZV_FaceGlyphCache* cache = store && f->GetFace() ? store->GetFaceCache(f) : nullptr;
+        if (!cache) continue;
+        ZV_FaceCacheHolder holder(store, f);
+        for (const char32_t code : {U'a', U'W'})
+          outlines += cache->GetGlyphPath(f, FT_Get_Char_Index(f->GetFace(), code), 600) != nullptr;
+      }
+    }
+    CZV_GraphicsModule::Destroy();
+    if (heap.failures == 0) {
+      EXPECT_EQ(outlines, 4);
+      completed_at = n;
+    }
+  }
+  EXPECT_GT(completed_at, 100);
+  CZV_GraphicsModule::Create();  // for TearDown
 }
 
 }  // namespace
