@@ -163,7 +163,9 @@ FT_Long DesignUnits(FT_Fixed value) { return value / 65536; }
 int64_t AdvanceAt(FT_Face face, uint32_t glyph_index, FT_Long weight, FT_Long width) {
   FT_Fixed coordinates[2] = {weight * 65536, width * 65536};
   if (FT_Set_Var_Design_Coordinates(face, 2, coordinates) != 0) return 0;
-  if (FT_Load_Glyph(face, glyph_index, FT_LOAD_NO_SCALE | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH) != 0) return 0;
+  // A transform the face was left with would turn the advance.
+  const FT_Int32 flags = FT_LOAD_NO_SCALE | FT_LOAD_IGNORE_GLOBAL_ADVANCE_WIDTH | FT_LOAD_IGNORE_TRANSFORM;
+  if (FT_Load_Glyph(face, glyph_index, flags) != 0) return 0;
   return static_cast<int64_t>(face->glyph->advance.x) * 1000 / face->units_per_EM;
 }
 

@@ -260,7 +260,7 @@ class MultipleMasterTest : public GlyphPathTest {
   }
   // The glyph's advance at the current coordinates, in thousandths of an em.
   static long Advance(CZV_FontFace& face, uint32_t glyph) {
-    EXPECT_EQ(FT_Load_Glyph(face.GetFace(), glyph, FT_LOAD_NO_SCALE), 0);
+    EXPECT_EQ(FT_Load_Glyph(face.GetFace(), glyph, FT_LOAD_NO_SCALE | FT_LOAD_IGNORE_TRANSFORM), 0);
     return face.GetFace()->glyph->advance.x * 1000 / face.GetFace()->units_per_EM;
   }
 };
@@ -271,6 +271,9 @@ TEST_F(MultipleMasterTest, WidthCoordinateMatchesTheRequestedAdvance) {
   int matched = 0;
   for (int32_t index : {14, 15}) {
     std::unique_ptr<CZV_FontFace> face = Face(index);
+    // A transform left on the face by someone else changes nothing.
+    FT_Matrix wide = {0x20000, 0, 0, 0x10000};
+    if (index == 15) FT_Set_Transform(face->GetFace(), &wide, nullptr);
     for (const char32_t code : {U'H', U'l', U'W', U'e'}) {
       const uint32_t glyph = Glyph(*face, code);
       for (const int32_t width : {300, 480, 600, 722, 777, 1000, 1300}) {
