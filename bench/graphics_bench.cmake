@@ -6,3 +6,7 @@ target_link_libraries(${bench_target} PRIVATE PkgConfig::PIXMAN)
 target_sources(${bench_target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/graphics/stretch.cc")
 # Compositing beside pixman (bench/graphics/composite.cc).
 target_sources(${bench_target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/graphics/composite.cc")
+# Glyph outlines beside FreeType's own load and decompose (bench/graphics/glyphs.cc).
+find_package(Freetype REQUIRED)
+target_sources(${bench_target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/graphics/glyphs.cc")
+target_link_libraries(${bench_target} PRIVATE Freetype::Freetype)

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <new>
 
+#include "graphics/font_repository.h"
+#include "graphics/glyph_cache.h"
+
 namespace {
 
 CZV_GraphicsModule* g_graphics_module = nullptr;
@@ -13,8 +16,7 @@ void CZV_GraphicsModule::Create() {
   void* block = ZV_Allocate(1, sizeof(CZV_GraphicsModule), 0);
   if (!block) return;
   g_graphics_module = new (block) CZV_GraphicsModule;
-  // The font repository joins here: allocated, constructed and stored in
-  // font_repository_ before the platform is initialised.
+  g_graphics_module->font_repository_ = new CZV_FontRepository;
   g_graphics_module->InitPlatform();
   g_graphics_module->SetTextGamma(2.2f);
 }
@@ -34,8 +36,11 @@ CZV_GraphicsModule::CZV_GraphicsModule() {
 }
 
 CZV_GraphicsModule::~CZV_GraphicsModule() {
-  // The glyph cache store and then the font repository are destroyed here
-  // when they join; the font lock goes with its member.
+  delete glyph_cache_store_;
+  glyph_cache_store_ = nullptr;
+  delete font_repository_;
+  font_repository_ = nullptr;
+  // The font lock goes with its member.
   DestroyPlatform();
 }
 
@@ -63,8 +68,7 @@ bool CZV_GraphicsModule::SetTextGamma(float gamma) {
 }
 
 CZV_GlyphCacheStore* CZV_GraphicsModule::GetGlyphCacheStore() {
-  // The glyph cache store joins here: on the first call it is allocated (its
-  // lock and two pointer maps of block size 10 initialised) and kept; a failed
-  // allocation answers null and is tried again next time.
+  // No lock: the store is made on the first call, before any other use.
+  if (!glyph_cache_store_) glyph_cache_store_ = new CZV_GlyphCacheStore;
   return glyph_cache_store_;
 }

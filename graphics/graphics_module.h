@@ -35,8 +35,10 @@ class CZV_GraphicsModule {
   bool SetTextGamma(float gamma);
   const uint8_t* GetTextGammaTable() const { return text_gamma_; }
 
-  // The per-face glyph caches; created on first request.
+  // The per-face glyph caches; created on first request (null, and tried
+  // again next time, when that fails).
   CZV_GlyphCacheStore* GetGlyphCacheStore();
+  bool HasGlyphCacheStore() const { return glyph_cache_store_ != nullptr; }
   CZV_FontRepository* GetFontRepository() const { return font_repository_; }
   CZV_PlatformData* GetPlatformData() const { return platform_data_; }
   // Serialises font-face loading across the engine; the module never takes it.

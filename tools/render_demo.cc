@@ -10,6 +10,9 @@
 //   compositing.png  a translucent ARGB layer over a gradient in each of the
 //                    sixteen blend modes, a palette image, and a solid colour
 //                    through an 8-bit and a 1-bit mask inside a clip region
+//   glyphs.png       a line of text in each built-in font program, in the two
+//                    substitutes at three weights and widths, and slanted and
+//                    emboldened by a substitution record
 #include <png.h>
 
 #include <cmath>
@@ -26,6 +29,7 @@
 #include "graphics/convert.h"
 #include "graphics/dib.h"
 #include "graphics/graphics_module.h"
+#include "tools/glyphs_demo.h"
 #include "tools/stretching_demo.h"
 
 namespace {
@@ -284,6 +288,14 @@ bool Compositing(const std::string& path) {
   return WritePng(path, *sheet);
 }
 
+bool Glyphs(const std::string& path) {
+  std::vector<std::string> lines;
+  if (!WriteGlyphsPicture(path, lines)) return false;
+  std::printf("glyphs.png: lines top to bottom, filled from the glyph outlines:\n");
+  for (const std::string& line : lines) std::printf("  %s\n", line.c_str());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -313,12 +325,14 @@ int main(int argc, char** argv) {
   bool ok = BlendModes(folder + "/blend-modes.png") && Conversions(folder + "/conversions.png", to_cmyk) &&
             Stretching(folder + "/stretching.png");
   ok = ok && Compositing(folder + "/compositing.png");
+  ok = ok && Glyphs(folder + "/glyphs.png");
   CZV_GraphicsModule::Destroy();
   CCodec_ModuleSet::Destroy(codecs);
   if (!ok) {
     std::fprintf(stderr, "render_demo: could not write the pictures into %s\n", folder.c_str());
     return 1;
   }
-  std::printf("wrote blend-modes.png, conversions.png, stretching.png and compositing.png into %s\n", folder.c_str());
+  std::printf("wrote blend-modes.png, conversions.png, stretching.png, compositing.png and glyphs.png into %s\n",
+              folder.c_str());
   return 0;
 }

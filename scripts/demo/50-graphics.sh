@@ -1,6 +1,7 @@
 # The graphics engine: a colour ramp blended over a backdrop in each of the
 # sixteen blend modes, one picture converted through the bitmap formats and
-# back, and one stretched, shrunk, mirrored and turned. The pictures go to the folder named below (ZV_DEMO_OUT, by
+# back, one stretched, shrunk, mirrored and turned, and lines of text filled
+# from the glyph outlines of the built-in font programs. The pictures go to the folder named below (ZV_DEMO_OUT, by
 # default build/demo/graphics beside the build).
 # compositing.png shows the compositor: layers in every blend mode, a palette
 # image and masks inside clip regions.

@@ -1,0 +1,175 @@
+// Glyph outlines: GetGlyphPath of every glyph of a face, cold (each outline
+// made anew), beside FreeType's own load and decompose of the same glyphs
+// into a plain array; and the face cache's lookups of outlines already made
+// beside making them. The ...Ratio entries run both in turn and report
+// `ratio` (ours over FreeType's) or `speedup` (cold over cached).
+#include <benchmark/benchmark.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "graphics/font_face.h"
+#include "graphics/font_repository.h"
+#include "graphics/glyph_cache.h"
+#include "graphics/graphics_module.h"
+#include "graphics/path.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<uint8_t> ReadFile(const char* path) {
+  std::vector<uint8_t> bytes;
+  if (FILE* file = std::fopen(path, "rb")) {
+    uint8_t block[65536];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) bytes.insert(bytes.end(), block, block + n);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+// A face of Liberation Sans (hinted TrueType) or of built-in program 4 (the
+// Helvetica stand-in: unhinted CFF), alive for the whole run.
+CZV_FontFace* Face(bool truetype) {
+  static CZV_FontFace* faces[2] = {};
+  CZV_FontFace*& face = faces[truetype ? 1 : 0];
+  if (face) return face;
+  if (!CZV_GraphicsModule::Get()) CZV_GraphicsModule::Create();
+  CZV_FontRepository* repository = CZV_GraphicsModule::Get()->GetFontRepository();
+  face = new CZV_FontFace;
+  if (truetype) {
+    static const std::vector<uint8_t> bytes = ReadFile("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+    if (!bytes.empty())
+      face->SetFace(repository->LoadFaceFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), 0), false);
+  } else {
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (repository->GetStandardFontData(4, &data, &size))
+      face->SetFace(repository->LoadFaceFromMemory(data, size, 0), false);
+  }
+  return face;
+}
+
+uint32_t GlyphCount(CZV_FontFace* face) { return face->GetFace() ? static_cast<uint32_t>(face->GetFace()->num_glyphs) : 0; }
+
+bool OursCold(CZV_FontFace* face) {
+  size_t points = 0;
+  for (uint32_t glyph = 0, count = GlyphCount(face); glyph < count; ++glyph) {
+    std::unique_ptr<CZV_Path> path(face->GetGlyphPath(glyph, 0));
+    if (path) points += static_cast<size_t>(path->GetPointCount());
+  }
+  benchmark::DoNotOptimize(points);
+  return points > 0;
+}
+
+// FreeType's own: the same load, decomposed into an array of points.
+struct PlainPoint {
+  int kind;
+  float x, y;
+};
+
+void FreeTypePeer(CZV_FontFace* face, std::vector<PlainPoint>& points) {
+  static const FT_Outline_Funcs funcs = {
+      [](const FT_Vector* to, void* user) {
+        static_cast<std::vector<PlainPoint>*>(user)->push_back({6, to->x / 4096.0f, to->y / 4096.0f});
+        return 0;
+      },
+      [](const FT_Vector* to, void* user) {
+        static_cast<std::vector<PlainPoint>*>(user)->push_back({2, to->x / 4096.0f, to->y / 4096.0f});
+        return 0;
+      },
+      [](const FT_Vector* c, const FT_Vector* to, void* user) {
+        auto* out = static_cast<std::vector<PlainPoint>*>(user);
+        out->push_back({3, c->x / 4096.0f, c->y / 4096.0f});
+        out->push_back({3, to->x / 4096.0f, to->y / 4096.0f});
+        return 0;
+      },
+      [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+        auto* out = static_cast<std::vector<PlainPoint>*>(user);
+        out->push_back({4, c1->x / 4096.0f, c1->y / 4096.0f});
+        out->push_back({4, c2->x / 4096.0f, c2->y / 4096.0f});
+        out->push_back({4, to->x / 4096.0f, to->y / 4096.0f});
+        return 0;
+      },
+      0, 0};
+  FT_Face ft = face->GetFace();
+  FT_Int32 flags = FT_LOAD_NO_BITMAP;
+  if (!FT_IS_SFNT(ft)) flags |= FT_LOAD_NO_HINTING;
+  size_t total = 0;
+  for (uint32_t glyph = 0, count = GlyphCount(face); glyph < count; ++glyph) {
+    points.clear();
+    if (FT_Load_Glyph(ft, glyph, flags) == 0) FT_Outline_Decompose(&ft->glyph->outline, &funcs, &points);
+    total += points.size();
+  }
+  benchmark::DoNotOptimize(total);
+}
+
+void BM_GlyphPathCold(benchmark::State& state) {
+  CZV_FontFace* face = Face(state.range(0) != 0);
+  if (!face->GetFace()) return state.SkipWithError("no face");
+  for (auto _ : state) OursCold(face);
+  state.counters["glyphs"] = GlyphCount(face);
+}
+
+void BM_GlyphFreeType(benchmark::State& state) {
+  CZV_FontFace* face = Face(state.range(0) != 0);
+  if (!face->GetFace()) return state.SkipWithError("no face");
+  std::vector<PlainPoint> points;
+  points.reserve(4096);
+  for (auto _ : state) FreeTypePeer(face, points);
+}
+
+void BM_GlyphPathColdRatio(benchmark::State& state) {
+  CZV_FontFace* face = Face(state.range(0) != 0);
+  if (!face->GetFace()) return state.SkipWithError("no face");
+  std::vector<PlainPoint> points;
+  points.reserve(4096);
+  double ours = 0, peer = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    OursCold(face);
+    const Clock::time_point middle = Clock::now();
+    FreeTypePeer(face, points);
+    ours += std::chrono::duration<double>(middle - start).count();
+    peer += std::chrono::duration<double>(Clock::now() - middle).count();
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = ours * 1e3 / iterations;
+  state.counters["freetype_ms"] = peer * 1e3 / iterations;
+  state.counters["ratio"] = ours / peer;
+}
+
+// Every outline through a face cache: made anew in a fresh cache (cold), then
+// looked up again (cached).
+void BM_GlyphCacheRatio(benchmark::State& state) {
+  CZV_FontFace* face = Face(state.range(0) != 0);
+  if (!face->GetFace()) return state.SkipWithError("no face");
+  const uint32_t count = GlyphCount(face);
+  double cold = 0, cached = 0;
+  for (auto _ : state) {
+    CZV_FaceGlyphCache cache(face->GetFace());
+    const Clock::time_point start = Clock::now();
+    for (uint32_t glyph = 0; glyph < count; ++glyph) benchmark::DoNotOptimize(cache.GetGlyphPath(face, glyph, 0));
+    const Clock::time_point middle = Clock::now();
+    for (uint32_t glyph = 0; glyph < count; ++glyph) benchmark::DoNotOptimize(cache.GetGlyphPath(face, glyph, 0));
+    cold += std::chrono::duration<double>(middle - start).count();
+    cached += std::chrono::duration<double>(Clock::now() - middle).count();
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["cold_ms"] = cold * 1e3 / iterations;
+  state.counters["cached_ms"] = cached * 1e3 / iterations;
+  state.counters["speedup"] = cold / cached;
+}
+
+// Argument 1: Liberation Sans (TrueType, hinted); 0: Nimbus Sans (CFF).
+BENCHMARK(BM_GlyphPathCold)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphFreeType)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphPathColdRatio)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphCacheRatio)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+}  // namespace
