@@ -3,8 +3,10 @@
 #include <new>
 
 #include "codec/basic_module.h"
+#include "codec/bmp_module.h"
 #include "codec/fax_module.h"
 #include "codec/flate_module.h"
+#include "codec/gif_module.h"
 #include "codec/icc_module.h"
 #include "codec/jbig2/jbig2_module.h"
 #include "codec/jpeg_module.h"
@@ -32,7 +34,8 @@ CCodec_ModuleSet::CCodec_ModuleSet() {
   jbig2_ = new CCodec_Jbig2Module;
   icc_ = new CCodec_IccModule;
   png_ = new CCodec_PngModule;  // its error text zeroed
-  // GIF and BMP modules join here, each with a zeroed 256-byte error text.
+  gif_ = new CCodec_GifModule;  // its error text zeroed
+  bmp_ = new CCodec_BmpModule;  // its error text zeroed
   // TIFF module joins here: tiff_ = new CCodec_TiffModule.
   flate_ = new CCodec_FlateModule;
 }
@@ -49,5 +52,6 @@ CCodec_ModuleSet::~CCodec_ModuleSet() {
   delete jbig2_;
   // The TIFF module is deleted here when it joins.
   delete png_;
-  // The GIF and BMP modules are deleted here, in that order, when they join.
+  delete gif_;
+  delete bmp_;
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "codec/basic_module.h"
+#include "codec/bmp_module.h"
+#include "codec/gif_module.h"
 #include "codec/fax_module.h"
 #include "codec/flate_module.h"
 #include "codec/jpeg_module.h"
@@ -30,10 +32,12 @@ TEST(CodecModuleSetTest, HoldsTheModulesBuiltSoFar) {
   EXPECT_NE(set->GetJpegModule(), nullptr);
   ASSERT_NE(set->GetPngModule(), nullptr);
   EXPECT_STREQ(set->GetPngModule()->GetLastError(), "");
+  ASSERT_NE(set->GetGifModule(), nullptr);
+  EXPECT_STREQ(set->GetGifModule()->GetLastError(), "");
+  ASSERT_NE(set->GetBmpModule(), nullptr);
+  EXPECT_STREQ(set->GetBmpModule()->GetLastError(), "");
   // The modules still to be built answer null; the spare member is null.
   EXPECT_EQ(set->GetJpxModule(), nullptr);
-  EXPECT_EQ(set->GetGifModule(), nullptr);
-  EXPECT_EQ(set->GetBmpModule(), nullptr);
   EXPECT_EQ(set->GetTiffModule(), nullptr);
   EXPECT_EQ(set->GetSpare(), nullptr);
   // The modules work through their interfaces.
@@ -45,11 +49,12 @@ TEST(CodecModuleSetTest, HoldsTheModulesBuiltSoFar) {
   ZV_Release(out, 0);
 
   // Destroyed through their virtual destructors: Basic, Fax, JPEG, Flate,
-  // ICC, JBIG2, PNG, the set last (the ICC module also frees its Little CMS
+  // ICC, JBIG2, PNG, GIF, BMP, the set last (the ICC module also frees its Little CMS
   // context).
   const std::vector<const void*> objects = {set->GetBasicModule(), set->GetFaxModule(), set->GetJpegModule(),
                                             set->GetFlateModule(), set->GetIccModule(), set->GetJbig2Module(),
-                                            set->GetPngModule(),   set};
+                                            set->GetPngModule(),   set->GetGifModule(),   set->GetBmpModule(),
+                                            set};
   HeapLog log;
   CCodec_ModuleSet::Destroy(set);
   std::vector<const void*> released;

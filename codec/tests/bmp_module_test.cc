@@ -1,0 +1,295 @@
+// The BMP module against netpbm's bmptopnm on the real files, against the
+// source pixels of files that netpbm and ImageMagick write, and on
+// hand-made files for headers, bit fields and run-length escapes.
+#include "codec/bmp_module.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "codec/bmp_reader.h"
+#include "codec/tests/pnm_oracle.h"
+#include "core/tests/oracle_tools.h"
+#include "testdata/testdata.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+CCodec_BmpImage ReadBmp(const Bytes& data, uint32_t piece = 0) {
+  CCodec_BmpModule module;
+  const auto size = static_cast<uint32_t>(data.size());
+  return Codec_ReadBmp(&module, data.data(), size, piece ? piece : size + 1);
+}
+
+// The decoded image as RGB: palette indices through the palette, B, G, R
+// turned round.
+Bytes ToRgb(const CCodec_BmpImage& image) {
+  Bytes rgb;
+  for (int32_t y = 0; y < image.height; ++y) {
+    for (int32_t x = 0; x < image.width; ++x) {
+      const uint8_t* pixel = &image.pixels[y * image.row_bytes + static_cast<size_t>(x) * image.components];
+      uint32_t bgr = 0;
+      if (image.components == 1) {
+        bgr = *pixel < image.palette.size() ? image.palette[*pixel] : 0;
+      } else {
+        bgr = pixel[0] | pixel[1] << 8 | pixel[2] << 16;
+      }
+      rgb.insert(rgb.end(), {uint8_t(bgr >> 16), uint8_t(bgr >> 8), uint8_t(bgr)});
+    }
+  }
+  return rgb;
+}
+
+pnm_oracle::Image Netpbm(const std::string& command) {
+  pnm_oracle::Image image;
+  int status = -1;
+  const std::string out = oracle::Capture(command, &status);
+  EXPECT_EQ(status, 0) << command;
+  EXPECT_TRUE(pnm_oracle::Parse(Bytes(out.begin(), out.end()), &image)) << command;
+  return image;
+}
+
+// The largest difference of any sample.
+int MaxDifference(const Bytes& a, const Bytes& b) {
+  if (a.size() != b.size()) return 256;
+  int most = 0;
+  for (size_t i = 0; i < a.size(); ++i) most = std::max(most, std::abs(a[i] - b[i]));
+  return most;
+}
+
+TEST(BmpModuleRealFiles, MatchBmptopnmAndFailCleanly) {
+  ZV_REQUIRE_TESTDATA();
+  for (const char* file : {"bmp/bitmap.bmp", "bmp/top-down.bmp"}) {
+    SCOPED_TRACE(file);
+    const Bytes data = testdata::Read(file);
+    const CCodec_BmpImage image = ReadBmp(data);
+    ASSERT_EQ(image.error, "");
+    const pnm_oracle::Image expected = Netpbm("bmptopnm '" + testdata::Path(file) + "' 2>/dev/null");
+    ASSERT_EQ(image.width, expected.width);
+    ASSERT_EQ(image.height, expected.height);
+    EXPECT_TRUE(ToRgb(image) == expected.rgb);
+    for (uint32_t piece : {1u, 333u}) {
+      const CCodec_BmpImage pieces = ReadBmp(data, piece);
+      EXPECT_TRUE(pieces.pixels == image.pixels) << piece;
+    }
+    std::printf("compared %s with bmptopnm\n", file);
+  }
+  EXPECT_EQ(ReadBmp(testdata::Read("bmp/top-down.bmp")).row_order.front(), 0);
+  EXPECT_EQ(ReadBmp(testdata::Read("bmp/rgba32-1.bmp")).error, "header: Unsupported Bmp File");
+  const CCodec_BmpImage fuzzed = ReadBmp(testdata::Read("bmp/oss-fuzz-testcase-62541.bmp"));
+  EXPECT_NE(fuzzed.error, "");
+  std::printf("compared bmp/rgba32-1.bmp and bmp/oss-fuzz-testcase-62541.bmp: their failures (%s)\n",
+              fuzzed.error.c_str());
+}
+
+TEST(BmpModuleWrittenByOthers, NetpbmAndImageMagickFilesGiveTheirSourcePixels) {
+  oracle::ScratchFolder folder;
+  const std::string dir = folder.path();
+  ASSERT_TRUE(oracle::Run("cd '" + dir + "' && convert rose: -depth 8 rose.ppm && convert rose.ppm -colors 200 "
+                          "-depth 8 rose200.ppm && convert rose.ppm -colors 16 -depth 8 rose16.ppm && "
+                          "convert rose.ppm -threshold 50% -depth 8 rose2.ppm"));
+  const struct {
+    const char* make;    // writes out.bmp
+    const char* source;  // its pixels
+    int compression;
+  } cases[] = {
+      {"ppmtobmp -bpp 24 rose.ppm", "rose.ppm", 0},
+      {"ppmtobmp -bpp 8 rose200.ppm", "rose200.ppm", 0},
+      {"ppmtobmp -bpp 4 rose16.ppm", "rose16.ppm", 0},
+      {"ppmtobmp -bpp 1 rose2.ppm", "rose2.ppm", 0},
+      {"ppmtobmp -os2 -bpp 8 rose200.ppm", "rose200.ppm", 0},
+      {"ppmtobmp -os2 -bpp 24 rose.ppm", "rose.ppm", 0},
+      {"ppmtobmp -os2 -bpp 4 rose16.ppm", "rose16.ppm", 0},
+      // ImageMagick's run-length files, against ImageMagick's reading of them
+      // (bmptopnm refuses their runs into the row padding).
+      {"convert rose200.ppm -type Palette -compress RLE BMP3:-", "", 1},
+      {"convert rose16.ppm -type Palette -compress RLE BMP3:-", "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.make);
+    ASSERT_TRUE(oracle::Run("cd '" + dir + "' && " + c.make + " > out.bmp 2>/dev/null"));
+    const Bytes data = oracle::ReadFile(folder / "out.bmp");
+    const CCodec_BmpImage image = ReadBmp(data);
+    ASSERT_EQ(image.error, "");
+    EXPECT_EQ(image.attributes.compression, c.compression);
+    pnm_oracle::Image source;
+    if (*c.source) {
+      ASSERT_TRUE(pnm_oracle::Parse(oracle::ReadFile(folder / c.source), &source));
+    } else {
+      source = Netpbm("convert '" + (folder / "out.bmp") + "' -depth 8 ppm:-");
+    }
+    ASSERT_EQ(image.width, source.width);
+    ASSERT_EQ(image.height, source.height);
+    EXPECT_EQ(MaxDifference(ToRgb(image), source.rgb), 0);
+    EXPECT_TRUE(ReadBmp(data, 1).pixels == image.pixels);
+  }
+}
+
+// A BMP writer for fixtures: a 40-byte header (or the size asked for), the
+// palette or masks, then the pixel data as given.
+Bytes MakeBmp(int32_t width, int32_t height, uint16_t bits, uint32_t compression, const Bytes& pixel_data,
+              const std::vector<uint32_t>& table = {}, uint32_t header_size = 40, int64_t colours_used = -1) {
+  if (colours_used < 0) colours_used = bits <= 8 ? static_cast<int64_t>(table.size()) : 0;
+  Bytes b;
+  auto u16 = [&](uint32_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+  auto u32 = [&](uint32_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); };
+  const uint32_t offset = 14 + header_size + static_cast<uint32_t>(table.size()) * 4;
+  b.insert(b.end(), {'B', 'M'});
+  u32(offset + static_cast<uint32_t>(pixel_data.size()));
+  u32(0);
+  u32(offset);
+  u32(header_size);
+  u32(static_cast<uint32_t>(width));
+  u32(static_cast<uint32_t>(height));
+  u16(1);
+  u16(bits);
+  u32(compression);
+  u32(static_cast<uint32_t>(pixel_data.size()));
+  u32(2835);
+  u32(2835);
+  u32(static_cast<uint32_t>(colours_used));
+  u32(0);
+  b.resize(14 + header_size, 0);
+  for (uint32_t entry : table) u32(entry);
+  b.insert(b.end(), pixel_data.begin(), pixel_data.end());
+  return b;
+}
+
+Bytes Patch(Bytes file, size_t at, uint8_t value) {
+  file[at] = value;
+  return file;
+}
+
+TEST(BmpModule, HeadersRefusedWithTheirErrors) {
+  const Bytes row(4, 0);
+  const struct {
+    Bytes file;
+    const char* error;
+  } cases[] = {
+      {Patch(MakeBmp(1, 1, 24, 0, row), 1, 'N'), "header: Not A Bmp Image"},
+      {MakeBmp(1, 1, 24, 0, row, {}, 13), "header: Unsupported Bmp File"},
+      {MakeBmp(1, 1, 24, 0, row, {}, 125), "header: Unsupported Bmp File"},
+      {Patch(MakeBmp(1, 1, 24, 0, row), 17, 0xFF), "header: Unsupported Bmp File"},  // size 0xFF000028
+      {MakeBmp(1, 1, 16, 3, row, {0xF800, 0x7E0, 0x1F}, 108), "header: Unsupported Bmp File"},
+      {MakeBmp(1, 1, 4, 0, row, {}, 40, 17), "header: The Bmp File Is Corrupt"},
+      {MakeBmp(1, INT_MIN, 24, 0, row), "header: The Bmp File Is Corrupt"},
+      {MakeBmp(0, 1, 24, 0, row), "header: The Bmp File Is Corrupt"},
+      {MakeBmp(1, 1, 2, 0, row), "header: The Bmp File Is Corrupt"},
+      {MakeBmp(1, 1, 24, 1, row), "header: The Bmp File Is Corrupt"},   // RLE8 of 24 bits
+      {MakeBmp(1, 1, 8, 2, row), "header: The Bmp File Is Corrupt"},    // RLE4 of 8 bits
+      {MakeBmp(1, 1, 4, 1, row), "header: The Bmp File Is Corrupt"},    // RLE8 of 4 bits
+      {MakeBmp(0x7FFFFFFF, 1, 32, 0, row), "header: The Bmp File Is Corrupt"},  // row beyond the limit
+      {MakeBmp(1, 1, 24, 3, row, {0xFF, 0, 0}), "header: The Bmp File Is Corrupt"},
+      {MakeBmp(1, 1, 16, 3, row, {0xF800, 0xFC00, 0x1F}), "header: The Bitfield Bmp File Is Corrupt"},
+      {MakeBmp(1, 1, 16, 3, row, {0xF0F0, 0x0F00, 0x000F}), "header: The Bitfield Bmp File Is Corrupt"},
+      {MakeBmp(1, 1, 16, 3, row, {0x1F0000, 0x7E0, 0x1F}), "header: The Bitfield Bmp File Is Corrupt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadBmp(c.file).error, c.error) << c.error;
+}
+
+TEST(BmpModule, BitFieldsFromEachMasksPosition) {
+  // One pixel: red 0x1F, green 0, blue 0x1F.
+  const struct {
+    std::vector<uint32_t> masks;
+    uint16_t word;
+    Bytes bgr;
+  } cases[] = {
+      {{0xF800, 0x07E0, 0x001F}, 0xF81F, {0xF8, 0, 0xF8}},     // 5-6-5
+      {{0x7C00, 0x03E0, 0x001F}, 0x7C1F, {0xF8, 0, 0xF8}},     // 5-5-5
+      {{0x000F, 0x00F0, 0x0F00}, 0x0F0F, {0xF0, 0, 0xF0}},     // 4-4-4, blue highest
+      {{0xFFFF, 0x0000, 0x0000}, 0x8000, {0, 0, 0x80}},        // 16-bit red only
+  };
+  for (const auto& c : cases) {
+    Bytes pixel = {uint8_t(c.word), uint8_t(c.word >> 8), 0, 0};
+    const CCodec_BmpImage image = ReadBmp(MakeBmp(1, 1, 16, 3, pixel, c.masks));
+    ASSERT_EQ(image.error, "");
+    EXPECT_EQ(image.pixels, c.bgr) << std::hex << c.masks[0];
+  }
+  // Without bit fields, 5-5-5.
+  const CCodec_BmpImage plain = ReadBmp(MakeBmp(1, 1, 16, 0, {0x1F, 0x7C, 0, 0}));
+  EXPECT_EQ(plain.pixels, (Bytes{0xF8, 0, 0xF8}));
+}
+
+TEST(BmpModule, RunLengthEscapes) {
+  const std::vector<uint32_t> grey = {0, 0x111111, 0x222222, 0x333333, 0x444444, 0x555555, 0x666666, 0x777777,
+                                      0x888888, 0x999999, 0xAAAAAA, 0xBBBBBB, 0xCCCCCC, 0xDDDDDD, 0xEEEEEE, 0xFFFFFF};
+  const struct {
+    const char* name;
+    int width, height;
+    uint16_t bits;
+    Bytes data;
+    Bytes rows;  // top row first
+    const char* error;
+  } cases[] = {
+      {"runs and absolute", 5, 2, 8, {2, 5, 0, 3, 1, 2, 3, 0, 0, 0, 5, 9, 0, 1}, {9, 9, 9, 9, 9, 5, 5, 1, 2, 3}, ""},
+      // A delta keeps the pixels decoded before it: row 2 keeps 7, row 1 is
+      // blank, row 0 gets 8 at column 2.
+      {"delta over rows", 4, 3, 8, {1, 7, 0, 2, 1, 2, 1, 8, 0, 1}, {0, 0, 8, 0, 0, 0, 0, 0, 7, 0, 0, 0}, ""},
+      {"delta within the row", 4, 1, 8, {1, 7, 0, 2, 2, 0, 1, 8, 0, 1}, {7, 0, 0, 8}, ""},
+      {"end of bitmap early", 2, 2, 8, {2, 3, 0, 1}, {0, 0, 3, 3}, ""},
+      {"rle4 runs", 5, 1, 4, {5, 0x12, 0, 1}, {1, 2, 1, 2, 1}, ""},
+      {"rle4 absolute", 3, 1, 4, {0, 3, 0xAB, 0xC0, 0, 1}, {10, 11, 12}, ""},
+      {"rle4 run cut at the row's end", 9, 1, 4, {13, 0x12, 0, 1}, {1, 2, 1, 2, 1, 2, 1, 2, 1}, ""},
+      {"run too long", 4, 1, 8, {5, 1, 0, 1}, {}, "image: The Bmp File Is Corrupt"},
+      {"absolute too long", 4, 1, 8, {0, 5, 1, 2, 3, 4, 5, 0}, {}, "image: The Bmp File Is Corrupt"},
+      {"line end past the last row", 1, 1, 8, {1, 1, 0, 0, 1, 1, 0, 0}, {}, "image: The Bmp File Is Corrupt"},
+      {"delta below the image", 4, 2, 8, {0, 2, 0, 2}, {}, "image: The Bmp File Is Corrupt Or Not Supported"},
+      {"delta beyond the row", 4, 2, 8, {0, 2, 5, 0}, {}, "image: The Bmp File Is Corrupt Or Not Supported"},
+      {"no end of bitmap", 2, 1, 8, {2, 3}, {}, "image: data ends"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = MakeBmp(c.width, c.height, c.bits, c.bits == 8 ? 1 : 2, c.data, grey);
+    const CCodec_BmpImage image = ReadBmp(file);
+    EXPECT_EQ(image.error, c.error);
+    if (*c.error) continue;
+    EXPECT_EQ(image.pixels, c.rows);
+    EXPECT_TRUE(ReadBmp(file, 1).pixels == image.pixels);
+  }
+}
+
+TEST(BmpModule, SmallRunLengthFilesCannotBuyHugeImages) {
+  // A 40000-pixel-wide RLE8 image whose 100 deltas ask for 25500 blank rows,
+  // a gigabyte, from 400 bytes: the work stops at the limit (64 MiB and 64 KiB
+  // a byte), near 2300 rows.
+  Bytes data;
+  for (int i = 0; i < 100; ++i) data.insert(data.end(), {0, 2, 0, 255});
+  data.insert(data.end(), {0, 1});
+  const Bytes file = MakeBmp(40000, 30000, 8, 1, data, std::vector<uint32_t>(256, 0));
+  struct Counter {
+    static int Seek(void*, uint32_t) { return 1; }
+    static void Row(void* context, int32_t, const uint8_t*) { ++*static_cast<int*>(context); }
+  };
+  CCodec_BmpModule module;
+  module.seek_callback = Counter::Seek;
+  module.row_callback = Counter::Row;
+  int rows = 0;
+  CCodec_BmpContext* context = module.Start(&rows);
+  const uint32_t header = 14 + 40 + 1024;
+  module.FeedInput(context, file.data(), header);
+  ASSERT_EQ(module.ReadHeader(context, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(module.LoadImage(context), 2);  // after the seek
+  module.FeedInput(context, file.data() + header, static_cast<uint32_t>(file.size() - header));
+  EXPECT_EQ(module.LoadImage(context), 0);
+  EXPECT_STREQ(module.GetLastError(), "The Bmp File Is Corrupt Or Not Supported");
+  EXPECT_GT(rows, 1500);
+  EXPECT_LT(rows, 2600);
+  module.Finish(context);
+}
+
+TEST(BmpModule, PixelOffsetBelowThePaletteIsRaised) {
+  Bytes file = MakeBmp(2, 1, 8, 0, {1, 0, 0, 0}, {0x102030, 0x405060});
+  for (int i = 10; i < 14; ++i) file[i] = 0;
+  const CCodec_BmpImage image = ReadBmp(file);
+  ASSERT_EQ(image.error, "");
+  EXPECT_EQ(image.pixels, (Bytes{1, 0}));
+  EXPECT_EQ(image.palette.size(), 2u);
+  EXPECT_EQ(image.attributes.resolution_unit, kCodecUnitMetre);
+  EXPECT_EQ(image.attributes.x_resolution, 2835);
+}
+
+}  // namespace
