@@ -11,6 +11,7 @@
 #include "codec/jbig2/jbig2_module.h"
 #include "codec/jpeg_module.h"
 #include "codec/png_module.h"
+#include "codec/tiff_module.h"
 
 CCodec_ModuleSet* CCodec_ModuleSet::Create() {
   void* block = ZV_Allocate(1, sizeof(CCodec_ModuleSet), 0);
@@ -36,7 +37,7 @@ CCodec_ModuleSet::CCodec_ModuleSet() {
   png_ = new CCodec_PngModule;  // its error text zeroed
   gif_ = new CCodec_GifModule;  // its error text zeroed
   bmp_ = new CCodec_BmpModule;  // its error text zeroed
-  // TIFF module joins here: tiff_ = new CCodec_TiffModule.
+  tiff_ = new CCodec_TiffModule(icc_);  // CMYK frames through the ICC module
   flate_ = new CCodec_FlateModule;
 }
 
@@ -50,7 +51,7 @@ CCodec_ModuleSet::~CCodec_ModuleSet() {
   delete icc_;
   // The JPEG 2000 module is deleted here when it joins.
   delete jbig2_;
-  // The TIFF module is deleted here when it joins.
+  delete tiff_;
   delete png_;
   delete gif_;
   delete bmp_;

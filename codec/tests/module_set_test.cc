@@ -38,7 +38,7 @@ TEST(CodecModuleSetTest, HoldsTheModulesBuiltSoFar) {
   EXPECT_STREQ(set->GetBmpModule()->GetLastError(), "");
   // The modules still to be built answer null; the spare member is null.
   EXPECT_EQ(set->GetJpxModule(), nullptr);
-  EXPECT_EQ(set->GetTiffModule(), nullptr);
+  EXPECT_NE(set->GetTiffModule(), nullptr);
   EXPECT_EQ(set->GetSpare(), nullptr);
   // The modules work through their interfaces.
   const uint8_t byte = 7;
@@ -49,11 +49,11 @@ TEST(CodecModuleSetTest, HoldsTheModulesBuiltSoFar) {
   ZV_Release(out, 0);
 
   // Destroyed through their virtual destructors: Basic, Fax, JPEG, Flate,
-  // ICC, JBIG2, PNG, GIF, BMP, the set last (the ICC module also frees its Little CMS
+  // ICC, JBIG2, TIFF, PNG, GIF, BMP, the set last (the ICC module also frees its Little CMS
   // context).
   const std::vector<const void*> objects = {set->GetBasicModule(), set->GetFaxModule(), set->GetJpegModule(),
                                             set->GetFlateModule(), set->GetIccModule(), set->GetJbig2Module(),
-                                            set->GetPngModule(),   set->GetGifModule(),   set->GetBmpModule(),
+                                            set->GetTiffModule(),  set->GetPngModule(),   set->GetGifModule(),   set->GetBmpModule(),
                                             set};
   HeapLog log;
   CCodec_ModuleSet::Destroy(set);

@@ -1,4 +1,5 @@
-// Netpbm images (P4, P5, P6 with maxval 255) as RGB, for the tests that take
+// Netpbm images (P4, P5, P6 with maxval 255, or 65535 taken to its high
+// byte) as RGB, for the tests that take
 // netpbm's decoders and ImageMagick's writers as references.
 #pragma once
 
@@ -35,7 +36,8 @@ inline bool Parse(const std::vector<uint8_t>& data, Image* image) {
   at = 2;
   int maxval = 1;
   if (!number(&image->width) || !number(&image->height)) return false;
-  if (kind != '4' && (!number(&maxval) || maxval != 255)) return false;
+  if (kind != '4' && (!number(&maxval) || (maxval != 255 && maxval != 65535))) return false;
+  const size_t bytes = maxval == 65535 ? 2 : 1;
   ++at;  // the single white space before the samples
   const size_t pixels = static_cast<size_t>(image->width) * image->height;
   image->rgb.assign(pixels * 3, 0);
@@ -51,9 +53,9 @@ inline bool Parse(const std::vector<uint8_t>& data, Image* image) {
     return true;
   }
   const size_t channels = kind == '5' ? 1 : kind == '6' ? 3 : 0;
-  if (!channels || data.size() < at + pixels * channels) return false;
+  if (!channels || data.size() < at + pixels * channels * bytes) return false;
   for (size_t i = 0; i < pixels; ++i) {
-    for (size_t c = 0; c < 3; ++c) image->rgb[i * 3 + c] = data[at + i * channels + (channels == 3 ? c : 0)];
+    for (size_t c = 0; c < 3; ++c) image->rgb[i * 3 + c] = data[at + (i * channels + (channels == 3 ? c : 0)) * bytes];
   }
   return true;
 }
