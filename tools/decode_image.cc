@@ -1,7 +1,12 @@
-// decode_image FILE OUT.png: decodes an image file through the codec module
-// set, prints its size, format and metadata, and writes what it decoded as a
-// PNG through the PNG module. A demonstration program, not a deliverable;
-// the codec issues that add formats add them here.
+// decode_image FILE OUT.png: decodes an image file (JPEG, PNG, GIF, BMP,
+// TIFF) through the codec module set, prints its size, format and metadata,
+// and writes what it decoded as a PNG through the PNG module; the frames of a
+// multi-frame GIF or TIFF go to OUT-0.png, OUT-1.png... (GIF frames composed
+// on the logical screen as a viewer shows them).
+// decode_image --pages OUT.tif FILE...: the first frame of each file as one
+// page of a multi-page TIFF written through the TIFF module.
+// A demonstration program, not a deliverable; the codec issues that add
+// formats add them here. Images above 2^28 pixels are refused.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -10,18 +15,26 @@
 #include <string>
 #include <vector>
 
+#include "codec/bmp_reader.h"
 #include "codec/cmyk_to_rgb.h"
+#include "codec/gif_frames.h"
 #include "codec/image_attributes.h"
 #include "codec/jpeg_decoder.h"
 #include "codec/jpeg_module.h"
 #include "codec/module_set.h"
 #include "codec/png_module.h"
 #include "codec/scanline_decoder.h"
+#include "codec/tiff_module.h"
+#include "core/memory_stream.h"
+#include "core/file_stream.h"
 #include "graphics/dib.h"
 
 namespace {
 
 using Bitmap = std::unique_ptr<CZV_DIBitmap, ZV_BitmapDeleter>;
+using Frames = std::vector<Bitmap>;
+
+constexpr uint64_t kMaxPixels = 1ull << 28;
 
 struct ModuleSetDeleter {
   void operator()(CCodec_ModuleSet* set) const { CCodec_ModuleSet::Destroy(set); }
@@ -142,19 +155,200 @@ Bitmap DecodePng(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec
   return bitmap;
 }
 
+Frames DecodeGif(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec_ImageAttributes& attributes) {
+  auto* module = static_cast<CCodec_GifModule*>(set->GetGifModule());
+  CCodec_GifFrameReader reader;
+  const auto size = static_cast<uint32_t>(data.size());
+  const CCodec_GifImage image = reader.Read(module, data.data(), size, 4096, kMaxPixels);
+  std::printf("  format: GIF, screen %d x %d, %zu global colours, %zu frames\n", image.width, image.height,
+              image.global_palette.size() / 3, image.frames.size());
+  Frames frames;
+  if (static_cast<uint64_t>(image.width) * image.height > kMaxPixels) {
+    std::fprintf(stderr, "decode_image: the screen is too large\n");
+    return frames;
+  }
+  for (size_t i = 0; i < image.frames.size(); ++i) {
+    const CCodec_GifFrameData& frame = image.frames[i];
+    if (!frame.decoded) break;
+    std::printf("  frame %zu: %d x %d at (%d, %d), delay %d, disposal %d, transparent %d%s\n", i,
+                frame.rect.right - frame.rect.left, frame.rect.bottom - frame.rect.top, frame.rect.left,
+                frame.rect.top, frame.delay, frame.disposal, frame.transparent,
+                frame.interlaced ? ", interlaced" : "");
+  }
+  if (!image.error.empty()) std::fprintf(stderr, "decode_image: %s\n", image.error.c_str());
+  for (const std::vector<uint8_t>& screen : CCodec_GifFrameReader::Compose(image)) {
+    Bitmap bitmap(new CZV_DIBitmap);
+    if (!bitmap->Create(image.width, image.height, ZV_FMT_ARGB32)) break;
+    for (int32_t y = 0; y < image.height; ++y) {
+      uint8_t* out = bitmap->GetWritableScanline(y);
+      const uint8_t* in = &screen[static_cast<size_t>(y) * image.width * 4];
+      for (int32_t x = 0; x < image.width; ++x) {
+        out[x * 4] = in[x * 4 + 2];
+        out[x * 4 + 1] = in[x * 4 + 1];
+        out[x * 4 + 2] = in[x * 4];
+        out[x * 4 + 3] = in[x * 4 + 3];
+      }
+    }
+    frames.push_back(std::move(bitmap));
+  }
+  if (!image.frames.empty() && !image.frames[0].attributes.author.IsEmpty()) {
+    attributes.author = image.frames[0].attributes.author;
+  }
+  return frames;
+}
+
+Bitmap DecodeBmp(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec_ImageAttributes& attributes) {
+  auto* module = static_cast<CCodec_BmpModule*>(set->GetBmpModule());
+  const CCodec_BmpImage image =
+      Codec_ReadBmp(module, data.data(), static_cast<uint32_t>(data.size()), 4096, kMaxPixels * 4);
+  if (!image.error.empty()) {
+    std::fprintf(stderr, "decode_image: %s\n", image.error.c_str());
+    return nullptr;
+  }
+  static const char* const kCompressions[] = {"uncompressed", "RLE8", "RLE4", "bit fields"};
+  std::printf("  format: BMP, %d x %d, %s, %d bytes a pixel, %zu palette entries, %s\n", image.width, image.height,
+              image.top_down ? "top-down" : "bottom-up", image.components, image.palette.size(),
+              kCompressions[image.attributes.compression & 3]);
+  attributes = image.attributes;
+  Bitmap bitmap(new CZV_DIBitmap);
+  if (!bitmap->Create(image.width, image.height, ZV_FMT_RGB24)) return nullptr;
+  for (int32_t y = 0; y < image.height; ++y) {
+    uint8_t* out = bitmap->GetWritableScanline(y);
+    const uint8_t* in = &image.pixels[y * image.row_bytes];
+    for (int32_t x = 0; x < image.width; ++x) {
+      if (image.components == 1) {
+        const uint32_t colour = in[x] < image.palette.size() ? image.palette[in[x]] : 0;
+        out[x * 3] = static_cast<uint8_t>(colour);
+        out[x * 3 + 1] = static_cast<uint8_t>(colour >> 8);
+        out[x * 3 + 2] = static_cast<uint8_t>(colour >> 16);
+      } else {
+        std::memcpy(out + x * 3, in + x * image.components, 3);
+      }
+    }
+  }
+  return bitmap;
+}
+
+Frames DecodeTiff(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec_ImageAttributes& attributes,
+                  bool first_only = false) {
+  ICodec_TiffModule* module = set->GetTiffModule();
+  Frames frames;
+  IZV_MemoryStream* stream =
+      ZV_CreateMemoryStreamOver(const_cast<uint8_t*>(data.data()), data.size(), false);
+  CCodec_TiffContext* context = stream ? module->CreateDecoder(stream) : nullptr;
+  if (!context) {
+    std::fprintf(stderr, "decode_image: not a TIFF the module can open\n");
+    if (stream) stream->Release();
+    return frames;
+  }
+  int32_t count = 0;
+  module->GetFrameCount(context, &count);
+  std::printf("  format: TIFF, %d frames\n", count);
+  for (int32_t i = 0; i < count && !(first_only && i > 0); ++i) {
+    int32_t width = 0, height = 0, components = 0, bits = 0;
+    if (!module->LoadFrameInfo(context, i, &width, &height, &components, &bits, &attributes)) break;
+    std::printf("  frame %d: %d x %d, %d samples of %d bits\n", i, width, height, components, bits);
+    Bitmap bitmap(new CZV_DIBitmap);
+    if (static_cast<uint64_t>(width) * height > kMaxPixels || !bitmap->Create(width, height, ZV_FMT_ARGB32) ||
+        !module->DecodeFrame(context, bitmap.get())) {
+      std::fprintf(stderr, "decode_image: frame %d could not be decoded\n", i);
+      break;
+    }
+    frames.push_back(std::move(bitmap));
+  }
+  module->DestroyDecoder(context);
+  stream->Release();
+  // PNG keeps its resolution per metre.
+  if (attributes.resolution_unit == kCodecUnitInch || attributes.resolution_unit == kCodecUnitCentimetre) {
+    const double per_metre = attributes.resolution_unit == kCodecUnitInch ? 1 / 0.0254 : 100;
+    attributes.x_resolution = static_cast<int32_t>(attributes.x_resolution * per_metre + 0.5);
+    attributes.y_resolution = static_cast<int32_t>(attributes.y_resolution * per_metre + 0.5);
+    attributes.resolution_unit = kCodecUnitMetre;
+  }
+  return frames;
+}
+
+std::vector<uint8_t> ReadWhole(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The frames of a file in any format the set reads; empty on failure.
+Frames DecodeAny(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec_ImageAttributes& attributes,
+                 bool first_only) {
+  Frames frames;
+  static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  const bool tiff = data.size() >= 4 && ((data[0] == 'I' && data[1] == 'I' && data[2] == 42 && data[3] == 0) ||
+                                         (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && data[3] == 42));
+  if (data.size() >= 8 && std::memcmp(data.data(), kPngSignature, 8) == 0) {
+    frames.push_back(DecodePng(set, data, attributes));
+  } else if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8) {
+    frames.push_back(DecodeJpeg(set, data, attributes));
+  } else if (data.size() >= 3 && std::memcmp(data.data(), "GIF", 3) == 0) {
+    frames = DecodeGif(set, data, attributes);
+  } else if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') {
+    frames.push_back(DecodeBmp(set, data, attributes));
+  } else if (tiff) {
+    frames = DecodeTiff(set, data, attributes, first_only);
+  } else {
+    std::fprintf(stderr, "decode_image: not a format the codec modules read\n");
+  }
+  if (!frames.empty() && !frames[0]) frames.clear();
+  return frames;
+}
+
+// The first frame of each file as a page of a multi-page TIFF.
+int WritePages(CCodec_ModuleSet* set, const char* out, int count, char** files) {
+  Frames pages;
+  for (int i = 0; i < count; ++i) {
+    const std::vector<uint8_t> data = ReadWhole(files[i]);
+    std::printf("%s: %zu bytes\n", files[i], data.size());
+    CCodec_ImageExtras extras;
+    CCodec_ImageAttributes attributes;
+    attributes.extras = &extras;
+    Frames frames = DecodeAny(set, data, attributes, true);
+    if (frames.empty()) return 1;
+    pages.push_back(std::move(frames[0]));
+  }
+  std::vector<const CZV_DIBSource*> sources;
+  for (const Bitmap& page : pages) sources.push_back(page.get());
+  IZV_FileStream* stream = ZV_CreateFileStream(out, 2);
+  if (!stream) {
+    std::fprintf(stderr, "decode_image: cannot create %s\n", out);
+    return 1;
+  }
+  CCodec_ImageAttributes attributes;
+  attributes.x_resolution = attributes.y_resolution = 96;
+  attributes.resolution_unit = kCodecUnitInch;
+  attributes.author = "decode_image";
+  const std::vector<const CCodec_ImageAttributes*> records(sources.size(), &attributes);
+  const bool ok = set->GetTiffModule()->EncodeFrames(static_cast<IZV_FileWrite*>(stream), sources.data(),
+                                                     static_cast<int32_t>(sources.size()), records.data());
+  static_cast<IZV_FileRead*>(stream)->Release();
+  if (!ok) {
+    std::fprintf(stderr, "decode_image: the TIFF module could not write %s\n", out);
+    return 1;
+  }
+  std::printf("  written: %s, %zu pages\n", out, sources.size());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 4 && std::strcmp(argv[1], "--pages") == 0) {
+    std::unique_ptr<CCodec_ModuleSet, ModuleSetDeleter> set(CCodec_ModuleSet::Create());
+    return set ? WritePages(set.get(), argv[2], argc - 3, argv + 3) : 1;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: decode_image FILE OUT.png\n");
+    std::fprintf(stderr, "usage: decode_image FILE OUT.png\n       decode_image --pages OUT.tif FILE...\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
+  if (!std::ifstream(argv[1])) {
     std::fprintf(stderr, "decode_image: cannot open %s\n", argv[1]);
     return 1;
   }
-  const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> data = ReadWhole(argv[1]);
   if (data.size() > 0x7FFFFFFF) {
     std::fprintf(stderr, "decode_image: file too large\n");
     return 1;
@@ -162,25 +356,22 @@ int main(int argc, char** argv) {
   std::unique_ptr<CCodec_ModuleSet, ModuleSetDeleter> set(CCodec_ModuleSet::Create());
   if (!set) return 1;
   std::printf("%s: %zu bytes\n", argv[1], data.size());
+  std::fflush(stdout);
   CCodec_ImageExtras extras;
   CCodec_ImageAttributes attributes;
   attributes.extras = &extras;
-  Bitmap bitmap;
-  static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (data.size() >= 8 && std::memcmp(data.data(), kPngSignature, 8) == 0) {
-    bitmap = DecodePng(set.get(), data, attributes);
-  } else if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8) {
-    bitmap = DecodeJpeg(set.get(), data, attributes);
-  } else {
-    std::fprintf(stderr, "decode_image: not a format the codec modules read\n");
-    return 1;
-  }
-  if (!bitmap) return 1;
+  const Frames frames = DecodeAny(set.get(), data, attributes, false);
+  if (frames.empty()) return 1;
   PrintAttributes(attributes);
-  if (!set->GetPngModule()->EncodeToPath(bitmap.get(), argv[2], false, &attributes)) {
-    std::fprintf(stderr, "decode_image: %s\n", set->GetPngModule()->GetLastError());
-    return 1;
+  std::string out = argv[2];
+  const std::string stem = out.size() > 4 && out.compare(out.size() - 4, 4, ".png") == 0 ? out.substr(0, out.size() - 4) : out;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (frames.size() > 1) out = stem + "-" + std::to_string(i) + ".png";
+    if (!set->GetPngModule()->EncodeToPath(frames[i].get(), out.c_str(), false, &attributes)) {
+      std::fprintf(stderr, "decode_image: %s\n", set->GetPngModule()->GetLastError());
+      return 1;
+    }
+    std::printf("  written: %s\n", out.c_str());
   }
-  std::printf("  written: %s\n", argv[2]);
   return 0;
 }

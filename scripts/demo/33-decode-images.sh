@@ -1,7 +1,10 @@
-# The image codecs: a few JPEG and PNG files of the shared test data (when the
-# folder is there) decoded through the codec module set by decode_image, each
-# with its size, format and metadata, and written as PNG into the folder named
-# below (ZV_DEMO_OUT, by default build/demo/decode beside the build).
+# The image codecs: a few JPEG, PNG, GIF, BMP and TIFF files of the shared
+# test data (when the folder is there) decoded through the codec module set by
+# decode_image, each with its size, format and metadata, and written as PNG
+# into the folder named below (ZV_DEMO_OUT, by default build/demo/decode
+# beside the build); every frame of a multi-frame GIF or TIFF is numbered.
+# Last, a two-page TIFF made from two of them by the TIFF module, listed with
+# tiffinfo.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 data="${ZV_TESTDATA_DIR:-$root/../shared/testdata}"
@@ -20,6 +23,14 @@ files=(
   png/buggie.png                   # RGBA
   png/exif.png                     # palette with tRNS and pHYs
   png/pngsuite/ibasn6a16.png       # interlaced, 16 bits
+  gif/gifsuite/animated_transparent_frame_restoreprev_loop.gif  # 4 frames, transparency, disposal 3
+  gif/gifsuite/animated_interlaced_loop.gif                     # interlaced frames
+  gif/download-animation.gif                                     # local palettes
+  bmp/bitmap.bmp                   # 1 bit, bottom-up
+  bmp/top-down.bmp                 # 24 bits, top-down
+  tiff/cmyk.tiff                   # CMYK through the built-in grid
+  tiff/rgb_alpha.tiff              # RGBA, straight alpha
+  tiff/generated/text-g4.tif       # CCITT G4
 )
 for file in "${files[@]}"; do
   [[ -f "$data/$file" ]] || continue
@@ -31,5 +42,16 @@ done
 if [[ -f "$data/png/oss-fuzz-testcase-62371.png" ]]; then
   echo "--- decode_image png/oss-fuzz-testcase-62371.png (damaged)"
   "$ZV_BUILD/tools/decode_image" "$data/png/oss-fuzz-testcase-62371.png" "$out/damaged.png" || echo "exit code $? (refused)"
+fi
+for file in bmp/rgba32-1.bmp gif/gifsuite/bad_lzw_data.gif; do
+  if [[ -f "$data/$file" ]]; then
+    echo "--- decode_image $file (refused as the modules do)"
+    "$ZV_BUILD/tools/decode_image" "$data/$file" "$out/refused.png" || echo "exit code $? (refused)"
+  fi
+done
+if [[ -f "$data/bmp/top-down.bmp" && -f "$data/tiff/lzw.tiff" ]]; then
+  echo "--- decode_image --pages: a two-page TIFF"
+  "$ZV_BUILD/tools/decode_image" --pages "$out/two-pages.tif" "$data/bmp/top-down.bmp" "$data/tiff/lzw.tiff"
+  if command -v tiffinfo >/dev/null 2>&1; then tiffinfo "$out/two-pages.tif"; fi
 fi
 echo "--- pictures in $out"
