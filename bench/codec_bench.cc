@@ -6,12 +6,14 @@
 // and as G3 2-D. The built-in CMYK conversion runs beside a Little CMS
 // transform through the press profile its grid was sampled from, on the same
 // 10 megapixels of varied inks. The JPEG and PNG modules run beside
-// libjpeg-turbo and libpng decoding the same 4000 x 3000 picture.
+// libjpeg-turbo and libpng decoding the same 4000 x 3000 picture; the GIF and
+// TIFF modules beside giflib and libtiff (codec_bench_gif_tiff.h).
 //
 // The LZW and flate image is synthetic, RGB 8 bits, 2560 x 2731 (20.0 MB):
 // smooth gradients with noise and flat areas, about the mix a scanned or
 // rendered page holds.
 #include <benchmark/benchmark.h>
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <lcms2.h>
 #include <malloc.h>
@@ -33,6 +35,10 @@
 
 #include "codec/cmyk_to_rgb.h"
 #include "codec/fax_module.h"
+#include "codec/gif_frames.h"
+#include "codec/tiff_module.h"
+#include "core/memory_stream.h"
+#include "graphics/dib.h"
 #include "codec/jpeg_decoder.h"
 #include "codec/jpeg_module.h"
 #include "codec/png_module.h"
@@ -838,6 +844,8 @@ BENCHMARK(BM_JpegRatio)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_PngRatio(benchmark::State& state) { RunRatio(state, PngModule, PngLibpng, "libpng"); }
 BENCHMARK(BM_PngRatio)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+#include "bench/codec_bench_gif_tiff.h"
 
 }  // namespace
 

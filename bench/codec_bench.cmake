@@ -9,3 +9,6 @@ target_link_libraries(${bench_target} PRIVATE ${LCMS2_LIBRARY})
 find_package(JPEG REQUIRED)
 find_package(PNG REQUIRED)
 target_link_libraries(${bench_target} PRIVATE JPEG::JPEG PNG::PNG)
+# The GIF entry runs giflib beside the module.
+find_library(GIF_LIBRARY NAMES gif REQUIRED)
+target_link_libraries(${bench_target} PRIVATE ${GIF_LIBRARY})
