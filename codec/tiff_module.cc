@@ -129,49 +129,10 @@ void StoreText(CCodec_ImageExtras* extras, TIFF* tiff, uint32_t tag) {
 }
 
 bool IsCmyk(TIFF* tiff, uint16_t samples, uint16_t bits) {
-  uint16_t photometric = 0, planar = PLANARCONFIG_CONTIG, inks = INKSET_CMYK;
+  uint16_t photometric = 0, inks = INKSET_CMYK;
   TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inks);
-  return photometric == PHOTOMETRIC_SEPARATED && inks == INKSET_CMYK && samples >= 4 && bits == 8 &&
-         planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tiff);
-}
-
-// CMYK rows read and converted here (the distribution's libtiff converts
-// CMYK its own way): through the frame's profile, else the built-in grid.
-bool DecodeCmyk(CCodec_TiffContext* context, CZV_DIBitmap* bitmap, uint16_t samples) {
-  TIFF* tiff = context->tiff;
-  const int32_t width = bitmap->GetWidth();
-  const tmsize_t size = TIFFScanlineSize(tiff);
-  if (size < static_cast<tmsize_t>(width) * samples) return false;
-  auto* row = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(size), 1, ZV_ALLOC_MAY_FAIL));
-  auto* cmyk = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(width), 4, ZV_ALLOC_MAY_FAIL));
-  auto* bgr = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(width), 3, ZV_ALLOC_MAY_FAIL));
-  bool ok = row && cmyk && bgr;
-  for (int32_t y = 0; ok && y < bitmap->GetHeight(); ++y) {
-    if (TIFFReadScanline(tiff, row, static_cast<uint32_t>(y), 0) < 0) {
-      ok = false;
-      break;
-    }
-    for (int32_t x = 0; x < width; ++x) std::memcpy(cmyk + x * 4, row + static_cast<size_t>(x) * samples, 4);
-    if (context->transform && context->icc_module) {
-      context->icc_module->TranslateScanline(context->transform, bgr, cmyk, width);
-    } else {
-      for (int32_t x = 0; x < width; ++x) {
-        const uint8_t* p = cmyk + x * 4;
-        Codec_CmykToRgb(p[0], p[1], p[2], p[3], bgr[x * 3 + 2], bgr[x * 3 + 1], bgr[x * 3]);
-      }
-    }
-    uint8_t* out = bitmap->GetWritableScanline(y);
-    for (int32_t x = 0; x < width; ++x) {
-      std::memcpy(out + x * 4, bgr + x * 3, 3);
-      out[x * 4 + 3] = 255;
-    }
-  }
-  ZV_Release(row, 0);
-  ZV_Release(cmyk, 0);
-  ZV_Release(bgr, 0);
-  return ok;
+  return photometric == PHOTOMETRIC_SEPARATED && inks == INKSET_CMYK && samples >= 4 && bits == 8;
 }
 
 // The kind of alpha of an RGB frame: 0 none, else its ExtraSamples value.
@@ -185,27 +146,75 @@ uint16_t RgbAlpha(TIFF* tiff) {
   return extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA ? extra[0] : 0;
 }
 
-// 8-bit RGB with unassociated alpha in strips, copied as stored: libtiff's
-// RGBA reader would premultiply it, and the bitmaps hold straight alpha.
-bool DecodeStraightRgba(TIFF* tiff, CZV_DIBitmap* bitmap, uint16_t samples) {
+// The first four 8-bit samples of each pixel into the 32-bit bitmap as
+// stored, from strips or tiles of contiguous samples.
+bool ReadFourSamples(TIFF* tiff, CZV_DIBitmap* bitmap, uint16_t samples) {
+  uint16_t planar = PLANARCONFIG_CONTIG;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  if (planar != PLANARCONFIG_CONTIG) return false;
   const int32_t width = bitmap->GetWidth();
-  const tmsize_t size = TIFFScanlineSize(tiff);
-  if (size < static_cast<tmsize_t>(width) * samples) return false;
-  auto* row = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(size), 1, ZV_ALLOC_MAY_FAIL));
-  bool ok = row != nullptr;
-  for (int32_t y = 0; ok && y < bitmap->GetHeight(); ++y) {
-    ok = TIFFReadScanline(tiff, row, static_cast<uint32_t>(y), 0) >= 0;
-    uint8_t* out = bitmap->GetWritableScanline(y);
-    for (int32_t x = 0; ok && x < width; ++x) {
-      const uint8_t* pixel = row + static_cast<size_t>(x) * samples;
-      out[x * 4] = pixel[2];
-      out[x * 4 + 1] = pixel[1];
-      out[x * 4 + 2] = pixel[0];
-      out[x * 4 + 3] = pixel[3];
+  const int32_t height = bitmap->GetHeight();
+  uint32_t tile_width = static_cast<uint32_t>(width), tile_height = 1;
+  const bool tiled = TIFFIsTiled(tiff);
+  if (tiled && (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tile_width) ||
+                !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tile_height) || !tile_width || !tile_height)) {
+    return false;
+  }
+  const tmsize_t size = tiled ? TIFFTileSize(tiff) : TIFFScanlineSize(tiff);
+  if (size < static_cast<tmsize_t>(tile_width) * tile_height * samples) return false;
+  auto* block = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(size), 1, ZV_ALLOC_MAY_FAIL));
+  bool ok = block != nullptr;
+  for (uint32_t top = 0; ok && top < static_cast<uint32_t>(height); top += tile_height) {
+    for (uint32_t left = 0; ok && left < static_cast<uint32_t>(width); left += tile_width) {
+      ok = tiled ? TIFFReadTile(tiff, block, left, top, 0, 0) >= 0 : TIFFReadScanline(tiff, block, top, 0) >= 0;
+      const uint32_t rows = std::min(tile_height, static_cast<uint32_t>(height) - top);
+      const uint32_t columns = std::min(tile_width, static_cast<uint32_t>(width) - left);
+      for (uint32_t y = 0; ok && y < rows; ++y) {
+        uint8_t* out = bitmap->GetWritableScanline(static_cast<int32_t>(top + y)) + static_cast<size_t>(left) * 4;
+        const uint8_t* in = block + static_cast<size_t>(y) * tile_width * samples;
+        for (uint32_t x = 0; x < columns; ++x) std::memcpy(out + x * 4, in + static_cast<size_t>(x) * samples, 4);
+      }
     }
   }
-  ZV_Release(row, 0);
+  ZV_Release(block, 0);
   return ok;
+}
+
+// CMYK read and converted here (the distribution's libtiff converts CMYK its
+// own way): through the frame's profile, else the built-in grid.
+bool DecodeCmyk(CCodec_TiffContext* context, CZV_DIBitmap* bitmap, uint16_t samples) {
+  if (!ReadFourSamples(context->tiff, bitmap, samples)) return false;
+  const int32_t width = bitmap->GetWidth();
+  auto* bgr = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(width), 3, ZV_ALLOC_MAY_FAIL));
+  if (!bgr) return false;
+  for (int32_t y = 0; y < bitmap->GetHeight(); ++y) {
+    uint8_t* row = bitmap->GetWritableScanline(y);
+    if (context->transform && context->icc_module) {
+      context->icc_module->TranslateScanline(context->transform, bgr, row, width);
+    } else {
+      for (int32_t x = 0; x < width; ++x) {
+        const uint8_t* p = row + x * 4;
+        Codec_CmykToRgb(p[0], p[1], p[2], p[3], bgr[x * 3 + 2], bgr[x * 3 + 1], bgr[x * 3]);
+      }
+    }
+    for (int32_t x = 0; x < width; ++x) {
+      std::memcpy(row + x * 4, bgr + x * 3, 3);
+      row[x * 4 + 3] = 255;
+    }
+  }
+  ZV_Release(bgr, 0);
+  return true;
+}
+
+// 8-bit RGB with unassociated alpha, copied as stored: libtiff's RGBA reader
+// would premultiply it, and the bitmaps hold straight alpha.
+bool DecodeStraightRgba(TIFF* tiff, CZV_DIBitmap* bitmap, uint16_t samples) {
+  if (!ReadFourSamples(tiff, bitmap, samples)) return false;
+  for (int32_t y = 0; y < bitmap->GetHeight(); ++y) {
+    uint8_t* row = bitmap->GetWritableScanline(y);
+    for (int32_t x = 0; x < bitmap->GetWidth(); ++x) std::swap(row[x * 4], row[x * 4 + 2]);
+  }
+  return true;
 }
 
 // The 1-bit, 8-bit and 24-bit bitmap paths: an image of exactly the layout
@@ -337,13 +346,10 @@ bool CCodec_TiffModule::DecodeFrame(CCodec_TiffContext* context, CZV_DIBitmap* b
     return false;
   }
   if (bitmap->GetBPP() == 32) {
-    if (IsCmyk(tiff, samples, bits)) return DecodeCmyk(context, bitmap, samples);
+    if (IsCmyk(tiff, samples, bits) && DecodeCmyk(context, bitmap, samples)) return true;
     const uint16_t alpha = RgbAlpha(tiff);
-    uint16_t planar = PLANARCONFIG_CONTIG;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
-    if (alpha == EXTRASAMPLE_UNASSALPHA && bits == 8 && samples >= 4 && planar == PLANARCONFIG_CONTIG &&
-        !TIFFIsTiled(tiff)) {
-      return DecodeStraightRgba(tiff, bitmap, samples);
+    if (alpha == EXTRASAMPLE_UNASSALPHA && bits == 8 && samples >= 4 && DecodeStraightRgba(tiff, bitmap, samples)) {
+      return true;
     }
     if (bitmap->GetPitch() != static_cast<int32_t>(width) * 4 || !bitmap->GetPixelBuffer()) return false;
     uint16_t orientation = ORIENTATION_TOPLEFT;

@@ -291,6 +291,11 @@ TEST(TiffModule, CmykWithAProfileGoesThroughIt) {
   ASSERT_TRUE(ReadSamples(folder / "rgb.tif", &rgb));
   ASSERT_EQ(rgb.samples, 3);
   EXPECT_LE(Compare(*decoded.bitmap, rgb.data, 3), 1);
+  // Tiles (the right and bottom ones partly outside) give the same pixels.
+  ASSERT_TRUE(oracle::Run("tiffcp -t -w 16 -l 16 '" + (folder / "cmyk.tif") + "' '" + (folder / "tiled.tif") + "'"));
+  const Decoded tiled = Decode(module, folder / "tiled.tif", ZV_FMT_ARGB32);
+  ASSERT_TRUE(tiled.decoded);
+  for (int32_t y = 0; y < 8; ++y) EXPECT_EQ(std::memcmp(tiled.bitmap->GetScanline(y), decoded.bitmap->GetScanline(y), 32), 0);
   // Without the ICC module the grid converts.
   CCodec_TiffModule plain;
   const Decoded grid = Decode(plain, folder / "cmyk.tif", ZV_FMT_ARGB32);
