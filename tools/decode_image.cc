@@ -6,7 +6,7 @@
 // decode_image --pages OUT.tif FILE...: the first frame of each file as one
 // page of a multi-page TIFF written through the TIFF module.
 // A demonstration program, not a deliverable; the codec issues that add
-// formats add them here. Images above 2^28 pixels are refused.
+// formats add them here. Images above 2^26 pixels (a 256 MiB bitmap) are refused.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -34,7 +34,7 @@ namespace {
 using Bitmap = std::unique_ptr<CZV_DIBitmap, ZV_BitmapDeleter>;
 using Frames = std::vector<Bitmap>;
 
-constexpr uint64_t kMaxPixels = 1ull << 28;
+constexpr uint64_t kMaxPixels = 1ull << 26;
 
 struct ModuleSetDeleter {
   void operator()(CCodec_ModuleSet* set) const { CCodec_ModuleSet::Destroy(set); }
