@@ -1062,6 +1062,17 @@ bool GdiContext::BitBlt(int32_t x, int32_t y, int32_t width, int32_t height, con
   const Rect src_box{0, 0, from->width(), from->rows()};
   for (const Rect& c : ClipRects()) {
     const Rect r = Intersect(c, Rect{x, y, x + width, y + height});
+    if (rop == RasterOp::SrcCopy && target->bpp() == 32 && from->bpp() == 32) {
+      // Rows of 32-bit pixels copy as they are.
+      for (int32_t py = r.top; py < r.bottom; ++py) {
+        const int32_t sy = src_y + py - y;
+        const int32_t first = std::max(r.left, x - src_x), last = std::min(r.right, x - src_x + from->width());
+        if (sy < 0 || sy >= from->rows() || first >= last) continue;
+        std::memcpy(target->Row(py) + 4 * static_cast<size_t>(first),
+                    from->Row(sy) + 4 * static_cast<size_t>(src_x + first - x), 4 * static_cast<size_t>(last - first));
+      }
+      continue;
+    }
     for (int32_t py = r.top; py < r.bottom; ++py)
       for (int32_t px = r.left; px < r.right; ++px) {
         const Point s{src_x + px - x, src_y + py - y};
@@ -1090,6 +1101,17 @@ int32_t GdiContext::GetDIBits(const GdiBitmap& bitmap, int32_t start_scan, int32
     const int32_t source_row = rows - 1 - scan;
     const int64_t out_row = height < 0 ? end - 1 - scan : scan - start_scan;
     auto* out = static_cast<uint8_t*>(bits) + out_row * pitch;
+    if (bitmap.bpp() == 32) {
+      const uint8_t* in = bitmap.Row(source_row);
+      if (bpp == 32) {
+        std::memcpy(out, in, 4 * static_cast<size_t>(width));
+        for (int32_t x = 0; x < width; ++x) out[4 * x + 3] = 0;
+      } else {
+        for (int32_t x = 0; x < width; ++x) std::memcpy(out + 3 * x, in + 4 * x, 3);
+      }
+      ++copied;
+      continue;
+    }
     for (int32_t x = 0; x < width; ++x) {
       const uint32_t v = bitmap.PixelAt(x, source_row);
       uint8_t* p = out + static_cast<size_t>(x) * static_cast<size_t>(bpp / 8);
