@@ -8,6 +8,7 @@
 #include <cairo.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -140,10 +141,21 @@ void ApplyPen(GpGraphics* g, const GpPen* pen) {
                           : pen->join == LineJoinBevel ? CAIRO_LINE_JOIN_BEVEL
                                                        : CAIRO_LINE_JOIN_MITER);
   cairo_set_miter_limit(cr, pen->miter_limit);
-  // Dash lengths and the offset count in pen widths.
+  // Dash lengths and the offset count in pen widths. The dashes take the
+  // dash cap, drawn inside each dash's length.
   std::vector<double> dashes;
-  for (float d : pen->dashes) dashes.push_back(d * width);
-  cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), pen->dash_offset * width);
+  double offset = pen->dash_offset * width;
+  if (!pen->dashes.empty()) {
+    const bool round = pen->dash_cap == DashCapRound;
+    cairo_set_line_cap(cr, round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    for (size_t i = 0; i < pen->dashes.size(); ++i) {
+      double d = pen->dashes[i] * width;
+      if (round) d = i % 2 == 0 ? std::max(d - width, 0.0) : d + width;
+      dashes.push_back(d);
+    }
+    if (round) offset -= width / 2;
+  }
+  cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), offset);
   SetArgb(cr, pen->argb);
 }
 
