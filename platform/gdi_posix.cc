@@ -974,6 +974,8 @@ int32_t GdiContext::SetDIBitsToDevice(int32_t x, int32_t y, int32_t width, int32
       }
     }
   }
+  // Bottom-up: the scan lines up to the top of the source rectangle.
+  if (!dib.top_down) return static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(lines, int64_t{src_y} + height - start_scan)));
   return lines;
 }
 
@@ -995,8 +997,9 @@ int32_t GdiContext::StretchDIBits(int32_t x, int32_t y, int32_t width, int32_t h
   const bool flip_y = (height < 0) != (src_height < 0);
   const int32_t dw = std::abs(width), dh = std::abs(height);
   const int32_t sw = std::abs(src_width), sh = std::abs(src_height);
-  const int32_t dx0 = width < 0 ? x + width : x;
-  const int32_t dy0 = height < 0 ? y + height : y;
+  // A negative destination size covers x + width + 1 to x, as GDI mirrors.
+  const int32_t dx0 = width < 0 ? x + width + 1 : x;
+  const int32_t dy0 = height < 0 ? y + height + 1 : y;
   const int32_t sx0 = src_width < 0 ? src_x + src_width : src_x;
   // The source rectangle from the lower-left corner, as rows from the top.
   const int32_t sy_bottom = src_height < 0 ? src_y + src_height : src_y;
@@ -1021,8 +1024,9 @@ int32_t GdiContext::StretchDIBits(int32_t x, int32_t y, int32_t width, int32_t h
         if (flip_x) ix = dw - 1 - ix;
         int64_t value;
         if (!halftone) {
-          const int64_t sx = sx0 + (2 * int64_t{ix} + 1) * sw / (2 * int64_t{dw});
-          const int64_t sy = sy0 + (2 * int64_t{iy} + 1) * sh / (2 * int64_t{dh});
+          // GDI samples each destination pixel's left (top) edge.
+          const int64_t sx = sx0 + int64_t{ix} * sw / dw;
+          const int64_t sy = sy0 + int64_t{iy} * sh / dh;
           value = fetch(sx, sy);
         } else {
           const AreaSpan& ax = xs[static_cast<size_t>(ix)];
@@ -1048,7 +1052,8 @@ int32_t GdiContext::StretchDIBits(int32_t x, int32_t y, int32_t width, int32_t h
       }
     }
   }
-  return dib.rows;
+  // Raster operations other than a copy answer the header's height, as GDI does.
+  return rop != RasterOp::SrcCopy && dib.top_down ? -dib.rows : dib.rows;
 }
 
 bool GdiContext::BitBlt(int32_t x, int32_t y, int32_t width, int32_t height, const GdiContext& source, int32_t src_x,
