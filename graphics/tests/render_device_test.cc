@@ -375,6 +375,14 @@ TEST(GdiDriverTest, PutStretchedBitmapRoutes) {
   EXPECT_FALSE(Logged("StretchDIBits"));
   EXPECT_TRUE(Logged("SetDIBitsToDevice"));
   EXPECT_EQ(memory.Count(0x00FF00), 64 * 30);
+  // Hostile sizes: only the visible part is stretched.
+  for (uint32_t flags : {0u, static_cast<uint32_t>(ZV_STRETCH_BILINEAR)}) {
+    EXPECT_TRUE(memory.driver->PutStretchedBitmap(image.get(), 0, -1000000000, -1000000000, 2000000000, 2000000000,
+                                                  &clip, flags, 0, nullptr, 0));
+    EXPECT_TRUE(memory.driver->PutStretchedBitmap(image.get(), 0, INT32_MAX, 0, -INT32_MAX, -30000, &clip, flags, 0,
+                                                  nullptr, 0));
+  }
+  EXPECT_EQ(memory.Count(0x00FF00), 64 * 64);
   // Outside the clip: true, nothing drawn.
   platform::ClearGdiCalls();
   EXPECT_TRUE(memory.driver->PutStretchedBitmap(image.get(), 0, 100, 100, 20000, 30, &clip, 0, 0, nullptr, 0));
