@@ -126,7 +126,8 @@ class CZV_RenderDevice : public CZV_Object {
   const CZV_IntRect& GetClipBox() const { return clip_box_; }
 
  private:
-  void* reserved_ = nullptr;
+  // Kept for the layout; no operation reads it.
+  [[maybe_unused]] void* reserved_ = nullptr;
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t bpp_ = 0;
@@ -144,6 +145,7 @@ class CZV_WindowsDevice : public CZV_RenderDevice {
   // The driver that fits the context; null for printers until the printer
   // drivers join.
   static IZV_RenderDeviceDriver* CreateDriver(platform::GdiContext* dc, bool cmyk_output);
+  bool IsPostScript() const { return postscript_; }
 
  private:
   bool postscript_;
