@@ -10,3 +10,12 @@ target_sources(${bench_target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/graphics/com
 find_package(Freetype REQUIRED)
 target_sources(${bench_target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/graphics/glyphs.cc")
 target_link_libraries(${bench_target} PRIVATE Freetype::Freetype)
+# The render device beside cairo and pixman (bench/graphics/render.cc); the
+# GDI+ stand-in reaches the device context through the program's exports.
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+target_sources(${bench_target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/graphics/render.cc")
+target_link_libraries(${bench_target} PRIVATE PkgConfig::CAIRO)
+set_target_properties(${bench_target} PROPERTIES ENABLE_EXPORTS ON)
+if(TARGET gdiplus)
+  add_dependencies(${bench_target} gdiplus)
+endif()

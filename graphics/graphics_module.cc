@@ -5,6 +5,8 @@
 
 #include "graphics/font_repository.h"
 #include "graphics/glyph_cache.h"
+#include "graphics/render_device.h"
+#include "platform/gdi.h"
 
 namespace {
 
@@ -45,12 +47,20 @@ CZV_GraphicsModule::~CZV_GraphicsModule() {
 }
 
 void CZV_GraphicsModule::InitPlatform() {
-  // The platform data joins here: created into platform_data_, and a new
-  // system font info handed to the font repository's font mapper.
+  auto* data = new CZV_PlatformData;
+  if (!data) return;
+  data->newer_windows = platform::GetWindowsVersion().major > 4;
+  data->gdiplus.Load();
+  platform_data_ = data;
+  // The system font info joins here: a new one handed to the font
+  // repository's font mapper.
 }
 
 void CZV_GraphicsModule::DestroyPlatform() {
-  // The platform data is released here when it joins.
+  if (platform_data_) {
+    platform_data_->direct_write.Release();
+    delete platform_data_;
+  }
   platform_data_ = nullptr;
 }
 

@@ -13,6 +13,8 @@
 //   glyphs.png       a line of text in each built-in font program, in the two
 //                    substitutes at three weights and widths, and slanted and
 //                    emboldened by a substitution record
+//   render-gdi.png,  a test page drawn through the render device on a memory
+//   render-gdiplus.png  context, without and with the GDI+ stand-in
 #include <png.h>
 
 #include <cmath>
@@ -29,6 +31,7 @@
 #include "graphics/convert.h"
 #include "graphics/dib.h"
 #include "graphics/graphics_module.h"
+#include "tools/device_demo.h"
 #include "tools/glyphs_demo.h"
 #include "tools/stretching_demo.h"
 
@@ -326,13 +329,15 @@ int main(int argc, char** argv) {
             Stretching(folder + "/stretching.png");
   ok = ok && Compositing(folder + "/compositing.png");
   ok = ok && Glyphs(folder + "/glyphs.png");
+  ok = ok && DevicePages(folder);
   CZV_GraphicsModule::Destroy();
   CCodec_ModuleSet::Destroy(codecs);
   if (!ok) {
     std::fprintf(stderr, "render_demo: could not write the pictures into %s\n", folder.c_str());
     return 1;
   }
-  std::printf("wrote blend-modes.png, conversions.png, stretching.png, compositing.png and glyphs.png into %s\n",
+  std::printf("wrote blend-modes.png, conversions.png, stretching.png, compositing.png, glyphs.png, render-gdi.png "
+              "and render-gdiplus.png into %s\n",
               folder.c_str());
   return 0;
 }

@@ -4,7 +4,9 @@
 # from the glyph outlines of the built-in font programs. The pictures go to the folder named below (ZV_DEMO_OUT, by
 # default build/demo/graphics beside the build).
 # compositing.png shows the compositor: layers in every blend mode, a palette
-# image and masks inside clip regions.
+# image and masks inside clip regions. render-gdi.png and render-gdiplus.png
+# show a test page drawn through the render device on a memory context,
+# without and with the GDI+ stand-in.
 set -euo pipefail
 out="${ZV_DEMO_OUT:-$ZV_BUILD/../demo/graphics}"
 mkdir -p "$out"

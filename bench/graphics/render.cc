@@ -1,0 +1,214 @@
+// Part of graphics_bench: the render device's GDI display driver on a 2048 x
+// 2048 memory context beside cairo and pixman drawing the same directly.
+//   RenderPathFill{Gdi,Gdiplus}: a filled path of 10,000 line segments,
+//     against cairo filling it (without and with anti-aliasing);
+//   RenderPathDashes{Gdi,Gdiplus}: 1,000 dashed two-point strokes, against
+//     cairo stroking each;
+//   PutStretched{Gdi,Gdiplus}: a 1000 x 1000 ARGB image stretched to 3000 x
+//     3000 over the context, against pixman's bilinear scaled OVER composite
+//     of the same pixels into the same 2048 x 2048 area.
+// Each entry runs ours and the peer in turn and reports both times and ours
+// over the peer's as `ratio`. The GDI routes run without the GDI+ stand-in
+// loaded, the GDI+ routes with it.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <pixman.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "graphics/dib.h"
+#include "graphics/gdi_driver.h"
+#include "graphics/graphics_module.h"
+#include "graphics/path.h"
+#include "platform/gdi.h"
+
+namespace {
+
+constexpr int32_t kSide = 2048;
+
+// The graphics module with or without GDI+.
+void UseGdiplus(bool on) {
+  CZV_GraphicsModule::Destroy();
+  if (on) unsetenv("ZV_SYSTEM_DIR");
+  else setenv("ZV_SYSTEM_DIR", "/nonexistent-system-folder", 1);
+  CZV_GraphicsModule::Create();
+}
+
+struct Canvas {
+  Canvas() {
+    dc.reset(platform::GdiContext::CreateMemory());
+    bitmap = platform::GdiBitmap::CreateDibSection(kSide, -kSide, 32);
+    old = dc->SelectBitmap(bitmap);
+    driver.reset(new CGdiDisplayDriver(dc.get()));
+    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSide, kSide);
+  }
+  ~Canvas() {
+    driver.reset();
+    dc->SelectBitmap(old);
+    platform::DeleteGdiObject(bitmap);
+    cairo_surface_destroy(surface);
+  }
+  std::unique_ptr<platform::GdiContext> dc;
+  platform::GdiBitmap* bitmap;
+  platform::GdiBitmap* old;
+  std::unique_ptr<CGdiDisplayDriver> driver;
+  cairo_surface_t* surface;
+};
+
+void Ratio(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& peer) {
+  using Clock = std::chrono::steady_clock;
+  double ours_seconds = 0, peer_seconds = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    ours();
+    const auto middle = Clock::now();
+    peer();
+    peer_seconds += std::chrono::duration<double>(Clock::now() - middle).count();
+    ours_seconds += std::chrono::duration<double>(middle - start).count();
+    platform::ClearGdiCalls();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = ours_seconds * 1e3 / n;
+  state.counters["peer_ms"] = peer_seconds * 1e3 / n;
+  state.counters["ratio"] = ours_seconds / peer_seconds;
+}
+
+// A closed star of 10,000 segments over the whole context.
+void StarPath(CZV_Path& path) {
+  const int32_t n = 10000;
+  path.SetPointCount(n + 1);
+  for (int32_t i = 0; i <= n; ++i) {
+    const double angle = 2 * M_PI * (i % n) * 4999 / n;
+    const double radius = 1000 - (i % 7) * 40;
+    path.SetPoint(i, static_cast<float>(1024 + radius * std::cos(angle)),
+                  static_cast<float>(1024 + radius * std::sin(angle)),
+                  i == 0 ? ZV_PT_MOVETO : i == n ? (ZV_PT_LINETO | ZV_PT_CLOSEFIGURE) : ZV_PT_LINETO);
+  }
+}
+
+void CairoPath(cairo_t* cr, const CZV_Path& path) {
+  const ZV_PathPoint* p = path.GetPoints();
+  for (int32_t i = 0; i < path.GetPointCount(); ++i) {
+    if ((p[i].flags & ZV_PT_TYPE) == ZV_PT_MOVETO) cairo_move_to(cr, p[i].x, p[i].y);
+    else cairo_line_to(cr, p[i].x, p[i].y);
+    if (p[i].flags & ZV_PT_CLOSEFIGURE) cairo_close_path(cr);
+  }
+}
+
+void RenderPathFill(benchmark::State& state, bool gdiplus) {
+  UseGdiplus(gdiplus);
+  Canvas canvas;
+  CZV_Path path;
+  StarPath(path);
+  Ratio(
+      state,
+      [&] {
+        canvas.driver->RenderPath(&path, nullptr, nullptr, 0xFF3060C0, 0, ZV_FILL_WINDING, 0, nullptr, 0);
+      },
+      [&] {
+        cairo_t* cr = cairo_create(canvas.surface);
+        if (!gdiplus) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        CairoPath(cr, path);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_set_source_rgb(cr, 0.75, 0.38, 0.19);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+      });
+}
+
+void RenderPathDashes(benchmark::State& state, bool gdiplus) {
+  UseGdiplus(gdiplus);
+  Canvas canvas;
+  CZV_StrokeStyle style;
+  style.line_width = 3;
+  style.SetDashCount(2);
+  style.dash_array[0] = 12;
+  style.dash_array[1] = 6;
+  std::vector<CZV_Path> lines(1000);
+  for (int32_t i = 0; i < 1000; ++i) {
+    lines[static_cast<size_t>(i)].SetPointCount(2);
+    lines[static_cast<size_t>(i)].SetPoint(0, 10.0f + i * 2, 10, ZV_PT_MOVETO);
+    lines[static_cast<size_t>(i)].SetPoint(1, 2040.0f - i, 2000, ZV_PT_LINETO);
+  }
+  Ratio(
+      state,
+      [&] {
+        for (const CZV_Path& line : lines)
+          canvas.driver->RenderPath(&line, nullptr, &style, 0, 0xFF102030, 0, 0, nullptr, 0);
+      },
+      [&] {
+        cairo_t* cr = cairo_create(canvas.surface);
+        if (!gdiplus) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        const double dashes[2] = {12, 6};
+        cairo_set_dash(cr, dashes, 2, 0);
+        cairo_set_line_width(cr, 3);
+        cairo_set_source_rgb(cr, 0.19, 0.13, 0.06);
+        for (const CZV_Path& line : lines) {
+          const ZV_PathPoint* p = line.GetPoints();
+          cairo_move_to(cr, p[0].x, p[0].y);
+          cairo_line_to(cr, p[1].x, p[1].y);
+          cairo_stroke(cr);
+        }
+        cairo_destroy(cr);
+      });
+}
+
+void PutStretched(benchmark::State& state, bool gdiplus) {
+  UseGdiplus(gdiplus);
+  Canvas canvas;
+  CZV_DIBitmap image;
+  image.Create(1000, 1000, ZV_FMT_ARGB32);
+  uint8_t* p = image.GetPixelBuffer();
+  for (int32_t y = 0; y < 1000; ++y)
+    for (int32_t x = 0; x < 1000; ++x) {
+      uint8_t* px = p + static_cast<size_t>(y) * image.GetPitch() + 4 * static_cast<size_t>(x);
+      px[0] = static_cast<uint8_t>(x);
+      px[1] = static_cast<uint8_t>(y);
+      px[2] = static_cast<uint8_t>(x + y);
+      px[3] = static_cast<uint8_t>(64 + (x ^ y) % 192);
+    }
+  // pixman's source: the same pixels, premultiplied as pixman composites them.
+  std::vector<uint32_t> premultiplied(1000 * 1000);
+  for (int32_t i = 0; i < 1000 * 1000; ++i) {
+    const uint8_t* px = p + static_cast<size_t>(i / 1000) * image.GetPitch() + 4 * static_cast<size_t>(i % 1000);
+    const uint32_t a = px[3];
+    premultiplied[static_cast<size_t>(i)] = a << 24 | (px[2] * a / 255) << 16 | (px[1] * a / 255) << 8 | px[0] * a / 255;
+  }
+  pixman_image_t* source =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, 1000, 1000, premultiplied.data(), 1000 * 4);
+  pixman_transform_t scale;
+  pixman_transform_init_scale(&scale, pixman_double_to_fixed(1000.0 / 3000), pixman_double_to_fixed(1000.0 / 3000));
+  pixman_image_set_transform(source, &scale);
+  pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
+  std::vector<uint32_t> dest_pixels(static_cast<size_t>(kSide) * kSide, 0xFFFFFFFF);
+  pixman_image_t* dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSide, kSide, dest_pixels.data(), kSide * 4);
+  const CZV_IntRect clip{0, 0, kSide, kSide};
+  Ratio(
+      state,
+      [&] { canvas.driver->PutStretchedBitmap(&image, 0, 0, 0, 3000, 3000, &clip, 0, 0, nullptr, 0); },
+      [&] { pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, dest, 0, 0, 0, 0, 0, 0, kSide, kSide); });
+  pixman_image_unref(source);
+  pixman_image_unref(dest);
+}
+
+void BM_RenderPathFillGdi(benchmark::State& state) { RenderPathFill(state, false); }
+void BM_RenderPathFillGdiplus(benchmark::State& state) { RenderPathFill(state, true); }
+void BM_RenderPathDashesGdi(benchmark::State& state) { RenderPathDashes(state, false); }
+void BM_RenderPathDashesGdiplus(benchmark::State& state) { RenderPathDashes(state, true); }
+void BM_PutStretchedGdi(benchmark::State& state) { PutStretched(state, false); }
+void BM_PutStretchedGdiplus(benchmark::State& state) { PutStretched(state, true); }
+
+BENCHMARK(BM_RenderPathFillGdi)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPathFillGdiplus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPathDashesGdi)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPathDashesGdiplus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PutStretchedGdi)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PutStretchedGdiplus)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,682 @@
+// The render device, driver choice, GDI display driver and GDI+ helpers over
+// the GDI and GDI+ stand-ins, read through their call log and pixels.
+#include <gtest/gtest.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/dib.h"
+#include "graphics/gdi_driver.h"
+#include "graphics/gdiplus_helpers.h"
+#include "graphics/graphics_module.h"
+#include "graphics/path.h"
+#include "graphics/render_device.h"
+#include "platform/gdi.h"
+
+namespace {
+
+using platform::GdiCalls;
+using Bitmap = std::unique_ptr<CZV_DIBitmap, ZV_BitmapDeleter>;
+
+enum class Gdiplus { Missing, Incomplete, Loaded };
+
+// The graphics module with GDI+ as asked; destroyed at the end of the test.
+class Module {
+ public:
+  explicit Module(Gdiplus gdiplus) {
+    CZV_GraphicsModule::Destroy();
+    setenv("ZV_SYSTEM_DIR",
+           gdiplus == Gdiplus::Loaded       ? ZV_SYSTEM_DIR_FULL
+           : gdiplus == Gdiplus::Incomplete ? ZV_SYSTEM_DIR_INCOMPLETE
+                                            : "/nonexistent-system-folder",
+           1);
+    CZV_GraphicsModule::Create();
+    platform::ClearGdiCalls();
+  }
+  ~Module() {
+    CZV_GraphicsModule::Destroy();
+    unsetenv("ZV_SYSTEM_DIR");
+  }
+};
+
+// A memory context with a DIB section selected, white.
+struct Memory {
+  explicit Memory(int32_t width = 64, int32_t height = -64, int32_t bpp = 32) {
+    dc.reset(platform::GdiContext::CreateMemory());
+    bitmap = platform::GdiBitmap::CreateDibSection(width, height, bpp);
+    for (int32_t y = 0; y < bitmap->rows(); ++y)
+      for (int32_t x = 0; x < width; ++x) bitmap->SetPixel(x, y, 0xFFFFFF);
+    old = dc->SelectBitmap(bitmap);
+  }
+  ~Memory() {
+    driver.reset();
+    dc->SelectBitmap(old);
+    platform::DeleteGdiObject(bitmap);
+  }
+  CGdiDisplayDriver* Driver() {
+    if (!driver) driver.reset(new CGdiDisplayDriver(dc.get()));
+    platform::ClearGdiCalls();
+    return driver.get();
+  }
+  uint32_t At(int32_t x, int32_t y) const { return dc->PixelAt(x, y); }
+  int32_t Count(uint32_t rgb) const {
+    int32_t n = 0;
+    for (int32_t y = 0; y < bitmap->rows(); ++y)
+      for (int32_t x = 0; x < bitmap->width(); ++x) n += At(x, y) == rgb;
+    return n;
+  }
+  std::unique_ptr<platform::GdiContext> dc;
+  platform::GdiBitmap* bitmap;
+  platform::GdiBitmap* old;
+  std::unique_ptr<CGdiDisplayDriver> driver;
+};
+
+bool Logged(const std::string& prefix) {
+  return std::any_of(GdiCalls().begin(), GdiCalls().end(),
+                     [&](const std::string& call) { return call.rfind(prefix, 0) == 0; });
+}
+
+std::string Log() {
+  std::string text;
+  for (const std::string& call : GdiCalls()) text += call + "\n";
+  return text;
+}
+
+CZV_Path Rect(float x1, float y1, float x2, float y2) {
+  CZV_Path path;
+  path.AppendRect(x1, y1, x2, y2);
+  return path;
+}
+
+// ---- Driver choice and capabilities
+
+TEST(RenderDeviceTest, DriverChoiceAndCapabilities) {
+  struct Case {
+    const char* name;
+    Gdiplus gdiplus;
+    std::function<platform::GdiContext*()> make;
+    bool driver;
+    int32_t caps;
+    int32_t level;  // the PostScript level the probe answers
+  };
+  platform::PrinterProfile plain, data_only, level3, identify, plotter;
+  data_only.escapes = platform::PrinterEscapes::PostScriptDataOnly;
+  level3.escapes = platform::PrinterEscapes::FeatureSetting;
+  level3.level = 3;
+  identify.escapes = platform::PrinterEscapes::Identify;
+  identify.level = 2;
+  plotter.plotter = true;
+  plotter.escapes = platform::PrinterEscapes::FeatureSetting;
+  const Case cases[] = {
+      {"display", Gdiplus::Missing, [] { return platform::GdiContext::CreateDisplay(300, 200); }, true, 0x03, 0},
+      {"display with GDI+", Gdiplus::Loaded, [] { return platform::GdiContext::CreateDisplay(300, 200); }, true,
+       0x33, 0},
+      {"display, GDI+ lacking a name", Gdiplus::Incomplete,
+       [] { return platform::GdiContext::CreateDisplay(300, 200); }, true, 0x03, 0},
+      {"printer without escapes", Gdiplus::Missing, [&] { return platform::GdiContext::CreatePrinter(plain); }, false,
+       0, 0},
+      {"printer with POSTSCRIPT_DATA only", Gdiplus::Missing,
+       [&] { return platform::GdiContext::CreatePrinter(data_only); }, false, 0, 2},
+      {"printer at level 3", Gdiplus::Missing, [&] { return platform::GdiContext::CreatePrinter(level3); }, false, 0,
+       3},
+      {"printer made GDI-centric", Gdiplus::Missing, [&] { return platform::GdiContext::CreatePrinter(identify); },
+       false, 0, 2},
+      {"plotter", Gdiplus::Missing, [&] { return platform::GdiContext::CreatePrinter(plotter); }, false, 0, 0},
+      {"enhanced metafile", Gdiplus::Missing, [] { return platform::GdiContext::CreateEnhancedMetafile(); }, false, 0,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Module module(c.gdiplus);
+    std::unique_ptr<platform::GdiContext> dc(c.make());
+    EXPECT_EQ(QueryPostScriptLevel(dc.get()), c.level);
+    CZV_WindowsDevice device(dc.get(), false, false, 0);
+    ASSERT_EQ(device.GetDriver() != nullptr, c.driver);
+    if (!c.driver) {
+      // Until the printer drivers join, such a device draws nothing and says so.
+      CZV_DIBitmap image;
+      image.Create(4, 4, ZV_FMT_RGB24);
+      EXPECT_FALSE(device.StretchBitmap(&image, 0, 0, 4, 4, 0, nullptr, 0));
+      continue;
+    }
+    EXPECT_EQ(device.GetDeviceClass(), ZV_DEVICE_DISPLAY);
+    EXPECT_EQ(device.GetRenderCaps(), c.caps);
+    EXPECT_EQ(device.GetWidth(), 300);
+    EXPECT_EQ(device.GetHeight(), 200);
+    EXPECT_EQ(device.GetClipBox(), (CZV_IntRect{0, 0, 300, 200}));
+  }
+}
+
+TEST(RenderDeviceTest, PostScriptLevelOfTheProcess) {
+  Module module(Gdiplus::Missing);
+  platform::PrinterProfile level3;
+  level3.escapes = platform::PrinterEscapes::FeatureSetting;
+  level3.level = 3;
+  std::unique_ptr<platform::GdiContext> dc(platform::GdiContext::CreatePrinter(level3));
+  ZV_SetPostScriptLevel(0);
+  EXPECT_EQ(CZV_WindowsDevice::CreateDriver(dc.get(), false), nullptr);
+  EXPECT_EQ(ZV_GetPostScriptLevel(), 3);
+  CZV_WindowsDevice device(dc.get(), false, true, 2);
+  EXPECT_EQ(ZV_GetPostScriptLevel(), 2);
+}
+
+TEST(RenderDeviceTest, MemoryContextReportsTheSelectedBitmap) {
+  Module module(Gdiplus::Missing);
+  for (int32_t height : {-40, 40}) {
+    Memory memory(30, height, 24);
+    CZV_WindowsDevice device(memory.dc.get(), false, false, 0);
+    EXPECT_EQ(device.GetWidth(), 30);
+    EXPECT_EQ(device.GetHeight(), 40);
+    EXPECT_EQ(device.GetBPP(), 24);
+    // The 1 x 1 bitmap that measured it is gone, the bitmap back in place.
+    EXPECT_EQ(memory.dc->SelectedBitmap(), memory.bitmap);
+  }
+}
+
+TEST(RenderDeviceTest, StretchBitmapClipsAndKeepsTheSize) {
+  Module module(Gdiplus::Missing);
+  Memory memory(64, -64, 32);
+  CZV_WindowsDevice device(memory.dc.get(), false, false, 0);
+  CZV_DIBitmap image;
+  image.Create(2, 2, ZV_FMT_RGB24);
+  image.Clear(0xFF0000FF);
+  platform::ClearGdiCalls();
+  // Entirely outside: true, nothing drawn.
+  EXPECT_TRUE(device.StretchBitmap(&image, 100, 100, 10, 10, 0, nullptr, 0));
+  EXPECT_FALSE(Logged("StretchDIBits"));
+  // A negative width mirrors to the left of the position; sums past the int
+  // range are held to it.
+  EXPECT_TRUE(device.StretchBitmap(&image, 20, 0, -10, 10, 0, nullptr, 0));
+  EXPECT_TRUE(Logged("StretchDIBits 20,0,-10,10"));
+  EXPECT_EQ(memory.At(15, 5), 0x0000FFu);
+  EXPECT_TRUE(device.StretchBitmap(&image, INT32_MAX - 5, 0, 100, 10, 0, nullptr, 0));
+}
+
+// ---- RenderPath
+
+TEST(GdiDriverTest, ThinShapesWithoutGdiplusAreHairlines) {
+  Module module(Gdiplus::Missing);
+  Memory memory;
+  CZV_Path zero_width = Rect(10, 10, 10, 30);
+  EXPECT_TRUE(memory.Driver()->RenderPath(&zero_width, nullptr, nullptr, 0xFFFF0000, 0, ZV_FILL_WINDING, 0, nullptr, 0));
+  EXPECT_TRUE(Logged("LineTo 10,31")) << Log();
+  EXPECT_EQ(memory.At(10, 20), 0xFF0000u);
+  EXPECT_EQ(memory.Count(0xFF0000), 21);
+}
+
+TEST(GdiDriverTest, TranslucentColoursAreLeftToTheCaller) {
+  for (Gdiplus gdiplus : {Gdiplus::Missing, Gdiplus::Loaded}) {
+    Module module(gdiplus);
+    Memory memory;
+    // A unit-matrix rectangle GDI+ leaves to GDI; GDI would draw it opaque.
+    CZV_Path rect = Rect(4, 4, 40, 40);
+    CZV_StrokeStyle style;
+    EXPECT_FALSE(memory.Driver()->RenderPath(&rect, nullptr, &style, 0x80FF0000, 0, ZV_FILL_WINDING, 0, nullptr, 0));
+    EXPECT_EQ(memory.Count(0xFFFFFF), 64 * 64);
+  }
+}
+
+TEST(GdiDriverTest, FillAndStrokeTogether) {
+  Module module(Gdiplus::Missing);
+  Memory memory;
+  CZV_Path rect = Rect(10, 10, 50, 50);
+  CZV_StrokeStyle style;
+  style.line_width = 4;
+  EXPECT_TRUE(memory.Driver()->RenderPath(&rect, nullptr, &style, 0xFF00FF00, 0xFF0000FF, ZV_FILL_ALTERNATE, 0,
+                                          nullptr, 0));
+  EXPECT_TRUE(Logged("StrokeAndFillPath")) << Log();
+  EXPECT_EQ(memory.At(30, 30), 0x00FF00u);  // fill
+  EXPECT_EQ(memory.At(10, 30), 0x0000FFu);  // stroke over the edge
+  // Every pen and brush made was deleted.
+  EXPECT_TRUE(Logged("DeleteObject pen"));
+  EXPECT_TRUE(Logged("DeleteObject brush"));
+}
+
+TEST(GdiDriverTest, DashedLineFarOutsideDrawsItsVisiblePart) {
+  Module module(Gdiplus::Missing);
+  Memory memory;
+  CZV_StrokeStyle style;
+  style.SetDashCount(2);
+  style.dash_array[0] = 3;
+  style.dash_array[1] = 1;
+  CZV_Path line;
+  line.SetPointCount(2);
+  line.SetPoint(0, -100000, 32, ZV_PT_MOVETO);
+  line.SetPoint(1, 100000, 32, ZV_PT_LINETO);
+  EXPECT_TRUE(memory.Driver()->RenderPath(&line, nullptr, &style, 0, 0xFF000000, 0, 0, nullptr, 0));
+  EXPECT_TRUE(Logged("MoveToEx 0,32")) << Log();
+  EXPECT_TRUE(Logged("LineTo 64,32"));
+  // Wholly outside: nothing.
+  line.SetPoint(0, -100000, -50, ZV_PT_MOVETO);
+  line.SetPoint(1, 100000, -40, ZV_PT_LINETO);
+  platform::ClearGdiCalls();
+  EXPECT_TRUE(memory.driver->RenderPath(&line, nullptr, &style, 0, 0xFF000000, 0, 0, nullptr, 0));
+  EXPECT_FALSE(Logged("LineTo"));
+}
+
+TEST(GdiDriverTest, GdiPathBuilding) {
+  Module module(Gdiplus::Missing);
+  Memory memory;
+  // A line that ends where it starts shows one pixel; a curve lacking its
+  // last points is dropped.
+  CZV_Path path;
+  path.SetPointCount(4);
+  path.SetPoint(0, 5, 5, ZV_PT_MOVETO);
+  path.SetPoint(1, 5, 5, ZV_PT_LINETO);
+  path.SetPoint(2, 20, 20, ZV_PT_MOVETO);
+  path.SetPoint(3, 30, 20, ZV_PT_BEZIERTO);
+  CZV_StrokeStyle style;
+  EXPECT_TRUE(memory.Driver()->RenderPath(&path, nullptr, &style, 0, 0xFF000000, 0, 0, nullptr, 0));
+  EXPECT_TRUE(Logged("StrokePath 3 steps")) << Log();
+  EXPECT_EQ(memory.At(5, 5), 0u);
+  // The dash rounding and pen width under a matrix.
+  CZV_Transform matrix;
+  matrix.Scale(2, 2);
+  style.line_width = 1.4f;
+  style.SetDashCount(2);
+  style.dash_array[0] = 0.1f;
+  style.dash_array[1] = 2;
+  platform::GdiPen* pen = ZV_CreateStrokePen(&style, 0xFF000000, &matrix);
+  EXPECT_EQ(pen->width, 3);
+  EXPECT_EQ(pen->dashes, (std::vector<uint32_t>{1, 4}));
+  platform::DeleteGdiObject(pen);
+}
+
+TEST(GdiDriverTest, RectanglesAndHairlines) {
+  Module module(Gdiplus::Missing);
+  Memory memory;
+  CGdiDisplayDriver* driver = memory.Driver();
+  const CZV_IntRect rect{2, 2, 10, 10};
+  EXPECT_FALSE(driver->FillRectangle(&rect, 0x8000FF00, 0, nullptr, 0));
+  EXPECT_TRUE(driver->FillRectangle(&rect, 0x0000FF00, 0, nullptr, 0));
+  EXPECT_EQ(memory.Count(0xFFFFFF), 64 * 64);
+  EXPECT_FALSE(driver->FillRectangle(&rect, 0xFF00FF00, 0, nullptr, 1));  // blends are refused
+  EXPECT_TRUE(driver->FillRectangle(&rect, 0xFF00FF00, 0, nullptr, 0));
+  EXPECT_EQ(memory.Count(0x00FF00), 64);
+}
+
+TEST(GdiDriverTest, StateAndClipping) {
+  Module module(Gdiplus::Missing);
+  Memory memory;
+  CGdiDisplayDriver* driver = memory.Driver();
+  EXPECT_TRUE(driver->PushState());
+  CZV_Path clip = Rect(8, 8, 24, 24);
+  EXPECT_TRUE(driver->ClipByPathFill(&clip, nullptr, ZV_FILL_WINDING));
+  CZV_IntRect box;
+  EXPECT_EQ(driver->GetClipBounds(&box), static_cast<int32_t>(platform::RegionKind::Simple));
+  EXPECT_EQ(box, (CZV_IntRect{8, 8, 24, 24}));
+  platform::GdiRegion* region = driver->GetClipRegion();
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(region->rects.size(), 1u);
+  driver->DeleteRegion(region);
+  // Popping with keep saved leaves one saved state.
+  EXPECT_TRUE(driver->PopState(true));
+  EXPECT_EQ(driver->GetClipBounds(&box), static_cast<int32_t>(platform::RegionKind::Simple));
+  EXPECT_EQ(box, (CZV_IntRect{0, 0, 64, 64}));
+  EXPECT_TRUE(driver->PopState(false));
+  EXPECT_FALSE(driver->PopState(false));
+  EXPECT_EQ(driver->GetClipRegion(), nullptr);
+  // A stroke's outline as the clip.
+  CZV_StrokeStyle style;
+  style.line_width = 4;
+  CZV_Path line;
+  line.SetPointCount(2);
+  line.SetPoint(0, 0, 32, ZV_PT_MOVETO);
+  line.SetPoint(1, 64, 32, ZV_PT_LINETO);
+  EXPECT_TRUE(driver->ClipByPathStroke(&line, nullptr, &style));
+  EXPECT_EQ(driver->GetClipBounds(&box), static_cast<int32_t>(platform::RegionKind::Simple));
+  EXPECT_EQ(box, (CZV_IntRect{0, 30, 64, 34}));
+}
+
+// ---- Bitmaps
+
+Bitmap Solid(int32_t width, int32_t height, int32_t format, uint32_t colour) {
+  Bitmap bitmap(new CZV_DIBitmap);
+  bitmap->Create(width, height, format);
+  bitmap->Clear(colour);
+  return bitmap;
+}
+
+TEST(GdiDriverTest, ReadBackBitsSetsAlphaAndHonoursThePitch) {
+  Module module(Gdiplus::Missing);
+  Memory memory;
+  memory.dc->FillRect(platform::Rect{0, 0, 64, 64}, platform::GdiBrush::Null());
+  platform::GdiBrush* blue = platform::GdiBrush::CreateSolid(0xFF0000);
+  memory.dc->FillRect(platform::Rect{10, 10, 20, 20}, blue);
+  platform::DeleteGdiObject(blue);
+  CZV_DIBitmap argb;
+  argb.Create(10, 10, ZV_FMT_ARGB32);
+  EXPECT_TRUE(memory.Driver()->ReadBackBits(&argb, 10, 10, nullptr, false));
+  for (int32_t y = 0; y < 10; ++y)
+    for (int32_t x = 0; x < 10; ++x) EXPECT_EQ(argb.GetScanline(y)[4 * x + 3], 255);
+  EXPECT_EQ(argb.GetScanline(0)[0], 255);  // blue
+  // Rows wider than GDI's: no row runs into the next one's bytes or past the end.
+  std::vector<uint8_t> buffer(7 * 40 + 16, 0xAB);
+  CZV_DIBitmap wide;
+  wide.Create(7, 5, ZV_FMT_RGB24, buffer.data(), 40);
+  EXPECT_TRUE(memory.driver->ReadBackBits(&wide, 10, 10, nullptr, false));
+  EXPECT_EQ(buffer[21], 0xAB);  // past the row's 21 bytes
+  EXPECT_EQ(buffer[40], 255);
+  EXPECT_EQ(buffer[5 * 40], 0xAB);
+}
+
+TEST(GdiDriverTest, PutStretchedBitmapRoutes) {
+  Module module(Gdiplus::Missing);
+  Memory memory;
+  Bitmap image = Solid(4, 4, ZV_FMT_RGB24, 0xFF00FF00);
+  const CZV_IntRect clip{0, 0, 64, 64};
+  // Width 20000 goes through a stretched copy.
+  EXPECT_TRUE(memory.Driver()->PutStretchedBitmap(image.get(), 0, -100, 0, 20000, 30, &clip, 0, 0, nullptr, 0));
+  EXPECT_FALSE(Logged("StretchDIBits"));
+  EXPECT_TRUE(Logged("SetDIBitsToDevice"));
+  EXPECT_EQ(memory.Count(0x00FF00), 64 * 30);
+  // Hostile sizes: only the visible part is stretched.
+  for (uint32_t flags : {0u, static_cast<uint32_t>(ZV_STRETCH_BILINEAR)}) {
+    EXPECT_TRUE(memory.driver->PutStretchedBitmap(image.get(), 0, -1000000000, -1000000000, 2000000000, 2000000000,
+                                                  &clip, flags, 0, nullptr, 0));
+    EXPECT_TRUE(memory.driver->PutStretchedBitmap(image.get(), 0, INT32_MAX, 0, -INT32_MAX, -30000, &clip, flags, 0,
+                                                  nullptr, 0));
+  }
+  EXPECT_EQ(memory.Count(0x00FF00), 64 * 64);
+  // Outside the clip: true, nothing drawn.
+  platform::ClearGdiCalls();
+  EXPECT_TRUE(memory.driver->PutStretchedBitmap(image.get(), 0, 100, 100, 20000, 30, &clip, 0, 0, nullptr, 0));
+  EXPECT_FALSE(Logged("SetDIBitsToDevice"));
+  // Small: StretchDIBits, HALFTONE below four times the area.
+  platform::ClearGdiCalls();
+  EXPECT_TRUE(memory.driver->PutStretchedBitmap(image.get(), 0, 0, 40, 6, 6, &clip, 0, 0, nullptr, 0));
+  EXPECT_TRUE(Logged("StretchDIBits 0,40,6,6 <- 0,0,4,4 h=-4 bpp=24 HALFTONE")) << Log();
+  platform::ClearGdiCalls();
+  EXPECT_TRUE(memory.driver->PutStretchedBitmap(image.get(), 0, 0, 40, 16, 16, &clip, 0, 0, nullptr, 0));
+  EXPECT_TRUE(Logged("StretchDIBits 0,40,16,16 <- 0,0,4,4 h=-4 bpp=24 COLORONCOLOR")) << Log();
+}
+
+// The pixman OVER of a straight-alpha colour (a, r, g, b) on white.
+uint32_t PixmanOver(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+  uint32_t dest = 0xFFFFFFFF;
+  const uint32_t src = a << 24 | (r * a + 127) / 255 << 16 | (g * a + 127) / 255 << 8 | (b * a + 127) / 255;
+  pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, const_cast<uint32_t*>(&src), 4);
+  pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, 1, 1, &dest, 4);
+  pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, 1, 1);
+  pixman_image_unref(s);
+  pixman_image_unref(d);
+  return dest & 0xFFFFFF;
+}
+
+bool Near(uint32_t a, uint32_t b) {
+  for (int shift = 0; shift < 24; shift += 8)
+    if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 2) return false;
+  return true;
+}
+
+TEST(GdiDriverTest, AlphaImagesAndMasksMatchPixmanOver) {
+  for (Gdiplus gdiplus : {Gdiplus::Missing, Gdiplus::Loaded}) {
+    SCOPED_TRACE(gdiplus == Gdiplus::Loaded ? "with GDI+" : "without GDI+");
+    Module module(gdiplus);
+    Memory memory;
+    // An ARGB image, 1:1 and stretched (GDI+ draws the stretched one when loaded).
+    Bitmap image = Solid(8, 8, ZV_FMT_ARGB32, 0x80C04020);
+    const CZV_IntRect whole{0, 0, 8, 8};
+    EXPECT_TRUE(memory.Driver()->PutBitmap(image.get(), 0, &whole, 2, 2, 0, 0, nullptr));
+    const uint32_t expected = PixmanOver(0x80, 0xC0, 0x40, 0x20);
+    EXPECT_TRUE(Near(memory.At(5, 5), expected)) << std::hex << memory.At(5, 5) << " " << expected;
+    const CZV_IntRect clip{0, 0, 64, 64};
+    EXPECT_TRUE(memory.driver->PutStretchedBitmap(image.get(), 0, 20, 20, 24, 24, &clip, 0, 0, nullptr, 0));
+    EXPECT_TRUE(Near(memory.At(30, 30), expected)) << std::hex << memory.At(30, 30);
+    EXPECT_EQ(memory.At(19, 30), 0xFFFFFFu);
+    // An 8-bit mask at coverage 0x60 in green, only its source rectangle.
+    Bitmap mask = Solid(16, 16, ZV_FMT_MASK8, 0);
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 8; x < 16; ++x) mask->GetWritableScanline(y)[x] = 0x60;
+    const CZV_IntRect right_half{8, 0, 16, 16};
+    EXPECT_TRUE(memory.driver->PutBitmap(mask.get(), 0xFF00FF00, &right_half, 48, 0, 0, 0, nullptr));
+    EXPECT_TRUE(Near(memory.At(50, 5), PixmanOver(0x60, 0, 0xFF, 0))) << std::hex << memory.At(50, 5);
+    EXPECT_EQ(memory.At(47, 5), 0xFFFFFFu);
+    EXPECT_EQ(memory.At(56, 5), 0xFFFFFFu);  // the mask's left half was not asked for
+  }
+}
+
+TEST(GdiDriverTest, BlendTypesAreComposited) {
+  Module module(Gdiplus::Missing);
+  Memory memory;
+  platform::GdiBrush* grey = platform::GdiBrush::CreateSolid(0x808080);
+  memory.dc->FillRect(platform::Rect{0, 0, 64, 64}, grey);
+  platform::DeleteGdiObject(grey);
+  Bitmap image = Solid(4, 4, ZV_FMT_RGB24, 0xFF808080);
+  const CZV_IntRect whole{0, 0, 4, 4};
+  EXPECT_TRUE(memory.Driver()->PutBitmap(image.get(), 0, &whole, 0, 0, 1, 0, nullptr));  // Multiply
+  EXPECT_EQ(memory.At(1, 1), 0x404040u);
+  const CZV_IntRect clip{0, 0, 64, 64};
+  EXPECT_TRUE(memory.driver->PutStretchedBitmap(image.get(), 0, 10, 10, 8, 8, &clip, 0, 0, nullptr, 1));
+  EXPECT_EQ(memory.At(12, 12), 0x404040u);
+}
+
+// A driver of device class 2, for the printer branches of the bitmap helpers.
+class PrinterLike : public CGdiDeviceDriver {
+ public:
+  explicit PrinterLike(platform::GdiContext* dc) : CGdiDeviceDriver(dc, ZV_DEVICE_PRINTER) {}
+  bool PutBitmap(const CZV_DIBSource*, uint32_t, const CZV_IntRect*, int32_t, int32_t, int32_t, uint32_t,
+                 IccTransform*) override {
+    return false;
+  }
+  bool PutStretchedBitmap(const CZV_DIBSource*, uint32_t, int32_t, int32_t, int32_t, int32_t, const CZV_IntRect*,
+                          uint32_t, uint32_t, IccTransform*, int32_t) override {
+    return false;
+  }
+  bool BeginTransformedBitmap(const CZV_DIBSource*, int32_t, uint32_t, const CZV_Transform*, uint32_t, void**,
+                              uint32_t, IccTransform*, int32_t) override {
+    return false;
+  }
+};
+
+TEST(GdiDriverTest, PrinterBlitTakesTheSourceRectangle) {
+  Module module(Gdiplus::Missing);
+  platform::PrinterProfile profile;
+  profile.width = 64;
+  profile.height = 64;
+  std::unique_ptr<platform::GdiContext> dc(platform::GdiContext::CreatePrinter(profile));
+  PrinterLike printer(dc.get());
+  // Four quadrants of 4 x 4: red, green over blue, white.
+  Bitmap image = Solid(8, 8, ZV_FMT_RGB24, 0xFFFFFFFF);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) {
+      uint8_t* p = image->GetWritableScanline(y) + 3 * x;
+      const uint32_t c = y < 4 ? (x < 4 ? 0xFF0000 : 0x00FF00) : (x < 4 ? 0x0000FF : 0xFFFFFF);
+      p[0] = c & 0xFF;
+      p[1] = c >> 8 & 0xFF;
+      p[2] = c >> 16;
+    }
+  const CZV_IntRect green{4, 0, 8, 4};
+  EXPECT_TRUE(printer.BlitDIB(image.get(), &green, 10, 10, nullptr));
+  EXPECT_EQ(dc->PixelAt(11, 11), 0x00FF00u);
+  const CZV_IntRect blue{0, 4, 4, 8};
+  EXPECT_TRUE(printer.BlitDIB(image.get(), &blue, 20, 20, nullptr));
+  EXPECT_EQ(dc->PixelAt(21, 21), 0x0000FFu);
+  // A mask in one colour: SRCAND blackens, SRCPAINT adds the colour.
+  Bitmap mask = Solid(4, 4, ZV_FMT_MASK1, 0);
+  mask->GetWritableScanline(0)[0] = 0x80;
+  platform::ClearGdiCalls();
+  EXPECT_TRUE(printer.StretchMask(mask.get(), 40, 40, 8, 8, 0xFF0000FF, 0, nullptr));
+  EXPECT_TRUE(Logged("StretchDIBits 40,40,8,8 <- 0,0,4,4 h=-4 bpp=1 HALFTONE SRCAND")) << Log();
+  EXPECT_TRUE(Logged("StretchDIBits 40,40,8,8 <- 0,0,4,4 h=-4 bpp=1 HALFTONE SRCPAINT"));
+  EXPECT_EQ(dc->PixelAt(40, 40), 0x0000FFu);
+  EXPECT_EQ(dc->PixelAt(47, 47), 0xFFFFFFu);
+}
+
+// ---- GDI+ helpers
+
+TEST(GdiplusTest, LoaderFindsEveryNameOrNone) {
+  {
+    Module module(Gdiplus::Incomplete);
+    EXPECT_EQ(ZV_GetGdiplus(), nullptr);
+  }
+  {
+    Module module(Gdiplus::Missing);
+    EXPECT_EQ(ZV_GetGdiplus(), nullptr);
+  }
+  Module module(Gdiplus::Loaded);
+  const CGdiplusLoader* loader = ZV_GetGdiplus();
+  ASSERT_NE(loader, nullptr);
+  // GDI32's font-memory pair joins with the system font code.
+  EXPECT_NE(loader->GdiModule(), nullptr);
+  EXPECT_EQ(loader->AddFontMemResourceEx(), nullptr);
+}
+
+TEST(GdiplusTest, PenRules) {
+  Module module(Gdiplus::Loaded);
+  Memory memory;
+  CZV_Transform scale10;
+  scale10.Scale(10, 10);
+  CZV_StrokeStyle style;
+  struct Case {
+    float width;
+    std::vector<float> dashes;
+    int32_t cap;
+    const CZV_Transform* matrix;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0.02f, {}, 0, &scale10, "Gdip CreatePen1 width=0.1 unit=0"},
+      {0.2f, {}, 0, &scale10, "Gdip CreatePen1 width=0.2 unit=0"},
+      {1, {3, 0, 2, 1}, 0, nullptr, "Gdip SetPenDashArray 5,1"},
+      {1, {3, 1}, 1, nullptr, "Gdip SetPenDashArray 4,0.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    style.line_width = c.width;
+    style.line_cap = c.cap;
+    style.SetDashCount(static_cast<int32_t>(c.dashes.size()));
+    for (size_t i = 0; i < c.dashes.size(); ++i) style.dash_array[i] = c.dashes[i];
+    platform::ClearGdiCalls();
+    gdiplus_flat::GpPen* pen = ZV_GdiplusCreatePen(c.matrix, &style, 0xFF000000, false);
+    ASSERT_NE(pen, nullptr);
+    EXPECT_TRUE(Logged(c.expected)) << Log();
+    ZV_GetGdiplus()->Get<gdiplus_flat::FnGdipDeletePen>(gdiplus_flat::kGdipDeletePen)(pen);
+  }
+  // A pen of width 0 kept as it is: its dashes count in device pixels.
+  style.line_width = 0;
+  style.line_cap = 0;
+  style.SetDashCount(2);
+  style.dash_array[0] = 0.4f;
+  style.dash_array[1] = 0.2f;
+  platform::ClearGdiCalls();
+  gdiplus_flat::GpPen* pen = ZV_GdiplusCreatePen(&scale10, &style, 0xFF000000, true);
+  EXPECT_TRUE(Logged("Gdip SetPenDashArray 4,2")) << Log();
+  ZV_GetGdiplus()->Get<gdiplus_flat::FnGdipDeletePen>(gdiplus_flat::kGdipDeletePen)(pen);
+}
+
+TEST(GdiplusTest, RenderPathChoicesAndThinShapes) {
+  Module module(Gdiplus::Loaded);
+  Memory memory;
+  // A filled rectangle 1 device pixel wide is a one-pixel line in the fill colour.
+  CZV_Path thin;
+  thin.SetPointCount(4);
+  thin.SetPoint(0, 5, 5, ZV_PT_MOVETO);
+  thin.SetPoint(1, 5, 20, ZV_PT_LINETO);
+  thin.SetPoint(2, 5.5f, 20, ZV_PT_LINETO);
+  thin.SetPoint(3, 5.5f, 5, ZV_PT_LINETO | ZV_PT_CLOSEFIGURE);
+  CZV_Transform scale2;
+  scale2.Scale(2, 2);
+  EXPECT_TRUE(memory.Driver()->RenderPath(&thin, &scale2, nullptr, 0xFF0000FF, 0, ZV_FILL_WINDING, 0, nullptr, 0));
+  EXPECT_TRUE(Logged("Gdip DrawLineI")) << Log();
+  EXPECT_FALSE(Logged("Gdip FillPath"));
+  // A translucent triangle goes to GDI+, anti-aliased, with its alpha.
+  CZV_Path triangle;
+  triangle.SetPointCount(3);
+  triangle.SetPoint(0, 20, 20, ZV_PT_MOVETO);
+  triangle.SetPoint(1, 60, 20, ZV_PT_LINETO);
+  triangle.SetPoint(2, 40, 60, ZV_PT_LINETO | ZV_PT_CLOSEFIGURE);
+  platform::ClearGdiCalls();
+  EXPECT_TRUE(memory.driver->RenderPath(&triangle, nullptr, nullptr, 0x80FF0000, 0, ZV_FILL_WINDING, 0, nullptr, 0));
+  EXPECT_TRUE(Logged("Gdip SetSmoothingMode 4")) << Log();
+  EXPECT_TRUE(Logged("Gdip CreateSolidFill 0x80FF0000"));
+  EXPECT_TRUE(Near(memory.At(40, 30), PixmanOver(0x80, 0xFF, 0, 0))) << std::hex << memory.At(40, 30);
+  // Smoothing off by the fill-mode word.
+  platform::ClearGdiCalls();
+  EXPECT_TRUE(memory.driver->RenderPath(&triangle, nullptr, nullptr, 0xFF00FF00, 0,
+                                        ZV_FILL_WINDING | ZV_FILL_GDIPLUS_SMOOTHING_OFF, 0, nullptr, 0));
+  EXPECT_TRUE(Logged("Gdip SetSmoothingMode 3"));
+}
+
+TEST(GdiplusTest, DrawImageFormats) {
+  Module module(Gdiplus::Loaded);
+  Memory memory;
+  const CZV_IntRect clip{0, 0, 64, 64};
+  Bitmap rgb24a = Solid(4, 4, ZV_FMT_RGB24A, 0xFF00FF00);
+  EXPECT_FALSE(ZV_GdiplusDrawImage(memory.dc.get(), rgb24a.get(), 0, 0, 8, 8, &clip, 0));
+  EXPECT_EQ(memory.Count(0xFFFFFF), 64 * 64);
+  Bitmap grey = Solid(4, 4, ZV_FMT_RGB8, 0xFF000000);
+  platform::ClearGdiCalls();
+  EXPECT_TRUE(ZV_GdiplusDrawImage(memory.dc.get(), grey.get(), 0, 0, -8, 8, &clip, ZV_STRETCH_NO_SMOOTH));
+  EXPECT_TRUE(Logged("Gdip SetImagePalette 256"));
+  EXPECT_TRUE(Logged("Gdip SetInterpolationMode 5"));
+  EXPECT_TRUE(Logged("Gdip DrawImagePointsI 0,0 -9,0 0,8")) << Log();
+}
+
+// ---- DirectWrite
+
+TEST(DirectWriteTest, StreamsOverMemoryFonts) {
+  const uint8_t font[12] = {};
+  CDwFontFileLoader* loader = CDwFontFileLoader::GetInstance();
+  loader->AddRef();
+  IDWriteFontFileStream* stream = reinterpret_cast<IDWriteFontFileStream*>(1);
+  EXPECT_EQ(loader->CreateStreamFromKey(nullptr, 12, &stream), platform::com::E_FAIL);
+  EXPECT_EQ(stream, nullptr);
+  ASSERT_EQ(loader->CreateStreamFromKey(font, 12, &stream), platform::com::S_OK);
+  const void* start = font;
+  void* context = &start;
+  EXPECT_EQ(stream->ReadFileFragment(&start, 10, 5, &context), platform::com::E_FAIL);
+  EXPECT_EQ(start, nullptr);
+  EXPECT_EQ(stream->ReadFileFragment(&start, 10, 2, &context), platform::com::S_OK);
+  EXPECT_EQ(start, font + 10);
+  EXPECT_EQ(stream->ReadFileFragment(&start, uint64_t{1} << 32, 0, &context), platform::com::E_FAIL);
+  EXPECT_EQ(stream->ReadFileFragment(&start, 12, 0, &context), platform::com::S_OK);
+  uint64_t size = 0;
+  EXPECT_EQ(stream->GetFileSize(&size), platform::com::S_OK);
+  EXPECT_EQ(size, 12u);
+  EXPECT_EQ(stream->GetLastWriteTime(&size), platform::com::E_NOTIMPL);
+  void* other = nullptr;
+  EXPECT_EQ(stream->QueryInterface(IID_IDWriteFontFileLoader, &other), platform::com::E_NOINTERFACE);
+  EXPECT_EQ(stream->QueryInterface(IID_IDWriteFontFileStream, &other), platform::com::S_OK);
+  EXPECT_EQ(stream->Release(), 1u);
+  EXPECT_EQ(stream->Release(), 0u);
+  EXPECT_EQ(loader->Release(), 0u);
+  EXPECT_FALSE(CDwFontFileLoader::HasInstance());
+}
+
+class FakeFactory : public IDWriteFactory {
+ public:
+  platform::com::HRESULT QueryInterface(platform::com::REFIID, void**) override { return platform::com::E_NOTIMPL; }
+  platform::com::ULONG AddRef() override { return 1; }
+  platform::com::ULONG Release() override {
+    ++released;
+    return 0;
+  }
+  platform::com::HRESULT UnregisterFontFileLoader(IDWriteFontFileLoader* loader) override {
+    unregistered = loader;
+    return platform::com::S_OK;
+  }
+  int released = 0;
+  IDWriteFontFileLoader* unregistered = nullptr;
+};
+
+TEST(DirectWriteTest, HolderTearDown) {
+  for (bool skip : {false, true}) {
+    FakeFactory factory;
+    CZV_DirectWriteHolder holder;
+    holder.record = new CZV_DirectWriteFactoryRecord{skip, &factory};
+    holder.Release();
+    EXPECT_EQ(holder.record, nullptr);
+    EXPECT_EQ(factory.released, 1);
+    EXPECT_EQ(factory.unregistered != nullptr, !skip);
+  }
+  CZV_DirectWriteHolder empty;
+  empty.Release();
+}
+
+}  // namespace

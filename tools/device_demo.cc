@@ -1,0 +1,204 @@
+// The test page: fills, dashed strokes with each cap and join, translucent
+// fills, alpha images, masks, stretched and mirrored images. What the driver
+// refuses (it answers false), the page draws itself as a caller does: the
+// path rasterised with cairo into a mask, which goes to PutBitmap.
+#include "tools/device_demo.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "graphics/dib.h"
+#include "graphics/gdi_driver.h"
+#include "graphics/graphics_module.h"
+#include "graphics/path.h"
+#include "graphics/render_device.h"
+#include "platform/gdi.h"
+
+namespace {
+
+using Bitmap = std::unique_ptr<CZV_DIBitmap, ZV_BitmapDeleter>;
+constexpr int32_t kWidth = 720, kHeight = 480;
+
+// The caller's part: the path filled or stroked into an 8-bit mask.
+bool DrawItself(IZV_RenderDeviceDriver* driver, const CZV_Path& path, const CZV_StrokeStyle* style, uint32_t fill,
+                uint32_t stroke) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, kWidth, kHeight);
+  cairo_t* cr = cairo_create(surface);
+  auto trace = [&] {
+    const ZV_PathPoint* p = path.GetPoints();
+    for (int32_t i = 0; i < path.GetPointCount(); ++i) {
+      const int32_t type = p[i].flags & ZV_PT_TYPE;
+      if (type == ZV_PT_MOVETO) cairo_move_to(cr, p[i].x, p[i].y);
+      else if (type == ZV_PT_LINETO) cairo_line_to(cr, p[i].x, p[i].y);
+      else if (i + 2 < path.GetPointCount()) {
+        cairo_curve_to(cr, p[i].x, p[i].y, p[i + 1].x, p[i + 1].y, p[i + 2].x, p[i + 2].y);
+        i += 2;
+      }
+      if (p[i].flags & ZV_PT_CLOSEFIGURE) cairo_close_path(cr);
+    }
+  };
+  bool ok = true;
+  for (int pass = 0; pass < 2; ++pass) {
+    const uint32_t colour = pass == 0 ? fill : stroke;
+    if ((colour >> 24) == 0 || (pass == 1 && !style)) continue;
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_new_path(cr);
+    trace();
+    if (pass == 0) {
+      cairo_fill(cr);
+    } else {
+      cairo_set_line_width(cr, style->line_width);
+      cairo_stroke(cr);
+    }
+    cairo_surface_flush(surface);
+    CZV_DIBitmap mask;
+    if (!mask.Create(kWidth, kHeight, ZV_FMT_MASK8)) return false;
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int32_t y = 0; y < kHeight; ++y)
+      std::copy(data + y * stride, data + y * stride + kWidth, mask.GetWritableScanline(y));
+    const CZV_IntRect whole{0, 0, kWidth, kHeight};
+    ok = driver->PutBitmap(&mask, colour, &whole, 0, 0, 0, 0, nullptr) && ok;
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return ok;
+}
+
+void Draw(IZV_RenderDeviceDriver* driver, const CZV_Path& path, const CZV_StrokeStyle* style, uint32_t fill,
+          uint32_t stroke, int32_t fill_mode) {
+  if (!driver->RenderPath(&path, nullptr, style, fill, stroke, fill_mode, 0, nullptr, 0))
+    DrawItself(driver, path, style, (fill_mode & 3) ? fill : 0, stroke);
+}
+
+CZV_Path Star(float cx, float cy, float r) {
+  CZV_Path path;
+  path.SetPointCount(6);
+  for (int32_t i = 0; i <= 5; ++i) {
+    const double a = -M_PI / 2 + (i % 5) * 4 * M_PI / 5;
+    path.SetPoint(i, static_cast<float>(cx + r * std::cos(a)), static_cast<float>(cy + r * std::sin(a)),
+                  i == 0 ? ZV_PT_MOVETO : i == 5 ? ZV_PT_LINETO | ZV_PT_CLOSEFIGURE : ZV_PT_LINETO);
+  }
+  return path;
+}
+
+Bitmap Gradient(int32_t width, int32_t height, int32_t format) {
+  Bitmap image(new CZV_DIBitmap);
+  if (!image->Create(width, height, format)) return nullptr;
+  const int32_t bytes = format == ZV_FMT_RGB24 ? 3 : 4;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t* p = image->GetWritableScanline(y) + bytes * x;
+      p[0] = static_cast<uint8_t>(255 * x / width);
+      p[1] = static_cast<uint8_t>(255 * y / height);
+      p[2] = static_cast<uint8_t>(x < width / 2 ? 220 : 40);
+      if (bytes == 4) p[3] = static_cast<uint8_t>(255 * (x + y) / (width + height));
+    }
+  return image;
+}
+
+bool Page(const std::string& path) {
+  std::unique_ptr<platform::GdiContext> dc(platform::GdiContext::CreateMemory());
+  platform::GdiBitmap* pixels = platform::GdiBitmap::CreateDibSection(kWidth, -kHeight, 32);
+  if (!dc || !pixels) return false;
+  platform::GdiBitmap* old = dc->SelectBitmap(pixels);
+  platform::GdiBrush* white = platform::GdiBrush::CreateSolid(0xF8F8F8);
+  dc->FillRect(platform::Rect{0, 0, kWidth, kHeight}, white);
+  platform::DeleteGdiObject(white);
+  {
+    CZV_WindowsDevice device(dc.get(), false, false, 0);
+    IZV_RenderDeviceDriver* driver = device.GetDriver();
+    // Fills: a star by both rules, a rectangle.
+    Draw(driver, Star(70, 70, 55), nullptr, 0xFF2050C0, 0, ZV_FILL_ALTERNATE);
+    Draw(driver, Star(190, 70, 55), nullptr, 0xFF2050C0, 0, ZV_FILL_WINDING);
+    CZV_Path rect;
+    rect.AppendRect(260, 20, 340, 120);
+    CZV_StrokeStyle outline;
+    outline.line_width = 3;
+    Draw(driver, rect, &outline, 0xFFE0B030, 0xFF303030, ZV_FILL_WINDING);
+    // Dashed zig-zags with each cap (rows) and join (columns).
+    for (int32_t cap = 0; cap < 3; ++cap)
+      for (int32_t join = 0; join < 3; ++join) {
+        CZV_StrokeStyle style;
+        style.line_width = 7;
+        style.line_cap = cap;
+        style.line_join = join;
+        style.SetDashCount(2);
+        style.dash_array[0] = 18;
+        style.dash_array[1] = 9;
+        CZV_Path zigzag;
+        zigzag.SetPointCount(4);
+        const float x = 380.0f + join * 110, y = 25.0f + cap * 45;
+        zigzag.SetPoint(0, x, y + 25, ZV_PT_MOVETO);
+        zigzag.SetPoint(1, x + 30, y, ZV_PT_LINETO);
+        zigzag.SetPoint(2, x + 60, y + 25, ZV_PT_LINETO);
+        zigzag.SetPoint(3, x + 90, y, ZV_PT_LINETO);
+        Draw(driver, zigzag, &style, 0, 0xFF803020, 0);
+      }
+    // Translucent fills overlapping.
+    Draw(driver, Star(90, 230, 70), nullptr, 0x80E03030, 0, ZV_FILL_WINDING);
+    CZV_Path band;
+    band.AppendRect(40, 200, 260, 260);
+    Draw(driver, band, nullptr, 0x6030A030, 0, ZV_FILL_WINDING);
+    // Alpha images: 1:1 and stretched.
+    Bitmap argb = Gradient(96, 96, ZV_FMT_ARGB32);
+    const CZV_IntRect whole96{0, 0, 96, 96};
+    driver->PutBitmap(argb.get(), 0, &whole96, 290, 170, 0, 0, nullptr);
+    device.StretchBitmap(argb.get(), 400, 170, 180, 120, 0, nullptr, 0);
+    // Masks: an 8-bit ramp and a 1-bit checker in colours.
+    Bitmap mask8(new CZV_DIBitmap);
+    mask8->Create(120, 60, ZV_FMT_MASK8);
+    for (int32_t y = 0; y < 60; ++y)
+      for (int32_t x = 0; x < 120; ++x) mask8->GetWritableScanline(y)[x] = static_cast<uint8_t>(x * 2);
+    const CZV_IntRect whole_mask{0, 0, 120, 60};
+    driver->PutBitmap(mask8.get(), 0xFF6020A0, &whole_mask, 590, 170, 0, 0, nullptr);
+    Bitmap mask1(new CZV_DIBitmap);
+    mask1->Create(16, 16, ZV_FMT_MASK1);
+    for (int32_t y = 0; y < 16; ++y) {
+      mask1->GetWritableScanline(y)[0] = (y / 4) % 2 ? 0xF0 : 0x0F;
+      mask1->GetWritableScanline(y)[1] = (y / 4) % 2 ? 0xF0 : 0x0F;
+    }
+    const CZV_IntRect clip{0, 0, kWidth, kHeight};
+    driver->PutStretchedBitmap(mask1.get(), 0xFF008080, 590, 240, 120, 60, &clip, 0, 0, nullptr, 0);
+    // Stretched and mirrored images.
+    Bitmap rgb = Gradient(64, 48, ZV_FMT_RGB24);
+    device.StretchBitmap(rgb.get(), 20, 320, 200, 140, 0, nullptr, 0);
+    device.StretchBitmap(rgb.get(), 440, 320, -200, 140, 0, nullptr, 0);
+    device.StretchBitmap(rgb.get(), 460, 460, 200, -140, 0, nullptr, 0);
+  }
+  const bool ok = dc->WritePng(path);
+  dc->SelectBitmap(old);
+  platform::DeleteGdiObject(pixels);
+  return ok;
+}
+
+// The module is made afresh, since it finds GDI+ when it starts.
+void Restart() {
+  CCodec_ModuleSet* codecs = CZV_GraphicsModule::Get() ? CZV_GraphicsModule::Get()->GetCodecModule() : nullptr;
+  CZV_GraphicsModule::Destroy();
+  CZV_GraphicsModule::Create();
+  if (CZV_GraphicsModule::Get()) CZV_GraphicsModule::Get()->SetCodecModule(codecs);
+}
+
+}  // namespace
+
+bool DevicePages(const std::string& folder) {
+  const char* system = std::getenv("ZV_SYSTEM_DIR");
+  const std::string saved = system ? system : "";
+  setenv("ZV_SYSTEM_DIR", "/nonexistent-system-folder", 1);
+  Restart();
+  bool ok = CZV_GraphicsModule::Get() && Page(folder + "/render-gdi.png");
+  if (system) setenv("ZV_SYSTEM_DIR", saved.c_str(), 1);
+  else unsetenv("ZV_SYSTEM_DIR");
+  Restart();
+  if (!ZV_GetGdiplus()) std::printf("no GDI+ stand-in in the system folder: render-gdiplus.png is drawn without it\n");
+  ok = ok && CZV_GraphicsModule::Get() && Page(folder + "/render-gdiplus.png");
+  return ok;
+}
