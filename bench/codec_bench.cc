@@ -189,7 +189,8 @@ void RestoreHeap() {
 }
 
 // Both sides in every iteration, so a loaded machine slows both alike;
-// the counters give each one's time and ours over theirs as `ratio`. The
+// the counters give each one's processor time and ours over theirs as
+// `ratio`. The
 // outputs are compared before the clock runs, never inside it.
 template <typename Ours, typename Theirs>
 void PairRatio(benchmark::State& state, Ours ours, Theirs theirs, const char* peer, Heap heap) {
@@ -198,7 +199,13 @@ void PairRatio(benchmark::State& state, Ours ours, Theirs theirs, const char* pe
   // for growing it.
   ours();
   theirs();
-  using Clock = std::chrono::steady_clock;
+  // Processor time of this thread, kernel time (page faults) included: on a
+  // shared, loaded machine the wall clock also counts the time others took.
+  auto now = [] {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
   double ours_seconds = 0, their_seconds = 0;
   long ours_faults = 0, their_faults = 0;
   auto faults = [] {
@@ -211,9 +218,9 @@ void PairRatio(benchmark::State& state, Ours ours, Theirs theirs, const char* pe
   bool ours_first = true;
   auto run = [&](auto& side, double& seconds, long& touched) {
     const long before = faults();
-    const Clock::time_point start = Clock::now();
+    const double start = now();
     side();
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    seconds += now() - start;
     touched += faults() - before;
   };
   for (auto _ : state) {

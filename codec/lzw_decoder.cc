@@ -12,6 +12,15 @@ struct CCodec_LzwDecoder::Output {
 
 namespace {
 
+// Each byte value at its own index, and room behind for CopyString's blocks.
+constexpr struct Literals {
+  uint8_t bytes[256 + 16] = {};
+  constexpr Literals() {
+    for (int i = 0; i < 256; ++i) bytes[i] = static_cast<uint8_t>(i);
+  }
+} kLiteralTable;
+const uint8_t* const kLiterals = kLiteralTable.bytes;
+
 // Copies a string that ends before `to` starts.
 inline void CopyString(uint8_t* to, const uint8_t* from, uint32_t length, const uint8_t* end) {
   if (length <= 16 && to + 16 <= end) {
@@ -44,13 +53,20 @@ CCodec_LzwDecoder::Result CCodec_LzwDecoder::Run(const uint8_t* source, uint32_t
   uint32_t growth = first_growth;
   uint32_t count = 0;  // table entries
   uint32_t width = 9;
+  for (uint32_t code = 0; code < 256; ++code) {
+    lengths_[code] = 1;
+    if (!kCounting) starts_[code] = kLiterals + code;
+  }
+  std::memset(lengths_ + 256, 0, sizeof lengths_ - 256 * sizeof lengths_[0]);
   // The previous string: where it starts in the output, and its length (0
   // when there is no previous code, after the start or a clear). A previous
   // code that was itself not in the table has no string, and the data ends
-  // behind the string of the code after it.
+  // behind the string of the code after it. `linked`: there is a previous
+  // string to make the next entry from.
   uint64_t previous_start = 0;
   uint32_t previous_length = 0;
   bool previous_known = true;
+  bool linked = false;
   Result result = kOk;
 
   for (;;) {
@@ -76,37 +92,37 @@ CCodec_LzwDecoder::Result CCodec_LzwDecoder::Run(const uint8_t* source, uint32_t
     window <<= width;
     bits -= static_cast<int>(width);
 
-    uint32_t string_length;
-    if (code - 258 < count) {
-      // In the table (so a previous code exists: the table is empty after a
-      // start or a clear).
-      const Entry entry = entries_[code - 258];
-      string_length = entry.length;
+    uint32_t string_length = lengths_[code];
+    if (string_length != 0 && linked) {
+      // A byte or a table code after a known one: its string, and the entry
+      // of the previous string and this one's first byte.
       if (string_length > capacity - length) {
         result = kOutputFull;
         break;
       }
-      if (!kCounting) CopyString(data + length, data + entry.offset, string_length, end);
-    } else if (code < 256) {
-      if (length == capacity) {
+      if (!kCounting) CopyString(data + length, starts_[code], string_length, end);
+    } else if (string_length != 0) {
+      // A byte after a start or a clear (no table code can come here: the
+      // table is empty), or any code after an unknown one.
+      if (string_length > capacity - length) {
         result = kOutputFull;
         break;
       }
-      if (!kCounting) data[length] = static_cast<uint8_t>(code);
-      string_length = 1;
-      if (previous_length == 0) {
-        previous_start = length;
-        previous_length = 1;
-        previous_known = true;
-        ++length;
-        continue;
-      }
+      if (!kCounting) CopyString(data + length, starts_[code], string_length, end);
+      length += string_length;
+      if (previous_length != 0) break;  // behind an unknown code: the end
+      previous_start = length - 1;
+      previous_length = 1;
+      linked = true;
+      continue;
     } else if (code == 256) {
       width = 9;
-      count = 0;
       growth = first_growth;
+      std::memset(lengths_ + 258, 0, count * sizeof lengths_[0]);
+      count = 0;
       previous_length = 0;
       previous_known = true;
+      linked = false;
       continue;
     } else if (code == 257) {
       break;
@@ -128,13 +144,11 @@ CCodec_LzwDecoder::Result CCodec_LzwDecoder::Run(const uint8_t* source, uint32_t
         data[length + previous_length] = data[previous_start];
       }
     }
-    if (!previous_known) {
-      length += string_length;
-      break;
-    }
     // The new entry: the previous string and this string's first byte.
     if (count < full) {
-      entries_[count] = {static_cast<uint32_t>(previous_start), previous_length + 1};
+      const uint32_t entry = 258 + count;
+      lengths_[entry] = static_cast<uint16_t>(previous_length + 1);
+      if (!kCounting) starts_[entry] = data + previous_start;
       ++count;
       if (count == growth) {
         ++width;
@@ -142,6 +156,7 @@ CCodec_LzwDecoder::Result CCodec_LzwDecoder::Run(const uint8_t* source, uint32_t
       }
     }
     previous_known = code < 258 + count;
+    linked = previous_known;
     previous_start = length;
     previous_length = string_length;
     length += string_length;
