@@ -10,6 +10,7 @@
 #include "codec/icc_module.h"
 #include "codec/jbig2/jbig2_module.h"
 #include "codec/jpeg_module.h"
+#include "codec/jpx_module.h"
 #include "codec/png_module.h"
 #include "codec/tiff_module.h"
 
@@ -31,7 +32,7 @@ CCodec_ModuleSet::CCodec_ModuleSet() {
   basic_ = new CCodec_BasicModule;
   fax_ = new CCodec_FaxModule;
   jpeg_ = new CCodec_JpegModule;  // its external provider null
-  // JPEG 2000 module joins here: jpx_ = new CCodec_JpxModule.
+  jpx_ = new CCodec_JpxModule;
   jbig2_ = new CCodec_Jbig2Module;
   icc_ = new CCodec_IccModule;
   png_ = new CCodec_PngModule;  // its error text zeroed
@@ -49,7 +50,7 @@ CCodec_ModuleSet::~CCodec_ModuleSet() {
   delete jpeg_;
   delete flate_;
   delete icc_;
-  // The JPEG 2000 module is deleted here when it joins.
+  delete jpx_;
   delete jbig2_;
   delete tiff_;
   delete png_;

@@ -21,6 +21,7 @@
 #include "codec/image_attributes.h"
 #include "codec/jpeg_decoder.h"
 #include "codec/jpeg_module.h"
+#include "codec/jpx_module.h"
 #include "codec/module_set.h"
 #include "codec/png_module.h"
 #include "codec/scanline_decoder.h"
@@ -268,6 +269,64 @@ Frames DecodeTiff(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCode
   return frames;
 }
 
+struct JpxContextDeleter {
+  ICodec_JpxModule* module;
+  void operator()(JpxDecodeContext* context) const { module->DestroyDecoder(context); }
+};
+
+Bitmap DecodeJpx(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec_ImageAttributes& attributes) {
+  ICodec_JpxModule* module = set->GetJpxModule();
+  std::unique_ptr<JpxDecodeContext, JpxContextDeleter> context(
+      module->CreateDecoder(data.data(), static_cast<uint32_t>(data.size()), false), JpxContextDeleter{module});
+  if (!context) {
+    std::fprintf(stderr, "decode_image: not a JPEG 2000 image the module can read\n");
+    return nullptr;
+  }
+  uint32_t width = 0, height = 0, components = 0, colour_space = 0, channels = 0;
+  module->GetImageInfo(context.get(), &width, &height, &components, &colour_space, &attributes, &channels);
+  std::printf("  format: JPEG 2000 (%s), %u x %u, %u components, %u channels, colour space %u, aspect ratio %g\n",
+              data[4] == 'j' ? "JP2" : "code-stream", width, height, components, channels, colour_space,
+              attributes.aspect_ratio);
+  // Channels in the bitmap's B, G, R (, A) order where there are three or more.
+  const bool cmyk = colour_space == 12 && channels == 4;
+  std::vector<uint8_t> offsets(channels);
+  for (uint32_t i = 0; i < channels; ++i) offsets[i] = static_cast<uint8_t>(i);
+  if (channels >= 3 && !cmyk) std::swap(offsets[0], offsets[2]);
+  const uint32_t pitch = width * channels;
+  std::vector<uint8_t> pixels(static_cast<size_t>(pitch) * height);
+  if (!module->Decode(context.get(), pixels.data(), static_cast<uint32_t>(pixels.size()), static_cast<int32_t>(pitch),
+                      false, offsets.data(), static_cast<int32_t>(channels))) {
+    std::fprintf(stderr, "decode_image: the JPEG 2000 image could not be decoded\n");
+    return nullptr;
+  }
+  const bool alpha = (channels == 2 || channels == 4) && !cmyk;
+  Bitmap bitmap(new CZV_DIBitmap);
+  if (!bitmap->Create(static_cast<int32_t>(width), static_cast<int32_t>(height), alpha ? ZV_FMT_ARGB32 : ZV_FMT_RGB24)) {
+    return nullptr;
+  }
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* row = pixels.data() + static_cast<size_t>(y) * pitch;
+    uint8_t* out = bitmap->GetWritableScanline(static_cast<int32_t>(y));
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t* pixel = row + x * channels;
+      uint8_t* to = out + x * (alpha ? 4 : 3);
+      if (cmyk) {
+        Codec_CmykToRgb(pixel[0], pixel[1], pixel[2], pixel[3], to[2], to[1], to[0]);
+      } else if (channels < 3) {
+        to[0] = to[1] = to[2] = pixel[0];
+        if (alpha) to[3] = pixel[1];
+      } else {
+        // Channels past the fourth (or past the third without alpha) are left out.
+        to[0] = pixel[0];
+        to[1] = pixel[1];
+        to[2] = pixel[2];
+        if (alpha) to[3] = pixel[3];
+      }
+    }
+  }
+  return bitmap;
+}
+
 std::vector<uint8_t> ReadWhole(const char* path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -290,6 +349,9 @@ Frames DecodeAny(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec
     frames.push_back(DecodeBmp(set, data, attributes));
   } else if (tiff) {
     frames = DecodeTiff(set, data, attributes, first_only);
+  } else if ((data.size() >= 12 && std::memcmp(data.data(), "\0\0\0\x0CjP  \r\n\x87\n", 12) == 0) ||
+             (data.size() >= 4 && data[0] == 0xFF && data[1] == 0x4F && data[2] == 0xFF && data[3] == 0x51)) {
+    frames.push_back(DecodeJpx(set, data, attributes));
   } else {
     std::fprintf(stderr, "decode_image: not a format the codec modules read\n");
   }

@@ -30,14 +30,14 @@ TEST(CodecModuleSetTest, HoldsTheModulesBuiltSoFar) {
   EXPECT_NE(set->GetJbig2Module(), nullptr);
   EXPECT_NE(set->GetIccModule(), nullptr);
   EXPECT_NE(set->GetJpegModule(), nullptr);
+  EXPECT_NE(set->GetJpxModule(), nullptr);
   ASSERT_NE(set->GetPngModule(), nullptr);
   EXPECT_STREQ(set->GetPngModule()->GetLastError(), "");
   ASSERT_NE(set->GetGifModule(), nullptr);
   EXPECT_STREQ(set->GetGifModule()->GetLastError(), "");
   ASSERT_NE(set->GetBmpModule(), nullptr);
   EXPECT_STREQ(set->GetBmpModule()->GetLastError(), "");
-  // The modules still to be built answer null; the spare member is null.
-  EXPECT_EQ(set->GetJpxModule(), nullptr);
+  // The spare member is null.
   EXPECT_NE(set->GetTiffModule(), nullptr);
   EXPECT_EQ(set->GetSpare(), nullptr);
   // The modules work through their interfaces.

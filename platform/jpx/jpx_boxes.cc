@@ -1,0 +1,257 @@
+#include "platform/jpx/jpx_boxes.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+const uint8_t kJpx_Jp2Signature[12] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
+
+namespace {
+
+constexpr uint32_t BoxType(const char (&name)[5]) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(name[0])) << 24 |
+         static_cast<uint32_t>(static_cast<uint8_t>(name[1])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(name[2])) << 8 | static_cast<uint32_t>(static_cast<uint8_t>(name[3]));
+}
+
+uint32_t Big16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
+uint32_t Big32(const uint8_t* p) { return Big16(p) << 16 | Big16(p + 2); }
+
+// Random access to the source's bytes.
+class Reader {
+ public:
+  explicit Reader(kdu_compressed_source* source) : source_(source), length_(source->GetLength()) {
+    if (length_ < 0) throw JpxKitError("the compressed source is not seekable");
+  }
+  int64_t length() const { return length_; }
+  // Exactly `count` bytes at `offset`; false when the data ends first.
+  bool ReadAt(int64_t offset, uint8_t* out, int32_t count) {
+    if (offset < 0 || offset > length_ || count > length_ - offset) return false;
+    if (!source_->Seek(offset)) return false;
+    int32_t done = 0;
+    while (done < count) {
+      const int32_t got = source_->Read(out + done, count - done);
+      if (got <= 0) return false;
+      done += got;
+    }
+    return true;
+  }
+
+ private:
+  kdu_compressed_source* source_;
+  int64_t length_;
+};
+
+struct Box {
+  uint32_t type = 0;
+  int64_t content = 0;  // offset of the contents
+  int64_t end = 0;      // offset after the box
+};
+
+enum class BoxRead { kDone, kEnded, kNone };
+
+// The box at `offset` within a parent ending at `limit`. kEnded when the data
+// ends inside its header or contents; kNone at the parent's end.
+BoxRead ReadBox(Reader& reader, int64_t offset, int64_t limit, Box* box) {
+  if (offset >= limit) return BoxRead::kNone;
+  uint8_t header[16];
+  if (limit - offset < 8 || !reader.ReadAt(offset, header, 8)) return BoxRead::kEnded;
+  const uint32_t length = Big32(header);
+  box->type = Big32(header + 4);
+  uint64_t whole = length;
+  box->content = offset + 8;
+  if (length == 1) {
+    if (limit - offset < 16 || !reader.ReadAt(offset + 8, header + 8, 8)) return BoxRead::kEnded;
+    whole = static_cast<uint64_t>(Big32(header + 8)) << 32 | Big32(header + 12);
+    box->content = offset + 16;
+    if (whole < 16) throw JpxKitError("a JP2 box is shorter than its header");
+  } else if (length == 0) {
+    whole = static_cast<uint64_t>(limit - offset);  // to the end
+  } else if (length < 8) {
+    throw JpxKitError("a JP2 box is shorter than its header");
+  }
+  if (whole > static_cast<uint64_t>(limit - offset)) {
+    // A box that reaches past its parent is malformed; past the data, cut short.
+    if (limit < reader.length()) throw JpxKitError("a JP2 box reaches past the box holding it");
+    return BoxRead::kEnded;
+  }
+  box->end = offset + static_cast<int64_t>(whole);
+  return BoxRead::kDone;
+}
+
+std::vector<uint8_t> Contents(Reader& reader, const Box& box, int64_t at_most) {
+  const int64_t size = box.end - box.content < at_most ? box.end - box.content : at_most;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (!reader.ReadAt(box.content, bytes.data(), static_cast<int32_t>(size))) {
+    throw JpxKitError("a JP2 box cannot be read");
+  }
+  return bytes;
+}
+
+// A 'resc' or 'resd' box: grid points per metre; false when malformed.
+bool ReadResolution(Reader& reader, const Box& box, JpxResolution* resolution) {
+  if (box.end - box.content != 10) return false;
+  const std::vector<uint8_t> b = Contents(reader, box, 10);
+  const uint32_t vn = Big16(&b[0]), vd = Big16(&b[2]), hn = Big16(&b[4]), hd = Big16(&b[6]);
+  if (vn == 0 || vd == 0 || hn == 0 || hd == 0) return false;
+  const auto ve = static_cast<int8_t>(b[8]);
+  const auto he = static_cast<int8_t>(b[9]);
+  resolution->vertical = vn / static_cast<double>(vd) * std::pow(10.0, ve);
+  resolution->horizontal = hn / static_cast<double>(hd) * std::pow(10.0, he);
+  return true;
+}
+
+// The boxes inside 'jp2h'; false when the data ends first.
+bool ReadHeaderBox(Reader& reader, const Box& header, JpxHeaderInfo* info) {
+  int64_t offset = header.content;
+  bool colour_seen = false;
+  for (;;) {
+    Box box;
+    const BoxRead read = ReadBox(reader, offset, header.end, &box);
+    if (read == BoxRead::kNone) return true;
+    if (read == BoxRead::kEnded) return false;
+    const int64_t size = box.end - box.content;
+    if (box.type == BoxType("colr")) {
+      if (size < 3) throw JpxKitError("a colour specification box is too short");
+      const std::vector<uint8_t> b = Contents(reader, box, 7);
+      // The first enumerated specification names the space.
+      if (b[0] == 1 && !colour_seen) {
+        if (size < 7) throw JpxKitError("a colour specification box is too short");
+        info->colour_space = static_cast<int32_t>(Big32(&b[3]) & 0x7FFFFFFF);
+        colour_seen = true;
+      }
+    } else if (box.type == BoxType("pclr")) {
+      if (size < 3) throw JpxKitError("a palette box is too short");
+      const std::vector<uint8_t> b = Contents(reader, box, 3);
+      info->has_palette = true;
+      info->palette_columns = b[2];
+    } else if (box.type == BoxType("cmap")) {
+      info->has_component_mapping = true;
+      info->mapped_channels = static_cast<int32_t>(size / 4);
+    } else if (box.type == BoxType("cdef")) {
+      info->has_channel_definition = true;
+    } else if (box.type == BoxType("res ")) {
+      int64_t inner = box.content;
+      Box resolution;
+      BoxRead got;
+      while ((got = ReadBox(reader, inner, box.end, &resolution)) == BoxRead::kDone) {
+        if (resolution.type == BoxType("resd")) {
+          info->has_display_resolution = ReadResolution(reader, resolution, &info->display_resolution);
+        } else if (resolution.type == BoxType("resc")) {
+          info->has_capture_resolution = ReadResolution(reader, resolution, &info->capture_resolution);
+        }
+        inner = resolution.end;
+      }
+      if (got == BoxRead::kEnded) return false;
+    }
+    offset = box.end;
+  }
+}
+
+uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
+
+}  // namespace
+
+int64_t kdu_compressed_source::GetLength() {
+  if (!(GetCapabilities() & kJpxSourceSeekable)) return -1;
+  const int64_t position = GetPosition();
+  if (position < 0 || !Seek(0)) return -1;
+  int64_t length = 0;
+  std::vector<uint8_t> scratch(1 << 16);
+  for (int32_t got; (got = Read(scratch.data(), static_cast<int32_t>(scratch.size()))) > 0;) length += got;
+  return Seek(position) ? length : -1;
+}
+
+bool kdu_compressed_source::Skip(int64_t count) {
+  const int64_t position = GetPosition();
+  if (position < 0 || count < 0 || count > INT64_MAX - position) return false;
+  return Seek(position + count);
+}
+
+bool Jpx_ReadJp2Boxes(kdu_compressed_source* source, JpxHeaderInfo* info) {
+  Reader reader(source);
+  *info = JpxHeaderInfo();
+  uint8_t signature[12];
+  if (!reader.ReadAt(0, signature, 12)) return false;
+  if (std::memcmp(signature, kJpx_Jp2Signature, 12) != 0) throw JpxKitError("not a JP2 family file");
+  bool header_seen = false;
+  int64_t offset = 12;
+  for (;;) {
+    Box box;
+    const BoxRead read = ReadBox(reader, offset, reader.length(), &box);
+    if (read != BoxRead::kDone) {
+      // A code-stream box cut short is still found: its data is OpenJPEG's to judge.
+      if (read == BoxRead::kEnded && box.type == BoxType("jp2c") && header_seen) {
+        info->codestream_offset = box.content;
+        return true;
+      }
+      return false;
+    }
+    if (box.type == BoxType("jp2h")) {
+      if (!header_seen) {
+        if (!ReadHeaderBox(reader, box, info)) return false;
+        header_seen = true;
+      }
+    } else if (box.type == BoxType("jp2c")) {
+      if (!header_seen) throw JpxKitError("the code-stream comes before the JP2 header box");
+      info->codestream_offset = box.content;
+      info->codestream_length = box.end - box.content;
+      return true;
+    }
+    offset = box.end;
+  }
+}
+
+JpxCodestreamInfo Jpx_ReadSizeMarker(kdu_compressed_source* source, int64_t offset, const JpxLimits& limits) {
+  Reader reader(source);
+  uint8_t head[42];
+  if (!reader.ReadAt(offset, head, 42)) throw JpxKitError("the code-stream ends inside its size marker");
+  if (Big16(head) != 0xFF4F || Big16(head + 2) != 0xFF51) throw JpxKitError("no code-stream starts here");
+  const uint32_t marker_length = Big16(head + 4);
+  const uint32_t components = Big16(head + 40);
+  if (components < 1 || components > 16384 || marker_length != 38 + 3 * components) {
+    throw JpxKitError("the code-stream's size marker is malformed");
+  }
+  JpxCodestreamInfo info;
+  info.image_x1 = Big32(head + 8);
+  info.image_y1 = Big32(head + 12);
+  info.image_x0 = Big32(head + 16);
+  info.image_y0 = Big32(head + 20);
+  info.tile_width = Big32(head + 24);
+  info.tile_height = Big32(head + 28);
+  info.tile_x0 = Big32(head + 32);
+  info.tile_y0 = Big32(head + 36);
+  if (info.image_x0 >= info.image_x1 || info.image_y0 >= info.image_y1 || info.tile_width == 0 ||
+      info.tile_height == 0 || info.tile_x0 > info.image_x0 || info.tile_y0 > info.image_y0 ||
+      uint64_t{info.tile_x0} + info.tile_width <= info.image_x0 ||
+      uint64_t{info.tile_y0} + info.tile_height <= info.image_y0) {
+    throw JpxKitError("the code-stream's image or tile grid is malformed");
+  }
+  std::vector<uint8_t> entries(3 * components);
+  if (!reader.ReadAt(offset + 42, entries.data(), static_cast<int32_t>(entries.size()))) {
+    throw JpxKitError("the code-stream ends inside its size marker");
+  }
+  info.tiles_across = CeilDiv(uint64_t{info.image_x1} - info.tile_x0, info.tile_width);
+  info.tiles_down = CeilDiv(uint64_t{info.image_y1} - info.tile_y0, info.tile_height);
+  const uint64_t tiles = info.tiles_across * info.tiles_down;
+  if (tiles > limits.max_tiles || tiles * components > limits.max_tile_components) {
+    throw JpxKitError("the code-stream has more tiles than the kit sets up");
+  }
+  for (uint32_t c = 0; c < components; ++c) {
+    JpxComponentInfo component;
+    component.precision = (entries[3 * c] & 0x7F) + 1;
+    component.is_signed = (entries[3 * c] & 0x80) != 0;
+    component.sub_x = entries[3 * c + 1];
+    component.sub_y = entries[3 * c + 2];
+    if (component.precision > 38 || component.sub_x == 0 || component.sub_y == 0) {
+      throw JpxKitError("a code-stream component is malformed");
+    }
+    const uint64_t across = CeilDiv(info.image_x1, component.sub_x) - CeilDiv(info.image_x0, component.sub_x);
+    const uint64_t down = CeilDiv(info.image_y1, component.sub_y) - CeilDiv(info.image_y0, component.sub_y);
+    // Each factor is below 2^32, so the product cannot wrap.
+    info.samples += across * down;
+    if (info.samples > limits.max_samples) throw JpxKitError("the image has more samples than the kit decodes");
+    info.components.push_back(component);
+  }
+  return info;
+}
