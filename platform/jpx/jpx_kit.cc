@@ -286,7 +286,10 @@ JpxDimensions JpxCodestream::GetDimensions() const {
 }
 
 std::unique_ptr<JpxSession> JpxCodestream::TakeSession(bool ignore_jp2_mapping) {
-  const bool same = session_ && (session_->ignores_jp2_mapping == ignore_jp2_mapping || !jp2_);
+  const JpxHeaderInfo* header = GetHeader();
+  const bool mapping_boxes = header && (header->has_palette || header->has_component_mapping ||
+                                        header->has_channel_definition);
+  const bool same = session_ && (session_->ignores_jp2_mapping == ignore_jp2_mapping || !mapping_boxes);
   return same ? std::move(session_) : nullptr;
 }
 
@@ -323,7 +326,9 @@ struct JpxRegionDecompressor::State {
   uint64_t tiles_done = 0;
   std::vector<bool> tiles_seen;
   std::vector<JpxSampleConverter> converters;
-  std::vector<uint8_t> tile_data;
+  // OpenJPEG writes every byte of a tile's data: not cleared first.
+  std::unique_ptr<uint8_t[]> tile_data;
+  size_t tile_capacity = 0;
   std::vector<int64_t> columns;
 
   // Where the channel's sample of the image's top-left pixel goes.
@@ -353,13 +358,14 @@ bool JpxRegionDecompressor::Start(JpxCodestream& codestream, const JpxChannelMap
     const JpxCodestreamInfo& info = state->info;
     // Tiles are written one at a time only when every interior tile edge
     // falls on a sample of each sub-sampled component, so that replication
-    // never reaches into a neighbouring tile.
+    // never reaches into a neighbouring tile. OpenJPEG hands the one tile of
+    // an untiled image over without copying it, so that goes whole.
     bool aligned = true;
     for (const JpxComponentInfo& component : info.components) {
       if (info.tiles_across > 1 && (info.tile_width % component.sub_x || info.tile_x0 % component.sub_x)) aligned = false;
       if (info.tiles_down > 1 && (info.tile_height % component.sub_y || info.tile_y0 % component.sub_y)) aligned = false;
     }
-    state->by_tiles = aligned && !mapping.AppliesJp2Boxes();
+    state->by_tiles = aligned && !mapping.AppliesJp2Boxes() && info.tiles_across * info.tiles_down > 1;
     if (state->by_tiles && state->channels != static_cast<int32_t>(info.components.size())) return false;
     state->session = codestream.TakeSession(mapping.IgnoresJp2Mapping());
     if (!state->session) {
@@ -478,11 +484,15 @@ uint64_t JpxRegionDecompressor::State::DecodeTile() {
     expected += count * static_cast<uint64_t>(block.bytes);
   }
   if (expected != size) throw JpxKitError("a tile's data has another size than its samples need");
-  tile_data.resize(size);
-  if (!opj_decode_tile_data(session->codec, index, tile_data.data(), size, session->stream)) {
+  if (size > tile_capacity) {
+    tile_data.reset();
+    tile_data.reset(new uint8_t[size]);
+    tile_capacity = size;
+  }
+  if (!opj_decode_tile_data(session->codec, index, tile_data.get(), size, session->stream)) {
     session->Fail("a tile cannot be decoded");
   }
-  const uint8_t* at = tile_data.data();
+  const uint8_t* at = tile_data.get();
   for (uint32_t c = 0; c < components; ++c) {
     blocks[c].data = at;
     at += static_cast<uint64_t>(blocks[c].count_x) * static_cast<uint64_t>(blocks[c].count_y) *

@@ -1,6 +1,6 @@
-# The image codecs: a few JPEG, PNG, GIF, BMP and TIFF files of the shared
-# test data (when the folder is there) decoded through the codec module set by
-# decode_image, each with its size, format and metadata, and written as PNG
+# The image codecs: a few JPEG, PNG, GIF, BMP, TIFF and JPEG 2000 files of the
+# shared test data (when the folder is there) decoded through the codec module
+# set by decode_image, each with its size, format and metadata, and written as PNG
 # into the folder named below (ZV_DEMO_OUT, by default build/demo/decode
 # beside the build); every frame of a multi-frame GIF or TIFF is numbered.
 # Last, a two-page TIFF made from two of them by the TIFF module, listed with
@@ -31,6 +31,8 @@ files=(
   tiff/cmyk.tiff                   # CMYK through the built-in grid
   tiff/rgb_alpha.tiff              # RGBA, straight alpha
   tiff/generated/text-g4.tif       # CCITT G4
+  jpeg2000/kakadu-lossy-rgba-u8-prog0-layers1-res6-mct.jp2  # JPEG 2000, lossy RGBA
+  jpeg2000/openjpeg-lossless-indexed-u8-rgb-u8.jp2          # JPEG 2000, palette
 )
 for file in "${files[@]}"; do
   [[ -f "$data/$file" ]] || continue
@@ -43,7 +45,8 @@ if [[ -f "$data/png/oss-fuzz-testcase-62371.png" ]]; then
   echo "--- decode_image png/oss-fuzz-testcase-62371.png (damaged)"
   "$ZV_BUILD/tools/decode_image" "$data/png/oss-fuzz-testcase-62371.png" "$out/damaged.png" || echo "exit code $? (refused)"
 fi
-for file in bmp/rgba32-1.bmp gif/gifsuite/bad_lzw_data.gif; do
+for file in bmp/rgba32-1.bmp gif/gifsuite/bad_lzw_data.gif \
+    jpeg2000/openjpeg-lossless-rgba-u8-prog0-tile-part-index-overflow.jp2; do
   if [[ -f "$data/$file" ]]; then
     echo "--- decode_image $file (refused as the modules do)"
     "$ZV_BUILD/tools/decode_image" "$data/$file" "$out/refused.png" || echo "exit code $? (refused)"
