@@ -368,9 +368,12 @@ TEST_F(JpxMadeImageTest, HostileSizesAreRefusedFromTheHeader) {
     const Bytes jp2 = jpx_test::WrapJp2(hostile.data, 1, 1, 3, 16);
     EXPECT_EQ(module.CreateDecoder(jp2.data(), static_cast<uint32_t>(jp2.size()), true), nullptr);
   }
-  // Below the limits the same kind of image opens (and fails when decoded,
-  // its data being that of a smaller image).
-  const Bytes big = patched({{8, 6000}, {12, 6000}, {24, 6000}, {28, 6000}});
+  // Below the limits an untiled image of that kind opens (and fails when
+  // decoded, its data being that of a smaller image).
+  Bytes big = jpx_test::CodestreamOf(*jp2_);
+  for (const auto& field : std::vector<std::pair<size_t, uint32_t>>{{8, 6000}, {12, 6000}, {24, 6000}, {28, 6000}}) {
+    for (int i = 0; i < 4; ++i) big[field.first + i] = static_cast<uint8_t>(field.second >> (24 - 8 * i));
+  }
   JpxDecodeContext* context = module.CreateDecoder(big.data(), static_cast<uint32_t>(big.size()), false);
   ASSERT_NE(context, nullptr);
   uint32_t width = 0, height = 0;
@@ -378,6 +381,43 @@ TEST_F(JpxMadeImageTest, HostileSizesAreRefusedFromTheHeader) {
   EXPECT_EQ(width, 6000u);
   EXPECT_EQ(height, 6000u);
   module.DestroyDecoder(context);
+}
+
+// Code-blocks of 4 x 4 in precincts of 8 x 8 cost OpenJPEG about a kilobyte
+// for every 16 samples: an image of that style within the sample limit, or
+// with thousands of layers, is refused from its headers.
+TEST(JpxModuleTest, SmallCodeBlocksAndManyLayersAreRefusedFromTheHeader) {
+  oracle::ScratchFolder folder;
+  Bytes pgm;
+  const std::string head = "P5\n256 256\n255\n";
+  pgm.assign(head.begin(), head.end());
+  for (int i = 0; i < 256 * 256; ++i) pgm.push_back(static_cast<uint8_t>(i * 7 ^ i >> 8));
+  oracle::WriteFile(folder / "in.pgm", pgm);
+  ASSERT_TRUE(oracle::Run("opj_compress -i " + (folder / "in.pgm") + " -o " + (folder / "x.j2k") +
+                          " -n 3 -b 4,4 -c [8,8] > /dev/null 2>&1"));
+  const Bytes small = oracle::ReadFile(folder / "x.j2k");
+  ASSERT_GT(small.size(), 60u);
+  const jpx_test::Decoded decoded = jpx_test::Decode(small);
+  ASSERT_EQ(decoded.result, 1);
+  EXPECT_EQ(decoded.pixels, Bytes(pgm.end() - 256 * 256, pgm.end()));
+  // Patched into 8192 x 8192 (a single tile): 4 million code-blocks.
+  Bytes large = small;
+  for (size_t at : {8, 12, 24, 28}) {
+    large[at] = 0;
+    large[at + 1] = 0;
+    large[at + 2] = 0x20;
+    large[at + 3] = 0;
+  }
+  // 65535 layers of some 1400 precincts.
+  Bytes layered = small;
+  const size_t cod = 4 + (small[4] << 8 | small[5]);
+  ASSERT_EQ(small[cod], 0xFF);
+  ASSERT_EQ(small[cod + 1], 0x52);
+  layered[cod + 6] = 0xFF;
+  layered[cod + 7] = 0xFF;
+  CCodec_JpxModule module;
+  EXPECT_EQ(module.CreateDecoder(large.data(), static_cast<uint32_t>(large.size()), false), nullptr);
+  EXPECT_EQ(module.CreateDecoder(layered.data(), static_cast<uint32_t>(layered.size()), false), nullptr);
 }
 
 TEST(JpxModuleTest, JoinsTheModuleSet) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 const uint8_t kJpx_Jp2Signature[12] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
@@ -254,4 +255,169 @@ JpxCodestreamInfo Jpx_ReadSizeMarker(kdu_compressed_source* source, int64_t offs
     info.components.push_back(component);
   }
   return info;
+}
+
+namespace {
+
+// A coding style (COD, or COC for one component): decomposition levels,
+// code-block size exponents, precinct size exponents per resolution level.
+struct CodingStyle {
+  bool present = false;
+  int32_t levels = 0;
+  int32_t block_x = 6, block_y = 6;
+  int32_t precinct_x[33] = {}, precinct_y[33] = {};
+};
+
+struct TileStyles {
+  CodingStyle all;                       // COD
+  std::map<uint32_t, CodingStyle> each;  // COC by component
+  int32_t layers = 0;                    // 0: as the main header says
+};
+
+// SPcod or SPcoc: levels, block exponents, style, transform, precincts.
+CodingStyle ReadStyle(const uint8_t* p, size_t size, bool precincts) {
+  if (size < 5) throw JpxKitError("a coding style marker is too short");
+  CodingStyle style;
+  style.present = true;
+  style.levels = p[0];
+  style.block_x = (p[1] & 0x0F) + 2;
+  style.block_y = (p[2] & 0x0F) + 2;
+  if (style.levels > 32 || style.block_x > 10 || style.block_y > 10 || style.block_x + style.block_y > 12) {
+    throw JpxKitError("a coding style is malformed");
+  }
+  if (precincts && size < 5 + static_cast<size_t>(style.levels) + 1) {
+    throw JpxKitError("a coding style marker is too short");
+  }
+  for (int32_t r = 0; r <= style.levels; ++r) {
+    style.precinct_x[r] = precincts ? p[5 + r] & 0x0F : 15;
+    style.precinct_y[r] = precincts ? p[5 + r] >> 4 : 15;
+  }
+  return style;
+}
+
+// The markers of one header from `at` until SOT (main header) or SOD
+// (tile-part header), COD and COC read into `styles`; the offset reached, -1
+// when the data ends first.
+int64_t ReadHeaderMarkers(Reader& reader, int64_t at, int64_t end, uint32_t components, uint16_t stop,
+                          TileStyles* styles) {
+  for (;;) {
+    uint8_t head[4];
+    if (at + 4 > end || !reader.ReadAt(at, head, 4)) return -1;
+    const uint32_t marker = Big16(head);
+    if (marker == stop) return at;
+    const uint32_t length = Big16(head + 2);
+    if ((marker & 0xFF00) != 0xFF00 || length < 2) throw JpxKitError("a code-stream marker is malformed");
+    if (at + 2 + length > end) return -1;
+    if (marker == 0xFF52 || marker == 0xFF53) {
+      std::vector<uint8_t> body(length - 2);
+      if (!reader.ReadAt(at + 4, body.data(), static_cast<int32_t>(body.size()))) {
+        throw JpxKitError("a code-stream header is cut short");
+      }
+      if (marker == 0xFF52) {  // COD: Scod, progression, layers, transform, SPcod
+        if (body.size() < 5) throw JpxKitError("a coding style marker is too short");
+        styles->layers = static_cast<int32_t>(Big16(&body[2]));
+        styles->all = ReadStyle(body.data() + 5, body.size() - 5, body[0] & 1);
+      } else {  // COC: component (one byte, two past 256 components), Scoc, SPcoc
+        const size_t index_bytes = components > 256 ? 2 : 1;
+        if (body.size() < index_bytes + 1) throw JpxKitError("a coding style marker is too short");
+        const uint32_t component = index_bytes == 2 ? Big16(body.data()) : body[0];
+        if (component >= components) throw JpxKitError("a coding style names no component");
+        styles->each[component] =
+            ReadStyle(body.data() + index_bytes + 1, body.size() - index_bytes - 1, body[index_bytes] & 1);
+      }
+    }
+    at += 2 + length;
+  }
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t CeilDivSigned(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+// Cells of a 2^exponent grid that a span [from, to) touches.
+uint64_t Cells(int64_t from, int64_t to, int32_t exponent) {
+  if (to <= from) return 0;
+  const int64_t cell = int64_t{1} << exponent;
+  return static_cast<uint64_t>(CeilDivSigned(to, cell) - FloorDiv(from, cell));
+}
+
+}  // namespace
+
+void Jpx_CheckCodingStyles(kdu_compressed_source* source, int64_t offset, const JpxCodestreamInfo& info,
+                           const JpxLimits& limits) {
+  Reader reader(source);
+  const int64_t end = reader.length();
+  const auto components = static_cast<uint32_t>(info.components.size());
+  TileStyles defaults;
+  int64_t at = ReadHeaderMarkers(reader, offset + 2, end, components, 0xFF90, &defaults);
+  if (at < 0) throw JpxKitError("the code-stream's main header is cut short");
+  if (!defaults.all.present) throw JpxKitError("the code-stream's main header has no coding style");
+  // Tile-part headers, from one SOT to the next by their lengths.
+  const uint64_t tiles = info.tiles_across * info.tiles_down;
+  std::map<uint32_t, TileStyles> tile_styles;
+  for (;;) {
+    uint8_t sot[12];
+    if (!reader.ReadAt(at, sot, 12) || Big16(sot) != 0xFF90) break;  // EOC, or the data ends
+    const uint32_t tile = Big16(sot + 4);
+    const uint32_t part_length = Big32(sot + 6);
+    if (Big16(sot + 2) != 10 || tile >= tiles) throw JpxKitError("a tile-part header is malformed");
+    const int64_t part_end = part_length == 0 ? end : at + part_length;
+    if (part_length != 0 && part_length < 14) throw JpxKitError("a tile-part header is malformed");
+    // A header cut short by the end of the data is OpenJPEG's to refuse.
+    const int64_t header_end =
+        ReadHeaderMarkers(reader, at + 12, part_end < end ? part_end : end, components, 0xFF93, &tile_styles[tile]);
+    if (header_end < 0 || part_length == 0 || part_end >= end) break;
+    at = part_end;
+  }
+  uint64_t blocks = 0, packets = 0;
+  for (uint64_t tile = 0; tile < tiles; ++tile) {
+    const TileStyles* own = nullptr;
+    const auto found = tile_styles.find(static_cast<uint32_t>(tile));
+    if (found != tile_styles.end()) own = &found->second;
+    const int32_t layers = own && own->layers ? own->layers : defaults.layers;
+    const uint64_t p = tile % info.tiles_across, q = tile / info.tiles_across;
+    const int64_t tx0 = std::max<int64_t>(info.tile_x0 + p * info.tile_width, info.image_x0);
+    const int64_t ty0 = std::max<int64_t>(info.tile_y0 + q * info.tile_height, info.image_y0);
+    const int64_t tx1 = std::min<int64_t>(info.tile_x0 + (p + 1) * info.tile_width, info.image_x1);
+    const int64_t ty1 = std::min<int64_t>(info.tile_y0 + (q + 1) * info.tile_height, info.image_y1);
+    for (uint32_t c = 0; c < components; ++c) {
+      // A tile's COC, else its COD, else the main header's COC, else its COD.
+      const CodingStyle* style = &defaults.all;
+      if (defaults.each.count(c)) style = &defaults.each.at(c);
+      if (own && own->all.present) style = &own->all;
+      if (own && own->each.count(c)) style = &own->each.at(c);
+      const JpxComponentInfo& component = info.components[c];
+      const int64_t cx0 = CeilDivSigned(tx0, component.sub_x), cx1 = CeilDivSigned(tx1, component.sub_x);
+      const int64_t cy0 = CeilDivSigned(ty0, component.sub_y), cy1 = CeilDivSigned(ty1, component.sub_y);
+      for (int32_t r = 0; r <= style->levels; ++r) {
+        const int32_t scale = style->levels - r;
+        const int64_t rx0 = CeilDivSigned(cx0, int64_t{1} << scale), rx1 = CeilDivSigned(cx1, int64_t{1} << scale);
+        const int64_t ry0 = CeilDivSigned(cy0, int64_t{1} << scale), ry1 = CeilDivSigned(cy1, int64_t{1} << scale);
+        const uint64_t precincts =
+            Cells(rx0, rx1, style->precinct_x[r]) * Cells(ry0, ry1, style->precinct_y[r]);
+        // Code-blocks never cross a precinct, whose size in a sub-band of
+        // the levels above the lowest is half the resolution's.
+        const int32_t in_band = r > 0 ? 1 : 0;
+        const int32_t bx = std::max(0, std::min(style->block_x, style->precinct_x[r] - in_band));
+        const int32_t by = std::max(0, std::min(style->block_y, style->precinct_y[r] - in_band));
+        uint64_t level_blocks = 0;
+        if (r == 0) {
+          level_blocks = Cells(rx0, rx1, bx) * Cells(ry0, ry1, by);
+        } else {
+          const int64_t half = int64_t{1} << scale;  // 2^(n-1) for bands of 2^n
+          for (const auto& band : {std::pair<int, int>{1, 0}, {0, 1}, {1, 1}}) {
+            const int64_t bx0 = CeilDivSigned(cx0 - band.first * half, 2 * half);
+            const int64_t bx1 = CeilDivSigned(cx1 - band.first * half, 2 * half);
+            const int64_t by0 = CeilDivSigned(cy0 - band.second * half, 2 * half);
+            const int64_t by1 = CeilDivSigned(cy1 - band.second * half, 2 * half);
+            level_blocks += Cells(bx0, bx1, bx) * Cells(by0, by1, by);
+          }
+        }
+        blocks += level_blocks + precincts;
+        packets += precincts * static_cast<uint64_t>(layers);
+        if (blocks > limits.max_code_blocks || packets > limits.max_packets) {
+          throw JpxKitError("the code-stream divides its tiles into more pieces than the kit decodes");
+        }
+      }
+    }
+  }
 }

@@ -19,3 +19,10 @@ bool Jpx_ReadJp2Boxes(kdu_compressed_source* source, JpxHeaderInfo* info);
 // Reads and checks the start of the code-stream at `offset` (SOC, then SIZ),
 // and checks its sizes against the limits; throws JpxKitError otherwise.
 JpxCodestreamInfo Jpx_ReadSizeMarker(kdu_compressed_source* source, int64_t offset, const JpxLimits& limits);
+
+// Reads the coding styles of the main header and of every tile-part header
+// of the code-stream at `offset`, and checks the code-blocks, precincts and
+// packets they divide the tiles into against the limits; throws JpxKitError
+// otherwise, or when a header is malformed.
+void Jpx_CheckCodingStyles(kdu_compressed_source* source, int64_t offset, const JpxCodestreamInfo& info,
+                           const JpxLimits& limits);

@@ -253,6 +253,7 @@ void JpxCodestream::CreateOver(kdu_compressed_source* source, JpxSource* jp2, co
   try {
     const int64_t offset = jp2 ? jp2->GetInfo().codestream_offset : 0;
     info_ = Jpx_ReadSizeMarker(source, offset, limits);
+    Jpx_CheckCodingStyles(source, offset, info_, limits);
     // Read with the JP2 header's mapping left alone; a decompressor that
     // wants it applied opens its own session.
     session_ = OpenSession(source, jp2 != nullptr, true);

@@ -56,6 +56,11 @@ struct JpxLimits {
   // kilobytes of set-up before any data is read).
   uint64_t max_tiles = 16384;
   uint64_t max_tile_components = 65536;
+  // Code-blocks and precincts of every tile as its coding styles divide it
+  // (each costs OpenJPEG up to a kilobyte, whether or not it holds data),
+  // and packets (layers times precincts), which it visits one by one.
+  uint64_t max_code_blocks = uint64_t{1} << 21;
+  uint64_t max_packets = uint64_t{1} << 24;
 };
 
 // A JP2 family file (JP2 or JPX) over a source, which is not owned.

@@ -201,6 +201,82 @@ TEST(JpxKitTest, SizeMarkerLimits) {
   EXPECT_EQ(info.samples, 3u * 20 * 15);
 }
 
+// A COD marker: levels, code-block exponents, layers, and precinct
+// exponents for every level when given.
+Bytes CodMarker(uint8_t levels, uint8_t block_x, uint8_t block_y, uint16_t layers, uint8_t precinct = 0) {
+  Bytes body = {static_cast<uint8_t>(precinct ? 1 : 0), 0, static_cast<uint8_t>(layers >> 8),
+                static_cast<uint8_t>(layers), 0, levels, static_cast<uint8_t>(block_x - 2),
+                static_cast<uint8_t>(block_y - 2), 0, 1};
+  if (precinct) body.insert(body.end(), levels + 1u, static_cast<uint8_t>(precinct << 4 | precinct));
+  Bytes out = {0xFF, 0x52, 0, static_cast<uint8_t>(body.size() + 2)};
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+// A tile-part of tile `tile` whose header holds `markers`, with 4 bytes of data.
+Bytes TilePart(uint16_t tile, const Bytes& markers) {
+  const uint32_t length = static_cast<uint32_t>(12 + markers.size() + 2 + 4);
+  Bytes out = {0xFF, 0x90, 0, 10, static_cast<uint8_t>(tile >> 8), static_cast<uint8_t>(tile)};
+  Put32(out, length);
+  out.insert(out.end(), {0, 1});
+  out.insert(out.end(), markers.begin(), markers.end());
+  out.insert(out.end(), {0xFF, 0x93, 0, 0, 0, 0});
+  return out;
+}
+
+TEST(JpxKitTest, CodingStyleLimits) {
+  // Counted as the kit counts them: code-blocks and precincts of each tile,
+  // packets as layers times precincts.
+  const struct {
+    const char* what;
+    Bytes codestream;
+    uint64_t pieces;
+    uint64_t packets;
+  } cases[] = {
+      // 64 x 64, one level of 16 x 16 blocks: 16 blocks and a precinct.
+      {"no decomposition", Join({SizeMarker(64, 64, 64, 64, 1), CodMarker(0, 4, 4, 10), TilePart(0, {})}), 17, 10},
+      // One decomposition: 4 blocks at 32 x 32, three bands of 4 at 64 x 64.
+      {"one level", Join({SizeMarker(64, 64, 64, 64, 1), CodMarker(1, 4, 4, 3), TilePart(0, {})}), 18, 6},
+      // The tile's own style of 4 x 4 blocks.
+      {"tile style", Join({SizeMarker(64, 64, 64, 64, 1), CodMarker(0, 4, 4, 1), TilePart(0, CodMarker(0, 2, 2, 2))}),
+       257, 2},
+      // Precincts of 8 x 8: 64 of them, blocks held to their size.
+      {"small precincts", Join({SizeMarker(64, 64, 64, 64, 1), CodMarker(0, 6, 6, 5, 3), TilePart(0, {})}), 128,
+       320},
+      // Four tiles of 32 x 32, one 16 x 16 block level each.
+      {"four tiles", Join({SizeMarker(64, 64, 32, 32, 1), CodMarker(0, 4, 4, 1), TilePart(3, {})}), 20, 4},
+  };
+  for (const auto& with : cases) {
+    SCOPED_TRACE(with.what);
+    VectorSource source(with.codestream);
+    const JpxCodestreamInfo info = Jpx_ReadSizeMarker(&source, 0, JpxLimits());
+    JpxLimits limits;
+    limits.max_code_blocks = with.pieces;
+    limits.max_packets = with.packets;
+    EXPECT_NO_THROW(Jpx_CheckCodingStyles(&source, 0, info, limits));
+    limits.max_code_blocks = with.pieces - 1;
+    EXPECT_THROW(Jpx_CheckCodingStyles(&source, 0, info, limits), JpxKitError);
+    limits.max_code_blocks = with.pieces;
+    limits.max_packets = with.packets - 1;
+    EXPECT_THROW(Jpx_CheckCodingStyles(&source, 0, info, limits), JpxKitError);
+  }
+  // Headers without a coding style, cut short, or naming a tile or
+  // component that is not there.
+  const Bytes cod = CodMarker(0, 4, 4, 1);
+  const Bytes malformed[] = {
+      Join({SizeMarker(64, 64, 64, 64, 1), TilePart(0, {})}),
+      Join({SizeMarker(64, 64, 64, 64, 1), Bytes(cod.begin(), cod.end() - 3)}),
+      Join({SizeMarker(64, 64, 64, 64, 1), CodMarker(0, 4, 4, 1), TilePart(1, {})}),
+      Join({SizeMarker(64, 64, 64, 64, 1), CodMarker(0, 4, 4, 1), Bytes{0xFF, 0x53, 0, 9, 1, 0, 0, 4, 4, 0, 1}}),
+      Join({SizeMarker(64, 64, 64, 64, 1), CodMarker(0, 11, 2, 1), TilePart(0, {})}),  // blocks past 2^12 samples
+  };
+  for (const Bytes& bad : malformed) {
+    VectorSource source(bad);
+    const JpxCodestreamInfo info = Jpx_ReadSizeMarker(&source, 0, JpxLimits());
+    EXPECT_THROW(Jpx_CheckCodingStyles(&source, 0, info, JpxLimits()), JpxKitError);
+  }
+}
+
 TEST(JpxKitTest, ErrorsAreRaised) {
   VectorSource not_jp2(Bytes(40, 7));
   JpxFamilySource family;
