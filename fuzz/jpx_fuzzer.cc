@@ -2,12 +2,13 @@
 // chooses the whole-code-stream flag), GetImageInfo, then Decode into a
 // buffer of the announced size, which must answer 1 or 0. A destination one
 // byte short must be refused before anything is decoded.
-// The kit's own limits (its sample cap and tile counts, checked from the
-// size marker) bound what OpenJPEG holds and does; they run as a caller
-// would have them. The destination, which the caller sizes, is allocated
-// here only up to kMaxOutput bytes: past it an image is opened and not
-// decoded, since writing gigabytes of replicated samples costs what their
-// size costs, whatever the data.
+// The kit's own limits (samples, tiles, code-blocks and packets, checked
+// from the headers) run as a caller would have them: every input is opened
+// under them. Images whose destination passes kMaxOutput bytes are opened
+// and not decoded: decoding one within the limits costs what its size costs
+// whatever the data (the largest, 2^27 samples from 572 bytes of empty
+// code-blocks, takes OpenJPEG some 8 seconds in a release build), and the
+// caller, who sizes the destination, chooses to pay it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr uint64_t kMaxOutput = uint64_t{1} << 28;
+constexpr uint64_t kMaxOutput = uint64_t{1} << 25;
 
 void Require(bool ok) {
   if (!ok) std::abort();
