@@ -1,6 +1,6 @@
 // decode_image FILE OUT.png: decodes an image file (JPEG, PNG, GIF, BMP,
-// TIFF) through the codec module set, prints its size, format and metadata,
-// and writes what it decoded as a PNG through the PNG module; the frames of a
+// TIFF, JPEG 2000) through the codec module set, prints its size, format and
+// metadata, and writes what it decoded as a PNG through the PNG module; the frames of a
 // multi-frame GIF or TIFF go to OUT-0.png, OUT-1.png... (GIF frames composed
 // on the logical screen as a viewer shows them).
 // decode_image --pages OUT.tif FILE...: the first frame of each file as one
@@ -284,6 +284,10 @@ Bitmap DecodeJpx(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec
   }
   uint32_t width = 0, height = 0, components = 0, colour_space = 0, channels = 0;
   module->GetImageInfo(context.get(), &width, &height, &components, &colour_space, &attributes, &channels);
+  if (static_cast<uint64_t>(width) * height > kMaxPixels) {
+    std::fprintf(stderr, "decode_image: %u x %u is more than this program shows\n", width, height);
+    return nullptr;
+  }
   std::printf("  format: JPEG 2000 (%s), %u x %u, %u components, %u channels, colour space %u, aspect ratio %g\n",
               data[4] == 'j' ? "JP2" : "code-stream", width, height, components, channels, colour_space,
               attributes.aspect_ratio);

@@ -208,9 +208,7 @@ Bytes CodMarker(uint8_t levels, uint8_t block_x, uint8_t block_y, uint16_t layer
                 static_cast<uint8_t>(layers), 0, levels, static_cast<uint8_t>(block_x - 2),
                 static_cast<uint8_t>(block_y - 2), 0, 1};
   if (precinct) body.insert(body.end(), levels + 1u, static_cast<uint8_t>(precinct << 4 | precinct));
-  Bytes out = {0xFF, 0x52, 0, static_cast<uint8_t>(body.size() + 2)};
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
+  return Join({Bytes{0xFF, 0x52, 0, static_cast<uint8_t>(body.size() + 2)}, body});
 }
 
 // A tile-part of tile `tile` whose header holds `markers`, with 4 bytes of data.
