@@ -25,7 +25,7 @@
 // Our own categories: 200 wide strings, 201 byte-string arrays, 202 property
 // panel, 203 text objects, 204 image objects, 205 form objects, 206 form
 // contents, 207 text states, 208 colours, 209 fonts, 210 file reads,
-// 211 opacity control, 212 wide-string arrays.
+// 211 opacity control, 212 wide-string arrays, 213 archives.
 //
 // Conventions: text is UTF-8 (const char*) for names and UTF-16
 // (const char16_t*) for what a person reads; predicates answer 0 or 1;
@@ -179,6 +179,7 @@
   X(HostPageViewGetDeviceRect, 32, 104, HostDeviceRect*(ZPD_PageView view, HostDeviceRect* out))                \
   X(HostPageViewPageToDevicePoint, 32, 105,                                                                     \
     void(ZPD_PageView view, float x, float y, int32_t* out_x, int32_t* out_y))                                  \
+  X(HostPageViewGetPageRect, 32, 160, HostPageRect*(ZPD_PageView view, HostPageRect* out))                      \
   /* 73 page content */                                                                                         \
   X(HostPageGetHeadPosition, 73, 6, ZPD_Position(ZPD_Page page))                                                \
   X(HostPageGetTailPosition, 73, 7, ZPD_Position(ZPD_Page page))                                                \
@@ -240,6 +241,9 @@
   X(HostPageObjectClone, 82, 100, ZPD_PageObject(ZPD_PageObject object))                                        \
   X(HostPageObjectTransform, 82, 101, void(ZPD_PageObject object, HostMatrixRecord matrix))                     \
   X(HostPageObjectGetTextState, 82, 102, ZPD_TextState(ZPD_PageObject object))                                  \
+  X(HostPageObjectCopyStates, 82, 160, void(ZPD_PageObject object, ZPD_PageObject source))                      \
+  X(HostPageObjectSetColorState, 82, 161, void(ZPD_PageObject object, ZPD_ColorState state))                    \
+  X(HostPageObjectSetGraphState, 82, 162, void(ZPD_PageObject object, ZPD_GraphState state))                    \
   /* 84 path objects */                                                                                         \
   X(HostPathObjectCalcBoundingBox, 84, 4, void(ZPD_PageObject object))                                          \
   X(HostPathObjectGetMatrix, 84, 5, void(ZPD_PageObject object, HostMatrixRecord* out))                         \
@@ -348,6 +352,7 @@
   X(HostFormContentGetBBox, 206, 3, HostPageRect*(HostPageRect * out, ZPD_FormContent content))                 \
   /* 207 text states */                                                                                         \
   X(HostTextStateGetFontHeight, 207, 0, float(ZPD_TextState state))                                             \
+  X(HostTextStateGetRenderMode, 207, 160, int32_t(ZPD_TextState state))                                         \
   /* 208 colours */                                                                                             \
   X(HostColorIsPattern, 208, 0, int(ZPD_Color color))                                                           \
   X(HostColorGetRGB, 208, 1, int(ZPD_Color color, int32_t* red, int32_t* green, int32_t* blue))                 \
@@ -365,7 +370,22 @@
   /* 212 wide-string arrays */                                                                                  \
   X(HostWideStringArrayNew, 212, 0, ZPD_WideStringArray())                                                      \
   X(HostWideStringArrayAdd, 212, 1, int(ZPD_WideStringArray array, const char16_t* text))                       \
-  X(HostWideStringArrayDestroy, 212, 2, void(ZPD_WideStringArray array))
+  X(HostWideStringArrayDestroy, 212, 2, void(ZPD_WideStringArray array))                                        \
+  /* 213 archives */                                                                                            \
+  X(HostArchiveNew, 213, 0, ZPD_Archive(int32_t flags))                                                         \
+  X(HostArchiveRelease, 213, 1, void(ZPD_Archive archive))                                                      \
+  X(HostArchiveWriteInt, 213, 2, int(ZPD_Archive archive, int32_t value))                                       \
+  X(HostArchiveWriteFloat, 213, 3, int(ZPD_Archive archive, float value))                                       \
+  X(HostArchiveWriteObject, 213, 4, int(ZPD_Archive archive, ZPD_PageObject object))                            \
+  X(HostArchiveWritePageView, 213, 5, int(ZPD_Archive archive, ZPD_PageView view))                              \
+  X(HostArchiveGetLength, 213, 6, int32_t(ZPD_Archive archive))                                                 \
+  X(HostArchiveGetBuffer, 213, 7, const uint8_t*(ZPD_Archive archive))                                          \
+  X(HostArchiveOpenRead, 213, 8, ZPD_Archive(ZPD_Page page, const uint8_t* data, int32_t size))                 \
+  X(HostArchiveReadInt, 213, 9, int(ZPD_Archive archive, int32_t* out))                                         \
+  X(HostArchiveReadFloat, 213, 10, int(ZPD_Archive archive, float* out))                                        \
+  X(HostArchiveReadObject, 213, 11, int(ZPD_Archive archive, ZPD_PageObject* out))                              \
+  X(HostArchiveReadPageView, 213, 12, int(ZPD_Archive archive, ZPD_PageView* out))                              \
+  X(HostArchiveCloseRead, 213, 13, void(ZPD_Archive archive))
 // clang-format on
 
 // Semantics the host guarantees, where the name does not say it all:
