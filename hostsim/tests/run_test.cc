@@ -242,6 +242,65 @@ TEST(RunProgramTest, BadInputIsReportedWithTheFieldAndExitCodeTwo) {
 // What hostsim writes it reads back: a drag at the smallest zoom to the edge
 // of the device range stops where the page space ends, and the result is a
 // document file that runs again to the same document.
+// What other programs leave on the clipboard stays beside what the plug-in
+// copies: a Ctrl-drag copy puts the exchange format, and the result lists
+// every format with its size and the Unicode text.
+TEST(RunProgramTest, TheClipboardHoldsWhatOtherProgramsAndTheCopyDragPut) {
+  TempDir dir;
+  const std::string script =
+      "clipboard text Hello  there\\nsecond # line\n"
+      "tool Pagewright_SelectTool\n"
+      "down 260 222\nup 260 222\n"
+      "drag 260 222 300 242 ctrl\n"
+      "clipboard get " + dir.Path("exchange.bin") + " Zelvo PageObject Exchange v6.1\n"
+      "snapshot " + dir.Path("view.png") + "\n"
+      "clipboard put " + dir.Path("view.png") + " CF_BITMAP\n"
+      "clipboard get " + dir.Path("view.dib") + " CF_DIB\n"
+      "clipboard put " + dir.Path("exchange.bin") + " Another Format\n";
+  const Outcome run =
+      RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument), "--script",
+                  dir.Write("script.txt", script), "--out", dir.Path("result.json")},
+                 dir);
+  ASSERT_EQ(run.code, kRunClean) << run.err;
+  std::ifstream in(dir.Path("result.json"));
+  const json result = json::parse(in);
+  EXPECT_EQ(result["errors"], json::array());
+  const json& clipboard = result["clipboard"];
+  EXPECT_EQ(clipboard["text"], "Hello  there\r\nsecond # line");
+  ASSERT_EQ(clipboard["formats"].size(), 4u);
+  EXPECT_EQ(clipboard["formats"][0]["name"], "CF_UNICODETEXT");
+  EXPECT_EQ(clipboard["formats"][0]["size"], 2 * (std::string("Hello  there\r\nsecond # line").size() + 1));
+  EXPECT_EQ(clipboard["formats"][1]["name"], "Zelvo PageObject Exchange v6.1");
+  EXPECT_GE(clipboard["formats"][1]["id"], 0xC000);
+  EXPECT_EQ(clipboard["formats"][2]["name"], "CF_BITMAP");
+  // The view's 800 x 600 pixels, opaque: 24-bit rows after a 40-byte header.
+  EXPECT_EQ(clipboard["formats"][2]["size"], 40 + 800 * 3 * 600);
+  EXPECT_EQ(clipboard["formats"][3]["name"], "Another Format");
+  EXPECT_EQ(clipboard["formats"][3]["size"], clipboard["formats"][1]["size"]);
+  std::ifstream dib(dir.Path("view.dib"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(dib), {}).size(), 40u + 800 * 3 * 600);
+
+  const std::string cleared = "clipboard text x\nclipboard clear\n";
+  ASSERT_EQ(RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Path("doc.json"), "--script",
+                        dir.Write("clear.txt", cleared), "--out", dir.Path("cleared.json")},
+                       dir)
+                .code,
+            kRunClean);
+  std::ifstream cleared_in(dir.Path("cleared.json"));
+  EXPECT_EQ(json::parse(cleared_in)["clipboard"], json::parse(R"({"formats": [], "text": null})"));
+
+  // A format the clipboard does not hold, a file that is no PNG for a bitmap.
+  for (const std::string& bad : {"clipboard get " + dir.Path("x") + " CF_DIB\n",
+                                 "clipboard put " + dir.Path("doc.json") + " CF_BITMAP\n",
+                                 "clipboard put " + dir.Path("missing") + " CF_TEXT\n", std::string("clipboard put x\n")}) {
+    const Outcome failed = RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Path("doc.json"),
+                                       "--script", dir.Write("bad.txt", bad), "--out", dir.Path("bad.json")},
+                                      dir);
+    EXPECT_EQ(failed.code, kRunBadInput) << bad;
+    EXPECT_THAT(failed.err, HasSubstr("script line 1")) << bad;
+  }
+}
+
 TEST(RunProgramTest, AResultIsADocumentFileEvenAfterADragToTheEdgeOfTheDeviceRange) {
   TempDir dir;
   const std::string doc = dir.Write("doc.json", R"({"view": {"zoom": 0.01}, "pages": [
