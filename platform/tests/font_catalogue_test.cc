@@ -1,4 +1,5 @@
 #include "platform/font_catalogue.h"
+#include "platform/tests/fc_list.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,6 @@
 namespace platform {
 namespace {
 
-// What fontconfig's own lister says: whether any font of the family covers
-// the language.
-bool FcListCovers(const std::string& family, const std::string& language) {
-  const std::string command = "fc-list '" + family + ":lang=" + language + "' family 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return false;
-  char buffer[512];
-  const bool any = fgets(buffer, sizeof buffer, pipe) != nullptr;
-  pclose(pipe);
-  return any;
-}
 
 std::set<uint8_t> CharsetsOf(const FontCatalogue& catalogue, const std::u16string& face) {
   std::set<uint8_t> charsets;
@@ -40,7 +30,7 @@ TEST(FontCatalogue, DebianFacesCoverWhatFontconfigListsFor) {
     const std::set<uint8_t> charsets = CharsetsOf(catalogue, Utf16FromUtf8(family));
     ASSERT_FALSE(charsets.empty()) << "not installed";
     for (const CharsetLanguage& entry : kCharsetLanguages) {
-      EXPECT_EQ(charsets.count(entry.charset) != 0, FcListCovers(family, entry.language)) << entry.language;
+      EXPECT_EQ(charsets.count(entry.charset) != 0, testing::FcListCovers(family, entry.language)) << entry.language;
     }
   }
 }

@@ -7,9 +7,12 @@
 
 #include "pagewright/shell/code_pages.h"
 #include "platform/font_catalogue.h"
+#include "platform/tests/fc_list.h"
 
 namespace pagewright {
 namespace {
+
+using platform::testing::FcListCovers;
 
 TEST(CodePagesTest, CharactersTakeTheFirstRangeThatHoldsThem) {
   const struct {
@@ -49,16 +52,6 @@ TEST(CodePagesTest, StandardFontNamesCompareWholeAndWithCase) {
   EXPECT_EQ(IsStandardFontName(u""), 0);
 }
 
-// fontconfig's own lister as the oracle for the machine's faces.
-bool FcListCovers(const std::string& family, const std::string& language) {
-  const std::string command = "fc-list '" + family + ":lang=" + language + "' family 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return false;
-  char line[512];
-  const bool any = fgets(line, sizeof line, pipe) != nullptr;
-  pclose(pipe);
-  return any;
-}
 
 TEST(CodePagesTest, SystemFacesHaveTheCharsetsTheSystemEnumerates) {
   EXPECT_EQ(SystemFontHasCharset(u"Liberation Sans", 204), FcListCovers("Liberation Sans", "ru") ? 1 : 0);
