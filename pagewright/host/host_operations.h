@@ -559,6 +559,22 @@
 //   identity matrix. HostPathObjectSetStroke: 1 stroked, 0 not;
 //   HostPathObjectSetFillMode as HostPathObjectGetFillMode. The
 //   CalcBoundingBox operations bring the box the host keeps up to date.
+// - HostPageObjectSetColorState takes the fill and stroke colours of the
+//   state's object, HostPageObjectSetGraphState the line style of the
+//   graphic state, HostPageObjectCopyStates the other object's opacities and
+//   clip path. HostPageViewGetPageRect answers the page's box in page space.
+// - Archives: HostArchiveNew makes an empty archive to write, the plug-in's
+//   until HostArchiveRelease; each write answers 1, 0 when it wrote nothing
+//   (an object the host cannot write). HostArchiveGetBuffer's bytes are the
+//   archive's and change with the next write. HostArchiveOpenRead copies the
+//   bytes, which may come from anywhere, and answers an archive to read, the
+//   plug-in's until HostArchiveCloseRead, or 0 for bytes that are no
+//   archive. The reads take the items in the order written: each answers 1,
+//   or 0 when the next item is not of that kind or the bytes end (nothing is
+//   read then). HostArchiveReadObject gives a new object in no page (the
+//   plug-in's), or none for an entry that holds no object; HostArchiveRead-
+//   PageView gives the live page view that was written, or none: it is only
+//   to be compared.
 // - HostRenderDeviceDestroy gives back any render device. Byte strings and
 //   wide strings made with HostByteStringNew and HostWideStringNew are the
 //   plug-in's until destroyed; HostWideStringGetText is valid until the
