@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     document->AddPage(300, 400, 90);
     document->AddView(1.5f, 0);
     host.SetActiveDocument(document);
-    if (!host.LoadPlugIn(&pagewright::PlugInMain)) Fail("the plug-in did not load");
+    if (!host.LoadPlugIn(&PlugInMain)) Fail("the plug-in did not load");
     const std::string before = hostsim::DocumentToJson(*document)["pages"].dump();
 
     clipboard.Open(nullptr);

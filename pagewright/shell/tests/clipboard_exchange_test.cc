@@ -11,6 +11,7 @@
 
 #include "pagewright/host/host_calls.h"
 #include "pagewright/shell/clipboard_exchange.h"
+#include "pagewright/shell/module.h"
 #include "pagewright/shell/page_geometry.h"
 #include "pagewright/shell/tests/shell_fixture.h"
 #include "platform/clipboard.h"
@@ -308,6 +309,85 @@ TEST_F(ClipboardExchangeTest, ACopyTheClipboardRefusesLeavesNothingBehind) {
   App().ClearSelection(false);
   CopySelectionToClipboard(&App());
   EXPECT_FALSE(clipboard.IsFormatAvailable(ExchangeFormat()));
+}
+
+// Stand-in modules: text objects and images put on top of the page, as the
+// text and image modules put them.
+class FakeModule : public IModule {
+ public:
+  void Release() override {}
+  void OnToolRequest(const char*, int32_t) override {}
+  void CreateTextObjects(ZPD_PageView view, const char16_t* text, std::vector<ZPD_PageObject>* objects) override {
+    texts.push_back(text);
+    objects->push_back(PutOnTop(view, kPageObjectText));
+  }
+  ZPD_PageObject InsertAtPoint(ZPD_PageView view, HostPagePoint point, int32_t, platform::BitmapHandle) override {
+    points.push_back(point);
+    if (!insert_images) return nullptr;
+    const ZPD_PageObject image = PutOnTop(view, kPageObjectImage);
+    TransformPageObject(image, TranslationMatrix(point.x, point.y));
+    return image;
+  }
+  static ZPD_PageObject PutOnTop(ZPD_PageView view, int32_t type) {
+    const ZPD_Page page = HostPageViewGetPage(view);
+    const ZPD_PageObject object = HostPageObjectNew(type);
+    HostPageInsertObject(page, HostPageGetTailPosition(page), object);
+    return object;
+  }
+  std::vector<std::u16string> texts;
+  std::vector<HostPagePoint> points;
+  bool insert_images = true;
+};
+
+TEST_F(ClipboardExchangeTest, TextGoesToTheTextModuleAndReadsUprightInATurnedView) {
+  hostsim::Page* turned = document_->AddPage(200, 100, 90);
+  Load();
+  FakeModule module;
+  App().text_module = &module;
+  PutText(u"two\r\nlines");
+  PasteFromClipboard(&App(), Document());
+  App().text_module = nullptr;
+  EXPECT_THAT(module.texts, ElementsAre(u"two\r\nlines"));
+  ASSERT_EQ(Objects(turned).size(), 1u);
+  // At the page's centre on screen, turned a quarter so that it reads upright.
+  const hostsim::PageObject* text = ObjectOf(Objects(turned)[0]);
+  EXPECT_FLOAT_EQ(text->matrix.a, 0);
+  EXPECT_FLOAT_EQ(text->matrix.b, 1);
+  EXPECT_FLOAT_EQ(text->matrix.c, -1);
+  EXPECT_FLOAT_EQ(text->matrix.e, 100);
+  EXPECT_FLOAT_EQ(text->matrix.f, 50);
+  EXPECT_EQ(App().selection, Objects(turned));
+  EXPECT_THAT(UndoTitles(), ElementsAre(u"Paste Objects"));
+  ASSERT_TRUE(host_.Undo(document_));
+  EXPECT_THAT(Objects(turned), IsEmpty());
+}
+
+TEST_F(ClipboardExchangeTest, ABitmapTheImageModuleDoesNotInsertIsNotSelectedOrRecorded) {
+  hostsim::Page* page = AddPage(200, 100);
+  Load();
+  FakeModule module;
+  App().image_module = &module;
+  platform::Clipboard& clipboard = platform::Clipboard::System();
+  ASSERT_TRUE(clipboard.Open(nullptr));
+  platform::Picture picture;
+  picture.width = picture.height = 1;
+  picture.pixels = {0xFF0000FFu};
+  clipboard.SetData(platform::kClipboardBitmap, new platform::Bitmap(picture));
+  clipboard.Close();
+
+  module.insert_images = false;
+  PasteFromClipboard(&App(), Document());
+  EXPECT_THAT(App().selection, IsEmpty());
+  EXPECT_THAT(UndoTitles(), IsEmpty());
+  module.insert_images = true;
+  PasteFromClipboard(&App(), Document());
+  App().image_module = nullptr;
+  ASSERT_EQ(module.points.size(), 2u);
+  // The page's centre: (100, 50) on a page of 200 x 100.
+  EXPECT_FLOAT_EQ(module.points[0].x, 100);
+  EXPECT_FLOAT_EQ(module.points[0].y, 50);
+  EXPECT_EQ(App().selection, Objects(page));
+  EXPECT_THAT(UndoTitles(), ElementsAre(u"Paste Objects"));
 }
 
 }  // namespace
