@@ -28,8 +28,14 @@ size_t CountCodePoints(const std::string& utf8) {
 Box ContentBox(const PageObject& object) {
   struct Visitor {
     Box operator()(const TextData& t) const {
-      const float width = static_cast<float>(CountCodePoints(t.text)) * t.size * kCharWidthEm;
-      return Box{0, -kDescentEm * t.size, width, kAscentEm * t.size};
+      const auto characters = static_cast<float>(CountCodePoints(t.text));
+      const auto blanks = static_cast<float>(std::count(t.text.begin(), t.text.end(), ' '));
+      const float width = characters * (t.size * kCharWidthEm + t.char_space) + blanks * t.word_space;
+      const Box line{0, -kDescentEm * t.size, std::max(width, 0.0f), kAscentEm * t.size};
+      const float* m = t.text_matrix;
+      if (m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1) return line;
+      const Matrix text_matrix{m[0], m[1], m[2], m[3], 0, 0};
+      return TransformBox(text_matrix, line);
     }
     Box operator()(const PathData& p) const {
       if (p.points.empty()) return Box{};

@@ -61,6 +61,13 @@ struct TextData {
   std::string text;  // UTF-8
   std::string font = "Helvetica";
   float size = 12;
+  // The text state: spacing added after every character and after every
+  // blank, the render mode (0 to 7) and the text matrix's a, b, c, d, which
+  // map the line's box (before the object's matrix).
+  float char_space = 0;
+  float word_space = 0;
+  int32_t render_mode = 0;
+  float text_matrix[4] = {1, 0, 0, 1};
 };
 struct PathData {
   std::vector<PathPoint> points;

@@ -16,6 +16,9 @@ using json = nlohmann::ordered_json;
 
 // Coordinates beyond the page space are refused as malformed.
 constexpr double kMostCoordinate = kPageSpaceLimit;
+// Text spacing and text-matrix numbers beyond these make no sensible line.
+constexpr double kMostTextSpacing = 1000;
+constexpr double kMostTextScale = 1000;
 // Forms nest at most this deep.
 constexpr int kMostFormDepth = 32;
 
@@ -166,6 +169,22 @@ bool ReadObject(const json& value, const std::string& path, int depth, std::uniq
     double size = text.size;
     if (!r.Number("size", 0.01, 10000, &size, false)) return false;
     text.size = static_cast<float>(size);
+    double char_space = 0, word_space = 0;
+    if (!r.Number("charSpace", -kMostTextSpacing, kMostTextSpacing, &char_space, false)) return false;
+    if (!r.Number("wordSpace", -kMostTextSpacing, kMostTextSpacing, &word_space, false)) return false;
+    text.char_space = static_cast<float>(char_space);
+    text.word_space = static_cast<float>(word_space);
+    int64_t render_mode = 0;
+    if (!r.Integer("renderMode", 0, 7, &render_mode, false)) return false;
+    text.render_mode = static_cast<int32_t>(render_mode);
+    if (r.Has("textMatrix")) {
+      std::vector<double> m;
+      if (!r.Numbers("textMatrix", 4, &m, true)) return false;
+      for (size_t i = 0; i < 4; ++i) {
+        if (std::fabs(m[i]) > kMostTextScale) return r.Fail("textMatrix", "must hold numbers from -1000 to 1000");
+        text.text_matrix[i] = static_cast<float>(m[i]);
+      }
+    }
     object->data = std::move(text);
   } else if (type == "path") {
     PathData path_data;
@@ -273,6 +292,13 @@ json ObjectToJson(const PageObject& object) {
     out["text"] = text->text;
     out["font"] = text->font;
     out["size"] = Num(text->size);
+    if (text->char_space != 0) out["charSpace"] = Num(text->char_space);
+    if (text->word_space != 0) out["wordSpace"] = Num(text->word_space);
+    if (text->render_mode != 0) out["renderMode"] = text->render_mode;
+    const float* tm = text->text_matrix;
+    if (tm[0] != 1 || tm[1] != 0 || tm[2] != 0 || tm[3] != 1) {
+      out["textMatrix"] = {Num(tm[0]), Num(tm[1]), Num(tm[2]), Num(tm[3])};
+    }
   } else if (const auto* path = std::get_if<PathData>(&object.data)) {
     out["path"] = FormatPathData(path->points);
     out["lineWidth"] = Num(object.graph_state.line_width);

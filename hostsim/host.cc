@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <type_traits>
 
 #include "hostsim/dispatch.h"
@@ -411,7 +412,25 @@ void Host::HoldModifiers(KeyModifiers keys) {
   desktop_.SetKeyDown(platform::VirtualKey::Alt, HasModifier(keys, KeyModifiers::Alt));
 }
 
+namespace {
+
+// Sets whether a mouse event is being handled while it lives.
+class MessageSource {
+ public:
+  MessageSource(bool* flag, bool mouse) : flag_(flag), saved_(*flag) { *flag = mouse; }
+  ~MessageSource() { *flag_ = saved_; }
+  MessageSource(const MessageSource&) = delete;
+  MessageSource& operator=(const MessageSource&) = delete;
+
+ private:
+  bool* flag_;
+  bool saved_;
+};
+
+}  // namespace
+
 MouseReceiver Host::SendMouse(DocView* view, MouseEvent event, int32_t x, int32_t y, KeyModifiers keys) {
+  const MessageSource source(&handling_mouse_, true);
   HoldModifiers(keys);
   desktop_.SetMessagePos(desktop_.ClientToScreen(view->window(), platform::Point{x, y}));
   switch (event) {
@@ -474,6 +493,7 @@ MouseReceiver Host::SendMouse(DocView* view, MouseEvent event, int32_t x, int32_
 }
 
 KeyReceiver Host::SendKey(KeyEvent event, const KeyInfo& key, KeyModifiers keys) {
+  const MessageSource source(&handling_mouse_, false);
   HoldModifiers(keys);
   const platform::VirtualKey vk = static_cast<platform::VirtualKey>(key.virtual_key);
   const bool up = event == KeyEvent::KeyUp;
@@ -494,6 +514,60 @@ KeyReceiver Host::SendKey(KeyEvent event, const KeyInfo& key, KeyModifiers keys)
   const ZPD_DocView doc_view = view != nullptr ? ToHandle<ZPD_DocView>(view->handle()) : nullptr;
   CallPlugIn(up ? table.OnKeyUp : table.OnKeyDown, table.owner, doc_view, 1u, key.virtual_key, flags);
   return KeyReceiver::SelectionHandler;
+}
+
+bool Host::RunHostCommand(const std::string& name) {
+  const MessageSource source(&handling_mouse_, false);
+  char* end = nullptr;
+  const unsigned long id = std::strtoul(name.c_str(), &end, 10);
+  if (!name.empty() && end != nullptr && *end == '\0' && name[0] != '-') {
+    // JOIN(command filters): the filters a plug-in registers are offered the
+    // id first.
+    Event("command " + std::to_string(id) + ": no command filter took it");
+    return true;
+  }
+  using Can = int (*)(void*);
+  using Run = void (*)(void*);
+  struct Word {
+    const char* name;
+    Can SelectionHandlerCallbacks::*can;
+    Run SelectionHandlerCallbacks::*run;
+  };
+  static constexpr Word kWords[] = {
+      {"selectall", &SelectionHandlerCallbacks::CanSelectAll, &SelectionHandlerCallbacks::SelectAll},
+      {"selectnone", &SelectionHandlerCallbacks::CanSelectNone, &SelectionHandlerCallbacks::SelectNone},
+      {"delete", &SelectionHandlerCallbacks::CanDelete, &SelectionHandlerCallbacks::Delete},
+      {"copy", &SelectionHandlerCallbacks::CanCopy, &SelectionHandlerCallbacks::Copy},
+      {"cut", &SelectionHandlerCallbacks::CanCut, &SelectionHandlerCallbacks::Cut},
+      {"paste", &SelectionHandlerCallbacks::CanPaste, nullptr},
+  };
+  const Word* word = nullptr;
+  for (const Word& w : kWords) {
+    if (name == w.name) word = &w;
+  }
+  if (word == nullptr) return false;
+  Document* document = active_document_;
+  const SelectionHandlerCallbacks* handler =
+      document != nullptr && !document->selection_handler.empty()
+          ? FindNamed(registries_.selection_handlers, document->selection_handler)
+          : nullptr;
+  if (handler == nullptr) {
+    Event("command " + name + ": no selection");
+    return true;
+  }
+  const SelectionHandlerCallbacks table = *handler;
+  const Can can = table.*(word->can);
+  if (can == nullptr || CallPlugIn(can, table.owner) == 0) {
+    Event("command " + name + ": disabled");
+    return true;
+  }
+  if (word->run != nullptr) {
+    if (const Run run = table.*(word->run)) CallPlugIn(run, table.owner);
+  } else if (table.Paste != nullptr) {
+    CallPlugIn(table.Paste, table.owner, ToHandle<ZPD_Document>(document->handle()));
+  }
+  Event("command " + name + ": ran");
+  return true;
 }
 
 KeyReceiver Host::SendChar(uint32_t character, uint32_t flags) {

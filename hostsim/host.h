@@ -211,6 +211,16 @@ class Host {
   // A character a key-down translated to, with that key-down's flags: to
   // the active tool's word 8.
   KeyReceiver SendChar(uint32_t character, uint32_t flags);
+  // The person picks one of the host's own commands: "selectall",
+  // "selectnone", "delete", "copy", "cut" or "paste" go to the active
+  // document's current selection handler, whose "can" word decides; a
+  // number is a host command id, which no command filter takes here and
+  // which is only noted. Each command and whether it ran go to the events.
+  // False (nothing done) only for a name the host does not know.
+  bool RunHostCommand(const std::string& name);
+  // Whether a mouse event is being handled: HostAppGetMessagePoint then
+  // answers the desktop's message position.
+  bool handling_mouse() const { return handling_mouse_; }
   // Tells the page-view handlers, releases the undo steps and drops it.
   void CloseDocument(Document* document);
   void CloseAllDocuments();
@@ -353,6 +363,9 @@ class Host {
   int plugin_depth_ = 0;
   bool closing_all_ = false;
   uint32_t mouse_buttons_ = 0;  // the MK_ bits of the buttons held
+  // Whether a mouse event (and whatever it opened) is being handled; a key
+  // event or a command of the host's own clears it while it runs.
+  bool handling_mouse_ = false;
 
   std::vector<std::string> errors_;
   std::vector<std::string> events_;

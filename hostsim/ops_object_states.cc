@@ -1,6 +1,6 @@
 // Host operations that hand one object's states to another (a path made from
 // a text object takes the text's colours, general state and line style), the
-// page's rectangle of a page view, and the text render mode.
+// page's rectangle of a page view.
 #include "hostsim/ops.h"
 #include "hostsim/ops_support.h"
 
@@ -35,13 +35,6 @@ HostPageRect* HostPageViewGetPageRect(ZPD_PageView view_handle, HostPageRect* ou
   auto* view = CurrentHost().Resolve<PageView>(view_handle, HandleKind::PageView, "HostPageViewGetPageRect");
   *out = view != nullptr ? HostPageRect{0, 0, view->page()->width, view->page()->height} : HostPageRect{};
   return out;
-}
-
-int32_t HostTextStateGetRenderMode(ZPD_TextState state) {
-  // JOIN(shell transforms and keys): text objects gain their render mode
-  // there; until then every text is filled (mode 0).
-  CurrentHost().Resolve<PageObject>(state, HandleKind::TextState, "HostTextStateGetRenderMode");
-  return 0;
 }
 
 }  // namespace hostsim::ops

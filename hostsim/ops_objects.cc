@@ -374,9 +374,11 @@ float HostTextStateGetFontHeight(ZPD_TextState state_handle) {
   PageObject* object =
       CurrentHost().Resolve<PageObject>(state_handle, HandleKind::TextState, "HostTextStateGetFontHeight");
   if (object == nullptr) return 0;
-  // The size as shown: scaled by the length of the text matrix's y axis.
+  // The size as shown: scaled by the text matrix's (b, d) and the length of
+  // the object matrix's y axis.
   const Matrix& m = object->matrix;
-  return std::get<TextData>(object->data).size * std::hypot(m.c, m.d);
+  const TextData& text = std::get<TextData>(object->data);
+  return text.size * std::hypot(text.text_matrix[1], text.text_matrix[3]) * std::hypot(m.c, m.d);
 }
 
 uint32_t HostFontMapCharCode(ZPD_Font font_handle, uint32_t unicode) {

@@ -34,6 +34,8 @@ struct FormatBar {
   // The client registered last (size 0: none), and the font names handed back.
   FormatBarCallbacks client{};
   std::vector<std::u16string> font_list;
+  // The font size the bar shows (0: none shown yet).
+  float font_size = 0;
 };
 
 // The opacity control beside the format bar.

@@ -241,6 +241,26 @@ bool RunKey(const ScriptAction& action, Host* host, std::string* why) {
   return true;
 }
 
+// ---- Commands of the host's own
+
+bool CheckCommand(const ScriptAction& action, std::string* why) {
+  static const char* const kNames[] = {"selectall", "selectnone", "delete", "copy", "cut", "paste"};
+  const std::string& word = action.args[0];
+  for (const char* name : kNames) {
+    if (word == name) return true;
+  }
+  long id = 0;
+  if (ParseWhole(word, 1, 0xFFFF, &id)) return true;
+  *why = "unknown command \"" + word + "\" (selectall, selectnone, delete, copy, cut, paste or an id 1 to 65535)";
+  return false;
+}
+
+bool RunCommand(const ScriptAction& action, Host* host, std::string* why) {
+  if (host->RunHostCommand(action.args[0])) return true;
+  *why = "the host has no command \"" + action.args[0] + "\"";
+  return false;
+}
+
 // ---- Popup menus, the clock, pictures
 
 bool ParseChoice(const std::string& text, uint32_t* command) {
@@ -313,6 +333,7 @@ constexpr ActionRule kActions[] = {
     {"key", 1, 4, "key NAME [ctrl] [shift] [alt]", &CheckKey, &RunKey},
     {"keydown", 1, 4, "keydown NAME [ctrl] [shift] [alt]", &CheckKey, &RunKey},
     {"keyup", 1, 4, "keyup NAME [ctrl] [shift] [alt]", &CheckKey, &RunKey},
+    {"command", 1, 1, "command NAME|ID", &CheckCommand, &RunCommand},
     {"choose", 1, 2, "choose COMMAND|cancel [FILE]", &CheckChoose, &RunChoose},
     {"wait", 1, 1, "wait MS", &CheckWait, &RunWait},
     {"snapshot", 1, 1, "snapshot FILE", &CheckNothing, &RunSnapshot},

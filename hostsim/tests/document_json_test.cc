@@ -46,6 +46,14 @@ TEST(DocumentJsonTest, MalformedDocumentsAreRefusedNamingTheField) {
        "pages[0].objects[0].objects[0].objects: missing"},
       {R"({"pages": [{"width": 10, "height": 10, "objects": [{"type": "path", "path": "M 1 1", "dash": [1, -2]}]}]})",
        "pages[0].objects[0].dash: must hold lengths from 0"},
+      {R"({"pages": [{"width": 10, "height": 10, "objects": [{"type": "text", "text": "a", "renderMode": 8}]}]})",
+       "pages[0].objects[0].renderMode: must lie between 0 and 7"},
+      {R"({"pages": [{"width": 10, "height": 10, "objects": [{"type": "text", "text": "a", "charSpace": 1e6}]}]})",
+       "pages[0].objects[0].charSpace: must lie between -1000 and 1000"},
+      {R"({"pages": [{"width": 10, "height": 10, "objects": [{"type": "text", "text": "a", "textMatrix": [1, 0, 0]}]}]})",
+       "pages[0].objects[0].textMatrix: must be a list of 4 numbers"},
+      {R"({"pages": [{"width": 10, "height": 10, "objects": [{"type": "text", "text": "a", "textMatrix": [1, 0, 0, 2000]}]}]})",
+       "pages[0].objects[0].textMatrix: must hold numbers from -1000 to 1000"},
       {R"({"readOnly": 1, "pages": []})", "readOnly: must be true or false"},
       {R"({"permissions": -1, "pages": []})", "permissions: must lie between 0 and 4294967295"},
       {R"({"view": {"zoom": 0}, "pages": []})", "view.zoom: must lie between"},
@@ -99,6 +107,8 @@ TEST(DocumentJsonTest, ADocumentReadsBackAsItWasWritten) {
     "pages": [
       {"width": 612, "height": 792, "rotation": 270, "objects": [
         {"type": "text", "text": "Grüße", "size": 9.5, "matrix": [1, 0, 0, 1, 72, 700], "fill": [0, 0, 1]},
+        {"type": "text", "text": "a b", "size": 10, "charSpace": 1, "wordSpace": 2, "renderMode": 5,
+         "textMatrix": [2, 0, 0, 0.5], "matrix": [1, 0, 0, 1, 10, 10]},
         {"type": "path", "path": "M 0 0 L 10 0 C 10 5 5 10 0 10 Z M 20 20 L 30 30", "lineWidth": 0.5,
          "stroke": [0.1, 0.2, 0.3, 0.4], "fill": [0.5], "opacity": 0.25},
         {"type": "path", "path": "M 0 0 L 1 1", "stroke": null, "dash": [3, 1.5], "miterLimit": 4,
@@ -117,15 +127,20 @@ TEST(DocumentJsonTest, ADocumentReadsBackAsItWasWritten) {
   EXPECT_EQ(document->permissions, 4u);
   ASSERT_EQ(document->pages().size(), 2u);
   EXPECT_EQ(document->pages()[0]->rotation, 270);
-  EXPECT_EQ(document->pages()[0]->CountObjects(), 6);
+  EXPECT_EQ(document->pages()[0]->CountObjects(), 7);
   EXPECT_EQ(document->current_view()->rotation(), 90);
 
   const json written = DocumentToJson(*document);
-  EXPECT_EQ(written["pages"][0]["objects"][1]["path"], "M 0 0 L 10 0 C 10 5 5 10 0 10 Z M 20 20 L 30 30");
+  EXPECT_EQ(written["pages"][0]["objects"][2]["path"], "M 0 0 L 10 0 C 10 5 5 10 0 10 Z M 20 20 L 30 30");
   EXPECT_EQ(written["pages"][0]["objects"][0]["bbox"], json::parse("[72, 698.1, 95.75, 707.6]"));
-  EXPECT_EQ(written["pages"][0]["objects"][2]["stroke"], nullptr);
-  EXPECT_EQ(written["pages"][0]["objects"][2]["dash"], json::parse("[3, 1.5]"));
-  EXPECT_EQ(written["pages"][0]["objects"][2]["strokeOpacity"], 0.5);
+  // Three characters of 5 units, 1 after each and 2 after the blank, all
+  // stretched twice; the line's height halved.
+  EXPECT_EQ(written["pages"][0]["objects"][1]["bbox"], json::parse("[10, 9, 50, 14]"));
+  EXPECT_EQ(written["pages"][0]["objects"][1]["textMatrix"], json::parse("[2, 0, 0, 0.5]"));
+  EXPECT_EQ(written["pages"][0]["objects"][1]["renderMode"], 5);
+  EXPECT_EQ(written["pages"][0]["objects"][3]["stroke"], nullptr);
+  EXPECT_EQ(written["pages"][0]["objects"][3]["dash"], json::parse("[3, 1.5]"));
+  EXPECT_EQ(written["pages"][0]["objects"][3]["strokeOpacity"], 0.5);
 
   Host again;
   Document* reread = nullptr;

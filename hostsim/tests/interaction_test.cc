@@ -181,6 +181,51 @@ constexpr char kKeyUp[] = "up";
 constexpr char kChar[] = "char";
 constexpr char kContext[] = "context";
 
+// What HostAppGetMessagePoint answers, noted by the caller's name.
+void NoteMessagePoint(const char* who) {
+  int32_t x = -1, y = -1;
+  const int answer = HostAppGetMessagePoint(&x, &y);
+  Journal().push_back(std::string(who) + " " + std::to_string(answer) + " " + std::to_string(x) + "," +
+                      std::to_string(y));
+}
+int MouseNotesPoint(void*, ZPD_PageView, uint32_t, int32_t, int32_t) {
+  NoteMessagePoint("mouse");
+  return 1;
+}
+int KeyNotesPoint(void*, uint32_t, uint32_t, uint32_t) {
+  NoteMessagePoint("key");
+  return 1;
+}
+int CanPasteAlways(void*) { return 1; }
+void PasteNotesPoint(void*, ZPD_Document) { NoteMessagePoint("paste"); }
+
+// The message point is the screen point of the mouse event being handled,
+// and none while a key or a command of the host's own is handled.
+TEST_F(InteractionTest, TheMessagePointIsTheMouseEventsAndNoneForKeysAndCommands) {
+  ToolCallbacks tool{};
+  tool.size = sizeof tool;
+  tool.OnLButtonDown = &MouseNotesPoint;
+  tool.OnKeyDown = &KeyNotesPoint;
+  HostAppRegisterTool(HostToolCreate("M", &tool));
+  SelectionHandlerCallbacks selection{};
+  selection.size = sizeof selection;
+  selection.GetName = &SelectionName;
+  selection.CanPaste = &CanPasteAlways;
+  selection.Paste = &PasteNotesPoint;
+  HostAppRegisterSelectionHandler(&selection);
+  ASSERT_EQ(HostDocSetSelection(HostAppGetActiveDocument(), "Keys", nullptr), 1);
+  host_.ActivateTool(host_.registries().FindRegisteredTool("M"));
+
+  const platform::Point screen = host_.desktop().ClientToScreen(view_->window(), platform::Point{30, 40});
+  host_.SendMouse(view_, MouseEvent::LButtonDown, 30, 40);
+  host_.SendKey(KeyEvent::KeyDown, *FindKey("A"));
+  ASSERT_TRUE(host_.RunHostCommand("paste"));
+  NoteMessagePoint("idle");
+  EXPECT_THAT(Journal(), ElementsAre("mouse 1 " + std::to_string(screen.x) + "," + std::to_string(screen.y),
+                                     "key 0 0,0", "paste 0 0,0", "idle 0 0,0"));
+  host_.ActivateTool(nullptr);
+}
+
 TEST_F(InteractionTest, KeysGoToTheToolFirstThenToTheDocumentsSelectionHandler) {
   tool_takes_keys = 1;
   ToolCallbacks tool{};

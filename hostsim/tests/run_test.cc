@@ -368,6 +368,37 @@ TEST(RunProgramTest, PicturesAreWrittenOnTheWayAndChoicesNoPopupTookAreReported)
   EXPECT_THAT(bad.err, HasSubstr("script line 1: cannot write /nonexistent/dir/now.png"));
 }
 
+// A person clicks the red shape and holds the right arrow for five repeats:
+// at zoom 1 it moves 5 points right in one undo step. The host's own
+// commands reach the select tool's selection handler.
+TEST(RunProgramTest, FivePressesOfTheRightArrowMoveTheShapeInOneStepAndHostCommandsReachTheSelection) {
+  TempDir dir;
+  const std::string script =
+      "tool Pagewright_SelectTool\n"
+      "command selectall   # no page view holds a selection yet\n"
+      "down 200 240\nup 200 240\n"
+      "keydown Right\nkeydown Right\nkeydown Right\nkeydown Right\nkeydown Right\nkeyup Right\n"
+      "command delete\ncommand paste\ncommand selectnone\ncommand delete\ncommand 32775\n";
+  const Outcome run =
+      RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument), "--script",
+                  dir.Write("script.txt", script), "--out", dir.Path("result.json")},
+                 dir);
+  ASSERT_EQ(run.code, kRunClean) << run.err;
+  std::ifstream in(dir.Path("result.json"));
+  const json result = json::parse(in);
+  EXPECT_EQ(result["errors"], json::array());
+  EXPECT_EQ(result["undo"], json::parse(R"([{"title": "Resize Objects", "done": true}])"));
+  EXPECT_EQ(result["document"]["pages"][0]["objects"][1]["bbox"], json::parse("[77, 500, 305, 600]"));
+  std::vector<std::string> commands;
+  for (const json& event : result["events"]) {
+    const std::string text = event.get<std::string>();
+    if (text.rfind("command ", 0) == 0) commands.push_back(text);
+  }
+  EXPECT_THAT(commands, ElementsAre("command selectall: no selection", "command delete: ran",
+                                    "command paste: disabled", "command selectnone: ran",
+                                    "command delete: disabled", "command 32775: no command filter took it"));
+}
+
 TEST(ScriptTest, ActionsAreCheckedBeforeAnythingRuns) {
   std::vector<ScriptAction> actions;
   std::string error;
@@ -398,6 +429,9 @@ TEST(ScriptTest, ActionsAreCheckedBeforeAnythingRuns) {
       {"choose -3\n", "neither a command id"},
       {"choose 1 a.png b.png\n", "usage: choose COMMAND|cancel [FILE]"},
       {"snapshot\n", "usage: snapshot FILE"},
+      {"command\n", "usage: command NAME|ID"},
+      {"command explode\n", "unknown command \"explode\""},
+      {"command 0\n", "unknown command \"0\""},
   };
   for (const Bad& b : bad) {
     EXPECT_FALSE(ParseScript(b.text, &actions, &error)) << b.text;

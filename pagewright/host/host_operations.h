@@ -88,6 +88,7 @@
   X(HostAppGetDocumentByIndex, 20, 104, ZPD_Document(int32_t index))                                            \
   X(HostAppGetProfileCount, 20, 107, int32_t(const char* section))                                              \
   X(HostAppGetProfileEntry, 20, 108, int(const char* section, int32_t index, ZPD_WideString name))              \
+  X(HostAppGetMessagePoint, 20, 109, int(int32_t * x, int32_t * y))                                             \
   /* 21 language */                                                                                             \
   X(HostLanguageOpen, 21, 0, ZPD_Language(ZPD_ResourceModule module))                                           \
   X(HostLanguageClose, 21, 1, void(ZPD_Language language))                                                      \
@@ -191,6 +192,7 @@
   X(HostPageGetPrevObject, 73, 100, ZPD_PageObject(ZPD_Page page, ZPD_Position* position))                      \
   X(HostPageMoveObjectAfter, 73, 101, ZPD_Position(ZPD_Page page, ZPD_Position from, ZPD_Position to))          \
   X(HostPageCountObjects, 73, 102, int32_t(ZPD_Page page))                                                      \
+  X(HostPageGetBBox, 73, 103, HostPageRect*(ZPD_Page page, HostPageRect* out))                                  \
   /* 76 paths */                                                                                                \
   X(HostPathNew, 76, 0, ZPD_Path())                                                                             \
   X(HostPathDestroy, 76, 1, void(ZPD_Path path))                                                                \
@@ -217,6 +219,7 @@
   /* 80 general state */                                                                                        \
   X(HostGeneralStateSetFillAlpha, 80, 9, void(ZPD_GeneralState state, float alpha))                             \
   X(HostGeneralStateSetStrokeAlpha, 80, 10, void(ZPD_GeneralState state, float alpha))                          \
+  X(HostGeneralStateGetAlpha, 80, 100, int32_t(ZPD_GeneralState state, int32_t stroke))                         \
   /* 81 graphic state */                                                                                        \
   X(HostGraphStateNew, 81, 0, ZPD_GraphState())                                                                 \
   X(HostGraphStateDestroy, 81, 1, void(ZPD_GraphState state))                                                   \
@@ -227,6 +230,11 @@
   X(HostGraphStateSetLineWidth, 81, 14, void(ZPD_GraphState state, float width))                                \
   X(HostGraphStateSetDashArray, 81, 17, void(ZPD_GraphState state, const float* dashes))                        \
   X(HostGraphStateGetLineWidth, 81, 100, float(ZPD_GraphState state))                                           \
+  X(HostGraphStateGetDashCount, 81, 101, int32_t(ZPD_GraphState state))                                         \
+  X(HostGraphStateGetDashArray, 81, 102, int32_t(ZPD_GraphState state, float* dashes, int32_t capacity))        \
+  X(HostGraphStateGetLineCap, 81, 103, int32_t(ZPD_GraphState state))                                           \
+  X(HostGraphStateGetLineJoin, 81, 104, int32_t(ZPD_GraphState state))                                          \
+  X(HostGraphStateGetMiterLimit, 81, 105, float(ZPD_GraphState state))                                          \
   /* 82 page objects */                                                                                         \
   X(HostPageObjectNew, 82, 0, ZPD_PageObject(int32_t type))                                                     \
   X(HostPageObjectDestroy, 82, 1, void(ZPD_PageObject object))                                                  \
@@ -244,6 +252,7 @@
   X(HostPageObjectCopyStates, 82, 160, void(ZPD_PageObject object, ZPD_PageObject source))                      \
   X(HostPageObjectSetColorState, 82, 161, void(ZPD_PageObject object, ZPD_ColorState state))                    \
   X(HostPageObjectSetGraphState, 82, 162, void(ZPD_PageObject object, ZPD_GraphState state))                    \
+  X(HostPageObjectRemoveClipPath, 82, 103, void(ZPD_PageObject object))                                         \
   /* 84 path objects */                                                                                         \
   X(HostPathObjectCalcBoundingBox, 84, 4, void(ZPD_PageObject object))                                          \
   X(HostPathObjectGetMatrix, 84, 5, void(ZPD_PageObject object, HostMatrixRecord* out))                         \
@@ -253,6 +262,7 @@
   X(HostPathObjectGetFillMode, 84, 10, int32_t(ZPD_PageObject object))                                          \
   X(HostPathObjectSetFillMode, 84, 11, void(ZPD_PageObject object, int32_t fill_mode))                          \
   X(HostPathObjectTransform, 84, 100, void(ZPD_PageObject object, HostMatrixRecord matrix))                     \
+  X(HostPathObjectIsStroke, 84, 101, int(ZPD_PageObject object))                                                \
   /* 86 shading objects */                                                                                      \
   X(HostShadingObjectCalcBoundingBox, 86, 3, void(ZPD_PageObject object))                                       \
   X(HostShadingObjectGetMatrix, 86, 100, void(ZPD_PageObject object, HostMatrixRecord* out))                    \
@@ -320,6 +330,7 @@
   X(HostFormatBarActivate, 170, 50, void(ZPD_FormatBar bar, int flag))                                          \
   X(HostFormatBarRegisterClient, 170, 100, int(ZPD_FormatBar bar, const FormatBarCallbacks* client))            \
   X(HostFormatBarSetFontListStrings, 170, 101, void(ZPD_FormatBar bar, ZPD_WideStringArray names))              \
+  X(HostFormatBarSetFontSize, 170, 102, void(ZPD_FormatBar bar, float size))                                    \
   /* 200 wide strings */                                                                                        \
   X(HostWideStringNew, 200, 0, ZPD_WideString())                                                                \
   X(HostWideStringDestroy, 200, 1, void(ZPD_WideString string))                                                 \
@@ -338,6 +349,7 @@
   /* 203 text objects */                                                                                        \
   X(HostTextObjectGetMatrix, 203, 0, void(ZPD_PageObject object, HostMatrixRecord* out))                        \
   X(HostTextObjectTransform, 203, 1, void(ZPD_PageObject object, HostMatrixRecord matrix))                      \
+  X(HostTextObjectRecalcBBox, 203, 2, void(ZPD_PageObject object))                                              \
   /* 204 image objects */                                                                                       \
   X(HostImageObjectGetMatrix, 204, 0, void(ZPD_PageObject object, HostMatrixRecord* out))                       \
   X(HostImageObjectTransform, 204, 1, void(ZPD_PageObject object, HostMatrixRecord matrix))                     \
@@ -352,12 +364,22 @@
   X(HostFormContentGetBBox, 206, 3, HostPageRect*(HostPageRect * out, ZPD_FormContent content))                 \
   /* 207 text states */                                                                                         \
   X(HostTextStateGetFontHeight, 207, 0, float(ZPD_TextState state))                                             \
-  X(HostTextStateGetRenderMode, 207, 160, int32_t(ZPD_TextState state))                                         \
+  X(HostTextStateGetFontSize, 207, 1, float(ZPD_TextState state))                                               \
+  X(HostTextStateGetFontWidth, 207, 2, float(ZPD_TextState state))                                              \
+  X(HostTextStateGetMatrix, 207, 3, float*(ZPD_TextState state))                                                \
+  X(HostTextStateSetFontSize, 207, 4, void(ZPD_TextState state, float size))                                    \
+  X(HostTextStateSetCharSpace, 207, 5, void(ZPD_TextState state, float space))                                  \
+  X(HostTextStateSetWordSpace, 207, 6, void(ZPD_TextState state, float space))                                  \
+  X(HostTextStateSetRenderMode, 207, 7, void(ZPD_TextState state, int32_t mode))                                \
+  X(HostTextStateGetCharSpace, 207, 8, float(ZPD_TextState state))                                              \
+  X(HostTextStateGetWordSpace, 207, 9, float(ZPD_TextState state))                                              \
+  X(HostTextStateGetRenderMode, 207, 10, int32_t(ZPD_TextState state))                                          \
   /* 208 colours */                                                                                             \
   X(HostColorIsPattern, 208, 0, int(ZPD_Color color))                                                           \
   X(HostColorGetRGB, 208, 1, int(ZPD_Color color, int32_t* red, int32_t* green, int32_t* blue))                 \
   X(HostColorGetColorSpace, 208, 2, ZPD_ColorSpace(ZPD_Color color))                                            \
   X(HostColorGetComponents, 208, 3, int32_t(ZPD_Color color, float* components, int32_t capacity))              \
+  X(HostColorEqual, 208, 4, int(ZPD_Color a, ZPD_Color b))                                                      \
   /* 209 fonts */                                                                                               \
   X(HostFontMapCharCode, 209, 0, uint32_t(ZPD_Font font, uint32_t unicode))                                     \
   /* 210 file reads */                                                                                          \
@@ -551,6 +573,19 @@
 //   HostClipPathClear takes every path out of the clip path, so that the
 //   paths appended next replace what it held; the handle stays valid, and an
 //   object whose clip path holds no path is not clipped.
+// - HostAppGetMessagePoint: the screen point of the mouse event being handled
+//   (also while a context menu it opened runs a command); 0 while a key or a
+//   command of the host's own is handled.
+// - HostGraphStateGetDashArray copies up to `capacity` entries and answers
+//   how many; HostGeneralStateGetAlpha answers the stroke (1) or fill (0)
+//   alpha as 0 to 255.
+// - HostTextStateGetMatrix answers the text matrix's a, b, c, d, which the
+//   caller may change in place. HostTextStateGetFontWidth and ...Height are
+//   the font size times the lengths of (a, c) and (b, d), times the object's
+//   scale; render modes are 0 to 7. HostTextObjectRecalcBBox makes the text
+//   object's box follow its text state.
+// - HostColorEqual: 1 when the two colours have the same space and
+//   components (patterns equal nothing).
 // - HostGraphStateSetDashCount sizes the dash array (zeros);
 //   HostGraphStateSetDashArray copies that many floats from `dashes`.
 //   HostGeneralStateSetFillAlpha and ...SetStrokeAlpha take 0 to 1.

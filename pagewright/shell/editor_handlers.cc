@@ -6,13 +6,13 @@
 #include "pagewright/shell/object_handler.h"
 #include "pagewright/shell/property_provider.h"
 #include "pagewright/shell/select_tool.h"
+#include "pagewright/shell/selection_handler.h"
 #include "pagewright/shell/selection_view.h"
 
 namespace pagewright {
 namespace {
 
 const char* ObjectHandler_GetName(void* /*owner*/) { return kObjectHandlerName; }
-const char* SelectionHandler_GetName(void* /*owner*/) { return kSelectionHandlerName; }
 const char* CaptureHandler_GetName(void* /*owner*/) { return kCaptureHandlerName; }
 
 }  // namespace
@@ -109,9 +109,22 @@ void FillSelectionHandlerCallbacks(CPagewrightApp* app, SelectionHandlerCallback
   *t = SelectionHandlerCallbacks{};
   t->size = sizeof *t;
   t->owner = app;
-  t->GetName = &SelectionHandler_GetName;
-  // JOIN(selection handler and keyboard): words 3 to 12, 18, 19 and 21 to 23
-  // are the selection commands, the keyboard nudge and the busy test.
+  t->GetName = &PageSelection_GetName;
+  t->CanSelectAll = &PageSelection_HasPageView;
+  t->SelectAll = &PageSelection_SelectAll;
+  t->CanDelete = &PageSelection_HasSelection;
+  t->Delete = &PageSelection_Delete;
+  t->CanCopy = &PageSelection_HasSelection;
+  t->Copy = &PageSelection_Copy;
+  t->CanCut = &PageSelection_HasSelection;
+  t->Cut = &PageSelection_Cut;
+  t->CanPaste = &PageSelection_CanPaste;
+  t->Paste = &PageSelection_Paste;
+  t->OnKeyDown = &PageSelection_OnKeyDown;
+  t->OnKeyUp = &PageSelection_OnKeyUp;
+  t->IsBusy = &PageSelection_IsBusy;
+  t->CanSelectNone = &PageSelection_HasSelection;
+  t->SelectNone = &PageSelection_SelectNone;
   t->Reserved13 = kStubDoesNothing;
   t->Reserved14 = kStubDoesNothing;
   t->Reserved15 = kStubReturns0;

@@ -12,6 +12,7 @@
 #include "pagewright/shell/page_state.h"
 #include "pagewright/shell/pagewright_app.h"
 #include "pagewright/shell/property_provider.h"
+#include "pagewright/shell/selection_change.h"
 #include "pagewright/shell/undo_items.h"
 
 namespace pagewright {
@@ -178,9 +179,7 @@ void FinishKeyNudge(CPagewrightApp* app, int32_t key, int32_t resize) {
   auto* record = new (std::nothrow) CPWUndoItem(app, view, before.get(), after.get(), kUndoModeChanged);
   const std::u16string title = app->LoadResourceString(kResizeObjectsTitle);
   PushUndoItem(HostPageViewGetDocument(view), title.c_str(), record);
-  // JOIN(property changes on the selection): with a format bar and only text
-  // objects selected (GetSelectionType 1), HostFormatBarSetFontSize(bar, the
-  // selection's common font height).
+  ShowSelectionFontSize(*app);
   RefreshPropertyPanel();
 }
 

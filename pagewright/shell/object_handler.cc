@@ -19,6 +19,7 @@
 #include "pagewright/shell/pagewright_app.h"
 #include "pagewright/shell/pointer_feedback.h"
 #include "pagewright/shell/select_tool.h"
+#include "pagewright/shell/selection_transforms.h"
 #include "pagewright/shell/service_object.h"
 #include "pagewright/shell/undo_items.h"
 
@@ -198,12 +199,17 @@ void FinishCopyDrag(CPagewrightApp* app, ZPD_PageView candidate, DevicePoint poi
   PushUndoItem(DocumentOf(view), title.c_str(), record);
 }
 
-void FinishGripDrag(CPagewrightApp* app, ZPD_PageObject /*object*/, DevicePoint /*point*/) {
+void FinishGripDrag(CPagewrightApp* app, ZPD_PageObject object, DevicePoint point) {
   ClearFeedback(app);
-  // JOIN(grips, resize, rotate and shear): the rotation grip hands the
-  // object and RotationFeedback(its device box, GetRotationHandlePoint,
-  // point, Shift held) to RotateObject; a resize grip hands the object and
-  // ResizeBoxByGrip(its device box, grip, point) to ResizeObject.
+  const ZPD_PageView view = app->current_page_view;
+  if (view != nullptr && object != nullptr) {
+    const HostDeviceRect box = GetObjectDeviceBox(view, object);
+    if (app->drag_grip == kGripRotation) {
+      RotateObject(app, object, RotationFeedback(box, GetRotationHandlePoint(view, object), point, IsShiftHeld()));
+    } else {
+      ResizeObject(app, object, ResizeBoxByGrip(box, app->drag_grip, point));
+    }
+  }
   SetToolCursor(app, kCursorArrow);
 }
 

@@ -55,6 +55,8 @@ void CPagewrightApp::RedrawObject(ZPD_PageObject object) {
 void CPagewrightApp::AddToSelection(ZPD_PageObject object, bool redraw) {
   if (IsSelected(object) || !IsSelectablePageObject(object)) return;
   selection.push_back(object);
+  // A held preview belongs to the selection it was taken of.
+  DropHeldPageState();
   if (redraw) RedrawObject(object);
 }
 
@@ -62,6 +64,7 @@ void CPagewrightApp::RemoveFromSelection(ZPD_PageObject object, bool redraw) {
   for (size_t i = selection.size(); i-- > 0;) {
     if (selection[i] != object) continue;
     selection.erase(selection.begin() + static_cast<std::ptrdiff_t>(i));
+    DropHeldPageState();
     if (redraw) RedrawObject(object);
   }
   FreeRetiredObjects();
@@ -70,6 +73,7 @@ void CPagewrightApp::RemoveFromSelection(ZPD_PageObject object, bool redraw) {
 void CPagewrightApp::ClearSelection(bool redraw) {
   const bool had_objects = !selection.empty();
   selection.clear();
+  if (had_objects) DropHeldPageState();
   if (redraw && had_objects && current_page_view != nullptr) RefreshDocumentViews(current_page_view, nullptr);
   FreeRetiredObjects();
 }
@@ -132,6 +136,7 @@ void CPagewrightApp::SetHoverObject(ZPD_PageView view, ZPD_PageObject object) {
 void CPagewrightApp::SetCurrentPageView(ZPD_PageView view, bool redraw) {
   if (view == current_page_view) return;
   paste_point = DevicePoint{0, 0};
+  DropHeldPageState();
   ClearSelection(redraw);
   OnSelectionChanged(0);
   current_page_view = view;

@@ -151,6 +151,10 @@ class CPagewrightApp {
   // it has reached.
   int32_t key_nudge = 0;
   float nudge_distance = 0;
+  // The arrow key (37 to 40) that started the nudge, and whether Ctrl was
+  // held at its last key-down (the nudge then resizes).
+  uint32_t nudge_key = 0;
+  int32_t nudge_resize = 0;
   // While one object is dragged, the page-view drawing shows it through this
   // matrix (page space to the page space of `page_view`).
   struct Preview {

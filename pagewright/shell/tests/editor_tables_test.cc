@@ -107,14 +107,18 @@ TEST_F(EditorTablesTest, EveryWordOfTheShellsTables) {
 
   ASSERT_EQ(r.selection_handlers.size(), 2u);
   const SelectionHandlerCallbacks& selection = r.selection_handlers[0].callbacks;
-  CheckTable(selection, 24,
-             {{2, Word::Callback},
-              {13, Word::DoesNothing},
-              {14, Word::DoesNothing},
-              {15, Word::Returns0},
-              {16, Word::Returns0},
-              {17, Word::DoesNothing},
-              {20, Word::Returns0}});
+  std::map<size_t, Word> selection_words{{13, Word::DoesNothing}, {14, Word::DoesNothing}, {15, Word::Returns0},
+                                          {16, Word::Returns0},     {17, Word::DoesNothing}, {20, Word::Returns0}};
+  for (size_t word : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 18, 19, 21, 22, 23}) selection_words[word] = Word::Callback;
+  CheckTable(selection, 24, selection_words);
+  // The "can" words pair with the commands after them; without a page view
+  // every one answers 0.
+  for (size_t word : {3, 5, 7, 9, 11, 21, 22}) {
+    EXPECT_EQ(RecordCallback<int (*)(void*)>(&selection, word)(owner_), 0) << word;
+  }
+  EXPECT_EQ(selection.CanDelete, selection.CanCopy);
+  EXPECT_EQ(selection.CanDelete, selection.CanCut);
+  EXPECT_EQ(selection.CanDelete, selection.CanSelectNone);
   EXPECT_STREQ(RecordCallback<const char* (*)(void*)>(&selection, 2)(owner_), "SelectPageObject");
 
   ASSERT_EQ(r.capture_handlers.size(), 1u);

@@ -284,7 +284,7 @@ TEST_F(ObjectHandlerTest, ACopyDragLeavesACopyBehindInOnePasteStepAndARefusedOne
   EXPECT_EQ(ObjectsJson(first), before);
 }
 
-TEST_F(ObjectHandlerTest, GripDragsShowTheirAngleOrSizeAndLeaveTheObjectUntilTheirOperationJoins) {
+TEST_F(ObjectHandlerTest, GripDragsShowTheirAngleOrSizeAndHandTheObjectToTheirOperation) {
   hostsim::Page* page = AddPage(300, 200);
   const ZPD_PageObject image = Put(page, Image(100, 100, 200, 160));
   Start();
@@ -309,6 +309,10 @@ TEST_F(ObjectHandlerTest, GripDragsShowTheirAngleOrSizeAndLeaveTheObjectUntilThe
   EXPECT_EQ(TipText(), u"-30\u309C");
   Send(MouseEvent::LButtonUp, DevicePoint{grip.x + 40, grip.y + 5}, kShift);
   EXPECT_EQ(App().preview.object, nullptr);
+  EXPECT_THAT(UndoTitles(), ElementsAre("Rotate Objects"));
+  ASSERT_TRUE(host_.Undo(document_));
+  EXPECT_EQ(ObjectsJson(page), before);
+  Click(At(page, 150, 130));
 
   // The bottom-right grip resizes; the tip gives the size in page units.
   const DevicePoint corner{box.right, box.bottom};
@@ -317,13 +321,18 @@ TEST_F(ObjectHandlerTest, GripDragsShowTheirAngleOrSizeAndLeaveTheObjectUntilThe
   EXPECT_EQ(TipText(), u"size: 110.00 x 80.00");
   EXPECT_EQ(ShownCursor(), Cursor(5));
   Send(MouseEvent::LButtonUp, DevicePoint{corner.x + 10, corner.y + 20});
+  // Undo puts a copy back in the object's place: the page's only object.
+  ExpectBox(BoxOf(Objects(page)[0]), 100, 80, 210, 160);
+  EXPECT_THAT(UndoTitles(), ElementsAre("Resize Objects"));
+  ASSERT_TRUE(host_.Undo(document_));
   EXPECT_EQ(ObjectsJson(page), before);
-  EXPECT_THAT(UndoTitles(), IsEmpty());
+  Click(At(page, 150, 130));
 
   // The same press on an object that is not the focus object moves it.
   App().SetFocusObject(nullptr, false);
   Drag(corner, DevicePoint{corner.x + 10, corner.y});
-  ExpectBox(BoxOf(image), 110, 100, 210, 160);
+  ExpectBox(BoxOf(Objects(page)[0]), 110, 100, 210, 160);
+  EXPECT_EQ(UndoTitles().back(), "Move Objects");
 }
 
 // The size tip is drawn at the pointer + (10, 15); a drag down and right

@@ -18,6 +18,14 @@ namespace pagewright::testing {
 using hostsim::KeyModifiers;
 using hostsim::MouseEvent;
 
+// A page box within 0.02 units of the one expected.
+inline void ExpectBoxNear(const hostsim::Box& box, float left, float bottom, float right, float top) {
+  EXPECT_NEAR(box.left, left, 0.02);
+  EXPECT_NEAR(box.bottom, bottom, 0.02);
+  EXPECT_NEAR(box.right, right, 0.02);
+  EXPECT_NEAR(box.top, top, 0.02);
+}
+
 class PointerTest : public ShellTest {
  protected:
   explicit PointerTest(hostsim::HostOptions options = {}) : ShellTest(options) {}

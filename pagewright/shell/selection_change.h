@@ -1,0 +1,37 @@
+// The frame every change of the selected objects runs in: a snapshot of the
+// selection before, the change through the host, the page content made
+// again, the document marked changed and its views redrawn, a snapshot after
+// and one undo step from the two.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "pagewright/host/host_types.h"
+
+namespace pagewright {
+
+class CPagewrightApp;
+
+enum class Recording {
+  // One step from the snapshot taken here.
+  Step,
+  // One step from the held preview snapshot when there is one (else the one
+  // taken here); the held snapshot is dropped.
+  HeldStep,
+  // No step: the first preview holds the state before it.
+  Preview,
+};
+
+// Runs `change` on the current page view. Answers false, and changes
+// nothing, without a current page view, or when a step is to be recorded and
+// the host refused a copy of some object for its "before" state (its undo
+// could not put that object back).
+bool ChangeSelection(CPagewrightApp* app, uint32_t title, Recording recording,
+                     const std::function<void(ZPD_PageView)>& change);
+
+// The format bar shows the selection's common font height after a change
+// when it exists and only text objects are selected.
+void ShowSelectionFontSize(const CPagewrightApp& app);
+
+}  // namespace pagewright

@@ -1,0 +1,164 @@
+#include "pagewright/shell/selection_handler.h"
+
+#include "pagewright/host/host_calls.h"
+#include "pagewright/shell/drag_mark.h"
+#include "pagewright/shell/editor_handlers.h"
+#include "pagewright/shell/move_objects.h"
+#include "pagewright/shell/page_geometry.h"
+#include "pagewright/shell/pagewright_app.h"
+#include "pagewright/shell/pointer_feedback.h"
+#include "platform/desktop.h"
+
+namespace pagewright {
+namespace {
+
+constexpr float kStep = 1;
+constexpr float kShiftStep = 10;
+constexpr int32_t kNudgeRedrawPixels = 4;
+
+CPagewrightApp* AppOf(void* owner) { return static_cast<CPagewrightApp*>(owner); }
+
+bool IsArrow(uint32_t key) { return key >= kKeyLeft && key <= kKeyDown; }
+
+bool MouseIsDown(const CPagewrightApp& app) { return app.left_button_down != 0 || app.right_button_down != 0; }
+
+HostDeviceRect NudgedDeviceBox(ZPD_PageView view, ZPD_PageObject object, uint32_t key, int32_t rotation,
+                               float distance, int32_t resize) {
+  const auto k = static_cast<int32_t>(key);
+  const HostPageRect box = resize != 0 ? NudgePageBoxEdge(object, k, rotation, distance)
+                                       : NudgePageBox(object, k, rotation, distance);
+  HostDeviceRect device{0, 0, 0, 0};
+  HostPageViewPageRectToDevice(view, &box, &device);
+  return NormalizeDeviceBox(device);
+}
+
+// JOIN(clipboard exchange): the paste accepts the exchange format, Unicode
+// text and bitmaps; until the clipboard joins, nothing is there to paste.
+bool ClipboardHoldsPasteFormat() { return false; }
+
+}  // namespace
+
+const char* PageSelection_GetName(void* /*owner*/) { return kSelectionHandlerName; }
+
+int PageSelection_HasPageView(void* owner) { return AppOf(owner)->current_page_view != nullptr ? 1 : 0; }
+
+void PageSelection_SelectAll(void* owner) { SelectAllObjects(AppOf(owner)); }
+
+int PageSelection_HasSelection(void* owner) {
+  const CPagewrightApp* app = AppOf(owner);
+  return app->current_page_view != nullptr && app->GetSelectionCount() > 0 ? 1 : 0;
+}
+
+void PageSelection_Delete(void* /*owner*/) {
+  // JOIN(delete and text-to-shape conversion): DeleteSelectedObjects.
+}
+
+void PageSelection_Copy(void* /*owner*/) {
+  // JOIN(clipboard exchange): CopySelectionToClipboard.
+}
+
+void PageSelection_Cut(void* /*owner*/) {
+  // JOIN(clipboard exchange): CopySelectionToClipboard, then
+  // JOIN(delete and text-to-shape conversion): DeleteSelectedObjects.
+}
+
+int PageSelection_CanPaste(void* owner) {
+  const CPagewrightApp* app = AppOf(owner);
+  const bool tool_active = app->select_tool != nullptr && HostAppGetActiveTool() == app->select_tool;
+  return tool_active && app->current_page_view != nullptr && ClipboardHoldsPasteFormat() ? 1 : 0;
+}
+
+void PageSelection_Paste(void* owner, ZPD_Document /*argument*/) {
+  CPagewrightApp* app = AppOf(owner);
+  int32_t x = 0, y = 0;
+  if (app->current_page_view != nullptr && HostAppGetMessagePoint(&x, &y) != 0) {
+    const auto window = reinterpret_cast<platform::WindowHandle>(HostPageViewGetWindow(app->current_page_view));
+    const platform::Point client = platform::Desktop::Current().ScreenToClient(window, platform::Point{x, y});
+    app->paste_point = DevicePoint{client.x, client.y};
+  }
+  // JOIN(clipboard exchange): PasteFromClipboard(app, argument).
+}
+
+int PageSelection_OnKeyDown(void* owner, ZPD_DocView /*view*/, uint32_t /*repeat*/, uint32_t key, uint32_t /*flags*/) {
+  CPagewrightApp* app = AppOf(owner);
+  if (MouseIsDown(*app)) return 1;
+  if (!IsArrow(key) && key != kKeyDelete) return app->key_nudge;
+  // The host may route keys here while no page view holds the selection.
+  if (app->current_page_view == nullptr) return app->key_nudge;
+  if (app->key_nudge != 0 && key != app->nudge_key) return 1;
+  if (key == kKeyDelete) {
+    if (app->key_nudge == 0) {
+      // JOIN(delete and text-to-shape conversion): DeleteSelectedObjects.
+    }
+    return 1;
+  }
+  if (app->key_nudge == 0) {
+    app->nudge_key = key;
+    HostDocSetCapture(HostPageViewGetDocument(app->current_page_view), kCaptureHandlerName,
+                      app->GetSelectedObject(0));
+  }
+  const float distance = app->nudge_distance + (IsShiftHeld() ? kShiftStep : kStep);
+  const int32_t resize = IsControlHeld() ? 1 : 0;
+  if (ShowNudgeFeedback(app, key, distance, resize) != 0) app->nudge_distance = distance;
+  app->key_nudge = 1;
+  app->nudge_resize = resize;
+  return 1;
+}
+
+int PageSelection_OnKeyUp(void* owner, ZPD_DocView /*view*/, uint32_t /*repeat*/, uint32_t key, uint32_t /*flags*/) {
+  CPagewrightApp* app = AppOf(owner);
+  if (MouseIsDown(*app)) return 1;
+  if (!IsArrow(key) && key != kKeyDelete) return app->key_nudge;
+  if (app->key_nudge == 0) return 0;
+  if (key != app->nudge_key) return 1;
+  if (app->current_page_view != nullptr) HostDocReleaseCapture(HostPageViewGetDocument(app->current_page_view));
+  app->ClearPreview();
+  app->key_nudge = 0;
+  if (app->nudge_distance > 0) FinishKeyNudge(app, static_cast<int32_t>(key), app->nudge_resize);
+  app->nudge_distance = 0;
+  return 1;
+}
+
+int PageSelection_IsBusy(void* owner) { return MouseIsDown(*AppOf(owner)) ? 1 : 0; }
+
+void PageSelection_SelectNone(void* owner) {
+  CPagewrightApp* app = AppOf(owner);
+  app->ClearSelection(true);
+  app->OnSelectionChanged(0);
+}
+
+void SelectAllObjects(CPagewrightApp* app) {
+  const ZPD_PageView view = app->current_page_view;
+  if (view == nullptr) return;
+  const ZPD_Page page = HostPageViewGetPage(view);
+  for (ZPD_Position position = HostPageGetTailPosition(page); position != nullptr;) {
+    const ZPD_PageObject object = HostPageGetPrevObject(page, &position);
+    if (object == nullptr || !PassesTypeFilter(*app, object) || app->IsSelected(object)) continue;
+    app->AddToSelection(object, false);
+  }
+  app->OnSelectionChanged(0);
+  RefreshDocumentViews(view, nullptr);
+}
+
+int32_t ShowNudgeFeedback(CPagewrightApp* app, uint32_t key, float new_distance, int32_t resize) {
+  IDragMark* mark = app->GetDragMark();
+  mark->Clear();
+  const ZPD_PageView view = app->current_page_view;
+  if (view == nullptr) return 1;
+  const int32_t rotation = GetPageViewRotation(view);
+  const int32_t count = app->GetSelectionCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const ZPD_PageObject object = app->GetSelectedObject(i);
+    const HostDeviceRect old_box = NudgedDeviceBox(view, object, key, rotation, app->nudge_distance, resize);
+    const HostDeviceRect new_box = NudgedDeviceBox(view, object, key, rotation, new_distance, resize);
+    if (count == 1) {
+      app->SetPreview(view, object,
+                      DeviceBoxToBoxMatrix(view, object, GetObjectDeviceBox(view, object), view, new_box));
+    }
+    mark->AddRect(view, new_box);
+    InvalidateViewRect(view, InflateDeviceBox(UnionDeviceBoxes(old_box, new_box), kNudgeRedrawPixels), Erase::No);
+  }
+  return 1;
+}
+
+}  // namespace pagewright
