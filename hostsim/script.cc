@@ -232,8 +232,9 @@ bool RunKey(const ScriptAction& action, Host* host, std::string* why) {
   if (action.verb != "keyup") {
     const bool was_down = host->desktop().IsKeyDown(static_cast<platform::VirtualKey>(key->virtual_key));
     const uint32_t flags = KeyFlags(*key, held, was_down, false);
-    host->SendKey(KeyEvent::KeyDown, *key, held);
-    if (action.verb == "key") {
+    // An accelerator's key-down is translated into its command, not a character.
+    const bool accelerator = host->SendKey(KeyEvent::KeyDown, *key, held) == KeyReceiver::Accelerator;
+    if (action.verb == "key" && !accelerator) {
       if (const uint32_t character = KeyCharacter(*key, held)) host->SendChar(character, flags);
     }
   }

@@ -3,9 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -299,6 +301,95 @@ TEST(RunProgramTest, TheClipboardHoldsWhatOtherProgramsAndTheCopyDragPut) {
     EXPECT_EQ(failed.code, kRunBadInput) << bad;
     EXPECT_THAT(failed.err, HasSubstr("script line 1")) << bad;
   }
+}
+
+json RunAndRead(const std::string& script, const TempDir& dir, const std::string& name) {
+  const Outcome run = RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument),
+                                  "--script", dir.Write(name + ".txt", script), "--out", dir.Path(name + ".json")},
+                                 dir);
+  EXPECT_EQ(run.code, kRunClean) << run.err;
+  std::ifstream in(dir.Path(name + ".json"));
+  return json::parse(in);
+}
+
+// A person copies the red shape with Ctrl+C and pastes it twice with Ctrl+V
+// in the same view at zoom 1: each copy lands 10 pixels (10 points) right
+// of and below the one before, each paste one step that undoes alone.
+TEST(RunProgramTest, CtrlCAndCtrlVPasteCopiesTenPixelsApart) {
+  TempDir dir;
+  const json result = RunAndRead(
+      "clipboard text left by another program\n"
+      "tool Pagewright_SelectTool\n"
+      "down 260 222\nup 260 222\n"
+      "key C ctrl\nkey V ctrl\nkey V ctrl\nundo\n",
+      dir, "paste");
+  EXPECT_EQ(result["errors"], json::array());
+  const json& objects = result["document"]["pages"][0]["objects"];
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[1]["bbox"], json::parse("[72, 500, 300, 600]"));
+  EXPECT_EQ(objects[2]["bbox"], json::parse("[82, 490, 310, 590]"));
+  json original = objects[1], copy = objects[2];
+  for (json* o : {&original, &copy}) o->erase("bbox"), o->erase("path");
+  EXPECT_EQ(original, copy);
+  EXPECT_EQ(result["undo"], json::parse(R"([{"title": "Paste Objects", "done": true},
+                                             {"title": "Paste Objects", "done": false}])"));
+  // The exchange format beat the text, which stays beside it.
+  EXPECT_EQ(result["clipboard"]["text"], "left by another program");
+  ASSERT_EQ(result["clipboard"]["formats"].size(), 2u);
+  EXPECT_EQ(result["clipboard"]["formats"][1]["name"], "Zelvo PageObject Exchange v6.1");
+  EXPECT_EQ(result["document"]["selection"], json::parse("[[0, 2]]"));
+}
+
+// Delete with the key and cut with the command take the selection out in
+// one step each; with nothing selected the delete command is disabled.
+TEST(RunProgramTest, DeleteAndCutTakeTheSelectionOutAndPasteBringsItBack) {
+  TempDir dir;
+  const json result = RunAndRead(
+      "tool Pagewright_SelectTool\n"
+      "command delete\n"
+      "down 260 222\nup 260 222\nkey Delete\nundo\n"
+      "down 260 222\nup 260 222\ncommand cut\ncommand paste\n",
+      dir, "cut");
+  EXPECT_EQ(result["errors"], json::array());
+  EXPECT_EQ(result["undo"], json::parse(R"([{"title": "Delete Objects", "done": true},
+                                             {"title": "Paste Objects", "done": true}])"));
+  const json& events = result["events"];
+  EXPECT_NE(std::find(events.begin(), events.end(), "command delete: disabled"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "command paste: ran"), events.end());
+  const json& objects = result["document"]["pages"][0]["objects"];
+  ASSERT_EQ(objects.size(), 2u);
+  // Pasted where it was cut from, 10 pixels on: its page view wrote it.
+  EXPECT_EQ(objects[1]["bbox"], json::parse("[82, 490, 310, 590]"));
+}
+
+// Exchange data another program put that no copy writes changes nothing and
+// leaves nothing behind; a count past the data stops at its end.
+TEST(RunProgramTest, MalformedExchangeDataPastedWithCtrlVChangesNothing) {
+  TempDir dir;
+  auto blob = [](int32_t count, int32_t rotation, float left) {
+    std::string bytes = "HSA1V" + std::string(16, '\0');
+    auto item = [&](char tag, const void* value) {
+      bytes += tag;
+      bytes.append(static_cast<const char*>(value), 4);
+    };
+    item('I', &count);
+    item('I', &rotation);
+    const float box[4] = {left, 500, 300, 600};
+    for (const float& side : box) item('F', &side);
+    return bytes;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<std::string> blobs = {blob(-1, 0, 72), blob(INT32_MAX, 0, 72), blob(1, 45, 72),
+                                          blob(1, INT32_MIN, 72), blob(1, 0, nan), blob(1, 0, 72).substr(0, 30)};
+  std::string script = "tool Pagewright_SelectTool\n";
+  for (size_t i = 0; i < blobs.size(); ++i) {
+    const std::string file = dir.Write("blob" + std::to_string(i), blobs[i]);
+    script += "clipboard put " + file + " Zelvo PageObject Exchange v6.1\nkey V ctrl\n";
+  }
+  const json result = RunAndRead(script, dir, "malformed");
+  EXPECT_EQ(result["errors"], json::array());
+  EXPECT_EQ(result["undo"], json::array());
+  EXPECT_EQ(result["document"]["pages"][0]["objects"].size(), 2u);
 }
 
 TEST(RunProgramTest, AResultIsADocumentFileEvenAfterADragToTheEdgeOfTheDeviceRange) {
