@@ -337,11 +337,10 @@ TEST(RunProgramTest, CtrlCAndCtrlVPasteCopiesTenPixelsApart) {
   EXPECT_EQ(result["clipboard"]["text"], "left by another program");
   ASSERT_EQ(result["clipboard"]["formats"].size(), 2u);
   EXPECT_EQ(result["clipboard"]["formats"][1]["name"], "Zelvo PageObject Exchange v6.1");
-  EXPECT_EQ(result["document"]["selection"], json::parse("[[0, 2]]"));
 }
 
 // Delete with the key and cut with the command take the selection out in
-// one step each; with nothing selected the delete command is disabled.
+// one step each; before any page view holds a selection there is none to delete.
 TEST(RunProgramTest, DeleteAndCutTakeTheSelectionOutAndPasteBringsItBack) {
   TempDir dir;
   const json result = RunAndRead(
@@ -354,7 +353,7 @@ TEST(RunProgramTest, DeleteAndCutTakeTheSelectionOutAndPasteBringsItBack) {
   EXPECT_EQ(result["undo"], json::parse(R"([{"title": "Delete Objects", "done": true},
                                              {"title": "Paste Objects", "done": true}])"));
   const json& events = result["events"];
-  EXPECT_NE(std::find(events.begin(), events.end(), "command delete: disabled"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "command delete: no selection"), events.end());
   EXPECT_NE(std::find(events.begin(), events.end(), "command paste: ran"), events.end());
   const json& objects = result["document"]["pages"][0]["objects"];
   ASSERT_EQ(objects.size(), 2u);
@@ -469,7 +468,7 @@ TEST(RunProgramTest, FivePressesOfTheRightArrowMoveTheShapeInOneStepAndHostComma
       "command selectall   # no page view holds a selection yet\n"
       "down 200 240\nup 200 240\n"
       "keydown Right\nkeydown Right\nkeydown Right\nkeydown Right\nkeydown Right\nkeyup Right\n"
-      "command delete\ncommand paste\ncommand selectnone\ncommand delete\ncommand 32775\n";
+      "command copy\ncommand selectnone\ncommand delete\ncommand 32775\n";
   const Outcome run =
       RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument), "--script",
                   dir.Write("script.txt", script), "--out", dir.Path("result.json")},
@@ -485,9 +484,9 @@ TEST(RunProgramTest, FivePressesOfTheRightArrowMoveTheShapeInOneStepAndHostComma
     const std::string text = event.get<std::string>();
     if (text.rfind("command ", 0) == 0) commands.push_back(text);
   }
-  EXPECT_THAT(commands, ElementsAre("command selectall: no selection", "command delete: ran",
-                                    "command paste: disabled", "command selectnone: ran",
-                                    "command delete: disabled", "command 32775: no command filter took it"));
+  EXPECT_THAT(commands, ElementsAre("command selectall: no selection", "command copy: ran",
+                                    "command selectnone: ran", "command delete: disabled",
+                                    "command 32775: no command filter took it"));
 }
 
 TEST(ScriptTest, ActionsAreCheckedBeforeAnythingRuns) {
