@@ -1,9 +1,9 @@
 # Copy and paste between pages in the simulated host: a person selects two
 # shapes, presses Ctrl+C, clicks into the second page, presses Ctrl+V, clicks
-# one pasted shape, deletes it with the Delete key and undoes once. Each step
-# is pictured as the person sees the view, into the folder named below
-# (ZV_DEMO_OUT, by default build/demo/clipboard beside the build), and the
-# clipboard's formats are printed from the result.
+# beside the pasted shapes and then on one of them, deletes it with the Delete
+# key and undoes once. Each step is pictured as the person sees the view, into
+# the folder named below (ZV_DEMO_OUT, by default build/demo/clipboard beside
+# the build), and the clipboard's formats are printed from the result.
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -40,6 +40,8 @@ down 380 420
 up 380 420
 key V ctrl
 snapshot $out/3-pasted.png
+down 390 450
+up 390 450
 down 300 340
 up 300 340
 snapshot $out/4-one-picked.png
