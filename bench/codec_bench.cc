@@ -19,6 +19,7 @@
 #include <malloc.h>
 #include <png.h>
 #include <tiffio.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -113,89 +114,6 @@ void Check(bool ok, benchmark::State& state, const char* what) {
   if (!ok) state.SkipWithError(what);
 }
 
-void BM_LzwLibtiff(benchmark::State& state) {
-  TIFF* in = TIFFOpen(Strip().path.c_str(), "r");
-  std::vector<uint8_t> out(kImageBytes);
-  for (auto _ : state) {
-    const tmsize_t size = TIFFReadEncodedStrip(in, 0, out.data(), static_cast<tmsize_t>(out.size()));
-    benchmark::DoNotOptimize(size);
-  }
-  Check(out == Image(), state, "libtiff decoded something else");
-  TIFFClose(in);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kImageBytes));
-  state.counters["compressed_MB"] = static_cast<double>(Strip().raw.size()) / 1e6;
-}
-BENCHMARK(BM_LzwLibtiff)->Unit(benchmark::kMillisecond);
-
-// As a caller that needs a new buffer for each image: the first touch of each
-// fresh page is part of the cost (about as much as the decoding, in a virtual
-// machine), as it is for DecodeToBuffer.
-void BM_LzwLibtiffNewBuffer(benchmark::State& state) {
-  TIFF* in = TIFFOpen(Strip().path.c_str(), "r");
-  bool same = false;
-  for (auto _ : state) {
-    auto* out = static_cast<uint8_t*>(std::malloc(kImageBytes));
-    const tmsize_t size = TIFFReadEncodedStrip(in, 0, out, static_cast<tmsize_t>(kImageBytes));
-    same = size == static_cast<tmsize_t>(kImageBytes) && std::memcmp(out, Image().data(), kImageBytes) == 0;
-    std::free(out);
-  }
-  Check(same, state, "libtiff decoded something else");
-  TIFFClose(in);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kImageBytes));
-}
-BENCHMARK(BM_LzwLibtiffNewBuffer)->Unit(benchmark::kMillisecond);
-
-// The module's whole-buffer decoder: its own output buffer, grown as it goes.
-void BM_LzwDecodeToBuffer(benchmark::State& state) {
-  CCodec_FlateModule module;
-  const std::vector<uint8_t>& raw = Strip().raw;
-  bool same = false;
-  for (auto _ : state) {
-    uint8_t* out = nullptr;
-    uint32_t size = 0;
-    module.DecodeToBuffer(true, raw.data(), static_cast<uint32_t>(raw.size()), true, 0, 0, 0, 0, 0, &out, &size);
-    same = size == kImageBytes && std::memcmp(out, Image().data(), kImageBytes) == 0;
-    ZV_Release(out, 0);
-  }
-  Check(same, state, "decoded something else");
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kImageBytes));
-}
-BENCHMARK(BM_LzwDecodeToBuffer)->Unit(benchmark::kMillisecond);
-
-// The decoder alone into a buffer of known size, as libtiff decodes a strip.
-void BM_LzwDecoderKnownSize(benchmark::State& state) {
-  CCodec_LzwDecoder* decoder = new CCodec_LzwDecoder(true);
-  const std::vector<uint8_t>& raw = Strip().raw;
-  std::vector<uint8_t> out(kImageBytes);
-  for (auto _ : state) {
-    uint64_t length = 0;
-    uint32_t consumed = 0;
-    decoder->Decode(raw.data(), static_cast<uint32_t>(raw.size()), out.data(), out.size(), &length, &consumed);
-    benchmark::DoNotOptimize(length);
-  }
-  Check(out == Image(), state, "decoded something else");
-  delete decoder;
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kImageBytes));
-}
-BENCHMARK(BM_LzwDecoderKnownSize)->Unit(benchmark::kMillisecond);
-
-// Counting only, as a caller sizing a buffer would: reading the codes is most
-// of the work.
-void BM_LzwCountOnly(benchmark::State& state) {
-  CCodec_LzwDecoder* decoder = new CCodec_LzwDecoder(true);
-  const std::vector<uint8_t>& raw = Strip().raw;
-  uint64_t length = 0;
-  for (auto _ : state) {
-    uint32_t consumed = 0;
-    decoder->Decode(raw.data(), static_cast<uint32_t>(raw.size()), nullptr, UINT64_MAX, &length, &consumed);
-    benchmark::DoNotOptimize(length);
-  }
-  Check(length == kImageBytes, state, "counted something else");
-  delete decoder;
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kImageBytes));
-}
-BENCHMARK(BM_LzwCountOnly)->Unit(benchmark::kMillisecond);
-
 // The image with each row PNG-filtered (the five filters in turn), deflated
 // at zlib's default level.
 const std::vector<uint8_t>& PngStream() {
@@ -224,79 +142,255 @@ uint8_t Paeth(int a, int b, int c) {
   return static_cast<uint8_t>(pb <= pc ? b : c);
 }
 
-// zlib's uncompress into a buffer of known size, then the PNG unfiltering
-// written the plain way into the output image.
-void BM_FlatePngZlib(benchmark::State& state) {
-  const std::vector<uint8_t>& stream = PngStream();
-  std::vector<uint8_t> filtered(kImageBytes + kHeight);
-  std::vector<uint8_t> image(kImageBytes);
-  constexpr int bpp = 3;
-  for (auto _ : state) {
-    uLongf size = static_cast<uLongf>(filtered.size());
-    uncompress(filtered.data(), &size, stream.data(), static_cast<uLong>(stream.size()));
+// The image with each row TIFF-differenced (predictor 2, 3 bytes to the
+// pixel), deflated at zlib's default level.
+const std::vector<uint8_t>& TiffStream() {
+  static const std::vector<uint8_t> stream = [] {
+    std::vector<uint8_t> differenced = Image();
     for (int y = 0; y < kHeight; ++y) {
-      const uint8_t* in = filtered.data() + static_cast<size_t>(y) * (kRowBytes + 1);
-      uint8_t* row = image.data() + static_cast<size_t>(y) * kRowBytes;
-      const uint8_t* up = y ? row - kRowBytes : nullptr;
-      for (int i = 0; i < kRowBytes; ++i) {
-        const int a = i >= bpp ? row[i - bpp] : 0;
-        const int b = up ? up[i] : 0;
-        const int c = up && i >= bpp ? up[i - bpp] : 0;
-        int predicted = 0;
-        switch (in[0]) {
-          case 1: predicted = a; break;
-          case 2: predicted = b; break;
-          case 3: predicted = (a + b) >> 1; break;
-          case 4: predicted = Paeth(a, b, c); break;
-          default: break;
+      uint8_t* row = differenced.data() + static_cast<size_t>(y) * kRowBytes;
+      for (int i = kRowBytes - 1; i >= 3; --i) row[i] = static_cast<uint8_t>(row[i] - row[i - 3]);
+    }
+    uLongf size = compressBound(static_cast<uLong>(differenced.size()));
+    std::vector<uint8_t> compressed(size);
+    compress2(compressed.data(), &size, differenced.data(), static_cast<uLong>(differenced.size()),
+              Z_DEFAULT_COMPRESSION);
+    compressed.resize(size);
+    return compressed;
+  }();
+  return stream;
+}
+
+// ---- Pairs: ours and the peer in turn in every iteration ----
+
+// How large blocks come back from the heap. Warm: freed pages stay mapped
+// (no mmap, no trimming), so each side decodes into pages already touched.
+// Cold: every block of 64 KB or more is fresh pages from the system, so each
+// side pays the first touch of its whole output, as a process decoding one
+// image does. glibc's defaults are back afterwards.
+enum class Heap { kWarm, kCold };
+
+void SetHeap(Heap heap) {
+  if (heap == Heap::kWarm) {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  } else {
+    mallopt(M_MMAP_MAX, 65536);
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024);
+  }
+}
+
+void RestoreHeap() {
+  mallopt(M_MMAP_MAX, 65536);
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  malloc_trim(0);
+}
+
+// Both sides in every iteration, so a loaded machine slows both alike;
+// the counters give each one's processor time and ours over theirs as
+// `ratio`. The
+// outputs are compared before the clock runs, never inside it.
+template <typename Ours, typename Theirs>
+void PairRatio(benchmark::State& state, Ours ours, Theirs theirs, const char* peer, Heap heap) {
+  SetHeap(heap);
+  // One untimed run of each first, so that on a warm heap neither side pays
+  // for growing it.
+  ours();
+  theirs();
+  // Processor time of this thread, kernel time (page faults) included: on a
+  // shared, loaded machine the wall clock also counts the time others took.
+  auto now = [] {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  double ours_seconds = 0, their_seconds = 0;
+  long ours_faults = 0, their_faults = 0;
+  auto faults = [] {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+  };
+  // The order alternates, so that neither side always runs on what the
+  // other has just given back.
+  bool ours_first = true;
+  auto run = [&](auto& side, double& seconds, long& touched) {
+    const long before = faults();
+    const double start = now();
+    side();
+    seconds += now() - start;
+    touched += faults() - before;
+  };
+  for (auto _ : state) {
+    if (ours_first) {
+      run(ours, ours_seconds, ours_faults);
+      run(theirs, their_seconds, their_faults);
+    } else {
+      run(theirs, their_seconds, their_faults);
+      run(ours, ours_seconds, ours_faults);
+    }
+    ours_first = !ours_first;
+  }
+  RestoreHeap();
+  const double iterations = static_cast<double>(state.iterations());
+  // Pages first touched (minor faults) by each side: what a cold heap costs.
+  state.counters["ours_faults"] = static_cast<double>(ours_faults) / iterations;
+  state.counters[std::string(peer) + "_faults"] = static_cast<double>(their_faults) / iterations;
+  state.counters["ours_ms"] = ours_seconds * 1e3 / iterations;
+  state.counters[std::string(peer) + "_ms"] = their_seconds * 1e3 / iterations;
+  state.counters["ratio"] = ours_seconds / their_seconds;
+}
+
+Heap HeapArg(const benchmark::State& state) { return state.range(0) ? Heap::kCold : Heap::kWarm; }
+
+// libtiff's strip decoder into a new buffer of the image's size (a caller that
+// knows the size from the tags).
+uint8_t* LibtiffStrip(TIFF* in) {
+  auto* out = static_cast<uint8_t*>(std::malloc(kImageBytes));
+  const tmsize_t size = TIFFReadEncodedStrip(in, 0, out, static_cast<tmsize_t>(kImageBytes));
+  benchmark::DoNotOptimize(size);
+  return out;
+}
+
+// The module's whole-buffer LZW decoding (it sizes the buffer itself) beside
+// libtiff decoding the same strip; the heap warm (0) or cold (1).
+void BM_LzwRatio(benchmark::State& state) {
+  const std::vector<uint8_t>& raw = Strip().raw;
+  CCodec_FlateModule module;
+  TIFF* in = TIFFOpen(Strip().path.c_str(), "r");
+  auto ours = [&](uint32_t* size) {
+    uint8_t* out = nullptr;
+    module.DecodeToBuffer(true, raw.data(), static_cast<uint32_t>(raw.size()), true, 0, 0, 0, 0, 0, &out, size);
+    return out;
+  };
+  uint32_t size = 0;
+  uint8_t* mine = ours(&size);
+  uint8_t* theirs = LibtiffStrip(in);
+  const bool same = size == kImageBytes && std::memcmp(mine, Image().data(), kImageBytes) == 0 &&
+                    std::memcmp(theirs, Image().data(), kImageBytes) == 0;
+  ZV_Release(mine, 0);
+  std::free(theirs);
+  PairRatio(
+      state, [&] { ZV_Release(ours(&size), 0); }, [&] { std::free(LibtiffStrip(in)); }, "libtiff", HeapArg(state));
+  TIFFClose(in);
+  Check(same, state, "decoded something else");
+  state.counters["compressed_MB"] = static_cast<double>(raw.size()) / 1e6;
+}
+BENCHMARK(BM_LzwRatio)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The decoder alone into a buffer of known size beside libtiff into one.
+void BM_LzwKnownSizeRatio(benchmark::State& state) {
+  const std::vector<uint8_t>& raw = Strip().raw;
+  auto* decoder = new CCodec_LzwDecoder(true);
+  TIFF* in = TIFFOpen(Strip().path.c_str(), "r");
+  std::vector<uint8_t> mine(kImageBytes), theirs(kImageBytes);
+  auto ours = [&] {
+    uint64_t length = 0;
+    uint32_t consumed = 0;
+    decoder->Decode(raw.data(), static_cast<uint32_t>(raw.size()), mine.data(), mine.size(), &length, &consumed);
+  };
+  auto peer = [&] { TIFFReadEncodedStrip(in, 0, theirs.data(), static_cast<tmsize_t>(theirs.size())); };
+  ours();
+  peer();
+  const bool same = mine == Image() && theirs == Image();
+  PairRatio(state, ours, peer, "libtiff", Heap::kWarm);
+  TIFFClose(in);
+  delete decoder;
+  Check(same, state, "decoded something else");
+}
+BENCHMARK(BM_LzwKnownSizeRatio)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// zlib's uncompress into a new buffer of the known size, then the PNG
+// unfiltering written the plain way, in place (each row moves down over the
+// filter bytes before it), switching once per row.
+uint8_t* ZlibPng() {
+  const std::vector<uint8_t>& stream = PngStream();
+  constexpr size_t kFiltered = kImageBytes + kHeight;
+  auto* data = static_cast<uint8_t*>(std::malloc(kFiltered));
+  uLongf size = kFiltered;
+  uncompress(data, &size, stream.data(), static_cast<uLong>(stream.size()));
+  constexpr int bpp = 3;
+  for (int y = 0; y < kHeight; ++y) {
+    const uint8_t* in = data + static_cast<size_t>(y) * (kRowBytes + 1);
+    uint8_t* row = data + static_cast<size_t>(y) * kRowBytes;
+    const uint8_t* up = y ? row - kRowBytes : nullptr;
+    const uint8_t filter = in[0];
+    ++in;
+    switch (up ? filter : filter == 2 ? 0 : filter) {
+      case 1:
+        for (int i = 0; i < bpp; ++i) row[i] = in[i];
+        for (int i = bpp; i < kRowBytes; ++i) row[i] = static_cast<uint8_t>(in[i] + row[i - bpp]);
+        break;
+      case 2:
+        for (int i = 0; i < kRowBytes; ++i) row[i] = static_cast<uint8_t>(in[i] + up[i]);
+        break;
+      case 3:
+        for (int i = 0; i < bpp; ++i) row[i] = static_cast<uint8_t>(in[i] + ((up ? up[i] : 0) >> 1));
+        for (int i = bpp; i < kRowBytes; ++i) row[i] = static_cast<uint8_t>(in[i] + ((row[i - bpp] + (up ? up[i] : 0)) >> 1));
+        break;
+      case 4:
+        for (int i = 0; i < bpp; ++i) row[i] = static_cast<uint8_t>(in[i] + Paeth(0, up ? up[i] : 0, 0));
+        for (int i = bpp; i < kRowBytes; ++i) {
+          row[i] = static_cast<uint8_t>(in[i] + Paeth(row[i - bpp], up ? up[i] : 0, up ? up[i - bpp] : 0));
         }
-        row[i] = static_cast<uint8_t>(in[1 + i] + predicted);
-      }
+        break;
+      default:
+        std::memmove(row, in, kRowBytes);
+        break;
     }
   }
-  Check(image == Image(), state, "decoded something else");
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kImageBytes));
+  return data;
+}
+
+// zlib's uncompress into a new buffer of the known size, then TIFF predictor
+// 2 written the plain way, row by row.
+uint8_t* ZlibTiff() {
+  const std::vector<uint8_t>& stream = TiffStream();
+  auto* data = static_cast<uint8_t*>(std::malloc(kImageBytes));
+  uLongf size = kImageBytes;
+  uncompress(data, &size, stream.data(), static_cast<uLong>(stream.size()));
+  for (int y = 0; y < kHeight; ++y) {
+    uint8_t* row = data + static_cast<size_t>(y) * kRowBytes;
+    for (int i = 3; i < kRowBytes; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - 3]);
+  }
+  return data;
+}
+
+// The module's whole-buffer flate decoding with a predictor (15: PNG, 2: TIFF)
+// beside zlib and the plain loop; arguments: cold heap, exact size estimate.
+void FlateRatio(benchmark::State& state, int32_t predictor, const std::vector<uint8_t>& stream, uint8_t* (*peer)()) {
+  CCodec_FlateModule module;
+  const uint32_t decoded = static_cast<uint32_t>(kImageBytes + (predictor == 15 ? kHeight : 0));
+  const uint32_t estimate = state.range(1) ? decoded : 0;
+  auto ours = [&](uint32_t* size) {
+    uint8_t* out = nullptr;
+    module.DecodeToBuffer(false, stream.data(), static_cast<uint32_t>(stream.size()), false, predictor, 3, 8, kWidth,
+                          estimate, &out, size);
+    return out;
+  };
+  uint32_t size = 0;
+  uint8_t* mine = ours(&size);
+  uint8_t* theirs = peer();
+  const bool same = size == kImageBytes && std::memcmp(mine, Image().data(), kImageBytes) == 0 &&
+                    std::memcmp(theirs, Image().data(), kImageBytes) == 0;
+  ZV_Release(mine, 0);
+  std::free(theirs);
+  PairRatio(state, [&] { ZV_Release(ours(&size), 0); }, [&] { std::free(peer()); }, "zlib", HeapArg(state));
+  Check(same, state, "decoded something else");
   state.counters["compressed_MB"] = static_cast<double>(stream.size()) / 1e6;
 }
-BENCHMARK(BM_FlatePngZlib)->Unit(benchmark::kMillisecond);
 
-// The module's whole-buffer decoder with predictor 15, with no size estimate
-// (its buffer growth) and with the exact one.
-void BM_FlatePngDecodeToBuffer(benchmark::State& state) {
-  CCodec_FlateModule module;
-  const std::vector<uint8_t>& stream = PngStream();
-  const auto estimate = static_cast<uint32_t>(state.range(0) ? kImageBytes + kHeight : 0);
-  bool same = false;
-  for (auto _ : state) {
-    uint8_t* out = nullptr;
-    uint32_t size = 0;
-    module.DecodeToBuffer(false, stream.data(), static_cast<uint32_t>(stream.size()), false, 15, 3, 8, kWidth,
-                          estimate, &out, &size);
-    same = size == kImageBytes && std::memcmp(out, Image().data(), kImageBytes) == 0;
-    ZV_Release(out, 0);
-  }
-  Check(same, state, "decoded something else");
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kImageBytes));
+void FlateArgs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"cold", "exact"})->Args({0, 1})->Args({1, 1})->Args({0, 0})->Args({1, 0});
+  b->Unit(benchmark::kMillisecond)->MinTime(2);
 }
-BENCHMARK(BM_FlatePngDecodeToBuffer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Row by row through the flate scanline decoder.
-void BM_FlatePngScanlines(benchmark::State& state) {
-  CCodec_FlateModule module;
-  const std::vector<uint8_t>& stream = PngStream();
-  std::vector<uint8_t> image(kImageBytes);
-  for (auto _ : state) {
-    ICodec_ScanlineDecoder* decoder = module.CreateDecoder(stream.data(), static_cast<uint32_t>(stream.size()),
-                                                           kWidth, kHeight, 3, 8, 15, 3, 8, kWidth);
-    for (int y = 0; y < kHeight; ++y) {
-      std::memcpy(image.data() + static_cast<size_t>(y) * kRowBytes, decoder->GetScanline(y), kRowBytes);
-    }
-    static_cast<CCodec_FlateScanlineDecoder*>(decoder)->Release();
-  }
-  Check(image == Image(), state, "decoded something else");
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kImageBytes));
-}
-BENCHMARK(BM_FlatePngScanlines)->Unit(benchmark::kMillisecond);
+void BM_FlatePngRatio(benchmark::State& state) { FlateRatio(state, 15, PngStream(), ZlibPng); }
+BENCHMARK(BM_FlatePngRatio)->Apply(FlateArgs);
+void BM_FlateTiffRatio(benchmark::State& state) { FlateRatio(state, 2, TiffStream(), ZlibTiff); }
+BENCHMARK(BM_FlateTiffRatio)->Apply(FlateArgs);
 
 // ---- CCITT fax ----
 
@@ -802,41 +896,17 @@ bool PngModule(std::vector<uint8_t>* copy) {
   return pixels != nullptr;
 }
 
-// Each pair in turn in every iteration, so a loaded machine slows both alike:
-// the counters give each one's time and the module's over the library's. The
-// first run of each, before the clock, makes the files and compares the
-// pixels.
-//
-// Each side allocates a fresh image each time. In a virtual machine the first
-// touch of fresh pages costs as much as the decoding and swings widely from
-// run to run, so for these runs the heap keeps what is freed (no mmap, no
-// trimming) and both sides decode into pages already mapped; glibc's defaults
-// are back afterwards.
+// The first run of each, before the clock, makes the files and compares the
+// pixels; then both in turn (PairRatio) on a warm heap: in a virtual machine
+// the first touch of fresh pages costs as much as the decoding and swings
+// widely from run to run.
 template <typename Ours, typename Theirs>
 void RunRatio(benchmark::State& state, Ours ours, Theirs theirs, const char* library) {
-  mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   std::vector<uint8_t> mine, reference;
   theirs(&reference);
   const bool same = ours(&mine) && mine == reference;
-  using Clock = std::chrono::steady_clock;
-  double ours_seconds = 0, their_seconds = 0;
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    ours(nullptr);
-    const Clock::time_point middle = Clock::now();
-    theirs(nullptr);
-    ours_seconds += std::chrono::duration<double>(middle - start).count();
-    their_seconds += std::chrono::duration<double>(Clock::now() - middle).count();
-  }
-  mallopt(M_MMAP_MAX, 65536);
-  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-  malloc_trim(0);
+  PairRatio(state, [&] { ours(nullptr); }, [&] { theirs(nullptr); }, library, Heap::kWarm);
   Check(same, state, "the module decoded something else");
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["module_ms"] = ours_seconds * 1e3 / iterations;
-  state.counters[std::string(library) + "_ms"] = their_seconds * 1e3 / iterations;
-  state.counters["ratio"] = ours_seconds / their_seconds;
 }
 
 void BM_JpegRatio(benchmark::State& state) { RunRatio(state, JpegModule, JpegLibjpeg, "libjpeg"); }

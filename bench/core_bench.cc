@@ -2,13 +2,17 @@
 // search, format), number text, the memory manager, unit arrays, the hash maps
 // and UTF-8 decoding (against ICU).
 //
-// The maps keep 16 buckets whatever their count, so a lookup walks a chain of
-// count / 16 associations: they keep pace with std::unordered_map up to a few
-// dozen keys and fall behind linearly beyond (see the Map* entries at 256,
-// 4096 and 16384 keys).
+// The maps keep 16 buckets whatever their count, and the pointer map's hash
+// ((key & 0xFFFF) * 1313 + (key >> 16), high half added) spreads real heap
+// pointers unevenly over them: with 16384 keys from malloc a lookup walks
+// chains of up to 1,366 associations (the Map* entries report the
+// longest and the mean chain). They keep pace with std::unordered_map up to a
+// few dozen keys and fall behind linearly beyond.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -26,10 +30,13 @@
 
 namespace {
 
+// Random letters of "needle" (so partial matches are frequent) with no
+// "needle" among them, then the needle at the end: a search reads it all.
 std::string Haystack(size_t length) {
   std::mt19937 rng(1);
   std::string text(length, ' ');
   for (char& c : text) c = "nedl"[rng() % 4];  // the first letter is frequent
+  for (size_t at = text.find("needle"); at != std::string::npos; at = text.find("needle")) text[at + 5] = 'd';
   return text + "needle";
 }
 
@@ -93,17 +100,24 @@ void BM_StdStringAppendText(benchmark::State& state) {
 }
 BENCHMARK(BM_StdStringAppendText);
 
+// Bytes processed are the bytes searched: up to the end of the needle.
 void BM_String8FindText(benchmark::State& state) {
   const CZV_String8 text(Haystack(static_cast<size_t>(state.range(0))).c_str());
-  for (auto _ : state) benchmark::DoNotOptimize(text.FindText("needle"));
-  state.SetBytesProcessed(state.iterations() * state.range(0));
+  int32_t at = -1;
+  for (auto _ : state) benchmark::DoNotOptimize(at = text.FindText("needle"));
+  if (at != state.range(0)) state.SkipWithError("the needle was found elsewhere");
+  state.SetBytesProcessed(state.iterations() * (state.range(0) + 6));
+  state.counters["searched_bytes"] = static_cast<double>(at + 6);
 }
 BENCHMARK(BM_String8FindText)->Arg(1 << 16);
 
 void BM_StdStringFind(benchmark::State& state) {
   const std::string text = Haystack(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(text.find("needle"));
-  state.SetBytesProcessed(state.iterations() * state.range(0));
+  size_t at = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(at = text.find("needle"));
+  if (at != static_cast<size_t>(state.range(0))) state.SkipWithError("the needle was found elsewhere");
+  state.SetBytesProcessed(state.iterations() * (state.range(0) + 6));
+  state.counters["searched_bytes"] = static_cast<double>(at + 6);
 }
 BENCHMARK(BM_StdStringFind)->Arg(1 << 16);
 
@@ -168,8 +182,25 @@ void BM_MallocFree(benchmark::State& state) {
 BENCHMARK(BM_MallocFree)->Arg(16)->Arg(4096);
 
 // Appending one unit at a time: the array grows by an eighth of its count
-// (at most 1024 units), the vector doubles.
+// (at most 1024 units), the vector doubles. Both on the same heap, one that
+// keeps what is freed (no mmap, no trimming): by default glibc maps the
+// vector's large blocks afresh each time (its doublings jump past the mmap
+// threshold) while the array's small steps reuse the heap, and the first
+// touch of fresh pages would decide the comparison.
+struct WarmHeap {
+  WarmHeap() {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  }
+  ~WarmHeap() {
+    mallopt(M_MMAP_MAX, 65536);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    malloc_trim(0);
+  }
+};
+
 void BM_UnitArrayAdd(benchmark::State& state) {
+  WarmHeap heap;
   for (auto _ : state) {
     CZV_ArrayOf<int32_t> array;
     for (int32_t i = 0; i < state.range(0); ++i) array.Add(i);
@@ -180,6 +211,7 @@ void BM_UnitArrayAdd(benchmark::State& state) {
 BENCHMARK(BM_UnitArrayAdd)->Arg(1000)->Arg(100000)->Arg(1000000);
 
 void BM_VectorPushBack(benchmark::State& state) {
+  WarmHeap heap;
   for (auto _ : state) {
     std::vector<int32_t> array;
     for (int32_t i = 0; i < state.range(0); ++i) array.push_back(i);
@@ -189,15 +221,38 @@ void BM_VectorPushBack(benchmark::State& state) {
 }
 BENCHMARK(BM_VectorPushBack)->Arg(1000)->Arg(100000)->Arg(1000000);
 
-std::vector<uintptr_t> PointerKeys(int64_t count) {
+// Real heap pointers: the addresses of `count` blocks of 40 bytes from malloc,
+// as the maps hold object pointers. The blocks stay allocated meanwhile.
+struct PointerKeys {
   std::vector<uintptr_t> keys;
-  for (int64_t i = 0; i < count; ++i) keys.push_back(0x10000000 + static_cast<uintptr_t>(i) * 48);  // heap-like
-  return keys;
+  explicit PointerKeys(int64_t count) {
+    for (int64_t i = 0; i < count; ++i) keys.push_back(reinterpret_cast<uintptr_t>(std::malloc(40)));
+  }
+  ~PointerKeys() {
+    for (uintptr_t key : keys) std::free(reinterpret_cast<void*>(key));
+  }
+};
+
+// The chains the keys make in a map's buckets: the longest and the mean
+// length a lookup walks.
+template <typename Keys, typename Hash>
+void ReportChains(benchmark::State& state, const Keys& keys, uint32_t buckets, Hash hash) {
+  std::vector<double> chain(buckets, 0);
+  for (const auto& key : keys) chain[hash(key) % buckets] += 1;
+  double longest = 0, walked = 0;
+  for (double length : chain) {
+    longest = std::max(longest, length);
+    walked += length * (length + 1) / 2;  // a lookup of the k-th key walks k links
+  }
+  state.counters["longest_chain"] = longest;
+  state.counters["mean_walk"] = keys.empty() ? 0 : walked / static_cast<double>(keys.size());
 }
 
 // Insert every key, then look each up once.
 void BM_MapPointerInsertLookup(benchmark::State& state) {
-  const std::vector<uintptr_t> keys = PointerKeys(state.range(0));
+  const PointerKeys pointers(state.range(0));
+  const std::vector<uintptr_t>& keys = pointers.keys;
+  ReportChains(state, keys, CZV_PointerMap().GetBucketCount(), CZV_PointerMap::HashKey);
   for (auto _ : state) {
     CZV_PointerMap map;
     for (uintptr_t key : keys) map.SetAt(key, reinterpret_cast<void*>(key));
@@ -209,7 +264,8 @@ void BM_MapPointerInsertLookup(benchmark::State& state) {
 BENCHMARK(BM_MapPointerInsertLookup)->Arg(16)->Arg(256)->Arg(4096)->Arg(16384);
 
 void BM_MapStdPointerInsertLookup(benchmark::State& state) {
-  const std::vector<uintptr_t> keys = PointerKeys(state.range(0));
+  const PointerKeys pointers(state.range(0));
+  const std::vector<uintptr_t>& keys = pointers.keys;
   for (auto _ : state) {
     std::unordered_map<uintptr_t, void*> map;
     for (uintptr_t key : keys) map[key] = reinterpret_cast<void*>(key);
@@ -227,6 +283,8 @@ std::vector<std::string> StringKeys(int64_t count) {
 
 void BM_MapStringInsertLookup(benchmark::State& state) {
   const std::vector<std::string> keys = StringKeys(state.range(0));
+  ReportChains(state, keys, CZV_String8Map().GetBucketCount(),
+               [](const std::string& key) { return CZV_String8Map::HashKey(CZV_String8View(key.c_str())); });
   for (auto _ : state) {
     CZV_String8Map map;
     for (const std::string& key : keys) map.SetAt(key.c_str(), nullptr);
@@ -263,9 +321,14 @@ const std::string& Utf8Corpus() {
   return corpus;
 }
 
+// The steady state on both sides: the output is allocated and touched before
+// the clock runs (our decoder keeps its buffer across Clear; ICU writes into
+// a buffer made and filled beforehand), so neither side times the first
+// touch of 200 MB.
 void BM_UTF8Decode(benchmark::State& state) {
   const std::string& corpus = Utf8Corpus();
   ZV_UTF8Decoder decoder;
+  decoder.InputBytes(reinterpret_cast<const uint8_t*>(corpus.data()), corpus.size());
   for (auto _ : state) {
     decoder.Clear();
     decoder.InputBytes(reinterpret_cast<const uint8_t*>(corpus.data()), corpus.size());
@@ -273,9 +336,11 @@ void BM_UTF8Decode(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(corpus.size()));
 }
-BENCHMARK(BM_UTF8Decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UTF8Decode)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// The same into a wide string: decoding, then the copy into an exact block.
+// The same into a wide string: decoding, then the copy into an exact block,
+// both fresh memory each time (no peer; the cost of the first touch shows
+// here).
 void BM_UTF8DecodeString(benchmark::State& state) {
   const std::string& corpus = Utf8Corpus();
   for (auto _ : state) {
@@ -298,7 +363,7 @@ void BM_UTF8DecodeIcu(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(corpus.size()));
 }
-BENCHMARK(BM_UTF8DecodeIcu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UTF8DecodeIcu)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
 

@@ -1,16 +1,35 @@
-// Digests and modular exponentiation against OpenSSL's libcrypto: SHA-1 and
-// SHA-256 over 1 MiB (the chosen compression, and the portable one), MD5 over
-// Crypto++, and ModExp with 2048-bit moduli, for a public exponent and for a
-// full-size one, as a signature check and a private-key operation need them.
+// Digests, ciphers and modular exponentiation against OpenSSL's libcrypto,
+// each row of ours followed by its peer: SHA-1 and SHA-256 over 1 MiB (the
+// chosen compression, and the portable one), MD5 over Crypto++, AES-128 and
+// AES-256 in CBC mode and RC4 over 1 MiB, and ModExp with 2048-bit moduli, for
+// a public exponent and for a full-size one, as a signature check and a
+// private-key operation need them.
+//
+// The AES rows come twice: our chosen routines (the AES instructions where
+// the processor has them) beside OpenSSL's EVP with its default paths, and
+// our portable routines beside OpenSSL with its hardware paths masked
+// (OPENSSL_ia32cap="~0x200000200000000:~0x20000000": no AES-NI, PCLMUL or
+// SHA). The mask is read when libcrypto loads, so the masked peer runs in a
+// child process of this program that times the same work and reports back.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
+#include <openssl/provider.h>
+#include <unistd.h>
 
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "core/aes.h"
+#include "core/aes_blocks.h"
 #include "core/big_number.h"
 #include "core/md5.h"
+#include "core/rc4.h"
 #include "core/sha.h"
 #include "core/sha_blocks.h"
 
@@ -74,6 +93,143 @@ BENCHMARK(BM_OpenSslSHA1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenSslSHA256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenSslMD5)->Unit(benchmark::kMicrosecond);
 
+// ---- Ciphers ----
+
+const uint8_t kKey[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                          17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+constexpr const char* kOpenSslMask = "~0x200000200000000:~0x20000000";
+
+// Arguments: key bytes (16 or 32), decrypt (0 or 1).
+void AesCbc(benchmark::State& state, bool portable) {
+  std::vector<uint8_t> buffer = Data();
+  const auto key_length = static_cast<int32_t>(state.range(0));
+  const bool decrypt = state.range(1) != 0;
+  ZV_AESContext context;
+  ZV_AES_SetKey(&context, 16, kKey, key_length);
+  for (auto _ : state) {
+    ZV_AES_SetIV(&context, kKey);
+    if (portable) {
+      (decrypt ? ZV_AES_DecryptCBCPortable : ZV_AES_EncryptCBCPortable)(&context, buffer.data(), buffer.data(),
+                                                                         buffer.size() / 16);
+    } else if (decrypt) {
+      ZV_AES_DecryptCBC(&context, buffer.data(), buffer.data(), buffer.size());
+    } else {
+      ZV_AES_EncryptCBC(&context, buffer.data(), buffer.data(), buffer.size());
+    }
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(buffer.size()));
+}
+
+// One pass of OpenSSL's EVP AES-CBC over the buffer, in place, no padding.
+void OpenSslAesPass(EVP_CIPHER_CTX* cipher, int key_length, bool decrypt, std::vector<uint8_t>& buffer) {
+  EVP_CipherInit_ex(cipher, key_length == 16 ? EVP_aes_128_cbc() : EVP_aes_256_cbc(), nullptr, kKey, kKey,
+                    decrypt ? 0 : 1);
+  EVP_CIPHER_CTX_set_padding(cipher, 0);
+  int out = 0;
+  EVP_CipherUpdate(cipher, buffer.data(), &out, buffer.data(), static_cast<int>(buffer.size()));
+}
+
+void OpenSslAesCbc(benchmark::State& state) {
+  std::vector<uint8_t> buffer = Data();
+  EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
+  for (auto _ : state) {
+    OpenSslAesPass(cipher, static_cast<int>(state.range(0)), state.range(1) != 0, buffer);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  EVP_CIPHER_CTX_free(cipher);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(buffer.size()));
+}
+
+// The masked peer: this program again, with the mask set, timing `passes`
+// passes (see ChildMain); its mean processor time per pass is this row's
+// time (read it beside the CPU column of the portable rows).
+void OpenSslAesCbcMasked(benchmark::State& state) {
+  char path[4096] = {};
+  if (readlink("/proc/self/exe", path, sizeof path - 1) <= 0) {
+    state.SkipWithError("cannot find this program");
+    return;
+  }
+  const std::string command = std::string("OPENSSL_ia32cap='") + kOpenSslMask + "' '" + path + "' --openssl-child " +
+                              std::to_string(state.range(0)) + " " + std::to_string(state.range(1)) + " 200";
+  for (auto _ : state) {
+    FILE* child = popen(command.c_str(), "r");
+    double seconds = 0;
+    const bool read = child && std::fscanf(child, "%lf", &seconds) == 1;
+    if (child) pclose(child);
+    if (!read || seconds <= 0) {
+      state.SkipWithError("the masked child failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Data().size()));
+}
+
+int ChildMain(int key_length, bool decrypt, int passes) {
+  std::vector<uint8_t> buffer = Data();
+  EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
+  for (int i = 0; i < 5; ++i) OpenSslAesPass(cipher, key_length, decrypt, buffer);
+  // Processor time, as the CPU column of the other rows: on a shared machine
+  // the wall clock of a child counts the time others took.
+  timespec start, end;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+  for (int i = 0; i < passes; ++i) OpenSslAesPass(cipher, key_length, decrypt, buffer);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+  EVP_CIPHER_CTX_free(cipher);
+  const double seconds = static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) * 1e-9;
+  std::printf("%.9f\n", seconds / passes);
+  return 0;
+}
+
+void CipherArgs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"key", "decrypt"})->Args({16, 0})->Args({16, 1})->Args({32, 0})->Args({32, 1});
+  b->Unit(benchmark::kMicrosecond);
+}
+
+void BM_AesCbc(benchmark::State& state) { AesCbc(state, false); }
+void BM_AesCbcPortable(benchmark::State& state) { AesCbc(state, true); }
+BENCHMARK(BM_AesCbc)->Apply(CipherArgs);
+BENCHMARK(OpenSslAesCbc)->Name("BM_OpenSslAesCbc")->Apply(CipherArgs);
+BENCHMARK(BM_AesCbcPortable)->Apply(CipherArgs);
+BENCHMARK(OpenSslAesCbcMasked)->Name("BM_OpenSslAesCbcMasked")->Apply(CipherArgs)->UseManualTime()->Iterations(1);
+
+void BM_RC4(benchmark::State& state) {
+  std::vector<uint8_t> buffer = Data();
+  for (auto _ : state) {
+    ZV_RC4_CryptBlock(buffer.data(), buffer.size(), kKey, 16);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(buffer.size()));
+}
+BENCHMARK(BM_RC4)->Unit(benchmark::kMicrosecond);
+
+// RC4 lives in OpenSSL's legacy provider.
+void BM_OpenSslRC4(benchmark::State& state) {
+  static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+  static OSSL_PROVIDER* fallback = OSSL_PROVIDER_load(nullptr, "default");
+  EVP_CIPHER* rc4 = legacy && fallback ? EVP_CIPHER_fetch(nullptr, "RC4", nullptr) : nullptr;
+  if (!rc4) {
+    state.SkipWithError("OpenSSL's legacy provider has no RC4 here");
+    return;
+  }
+  std::vector<uint8_t> buffer = Data();
+  EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
+  for (auto _ : state) {
+    // A fresh key schedule for each pass, as ZV_RC4_CryptBlock makes one.
+    EVP_EncryptInit_ex(cipher, rc4, nullptr, kKey, nullptr);
+    int out = 0;
+    EVP_EncryptUpdate(cipher, buffer.data(), &out, buffer.data(), static_cast<int>(buffer.size()));
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  EVP_CIPHER_CTX_free(cipher);
+  EVP_CIPHER_free(rc4);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(buffer.size()));
+}
+BENCHMARK(BM_OpenSslRC4)->Unit(benchmark::kMicrosecond);
+
+// ---- Modular exponentiation ----
+
 std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
   std::vector<uint8_t> out(size);
   std::mt19937 rng(seed);
@@ -122,4 +278,13 @@ BENCHMARK(OpenSslModExp)->Name("BM_OpenSslModExp2048")->Arg(0)->Arg(1)->Unit(ben
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--openssl-child") == 0) {
+    return ChildMain(std::atoi(argv[2]), std::atoi(argv[3]) != 0, std::atoi(argv[4]));
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

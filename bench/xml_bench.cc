@@ -1,7 +1,7 @@
 // The XML reader against expat, each building a tree of the same content
 // (names as bytes, attribute values and texts as UTF-16), on a generated 2 MB
 // document shaped like a language file: sections of a few thousand
-// <Item id=".." text=".."/> elements. Also the ciphers over 1 MB.
+// <Item id=".." text=".."/> elements. The ciphers are in crypto_bench.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/aes.h"
-#include "core/rc4.h"
 #include "core/xml_node.h"
 
 namespace {
@@ -165,35 +163,6 @@ void BM_ExpatParse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
 }
 BENCHMARK(BM_ExpatParse)->Unit(benchmark::kMillisecond);
-
-void BM_RC4(benchmark::State& state) {
-  std::vector<uint8_t> buffer(1 << 20, 0x5A);
-  const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-  for (auto _ : state) {
-    ZV_RC4_CryptBlock(buffer.data(), buffer.size(), key, sizeof key);
-    benchmark::DoNotOptimize(buffer.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * buffer.size()));
-}
-BENCHMARK(BM_RC4)->Unit(benchmark::kMicrosecond);
-
-void BM_AES128CBC(benchmark::State& state) {
-  std::vector<uint8_t> buffer(1 << 20, 0x5A);
-  const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-  ZV_AESContext context;
-  ZV_AES_SetKey(&context, 16, key, 16);
-  for (auto _ : state) {
-    ZV_AES_SetIV(&context, key);
-    if (state.range(0)) {
-      ZV_AES_DecryptCBC(&context, buffer.data(), buffer.data(), buffer.size());
-    } else {
-      ZV_AES_EncryptCBC(&context, buffer.data(), buffer.data(), buffer.size());
-    }
-    benchmark::DoNotOptimize(buffer.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * buffer.size()));
-}
-BENCHMARK(BM_AES128CBC)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -72,43 +72,59 @@ uint8_t* InflateGrowing(z_stream* stream, uint32_t size, uint64_t first, uint64_
   return buffer;
 }
 
-// Inflating into a list of buffers of one size, joined at the end.
-uint8_t* InflateChained(z_stream* stream, uint64_t piece, uint64_t limit, uint64_t* length) {
-  CZV_PointerArray pieces;
-  uint8_t* result = nullptr;
+// Inflating for large sources: output comes in pieces of one size, and the
+// result is the first piece alone when everything fit in it (its length
+// followed by a zero), else all pieces joined into exactly the output length.
+// The pieces are laid end to end in one buffer that grows a piece at a time,
+// so that joining needs no copy (a large block grows in place or is moved by
+// the system's page tables), and nothing past the output is ever written but
+// the terminating zero. Before the buffer grows for a full piece, a small
+// probe asks whether any output follows at all: data that fits its piece
+// exactly (an exact size estimate) then costs no extra piece.
+uint8_t* InflateChained(z_stream* stream, uint64_t piece, uint64_t estimate, uint64_t limit, uint64_t* length) {
+  uint8_t* buffer = AllocateTerminated(piece);
+  if (!buffer) return nullptr;
+  uint64_t total = piece;  // the buffer's room, in whole pieces
+  int result = Codec_InflateOnly(stream, buffer, static_cast<uint32_t>(piece));
   bool failed = false;
-  for (;;) {
-    uint8_t* buffer = AllocateTerminated(piece);
-    if (!buffer || !pieces.Add(buffer)) {
-      ZV_Release(buffer, 0);
-      failed = true;
-      break;
-    }
-    const int result_code = Codec_InflateInto(stream, buffer, static_cast<uint32_t>(piece));
+  while (result == Z_OK && stream->avail_out == 0) {
+    uint8_t probe[256];
+    result = Codec_InflateOnly(stream, probe, sizeof probe);
+    const uint32_t probed = static_cast<uint32_t>(sizeof probe - stream->avail_out);
+    if (probed == 0) break;
     if (stream->total_out > limit) {
       failed = true;
       break;
     }
-    if (result_code != Z_OK || stream->avail_out != 0) break;
-  }
-  const uint64_t total = stream->total_out;
-  if (!failed && pieces.GetSize() == 1) {
-    result = static_cast<uint8_t*>(pieces[0]);
-    pieces[0] = nullptr;
-  } else if (!failed) {
-    result = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(total), 1, ZV_ALLOC_MAY_FAIL));
-    if (result) {
-      uint64_t copied = 0;
-      for (void* buffer : pieces) {
-        const uint64_t count = total - copied < piece ? total - copied : piece;
-        std::memcpy(result + copied, buffer, static_cast<size_t>(count));
-        copied += count;
-      }
+    // Room for one more piece, without the terminating byte: a result of
+    // several pieces has exactly the output length. A size estimate beyond
+    // the first piece (which is capped) is taken as the room at once, so
+    // that the buffer grows once.
+    uint64_t room = total + piece;
+    if (estimate > room && estimate <= limit) room = estimate;
+    auto* larger = static_cast<uint8_t*>(ZV_Reallocate(buffer, static_cast<size_t>(room), 1, ZV_ALLOC_MAY_FAIL));
+    if (!larger) {
+      failed = true;
+      break;
     }
+    buffer = larger;
+    std::memcpy(buffer + total, probe, probed);
+    if (probed < sizeof probe || result != Z_OK) break;
+    result = Codec_InflateOnly(stream, buffer + total + probed, static_cast<uint32_t>(room - total - probed));
+    total = room;
   }
-  for (void* buffer : pieces) ZV_Release(buffer, 0);
-  if (result) *length = total;
-  return result;
+  if (!failed && stream->total_out > limit) failed = true;
+  if (failed) {
+    ZV_Release(buffer, 0);
+    return nullptr;
+  }
+  *length = stream->total_out;
+  if (*length <= piece) {
+    buffer[*length] = 0;
+    return buffer;
+  }
+  void* exact = ZV_Reallocate(buffer, static_cast<size_t>(*length), 1, ZV_ALLOC_MAY_FAIL);
+  return exact ? static_cast<uint8_t*>(exact) : buffer;
 }
 
 }  // namespace
@@ -129,7 +145,7 @@ int32_t Codec_FlateUncompressWhole(const uint8_t* source, uint32_t size, uint32_
   stream->avail_in = size;
   uint64_t length = 0;
   uint8_t* buffer = size < kSmallSource ? InflateGrowing(stream, size, first, step, estimated_size != 0, limit, &length)
-                                        : InflateChained(stream, first, limit, &length);
+                                        : InflateChained(stream, first, estimated_size, limit, &length);
   const uint64_t consumed = stream->total_in;
   Codec_DestroyInflateStream(stream);
   if (!buffer) return -1;

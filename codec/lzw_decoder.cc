@@ -12,6 +12,15 @@ struct CCodec_LzwDecoder::Output {
 
 namespace {
 
+// Each byte value at its own index, and room behind for CopyString's blocks.
+constexpr struct Literals {
+  uint8_t bytes[256 + 16] = {};
+  constexpr Literals() {
+    for (int i = 0; i < 256; ++i) bytes[i] = static_cast<uint8_t>(i);
+  }
+} kLiteralTable;
+const uint8_t* const kLiterals = kLiteralTable.bytes;
+
 // Copies a string that ends before `to` starts.
 inline void CopyString(uint8_t* to, const uint8_t* from, uint32_t length, const uint8_t* end) {
   if (length <= 16 && to + 16 <= end) {
@@ -32,103 +41,122 @@ CCodec_LzwDecoder::Result CCodec_LzwDecoder::Run(const uint8_t* source, uint32_t
   uint64_t window = 0;
   int bits = 0;
   uint32_t next_byte = 0;
-  auto refill = [&] {
-    if (size - next_byte >= 8) {
-      uint64_t word;
-      std::memcpy(&word, source + next_byte, 8);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-      word = __builtin_bswap64(word);
-#endif
-      window |= word >> bits;
-      next_byte += static_cast<uint32_t>((63 - bits) >> 3);
-      bits |= 56;
-    } else {
-      while (bits <= 56 && next_byte < size) {
-        window |= static_cast<uint64_t>(source[next_byte++]) << (56 - bits);
-        bits += 8;
-      }
-    }
-  };
 
   uint8_t* const data = output.data;
   uint64_t length = output.length;
   const uint64_t capacity = output.capacity;
   const uint8_t* const end = kCounting ? nullptr : data + capacity;
-  const uint32_t early = early_change_;
+  // The entry count at which the table is full, and the one at which the
+  // codes grow a bit; with early change both come one entry sooner.
+  const uint32_t full = static_cast<uint32_t>(kMaxEntries) - early_change_;
+  const uint32_t first_growth = 254 - early_change_;
+  uint32_t growth = first_growth;
   uint32_t count = 0;  // table entries
   uint32_t width = 9;
-  constexpr uint32_t kNone = 0xFFFFFFFF;
-  uint32_t previous = kNone;
+  for (uint32_t code = 0; code < 256; ++code) {
+    lengths_[code] = 1;
+    if (!kCounting) starts_[code] = kLiterals + code;
+  }
+  std::memset(lengths_ + 256, 0, sizeof lengths_ - 256 * sizeof lengths_[0]);
+  // The previous string: where it starts in the output, and its length (0
+  // when there is no previous code, after the start or a clear). A previous
+  // code that was itself not in the table has no string, and the data ends
+  // behind the string of the code after it. `linked`: there is a previous
+  // string to make the next entry from.
   uint64_t previous_start = 0;
   uint32_t previous_length = 0;
+  bool previous_known = true;
+  bool linked = false;
   Result result = kOk;
-
-  auto known = [&count](uint32_t code) { return code < 256 || code - 258 < count; };
-  // Room for n more bytes at `length`.
-  auto reserve = [&](uint32_t n) {
-    if (n <= capacity - length) return true;
-    result = kOutputFull;
-    return false;
-  };
 
   for (;;) {
     if (bits < static_cast<int>(width)) {
-      refill();
-      if (bits < static_cast<int>(width)) break;
+      if (size - next_byte >= 8) {
+        uint64_t word;
+        std::memcpy(&word, source + next_byte, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        word = __builtin_bswap64(word);
+#endif
+        window |= word >> bits;
+        next_byte += static_cast<uint32_t>((63 - bits) >> 3);
+        bits |= 56;
+      } else {
+        while (bits <= 56 && next_byte < size) {
+          window |= static_cast<uint64_t>(source[next_byte++]) << (56 - bits);
+          bits += 8;
+        }
+        if (bits < static_cast<int>(width)) break;
+      }
     }
     const uint32_t code = static_cast<uint32_t>(window >> (64 - width));
     window <<= width;
     bits -= static_cast<int>(width);
 
-    uint32_t string_length = 1;
-    if (code < 256) {
-      if (!reserve(1)) break;
-      if (!kCounting) data[length] = static_cast<uint8_t>(code);
+    uint32_t string_length = lengths_[code];
+    if (string_length != 0 && linked) {
+      // A byte or a table code after a known one: its string, and the entry
+      // of the previous string and this one's first byte.
+      if (string_length > capacity - length) {
+        result = kOutputFull;
+        break;
+      }
+      if (!kCounting) CopyString(data + length, starts_[code], string_length, end);
+    } else if (string_length != 0) {
+      // A byte after a start or a clear (no table code can come here: the
+      // table is empty), or any code after an unknown one.
+      if (string_length > capacity - length) {
+        result = kOutputFull;
+        break;
+      }
+      if (!kCounting) CopyString(data + length, starts_[code], string_length, end);
+      length += string_length;
+      if (previous_length != 0) break;  // behind an unknown code: the end
+      previous_start = length - 1;
+      previous_length = 1;
+      linked = true;
+      continue;
     } else if (code == 256) {
       width = 9;
+      growth = first_growth;
+      std::memset(lengths_ + 258, 0, count * sizeof lengths_[0]);
       count = 0;
-      previous = kNone;
+      previous_length = 0;
+      previous_known = true;
+      linked = false;
       continue;
     } else if (code == 257) {
       break;
-    } else if (previous == kNone) {
+    } else if (previous_length == 0) {
       result = kCodeWithoutPredecessor;
       break;
-    } else if (code - 258 < count) {
-      const Entry entry = entries_[code - 258];
-      string_length = entry.length;
-      if (!reserve(string_length)) break;
-      if (!kCounting) CopyString(data + length, data + entry.offset, string_length, end);
     } else {
       // Not yet in the table (KwKwK): the previous string and its own first
       // byte. A previous code that is itself unknown has no string: the data
       // ends here.
-      if (!known(previous)) break;
+      if (!previous_known) break;
       string_length = previous_length + 1;
-      if (!reserve(string_length)) break;
+      if (string_length > capacity - length) {
+        result = kOutputFull;
+        break;
+      }
       if (!kCounting) {
         CopyString(data + length, data + previous_start, previous_length, end);
         data[length + previous_length] = data[previous_start];
       }
     }
-    if (previous != kNone) {
-      if (!known(previous)) {
-        length += string_length;
-        break;
-      }
-      // The new entry: the previous string and this string's first byte.
-      if (count + early < static_cast<uint32_t>(kMaxEntries)) {
-        entries_[count] = {static_cast<uint32_t>(previous_start), previous_length + 1};
-        ++count;
-        switch (count + early) {
-          case 254: width = 10; break;
-          case 766: width = 11; break;
-          case 1790: width = 12; break;
-          default: break;
-        }
+    // The new entry: the previous string and this string's first byte.
+    if (count < full) {
+      const uint32_t entry = 258 + count;
+      lengths_[entry] = static_cast<uint16_t>(previous_length + 1);
+      if (!kCounting) starts_[entry] = data + previous_start;
+      ++count;
+      if (count == growth) {
+        ++width;
+        growth = width == 12 ? 0 : growth + (256u << (width - 9));
       }
     }
-    previous = code;
+    previous_known = code < 258 + count;
+    linked = previous_known;
     previous_start = length;
     previous_length = string_length;
     length += string_length;

@@ -8,7 +8,7 @@
 
 #include "core/memory.h"
 
-// A working object for one decode at a time (its code table is 32 KB).
+// A working object for one decode at a time (its code table is 43 KB).
 class CCodec_LzwDecoder : public CZV_Object {
  public:
   enum Result : int32_t {
@@ -40,14 +40,15 @@ class CCodec_LzwDecoder : public CZV_Object {
   template <bool kCounting>
   Result Run(const uint8_t* source, uint32_t size, Output& output, uint32_t* consumed);
 
-  // A table entry, for codes 258 and up. Its string is the previous string
-  // and the first byte of the one after it, which stand next to each other in
-  // the output: the entry keeps where and how long.
-  struct Entry {
-    uint32_t offset;
-    uint32_t length;
-  };
-
+  // The code table, indexed by code. A string of a table code (258 and up)
+  // is the previous string and the first byte of the one after it, which
+  // stand next to each other in the output: the table keeps where it starts
+  // and how long it is. Codes 0-255 are their byte (length 1); 256, 257 and
+  // codes not (yet) in the table have length 0, which sends them to the
+  // slow path.
   const uint32_t early_change_;
-  Entry entries_[kMaxEntries];
+  // Entries past code 4095 are counted but no 12-bit code reaches them.
+  static constexpr int32_t kTableSize = 258 + kMaxEntries;
+  uint16_t lengths_[kTableSize];
+  const uint8_t* starts_[kTableSize];  // not kept while counting
 };

@@ -58,8 +58,14 @@ inline int32_t SamplesInRow(int32_t size, const CCodec_PredictorGeometry& g) {
 
 }  // namespace
 
-void Codec_PngUnfilterRow(uint8_t filter, const uint8_t* in, uint8_t* out, const uint8_t* previous, int32_t size,
-                          int32_t bpp) {
+namespace {
+
+// The row filters with the pixel size a constant where it is 1 to 4 bytes
+// (kBpp), so the byte one pixel back is at a fixed distance; 0: `bpp` bytes.
+template <int kBpp>
+void UnfilterRow(uint8_t filter, const uint8_t* in, uint8_t* out, const uint8_t* previous, int32_t size,
+                 int32_t runtime_bpp) {
+  const int32_t bpp = kBpp ? kBpp : runtime_bpp;
   if (size <= 0) return;
   const int32_t lead = bpp < size ? bpp : size;
   switch (filter) {
@@ -101,6 +107,19 @@ void Codec_PngUnfilterRow(uint8_t filter, const uint8_t* in, uint8_t* out, const
   if (out != in) std::memmove(out, in, static_cast<size_t>(size));
 }
 
+}  // namespace
+
+void Codec_PngUnfilterRow(uint8_t filter, const uint8_t* in, uint8_t* out, const uint8_t* previous, int32_t size,
+                          int32_t bpp) {
+  switch (bpp) {
+    case 1: return UnfilterRow<1>(filter, in, out, previous, size, bpp);
+    case 2: return UnfilterRow<2>(filter, in, out, previous, size, bpp);
+    case 3: return UnfilterRow<3>(filter, in, out, previous, size, bpp);
+    case 4: return UnfilterRow<4>(filter, in, out, previous, size, bpp);
+    default: return UnfilterRow<0>(filter, in, out, previous, size, bpp);
+  }
+}
+
 void Codec_PngFilterRow(uint8_t filter, const uint8_t* row, const uint8_t* previous, uint8_t* out, int32_t size,
                         int32_t bpp) {
   for (int32_t i = 0; i < size; ++i) {
@@ -119,11 +138,38 @@ void Codec_PngFilterRow(uint8_t filter, const uint8_t* row, const uint8_t* previ
   }
 }
 
+namespace {
+
+// 8-bit samples, N bytes to the pixel: the running pixel stays in registers
+// instead of being read back from the row.
+template <int N>
+void UndifferenceBytes(uint8_t* row, int32_t size) {
+  if (size <= N) return;
+  uint8_t pixel[N];
+#pragma GCC unroll 4
+  for (int k = 0; k < N; ++k) pixel[k] = row[k];
+  int32_t i = N;
+  for (; i + N <= size; i += N) {
+#pragma GCC unroll 4
+    for (int k = 0; k < N; ++k) row[i + k] = pixel[k] = static_cast<uint8_t>(pixel[k] + row[i + k]);
+  }
+  for (int k = 0; i < size; ++i, ++k) row[i] = static_cast<uint8_t>(pixel[k] + row[i]);
+}
+
+}  // namespace
+
 void Codec_TiffUndifferenceRow(uint8_t* row, int32_t size, const CCodec_PredictorGeometry& g) {
   if (size > g.row_bytes) size = g.row_bytes;
   const int32_t bpp = g.bytes_per_pixel;
   switch (g.bits_per_component) {
     case 8:
+      switch (bpp) {
+        case 1: UndifferenceBytes<1>(row, size); return;
+        case 2: UndifferenceBytes<2>(row, size); return;
+        case 3: UndifferenceBytes<3>(row, size); return;
+        case 4: UndifferenceBytes<4>(row, size); return;
+        default: break;
+      }
       for (int32_t i = bpp; i < size; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
       return;
     case 16:

@@ -53,10 +53,14 @@ void Codec_DestroyDeflateStream(z_stream_s* stream) {
   Codec_ZlibRelease(nullptr, stream);
 }
 
-int Codec_InflateInto(z_stream_s* stream, uint8_t* out, uint32_t size) {
+int Codec_InflateOnly(z_stream_s* stream, uint8_t* out, uint32_t size) {
   stream->next_out = out;
   stream->avail_out = size;
-  const int result = inflate(stream, Z_SYNC_FLUSH);
+  return inflate(stream, Z_SYNC_FLUSH);
+}
+
+int Codec_InflateInto(z_stream_s* stream, uint8_t* out, uint32_t size) {
+  const int result = Codec_InflateOnly(stream, out, size);
   if (stream->avail_out) std::memset(stream->next_out, 0, stream->avail_out);
   return result;
 }

@@ -17,6 +17,8 @@ void Codec_DestroyDeflateStream(z_stream_s* stream);
 // Inflates with Z_SYNC_FLUSH into the `size` bytes at `out`; the part that
 // received no output is zeroed. zlib's result.
 int Codec_InflateInto(z_stream_s* stream, uint8_t* out, uint32_t size);
+// The same without zeroing: for callers that keep only what was produced.
+int Codec_InflateOnly(z_stream_s* stream, uint8_t* out, uint32_t size);
 
 // The zlib allocation routines over the core memory manager.
 void* Codec_ZlibAllocate(void* opaque, unsigned items, unsigned size);

@@ -3,6 +3,8 @@
 // Nb = 8), with the usual four round tables per direction.
 #include "core/aes.h"
 
+#include "core/aes_blocks.h"
+
 #include <cstring>
 
 #include "core/byte_order.h"
@@ -112,6 +114,76 @@ void CryptBlock(const ZV_AESContext* context, const uint8_t* input, uint8_t* out
   }
 }
 
+// The 16-byte block with its state in four words, for the CBC loops: FIPS 197
+// 5.1 (enciphering, ShiftRows taking row r from column j + r) and 5.3.5 (the
+// equivalent inverse cipher, from column j - r).
+#define ZV_AES_ROUND(T, a, b, c, d, k) \
+  (T[0][(a) >> 24] ^ T[1][((b) >> 16) & 0xFF] ^ T[2][((c) >> 8) & 0xFF] ^ T[3][(d) & 0xFF] ^ (k))
+#define ZV_AES_LAST(S, a, b, c, d, k)                                                             \
+  (((uint32_t{S[(a) >> 24]} << 24) | (uint32_t{S[((b) >> 16) & 0xFF]} << 16) |                    \
+    (uint32_t{S[((c) >> 8) & 0xFF]} << 8) | uint32_t{S[(d) & 0xFF]}) ^                             \
+   (k))
+
+inline void EncryptWords(const uint32_t* rk, int nr, uint32_t& s0, uint32_t& s1, uint32_t& s2, uint32_t& s3) {
+  for (int round = 1; round < nr; ++round) {
+    rk += 4;
+    const uint32_t t0 = ZV_AES_ROUND(Te, s0, s1, s2, s3, rk[0]);
+    const uint32_t t1 = ZV_AES_ROUND(Te, s1, s2, s3, s0, rk[1]);
+    const uint32_t t2 = ZV_AES_ROUND(Te, s2, s3, s0, s1, rk[2]);
+    const uint32_t t3 = ZV_AES_ROUND(Te, s3, s0, s1, s2, rk[3]);
+    s0 = t0, s1 = t1, s2 = t2, s3 = t3;
+  }
+  rk += 4;
+  const uint32_t t0 = ZV_AES_LAST(SBox, s0, s1, s2, s3, rk[0]);
+  const uint32_t t1 = ZV_AES_LAST(SBox, s1, s2, s3, s0, rk[1]);
+  const uint32_t t2 = ZV_AES_LAST(SBox, s2, s3, s0, s1, rk[2]);
+  const uint32_t t3 = ZV_AES_LAST(SBox, s3, s0, s1, s2, rk[3]);
+  s0 = t0, s1 = t1, s2 = t2, s3 = t3;
+}
+
+// Two blocks at once: their rounds are independent, so the table loads of
+// one overlap those of the other.
+inline void DecryptWords2(const uint32_t* rk, int nr, uint32_t* s, uint32_t* u) {
+  uint32_t s0 = s[0] ^ rk[0], s1 = s[1] ^ rk[1], s2 = s[2] ^ rk[2], s3 = s[3] ^ rk[3];
+  uint32_t u0 = u[0] ^ rk[0], u1 = u[1] ^ rk[1], u2 = u[2] ^ rk[2], u3 = u[3] ^ rk[3];
+  for (int round = 1; round < nr; ++round) {
+    rk += 4;
+    const uint32_t t0 = ZV_AES_ROUND(Td, s0, s3, s2, s1, rk[0]);
+    const uint32_t t1 = ZV_AES_ROUND(Td, s1, s0, s3, s2, rk[1]);
+    const uint32_t t2 = ZV_AES_ROUND(Td, s2, s1, s0, s3, rk[2]);
+    const uint32_t t3 = ZV_AES_ROUND(Td, s3, s2, s1, s0, rk[3]);
+    const uint32_t v0 = ZV_AES_ROUND(Td, u0, u3, u2, u1, rk[0]);
+    const uint32_t v1 = ZV_AES_ROUND(Td, u1, u0, u3, u2, rk[1]);
+    const uint32_t v2 = ZV_AES_ROUND(Td, u2, u1, u0, u3, rk[2]);
+    const uint32_t v3 = ZV_AES_ROUND(Td, u3, u2, u1, u0, rk[3]);
+    s0 = t0, s1 = t1, s2 = t2, s3 = t3;
+    u0 = v0, u1 = v1, u2 = v2, u3 = v3;
+  }
+  rk += 4;
+  s[0] = ZV_AES_LAST(InvSBox, s0, s3, s2, s1, rk[0]);
+  s[1] = ZV_AES_LAST(InvSBox, s1, s0, s3, s2, rk[1]);
+  s[2] = ZV_AES_LAST(InvSBox, s2, s1, s0, s3, rk[2]);
+  s[3] = ZV_AES_LAST(InvSBox, s3, s2, s1, s0, rk[3]);
+  u[0] = ZV_AES_LAST(InvSBox, u0, u3, u2, u1, rk[0]);
+  u[1] = ZV_AES_LAST(InvSBox, u1, u0, u3, u2, rk[1]);
+  u[2] = ZV_AES_LAST(InvSBox, u2, u1, u0, u3, rk[2]);
+  u[3] = ZV_AES_LAST(InvSBox, u3, u2, u1, u0, rk[3]);
+}
+
+#undef ZV_AES_ROUND
+#undef ZV_AES_LAST
+
+// The CBC routines the calls use: the accelerated ones when the processor has
+// them, chosen once.
+const ZV_AESCBCRoutines& ChosenCBC() {
+  static const ZV_AESCBCRoutines chosen = [] {
+    const ZV_AESCBCRoutines accelerated = ZV_AES_CBCAccelerated();
+    return accelerated.encrypt ? accelerated
+                               : ZV_AESCBCRoutines{ZV_AES_EncryptCBCPortable, ZV_AES_DecryptCBCPortable};
+  }();
+  return chosen;
+}
+
 bool ValidLength(int32_t length) { return length == 16 || length == 24 || length == 32; }
 
 }  // namespace
@@ -175,32 +247,62 @@ void ZV_AES_SetIV(ZV_AESContext* context, const uint8_t* vector) {
   for (int j = 0; j < nb; ++j) context->chaining[j] = ZV_LoadBigEndian32(vector + 4 * j);
 }
 
+void ZV_AES_EncryptCBCPortable(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks) {
+  const uint32_t* rk = context->encrypt_keys;
+  const int nr = context->nr;
+  uint32_t v0 = context->chaining[0], v1 = context->chaining[1], v2 = context->chaining[2], v3 = context->chaining[3];
+  for (; blocks > 0; --blocks, input += 16, output += 16) {
+    v0 ^= ZV_LoadBigEndian32(input) ^ rk[0];
+    v1 ^= ZV_LoadBigEndian32(input + 4) ^ rk[1];
+    v2 ^= ZV_LoadBigEndian32(input + 8) ^ rk[2];
+    v3 ^= ZV_LoadBigEndian32(input + 12) ^ rk[3];
+    EncryptWords(rk, nr, v0, v1, v2, v3);
+    ZV_StoreBigEndian32(output, v0);
+    ZV_StoreBigEndian32(output + 4, v1);
+    ZV_StoreBigEndian32(output + 8, v2);
+    ZV_StoreBigEndian32(output + 12, v3);
+  }
+  context->chaining[0] = v0, context->chaining[1] = v1, context->chaining[2] = v2, context->chaining[3] = v3;
+}
+
+void ZV_AES_DecryptCBCPortable(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks) {
+  const uint32_t* rk = context->decrypt_keys;
+  const int nr = context->nr;
+  uint32_t vector[4] = {context->chaining[0], context->chaining[1], context->chaining[2], context->chaining[3]};
+  // Each cipher block is read before its output is written, as output may
+  // overwrite the input.
+  for (; blocks >= 2; blocks -= 2, input += 32, output += 32) {
+    uint32_t c[8], s[4], u[4];
+    for (int j = 0; j < 8; ++j) c[j] = ZV_LoadBigEndian32(input + 4 * j);
+    for (int j = 0; j < 4; ++j) s[j] = c[j], u[j] = c[4 + j];
+    DecryptWords2(rk, nr, s, u);
+    for (int j = 0; j < 4; ++j) {
+      ZV_StoreBigEndian32(output + 4 * j, s[j] ^ vector[j]);
+      ZV_StoreBigEndian32(output + 16 + 4 * j, u[j] ^ c[j]);
+      vector[j] = c[4 + j];
+    }
+  }
+  if (blocks > 0) {
+    // The odd block goes through the pair too, as both of it.
+    uint32_t c[4], s[4], u[4];
+    for (int j = 0; j < 4; ++j) s[j] = u[j] = c[j] = ZV_LoadBigEndian32(input + 4 * j);
+    DecryptWords2(rk, nr, s, u);
+    for (int j = 0; j < 4; ++j) {
+      ZV_StoreBigEndian32(output + 4 * j, s[j] ^ vector[j]);
+      vector[j] = c[j];
+    }
+  }
+  for (int j = 0; j < 4; ++j) context->chaining[j] = vector[j];
+}
+
 bool ZV_AES_EncryptCBC(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t length) {
   if (context->nb != 4 || length % 16 != 0) return false;
-  uint8_t block[16];
-  for (size_t done = 0; done < length; done += 16) {
-    for (int j = 0; j < 4; ++j) {
-      ZV_StoreBigEndian32(block + 4 * j, context->chaining[j] ^ ZV_LoadBigEndian32(input + done + 4 * j));
-    }
-    context->encrypt_block(context, block, block);
-    for (int j = 0; j < 4; ++j) context->chaining[j] = ZV_LoadBigEndian32(block + 4 * j);
-    std::memcpy(output + done, block, 16);
-  }
+  if (length) ChosenCBC().encrypt(context, output, input, length / 16);
   return true;
 }
 
 bool ZV_AES_DecryptCBC(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t length) {
   if (context->nb != 4 || length % 16 != 0) return false;
-  uint8_t cipher[16];
-  uint8_t plain[16];
-  for (size_t done = 0; done < length; done += 16) {
-    std::memcpy(cipher, input + done, 16);  // kept: output may overwrite the input
-    context->decrypt_block(context, cipher, plain);
-    for (int j = 0; j < 4; ++j) {
-      ZV_StoreBigEndian32(plain + 4 * j, ZV_LoadBigEndian32(plain + 4 * j) ^ context->chaining[j]);
-      context->chaining[j] = ZV_LoadBigEndian32(cipher + 4 * j);
-    }
-    std::memcpy(output + done, plain, 16);
-  }
+  if (length) ChosenCBC().decrypt(context, output, input, length / 16);
   return true;
 }

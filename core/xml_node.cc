@@ -73,6 +73,18 @@ void CXML_AttrList::RemoveAll(ZV_AllocatorHooks* hooks) {
   items_.SetSize(0);
 }
 
+bool CXML_AttrList::TakeAll(CXML_AttrList& other) {
+  const int32_t count = other.GetCount();
+  if (count == 0) return true;
+  if (GetCount() != 0 || !items_.SetSize(count)) {
+    other.RemoveAll();
+    return false;
+  }
+  std::memcpy(items_.GetData(), other.items_.GetData(), static_cast<size_t>(count) * sizeof(CXML_Attribute));
+  other.items_.RemoveAt(0, count);  // the texts are this list's now
+  return true;
+}
+
 // CXML_Node
 
 namespace {

@@ -55,6 +55,10 @@ class CXML_AttrList {
   bool Append(CZV_String8View prefix, CZV_String8View name, CZV_String16View value, ZV_AllocatorHooks* hooks);
   void RemoveAll(ZV_AllocatorHooks* hooks);
   void RemoveAll() { RemoveAll(items_.GetHooks()); }
+  // Moves every attribute of `other` (which keeps its storage for reuse)
+  // into this list, which must be empty and gets storage of exactly that
+  // size. False when memory ran out: `other`'s attributes are freed.
+  bool TakeAll(CXML_AttrList& other);
 
  private:
   CXML_Attribute* At(int32_t index) { return static_cast<CXML_Attribute*>(items_.GetDataPtr(index)); }

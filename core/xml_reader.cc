@@ -169,7 +169,7 @@ class CXML_Reader::AttrIndex {
 // CXML_Reader
 
 CXML_Reader::CXML_Reader(ZV_AllocatorHooks* hooks)
-    : hooks_(hooks), prefix_(hooks), name_(hooks), text_(hooks), value_(hooks) {}
+    : hooks_(hooks), prefix_(hooks), name_(hooks), text_(hooks), value_(hooks), attributes_(hooks) {}
 
 CXML_Reader::~CXML_Reader() {
   if (owns_accessor_ && accessor_) accessor_->Release();
@@ -432,8 +432,8 @@ void CXML_Reader::GetAttrValue() {
 
 // The attribute just read (prefix_, name_, value_) is added or replaces the
 // first earlier match.
-bool CXML_Reader::SetAttribute(CXML_Node* node) {
-  CXML_AttrList& list = node->GetAttributes();
+bool CXML_Reader::SetAttribute() {
+  CXML_AttrList& list = attributes_;
   const CZV_String8View prefix = prefix_.GetByteView();
   const CZV_String8View name = name_.GetByteView();
   const CZV_String16View value = value_.GetResult();
@@ -491,8 +491,9 @@ CXML_Node* CXML_Reader::ParseStartTag(CXML_Node* parent, bool inside_tag, bool& 
     ++pos_;
     SkipWhiteSpaces();
     GetAttrValue();
-    if (!SetAttribute(node)) failed_ = true;
+    if (!SetAttribute()) failed_ = true;
   }
+  if (!node->GetAttributes().TakeAll(attributes_)) failed_ = true;
   SkipWhiteSpaces();
   if (!HasByte()) return node;
   const uint8_t byte = block_[pos_++];

@@ -109,7 +109,7 @@ class CXML_Reader {
   uint32_t GetCharRef();
   bool GetTagName(bool& end_tag, bool inside_tag);
   void GetAttrValue();
-  bool SetAttribute(CXML_Node* node);
+  bool SetAttribute();
   void FlushText(CXML_Node* node);
   CXML_Node* ParseStartTag(CXML_Node* parent, bool inside_tag, bool& open);
   bool ParseContent(CXML_Node* root);
@@ -127,6 +127,9 @@ class CXML_Reader {
   CZV_TextBuffer8 name_;
   ZV_UTF8Decoder text_;   // pending content text
   ZV_UTF8Decoder value_;  // the attribute value last read
+  // The attributes of the start tag being read, handed to its element in one
+  // list of the right size at the tag's end (the records move bytewise).
+  CXML_AttrList attributes_;
   AttrIndex* index_ = nullptr;
   int64_t scanned_ = 0;  // attributes compared by scans of short lists
 };

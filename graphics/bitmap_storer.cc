@@ -17,7 +17,17 @@ CZV_DIBitmap* CZV_BitmapStorer::Detach() {
   return bitmap;
 }
 
+void CZV_BitmapStorer::Recycle(CZV_DIBitmap* bitmap) {
+  if (bitmap == bitmap_) return;
+  delete bitmap_;
+  bitmap_ = bitmap;
+}
+
 bool CZV_BitmapStorer::BeginImage(int32_t width, int32_t height, int32_t format, const uint32_t* palette) {
+  // A separate alpha mask or a palette would keep what the last image left.
+  if (bitmap_ && !palette && bitmap_->GetPixelBuffer() && !bitmap_->GetAlphaMask() && !bitmap_->GetPalette() &&
+      bitmap_->GetWidth() == width && bitmap_->GetHeight() == height && bitmap_->GetFormat() == format)
+    return true;
   BitmapOwner bitmap(new CZV_DIBitmap);
   if (!bitmap || !bitmap->Create(width, height, format)) return false;
   if (palette) bitmap->CopyPalette(palette, 256);

@@ -26,6 +26,10 @@ class CZV_BitmapStorer : public IZV_ScanlineComposer {
   void ComposeScanline(int32_t row, const uint8_t* pixels, const uint8_t* mask_row) override;
   bool BeginImage(int32_t width, int32_t height, int32_t format, const uint32_t* palette) override;
 
+  // A bitmap from an earlier image that BeginImage may fill again instead of
+  // allocating a zeroed one (every row is composed anew); the storer owns it.
+  void Recycle(CZV_DIBitmap* bitmap);
+
   CZV_DIBitmap* GetBitmap() const { return bitmap_; }
   // Hands the bitmap over; the storer forgets it.
   CZV_DIBitmap* Detach();

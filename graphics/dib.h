@@ -91,9 +91,10 @@ class CZV_DIBSource : public CZV_Object {
                              IccTransform* transform = nullptr) const;
   // A copy stretched to |dest_width| x |dest_height| (a negative size mirrors)
   // with the stretch flags, cut to the clip; null when the window is empty or
-  // any step fails. Equal sizes give a Clone.
+  // any step fails. Equal sizes give a Clone. `recycle` (owned from then on)
+  // is a result of an earlier call whose buffer may hold this one.
   CZV_DIBitmap* StretchTo(int32_t dest_width, int32_t dest_height, int32_t flags,
-                          const CZV_IntRect* clip = nullptr) const;
+                          const CZV_IntRect* clip = nullptr, CZV_DIBitmap* recycle = nullptr) const;
   // A copy turned by exchanging x and y, then mirrored: source column i, row
   // r goes to column (flip x ? height - 1 - r : r), row (flip y ? width - 1 -
   // i : i), cut to the clip. Without flips a transpose, with one flip a

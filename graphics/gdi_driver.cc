@@ -525,21 +525,26 @@ bool CGdiDisplayDriver::ReadBackBits(CZV_DIBitmap* bitmap, int32_t left, int32_t
 
 bool CGdiDisplayDriver::CompositeOver(const CZV_DIBSource* source, const CZV_IntRect& window, int32_t left,
                                       int32_t top, uint32_t colour, uint32_t alpha_flag, int32_t blend_type,
-                                      IccTransform* icc) {
+                                      IccTransform* icc, CZV_DIBitmap* backdrop) {
   const int32_t width = window.right - window.left, height = window.bottom - window.top;
   if (width <= 0 || height <= 0) return true;
   const bool mask = source->IsAlphaMask();
-  CZV_DIBitmap backdrop;
-  if (!backdrop.Create(width, height, mask ? ZV_FMT_RGB32 : ZV_FMT_RGB24)) return false;
-  if (!ReadBackBits(&backdrop, left, top, nullptr, false)) return false;
+  const int32_t format = mask ? ZV_FMT_RGB32 : ZV_FMT_RGB24;
+  CZV_DIBitmap own;
+  if (!backdrop) backdrop = &own;
+  if (!backdrop->GetPixelBuffer() || backdrop->GetWidth() != width || backdrop->GetHeight() != height ||
+      backdrop->GetFormat() != format) {
+    if (!backdrop->Create(width, height, format)) return false;
+  }
+  if (!ReadBackBits(backdrop, left, top, nullptr, false)) return false;
   const bool composited =
-      mask ? backdrop.CompositeMask(0, 0, width, height, source, colour, window.left, window.top, blend_type,
-                                    nullptr, 0, alpha_flag, icc)
-           : backdrop.CompositeBitmap(0, 0, width, height, source, window.left, window.top, blend_type, nullptr, 0,
-                                      icc);
+      mask ? backdrop->CompositeMask(0, 0, width, height, source, colour, window.left, window.top, blend_type,
+                                     nullptr, 0, alpha_flag, icc)
+           : backdrop->CompositeBitmap(0, 0, width, height, source, window.left, window.top, blend_type, nullptr,
+                                       0, icc);
   if (!composited) return false;
   const CZV_IntRect whole{0, 0, width, height};
-  return BlitDIB(&backdrop, &whole, left, top, nullptr);
+  return BlitDIB(backdrop, &whole, left, top, nullptr);
 }
 
 bool CGdiDisplayDriver::PutBitmap(const CZV_DIBSource* bitmap, uint32_t colour, const CZV_IntRect* src_rect,
@@ -612,18 +617,27 @@ bool CGdiDisplayDriver::StretchViaBitmap(const CZV_DIBSource* bitmap, uint32_t c
   // Stretched in bands of rows, so no copy of the whole visible part is held.
   const int64_t band = std::max<int64_t>(16, (int64_t{1} << 20) / ((vis_right - vis_left) * 4));
   bool drawn = true;
+  // The band's stretch and read-back buffers serve every band of one size.
+  Bitmap stretched;
+  CZV_DIBitmap backdrop;
   for (int64_t y = vis_top; y < vis_bottom; y += band) {
     const CZV_IntRect part{static_cast<int32_t>(vis_left), static_cast<int32_t>(y), static_cast<int32_t>(vis_right),
                            static_cast<int32_t>(std::min(vis_bottom, y + band))};
-    Bitmap stretched(bitmap->StretchTo(width, height, flags, &part));
+    stretched.reset(bitmap->StretchTo(width, height, flags, &part, stretched.release()));
     if (!stretched) continue;
     const CZV_IntRect whole{0, 0, stretched->GetWidth(), stretched->GetHeight()};
     const int32_t x = Clamp32(corner_x + part.left), y0 = Clamp32(corner_y + part.top);
-    // Masks are composited here: handing a 1-bit one to PutBitmap would come back.
-    const bool band_drawn =
-        stretched->IsAlphaMask()
-            ? CompositeOver(stretched.get(), whole, x, y0, colour, alpha_flag, blend_type, icc)
-            : PutBitmap(stretched.get(), colour, &whole, x, y0, blend_type, alpha_flag, icc);
+    // Masks are composited here: handing a 1-bit one to PutBitmap would come
+    // back. What PutBitmap would composite goes the same way, with the kept
+    // backdrop; the rest PutBitmap draws.
+    bool band_drawn;
+    if (stretched->IsAlphaMask()) {
+      band_drawn = CompositeOver(stretched.get(), whole, x, y0, colour, alpha_flag, blend_type, icc, &backdrop);
+    } else if (stretched->HasAlpha() || blend_type != 0) {
+      band_drawn = CompositeOver(stretched.get(), whole, x, y0, 0, 0, blend_type, icc, &backdrop);
+    } else {
+      band_drawn = PutBitmap(stretched.get(), colour, &whole, x, y0, blend_type, alpha_flag, icc);
+    }
     drawn = band_drawn && drawn;
   }
   return drawn;

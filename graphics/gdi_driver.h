@@ -86,7 +86,9 @@ class CGdiDisplayDriver : public CGdiDeviceDriver {
  private:
   // Composites the window of `source` (a bitmap with alpha, or a mask in
   // the colour) over the device at (left, top) with the blend, through a
-  // read-back of the pixels underneath.
+  // read-back of the pixels underneath, into `backdrop` when given (a
+  // buffer kept across calls: the read-back overwrites every pixel).
   bool CompositeOver(const CZV_DIBSource* source, const CZV_IntRect& window, int32_t left, int32_t top,
-                     uint32_t colour, uint32_t alpha_flag, int32_t blend_type, IccTransform* icc);
+                     uint32_t colour, uint32_t alpha_flag, int32_t blend_type, IccTransform* icc,
+                     CZV_DIBitmap* backdrop = nullptr);
 };

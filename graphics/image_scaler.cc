@@ -129,13 +129,14 @@ bool CZV_ImageScaler::ContinueQuick(IZV_PauseCheck* pause) {
 }
 
 CZV_DIBitmap* CZV_DIBSource::StretchTo(int32_t dest_width, int32_t dest_height, int32_t flags,
-                                       const CZV_IntRect* clip) const {
+                                       const CZV_IntRect* clip, CZV_DIBitmap* recycle) const {
+  CZV_BitmapStorer storer;
+  storer.Recycle(recycle);
   if (dest_width == INT_MIN || dest_height == INT_MIN) return nullptr;
   CZV_IntRect window{0, 0, std::abs(dest_width), std::abs(dest_height)};
   if (clip) window.Intersect(*clip);
   if (window.right <= window.left || window.bottom <= window.top) return nullptr;
   if (dest_width == width_ && dest_height == height_) return Clone(&window);
-  CZV_BitmapStorer storer;
   CZV_ImageScaler scaler;
   if (scaler.Start(&storer, this, dest_width, dest_height, window, flags)) scaler.Continue(nullptr);
   // Any failed step gives no bitmap, never a partly composed one.

@@ -965,6 +965,22 @@ int32_t GdiContext::SetDIBitsToDevice(int32_t x, int32_t y, int32_t width, int32
       if (scan < first_scan || scan >= last_scan) continue;
       const int32_t row = dib.rows - 1 - static_cast<int32_t>(scan);
       uint8_t* out = fast ? target->Row(dy) : nullptr;
+      if (fast && dib.bpp >= 24) {
+        // True-colour rows onto 32-bit pixels: only the columns the source has.
+        const int64_t lo = std::max<int64_t>(r.left, int64_t{x} - src_x);
+        const int64_t hi = std::min<int64_t>(r.right, int64_t{x} - src_x + dib.width);
+        if (lo >= hi) continue;
+        const int32_t bytes = dib.bpp / 8;
+        const uint8_t* in = dib.Row(row) + (lo + src_x - x) * bytes;
+        uint8_t* o = out + 4 * lo;
+        for (int64_t dx = lo; dx < hi; ++dx, in += bytes, o += 4) {
+          o[0] = in[0];
+          o[1] = in[1];
+          o[2] = in[2];
+          o[3] = 0;
+        }
+        continue;
+      }
       for (int32_t dx = r.left; dx < r.right; ++dx) {
         const int64_t sx = int64_t{src_x} + (dx - x);
         if (sx < 0 || sx >= dib.width) continue;

@@ -198,6 +198,53 @@ TEST(FlateModuleTest, WholeBufferGrowth) {
   }
 }
 
+// Large sources with an estimate: output that fits the first buffer exactly
+// comes back in it, terminated, without a second buffer being asked for;
+// output past a first buffer that the 10,000,000-byte cap shortened grows once
+// to the estimate and is cut to exactly its length; output one byte past the
+// estimate is joined to exactly its length.
+TEST(FlateModuleTest, WholeBufferWithAnEstimate) {
+  const struct {
+    const char* name;
+    size_t size;
+    int64_t estimate_offset;  // estimate = size + offset
+    size_t requests;          // allocations and reallocations of the output
+    bool terminated;
+  } cases[] = {
+      {"fits exactly", 300000, 0, 1, true},
+      {"one byte over", 300000, -1, 3, false},
+      {"past the capped first buffer", 12000000, 0, 3, false},
+  };
+  for (const auto& c : cases) {
+    const Bytes data = Words(c.size, 12);
+    const Bytes compressed = Compress2(data);
+    ASSERT_GE(compressed.size(), 10240u) << c.name;
+    ScopedHeapFault heap;
+    uint8_t* out = nullptr;
+    uint32_t size = 0;
+    const auto estimate = static_cast<uint32_t>(static_cast<int64_t>(c.size) + c.estimate_offset);
+    EXPECT_EQ(Codec_FlateUncompressWhole(compressed.data(), static_cast<uint32_t>(compressed.size()), estimate,
+                                         kCodecMaxDecodedSize, &out, &size),
+              static_cast<int32_t>(compressed.size()))
+        << c.name;
+    ASSERT_NE(out, nullptr) << c.name;
+    EXPECT_TRUE(size == data.size() && std::equal(data.begin(), data.end(), out)) << c.name;
+    if (c.terminated) {
+      EXPECT_EQ(out[size], 0) << c.name;
+    }
+    // The output's own requests: those of at least its first buffer's size
+    // (the inflate stream's are small).
+    const size_t first = std::min<size_t>(estimate, 10000000);
+    EXPECT_EQ(std::count_if(heap.sizes.begin(), heap.sizes.end(), [&](size_t s) { return s >= first; }),
+              static_cast<std::ptrdiff_t>(c.requests))
+        << c.name;
+    if (!c.terminated) {
+      EXPECT_EQ(heap.sizes.back(), data.size()) << c.name;
+    }
+    ZV_Release(out, 0);
+  }
+}
+
 TEST(FlateModuleTest, DecompressionBombStopsWithAFailure) {
   // 16 MB of zeros compresses to about 16 KB, 2 MB to under 10240 bytes.
   const Bytes zeros(16 << 20, 0);

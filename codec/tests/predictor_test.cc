@@ -130,6 +130,23 @@ TEST(PredictorTest, TiffRows) {
   }
 }
 
+// 8-bit TIFF rows for every pixel size the decoder has its own loop for, and
+// one beyond, against the definition (each byte adds the byte one pixel
+// before), with rows shorter than a pixel and rows that end inside one.
+TEST(PredictorTest, TiffEightBitRowsAgainstTheDefinition) {
+  for (int32_t colours = 1; colours <= 5; ++colours) {
+    const CCodec_PredictorGeometry geometry = Geometry(colours, 8, 9);
+    for (int32_t size : {0, 1, colours - 1, colours, colours + 1, 5 * colours + 2, geometry.row_bytes}) {
+      if (size < 0) continue;
+      Bytes row = RandomBytes(size, static_cast<uint32_t>(colours * 100 + size));
+      Bytes expected = row;
+      for (int32_t i = colours; i < size; ++i) expected[i] = static_cast<uint8_t>(expected[i] + expected[i - colours]);
+      Codec_TiffUndifferenceRow(row.data(), size, geometry);
+      EXPECT_EQ(row, expected) << colours << " colours, " << size << " bytes";
+    }
+  }
+}
+
 TEST(PredictorTest, BuffersRoundTripWithShortLastRows) {
   const struct {
     int32_t colours, bits, columns;

@@ -10,9 +10,11 @@
 #include <random>
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/aes.h"
+#include "core/aes_blocks.h"
 #include "core/rc4.h"
 
 namespace {
@@ -149,6 +151,111 @@ TEST(AESTest, Sp80038aCbc) {
     ASSERT_TRUE(ZV_AES_DecryptCBC(&context, buffer.data(), buffer.data(), 16));
     ASSERT_TRUE(ZV_AES_DecryptCBC(&context, buffer.data() + 16, buffer.data() + 16, 48));
     EXPECT_EQ(buffer, plain);
+  }
+}
+
+// The implementations the calls choose between, each run directly: the
+// portable one always, the one over the AES instructions where the processor
+// has them (a processor whose /proc/cpuinfo lists "aes" must get it).
+std::vector<std::pair<std::string, ZV_AESCBCRoutines>> CbcImplementations() {
+  std::vector<std::pair<std::string, ZV_AESCBCRoutines>> out = {
+      {"portable", {ZV_AES_EncryptCBCPortable, ZV_AES_DecryptCBCPortable}}};
+  const ZV_AESCBCRoutines accelerated = ZV_AES_CBCAccelerated();
+  if (accelerated.encrypt) out.push_back({"accelerated", accelerated});
+  return out;
+}
+
+bool CpuInfoListsAes() {
+  std::ifstream in("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("flags", 0) == 0) return (line + " ").find(" aes ") != std::string::npos;
+  }
+  return false;
+}
+
+TEST(AESTest, AcceleratedRoutinesWhereTheProcessorHasThem) {
+  const ZV_AESCBCRoutines accelerated = ZV_AES_CBCAccelerated();
+  EXPECT_EQ(accelerated.encrypt != nullptr, accelerated.decrypt != nullptr);
+  if (CpuInfoListsAes()) {
+    EXPECT_NE(accelerated.encrypt, nullptr);
+  }
+  // A processor without the AES bit, or without SSSE3, gets the portable
+  // routines.
+  const uint32_t aes = 1u << 25, ssse3 = 1u << 9;
+  EXPECT_TRUE(ZV_AES_InstructionsReported(aes | ssse3 | 1u));
+  EXPECT_FALSE(ZV_AES_InstructionsReported(ssse3));
+  EXPECT_FALSE(ZV_AES_InstructionsReported(aes));
+  EXPECT_FALSE(ZV_AES_InstructionsReported(0xFFFFFFFFu & ~aes));
+}
+
+// SP 800-38A F.2.1/F.2.5 through each implementation, in place and not, the
+// decryption split at every block boundary (the vector carries over), then
+// long random messages in pieces of 1 to 19 blocks (every lane count and
+// tail of the parallel loops), checked against the portable routines and
+// against the round trip.
+TEST(AESTest, EachImplementationAgrees) {
+  const Bytes iv = Hex("000102030405060708090a0b0c0d0e0f");
+  const Bytes plain = Hex(
+      "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e5130c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b"
+      "17ad2b417be66c3710");
+  const std::pair<std::string, std::string> vectors[] = {
+      {"2b7e151628aed2a6abf7158809cf4f3c",
+       "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b273bed6b8e3c1743b7116e69e222295163ff1caa1681fac0"
+       "9120eca307586e1a7"},
+      {"603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
+       "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d39f23369a9d9bacfa530e26304231461b2eb05e2c39be9"
+       "fcda6c19078c6a9d1b"},
+  };
+  for (const auto& [name, cbc] : CbcImplementations()) {
+    for (const auto& [key_hex, cipher_hex] : vectors) {
+      const Bytes key = Hex(key_hex);
+      ZV_AESContext context;
+      ASSERT_TRUE(ZV_AES_SetKey(&context, 16, key.data(), static_cast<int32_t>(key.size())));
+      ZV_AES_SetIV(&context, iv.data());
+      Bytes cipher(plain.size());
+      cbc.encrypt(&context, cipher.data(), plain.data(), 4);
+      EXPECT_EQ(ToHex(cipher), cipher_hex) << name;
+      // The vector left behind is the last cipher block, as big-endian words.
+      for (int j = 0; j < 4; ++j) {
+        const uint8_t* word = cipher.data() + 48 + 4 * j;
+        EXPECT_EQ(context.chaining[j], uint32_t{word[0]} << 24 | uint32_t{word[1]} << 16 | uint32_t{word[2]} << 8 | word[3])
+            << name;
+      }
+      for (size_t split = 0; split <= 4; ++split) {
+        Bytes buffer = cipher;
+        ZV_AES_SetIV(&context, iv.data());
+        cbc.decrypt(&context, buffer.data(), buffer.data(), split);
+        cbc.decrypt(&context, buffer.data() + 16 * split, buffer.data() + 16 * split, 4 - split);
+        EXPECT_EQ(buffer, plain) << name << " split " << split;
+      }
+    }
+    uint32_t seed = 500;
+    for (int32_t key_length : {16, 24, 32}) {
+      const Bytes key = Random(static_cast<size_t>(key_length), ++seed);
+      const Bytes vector = Random(16, ++seed);
+      const Bytes message = Random(16 * 190, ++seed);
+      ZV_AESContext ours, reference;
+      ASSERT_TRUE(ZV_AES_SetKey(&ours, 16, key.data(), key_length));
+      ASSERT_TRUE(ZV_AES_SetKey(&reference, 16, key.data(), key_length));
+      for (bool decrypt : {false, true}) {
+        ZV_AES_SetIV(&ours, vector.data());
+        ZV_AES_SetIV(&reference, vector.data());
+        Bytes got(message.size()), expected(message.size());
+        (decrypt ? ZV_AES_DecryptCBCPortable : ZV_AES_EncryptCBCPortable)(&reference, expected.data(),
+                                                                           message.data(), message.size() / 16);
+        for (size_t done = 0, piece = 1; done < message.size() / 16; done += piece, piece = piece % 19 + 1) {
+          const size_t blocks = std::min(piece, message.size() / 16 - done);
+          (decrypt ? cbc.decrypt : cbc.encrypt)(&ours, got.data() + 16 * done, message.data() + 16 * done, blocks);
+        }
+        EXPECT_EQ(got, expected) << name << " key " << key_length << (decrypt ? " decrypt" : " encrypt");
+        EXPECT_TRUE(std::equal(ours.chaining, ours.chaining + 4, reference.chaining)) << name;
+        // And back, in place, in one call.
+        ZV_AES_SetIV(&ours, vector.data());
+        (decrypt ? cbc.encrypt : cbc.decrypt)(&ours, got.data(), got.data(), got.size() / 16);
+        EXPECT_EQ(got, message) << name << " key " << key_length;
+      }
+    }
   }
 }
 

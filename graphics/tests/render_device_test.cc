@@ -396,6 +396,75 @@ TEST(GdiDriverTest, PutStretchedBitmapRoutes) {
   EXPECT_TRUE(Logged("StretchDIBits 0,40,16,16 <- 0,0,4,4 h=-4 bpp=24 COLORONCOLOR")) << Log();
 }
 
+// A stretch wide enough to go in bands (the stretch and read-back buffers
+// kept from band to band, the last band shorter) gives the pixels of each
+// band stretched and composited on its own in fresh buffers: odd sizes,
+// mirrored, clipped, an image and a mask.
+TEST(GdiDriverTest, BandsWithKeptBuffersMatchFreshOnes) {
+  Module module(Gdiplus::Missing);
+  Bitmap image(new CZV_DIBitmap), mask(new CZV_DIBitmap);
+  ASSERT_TRUE(image->Create(1003, 81, ZV_FMT_ARGB32));
+  ASSERT_TRUE(mask->Create(1003, 81, ZV_FMT_MASK8));
+  uint32_t seed = 12345;
+  for (int32_t y = 0; y < 81; ++y) {
+    for (int32_t x = 0; x < 1003 * 4; ++x) {
+      seed = seed * 1103515245 + 12345;
+      image->GetWritableScanline(y)[x] = static_cast<uint8_t>(seed >> 16);
+    }
+    for (int32_t x = 0; x < 1003; ++x) mask->GetWritableScanline(y)[x] = static_cast<uint8_t>(x * 7 + y * 13);
+  }
+  struct Case {
+    const CZV_DIBitmap* source;
+    int32_t left, top, width, height;
+    CZV_IntRect clip;
+    uint32_t flags;
+  };
+  const Case cases[] = {
+      {image.get(), -13, -7, 3011, 213, {0, 0, 3000, 200}, 0},
+      {image.get(), 3050, 190, -3011, -213, {5, 3, 2990, 197}, 0},
+      {image.get(), 1, 2, 2999, 197, {0, 0, 3000, 200}, static_cast<uint32_t>(ZV_STRETCH_BILINEAR)},
+      {mask.get(), -13, -7, 3011, 213, {7, 1, 2999, 200}, 0},
+      {mask.get(), 3050, -7, -3011, 213, {0, 0, 3000, 200}, static_cast<uint32_t>(ZV_STRETCH_BILINEAR)},
+  };
+  const uint32_t colour = 0xFF2060A0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.width << "x" << c.height);
+    Memory memory(3000, -200);
+    ASSERT_TRUE(memory.Driver()->PutStretchedBitmap(c.source, colour, c.left, c.top, c.width, c.height, &c.clip,
+                                                    c.flags, 0, nullptr, 0));
+    // Each band of rows (as many as make 1 MB of pixels) stretched on its own
+    // and composited on white.
+    const int32_t corner_x = c.left + std::min(c.width, 0), corner_y = c.top + std::min(c.height, 0);
+    const CZV_IntRect visible{std::max(c.clip.left, corner_x) - corner_x, std::max(c.clip.top, corner_y) - corner_y,
+                              std::min(c.clip.right, corner_x + std::abs(c.width)) - corner_x,
+                              std::min(c.clip.bottom, corner_y + std::abs(c.height)) - corner_y};
+    const int32_t band = std::max(16, (1 << 20) / ((visible.right - visible.left) * 4));
+    ASSERT_GT(visible.bottom - visible.top, 2 * band);  // three bands, the last one shorter
+    std::vector<uint32_t> want(3000 * 200, 0xFFFFFF);
+    for (int32_t top = visible.top; top < visible.bottom; top += band) {
+      const CZV_IntRect part{visible.left, top, visible.right, std::min(visible.bottom, top + band)};
+      Bitmap stretched(c.source->StretchTo(c.width, c.height, static_cast<int32_t>(c.flags), &part));
+      ASSERT_TRUE(stretched);
+      const int32_t w = stretched->GetWidth(), h = stretched->GetHeight();
+      const bool is_mask = stretched->IsAlphaMask();
+      Bitmap composited = Solid(w, h, is_mask ? ZV_FMT_RGB32 : ZV_FMT_RGB24, 0xFFFFFFFF);
+      ASSERT_TRUE(is_mask ? composited->CompositeMask(0, 0, w, h, stretched.get(), colour, 0, 0, 0, nullptr, 0, 0,
+                                                      nullptr)
+                          : composited->CompositeBitmap(0, 0, w, h, stretched.get(), 0, 0, 0, nullptr, 0, nullptr));
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          const uint8_t* p = composited->GetScanline(y) + static_cast<size_t>(x) * (is_mask ? 4 : 3);
+          want[static_cast<size_t>(corner_y + part.top + y) * 3000 + static_cast<size_t>(corner_x + part.left + x)] =
+              static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
+        }
+    }
+    int32_t differing = 0;
+    for (int32_t y = 0; y < 200; ++y)
+      for (int32_t x = 0; x < 3000; ++x) differing += memory.At(x, y) != want[static_cast<size_t>(y) * 3000 + x];
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 // The pixman OVER of a straight-alpha colour (a, r, g, b) on white.
 uint32_t PixmanOver(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
   uint32_t dest = 0xFFFFFFFF;

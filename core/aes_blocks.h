@@ -1,0 +1,29 @@
+// The CBC loops under core/aes.h, exposed so that tests and benchmarks can run
+// each implementation: the portable one over round tables, and the one over
+// the x86 AES instructions where the processor has them. Both take a context
+// keyed for 16-byte blocks and whole blocks only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/aes.h"
+
+// Chains `blocks` 16-byte blocks and keeps the final vector in the context.
+// Output and input may be the same buffer.
+using ZV_AESCBCRoutine = void (*)(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks);
+
+void ZV_AES_EncryptCBCPortable(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks);
+void ZV_AES_DecryptCBCPortable(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks);
+
+struct ZV_AESCBCRoutines {
+  ZV_AESCBCRoutine encrypt;
+  ZV_AESCBCRoutine decrypt;
+};
+
+// Whether CPUID leaf 1's ECX reports what the accelerated routines need: the
+// AES instructions (bit 25) and SSSE3 (bit 9).
+bool ZV_AES_InstructionsReported(uint32_t leaf1_ecx);
+// The accelerated routines, or nulls when the processor (or the build) lacks
+// the instructions.
+ZV_AESCBCRoutines ZV_AES_CBCAccelerated();

@@ -1,0 +1,117 @@
+// AES-CBC over the x86 AES instructions, chosen at run time when the
+// processor reports them (CPUID leaf 1, ECX bit 25, with SSSE3 for the byte
+// shuffles). The context keeps its round keys and vector as big-endian words;
+// each call turns them into the byte order the instructions take. The
+// decryption schedule already is the equivalent inverse cipher's, which is
+// what AESDEC expects. Decryption runs eight blocks at a time: CBC deciphers
+// every block independently, so the rounds of eight blocks overlap.
+#include "core/aes_blocks.h"
+
+bool ZV_AES_InstructionsReported(uint32_t leaf1_ecx) { return ((leaf1_ecx >> 25) & 1) && ((leaf1_ecx >> 9) & 1); }
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <immintrin.h>
+
+#define ZV_AES_TARGET __attribute__((target("aes,ssse3")))
+
+namespace {
+
+ZV_AES_TARGET inline __m128i WordSwap() { return _mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3); }
+
+ZV_AES_TARGET inline __m128i LoadWords(const uint32_t* words) {
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words)), WordSwap());
+}
+
+ZV_AES_TARGET inline void StoreWords(uint32_t* words, __m128i value) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(words), _mm_shuffle_epi8(value, WordSwap()));
+}
+
+ZV_AES_TARGET inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+ZV_AES_TARGET inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// NR rounds; a template so that the round and lane loops unroll fully and
+// the states stay in registers.
+template <int NR>
+ZV_AES_TARGET void EncryptCBC(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks) {
+  __m128i k[NR + 1];
+  #pragma GCC unroll 16
+  for (int r = 0; r <= NR; ++r) k[r] = LoadWords(context->encrypt_keys + 4 * r);
+  __m128i state = LoadWords(context->chaining);
+  for (; blocks > 0; --blocks, input += 16, output += 16) {
+    state = _mm_xor_si128(state, _mm_xor_si128(Load(input), k[0]));
+    #pragma GCC unroll 16
+    for (int r = 1; r < NR; ++r) state = _mm_aesenc_si128(state, k[r]);
+    state = _mm_aesenclast_si128(state, k[NR]);
+    Store(output, state);
+  }
+  StoreWords(context->chaining, state);
+}
+
+template <int NR>
+ZV_AES_TARGET void DecryptCBC(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks) {
+  constexpr int kLanes = 8;
+  __m128i k[NR + 1];
+  #pragma GCC unroll 16
+  for (int r = 0; r <= NR; ++r) k[r] = LoadWords(context->decrypt_keys + 4 * r);
+  __m128i vector = LoadWords(context->chaining);
+  for (; blocks >= kLanes; blocks -= kLanes, input += 16 * kLanes, output += 16 * kLanes) {
+    __m128i s[kLanes];
+    #pragma GCC unroll 16
+    for (int i = 0; i < kLanes; ++i) s[i] = _mm_xor_si128(Load(input + 16 * i), k[0]);
+    #pragma GCC unroll 16
+    for (int r = 1; r < NR; ++r) {
+      #pragma GCC unroll 16
+      for (int i = 0; i < kLanes; ++i) s[i] = _mm_aesdec_si128(s[i], k[r]);
+    }
+    // The cipher blocks are read again rather than held in registers; last
+    // to first, so that when output is input each is read before its block
+    // is overwritten.
+    const __m128i next = Load(input + 16 * (kLanes - 1));
+    #pragma GCC unroll 16
+    for (int i = kLanes - 1; i > 0; --i) {
+      Store(output + 16 * i, _mm_xor_si128(_mm_aesdeclast_si128(s[i], k[NR]), Load(input + 16 * (i - 1))));
+    }
+    Store(output, _mm_xor_si128(_mm_aesdeclast_si128(s[0], k[NR]), vector));
+    vector = next;
+  }
+  for (; blocks > 0; --blocks, input += 16, output += 16) {
+    const __m128i cipher = Load(input);
+    __m128i s = _mm_xor_si128(cipher, k[0]);
+    #pragma GCC unroll 16
+    for (int r = 1; r < NR; ++r) s = _mm_aesdec_si128(s, k[r]);
+    Store(output, _mm_xor_si128(_mm_aesdeclast_si128(s, k[NR]), vector));
+    vector = cipher;
+  }
+  StoreWords(context->chaining, vector);
+}
+
+void EncryptCBCAccelerated(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks) {
+  switch (context->nr) {
+    case 10: EncryptCBC<10>(context, output, input, blocks); break;
+    case 12: EncryptCBC<12>(context, output, input, blocks); break;
+    default: EncryptCBC<14>(context, output, input, blocks); break;
+  }
+}
+
+void DecryptCBCAccelerated(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks) {
+  switch (context->nr) {
+    case 10: DecryptCBC<10>(context, output, input, blocks); break;
+    case 12: DecryptCBC<12>(context, output, input, blocks); break;
+    default: DecryptCBC<14>(context, output, input, blocks); break;
+  }
+}
+
+}  // namespace
+
+ZV_AESCBCRoutines ZV_AES_CBCAccelerated() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !ZV_AES_InstructionsReported(c)) return {nullptr, nullptr};
+  return {EncryptCBCAccelerated, DecryptCBCAccelerated};
+}
+
+#else
+
+ZV_AESCBCRoutines ZV_AES_CBCAccelerated() { return {nullptr, nullptr}; }
+
+#endif
