@@ -311,6 +311,9 @@ class DocView {
   void Layout();
 
   std::vector<Redraw> redraws;
+  // The page view of the person's last button press on a page (the view's
+  // current page while it stays visible); null before the first.
+  const PageView* pressed_page_view = nullptr;
 
   static constexpr float kMargin = 10;
 

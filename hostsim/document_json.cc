@@ -716,4 +716,10 @@ json DocumentToJson(const Document& document) {
   return out;
 }
 
+json PageObjectToJson(const PageObject& object) { return ObjectToJson(object); }
+
+bool PageObjectFromJson(const json& value, std::unique_ptr<PageObject>* out, std::string* error) {
+  return ReadObject(value, "object", 0, out, error);
+}
+
 }  // namespace hostsim

@@ -31,6 +31,11 @@ bool LoadDocument(const nlohmann::ordered_json& file, const std::string& name, H
 
 nlohmann::ordered_json DocumentToJson(const Document& document);
 
+// One page object in the file's form, and back; false, with *error naming
+// the field, when the value does not describe an object.
+nlohmann::ordered_json PageObjectToJson(const PageObject& object);
+bool PageObjectFromJson(const nlohmann::ordered_json& value, std::unique_ptr<PageObject>* out, std::string* error);
+
 // Path data as "M x y L x y C x1 y1 x2 y2 x y Z", absolute coordinates.
 bool ParsePathData(const std::string& text, std::vector<PathPoint>* points, std::string* error);
 std::string FormatPathData(const std::vector<PathPoint>& points);

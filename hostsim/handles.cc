@@ -43,6 +43,7 @@ const char* HandleKindName(HandleKind kind) {
     case HandleKind::ByteString: return "byte string";
     case HandleKind::GeneralState: return "general state";
     case HandleKind::Language: return "language";
+    case HandleKind::Archive: return "archive";
   }
   return "?";
 }

@@ -51,6 +51,7 @@ enum class HandleKind {
   ByteString,
   GeneralState,
   Language,
+  Archive,
 };
 const char* HandleKindName(HandleKind kind);
 

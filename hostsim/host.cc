@@ -447,6 +447,11 @@ MouseReceiver Host::SendMouse(DocView* view, MouseEvent event, int32_t x, int32_
 
   PageView* page_view = view->PageViewAt(x, y);
   const ZPD_PageView pv = page_view != nullptr ? ToHandle<ZPD_PageView>(page_view->handle()) : nullptr;
+  // A press on a page makes it the view's current page.
+  if (page_view != nullptr && event != MouseEvent::MouseMove && event != MouseEvent::LButtonUp &&
+      event != MouseEvent::RButtonUp) {
+    view->pressed_page_view = page_view;
+  }
   Document* document = view->document();
   // The capture comes first: it takes the mouse also over a shown child
   // window, such as the tip that follows the pointer during a drag.
@@ -492,6 +497,21 @@ MouseReceiver Host::SendMouse(DocView* view, MouseEvent event, int32_t x, int32_
   return MouseReceiver::Tool;
 }
 
+namespace {
+
+// The host's accelerators of its Edit commands.
+const char* AcceleratorCommand(uint32_t virtual_key, KeyModifiers keys) {
+  if (!HasModifier(keys, KeyModifiers::Control) || HasModifier(keys, KeyModifiers::Alt)) return nullptr;
+  switch (virtual_key) {
+    case 'C': return "copy";
+    case 'X': return "cut";
+    case 'V': return "paste";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
 KeyReceiver Host::SendKey(KeyEvent event, const KeyInfo& key, KeyModifiers keys) {
   const MessageSource source(&handling_mouse_, false);
   HoldModifiers(keys);
@@ -499,6 +519,10 @@ KeyReceiver Host::SendKey(KeyEvent event, const KeyInfo& key, KeyModifiers keys)
   const bool up = event == KeyEvent::KeyUp;
   const uint32_t flags = KeyFlags(key, keys, desktop_.IsKeyDown(vk), up);
   desktop_.SetKeyDown(vk, !up);
+  if (const char* command = up ? nullptr : AcceleratorCommand(key.virtual_key, keys)) {
+    RunHostCommand(command);
+    return KeyReceiver::Accelerator;
+  }
   if (Tool* tool = registries_.active_tool) {
     const ToolCallbacks table = tool->callbacks;
     if (CallPlugIn(up ? table.OnKeyUp : table.OnKeyDown, table.owner, key.virtual_key, 1u, flags) != 0) {

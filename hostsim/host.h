@@ -114,7 +114,9 @@ enum class MouseEvent { LButtonDown, LButtonUp, LButtonDblClk, MouseMove, RButto
 enum class MouseReceiver { Nobody, ChildWindow, Tool, ObjectHandler, CaptureHandler };
 // What a person does with a key, and who received it.
 enum class KeyEvent { KeyDown, KeyUp };
-enum class KeyReceiver { Nobody, Tool, SelectionHandler };
+// Accelerator: the key-down was one of the host's accelerators (Ctrl+C,
+// Ctrl+X, Ctrl+V), which ran its command and went no further.
+enum class KeyReceiver { Nobody, Tool, SelectionHandler, Accelerator };
 // Whether the documents close before the plug-in's exit (as the host closes)
 // or stay open over it.
 enum class ExitOrder { DocumentsFirst, PlugInFirst };
@@ -204,7 +206,9 @@ class Host {
   // One key-down or key-up of the virtual key with the other keys held, as
   // the host routes it: to the active tool's key word (6 down, 7 up) first;
   // when the tool answers 0 or has no such word, to the current selection
-  // handler of the active document (words 18 and 19). A key-down of a key
+  // handler of the active document (words 18 and 19). The host's
+  // accelerators come first: a key-down of C, X or V with Ctrl (without Alt)
+  // runs the command copy, cut or paste (RunHostCommand) instead. A key-down of a key
   // already down is a repeat, as the system's auto-repeat sends it. The
   // desktop's key state follows.
   KeyReceiver SendKey(KeyEvent event, const KeyInfo& key, KeyModifiers keys = KeyModifiers::None);

@@ -12,6 +12,7 @@
 #include "hostsim/ops.h"
 #include "hostsim/ops_support.h"
 #include "hostsim/page_rendering.h"
+#include "hostsim/png_decode.h"
 #include "platform/device_context.h"
 
 namespace hostsim::ops {
@@ -154,6 +155,8 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
 [[noreturn]] void FailDecoding(png_structp png, png_const_charp /*message*/) { png_longjmp(png, 1); }
 void IgnoreWarning(png_structp /*png*/, png_const_charp /*message*/) {}
 
+}  // namespace
+
 // Decodes a PNG file into 8-bit blue, green, red, alpha; false for anything
 // libpng refuses, an image beyond the limits, or one the file cannot hold.
 bool DecodePng(const std::vector<unsigned char>& bytes, HostBitmap* bitmap) {
@@ -195,8 +198,6 @@ bool DecodePng(const std::vector<unsigned char>& bytes, HostBitmap* bitmap) {
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }
-
-}  // namespace
 
 // ---- Paths the plug-in makes
 

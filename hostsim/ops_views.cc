@@ -179,6 +179,9 @@ ZPD_PageView HostDocViewGetCurrentPageView(ZPD_DocView view_handle) {
   DocView* view = ResolveDocView(view_handle, "HostDocViewGetCurrentPageView");
   if (view == nullptr) return nullptr;
   const std::vector<PageView*> visible = view->VisiblePageViews();
+  for (const PageView* page_view : visible) {
+    if (page_view == view->pressed_page_view) return ToHandle<ZPD_PageView>(page_view->handle());
+  }
   return visible.empty() ? nullptr : ToHandle<ZPD_PageView>(visible.front()->handle());
 }
 

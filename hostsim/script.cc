@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "hostsim/clipboard_actions.h"
 #include "hostsim/message_boxes.h"
 #include "hostsim/ui_use.h"
 
@@ -231,8 +232,9 @@ bool RunKey(const ScriptAction& action, Host* host, std::string* why) {
   if (action.verb != "keyup") {
     const bool was_down = host->desktop().IsKeyDown(static_cast<platform::VirtualKey>(key->virtual_key));
     const uint32_t flags = KeyFlags(*key, held, was_down, false);
-    host->SendKey(KeyEvent::KeyDown, *key, held);
-    if (action.verb == "key") {
+    // An accelerator's key-down is translated into its command, not a character.
+    const bool accelerator = host->SendKey(KeyEvent::KeyDown, *key, held) == KeyReceiver::Accelerator;
+    if (action.verb == "key" && !accelerator) {
       if (const uint32_t character = KeyCharacter(*key, held)) host->SendChar(character, flags);
     }
   }
@@ -313,6 +315,8 @@ bool RunSnapshot(const ScriptAction& action, Host* host, std::string* why) {
 // Adding an action is one line here and its two functions above.
 constexpr ActionRule kActions[] = {
     {"answer", 1, 1, "answer ok|cancel|yes|no|abort|retry|ignore|tryagain|continue|N", &CheckAnswer, &RunAnswer},
+    {"clipboard", 1, 100000, "clipboard text TEXT|put FILE FORMAT|get FILE FORMAT|clear", &CheckClipboardAction,
+     &RunClipboardAction},
     {"undo", 0, 1, "undo [count]", &CheckCount, &RunUndoOrRedo},
     {"redo", 0, 1, "redo [count]", &CheckCount, &RunUndoOrRedo},
     {"tool", 1, 1, "tool NAME", &CheckNothing, &RunTool},
@@ -357,6 +361,16 @@ bool SplitWords(const std::string& line, std::vector<std::string>* words) {
   }
 }
 
+// The line after its first word and the blanks that follow it.
+std::string TextAfterVerb(const std::string& line) {
+  size_t i = line.find_first_not_of(" \t");
+  i = line.find_first_of(" \t", i);
+  i = line.find_first_not_of(" \t", i);
+  std::string text = i == std::string::npos ? std::string() : line.substr(i);
+  while (!text.empty() && text.back() == '\r') text.pop_back();
+  return text;
+}
+
 const ActionRule* FindAction(const std::string& verb) {
   for (const ActionRule& rule : kActions) {
     if (verb == rule.verb) return &rule;
@@ -382,6 +396,7 @@ bool ParseScript(const std::string& text, std::vector<ScriptAction>* actions, st
     if (words.empty()) continue;
     action.verb = words.front();
     action.args.assign(words.begin() + 1, words.end());
+    action.text = TextAfterVerb(line);
     const ActionRule* rule = FindAction(action.verb);
     if (rule == nullptr) {
       *error = where + "unknown action \"" + action.verb + "\"";

@@ -13,6 +13,9 @@ struct ScriptAction {
   int line = 0;
   std::string verb;
   std::vector<std::string> args;
+  // The line after the action's name, as written (for actions whose last
+  // argument is the rest of the line).
+  std::string text;
 };
 
 // Checks every line before anything runs: unknown actions and wrong

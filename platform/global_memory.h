@@ -18,5 +18,9 @@ bool UnlockGlobalMemory(com::HGLOBAL block);
 // 0 for a null block.
 size_t GlobalMemorySize(com::HGLOBAL block);
 void FreeGlobalMemory(com::HGLOBAL block);
+#ifndef _WIN32
+// Blocks allocated and not yet freed, so a test can see that none leaked.
+size_t LiveGlobalMemoryCount();
+#endif
 
 }  // namespace platform

@@ -4,6 +4,9 @@
 #include "platform/global_memory.h"
 
 namespace platform {
+namespace {
+size_t live_blocks = 0;
+}  // namespace
 
 struct GlobalBlock {
   std::vector<unsigned char> bytes;
@@ -19,6 +22,7 @@ com::HGLOBAL AllocGlobalMemory(size_t size) {
     delete block;
     return nullptr;
   }
+  ++live_blocks;
   return block;
 }
 
@@ -36,6 +40,12 @@ bool UnlockGlobalMemory(com::HGLOBAL block) {
 
 size_t GlobalMemorySize(com::HGLOBAL block) { return block ? block->bytes.size() : 0; }
 
-void FreeGlobalMemory(com::HGLOBAL block) { delete block; }
+void FreeGlobalMemory(com::HGLOBAL block) {
+  if (block == nullptr) return;
+  --live_blocks;
+  delete block;
+}
+
+size_t LiveGlobalMemoryCount() { return live_blocks; }
 
 }  // namespace platform

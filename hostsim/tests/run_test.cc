@@ -3,9 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -242,6 +244,153 @@ TEST(RunProgramTest, BadInputIsReportedWithTheFieldAndExitCodeTwo) {
 // What hostsim writes it reads back: a drag at the smallest zoom to the edge
 // of the device range stops where the page space ends, and the result is a
 // document file that runs again to the same document.
+// What other programs leave on the clipboard stays beside what the plug-in
+// copies: a Ctrl-drag copy puts the exchange format, and the result lists
+// every format with its size and the Unicode text.
+TEST(RunProgramTest, TheClipboardHoldsWhatOtherProgramsAndTheCopyDragPut) {
+  TempDir dir;
+  const std::string script =
+      "clipboard text Hello  there\\nsecond # line\n"
+      "tool Pagewright_SelectTool\n"
+      "down 260 222\nup 260 222\n"
+      "drag 260 222 300 242 ctrl\n"
+      "clipboard get " + dir.Path("exchange.bin") + " Zelvo PageObject Exchange v6.1\n"
+      "snapshot " + dir.Path("view.png") + "\n"
+      "clipboard put " + dir.Path("view.png") + " CF_BITMAP\n"
+      "clipboard get " + dir.Path("view.dib") + " CF_DIB\n"
+      "clipboard put " + dir.Path("exchange.bin") + " Another Format\n";
+  const Outcome run =
+      RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument), "--script",
+                  dir.Write("script.txt", script), "--out", dir.Path("result.json")},
+                 dir);
+  ASSERT_EQ(run.code, kRunClean) << run.err;
+  std::ifstream in(dir.Path("result.json"));
+  const json result = json::parse(in);
+  EXPECT_EQ(result["errors"], json::array());
+  const json& clipboard = result["clipboard"];
+  EXPECT_EQ(clipboard["text"], "Hello  there\r\nsecond # line");
+  ASSERT_EQ(clipboard["formats"].size(), 4u);
+  EXPECT_EQ(clipboard["formats"][0]["name"], "CF_UNICODETEXT");
+  EXPECT_EQ(clipboard["formats"][0]["size"], 2 * (std::string("Hello  there\r\nsecond # line").size() + 1));
+  EXPECT_EQ(clipboard["formats"][1]["name"], "Zelvo PageObject Exchange v6.1");
+  EXPECT_GE(clipboard["formats"][1]["id"], 0xC000);
+  EXPECT_EQ(clipboard["formats"][2]["name"], "CF_BITMAP");
+  // The view's 800 x 600 pixels, opaque: 24-bit rows after a 40-byte header.
+  EXPECT_EQ(clipboard["formats"][2]["size"], 40 + 800 * 3 * 600);
+  EXPECT_EQ(clipboard["formats"][3]["name"], "Another Format");
+  EXPECT_EQ(clipboard["formats"][3]["size"], clipboard["formats"][1]["size"]);
+  std::ifstream dib(dir.Path("view.dib"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(dib), {}).size(), 40u + 800 * 3 * 600);
+
+  const std::string cleared = "clipboard text x\nclipboard clear\n";
+  ASSERT_EQ(RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Path("doc.json"), "--script",
+                        dir.Write("clear.txt", cleared), "--out", dir.Path("cleared.json")},
+                       dir)
+                .code,
+            kRunClean);
+  std::ifstream cleared_in(dir.Path("cleared.json"));
+  EXPECT_EQ(json::parse(cleared_in)["clipboard"], json::parse(R"({"formats": [], "text": null})"));
+
+  // A format the clipboard does not hold, a file that is no PNG for a bitmap.
+  for (const std::string& bad : {"clipboard get " + dir.Path("x") + " CF_DIB\n",
+                                 "clipboard put " + dir.Path("doc.json") + " CF_BITMAP\n",
+                                 "clipboard put " + dir.Path("missing") + " CF_TEXT\n", std::string("clipboard put x\n")}) {
+    const Outcome failed = RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Path("doc.json"),
+                                       "--script", dir.Write("bad.txt", bad), "--out", dir.Path("bad.json")},
+                                      dir);
+    EXPECT_EQ(failed.code, kRunBadInput) << bad;
+    EXPECT_THAT(failed.err, HasSubstr("script line 1")) << bad;
+  }
+}
+
+json RunAndRead(const std::string& script, const TempDir& dir, const std::string& name) {
+  const Outcome run = RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument),
+                                  "--script", dir.Write(name + ".txt", script), "--out", dir.Path(name + ".json")},
+                                 dir);
+  EXPECT_EQ(run.code, kRunClean) << run.err;
+  std::ifstream in(dir.Path(name + ".json"));
+  return json::parse(in);
+}
+
+// A person copies the red shape with Ctrl+C and pastes it twice with Ctrl+V
+// in the same view at zoom 1: each copy lands 10 pixels (10 points) right
+// of and below the one before, each paste one step that undoes alone.
+TEST(RunProgramTest, CtrlCAndCtrlVPasteCopiesTenPixelsApart) {
+  TempDir dir;
+  const json result = RunAndRead(
+      "clipboard text left by another program\n"
+      "tool Pagewright_SelectTool\n"
+      "down 260 222\nup 260 222\n"
+      "key C ctrl\nkey V ctrl\nkey V ctrl\nundo\n",
+      dir, "paste");
+  EXPECT_EQ(result["errors"], json::array());
+  const json& objects = result["document"]["pages"][0]["objects"];
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[1]["bbox"], json::parse("[72, 500, 300, 600]"));
+  EXPECT_EQ(objects[2]["bbox"], json::parse("[82, 490, 310, 590]"));
+  json original = objects[1], copy = objects[2];
+  for (json* o : {&original, &copy}) o->erase("bbox"), o->erase("path");
+  EXPECT_EQ(original, copy);
+  EXPECT_EQ(result["undo"], json::parse(R"([{"title": "Paste Objects", "done": true},
+                                             {"title": "Paste Objects", "done": false}])"));
+  // The exchange format beat the text, which stays beside it.
+  EXPECT_EQ(result["clipboard"]["text"], "left by another program");
+  ASSERT_EQ(result["clipboard"]["formats"].size(), 2u);
+  EXPECT_EQ(result["clipboard"]["formats"][1]["name"], "Zelvo PageObject Exchange v6.1");
+}
+
+// Delete with the key and cut with the command take the selection out in
+// one step each; before any page view holds a selection there is none to delete.
+TEST(RunProgramTest, DeleteAndCutTakeTheSelectionOutAndPasteBringsItBack) {
+  TempDir dir;
+  const json result = RunAndRead(
+      "tool Pagewright_SelectTool\n"
+      "command delete\n"
+      "down 260 222\nup 260 222\nkey Delete\nundo\n"
+      "down 260 222\nup 260 222\ncommand cut\ncommand paste\n",
+      dir, "cut");
+  EXPECT_EQ(result["errors"], json::array());
+  EXPECT_EQ(result["undo"], json::parse(R"([{"title": "Delete Objects", "done": true},
+                                             {"title": "Paste Objects", "done": true}])"));
+  const json& events = result["events"];
+  EXPECT_NE(std::find(events.begin(), events.end(), "command delete: no selection"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "command paste: ran"), events.end());
+  const json& objects = result["document"]["pages"][0]["objects"];
+  ASSERT_EQ(objects.size(), 2u);
+  // Pasted where it was cut from, 10 pixels on: its page view wrote it.
+  EXPECT_EQ(objects[1]["bbox"], json::parse("[82, 490, 310, 590]"));
+}
+
+// Exchange data another program put that no copy writes changes nothing and
+// leaves nothing behind; a count past the data stops at its end.
+TEST(RunProgramTest, MalformedExchangeDataPastedWithCtrlVChangesNothing) {
+  TempDir dir;
+  auto blob = [](int32_t count, int32_t rotation, float left) {
+    std::string bytes = "HSA1V" + std::string(16, '\0');
+    auto item = [&](char tag, const void* value) {
+      bytes += tag;
+      bytes.append(static_cast<const char*>(value), 4);
+    };
+    item('I', &count);
+    item('I', &rotation);
+    const float box[4] = {left, 500, 300, 600};
+    for (const float& side : box) item('F', &side);
+    return bytes;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<std::string> blobs = {blob(-1, 0, 72), blob(INT32_MAX, 0, 72), blob(1, 45, 72),
+                                          blob(1, INT32_MIN, 72), blob(1, 0, nan), blob(1, 0, 72).substr(0, 30)};
+  std::string script = "tool Pagewright_SelectTool\n";
+  for (size_t i = 0; i < blobs.size(); ++i) {
+    const std::string file = dir.Write("blob" + std::to_string(i), blobs[i]);
+    script += "clipboard put " + file + " Zelvo PageObject Exchange v6.1\nkey V ctrl\n";
+  }
+  const json result = RunAndRead(script, dir, "malformed");
+  EXPECT_EQ(result["errors"], json::array());
+  EXPECT_EQ(result["undo"], json::array());
+  EXPECT_EQ(result["document"]["pages"][0]["objects"].size(), 2u);
+}
+
 TEST(RunProgramTest, AResultIsADocumentFileEvenAfterADragToTheEdgeOfTheDeviceRange) {
   TempDir dir;
   const std::string doc = dir.Write("doc.json", R"({"view": {"zoom": 0.01}, "pages": [
@@ -319,7 +468,7 @@ TEST(RunProgramTest, FivePressesOfTheRightArrowMoveTheShapeInOneStepAndHostComma
       "command selectall   # no page view holds a selection yet\n"
       "down 200 240\nup 200 240\n"
       "keydown Right\nkeydown Right\nkeydown Right\nkeydown Right\nkeydown Right\nkeyup Right\n"
-      "command delete\ncommand paste\ncommand selectnone\ncommand delete\ncommand 32775\n";
+      "command copy\ncommand selectnone\ncommand delete\ncommand 32775\n";
   const Outcome run =
       RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument), "--script",
                   dir.Write("script.txt", script), "--out", dir.Path("result.json")},
@@ -335,9 +484,9 @@ TEST(RunProgramTest, FivePressesOfTheRightArrowMoveTheShapeInOneStepAndHostComma
     const std::string text = event.get<std::string>();
     if (text.rfind("command ", 0) == 0) commands.push_back(text);
   }
-  EXPECT_THAT(commands, ElementsAre("command selectall: no selection", "command delete: ran",
-                                    "command paste: disabled", "command selectnone: ran",
-                                    "command delete: disabled", "command 32775: no command filter took it"));
+  EXPECT_THAT(commands, ElementsAre("command selectall: no selection", "command copy: ran",
+                                    "command selectnone: ran", "command delete: disabled",
+                                    "command 32775: no command filter took it"));
 }
 
 TEST(ScriptTest, ActionsAreCheckedBeforeAnythingRuns) {

@@ -25,7 +25,7 @@
 // Our own categories: 200 wide strings, 201 byte-string arrays, 202 property
 // panel, 203 text objects, 204 image objects, 205 form objects, 206 form
 // contents, 207 text states, 208 colours, 209 fonts, 210 file reads,
-// 211 opacity control, 212 wide-string arrays.
+// 211 opacity control, 212 wide-string arrays, 213 archives.
 //
 // Conventions: text is UTF-8 (const char*) for names and UTF-16
 // (const char16_t*) for what a person reads; predicates answer 0 or 1;
@@ -180,6 +180,7 @@
   X(HostPageViewGetDeviceRect, 32, 104, HostDeviceRect*(ZPD_PageView view, HostDeviceRect* out))                \
   X(HostPageViewPageToDevicePoint, 32, 105,                                                                     \
     void(ZPD_PageView view, float x, float y, int32_t* out_x, int32_t* out_y))                                  \
+  X(HostPageViewGetPageRect, 32, 160, HostPageRect*(ZPD_PageView view, HostPageRect* out))                      \
   /* 73 page content */                                                                                         \
   X(HostPageGetHeadPosition, 73, 6, ZPD_Position(ZPD_Page page))                                                \
   X(HostPageGetTailPosition, 73, 7, ZPD_Position(ZPD_Page page))                                                \
@@ -248,6 +249,9 @@
   X(HostPageObjectClone, 82, 100, ZPD_PageObject(ZPD_PageObject object))                                        \
   X(HostPageObjectTransform, 82, 101, void(ZPD_PageObject object, HostMatrixRecord matrix))                     \
   X(HostPageObjectGetTextState, 82, 102, ZPD_TextState(ZPD_PageObject object))                                  \
+  X(HostPageObjectCopyStates, 82, 160, void(ZPD_PageObject object, ZPD_PageObject source))                      \
+  X(HostPageObjectSetColorState, 82, 161, void(ZPD_PageObject object, ZPD_ColorState state))                    \
+  X(HostPageObjectSetGraphState, 82, 162, void(ZPD_PageObject object, ZPD_GraphState state))                    \
   X(HostPageObjectRemoveClipPath, 82, 103, void(ZPD_PageObject object))                                         \
   /* 84 path objects */                                                                                         \
   X(HostPathObjectCalcBoundingBox, 84, 4, void(ZPD_PageObject object))                                          \
@@ -388,7 +392,22 @@
   /* 212 wide-string arrays */                                                                                  \
   X(HostWideStringArrayNew, 212, 0, ZPD_WideStringArray())                                                      \
   X(HostWideStringArrayAdd, 212, 1, int(ZPD_WideStringArray array, const char16_t* text))                       \
-  X(HostWideStringArrayDestroy, 212, 2, void(ZPD_WideStringArray array))
+  X(HostWideStringArrayDestroy, 212, 2, void(ZPD_WideStringArray array))                                        \
+  /* 213 archives */                                                                                            \
+  X(HostArchiveNew, 213, 0, ZPD_Archive(int32_t flags))                                                         \
+  X(HostArchiveRelease, 213, 1, void(ZPD_Archive archive))                                                      \
+  X(HostArchiveWriteInt, 213, 2, int(ZPD_Archive archive, int32_t value))                                       \
+  X(HostArchiveWriteFloat, 213, 3, int(ZPD_Archive archive, float value))                                       \
+  X(HostArchiveWriteObject, 213, 4, int(ZPD_Archive archive, ZPD_PageObject object))                            \
+  X(HostArchiveWritePageView, 213, 5, int(ZPD_Archive archive, ZPD_PageView view))                              \
+  X(HostArchiveGetLength, 213, 6, int32_t(ZPD_Archive archive))                                                 \
+  X(HostArchiveGetBuffer, 213, 7, const uint8_t*(ZPD_Archive archive))                                          \
+  X(HostArchiveOpenRead, 213, 8, ZPD_Archive(ZPD_Page page, const uint8_t* data, int32_t size))                 \
+  X(HostArchiveReadInt, 213, 9, int(ZPD_Archive archive, int32_t* out))                                         \
+  X(HostArchiveReadFloat, 213, 10, int(ZPD_Archive archive, float* out))                                        \
+  X(HostArchiveReadObject, 213, 11, int(ZPD_Archive archive, ZPD_PageObject* out))                              \
+  X(HostArchiveReadPageView, 213, 12, int(ZPD_Archive archive, ZPD_PageView* out))                              \
+  X(HostArchiveCloseRead, 213, 13, void(ZPD_Archive archive))
 // clang-format on
 
 // Semantics the host guarantees, where the name does not say it all:
@@ -575,6 +594,22 @@
 //   identity matrix. HostPathObjectSetStroke: 1 stroked, 0 not;
 //   HostPathObjectSetFillMode as HostPathObjectGetFillMode. The
 //   CalcBoundingBox operations bring the box the host keeps up to date.
+// - HostPageObjectSetColorState takes the fill and stroke colours of the
+//   state's object, HostPageObjectSetGraphState the line style of the
+//   graphic state, HostPageObjectCopyStates the other object's opacities and
+//   clip path. HostPageViewGetPageRect answers the page's box in page space.
+// - Archives: HostArchiveNew makes an empty archive to write, the plug-in's
+//   until HostArchiveRelease; each write answers 1, 0 when it wrote nothing
+//   (an object the host cannot write). HostArchiveGetBuffer's bytes are the
+//   archive's and change with the next write. HostArchiveOpenRead copies the
+//   bytes, which may come from anywhere, and answers an archive to read, the
+//   plug-in's until HostArchiveCloseRead, or 0 for bytes that are no
+//   archive. The reads take the items in the order written: each answers 1,
+//   or 0 when the next item is not of that kind or the bytes end (nothing is
+//   read then). HostArchiveReadObject gives a new object in no page (the
+//   plug-in's), or none for an entry that holds no object; HostArchiveRead-
+//   PageView gives the live page view that was written, or none: it is only
+//   to be compared.
 // - HostRenderDeviceDestroy gives back any render device. Byte strings and
 //   wide strings made with HostByteStringNew and HostWideStringNew are the
 //   plug-in's until destroyed; HostWideStringGetText is valid until the

@@ -260,7 +260,7 @@ void CPAModule::CreateTextObjects(ZPD_PageView /*view*/, const char16_t* /*text*
                                   std::vector<ZPD_PageObject>* /*objects*/) {}
 
 ZPD_PageObject CPAModule::InsertAtPoint(ZPD_PageView /*view*/, HostPagePoint /*point*/, int32_t /*view_rotation*/,
-                                        ZPD_Bitmap /*bitmap*/) {
+                                        platform::BitmapHandle /*bitmap*/) {
   return nullptr;
 }
 

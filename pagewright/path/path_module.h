@@ -72,7 +72,7 @@ class CPAModule : public IModule {
   void OnToolRequest(const char* tool_name, int32_t kind) override;
   void CreateTextObjects(ZPD_PageView view, const char16_t* text, std::vector<ZPD_PageObject>* objects) override;
   ZPD_PageObject InsertAtPoint(ZPD_PageView view, HostPagePoint point, int32_t view_rotation,
-                               ZPD_Bitmap bitmap) override;
+                               platform::BitmapHandle bitmap) override;
   ~CPAModule() override;
 
   // ---- Binding

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pagewright/host/host_types.h"
+#include "platform/user_objects.h"
 
 namespace pagewright {
 
@@ -23,7 +24,7 @@ class IModule {
   // Paste of a bitmap at a page point, turned by the page view's rotation:
   // answers the new page object, none when nothing was inserted.
   virtual ZPD_PageObject InsertAtPoint(ZPD_PageView view, HostPagePoint point, int32_t view_rotation,
-                                       ZPD_Bitmap bitmap) = 0;
+                                       platform::BitmapHandle bitmap) = 0;
   // Deletes the module; Release calls it.
   virtual ~IModule() = default;
 };

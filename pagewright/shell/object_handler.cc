@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pagewright/host/host_calls.h"
+#include "pagewright/shell/clipboard_exchange.h"
 #include "pagewright/shell/drag_geometry.h"
 #include "pagewright/shell/drag_mark.h"
 #include "pagewright/shell/editor_handlers.h"
@@ -186,8 +187,8 @@ void FinishCopyDrag(CPagewrightApp* app, ZPD_PageView candidate, DevicePoint poi
     return;
   }
   ClearFeedback(app);
-  // JOIN(clipboard exchange): CopySelectionToClipboard puts the selection on
-  // the clipboard here, before the duplicates are made.
+  // The selection also goes on the clipboard, before the duplicates are made.
+  CopySelectionToClipboard(app);
   DuplicateSelectionInPlace();
   FinishMoveDrag(app, candidate, point, 0);
   const ZPD_PageView view = app->current_page_view;

@@ -1,6 +1,8 @@
 #include "pagewright/shell/selection_handler.h"
 
 #include "pagewright/host/host_calls.h"
+#include "pagewright/shell/clipboard_exchange.h"
+#include "pagewright/shell/delete_objects.h"
 #include "pagewright/shell/drag_mark.h"
 #include "pagewright/shell/editor_handlers.h"
 #include "pagewright/shell/move_objects.h"
@@ -32,10 +34,6 @@ HostDeviceRect NudgedDeviceBox(ZPD_PageView view, ZPD_PageObject object, uint32_
   return NormalizeDeviceBox(device);
 }
 
-// JOIN(clipboard exchange): the paste accepts the exchange format, Unicode
-// text and bitmaps; until the clipboard joins, nothing is there to paste.
-bool ClipboardHoldsPasteFormat() { return false; }
-
 }  // namespace
 
 const char* PageSelection_GetName(void* /*owner*/) { return kSelectionHandlerName; }
@@ -49,26 +47,22 @@ int PageSelection_HasSelection(void* owner) {
   return app->current_page_view != nullptr && app->GetSelectionCount() > 0 ? 1 : 0;
 }
 
-void PageSelection_Delete(void* /*owner*/) {
-  // JOIN(delete and text-to-shape conversion): DeleteSelectedObjects.
-}
+void PageSelection_Delete(void* owner) { DeleteSelectedObjects(AppOf(owner)); }
 
-void PageSelection_Copy(void* /*owner*/) {
-  // JOIN(clipboard exchange): CopySelectionToClipboard.
-}
+void PageSelection_Copy(void* owner) { CopySelectionToClipboard(AppOf(owner)); }
 
-void PageSelection_Cut(void* /*owner*/) {
-  // JOIN(clipboard exchange): CopySelectionToClipboard, then
-  // JOIN(delete and text-to-shape conversion): DeleteSelectedObjects.
+void PageSelection_Cut(void* owner) {
+  CopySelectionToClipboard(AppOf(owner));
+  DeleteSelectedObjects(AppOf(owner));
 }
 
 int PageSelection_CanPaste(void* owner) {
   const CPagewrightApp* app = AppOf(owner);
   const bool tool_active = app->select_tool != nullptr && HostAppGetActiveTool() == app->select_tool;
-  return tool_active && app->current_page_view != nullptr && ClipboardHoldsPasteFormat() ? 1 : 0;
+  return tool_active && app->current_page_view != nullptr && CanPasteFromClipboard(AppOf(owner)) != 0 ? 1 : 0;
 }
 
-void PageSelection_Paste(void* owner, ZPD_Document /*argument*/) {
+void PageSelection_Paste(void* owner, ZPD_Document argument) {
   CPagewrightApp* app = AppOf(owner);
   int32_t x = 0, y = 0;
   if (app->current_page_view != nullptr && HostAppGetMessagePoint(&x, &y) != 0) {
@@ -76,7 +70,7 @@ void PageSelection_Paste(void* owner, ZPD_Document /*argument*/) {
     const platform::Point client = platform::Desktop::Current().ScreenToClient(window, platform::Point{x, y});
     app->paste_point = DevicePoint{client.x, client.y};
   }
-  // JOIN(clipboard exchange): PasteFromClipboard(app, argument).
+  PasteFromClipboard(app, argument);
 }
 
 int PageSelection_OnKeyDown(void* owner, ZPD_DocView /*view*/, uint32_t /*repeat*/, uint32_t key, uint32_t /*flags*/) {
@@ -87,9 +81,7 @@ int PageSelection_OnKeyDown(void* owner, ZPD_DocView /*view*/, uint32_t /*repeat
   if (app->current_page_view == nullptr) return app->key_nudge;
   if (app->key_nudge != 0 && key != app->nudge_key) return 1;
   if (key == kKeyDelete) {
-    if (app->key_nudge == 0) {
-      // JOIN(delete and text-to-shape conversion): DeleteSelectedObjects.
-    }
+    if (app->key_nudge == 0) DeleteSelectedObjects(app);
     return 1;
   }
   if (app->key_nudge == 0) {

@@ -8,6 +8,7 @@
 #include "hostsim/keyboard.h"
 #include "pagewright/shell/move_objects.h"
 #include "pagewright/shell/tests/pointer_fixture.h"
+#include "platform/clipboard.h"
 
 namespace pagewright {
 namespace {
@@ -169,24 +170,36 @@ TEST_F(SelectionHandlerTest, SelectAllTakesEverySelectableObjectOnlyWithAPageVie
   EXPECT_TRUE(HasEvent("command selectnone: disabled"));
 }
 
-TEST_F(SelectionHandlerTest, DeleteCopyAndCutRunOnASelectionAndPasteWaitsForTheClipboard) {
+TEST_F(SelectionHandlerTest, TheClipboardCommandsAndTheDeleteKeyActOnTheSelection) {
+  platform::Clipboard::System().Reset();
   const ZPD_PageObject image = StartWithImage();
-  for (const char* name : {"delete", "copy", "cut"}) {
-    ASSERT_TRUE(host_.RunHostCommand(name));
-    EXPECT_TRUE(HasEvent(std::string("command ") + name + ": ran"));
-  }
-  // Until the clipboard joins, they leave the selection and the page alone.
-  EXPECT_THAT(Selection(), ElementsAre(image));
-  EXPECT_THAT(UndoTitles(), IsEmpty());
+  // Nothing on the clipboard: paste is disabled.
   ASSERT_TRUE(host_.RunHostCommand("paste"));
   EXPECT_TRUE(HasEvent("command paste: disabled"));
-
-  ASSERT_TRUE(host_.RunHostCommand("selectnone"));
+  ASSERT_TRUE(host_.RunHostCommand("copy"));
+  EXPECT_TRUE(HasEvent("command copy: ran"));
+  ASSERT_TRUE(host_.RunHostCommand("paste"));
+  EXPECT_TRUE(HasEvent("command paste: ran"));
+  ASSERT_EQ(Objects(page_).size(), 2u);
+  // The pasted copy is selected; cut takes it out and keeps it on the clipboard.
+  ASSERT_TRUE(host_.RunHostCommand("cut"));
+  EXPECT_EQ(Objects(page_), std::vector<ZPD_PageObject>{image});
+  Click(At(page_, 40, 35));
+  Key(KeyEvent::KeyDown, "Delete");
+  Key(KeyEvent::KeyUp, "Delete");
+  EXPECT_THAT(Objects(page_), IsEmpty());
+  EXPECT_THAT(UndoTitles(), ElementsAre("Paste Objects", "Delete Objects", "Delete Objects"));
   ASSERT_TRUE(host_.RunHostCommand("delete"));
   EXPECT_TRUE(HasEvent("command delete: disabled"));
+  // Ctrl+V is the host's accelerator of paste: its key-down goes no further.
+  EXPECT_EQ(Key(KeyEvent::KeyDown, "V", KeyModifiers::Control), hostsim::KeyReceiver::Accelerator);
+  Key(KeyEvent::KeyUp, "V", KeyModifiers::Control);
+  EXPECT_EQ(Objects(page_).size(), 1u);
+
   ASSERT_TRUE(host_.RunHostCommand("32775"));
   EXPECT_TRUE(HasEvent("command 32775: no command filter took it"));
   EXPECT_FALSE(host_.RunHostCommand("undo-everything"));
+  platform::Clipboard::System().Reset();
 }
 
 }  // namespace
