@@ -615,18 +615,31 @@ bool CGdiDisplayDriver::StretchViaBitmap(const CZV_DIBSource* bitmap, uint32_t c
   const int64_t vis_bottom = std::min<int64_t>(visible.bottom, corner_y + std::abs(int64_t{height})) - corner_y;
   if (vis_right <= vis_left || vis_bottom <= vis_top) return true;
   // Stretched in bands of rows, so no copy of the whole visible part is held.
-  const int64_t band = std::max<int64_t>(16, (int64_t{1} << 20) / ((vis_right - vis_left) * 4));
+  // A clipped stretch clamps its filter taps into the clip's own source rows,
+  // so each band is stretched with a margin of rows that covers the filter's
+  // reach (two source rows) and only its own rows are drawn: the seams then
+  // match one stretch of the visible part. Bands are kept at least twice the
+  // margin, so a large enlargement does not stretch the margins over and over.
+  const int64_t vis_height = vis_bottom - vis_top;
+  const int64_t src_height = std::max<int64_t>(1, bitmap->GetHeight());
+  const int64_t margin = std::min(vis_height, 2 * ((std::abs(int64_t{height}) + src_height - 1) / src_height) + 2);
+  const int64_t band = std::min(
+      vis_height, std::max<int64_t>({16, (int64_t{1} << 20) / ((vis_right - vis_left) * 4), 2 * margin}));
   bool drawn = true;
   // The band's stretch and read-back buffers serve every band of one size.
   Bitmap stretched;
   CZV_DIBitmap backdrop;
   for (int64_t y = vis_top; y < vis_bottom; y += band) {
-    const CZV_IntRect part{static_cast<int32_t>(vis_left), static_cast<int32_t>(y), static_cast<int32_t>(vis_right),
-                           static_cast<int32_t>(std::min(vis_bottom, y + band))};
+    const int64_t band_bottom = std::min(vis_bottom, y + band);
+    const int64_t ext_top = std::max(vis_top, y - margin), ext_bottom = std::min(vis_bottom, band_bottom + margin);
+    const CZV_IntRect part{static_cast<int32_t>(vis_left), static_cast<int32_t>(ext_top),
+                           static_cast<int32_t>(vis_right), static_cast<int32_t>(ext_bottom)};
     stretched.reset(bitmap->StretchTo(width, height, flags, &part, stretched.release()));
     if (!stretched) continue;
-    const CZV_IntRect whole{0, 0, stretched->GetWidth(), stretched->GetHeight()};
-    const int32_t x = Clamp32(corner_x + part.left), y0 = Clamp32(corner_y + part.top);
+    // The band's own rows of the stretched part.
+    const CZV_IntRect whole{0, static_cast<int32_t>(y - ext_top), stretched->GetWidth(),
+                            static_cast<int32_t>(band_bottom - ext_top)};
+    const int32_t x = Clamp32(corner_x + part.left), y0 = Clamp32(corner_y + y);
     // Masks are composited here: handing a 1-bit one to PutBitmap would come
     // back. What PutBitmap would composite goes the same way, with the kept
     // backdrop; the rest PutBitmap draws.

@@ -400,7 +400,7 @@ TEST(GdiDriverTest, PutStretchedBitmapRoutes) {
 // kept from band to band, the last band shorter) gives the pixels of each
 // band stretched and composited on its own in fresh buffers: odd sizes,
 // mirrored, clipped, an image and a mask.
-TEST(GdiDriverTest, BandsWithKeptBuffersMatchFreshOnes) {
+TEST(GdiDriverTest, BandsMatchOneStretchOfTheVisiblePart) {
   Module module(Gdiplus::Missing);
   Bitmap image(new CZV_DIBitmap), mask(new CZV_DIBitmap);
   ASSERT_TRUE(image->Create(1003, 81, ZV_FMT_ARGB32));
@@ -432,8 +432,8 @@ TEST(GdiDriverTest, BandsWithKeptBuffersMatchFreshOnes) {
     Memory memory(3000, -200);
     ASSERT_TRUE(memory.Driver()->PutStretchedBitmap(c.source, colour, c.left, c.top, c.width, c.height, &c.clip,
                                                     c.flags, 0, nullptr, 0));
-    // Each band of rows (as many as make 1 MB of pixels) stretched on its own
-    // and composited on white.
+    // One stretch of the whole visible part composited on white: the driver's
+    // bands (as many rows as make 1 MB of pixels) must leave no seams.
     const int32_t corner_x = c.left + std::min(c.width, 0), corner_y = c.top + std::min(c.height, 0);
     const CZV_IntRect visible{std::max(c.clip.left, corner_x) - corner_x, std::max(c.clip.top, corner_y) - corner_y,
                               std::min(c.clip.right, corner_x + std::abs(c.width)) - corner_x,
@@ -441,8 +441,7 @@ TEST(GdiDriverTest, BandsWithKeptBuffersMatchFreshOnes) {
     const int32_t band = std::max(16, (1 << 20) / ((visible.right - visible.left) * 4));
     ASSERT_GT(visible.bottom - visible.top, 2 * band);  // three bands, the last one shorter
     std::vector<uint32_t> want(3000 * 200, 0xFFFFFF);
-    for (int32_t top = visible.top; top < visible.bottom; top += band) {
-      const CZV_IntRect part{visible.left, top, visible.right, std::min(visible.bottom, top + band)};
+    for (const CZV_IntRect& part : {visible}) {
       Bitmap stretched(c.source->StretchTo(c.width, c.height, static_cast<int32_t>(c.flags), &part));
       ASSERT_TRUE(stretched);
       const int32_t w = stretched->GetWidth(), h = stretched->GetHeight();
