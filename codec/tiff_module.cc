@@ -3,6 +3,8 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <new>
@@ -26,6 +28,15 @@ struct CCodec_TiffContext {
 };
 
 namespace {
+
+// Resolutions are whatever floats the file holds: out-of-range values saturate.
+int32_t RoundResolution(float resolution) {
+  const float rounded = resolution + 0.5f;
+  if (std::isnan(rounded)) return 0;
+  if (rounded >= 2147483648.0f) return INT32_MAX;
+  if (rounded <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(rounded);
+}
 
 constexpr uint64_t kMaxOffset = 0x7FFFFFFF;
 constexpr tmsize_t kMaxSingleAllocation = 256 << 20;
@@ -312,12 +323,12 @@ bool CCodec_TiffModule::LoadFrameInfo(CCodec_TiffContext* context, int32_t frame
       float resolution = 0;
       if (TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &resolution) && resolution != 0) {
         StoreTag(extras, TIFFTAG_XRESOLUTION, &resolution, sizeof(resolution));
-        attributes->x_resolution = static_cast<int32_t>(resolution + 0.5f);
+        attributes->x_resolution = RoundResolution(resolution);
       }
       resolution = 0;
       if (TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &resolution) && resolution != 0) {
         StoreTag(extras, TIFFTAG_YRESOLUTION, &resolution, sizeof(resolution));
-        attributes->y_resolution = static_cast<int32_t>(resolution + 0.5f);
+        attributes->y_resolution = RoundResolution(resolution);
       }
       StoreText(extras, tiff, TIFFTAG_IMAGEDESCRIPTION);
       StoreText(extras, tiff, TIFFTAG_MAKE);
