@@ -113,11 +113,11 @@ bool ReadHeaderBox(Reader& reader, const Box& header, JpxHeaderInfo* info) {
     if (read == BoxRead::kEnded) return false;
     const int64_t size = box.end - box.content;
     if (box.type == BoxType("colr")) {
-      if (size < 3) throw JpxKitError("a colour specification box is too short");
+      if (size < 3) throw JpxKitError("a colour box is too short");
       const std::vector<uint8_t> b = Contents(reader, box, 7);
-      // The first enumerated specification names the space.
+      // The first colour box with an enumerated space names it.
       if (b[0] == 1 && !colour_seen) {
-        if (size < 7) throw JpxKitError("a colour specification box is too short");
+        if (size < 7) throw JpxKitError("a colour box is too short");
         info->colour_space = static_cast<int32_t>(Big32(&b[3]) & 0x7FFFFFFF);
         colour_seen = true;
       }
