@@ -611,6 +611,15 @@ bool ApplyHostSettings(const json& file, Host* host, std::string* error) {
     }
     host->ribbon().SetCategories(list);
   }
+  if (r.Has("spellingWords")) {
+    const json& words = r.At("spellingWords");
+    const char* shape = "must be a list of words";
+    if (!words.is_array()) return r.Fail("spellingWords", shape);
+    for (const json& word : words) {
+      if (!word.is_string() || word.get<std::string>().empty()) return r.Fail("spellingWords", shape);
+      host->spelling_words().push_back(word.get<std::string>());
+    }
+  }
   if (r.Has("toolbars")) {
     const json& toolbars = r.At("toolbars");
     if (!toolbars.is_object()) return r.Fail("toolbars", "must be an object of toolbars");

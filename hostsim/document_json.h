@@ -20,7 +20,8 @@ bool ParseJsonText(const std::string& text, nlohmann::ordered_json* out, std::st
 // panel. Absent fields keep their defaults. False, with *error naming the
 // field, when a field is malformed.
 bool ReadHostOptions(const nlohmann::ordered_json& file, HostOptions* options, std::string* error);
-// The rest of the "host" object: preferences, classic menus and toolbars.
+// The rest of the "host" object: preferences, classic menus and toolbars,
+// the ribbon and the spell checkers' extra words.
 bool ApplyHostSettings(const nlohmann::ordered_json& file, Host* host, std::string* error);
 
 // Builds a document of the file in the host, with one view; false, with

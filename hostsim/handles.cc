@@ -15,6 +15,7 @@ const char* HandleKindName(HandleKind kind) {
     case HandleKind::Bitmap: return "bitmap";
     case HandleKind::WideString: return "wide string";
     case HandleKind::ByteStringArray: return "byte-string array";
+    case HandleKind::SpellChecker: return "spell checker";
     case HandleKind::MenuBar: return "menu bar";
     case HandleKind::Menu: return "menu";
     case HandleKind::MenuItem: return "menu item";

@@ -23,6 +23,7 @@ enum class HandleKind {
   Bitmap,
   WideString,
   ByteStringArray,
+  SpellChecker,
   MenuBar,
   Menu,
   MenuItem,

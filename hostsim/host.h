@@ -290,6 +290,10 @@ class Host {
   const std::vector<std::string>* ByteStringArrayItems(uintptr_t handle) const;
   void DeleteHostString(uintptr_t handle);
 
+  // Words the host's spell checkers take as spelt right beside their
+  // dictionary's (UTF-8), from the document's "host" object.
+  std::vector<std::string>& spelling_words() { return spelling_words_; }
+
   // ---- Parts of the host
   HandleTable& handles() { return handles_; }
   Registries& registries() { return registries_; }
@@ -349,6 +353,7 @@ class Host {
   Document* active_document_ = nullptr;
   std::vector<std::unique_ptr<WideStringObject>> wide_strings_;
   std::vector<std::unique_ptr<ByteStringArrayObject>> byte_string_arrays_;
+  std::vector<std::string> spelling_words_;
   Ribbon ribbon_;
   std::map<uintptr_t, std::unique_ptr<PageObject>> loose_objects_;
   std::map<int32_t, std::unique_ptr<ColorSpaceObject>> color_spaces_;

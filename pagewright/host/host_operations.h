@@ -25,7 +25,8 @@
 // Our own categories: 200 wide strings, 201 byte-string arrays, 202 property
 // panel, 203 text objects, 204 image objects, 205 form objects, 206 form
 // contents, 207 text states, 208 colours, 209 fonts, 210 file reads,
-// 211 opacity control, 212 wide-string arrays, 213 archives.
+// 211 opacity control, 212 wide-string arrays, 213 archives, 220 spell
+// checkers.
 //
 // Conventions: text is UTF-8 (const char*) for names and UTF-16
 // (const char16_t*) for what a person reads; predicates answer 0 or 1;
@@ -337,7 +338,11 @@
   X(HostWideStringSet, 200, 2, int(ZPD_WideString string, const char16_t* text))                                \
   X(HostWideStringGetText, 200, 3, const char16_t*(ZPD_WideString string))                                      \
   /* 201 byte-string arrays */                                                                                  \
+  X(HostByteStringArrayNew, 201, 0, ZPD_ByteStringArray())                                                      \
+  X(HostByteStringArrayDestroy, 201, 1, void(ZPD_ByteStringArray array))                                        \
   X(HostByteStringArrayAdd, 201, 2, int(ZPD_ByteStringArray array, const char* bytes, int32_t length))          \
+  X(HostByteStringArrayGetCount, 201, 3, int32_t(ZPD_ByteStringArray array))                                    \
+  X(HostByteStringArrayGetAt, 201, 4, int(ZPD_ByteStringArray array, int32_t index, ZPD_ByteString out))        \
   /* 202 property panel */                                                                                      \
   X(HostPropertyPanelGet, 202, 0, ZPD_PropertyPanel())                                                          \
   X(HostPropertyPanelRegisterProvider, 202, 1,                                                                  \
@@ -407,7 +412,13 @@
   X(HostArchiveReadFloat, 213, 10, int(ZPD_Archive archive, float* out))                                        \
   X(HostArchiveReadObject, 213, 11, int(ZPD_Archive archive, ZPD_PageObject* out))                              \
   X(HostArchiveReadPageView, 213, 12, int(ZPD_Archive archive, ZPD_PageView* out))                              \
-  X(HostArchiveCloseRead, 213, 13, void(ZPD_Archive archive))
+  X(HostArchiveCloseRead, 213, 13, void(ZPD_Archive archive))                                                   \
+  /* 220 spell checkers */                                                                                      \
+  X(HostSpellCheckerGet, 220, 0, ZPD_SpellChecker(const char* name))                                            \
+  X(HostSpellCheckerRelease, 220, 1, void(ZPD_SpellChecker checker))                                            \
+  X(HostSpellCheckerCheckWord, 220, 2, int(ZPD_SpellChecker checker, const char* word))                         \
+  X(HostSpellCheckerGetSuggestions, 220, 3,                                                                     \
+    int32_t(ZPD_SpellChecker checker, const char* word, ZPD_ByteStringArray list))
 // clang-format on
 
 // Semantics the host guarantees, where the name does not say it all:
@@ -614,6 +625,18 @@
 //   wide strings made with HostByteStringNew and HostWideStringNew are the
 //   plug-in's until destroyed; HostWideStringGetText is valid until the
 //   string changes.
+// - Byte-string arrays made with HostByteStringArrayNew are the plug-in's
+//   until HostByteStringArrayDestroy (the host's, handed to a callback, are
+//   not the plug-in's to destroy). HostByteStringArrayGetAt copies element
+//   `index` into the byte string and answers 1; 0, leaving it empty, for an
+//   index outside the array.
+// - HostSpellCheckerGet("TOUCHUP") answers a checker of the host's language,
+//   the plug-in's until HostSpellCheckerRelease; 0 for another name or when
+//   the host has no dictionary. Words are bytes in the system's ANSI code
+//   page. HostSpellCheckerCheckWord answers 0 for a misspelt word;
+//   HostSpellCheckerGetSuggestions empties the list, adds the suggestions
+//   best first and answers how many. A checker of 0 accepts every word and
+//   suggests nothing.
 
 namespace host_catalogue {
 
