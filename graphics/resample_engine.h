@@ -67,6 +67,7 @@ class CZV_ResampleEngine : public CZV_Object {
   int32_t method_ = 0;
   int32_t flags_;
   CZV_ResampleWeights h_weights_;
+  bool h_vector_ = false;  // HorizontalRow may use the vector kernel
   int32_t current_row_ = 0;
   State state_ = kIdle;
 };
