@@ -50,11 +50,14 @@ TEST_P(ResampleSimdTest, UnweightingIsExact) {
   // monotone in c, so a wrong answer shows first at a step), and the ends.
   std::vector<int32_t> c, a;
   std::vector<uint8_t> out;
+  size_t wrong = 0;
   auto check = [&] {
     out.resize(c.size());
     zv_resample::UnweightArray(c.data(), a.data(), c.size(), out.data());
-    for (size_t i = 0; i < c.size(); ++i)
-      ASSERT_EQ(out[i], PlainUnweight(c[i], a[i])) << "c " << c[i] << " a " << a[i];
+    for (size_t i = 0; i < c.size(); ++i) {
+      if (out[i] == PlainUnweight(c[i], a[i])) continue;
+      if (wrong++ < 5) ADD_FAILURE() << "c " << c[i] << " a " << a[i] << ": " << int(out[i]);
+    }
     c.clear();
     a.clear();
   };
@@ -89,6 +92,7 @@ TEST_P(ResampleSimdTest, UnweightingIsExact) {
   // And random pairs.
   for (int32_t n = 0; n < (1 << 20) / kStride; ++n) add(Random(seed) % 0x1000000, 1 + static_cast<int32_t>(Random(seed) % 0xFF0000));
   check();
+  EXPECT_EQ(wrong, 0u);
 }
 
 // A source with alpha of one of several patterns: noise, clear, opaque,
