@@ -138,6 +138,7 @@ CZV_ResampleEngine::~CZV_ResampleEngine() {
   ZV_Release(dest_alpha_row_, 0);
   ZV_Release(inter_, 0);
   ZV_Release(inter_alpha_, 0);
+  ZV_Release(h_table_, 0);
 }
 
 bool CZV_ResampleEngine::StartHorizontalPass() {
@@ -160,17 +161,38 @@ bool CZV_ResampleEngine::StartHorizontalPass() {
   }
   if (!h_weights_.Calc(dest_width_, clip_.left, clip_.right, src_width_, src_clip_.left, src_clip_.right, flags_))
     return false;
-  // The vector row takes B, G, R, A pixels onto the same, weights in its range.
-  h_vector_ = method_ == 8 && source_->GetFormat() == ZV_FMT_ARGB32 && dest_bpp_ == 32 &&
-              dest_format_ != ZV_FMT_CMYK32A;
-  for (int32_t col = clip_.left; h_vector_ && col < clip_.right; ++col) {
-    const Entry* entry = h_weights_.GetEntry(col);
-    for (int32_t k = 0; k <= entry->last - entry->first; ++k)
-      if (std::abs(entry->weights()[k]) > zv_resample::kMaxWeight) h_vector_ = false;
-  }
+  if (method_ == 8 && source_->GetFormat() == ZV_FMT_ARGB32 && dest_bpp_ == 32) MakeVectorTable();
   current_row_ = src_clip_.top;
   state_ = kHorizontal;
   return true;
+}
+
+void CZV_ResampleEngine::MakeVectorTable() {
+  // The vector row reads its weights as planes: tap t of every column, a
+  // column's taps past its run weighing 0 at its first pixel.
+  const int32_t width = clip_.right - clip_.left;
+  int32_t taps = 0;
+  for (int32_t col = clip_.left; col < clip_.right; ++col) {
+    const Entry* entry = h_weights_.GetEntry(col);
+    taps = std::max(taps, entry->last - entry->first + 1);
+    for (int32_t k = 0; k <= entry->last - entry->first; ++k)
+      if (std::abs(entry->weights()[k]) > zv_resample::kMaxWeight) return;
+  }
+  if (taps > 64) return;
+  const size_t plane = static_cast<size_t>(width);
+  h_table_ = static_cast<int32_t*>(ZV_Allocate(plane * taps * 2, sizeof(int32_t), ZV_ALLOC_MAY_FAIL));
+  if (!h_table_) return;
+  int32_t* index = h_table_;
+  int32_t* weight = h_table_ + plane * taps;
+  for (int32_t col = 0; col < width; ++col) {
+    const Entry* entry = h_weights_.GetEntry(clip_.left + col);
+    for (int32_t t = 0; t < taps; ++t) {
+      const bool in = t <= entry->last - entry->first;
+      index[t * plane + col] = entry->first + (in ? t : 0);
+      weight[t * plane + col] = in ? entry->weights()[t] : 0;
+    }
+  }
+  h_taps_ = taps;
 }
 
 bool CZV_ResampleEngine::Continue(IZV_PauseCheck* pause) {
@@ -273,11 +295,11 @@ void CZV_ResampleEngine::HorizontalRow(const uint8_t* src, const uint8_t* src_al
       const int32_t src_bytes = src_bpp_ / 8;
       const bool inline_alpha = src_format == ZV_FMT_ARGB32;
       const int32_t count = dest_format_ == ZV_FMT_CMYK32A ? 4 : 3;
+      const size_t plane = static_cast<size_t>(width);
       const int32_t start =
-          h_vector_ ? static_cast<int32_t>(zv_resample::HorizontalArgb(reinterpret_cast<const uint8_t*>(
-                                                                           weights.GetEntry(left)),
-                                                                       weights.GetEntrySize(), width, src, out))
-                    : 0;
+          h_table_ ? static_cast<int32_t>(zv_resample::HorizontalArgb(h_table_, h_table_ + plane * h_taps_, h_taps_,
+                                                                      plane, plane, src, out))
+                   : 0;
       ForEachColumn(weights, left, width, [&](int32_t col, int32_t first, int32_t last, const int32_t* w) {
         int32_t sum[4] = {}, alpha = 0;
         const uint8_t* p = src + static_cast<size_t>(first) * src_bytes;

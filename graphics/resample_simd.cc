@@ -66,6 +66,11 @@ struct V {
   static F CmpGeF(F a, F b) { return _mm_cmpge_ps(a, b); }
   static I CastF(F a) { return _mm_castps_si128(a); }
   static I TruncF(F a) { return _mm_cvttps_epi32(a); }
+  static I Gather32(const uint8_t* base, const int32_t* index) {
+    uint32_t v[4];
+    for (int i = 0; i < 4; ++i) std::memcpy(&v[i], base + static_cast<size_t>(index[i]) * 4, 4);
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+  }
 };
 
 #include "graphics/resample_simd_body.inc"
@@ -132,6 +137,9 @@ struct V {
   static F CmpGeF(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
   static I CastF(F a) { return _mm256_castps_si256(a); }
   static I TruncF(F a) { return _mm256_cvttps_epi32(a); }
+  static I Gather32(const uint8_t* base, const int32_t* index) {
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), Load(reinterpret_cast<const uint8_t*>(index)), 4);
+  }
 };
 
 #include "graphics/resample_simd_body.inc"
@@ -179,8 +187,9 @@ size_t VerticalUnweight(const uint8_t* const* rows, const int32_t* weights, int3
   return 0;
 }
 
-size_t HorizontalArgb(const uint8_t* entries, int32_t entry_size, size_t count, const uint8_t* src, uint8_t* out) {
-  ZV_RESAMPLE_DISPATCH(HorizontalArgb(entries, entry_size, count, src, out))
+size_t HorizontalArgb(const int32_t* index, const int32_t* weights, int32_t taps, size_t stride, size_t count,
+                      const uint8_t* src, uint8_t* out) {
+  ZV_RESAMPLE_DISPATCH(HorizontalArgb(index, weights, taps, stride, count, src, out))
   return 0;
 }
 
@@ -201,7 +210,9 @@ void LimitVectorLevel(VectorLevel level) { limit.store(level, std::memory_order_
 
 size_t VerticalBytes(const uint8_t* const*, const int32_t*, int32_t, size_t, uint8_t*) { return 0; }
 size_t VerticalUnweight(const uint8_t* const*, const int32_t*, int32_t, size_t, bool, uint8_t*) { return 0; }
-size_t HorizontalArgb(const uint8_t*, int32_t, size_t, const uint8_t*, uint8_t*) { return 0; }
+size_t HorizontalArgb(const int32_t*, const int32_t*, int32_t, size_t, size_t, const uint8_t*, uint8_t*) {
+  return 0;
+}
 void LimitVectorLevel(VectorLevel) {}
 
 namespace {
