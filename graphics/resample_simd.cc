@@ -66,6 +66,7 @@ struct V {
   static F CmpGeF(F a, F b) { return _mm_cmpge_ps(a, b); }
   static I CastF(F a) { return _mm_castps_si128(a); }
   static I TruncF(F a) { return _mm_cvttps_epi32(a); }
+  static bool AllOnes(I a) { return _mm_movemask_epi8(a) == 0xFFFF; }
   static I Gather32(const uint8_t* base, const int32_t* index) {
     uint32_t v[4];
     for (int i = 0; i < 4; ++i) std::memcpy(&v[i], base + static_cast<size_t>(index[i]) * 4, 4);
@@ -137,6 +138,7 @@ struct V {
   static F CmpGeF(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
   static I CastF(F a) { return _mm256_castps_si256(a); }
   static I TruncF(F a) { return _mm256_cvttps_epi32(a); }
+  static bool AllOnes(I a) { return _mm256_movemask_epi8(a) == -1; }
   static I Gather32(const uint8_t* base, const int32_t* index) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), Load(reinterpret_cast<const uint8_t*>(index)), 4);
   }
