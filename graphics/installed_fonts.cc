@@ -161,6 +161,10 @@ void CZV_FontMapper::AddInstalledFont(IZV_FileRead* file, int32_t file_size, int
       return;
     }
     font->table_directory = ZV_ReadTableDirectory(file, face_offset, ZV_LoadBigEndian16(header + 4));
+    if (font->table_directory.IsEmpty()) {
+      delete font;
+      return;
+    }
     const CZV_String8 names = ZV_ReadSfntTable(file, font->table_directory, kTagName);
     const auto* name_bytes = reinterpret_cast<const uint8_t*>(names.c_str());
     font->family = ZV_FindNameRecord(name_bytes, static_cast<uint32_t>(names.GetLength()), 1);
