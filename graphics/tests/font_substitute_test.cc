@@ -153,6 +153,45 @@ TEST_F(FontSubstituteTest, JapaneseCodePageItalicAnglesAndCollections) {
   EXPECT_EQ(repository_->GetFaceReferenceCount(first), 5);
 }
 
+// A collection shorter than the 1024 bytes the checksum covers is summed
+// over what it has (the rest counts as zeros), so the same collection always
+// finds its cache entry.
+TEST_F(FontSubstituteTest, ShortCollectionChecksum) {
+  ZV_REQUIRE_FONTTOOLS();
+  const std::string script =
+      "import sys\n"
+      "from fontTools.fontBuilder import FontBuilder\n"
+      "from fontTools.pens.ttGlyphPen import TTGlyphPen\n"
+      "from fontTools.ttLib import TTCollection, TTFont\n"
+      "fb = FontBuilder(1000, isTTF=True)\n"
+      "fb.setupGlyphOrder(['.notdef']); fb.setupCharacterMap({})\n"
+      "pen = TTGlyphPen(None); pen.moveTo((0, 0)); pen.lineTo((0, 500)); pen.lineTo((500, 0)); pen.closePath()\n"
+      "fb.setupGlyf({'.notdef': pen.glyph()}); fb.setupHorizontalMetrics({'.notdef': (500, 0)})\n"
+      "fb.setupHorizontalHeader(ascent=800, descent=-200)\n"
+      "fb.setupNameTable({'familyName': 'Zvtiny', 'styleName': 'Regular'}, mac=False)\n"
+      "fb.setupOS2(); fb.setupPost(); fb.save(sys.argv[1] + '.ttf')\n"
+      "c = TTCollection(); c.fonts = [TTFont(sys.argv[1] + '.ttf')]; c.save(sys.argv[1])\n";
+  oracle::WriteText("/tmp/zv_tiny_collection.py", script);
+  ASSERT_TRUE(oracle::Run("'" + font_test::Python() + "' /tmp/zv_tiny_collection.py /tmp/zv_tiny.ttc"));
+  const oracle::Bytes bytes = oracle::ReadFile("/tmp/zv_tiny.ttc");
+  ASSERT_LT(bytes.size(), 1024u);
+  uint32_t count = 0;
+  void* handle = platform::AddFontMemResource(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr, &count);
+  ASSERT_NE(handle, nullptr);
+  const Result first = Find("Zvtiny");
+  ASSERT_NE(first.face, nullptr);
+  EXPECT_STREQ(first.record.family.c_str(), "Zvtiny");
+  uint8_t padded[1024] = {};
+  std::copy(bytes.begin(), bytes.end(), padded);
+  uint32_t checksum = 0;
+  for (int i = 0; i < 1024; i += 4) checksum += padded[i] | padded[i + 1] << 8 | padded[i + 2] << 16 | uint32_t{padded[i + 3]} << 24;
+  EXPECT_EQ(repository_->FindCachedCollectionFace(static_cast<uint32_t>(bytes.size()), checksum, 16, nullptr),
+            first.face);
+  EXPECT_EQ(Find("Zvtiny").face, first.face);
+  EXPECT_EQ(repository_->GetFaceReferenceCount(first.face), 3);
+  platform::RemoveFontMemResource(handle);
+}
+
 TEST_F(FontSubstituteTest, NameRules) {
   const struct {
     const char* name;
