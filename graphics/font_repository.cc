@@ -63,7 +63,9 @@ struct CZV_FontRepository::CachedFace {
 CZV_FontRepository::CZV_FontRepository() : mapper_(new CZV_FontMapper(this)) {}
 
 void CZV_FontRepository::SetSystemFontInfo(IZV_SystemFontInfo* info) {
+  // Without a mapper (it could not be allocated) nobody would release it.
   if (mapper_) mapper_->SetSystemFontInfo(info);
+  else if (info) info->Release();
 }
 
 CZV_FontRepository::~CZV_FontRepository() {
