@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/codepage.h"
+#include "platform/fontconfig_config.h"
 #include "platform/gdi_font.h"
 #include "platform/unicode.h"
 
@@ -86,15 +87,16 @@ StyledFile StyleFile(const std::u16string& family, bool bold, bool italic) {
     if (it != StyleCache().end()) return it->second;
   }
   StyledFile found;
-  FcPattern* pattern = FcPatternCreate();
+  FcConfig* config = ProcessFontConfiguration();
+  FcPattern* pattern = config ? FcPatternCreate() : nullptr;
   if (pattern) {
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     if (match) {
       bool same_family = false;
       FcChar8* value = nullptr;

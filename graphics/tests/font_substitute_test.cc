@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -352,6 +353,31 @@ std::vector<FaceReading> FontToolsFaces(const std::string& file) {
     }
   }
   return faces;
+}
+
+// The PostScript name the mapper reads from a system font's 'name' table is
+// the one fontTools reads from the file fontconfig names for it.
+TEST_F(FontSubstituteTest, PostScriptNamesAgreeWithFontTools) {
+  ZV_REQUIRE_FONTTOOLS();
+  if (!oracle::Run("command -v fc-match >/dev/null")) GTEST_SKIP() << "fc-match is missing";
+  auto* info = static_cast<CWin32FontInfo*>(mapper_->GetSystemFontInfo());
+  std::map<std::string, std::vector<FaceReading>> readings;
+  for (const platform::WindowsFontName& entry : platform::kWindowsFontNames) {
+    const std::string name = platform::Utf8FromUtf16(entry.name);
+    SCOPED_TRACE(name);
+    std::istringstream answer(
+        oracle::Capture("fc-match -f '%{file}\\n%{index}' '" + platform::Utf8FromUtf16(entry.face) + "'"));
+    std::string file;
+    size_t index = 0;
+    std::getline(answer, file);
+    answer >> index;
+    if (!readings.count(file)) readings[file] = FontToolsFaces(file);
+    ASSERT_LT(index, readings[file].size());
+    ZV_SystemFont font = info->MapFont(400, false, entry.charset, 0, name.c_str(), nullptr);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(mapper_->GetPostScriptName(font).c_str(), readings[file][index].postscript);
+    info->DeleteFont(font);
+  }
 }
 
 uint32_t ExpectedBits(uint32_t range) {
