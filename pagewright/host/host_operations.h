@@ -493,10 +493,11 @@
 //   view of an event is the one under the pointer, 0 over no page; the key
 //   state (Ctrl, Shift) is the platform desktop's at the time of the event.
 // - HostDocGetCurrentView is the document view in front;
-//   HostDocViewGetCurrentPageView the page view it shows at the top (0 when
-//   none is visible); HostDocViewGetPageViewAtPoint the page view whose page
-//   rectangle holds the device point (0 over none); HostPageViewGetDeviceRect
-//   that rectangle, normalised; HostPageViewPageToDevicePoint rounds to whole
+//   HostDocViewGetCurrentPageView the visible page view last pressed on, else
+//   the one it shows at the top (0 when none is visible);
+//   HostDocViewGetPageViewAtPoint the page view whose page rectangle holds the
+//   device point (0 over none); HostPageViewGetDeviceRect that rectangle,
+//   normalised; HostPageViewPageToDevicePoint rounds to whole
 //   pixels. HostDocViewScrollToRect scrolls the page's rectangle into view
 //   unless it is wholly visible.
 // - HostMatrixTranslate answers the matrix followed by the translation;
