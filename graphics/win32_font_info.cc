@@ -86,9 +86,9 @@ void CWin32FontInfo::Release() { delete this; }
 
 bool CWin32FontInfo::EnumerateFonts(CZV_FontMapper* mapper) {
   mapper_ = mapper;
-  platform::FontRequest filter;
+  platform::GdiFontRequest filter;
   filter.charset = ZV_CHARSET_DEFAULT;
-  platform::EnumFontFamiliesEx(*dc_, filter, [this](const platform::FontRequest& logfont, platform::FontType type) {
+  platform::EnumFontFamiliesEx(*dc_, filter, [this](const platform::GdiFontRequest& logfont, platform::FontType type) {
     OnEnumeratedFace(logfont, type);
     return 1;
   });
@@ -96,7 +96,7 @@ bool CWin32FontInfo::EnumerateFonts(CZV_FontMapper* mapper) {
   return true;
 }
 
-void CWin32FontInfo::OnEnumeratedFace(const platform::FontRequest& logfont, platform::FontType type) {
+void CWin32FontInfo::OnEnumeratedFace(const platform::GdiFontRequest& logfont, platform::FontType type) {
   if (mapper_ && mapper_->GetEnumObserver())
     mapper_->GetEnumObserver()->OnFace(logfont.face.c_str(), logfont.charset);
   const CZV_String8 face(logfont.face.c_str(), static_cast<int32_t>(logfont.face.size()));
@@ -112,7 +112,7 @@ void CWin32FontInfo::OnEnumeratedFace(const platform::FontRequest& logfont, plat
   last_face_ = face;
 }
 
-bool CWin32FontInfo::HasFontProgram(const platform::FontRequest& logfont) {
+bool CWin32FontInfo::HasFontProgram(const platform::GdiFontRequest& logfont) {
   platform::GdiFont* font = platform::GdiFont::Create(logfont);
   if (!font) return false;
   uint8_t head[4] = {};

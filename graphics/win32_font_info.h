@@ -10,7 +10,7 @@
 
 namespace platform {
 class GdiContext;
-struct FontRequest;
+struct GdiFontRequest;
 enum class FontType : uint32_t;
 }  // namespace platform
 
@@ -44,9 +44,9 @@ class CWin32FontInfo final : public IZV_SystemFontInfo, public CZV_Object {
   ~CWin32FontInfo();
 
   // One face the enumeration reports.
-  void OnEnumeratedFace(const platform::FontRequest& logfont, platform::FontType type);
+  void OnEnumeratedFace(const platform::GdiFontRequest& logfont, platform::FontType type);
   // A device font's data is a font program.
-  bool HasFontProgram(const platform::FontRequest& logfont);
+  bool HasFontProgram(const platform::GdiFontRequest& logfont);
   ZV_SystemFont Create(int32_t weight, bool italic, int32_t charset, int32_t pitch_family, const CZV_String8& face);
   CZV_String8 JapaneseFace(const CZV_String8& name, int32_t weight, int32_t pitch_family) const;
   CZV_String8 ChineseFace(const CZV_String8& name, int32_t weight, int32_t pitch_family);

@@ -44,7 +44,7 @@ enum : uint8_t {
 
 // What a logical font asks for (LOGFONTA); the face name is in the system's
 // ANSI code page, at most 31 bytes.
-struct FontRequest {
+struct GdiFontRequest {
   int32_t height = 0;
   int32_t width = 0;
   int32_t escapement = 0;
@@ -83,17 +83,17 @@ struct RealizedFont {
 class GdiFont : public GdiObject {
  public:
   // CreateFontIndirectA.
-  static GdiFont* Create(const FontRequest& request);
+  static GdiFont* Create(const GdiFontRequest& request);
   // SYSTEM_FONT, what a context has selected until a font is; never deleted.
   static GdiFont* Stock();
 
-  const FontRequest& request() const { return request_; }
+  const GdiFontRequest& request() const { return request_; }
   // Realised on first need and kept, as the system keeps a realised font.
   const RealizedFont& Realized() const;
 
  private:
-  explicit GdiFont(const FontRequest& request);
-  FontRequest request_;
+  explicit GdiFont(const GdiFontRequest& request);
+  GdiFontRequest request_;
   mutable std::unique_ptr<RealizedFont> realized_;
 };
 
@@ -106,8 +106,8 @@ GdiFont* CreateFontA(int32_t height, int32_t width, int32_t escapement, int32_t 
 // charset (DEFAULT_CHARSET: all) as the catalogue enumerates them. The
 // callback gets each face's LOGFONTA and font type and answers whether to go
 // on (non-zero); the answer is the last callback's (1 when none ran).
-int32_t EnumFontFamiliesEx(const GdiContext& dc, const FontRequest& filter,
-                           const std::function<int32_t(const FontRequest&, FontType)>& callback);
+int32_t EnumFontFamiliesEx(const GdiContext& dc, const GdiFontRequest& filter,
+                           const std::function<int32_t(const GdiFontRequest&, FontType)>& callback);
 
 // GDI32's AddFontMemResourceEx and RemoveFontMemResourceEx: the fonts of the
 // bytes (each face of a collection) become private faces of the process,

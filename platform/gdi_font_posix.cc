@@ -124,12 +124,12 @@ bool Covers(const FontFace& face, uint8_t charset) {
          std::find(face.charsets.begin(), face.charsets.end(), charset) != face.charsets.end();
 }
 
-bool Usable(const FontFace* face, const FontRequest& request) {
+bool Usable(const FontFace* face, const GdiFontRequest& request) {
   if (!face || !Covers(*face, request.charset)) return false;
   return request.out_precision != kOutTrueTypeOnlyPrecision || face->type == FontType::TrueType;
 }
 
-RealizedFont Realize(const FontRequest& request) {
+RealizedFont Realize(const GdiFontRequest& request) {
   RealizedFont realized;
   const FontCatalogue& catalogue = FontCatalogue::System();
   const FontFace* face = catalogue.FindFace(AnsiToUtf16(request.face));
@@ -212,7 +212,7 @@ uintptr_t g_next_memory_font = 0x4D00;
 
 }  // namespace
 
-GdiFont::GdiFont(const FontRequest& request) : GdiObject(GdiObjectKind::Font), request_(request) {
+GdiFont::GdiFont(const GdiFontRequest& request) : GdiObject(GdiObjectKind::Font), request_(request) {
   if (request_.face.size() > 31) request_.face.resize(31);
 }
 
@@ -226,7 +226,7 @@ const RealizedFont& GdiFont::Realized() const {
 GdiFont* CreateFontA(int32_t height, int32_t width, int32_t escapement, int32_t orientation, int32_t weight,
                      uint8_t italic, uint8_t underline, uint8_t strike_out, uint8_t charset, uint8_t out_precision,
                      uint8_t clip_precision, uint8_t quality, uint8_t pitch_and_family, const char* face) {
-  FontRequest request;
+  GdiFontRequest request;
   request.height = height;
   request.width = width;
   request.escapement = escapement;
@@ -321,12 +321,12 @@ uint32_t GdiContext::GetFontData(uint32_t table, uint32_t offset, void* buffer, 
   return answer;
 }
 
-int32_t EnumFontFamiliesEx(const GdiContext&, const FontRequest& filter,
-                           const std::function<int32_t(const FontRequest&, FontType)>& callback) {
+int32_t EnumFontFamiliesEx(const GdiContext&, const GdiFontRequest& filter,
+                           const std::function<int32_t(const GdiFontRequest&, FontType)>& callback) {
   LogGdiCall("EnumFontFamiliesExA \"" + filter.face + "\" charset " + std::to_string(filter.charset));
   return FontCatalogue::System().Enumerate(
       AnsiToUtf16(filter.face), filter.charset, [&](const EnumeratedFont& font) {
-        FontRequest logfont;
+        GdiFontRequest logfont;
         logfont.height = 16;
         logfont.weight = 400;
         logfont.charset = font.charset;

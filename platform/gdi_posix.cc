@@ -311,7 +311,7 @@ GdiBrush* GdiBrush::CreateSolid(ColorRef color) {
   return brush;
 }
 
-GdiFont* GdiFont::Create(const FontRequest& request) {
+GdiFont* GdiFont::Create(const GdiFontRequest& request) {
   auto* font = new GdiFont(request);
   Track(font);
   LogGdiCall("CreateFontIndirectA \"" + font->request().face + "\" " + std::to_string(request.weight) +
@@ -321,7 +321,7 @@ GdiFont* GdiFont::Create(const FontRequest& request) {
 
 GdiFont* GdiFont::Stock() {
   static GdiFont* font = [] {
-    FontRequest request;
+    GdiFontRequest request;
     request.face = "System";
     request.weight = 700;
     auto* f = new GdiFont(request);

@@ -51,7 +51,7 @@ class FontMapperTest : public font_test::ModuleTest {
     ZV_SystemFont font = info_->MapFont(weight, italic, charset, pitch, name, &out.exact);
     if (!font) return out;
     out.face = FaceOf(info_, font);
-    const platform::FontRequest& request = static_cast<platform::GdiFont*>(font)->request();
+    const platform::GdiFontRequest& request = static_cast<platform::GdiFont*>(font)->request();
     out.weight = request.weight;
     out.italic = request.italic != 0;
     info_->DeleteFont(font);

@@ -26,7 +26,7 @@ struct Realised {
   uint32_t size;
 };
 
-Realised Realise(const FontRequest& request) {
+Realised Realise(const GdiFontRequest& request) {
   std::unique_ptr<GdiContext> dc(GdiContext::CreateMemory());
   GdiFont* font = GdiFont::Create(request);
   GdiFont* old = dc->SelectFont(font);
@@ -37,7 +37,7 @@ Realised Realise(const FontRequest& request) {
 }
 
 TEST(GdiFontTest, RealisedFaces) {
-  FontRequest request;
+  GdiFontRequest request;
   request.face = "arial";
   EXPECT_EQ(Realise(request).face, "Arial");
   EXPECT_EQ(Realise(request).size, FileSize(std::string(kLiberation) + "LiberationSans-Regular.ttf"));
@@ -46,13 +46,13 @@ TEST(GdiFontTest, RealisedFaces) {
   EXPECT_EQ(Realise(request).face, "Arial");
   EXPECT_EQ(Realise(request).size, FileSize(std::string(kLiberation) + "LiberationSans-BoldItalic.ttf"));
   // A device face is not taken when only TrueType will do.
-  request = FontRequest{};
+  request = GdiFontRequest{};
   request.face = "Nimbus Sans";
   EXPECT_EQ(Realise(request).face, "Nimbus Sans");
   request.out_precision = kOutTrueTypeOnlyPrecision;
   EXPECT_EQ(Realise(request).face, "Arial");
   // A face without the charset asked: the charset's fallback.
-  request = FontRequest{};
+  request = GdiFontRequest{};
   request.face = "Arial";
   request.charset = kCharsetShiftJis;
   EXPECT_EQ(Realise(request).face, "MS Gothic");
@@ -97,12 +97,12 @@ TEST(GdiFontTest, FontDataByTagAndOffset) {
 
 TEST(GdiFontTest, EnumerationAsTheCatalogueHasIt) {
   std::unique_ptr<GdiContext> dc(GdiContext::CreateMemory());
-  FontRequest filter;
+  GdiFontRequest filter;
   filter.face = "ms gothic";
   filter.charset = kCharsetDefault;
   std::vector<std::pair<std::string, int>> seen;
   EXPECT_EQ(EnumFontFamiliesEx(*dc, filter,
-                               [&](const FontRequest& logfont, FontType) {
+                               [&](const GdiFontRequest& logfont, FontType) {
                                  seen.emplace_back(logfont.face, logfont.charset);
                                  return 1;
                                }),
@@ -110,7 +110,7 @@ TEST(GdiFontTest, EnumerationAsTheCatalogueHasIt) {
   EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"MS Gothic", 128}, {"MS Gothic", 0}}));
   filter.face.clear();
   int calls = 0;
-  EXPECT_EQ(EnumFontFamiliesEx(*dc, filter, [&](const FontRequest&, FontType) { return ++calls < 3 ? 1 : 0; }), 0);
+  EXPECT_EQ(EnumFontFamiliesEx(*dc, filter, [&](const GdiFontRequest&, FontType) { return ++calls < 3 ? 1 : 0; }), 0);
   EXPECT_EQ(calls, 3);
 }
 
