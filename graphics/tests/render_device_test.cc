@@ -636,9 +636,10 @@ TEST(GdiplusTest, LoaderFindsEveryNameOrNone) {
   Module module(Gdiplus::Loaded);
   const CGdiplusLoader* loader = ZV_GetGdiplus();
   ASSERT_NE(loader, nullptr);
-  // GDI32's font-memory pair joins with the system font code.
+  // GDI32's font-memory pair.
   EXPECT_NE(loader->GdiModule(), nullptr);
-  EXPECT_EQ(loader->AddFontMemResourceEx(), nullptr);
+  EXPECT_NE(loader->AddFontMemResourceEx(), nullptr);
+  EXPECT_NE(loader->RemoveFontMemResourceEx(), nullptr);
 }
 
 TEST(GdiplusTest, PenRules) {
