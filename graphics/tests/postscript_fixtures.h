@@ -117,7 +117,8 @@ inline std::string JobOf(const std::string& body, int32_t width, int32_t height)
 }
 
 // Pixels that differ, and of those the ones not within one pixel of an edge
-// of the reference (whose 3 x 3 neighbourhood is all one colour).
+// of the reference (whose 3 x 3 neighbourhood is all one colour; with a
+// smooth reference every pixel an edge crosses is mixed).
 struct Difference {
   int32_t total = 0;
   int32_t away_from_edges = 0;
@@ -154,10 +155,12 @@ inline Difference Compare(const Picture& got, const Picture& want) {
 // A white cairo page without anti-aliasing, for the reference drawings.
 class CairoPage {
  public:
-  CairoPage(int32_t width, int32_t height) {
+  // With `smooth`, edge pixels are mixed: Compare then knows exactly which
+  // pixels lie within one pixel of an edge.
+  CairoPage(int32_t width, int32_t height, bool smooth = false) {
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     cr_ = cairo_create(surface_);
-    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    cairo_set_antialias(cr_, smooth ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     cairo_set_source_rgb(cr_, 1, 1, 1);
     cairo_paint(cr_);
   }
@@ -197,6 +200,19 @@ class CairoPage {
   cairo_surface_t* surface_;
   cairo_t* cr_;
 };
+
+// Noise that no filter compresses.
+inline Bitmap NoiseImage(int32_t width, int32_t height) {
+  Bitmap bitmap(new CZV_DIBitmap);
+  bitmap->Create(width, height, ZV_FMT_RGB24);
+  uint32_t state = 12345;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < 3 * width; ++x) {
+      state = state * 1103515245u + 12345u;
+      bitmap->GetWritableScanline(y)[x] = static_cast<uint8_t>(state >> 16);
+    }
+  return bitmap;
+}
 
 // A picture of distinct colours that also compresses: bands and a ramp.
 inline Bitmap TestImage(int32_t width, int32_t height) {
