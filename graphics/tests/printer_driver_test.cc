@@ -328,9 +328,10 @@ TEST_F(PSPageTest, TwoRasterisersAgree) {
     ASSERT_TRUE(driver->PutBitmap(mask.get(), 0xFF008000, &whole_mask, 100, 65, 0, 0, nullptr));
     // The display driver draws no glyph runs: its caller fills the outlines.
     if (!driver->DrawGlyphRun(static_cast<int32_t>(text.glyphs.size()), text.glyphs.data(), &text.face, nullptr,
-                              &text.matrix, text.size, 0xFF800080, 0, nullptr))
+                              &text.matrix, text.size, 0xFF800080, 0, nullptr)) {
       ASSERT_TRUE(driver->RenderPath(&outlines, nullptr, nullptr, 0xFF800080, 0, 2 | ZV_FILL_NO_SMOOTHING, 0,
                                      nullptr, 0));
+    }
   }
   const ps_test::Picture page = Render();
   const ps_test::Difference d = ps_test::Compare(page, display.Picture());

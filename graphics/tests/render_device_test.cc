@@ -140,7 +140,9 @@ TEST(RenderDeviceTest, DriverChoiceAndCapabilities) {
     CZV_WindowsDevice device(dc.get(), false, false, 0);
     ASSERT_NE(device.GetDriver(), nullptr);
     EXPECT_EQ(device.GetDriver()->IsPostScriptDriver(), c.kind == PostScript);
-    if (c.kind == PostScript) EXPECT_EQ(ZV_GetPostScriptLevel(), c.level);
+    if (c.kind == PostScript) {
+      EXPECT_EQ(ZV_GetPostScriptLevel(), c.level);
+    }
     EXPECT_EQ(device.GetDeviceClass(), c.kind == Display ? ZV_DEVICE_DISPLAY : ZV_DEVICE_PRINTER);
     EXPECT_EQ(device.GetRenderCaps(), c.caps);
     if (c.kind == Display) {
