@@ -233,6 +233,7 @@ bool CZV_PSPageWriter::SetClipPathStroke(const CZV_Path* path, const CZV_Transfo
 
 void CZV_PSPageWriter::SetGraphState(const CZV_StrokeStyle* style) {
   if (!style) return;
+  Start();
   CZV_TextBuffer8 text;
   const bool all = !stroke_valid_;
   const int32_t cap = CapOrJoin(style->line_cap), join = CapOrJoin(style->line_join);
@@ -288,6 +289,7 @@ void CZV_PSPageWriter::AppendColour(CZV_TextBuffer8& text, uint32_t colour, uint
 }
 
 void CZV_PSPageWriter::SetColour(uint32_t colour, uint32_t alpha_flag, IccTransform* icc) {
+  Start();
   CZV_TextBuffer8 text;
   AppendColour(text, colour, alpha_flag, icc);
   Write(text);

@@ -92,6 +92,7 @@ class CZV_PSPageWriter {
                 const CZV_Transform* matrix, float font_size, uint32_t colour, uint32_t alpha_flag,
                 IccTransform* icc);
 
+  // Both start the page first: their operators are the prolog's.
   void SetGraphState(const CZV_StrokeStyle* style);
   void SetColour(uint32_t colour, uint32_t alpha_flag, IccTransform* icc);
   const CZV_IntRect& GetClipBox() const { return clip_box_; }

@@ -93,6 +93,16 @@ TEST(PSDriverTest, ClipRegionOfTheContext) {
   CZV_WindowsDevice device(dc.get(), false, false, 0);
   EXPECT_EQ(dc->PrinterJob(), std::string(kZV_PSProlog) + "10 60 m 10 20 l 50 20 l 50 60 l 10 60 l h W n\n");
   EXPECT_EQ(device.GetClipBox(), (CZV_IntRect{10, 20, 50, 60}));
+  // Everything drawn afterwards stays inside it.
+  CZV_Path page;
+  page.AppendRect(0, 0, kWidth, kHeight);
+  ASSERT_TRUE(device.GetDriver()->RenderPath(&page, nullptr, nullptr, 0xFF000000, 0, 2, 0, nullptr, 0));
+  device.GetDriver()->EndOutput();
+  if (ps_test::Ghostscript().empty()) return;
+  const ps_test::Picture picture = ps_test::RenderJob(dc->PostScriptJob(), kWidth, kHeight);
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x)
+      ASSERT_EQ(picture.At(x, y), x >= 10 && x < 50 && y >= 20 && y < 60 ? 0u : 0xFFFFFFu) << x << "," << y;
 }
 
 class PSPageTest : public ::testing::Test {
@@ -447,6 +457,40 @@ TEST(GdiPrinterTest, OneBitImageUnderAnyMatrix) {
   EXPECT_GT(inside, 500);
   EXPECT_EQ(inside_wrong, 0);
   EXPECT_EQ(device.GetDriver()->QueryCapability(ZV_CAP_RENDER_CAPS), 0x02);
+}
+
+// Matrices a hostile page could carry: the call ends promptly, drawing at
+// most the device's pixels, and a matrix that is not finite is refused.
+TEST(GdiPrinterTest, HostileMatrices) {
+  Library library;
+  Bitmap image = ps_test::TestImage(16, 12);
+  Bitmap mono = ps_test::OneBit(16, 16, ZV_FMT_RGB1, [](int32_t x, int32_t) { return x % 2; });
+  const float nan = std::nanf("");
+  struct Case {
+    const char* name;
+    const CZV_DIBSource* image;
+    CZV_Transform matrix;
+  } cases[] = {
+      {"huge stretch", image.get(), {1e9f, 0, 0, -1e9f, -5e8f, 5e8f}},
+      {"tiny stretch", image.get(), {1e-9f, 0, 0, -1e-9f, 5, 5}},
+      {"huge quarter turn", image.get(), {0, 3e9f, 3e9f, 0, -1e9f, -1e9f}},
+      {"far away", image.get(), {10, 0, 0, -10, 2e9f, 2e9f}},
+      {"huge rotation of a 1-bit image", mono.get(), {1e8f, 1e8f, 1e8f, -1e8f, 0, 0}},
+      {"tiny rotation of a 1-bit image", mono.get(), {1e-6f, 1e-6f, 1e-6f, -1e-6f, 5, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Context dc(platform::GdiContext::CreatePrinter(Profile(platform::PrinterEscapes::None)));
+    CZV_WindowsDevice device(dc.get(), false, false, 0);
+    void* handle = nullptr;
+    device.GetDriver()->BeginTransformedBitmap(c.image, 255, 0, &c.matrix, 0, &handle, 0, nullptr, 0);
+  }
+  Context dc(platform::GdiContext::CreatePrinter(Profile(platform::PrinterEscapes::None)));
+  CZV_WindowsDevice device(dc.get(), false, false, 0);
+  const CZV_Transform not_finite{nan, 0, 0, -10, 0, 0};
+  void* handle = nullptr;
+  EXPECT_FALSE(device.GetDriver()->BeginTransformedBitmap(image.get(), 255, 0, &not_finite, 0, &handle, 0, nullptr,
+                                                          0));
 }
 
 // Both printer drivers refuse 8-bit masks and alpha below 255, drawing

@@ -65,6 +65,7 @@ TEST_F(WriterTest, PrologOnceAndNothingForEndAlone) {
   EXPECT_EQ(out_.text_.find("save\n/im", 2), std::string::npos);
   writer_.End();
   EXPECT_EQ(out_.text_.substr(out_.text_.size() - 9), "\nrestore\n");
+  Render();
 }
 
 TEST_F(WriterTest, RedRectangleAndColourCache) {
@@ -90,7 +91,8 @@ TEST_F(WriterTest, ColourOfTheOtherSpaceInvalidatesTheCache) {
   writer_.SetColour(0xFF0000FF, 0, nullptr);
   writer_.SetColour(0x00FF0000, ZV_AlphaFlag(255, true, 255, true), nullptr);
   writer_.SetColour(0xFF0000FF, 0, nullptr);
-  EXPECT_EQ(out_.text_, "0 0 1 rg\n0 1 0 0 k\n0 0 1 rg\n");
+  EXPECT_EQ(Body(), "0 0 1 rg\n0 1 0 0 k\n0 0 1 rg\n");
+  Render();
 }
 
 TEST_F(WriterTest, StrokeStateAndDashes) {
