@@ -355,25 +355,19 @@ const char* CZV_PSPageWriter::CompressData(std::vector<uint8_t>& data) const {
   return filter;
 }
 
-bool CZV_PSPageWriter::EncodeAscii85(const std::vector<uint8_t>& data, std::vector<uint8_t>& text) const {
+bool CZV_PSPageWriter::EncodeAscii85(const std::vector<uint8_t>& data, uint8_t** text, uint32_t* size) const {
   CCodec_ModuleSet* codecs = Codecs();
   ICodec_BasicModule* basic = codecs ? codecs->GetBasicModule() : nullptr;
-  if (!basic) return false;
-  CodecBuffer encoded;
-  if (!basic->Ascii85Encode(data.data(), static_cast<uint32_t>(data.size()), &encoded.data, &encoded.size) ||
-      !encoded.data)
-    return false;
-  text.assign(encoded.data, encoded.data + encoded.size);
-  return true;
+  return basic && basic->Ascii85Encode(data.data(), static_cast<uint32_t>(data.size()), text, size) && *text;
 }
 
-void CZV_PSPageWriter::WriteData(const std::vector<uint8_t>& text) {
+void CZV_PSPageWriter::WriteData(const uint8_t* text, size_t size) {
   if (!output_) return;
   // Blocks are written in pieces a signed length can carry.
   size_t at = 0;
-  while (at < text.size()) {
-    const size_t piece = std::min<size_t>(text.size() - at, 0x40000000);
-    output_->WriteBlock(reinterpret_cast<const char*>(text.data() + at), static_cast<int32_t>(piece));
+  while (at < size) {
+    const size_t piece = std::min<size_t>(size - at, 0x40000000);
+    output_->WriteBlock(reinterpret_cast<const char*>(text + at), static_cast<int32_t>(piece));
     at += piece;
   }
 }
@@ -460,8 +454,8 @@ bool CZV_PSPageWriter::DrawBitmap(const CZV_DIBSource* bitmap, uint32_t colour, 
       filter = CompressData(data);
     }
   }
-  std::vector<uint8_t> encoded;
-  if (!EncodeAscii85(data, encoded)) return false;
+  CodecBuffer encoded;
+  if (!EncodeAscii85(data, &encoded.data, &encoded.size)) return false;
   data.clear();
   data.shrink_to_fit();
 
@@ -489,7 +483,7 @@ bool CZV_PSPageWriter::DrawBitmap(const CZV_DIBSource* bitmap, uint32_t colour, 
     text << "false " << components << " colorimage\n";
   }
   Write(text);
-  WriteData(encoded);
+  WriteData(encoded.data, encoded.size);
   Write("\nQ\n");
   return true;
 }

@@ -124,9 +124,10 @@ class CZV_PSPageWriter {
   // Replaces the data by its flate (level 3 and above) or RunLength form when
   // that is smaller; the filter text, or null for raw data.
   const char* CompressData(std::vector<uint8_t>& data) const;
-  // The data's ASCII85 text; false when it cannot be made.
-  bool EncodeAscii85(const std::vector<uint8_t>& data, std::vector<uint8_t>& text) const;
-  void WriteData(const std::vector<uint8_t>& text);
+  // The data's ASCII85 text in a buffer of the core memory manager; false
+  // when it cannot be made.
+  bool EncodeAscii85(const std::vector<uint8_t>& data, uint8_t** text, uint32_t* size) const;
+  void WriteData(const uint8_t* text, size_t size);
 
   IZV_PSOutput* output_ = nullptr;
   int32_t level_ = 0;

@@ -15,12 +15,12 @@
 #include <cairo.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "bench/graphics/bench_ratio.h"
 #include "codec/basic_module.h"
 #include "codec/module_set.h"
 #include "core/memory.h"
@@ -47,21 +47,17 @@ cairo_status_t CountBytes(void* closure, const unsigned char*, unsigned int leng
   return CAIRO_STATUS_SUCCESS;
 }
 
-void Ratio(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& peer) {
-  using Clock = std::chrono::steady_clock;
-  double ours_seconds = 0, peer_seconds = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    ours();
-    const auto middle = Clock::now();
-    peer();
-    peer_seconds += std::chrono::duration<double>(Clock::now() - middle).count();
-    ours_seconds += std::chrono::duration<double>(middle - start).count();
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours_seconds * 1e3 / n;
-  state.counters["peer_ms"] = peer_seconds * 1e3 / n;
-  state.counters["ratio"] = ours_seconds / peer_seconds;
+
+// cairo's PostScript surface of a 1000 x 1000 page through `draw`, counted.
+void CairoPostScript(const std::function<void(cairo_t*)>& draw) {
+  size_t bytes = 0;
+  cairo_surface_t* surface = cairo_ps_surface_create_for_stream(CountBytes, &bytes, 1000, 1000);
+  cairo_t* cr = cairo_create(surface);
+  draw(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+  benchmark::DoNotOptimize(bytes);
 }
 
 // The library with its codecs, for the length of an entry.
@@ -99,7 +95,7 @@ void BM_PostScriptImageLevel3(benchmark::State& state) {
   }
   std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 3);
   ICodec_BasicModule* basic = library.codecs->GetBasicModule();
-  Ratio(
+  RunOursBesidePeer(
       state,
       [&] {
         CountingOutput out;
@@ -141,7 +137,7 @@ void BM_PostScriptPath(benchmark::State& state) {
     path.SetPoint(i, static_cast<float>(500 + r * std::cos(t)), static_cast<float>(500 + r * std::sin(t)),
                   i == 0 ? ZV_PT_MOVETO : i == count ? ZV_PT_LINETO | ZV_PT_CLOSEFIGURE : ZV_PT_LINETO);
   }
-  Ratio(
+  RunOursBesidePeer(
       state,
       [&] {
         CountingOutput out;
@@ -152,19 +148,14 @@ void BM_PostScriptPath(benchmark::State& state) {
         benchmark::DoNotOptimize(out.bytes);
       },
       [&] {
-        size_t bytes = 0;
-        cairo_surface_t* surface = cairo_ps_surface_create_for_stream(CountBytes, &bytes, 1000, 1000);
-        cairo_t* cr = cairo_create(surface);
-        const ZV_PathPoint* p = path.GetPoints();
-        cairo_move_to(cr, p[0].x, p[0].y);
-        for (int32_t i = 1; i <= count; ++i) cairo_line_to(cr, p[i].x, p[i].y);
-        cairo_close_path(cr);
-        cairo_set_source_rgb(cr, 0x20 / 255.0, 0x50 / 255.0, 0xC0 / 255.0);
-        cairo_fill(cr);
-        cairo_destroy(cr);
-        cairo_surface_finish(surface);
-        cairo_surface_destroy(surface);
-        benchmark::DoNotOptimize(bytes);
+        CairoPostScript([&](cairo_t* cr) {
+          const ZV_PathPoint* p = path.GetPoints();
+          cairo_move_to(cr, p[0].x, p[0].y);
+          for (int32_t i = 1; i <= count; ++i) cairo_line_to(cr, p[i].x, p[i].y);
+          cairo_close_path(cr);
+          cairo_set_source_rgb(cr, 0x20 / 255.0, 0x50 / 255.0, 0xC0 / 255.0);
+          cairo_fill(cr);
+        });
       });
 }
 
@@ -191,7 +182,7 @@ void BM_PostScriptGlyphs(benchmark::State& state) {
   }
   const CZV_Transform flip{1, 0, 0, -1, 0, 0};
   cairo_font_face_t* cairo_face = cairo_ft_font_face_create_for_ft_face(ft, 0);
-  Ratio(
+  RunOursBesidePeer(
       state,
       [&] {
         CountingOutput out;
@@ -202,17 +193,12 @@ void BM_PostScriptGlyphs(benchmark::State& state) {
         benchmark::DoNotOptimize(out.bytes);
       },
       [&] {
-        size_t bytes = 0;
-        cairo_surface_t* surface = cairo_ps_surface_create_for_stream(CountBytes, &bytes, 1000, 1000);
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_font_face(cr, cairo_face);
-        cairo_set_font_size(cr, 8);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_show_glyphs(cr, glyphs.data(), count);
-        cairo_destroy(cr);
-        cairo_surface_finish(surface);
-        cairo_surface_destroy(surface);
-        benchmark::DoNotOptimize(bytes);
+        CairoPostScript([&](cairo_t* cr) {
+          cairo_set_font_face(cr, cairo_face);
+          cairo_set_font_size(cr, 8);
+          cairo_set_source_rgb(cr, 0, 0, 0);
+          cairo_show_glyphs(cr, glyphs.data(), count);
+        });
       });
   cairo_font_face_destroy(cairo_face);
 }
