@@ -104,6 +104,8 @@ void CZV_PSPageWriter::Init(IZV_PSOutput* output, int32_t level, int32_t width, 
   output_ = output;
   level_ = level;
   cmyk_ = cmyk;
+  width_ = width;
+  height_ = height;
   clip_box_ = CZV_IntRect{0, 0, width, height};
   started_ = false;
 }
@@ -130,6 +132,15 @@ void CZV_PSPageWriter::End() {
   if (!started_) return;
   Write("\nrestore\n");
   started_ = false;
+  // The restore takes back every saved state, clip and colour since the
+  // prolog: a page started again starts from nothing.
+  clip_stack_.clear();
+  clip_box_ = CZV_IntRect{0, 0, width_, height_};
+  stroke_valid_ = false;
+  colour_valid_ = false;
+  // So are the Type 3 fonts: they are defined again when used again.
+  for (FontRecord* record : fonts_) delete record;
+  fonts_.clear();
 }
 
 void CZV_PSPageWriter::SaveState() {

@@ -137,6 +137,8 @@ class CZV_PSPageWriter {
   bool colour_valid_ = false;
   uint32_t last_colour_ = 0;
   CZV_IntRect clip_box_;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
   std::vector<FontRecord*> fonts_;
   std::vector<CZV_IntRect> clip_stack_;
   bool started_ = false;

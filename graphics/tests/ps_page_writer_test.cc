@@ -462,6 +462,33 @@ TEST_F(TextTest, GlyphsBecomeType3Fonts) {
   Render();
 }
 
+// The page's restore takes back its fonts, colours, stroke state and clips:
+// a page started again defines and writes them again.
+TEST_F(TextTest, APageStartedAgainStartsFromNothing) {
+  Init();
+  const CZV_Transform matrix{1, 0, 0, -1, 0, 0};
+  const ZV_GlyphPos glyph = Glyph(36, 10, -50);
+  CZV_StrokeStyle style;
+  const CZV_Path path = Rect(5, 5, 20, 20);
+  writer_.SaveState();
+  ASSERT_TRUE(writer_.SetClipPathFill(&path, nullptr, 2));
+  ASSERT_TRUE(writer_.DrawText(1, &glyph, &face_, nullptr, &matrix, 30, 0xFF000000, 0, nullptr));
+  ASSERT_TRUE(writer_.DrawPath(&path, nullptr, &style, 0, 0xFF000000, 0, 0, nullptr));
+  writer_.End();
+  EXPECT_EQ(writer_.GetClipBox(), (CZV_IntRect{0, 0, 200, 100}));
+  const size_t mark = Mark();
+  writer_.RestoreState(false);  // its state went with the restore
+  ASSERT_TRUE(writer_.DrawText(1, &glyph, &face_, nullptr, &matrix, 30, 0xFF000000, 0, nullptr));
+  ASSERT_TRUE(writer_.DrawPath(&path, nullptr, &style, 0, 0xFF000000, 0, 0, nullptr));
+  const std::string again = Since(mark);
+  EXPECT_EQ(again.find(kZV_PSProlog), 0u);
+  EXPECT_NE(again.find("0 0 0 rg\n8 dict begin"), std::string::npos);
+  EXPECT_NE(again.find("/X0 exch definefont pop\n"), std::string::npos);
+  EXPECT_NE(again.find("0 J\n"), std::string::npos);
+  EXPECT_EQ(again.substr(605, 9), "0 0 0 rg\n");  // no "Q" for the state the restore took
+  Render();
+}
+
 TEST_F(TextTest, The257thGlyphStartsFontX1) {
   Init();
   std::vector<ZV_GlyphPos> run;
