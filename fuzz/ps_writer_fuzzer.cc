@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -64,15 +65,28 @@ class Checker final : public IZV_PSOutput {
     int depth = 0;
     size_t at = 0;
     while (at < text_.size()) {
+      // Image data runs from the operator's line to "~>": no tokens there.
+      if (text_.compare(at, 11, "colorimage\n") == 0 || text_.compare(at, 3, "iM\n") == 0) {
+        const size_t data_end = text_.find("~>", at);
+        Require(data_end != std::string::npos);
+        at = data_end + 2;
+        continue;
+      }
       const size_t end = text_.find_first_of(" \n[]{}<>/", at);
       const std::string token = text_.substr(at, (end == std::string::npos ? text_.size() : end) - at);
       if (token == "q") ++depth;
-      if (token == "Q") Require(--depth >= 0);
-      Require(token.find("nan") == std::string::npos && token.find("inf") == std::string::npos);
+      if (token == "Q" && --depth < 0) Fail("Q without q", at);
+      if (token.find("nan") != std::string::npos || token.find("inf") != std::string::npos) Fail(token.c_str(), at);
       at = end == std::string::npos ? text_.size() : end + 1;
     }
   }
   std::string text_;
+
+ private:
+  [[noreturn]] void Fail(const char* what, size_t at) const {
+    std::fprintf(stderr, "%s at %zu: ...%s\n", what, at, text_.substr(at > 200 ? at - 200 : 0, 260).c_str());
+    std::abort();
+  }
 };
 
 }  // namespace
