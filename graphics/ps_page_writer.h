@@ -62,7 +62,8 @@ class CZV_PSPageWriter {
   void Init(IZV_PSOutput* output, int32_t level, int32_t width, int32_t height, bool cmyk);
   // Writes the prolog once; every drawing call starts with it.
   bool Start();
-  // Closes the page's text when started.
+  // Closes the page's text when started. Its restore takes back the saved
+  // states, clips, colours and fonts: a page started again writes them anew.
   void End();
   void SaveState();
   // Without a saved state nothing is written and the clip box stays: a "Q"
