@@ -157,6 +157,9 @@ struct PrinterProfile {
   // The level GET_PS_FEATURESETTING answers (with Identify: only once the
   // printer runs GDI-centric).
   int32_t level = 3;
+  // Pass-through bytes the printer takes before it refuses every packet
+  // (its escape answers 0); negative: no limit.
+  int64_t accepted_bytes = -1;
 };
 
 struct ClipBox {
@@ -261,6 +264,10 @@ class GdiContext {
   int32_t ExtEscape(int32_t escape, const void* in, int32_t in_size, void* out, int32_t out_size);
   // Bytes passed through to the printer.
   const std::string& PrinterJob() const { return job_; }
+  // What a PostScript printer receives when the driver runs GDI-centric: a
+  // job header that sets up the page in device pixels with y down (one unit
+  // a pixel), the pass-through bytes, and showpage.
+  std::string PostScriptJob() const;
 
   // The pixels drawn on (the display's, the printer page's, or the selected
   // bitmap's); null for a metafile.

@@ -1250,6 +1250,7 @@ int32_t GdiContext::ExtEscape(int32_t escape, const void* in, int32_t in_size, v
       if (!in || in_size < 2) break;
       const auto* bytes = static_cast<const uint8_t*>(in);
       const int32_t count = std::min(bytes[0] | bytes[1] << 8, in_size - 2);
+      if (profile_.accepted_bytes >= 0 && static_cast<int64_t>(job_.size()) + count > profile_.accepted_bytes) break;
       job_.append(reinterpret_cast<const char*>(bytes + 2), static_cast<size_t>(count));
       answer = count;
       break;
@@ -1258,6 +1259,12 @@ int32_t GdiContext::ExtEscape(int32_t escape, const void* in, int32_t in_size, v
   }
   Log("ExtEscape " + std::to_string(escape) + " = " + std::to_string(answer));
   return answer;
+}
+
+std::string GdiContext::PostScriptJob() const {
+  const std::string w = std::to_string(profile_.width), h = std::to_string(profile_.height);
+  return "%!PS\n<</PageSize[" + w + " " + h + "]>>setpagedevice 0 " + h + " translate 1 -1 scale\n" + job_ +
+         "\nshowpage\n";
 }
 
 // ---- Settings and modules

@@ -15,6 +15,10 @@
 //                    emboldened by a substitution record
 //   render-gdi.png,  a test page drawn through the render device on a memory
 //   render-gdiplus.png  context, without and with the GDI+ stand-in
+//   page.ps,         the same page printed through the PostScript driver
+//   page-postscript.png  (the printer's job), rendered by Ghostscript, and
+//   page-gdi-printer.png through the GDI printer driver onto the printer's
+//                    raster
 //   fonts.png        PDF font names, each set in the face the font mapper
 //                    chose, imitating weight and slant where the face lacks
 //                    them; the substitution records are printed
@@ -349,8 +353,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "render_demo: could not write the pictures into %s\n", folder.c_str());
     return 1;
   }
-  std::printf("wrote blend-modes.png, conversions.png, stretching.png, compositing.png, glyphs.png, render-gdi.png "
-              "render-gdiplus.png and fonts.png into %s\n",
+  std::printf("wrote blend-modes.png, conversions.png, stretching.png, compositing.png, glyphs.png, render-gdi.png, "
+              "render-gdiplus.png, fonts.png, page.ps, page-postscript.png and page-gdi-printer.png into %s\n",
               folder.c_str());
   return 0;
 }
