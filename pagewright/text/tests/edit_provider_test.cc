@@ -208,6 +208,24 @@ TEST_F(EditProviderTest, FontsWithACharacterMapLookTheCodeUp) {
   EXPECT_EQ(LookUpFontCharCode(reinterpret_cast<ZPD_Font>(&simple), 0xE9), -1);
 }
 
+TEST_F(EditProviderTest, KeptAnswersFollowTheFontTheMapGives) {
+  simple.table_widths = {{'a', 500}};
+  composite.table_widths = {{'a', 700}};
+  composite.ascent = 1000;
+  EXPECT_EQ(provider.GetCharWidth(0, u'a', 0), 500);
+  EXPECT_EQ(provider.GetCharWidth(0, u'a', 0), 500);
+  EXPECT_EQ(State().width_calls, 1);  // asked once
+  EXPECT_EQ(provider.GetTypeAscent(0), 900);
+  // The map now gives another font for the index: its answers, not the kept ones.
+  map.fonts[0] = &composite;
+  EXPECT_EQ(provider.GetCharWidth(0, u'a', 0), 700);
+  EXPECT_EQ(provider.GetTypeAscent(0), 1000);
+  // An index without a font keeps nothing: once the map has one, it counts.
+  EXPECT_EQ(provider.GetCharWidth(2, u'a', 0), 0);
+  map.fonts.push_back(&simple);
+  EXPECT_EQ(provider.GetCharWidth(2, u'a', 0), 500);
+}
+
 TEST_F(EditProviderTest, EverySetFontMapMakesANewProvider) {
   CTextEdit edit;
   EXPECT_EQ(edit.GetFontMap(), nullptr);

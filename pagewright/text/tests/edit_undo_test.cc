@@ -54,6 +54,8 @@ TEST_F(EditUndoTest, ModifiedFlagFollowsTheList) {
   EXPECT_EQ(edit.IsModified(), 0);
   EXPECT_EQ(edit.Undo(), 0);
   Type(u"y");
+  edit.SelectAll();
+  EXPECT_EQ(edit.SetSelUnderline(1), 1);  // no group either while loading
   edit.EnableUndo(1);
   EXPECT_EQ(edit.GetUndoList().GetItemCount(), 2);
   edit.ResetUndo();
