@@ -973,6 +973,16 @@ int32_t GdiContext::SetDIBitsToDevice(int32_t x, int32_t y, int32_t width, int32
         const int32_t bytes = dib.bpp / 8;
         const uint8_t* in = dib.Row(row) + (lo + src_x - x) * bytes;
         uint8_t* o = out + 4 * lo;
+        if (bytes == 4) {
+          // Whole words, so the loop vectorises.
+          for (int64_t dx = lo; dx < hi; ++dx, in += 4, o += 4) {
+            uint32_t v;
+            std::memcpy(&v, in, 4);
+            v &= 0xFFFFFFu;
+            std::memcpy(o, &v, 4);
+          }
+          continue;
+        }
         for (int64_t dx = lo; dx < hi; ++dx, in += bytes, o += 4) {
           o[0] = in[0];
           o[1] = in[1];
@@ -1125,8 +1135,12 @@ int32_t GdiContext::GetDIBits(const GdiBitmap& bitmap, int32_t start_scan, int32
     if (bitmap.bpp() == 32) {
       const uint8_t* in = bitmap.Row(source_row);
       if (bpp == 32) {
-        std::memcpy(out, in, 4 * static_cast<size_t>(width));
-        for (int32_t x = 0; x < width; ++x) out[4 * x + 3] = 0;
+        for (int32_t x = 0; x < width; ++x) {
+          uint32_t v;
+          std::memcpy(&v, in + 4 * x, 4);
+          v &= 0xFFFFFFu;  // the fourth byte reads as 0
+          std::memcpy(out + 4 * x, &v, 4);
+        }
       } else {
         for (int32_t x = 0; x < width; ++x) std::memcpy(out + 3 * x, in + 4 * x, 3);
       }
