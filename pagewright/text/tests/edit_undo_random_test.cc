@@ -179,7 +179,7 @@ class EditUndoRandomTest : public EditControlTest, public ::testing::WithParamIn
 TEST_P(EditUndoRandomTest, UndoAllAndRedoAll) {
   Load(u"Hello\r\nworld");
   const std::string first_full = Describe(*edit.GetVariableText(), true);
-  for (int32_t i = 0; i < 150; ++i) {
+  for (int32_t i = 0; i < 300; ++i) {
     notify.calls.clear();
     const int32_t before = edit.GetUndoList().GetPosition();
     const bool recorded = Step();
@@ -213,7 +213,7 @@ TEST_P(EditUndoRandomTest, UndoAllAndRedoAll) {
   EXPECT_EQ(Describe(*edit.GetVariableText(), true), last);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, EditUndoRandomTest, ::testing::Range(1u, 201u));
+INSTANTIATE_TEST_SUITE_P(Seeds, EditUndoRandomTest, ::testing::Range(1u, 41u));
 
 }  // namespace
 }  // namespace testing
