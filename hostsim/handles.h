@@ -52,6 +52,7 @@ enum class HandleKind {
   GeneralState,
   Language,
   Archive,
+  CharMap,
 };
 const char* HandleKindName(HandleKind kind);
 
