@@ -19,3 +19,12 @@ set_target_properties(${bench_target} PROPERTIES ENABLE_EXPORTS ON)
 if(TARGET gdiplus)
   add_dependencies(${bench_target} gdiplus)
 endif()
+# Font substitution beside fontconfig's FcFontMatch (bench/graphics/substitute.cc).
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+target_sources(${bench_target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/graphics/substitute.cc")
+target_link_libraries(${bench_target} PRIVATE PkgConfig::FONTCONFIG)
+# The PostScript page writer beside compress2 + ASCII85 and cairo's PostScript
+# surface (bench/graphics/postscript.cc).
+find_package(ZLIB REQUIRED)
+target_sources(${bench_target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/graphics/postscript.cc")
+target_link_libraries(${bench_target} PRIVATE ZLIB::ZLIB)

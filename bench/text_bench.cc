@@ -21,6 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/host.h"
+#include "hostsim/tests/test_plugin.h"
+#include "pagewright/text/tests/host_font_map.h"
+#include "pagewright/text/text_edit.h"
 #include "pagewright/text/variable_text.h"
 
 namespace pagewright {
@@ -209,6 +213,94 @@ void BM_WordPlaceToWordIndex(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WordPlaceToWordIndex);
+
+// The simulated host with a bound plug-in, and an edit over one of its fonts.
+class HostedEdit {
+ public:
+  HostedEdit() {
+    host_.NewDocument("bench");
+    host_.LoadPlugIn(&hostsim_test::TestPlugIn::Main);
+    map_ = std::make_unique<testing::HostFontMap>(
+        std::vector<ZPD_Font>{reinterpret_cast<ZPD_Font>(host_.FontHandle("Helvetica"))});
+    edit_.SetFontMap(map_.get());
+    edit_.SetFontSize(12, 0);
+    edit_.SetMultiLine(1, 0);
+    edit_.SetAutoWrap(1, 0);
+    edit_.SetPlateRect(CVTFloatRect{0, 400, 0, 0}, 0, 0);
+    edit_.Initialize(nullptr, nullptr);
+  }
+  ~HostedEdit() { host_.UnloadPlugIn(); }
+  CTextEdit& edit() { return edit_; }
+  // Loaded without undo, as the text module loads a text object.
+  void Load(const std::u16string& text) {
+    edit_.EnableUndo(0);
+    edit_.SetText(text, 0, nullptr, nullptr);
+    edit_.EnableUndo(1);
+  }
+
+ private:
+  hostsim_test::TestPlugIn plugin_;
+  hostsim::Host host_;
+  std::unique_ptr<testing::HostFontMap> map_;
+  CTextEdit edit_;
+};
+
+std::u16string ParagraphText(size_t characters, size_t paragraph) {
+  std::u16string text;
+  const auto paragraphs = Paragraphs(characters, paragraph);
+  for (size_t p = 0; p < paragraphs.size(); ++p) text += (p ? u"\r\n" : u"") + paragraphs[p];
+  return text;
+}
+
+// Each iteration is one keystroke: a character typed in the middle of the
+// paragraph, then (next iteration) a backspace, so it stays 2,000 long.
+void BM_EditKeystrokeIn2000(benchmark::State& state) {
+  HostedEdit hosted;
+  CTextEdit& edit = hosted.edit();
+  hosted.Load(ParagraphText(2000, 0));
+  edit.SetCaret(1000);
+  int64_t n = 0;
+  for (auto _ : state) {
+    if (n++ % 2 == 0) {
+      benchmark::DoNotOptimize(edit.InsertWord(u'x', 0, nullptr, 1));
+    } else {
+      benchmark::DoNotOptimize(edit.Backspace());
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["records"] = edit.GetUndoList().GetItemCount();
+}
+BENCHMARK(BM_EditKeystrokeIn2000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// Inserts recorded for undo, without layout: the undo list's own cost.
+void BM_EditUndoableInserts(benchmark::State& state) {
+  const int64_t count = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto hosted = std::make_unique<HostedEdit>();
+    CTextEdit& edit = hosted->edit();
+    state.ResumeTiming();
+    for (int64_t i = 0; i < count; ++i) edit.InsertWord(static_cast<char16_t>(u'a' + i % 26), 0, nullptr, 0);
+    state.PauseTiming();
+    hosted.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_EditUndoableInserts)->ArgName("inserts")->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_EditSelectAllClearUndo(benchmark::State& state) {
+  HostedEdit hosted;
+  CTextEdit& edit = hosted.edit();
+  hosted.Load(ParagraphText(5000, 80));
+  for (auto _ : state) {
+    edit.SelectAll();
+    benchmark::DoNotOptimize(edit.Clear());
+    benchmark::DoNotOptimize(edit.Undo());
+  }
+  state.SetItemsProcessed(state.iterations() * 5000);
+}
+BENCHMARK(BM_EditSelectAllClearUndo)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pagewright

@@ -1,6 +1,8 @@
 // The simulated host's readers on arbitrary input: the text is read as a
 // script and as a document file. Neither may crash, throw or hang; a document
-// that is accepted is written and read back, and must come back the same.
+// that is accepted is written and read back, and must come back the same;
+// the font of each text object answers every font question about the codes
+// of its text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "hostsim/document_json.h"
+#include "hostsim/fonts.h"
 #include "hostsim/host.h"
 #include "hostsim/script.h"
 
@@ -18,6 +21,33 @@ using json = nlohmann::ordered_json;
 
 std::string Written(const hostsim::Document& document) {
   return hostsim::DocumentToJson(document).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+void AskFonts(const hostsim::ObjectList& objects, const hostsim::FontTable* table) {
+  for (const hostsim::ObjectList::Slot& slot : objects.slots()) {
+    if (const auto* form = std::get_if<hostsim::FormData>(&slot.object->data)) AskFonts(*form->objects, table);
+    const auto* text = std::get_if<hostsim::TextData>(&slot.object->data);
+    if (text == nullptr) continue;
+    const hostsim::FontSpec* spec = table != nullptr ? table->Find(text->font) : nullptr;
+    const hostsim::HostFont font(spec != nullptr ? *spec : hostsim::DefaultFontSpec(text->font));
+    font.Ascent();
+    font.BBox();
+    font.MeasureText(text->text.data(), static_cast<int32_t>(text->text.size()));
+    for (size_t i = 0; i < text->text.size(); ++i) {
+      const auto* b = reinterpret_cast<const uint8_t*>(text->text.data());
+      const uint32_t code = i + 1 < text->text.size() ? (b[i] << 8 | b[i + 1]) : b[i];
+      for (const uint32_t c : {uint32_t{b[i]}, code, code | 0x10000u, 0xFFFFFFFFu}) {
+        char bytes[2];
+        font.Encode(c, bytes);
+        font.CharWidth(c);
+        font.CharBBox(c);
+        font.CharText(c);
+        font.CharMapToGlyph(c);
+        font.CharMapToUnicode(c);
+      }
+      font.MapCharCode(code);
+    }
+  }
 }
 
 }  // namespace
@@ -37,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!hostsim::ApplyHostSettings(file, &host, &error)) return 0;
   hostsim::Document* document = nullptr;
   if (!hostsim::LoadDocument(file, "fuzz", &host, &document, &error)) return 0;
+
+  for (const auto& page : document->pages()) AskFonts(page->objects(), document->fonts.get());
 
   const std::string written = Written(*document);
   json again;

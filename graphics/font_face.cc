@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 #include FT_SYSTEM_H
 
+#include <atomic>
 #include <cstring>
 
 #include "graphics/font_repository.h"
@@ -28,7 +29,10 @@ unsigned long FontStream_Read(FT_Stream stream, unsigned long offset, unsigned c
 
 void ZV_EmptyRoutine(FT_Stream) {}
 
-CZV_FontFace::CZV_FontFace() = default;
+CZV_FontFace::CZV_FontFace() {
+  static std::atomic<uint64_t> next_serial{1};
+  serial_ = next_serial.fetch_add(1, std::memory_order_relaxed);
+}
 
 CZV_FontFace::~CZV_FontFace() {
   delete subst_record_;

@@ -70,6 +70,9 @@ class CZV_FontFace : public CZV_Object {
   bool IsVertical() const { return vertical_ != 0; }
   void SetVertical(bool vertical) { vertical_ = vertical ? 1 : 0; }
   void SetExternal(bool external) { external_ = external ? 1 : 0; }
+  // A number no other face of the process has, now or later: a freed face's
+  // address can come back, its serial cannot.
+  uint64_t GetSerial() const { return serial_; }
 
  private:
   FT_Stream OpenStream(IZV_FileRead* file);
@@ -89,4 +92,5 @@ class CZV_FontFace : public CZV_Object {
   // The scales the face had after this face last set the outline size.
   long outline_x_scale_ = 0;
   long outline_y_scale_ = 0;
+  uint64_t serial_;
 };

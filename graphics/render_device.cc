@@ -4,6 +4,7 @@
 
 #include "graphics/gdi_driver.h"
 #include "graphics/graphics_module.h"
+#include "graphics/printer_driver.h"
 #include "platform/gdi.h"
 
 namespace {
@@ -57,12 +58,18 @@ CZV_WindowsDevice::CZV_WindowsDevice(platform::GdiContext* dc, bool cmyk_output,
                                      int32_t postscript_level)
     : postscript_(postscript) {
   g_postscript_level = postscript_level;
-  // The PostScript printer driver joins with the printer drivers; until then
-  // a PostScript device has no driver and answers false.
-  SetDriver(postscript ? nullptr : CreateDriver(dc, cmyk_output));
+  IZV_RenderDeviceDriver* driver = nullptr;
+  if (postscript && dc) {
+    auto* ps = new CPSPrinterDriver;
+    ps->Init(dc, postscript_level, cmyk_output);
+    driver = ps;
+  } else {
+    driver = CreateDriver(dc, cmyk_output);
+  }
+  SetDriver(driver);
 }
 
-IZV_RenderDeviceDriver* CZV_WindowsDevice::CreateDriver(platform::GdiContext* dc, bool) {
+IZV_RenderDeviceDriver* CZV_WindowsDevice::CreateDriver(platform::GdiContext* dc, bool cmyk_output) {
   if (!dc) return nullptr;
   const auto technology = static_cast<platform::GdiTechnology>(dc->GetDeviceCaps(platform::GdiCap::Technology));
   const platform::GdiContextType type = dc->ObjectType();
@@ -70,13 +77,11 @@ IZV_RenderDeviceDriver* CZV_WindowsDevice::CreateDriver(platform::GdiContext* dc
       type != platform::GdiContextType::EnhancedMetafile)
     return new CGdiDisplayDriver(dc);
   const int32_t level = QueryPostScriptLevel(dc);
-  if (level == 0) {
-    // The GDI printer driver joins with the printer drivers.
-    return nullptr;
-  }
+  if (level == 0) return new CGdiPrinterDriver(dc);
   g_postscript_level = level;
-  // The PostScript printer driver joins with the printer drivers.
-  return nullptr;
+  auto* ps = new CPSPrinterDriver;
+  ps->Init(dc, level, cmyk_output);
+  return ps;
 }
 
 int32_t QueryPostScriptLevel(platform::GdiContext* dc) {

@@ -139,11 +139,10 @@ class CZV_RenderDevice : public CZV_Object {
 
 class CZV_WindowsDevice : public CZV_RenderDevice {
  public:
-  // With the PostScript flag, the PostScript printer driver (which joins with
-  // the printer drivers; until then the device has no driver).
+  // With the PostScript flag, the PostScript printer driver at that level.
   CZV_WindowsDevice(platform::GdiContext* dc, bool cmyk_output, bool postscript, int32_t postscript_level);
-  // The driver that fits the context; null for printers until the printer
-  // drivers join.
+  // The driver that fits the context: the GDI display driver, the GDI
+  // printer driver, or the PostScript driver at the printer's level.
   static IZV_RenderDeviceDriver* CreateDriver(platform::GdiContext* dc, bool cmyk_output);
   bool IsPostScript() const { return postscript_; }
 
@@ -153,7 +152,8 @@ class CZV_WindowsDevice : public CZV_RenderDevice {
 
 // 0 (no PostScript) or the printer's PostScript language level.
 int32_t QueryPostScriptLevel(platform::GdiContext* dc);
-// The process-wide PostScript level the page writer reads.
+// The process-wide PostScript level, written by the devices. Each page
+// writer keeps the level it was made with.
 int32_t ZV_GetPostScriptLevel();
 void ZV_SetPostScriptLevel(int32_t level);
 

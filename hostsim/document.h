@@ -54,6 +54,7 @@ inline constexpr int32_t kPointMoveTo = 6;
 inline constexpr int32_t kPointCloseFigure = 1;
 
 class ObjectList;
+struct FontTable;
 
 // Per-type contents; coordinates are in the object's own space, which its
 // matrix maps to the space of its container.
@@ -68,6 +69,9 @@ struct TextData {
   float word_space = 0;
   int32_t render_mode = 0;
   float text_matrix[4] = {1, 0, 0, 1};
+  // The "fonts" table of the document the object was read into, where `font`
+  // names an entry; null: none (the name alone says the font).
+  std::shared_ptr<const FontTable> font_table = nullptr;
 };
 struct PathData {
   std::vector<PathPoint> points;
@@ -352,6 +356,8 @@ class Document {
   const std::vector<std::unique_ptr<DocView>>& views() const { return views_; }
   DocView* current_view() const { return views_.empty() ? nullptr : views_.front().get(); }
 
+  // The document's "fonts" table; null when the file has none.
+  std::shared_ptr<const FontTable> fonts;
   bool read_only = false;
   uint32_t permissions = 0xFFFFFFFFu;
   bool changed = false;

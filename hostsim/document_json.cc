@@ -666,6 +666,11 @@ bool LoadDocument(const json& file, const std::string& name, Host* host, Documen
     if (!view.Integer("rotation", -270, 270, &view_rotation, false)) return false;
     if (view_rotation % 90 != 0) return view.Fail("rotation", "must be a multiple of 90");
   }
+  std::shared_ptr<FontTable> fonts;
+  if (top.Has("fonts")) {
+    fonts = std::make_shared<FontTable>();
+    if (!ReadFontTable(top.At("fonts"), fonts.get(), error)) return false;
+  }
   if (!top.Has("pages")) return top.Fail("pages", "missing");
   const json& page_list = top.At("pages");
   if (!page_list.is_array()) return top.Fail("pages", "must be a list of pages");
@@ -685,10 +690,14 @@ bool LoadDocument(const json& file, const std::string& name, Host* host, Documen
   Document* document = host->NewDocument(name);
   document->read_only = read_only;
   document->permissions = static_cast<uint32_t>(permissions);
+  document->fonts = fonts;
   for (PageEntry& entry : pages) {
     Page* page = document->AddPage(static_cast<float>(entry.width), static_cast<float>(entry.height),
                                    static_cast<int>((entry.rotation + 360) % 360));
-    for (auto& object : entry.objects) page->InsertAfter(page->TailPosition(), std::move(object));
+    for (auto& object : entry.objects) {
+      AttachFontTable(object.get(), document->fonts);
+      page->InsertAfter(page->TailPosition(), std::move(object));
+    }
   }
   document->AddView(static_cast<float>(zoom), static_cast<float>((view_rotation + 360) % 360));
   *out = document;
@@ -700,6 +709,7 @@ json DocumentToJson(const Document& document) {
   out["readOnly"] = document.read_only;
   out["permissions"] = document.permissions;
   out["changed"] = document.changed;
+  if (document.fonts) out["fonts"] = FontTableToJson(*document.fonts);
   auto view_json = [](const DocView& view) {
     const float rotation = view.rotation();
     const json turn = rotation == std::floor(rotation) ? json(static_cast<int64_t>(rotation)) : json(Num(rotation));
@@ -726,6 +736,14 @@ json DocumentToJson(const Document& document) {
 }
 
 json PageObjectToJson(const PageObject& object) { return ObjectToJson(object); }
+
+void AttachFontTable(PageObject* object, const std::shared_ptr<const FontTable>& table) {
+  if (auto* text = std::get_if<TextData>(&object->data)) {
+    text->font_table = table;
+  } else if (auto* form = std::get_if<FormData>(&object->data)) {
+    for (ObjectList::Slot& child : form->objects->slots()) AttachFontTable(child.object.get(), table);
+  }
+}
 
 bool PageObjectFromJson(const json& value, std::unique_ptr<PageObject>* out, std::string* error) {
   return ReadObject(value, "object", 0, out, error);

@@ -35,6 +35,9 @@ nlohmann::ordered_json DocumentToJson(const Document& document);
 // One page object in the file's form, and back; false, with *error naming
 // the field, when the value does not describe an object.
 nlohmann::ordered_json PageObjectToJson(const PageObject& object);
+// Points the text objects of the object (a form's too) at a document's
+// "fonts" table, where their font names are looked up.
+void AttachFontTable(PageObject* object, const std::shared_ptr<const FontTable>& table);
 bool PageObjectFromJson(const nlohmann::ordered_json& value, std::unique_ptr<PageObject>* out, std::string* error);
 
 // Path data as "M x y L x y C x1 y1 x2 y2 x y Z", absolute coordinates.

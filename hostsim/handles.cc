@@ -45,6 +45,7 @@ const char* HandleKindName(HandleKind kind) {
     case HandleKind::GeneralState: return "general state";
     case HandleKind::Language: return "language";
     case HandleKind::Archive: return "archive";
+    case HandleKind::CharMap: return "character map";
   }
   return "?";
 }

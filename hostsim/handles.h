@@ -53,6 +53,7 @@ enum class HandleKind {
   GeneralState,
   Language,
   Archive,
+  CharMap,
 };
 const char* HandleKindName(HandleKind kind);
 

@@ -256,7 +256,11 @@ class Host {
   // ---- Colour spaces and fonts, made on first need and kept by the host.
   // The colour space of a family; 0 for family 0 (no space).
   uintptr_t ColorSpaceHandle(int32_t family);
+  // The host's font of a name (a standard font, or a face of the system's),
+  // and that of an entry of a document's "fonts" table (the name alone when
+  // the table has no such entry). The same name answers the same handle.
   uintptr_t FontHandle(const std::string& name);
+  uintptr_t FontHandle(const std::shared_ptr<const FontTable>& table, const std::string& name);
 
   // ---- The property panel
   PropertyPanel* property_panel() { return panel_.get(); }
@@ -357,7 +361,7 @@ class Host {
   Ribbon ribbon_;
   std::map<uintptr_t, std::unique_ptr<PageObject>> loose_objects_;
   std::map<int32_t, std::unique_ptr<ColorSpaceObject>> color_spaces_;
-  std::map<std::string, std::unique_ptr<FontObject>> fonts_;
+  std::map<std::pair<const FontTable*, std::string>, std::unique_ptr<FontObject>> fonts_;
   std::map<uintptr_t, std::unique_ptr<PlugInObject>> plugin_objects_;
   std::vector<RenderCall> render_calls_;
   std::vector<FileReadCall> file_reads_;

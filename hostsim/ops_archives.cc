@@ -30,6 +30,8 @@ struct Archive : PlugInObject {
   std::vector<uint8_t> bytes;
   bool reading = false;
   size_t at = 0;  // the next byte to read
+  // The fonts of the document read into: text objects read name its fonts.
+  std::shared_ptr<const FontTable> fonts;
 };
 
 // Tells this process's page views from those of another run that wrote the
@@ -184,7 +186,8 @@ const uint8_t* HostArchiveGetBuffer(ZPD_Archive handle) {
 
 ZPD_Archive HostArchiveOpenRead(ZPD_Page page, const uint8_t* data, int32_t size) {
   Host& host = CurrentHost();
-  if (host.Resolve<Page>(page, HandleKind::Page, "HostArchiveOpenRead") == nullptr) return nullptr;
+  const Page* target_page = host.Resolve<Page>(page, HandleKind::Page, "HostArchiveOpenRead");
+  if (target_page == nullptr) return nullptr;
   if (size < static_cast<int32_t>(sizeof kMagic) || data == nullptr ||
       std::memcmp(data, kMagic, sizeof kMagic) != 0) {
     return nullptr;
@@ -193,6 +196,7 @@ ZPD_Archive HostArchiveOpenRead(ZPD_Page page, const uint8_t* data, int32_t size
   archive->bytes.assign(data, data + size);
   archive->reading = true;
   archive->at = sizeof kMagic;
+  archive->fonts = target_page->document()->fonts;
   Archive* target = archive.get();
   return ToHandle<ZPD_Archive>(host.AddPlugInObject(HandleKind::Archive, std::move(archive), target, "read archive"));
 }
@@ -243,6 +247,7 @@ int HostArchiveReadObject(ZPD_Archive handle, ZPD_PageObject* out) {
     CurrentHost().Event("HostArchiveReadObject: an entry that is not an object");
     return 1;
   }
+  AttachFontTable(object.get(), archive->fonts);
   *out = ToHandle<ZPD_PageObject>(CurrentHost().AddLooseObject(std::move(object)));
   return 1;
 }

@@ -381,9 +381,4 @@ float HostTextStateGetFontHeight(ZPD_TextState state_handle) {
   return text.size * std::hypot(text.text_matrix[1], text.text_matrix[3]) * std::hypot(m.c, m.d);
 }
 
-uint32_t HostFontMapCharCode(ZPD_Font font_handle, uint32_t unicode) {
-  if (CurrentHost().Resolve<FontObject>(font_handle, HandleKind::Font, "HostFontMapCharCode") == nullptr) return 0;
-  return unicode < 256 ? unicode : 0;
-}
-
 }  // namespace hostsim::ops

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/fonts.h"
 #include "pagewright/host/host_records.h"
 
 namespace hostsim {
@@ -83,6 +84,8 @@ struct ColorSpaceObject {
 struct FontObject {
   std::string name;
   uintptr_t handle = 0;
+  std::shared_ptr<const FontTable> table;  // the document's table it comes from; null: none
+  std::unique_ptr<HostFont> font;
 };
 
 // Host strings handed to a callback to fill.

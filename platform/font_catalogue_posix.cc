@@ -3,6 +3,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -62,7 +64,21 @@ struct Family {
   bool outline = false;
   std::string file;
   int32_t index = 0;
+  int file_style = 0;  // how far the file lies from the regular upright style
 };
+
+// The regular upright file stands for its family (a face name opens the
+// regular style), whatever order fontconfig lists the files in.
+int StyleDistance(FcPattern* font) {
+  int weight = FC_WEIGHT_REGULAR;
+  int slant = FC_SLANT_ROMAN;
+  int width = FC_WIDTH_NORMAL;
+  FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+  FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+  FcPatternGetInteger(font, FC_WIDTH, 0, &width);
+  return std::abs(weight - FC_WEIGHT_REGULAR) + std::abs(slant - FC_SLANT_ROMAN) * 10 +
+         std::abs(width - FC_WIDTH_NORMAL);
+}
 
 FontFace FaceOf(const Family& family) {
   FontFace face;
@@ -83,7 +99,8 @@ std::vector<Family> ReadFontconfigFamilies() {
   if (config == nullptr) return families;
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects =
-      FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_FONTFORMAT, FC_LANG, FC_FILE, FC_INDEX, FC_OUTLINE, nullptr);
+      FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_FONTFORMAT, FC_LANG, FC_FILE, FC_INDEX, FC_OUTLINE, FC_WEIGHT,
+                       FC_SLANT, FC_WIDTH, nullptr);
   FcFontSet* set = pattern != nullptr && objects != nullptr ? FcFontList(config, pattern, objects) : nullptr;
   for (int i = 0; set != nullptr && i < set->nfont; ++i) {
     FcPattern* font = set->fonts[i];
@@ -110,12 +127,17 @@ std::vector<Family> ReadFontconfigFamilies() {
       const std::u16string family_name = Utf16FromUtf8(reinterpret_cast<const char*>(name));
       auto it = std::find_if(families.begin(), families.end(),
                              [&](const Family& f) { return SameName(f.name, family_name); });
+      const int style = StyleDistance(font);
       if (it == families.end()) {
         families.emplace_back();
         families.back().name = family_name;
         it = families.end() - 1;
-        if (file != nullptr) it->file = reinterpret_cast<const char*>(file);
+        it->file_style = INT32_MAX;
+      }
+      if (file != nullptr && style < it->file_style) {
+        it->file = reinterpret_cast<const char*>(file);
         it->index = index;
+        it->file_style = style;
       }
       for (size_t l = 0; l < std::size(kCharsetLanguages) && languages != nullptr; ++l) {
         const auto* tag = reinterpret_cast<const FcChar8*>(kCharsetLanguages[l].language);

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/gdi.h"
+#include "platform/gdi_font.h"
 
 #ifndef ZV_DEFAULT_SYSTEM_DIR
 #define ZV_DEFAULT_SYSTEM_DIR "/usr/lib/zelvo/system"
@@ -188,8 +189,8 @@ int32_t LiveGdiObjects() { return static_cast<int32_t>(LiveObjects().size()); }
 
 bool DeleteGdiObject(GdiObject* object) {
   if (!object || !LiveObjects().count(object)) return false;
-  if (object == GdiBrush::Null()) return true;  // stock objects stay
-  const char* kinds[] = {"bitmap", "pen", "brush", "region"};
+  if (object == GdiBrush::Null() || object == GdiFont::Stock()) return true;  // stock objects stay
+  const char* kinds[] = {"bitmap", "pen", "brush", "region", "font"};
   auto selected = Selections().find(object);
   if (selected != Selections().end() && selected->second > 0) {
     LogGdiCall(std::string("DeleteObject ") + kinds[static_cast<int>(object->kind())] + " (selected: kept)");
@@ -310,6 +311,26 @@ GdiBrush* GdiBrush::CreateSolid(ColorRef color) {
   return brush;
 }
 
+GdiFont* GdiFont::Create(const GdiFontRequest& request) {
+  auto* font = new GdiFont(request);
+  Track(font);
+  LogGdiCall("CreateFontIndirectA \"" + font->request().face + "\" " + std::to_string(request.weight) +
+             (request.italic ? " italic" : "") + " charset " + std::to_string(request.charset));
+  return font;
+}
+
+GdiFont* GdiFont::Stock() {
+  static GdiFont* font = [] {
+    GdiFontRequest request;
+    request.face = "System";
+    request.weight = 700;
+    auto* f = new GdiFont(request);
+    Track(f);
+    return f;
+  }();
+  return font;
+}
+
 GdiBrush* GdiBrush::Null() {
   static GdiBrush* brush = [] {
     auto* b = new GdiBrush;
@@ -340,6 +361,7 @@ struct GdiContext::State {
   std::vector<Rect> clip;
   GdiPen* pen;
   GdiBrush* brush;
+  GdiFont* font;
   StretchMode stretch_mode;
   PolyFill fill_mode;
   float miter_limit;
@@ -380,10 +402,12 @@ GdiContext::GdiContext(GdiContextType type, GdiTechnology technology)
 GdiContext::~GdiContext() {
   Select(pen_, -1);
   Select(brush_, -1);
+  Select(font_, -1);
   Select(bitmap_, -1);
   for (State& s : saved_) {
     Select(s.pen, -1);
     Select(s.brush, -1);
+    Select(s.font, -1);
   }
   if (own_) {
     LiveObjects().erase(own_);
@@ -478,15 +502,27 @@ GdiBrush* GdiContext::SelectBrush(GdiBrush* brush) {
   return old;
 }
 
+GdiFont* GdiContext::SelectFont(GdiFont* font) {
+  if (!font || !LiveObjects().count(font)) return nullptr;
+  Log("SelectObject font");
+  GdiFont* old = font_;
+  Select(old, -1);
+  font_ = font;
+  Select(font_, 1);
+  // The stock system font stands for "none selected" (null).
+  return old ? old : GdiFont::Stock();
+}
+
 GdiBitmap* GdiContext::CreateCompatibleBitmap(int32_t width, int32_t height) {
   Log("CreateCompatibleBitmap " + std::to_string(width) + "x" + std::to_string(height));
   return GdiBitmap::CreateDibSection(width, -height, 32);
 }
 
 int32_t GdiContext::SaveDC() {
-  saved_.push_back(State{has_clip_, clip_, pen_, brush_, stretch_mode_, fill_mode_, miter_limit_});
+  saved_.push_back(State{has_clip_, clip_, pen_, brush_, font_, stretch_mode_, fill_mode_, miter_limit_});
   Select(pen_, 1);
   Select(brush_, 1);
+  Select(font_, 1);
   Log("SaveDC = " + std::to_string(saved_.size()));
   return static_cast<int32_t>(saved_.size());
 }
@@ -502,16 +538,20 @@ bool GdiContext::RestoreDC(int32_t level) {
   for (int32_t i = target - 1; i < count; ++i) {
     Select(saved_[static_cast<size_t>(i)].pen, -1);
     Select(saved_[static_cast<size_t>(i)].brush, -1);
+    Select(saved_[static_cast<size_t>(i)].font, -1);
   }
   saved_.resize(static_cast<size_t>(target - 1));
   Select(pen_, -1);
   Select(brush_, -1);
+  Select(font_, -1);
   has_clip_ = state.has_clip;
   clip_ = state.clip;
   pen_ = state.pen;
   brush_ = state.brush;
+  font_ = state.font;
   Select(pen_, 1);
   Select(brush_, 1);
+  Select(font_, 1);
   stretch_mode_ = state.stretch_mode;
   fill_mode_ = state.fill_mode;
   miter_limit_ = state.miter_limit;
@@ -1210,6 +1250,7 @@ int32_t GdiContext::ExtEscape(int32_t escape, const void* in, int32_t in_size, v
       if (!in || in_size < 2) break;
       const auto* bytes = static_cast<const uint8_t*>(in);
       const int32_t count = std::min(bytes[0] | bytes[1] << 8, in_size - 2);
+      if (profile_.accepted_bytes >= 0 && static_cast<int64_t>(job_.size()) + count > profile_.accepted_bytes) break;
       job_.append(reinterpret_cast<const char*>(bytes + 2), static_cast<size_t>(count));
       answer = count;
       break;
@@ -1218,6 +1259,12 @@ int32_t GdiContext::ExtEscape(int32_t escape, const void* in, int32_t in_size, v
   }
   Log("ExtEscape " + std::to_string(escape) + " = " + std::to_string(answer));
   return answer;
+}
+
+std::string GdiContext::PostScriptJob() const {
+  const std::string w = std::to_string(profile_.width), h = std::to_string(profile_.height);
+  return "%!PS\n<</PageSize[" + w + " " + h + "]>>setpagedevice 0 " + h + " translate 1 -1 scale\n" + job_ +
+         "\nshowpage\n";
 }
 
 // ---- Settings and modules
@@ -1234,13 +1281,15 @@ std::string SystemDirectory() {
 }
 
 namespace {
-// The platform's own GDI32 entries by name; the font-memory pair joins with
-// the system font code.
+// The platform's own GDI32 entries by name: the font-memory pair.
 struct Gdi32Table {
   const char* name;
   void* entry;
 };
-const Gdi32Table kGdi32[] = {{"", nullptr}};
+const Gdi32Table kGdi32[] = {
+    {"AddFontMemResourceEx", reinterpret_cast<void*>(&AddFontMemResource)},
+    {"RemoveFontMemResourceEx", reinterpret_cast<void*>(&RemoveFontMemResource)},
+};
 int g_gdi32_marker;
 }  // namespace
 

@@ -1,5 +1,5 @@
 // The test page: fills, dashed strokes with each cap and join, translucent
-// fills, alpha images, masks, stretched and mirrored images. What the driver
+// fills, alpha images, masks, stretched and mirrored images, text. What the driver
 // refuses (it answers false), the page draws itself as a caller does: the
 // path rasterised with cairo into a mask, which goes to PutBitmap.
 #include "tools/device_demo.h"
@@ -12,7 +12,19 @@
 #include <cstdlib>
 #include <memory>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
 #include "graphics/dib.h"
+#include "graphics/font_face.h"
+#include "graphics/font_repository.h"
+#include "graphics/glyph_cache.h"
+#include "graphics/ps_page_writer.h"
 #include "graphics/gdi_driver.h"
 #include "graphics/graphics_module.h"
 #include "graphics/path.h"
@@ -104,16 +116,50 @@ Bitmap Gradient(int32_t width, int32_t height, int32_t format) {
   return image;
 }
 
-bool Page(const std::string& path) {
-  std::unique_ptr<platform::GdiContext> dc(platform::GdiContext::CreateMemory());
-  platform::GdiBitmap* pixels = platform::GdiBitmap::CreateDibSection(kWidth, -kHeight, 32);
-  if (!dc || !pixels) return false;
-  platform::GdiBitmap* old = dc->SelectBitmap(pixels);
-  platform::GdiBrush* white = platform::GdiBrush::CreateSolid(0xF8F8F8);
-  dc->FillRect(platform::Rect{0, 0, kWidth, kHeight}, white);
-  platform::DeleteGdiObject(white);
+// A line of text in built-in font program 4: through the driver's glyph
+// runs where it draws them (PostScript), else the caller fills the outlines.
+void Text(IZV_RenderDeviceDriver* driver, const char* text, float x, float y, float size, uint32_t colour) {
+  CZV_GraphicsModule* module = CZV_GraphicsModule::Get();
+  CZV_FontRepository* repository = module->GetFontRepository();
+  const uint8_t* data = nullptr;
+  uint32_t bytes = 0;
+  if (!repository->GetStandardFontData(4, &data, &bytes)) return;
+  CZV_FontFace face;
+  face.SetFace(repository->LoadFaceFromMemory(data, bytes, 0), false);
+  FT_Face ft = face.GetFace();
+  if (!ft) return;
+  std::vector<ZV_GlyphPos> run;
+  CZV_Path outlines;
+  CZV_GlyphCacheStore* store = module->GetGlyphCacheStore();
+  CZV_FaceGlyphCache* cache = store->GetFaceCache(&face);
+  for (const char* c = text; *c; ++c) {
+    ZV_GlyphPos glyph{};
+    glyph.glyph_index = FT_Get_Char_Index(ft, static_cast<unsigned char>(*c));
+    glyph.origin_x = x;
+    glyph.origin_y = y;
+    run.push_back(glyph);
+    if (const CZV_Path* outline = cache->GetGlyphPath(&face, glyph.glyph_index, 0)) {
+      const int32_t at = outlines.GetPointCount();
+      outlines.AddPointCount(outline->GetPointCount());
+      for (int32_t i = 0; i < outline->GetPointCount(); ++i) {
+        const ZV_PathPoint& p = outline->GetPoints()[i];
+        outlines.SetPoint(at + i, x + p.x * size, y - p.y * size, p.flags);
+      }
+    }
+    FT_Load_Glyph(ft, glyph.glyph_index, FT_LOAD_NO_SCALE);
+    x += static_cast<float>(ft->glyph->advance.x) * size / static_cast<float>(ft->units_per_EM);
+  }
+  store->ReleaseFaceCache(&face);
+  // Glyph space has y up, the page y down.
+  for (ZV_GlyphPos& glyph : run) glyph.origin_y = -glyph.origin_y;
+  const CZV_Transform flip{1, 0, 0, -1, 0, 0};
+  if (!driver->DrawGlyphRun(static_cast<int32_t>(run.size()), run.data(), &face, nullptr, &flip, size, colour, 0,
+                            nullptr))
+    Draw(driver, outlines, nullptr, colour, 0, ZV_FILL_WINDING | ZV_FILL_NO_SMOOTHING);
+}
+
+void DrawPage(CZV_WindowsDevice& device) {
   {
-    CZV_WindowsDevice device(dc.get(), false, false, 0);
     IZV_RenderDeviceDriver* driver = device.GetDriver();
     // Fills: a star by both rules, a rectangle.
     Draw(driver, Star(70, 70, 55), nullptr, 0xFF2050C0, 0, ZV_FILL_ALTERNATE);
@@ -172,6 +218,22 @@ bool Page(const std::string& path) {
     device.StretchBitmap(rgb.get(), 20, 320, 200, 140, 0, nullptr, 0);
     device.StretchBitmap(rgb.get(), 440, 320, -200, 140, 0, nullptr, 0);
     device.StretchBitmap(rgb.get(), 460, 460, 200, -140, 0, nullptr, 0);
+    Text(driver, "Glyph outlines: Hamburgefonstiv 0123", 240, 350, 22, 0xFF202020);
+    Text(driver, "through the device's driver", 240, 380, 16, 0xFF2050C0);
+  }
+}
+
+bool Page(const std::string& path) {
+  std::unique_ptr<platform::GdiContext> dc(platform::GdiContext::CreateMemory());
+  platform::GdiBitmap* pixels = platform::GdiBitmap::CreateDibSection(kWidth, -kHeight, 32);
+  if (!dc || !pixels) return false;
+  platform::GdiBitmap* old = dc->SelectBitmap(pixels);
+  platform::GdiBrush* white = platform::GdiBrush::CreateSolid(0xF8F8F8);
+  dc->FillRect(platform::Rect{0, 0, kWidth, kHeight}, white);
+  platform::DeleteGdiObject(white);
+  {
+    CZV_WindowsDevice device(dc.get(), false, false, 0);
+    DrawPage(device);
   }
   const bool ok = dc->WritePng(path);
   dc->SelectBitmap(old);
@@ -187,6 +249,64 @@ void Restart() {
   if (CZV_GraphicsModule::Get()) CZV_GraphicsModule::Get()->SetCodecModule(codecs);
 }
 
+// Runs a program with its arguments (no shell); true on exit status 0.
+bool RunProgram(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The page printed: through the PostScript driver into page.ps, rendered by
+// Ghostscript into page-postscript.png, and through the GDI printer driver
+// onto the printer's raster, page-gdi-printer.png.
+bool PrinterPages(const std::string& folder) {
+  platform::PrinterProfile profile;
+  profile.width = kWidth;
+  profile.height = kHeight;
+  profile.escapes = platform::PrinterEscapes::FeatureSetting;
+  profile.level = 3;
+  std::unique_ptr<platform::GdiContext> ps(platform::GdiContext::CreatePrinter(profile));
+  if (!ps) return false;
+  {
+    CZV_WindowsDevice device(ps.get(), false, false, 0);
+    if (!device.GetDriver() || !device.GetDriver()->IsPostScriptDriver()) return false;
+    DrawPage(device);
+  }
+  const std::string job = folder + "/page.ps";
+  if (FILE* file = std::fopen(job.c_str(), "wb")) {
+    const std::string text = ps->PostScriptJob();
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (std::fclose(file) != 0 || !written) return false;
+  } else {
+    return false;
+  }
+  std::printf("page.ps: the test page through the PostScript driver (%zu bytes)\n", ps->PostScriptJob().size());
+  if (RunProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r72",
+                  "-g" + std::to_string(kWidth) + "x" + std::to_string(kHeight), "-dGraphicsAlphaBits=1",
+                  "-dTextAlphaBits=1", "-sOutputFile=" + folder + "/page-postscript.png", job}))
+    std::printf("page-postscript.png: page.ps rendered by Ghostscript\n");
+  else
+    std::printf("Ghostscript (gs) did not render page.ps: page-postscript.png is left out\n");
+  profile.escapes = platform::PrinterEscapes::None;
+  std::unique_ptr<platform::GdiContext> gdi(platform::GdiContext::CreatePrinter(profile));
+  if (!gdi) return false;
+  {
+    CZV_WindowsDevice device(gdi.get(), false, false, 0);
+    if (!device.GetDriver() || device.GetDriver()->IsPostScriptDriver()) return false;
+    DrawPage(device);
+  }
+  std::printf("page-gdi-printer.png: the test page through the GDI printer driver\n");
+  return gdi->WritePng(folder + "/page-gdi-printer.png");
+}
+
 }  // namespace
 
 bool DevicePages(const std::string& folder) {
@@ -200,5 +320,5 @@ bool DevicePages(const std::string& folder) {
   Restart();
   if (!ZV_GetGdiplus()) std::printf("no GDI+ stand-in in the system folder: render-gdiplus.png is drawn without it\n");
   ok = ok && CZV_GraphicsModule::Get() && Page(folder + "/render-gdiplus.png");
-  return ok;
+  return ok && PrinterPages(folder);
 }

@@ -15,6 +15,13 @@
 //                    emboldened by a substitution record
 //   render-gdi.png,  a test page drawn through the render device on a memory
 //   render-gdiplus.png  context, without and with the GDI+ stand-in
+//   page.ps,         the same page printed through the PostScript driver
+//   page-postscript.png  (the printer's job), rendered by Ghostscript, and
+//   page-gdi-printer.png through the GDI printer driver onto the printer's
+//                    raster
+//   fonts.png        PDF font names, each set in the face the font mapper
+//                    chose, imitating weight and slant where the face lacks
+//                    them; the substitution records are printed
 #include <png.h>
 
 #include <cmath>
@@ -32,6 +39,7 @@
 #include "graphics/dib.h"
 #include "graphics/graphics_module.h"
 #include "tools/device_demo.h"
+#include "tools/fonts_demo.h"
 #include "tools/glyphs_demo.h"
 #include "tools/stretching_demo.h"
 
@@ -291,6 +299,14 @@ bool Compositing(const std::string& path) {
   return WritePng(path, *sheet);
 }
 
+bool Fonts(const std::string& path) {
+  std::vector<std::string> records;
+  const bool ok = WriteFontsPicture(path, records);
+  std::printf("fonts.png: PDF font names, top to bottom, with the mapper's substitution records:\n");
+  for (const std::string& record : records) std::printf("  %s\n", record.c_str());
+  return ok;
+}
+
 bool Glyphs(const std::string& path) {
   std::vector<std::string> lines;
   if (!WriteGlyphsPicture(path, lines)) return false;
@@ -330,14 +346,15 @@ int main(int argc, char** argv) {
   ok = ok && Compositing(folder + "/compositing.png");
   ok = ok && Glyphs(folder + "/glyphs.png");
   ok = ok && DevicePages(folder);
+  ok = ok && Fonts(folder + "/fonts.png");
   CZV_GraphicsModule::Destroy();
   CCodec_ModuleSet::Destroy(codecs);
   if (!ok) {
     std::fprintf(stderr, "render_demo: could not write the pictures into %s\n", folder.c_str());
     return 1;
   }
-  std::printf("wrote blend-modes.png, conversions.png, stretching.png, compositing.png, glyphs.png, render-gdi.png "
-              "and render-gdiplus.png into %s\n",
+  std::printf("wrote blend-modes.png, conversions.png, stretching.png, compositing.png, glyphs.png, render-gdi.png, "
+              "render-gdiplus.png, fonts.png, page.ps, page-postscript.png and page-gdi-printer.png into %s\n",
               folder.c_str());
   return 0;
 }

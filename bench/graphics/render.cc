@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/graphics/bench_ratio.h"
 #include "graphics/dib.h"
 #include "graphics/gdi_driver.h"
 #include "graphics/graphics_module.h"
@@ -61,21 +62,7 @@ struct Canvas {
 };
 
 void Ratio(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& peer) {
-  using Clock = std::chrono::steady_clock;
-  double ours_seconds = 0, peer_seconds = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    ours();
-    const auto middle = Clock::now();
-    peer();
-    peer_seconds += std::chrono::duration<double>(Clock::now() - middle).count();
-    ours_seconds += std::chrono::duration<double>(middle - start).count();
-    platform::ClearGdiCalls();
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours_seconds * 1e3 / n;
-  state.counters["peer_ms"] = peer_seconds * 1e3 / n;
-  state.counters["ratio"] = ours_seconds / peer_seconds;
+  RunOursBesidePeer(state, ours, peer, [] { platform::ClearGdiCalls(); });
 }
 
 // A closed star of 10,000 segments over the whole context.

@@ -96,11 +96,12 @@ CZV_Path Rect(float x1, float y1, float x2, float y2) {
 // ---- Driver choice and capabilities
 
 TEST(RenderDeviceTest, DriverChoiceAndCapabilities) {
+  enum Kind { Display, GdiPrinter, PostScript };
   struct Case {
     const char* name;
     Gdiplus gdiplus;
     std::function<platform::GdiContext*()> make;
-    bool driver;
+    Kind kind;
     int32_t caps;
     int32_t level;  // the PostScript level the probe answers
   };
@@ -113,43 +114,50 @@ TEST(RenderDeviceTest, DriverChoiceAndCapabilities) {
   plotter.plotter = true;
   plotter.escapes = platform::PrinterEscapes::FeatureSetting;
   const Case cases[] = {
-      {"display", Gdiplus::Missing, [] { return platform::GdiContext::CreateDisplay(300, 200); }, true, 0x03, 0},
-      {"display with GDI+", Gdiplus::Loaded, [] { return platform::GdiContext::CreateDisplay(300, 200); }, true,
+      {"display", Gdiplus::Missing, [] { return platform::GdiContext::CreateDisplay(300, 200); }, Display, 0x03, 0},
+      {"display with GDI+", Gdiplus::Loaded, [] { return platform::GdiContext::CreateDisplay(300, 200); }, Display,
        0x33, 0},
       {"display, GDI+ lacking a name", Gdiplus::Incomplete,
-       [] { return platform::GdiContext::CreateDisplay(300, 200); }, true, 0x03, 0},
-      {"printer without escapes", Gdiplus::Missing, [&] { return platform::GdiContext::CreatePrinter(plain); }, false,
-       0, 0},
+       [] { return platform::GdiContext::CreateDisplay(300, 200); }, Display, 0x03, 0},
+      {"printer without escapes", Gdiplus::Missing, [&] { return platform::GdiContext::CreatePrinter(plain); },
+       GdiPrinter, 0x02, 0},
       {"printer with POSTSCRIPT_DATA only", Gdiplus::Missing,
-       [&] { return platform::GdiContext::CreatePrinter(data_only); }, false, 0, 2},
-      {"printer at level 3", Gdiplus::Missing, [&] { return platform::GdiContext::CreatePrinter(level3); }, false, 0,
-       3},
+       [&] { return platform::GdiContext::CreatePrinter(data_only); }, PostScript, 0x02, 2},
+      {"printer at level 3", Gdiplus::Missing, [&] { return platform::GdiContext::CreatePrinter(level3); },
+       PostScript, 0x02, 3},
       {"printer made GDI-centric", Gdiplus::Missing, [&] { return platform::GdiContext::CreatePrinter(identify); },
-       false, 0, 2},
-      {"plotter", Gdiplus::Missing, [&] { return platform::GdiContext::CreatePrinter(plotter); }, false, 0, 0},
-      {"enhanced metafile", Gdiplus::Missing, [] { return platform::GdiContext::CreateEnhancedMetafile(); }, false, 0,
-       0},
+       PostScript, 0x02, 2},
+      {"plotter", Gdiplus::Missing, [&] { return platform::GdiContext::CreatePrinter(plotter); }, GdiPrinter, 0x02, 0},
+      {"enhanced metafile", Gdiplus::Missing, [] { return platform::GdiContext::CreateEnhancedMetafile(); },
+       GdiPrinter, 0x02, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Module module(c.gdiplus);
     std::unique_ptr<platform::GdiContext> dc(c.make());
     EXPECT_EQ(QueryPostScriptLevel(dc.get()), c.level);
+    ZV_SetPostScriptLevel(0);
     CZV_WindowsDevice device(dc.get(), false, false, 0);
-    ASSERT_EQ(device.GetDriver() != nullptr, c.driver);
-    if (!c.driver) {
-      // Until the printer drivers join, such a device draws nothing and says so.
-      CZV_DIBitmap image;
-      image.Create(4, 4, ZV_FMT_RGB24);
-      EXPECT_FALSE(device.StretchBitmap(&image, 0, 0, 4, 4, 0, nullptr, 0));
-      continue;
+    ASSERT_NE(device.GetDriver(), nullptr);
+    EXPECT_EQ(device.GetDriver()->IsPostScriptDriver(), c.kind == PostScript);
+    if (c.kind == PostScript) {
+      EXPECT_EQ(ZV_GetPostScriptLevel(), c.level);
     }
-    EXPECT_EQ(device.GetDeviceClass(), ZV_DEVICE_DISPLAY);
+    EXPECT_EQ(device.GetDeviceClass(), c.kind == Display ? ZV_DEVICE_DISPLAY : ZV_DEVICE_PRINTER);
     EXPECT_EQ(device.GetRenderCaps(), c.caps);
-    EXPECT_EQ(device.GetWidth(), 300);
-    EXPECT_EQ(device.GetHeight(), 200);
-    EXPECT_EQ(device.GetClipBox(), (CZV_IntRect{0, 0, 300, 200}));
+    if (c.kind == Display) {
+      EXPECT_EQ(device.GetWidth(), 300);
+      EXPECT_EQ(device.GetHeight(), 200);
+      EXPECT_EQ(device.GetClipBox(), (CZV_IntRect{0, 0, 300, 200}));
+    } else if (dc->ObjectType() != platform::GdiContextType::EnhancedMetafile) {
+      EXPECT_EQ(device.GetWidth(), 2480);
+      EXPECT_EQ(device.GetHeight(), 3508);
+      EXPECT_EQ(device.GetDriver()->QueryCapability(ZV_CAP_WIDTH_MM), 210);
+      EXPECT_EQ(device.GetDriver()->QueryCapability(ZV_CAP_HEIGHT_MM), 297);
+      EXPECT_EQ(device.GetClipBox(), (CZV_IntRect{0, 0, 2480, 3508}));
+    }
   }
+  ZV_SetPostScriptLevel(0);
 }
 
 TEST(RenderDeviceTest, PostScriptLevelOfTheProcess) {
@@ -159,10 +167,17 @@ TEST(RenderDeviceTest, PostScriptLevelOfTheProcess) {
   level3.level = 3;
   std::unique_ptr<platform::GdiContext> dc(platform::GdiContext::CreatePrinter(level3));
   ZV_SetPostScriptLevel(0);
-  EXPECT_EQ(CZV_WindowsDevice::CreateDriver(dc.get(), false), nullptr);
+  std::unique_ptr<IZV_RenderDeviceDriver> driver(CZV_WindowsDevice::CreateDriver(dc.get(), true));
+  ASSERT_NE(driver, nullptr);
+  EXPECT_TRUE(driver->IsPostScriptDriver());
+  EXPECT_EQ(driver->QueryCapability(ZV_CAP_RENDER_CAPS), 0x202);
   EXPECT_EQ(ZV_GetPostScriptLevel(), 3);
   CZV_WindowsDevice device(dc.get(), false, true, 2);
   EXPECT_EQ(ZV_GetPostScriptLevel(), 2);
+  ASSERT_NE(device.GetDriver(), nullptr);
+  EXPECT_TRUE(device.GetDriver()->IsPostScriptDriver());
+  EXPECT_EQ(device.GetRenderCaps(), 0x02);
+  ZV_SetPostScriptLevel(0);
 }
 
 TEST(RenderDeviceTest, MemoryContextReportsTheSelectedBitmap) {
@@ -636,9 +651,10 @@ TEST(GdiplusTest, LoaderFindsEveryNameOrNone) {
   Module module(Gdiplus::Loaded);
   const CGdiplusLoader* loader = ZV_GetGdiplus();
   ASSERT_NE(loader, nullptr);
-  // GDI32's font-memory pair joins with the system font code.
+  // GDI32's font-memory pair.
   EXPECT_NE(loader->GdiModule(), nullptr);
-  EXPECT_EQ(loader->AddFontMemResourceEx(), nullptr);
+  EXPECT_NE(loader->AddFontMemResourceEx(), nullptr);
+  EXPECT_NE(loader->RemoveFontMemResourceEx(), nullptr);
 }
 
 TEST(GdiplusTest, PenRules) {

@@ -25,8 +25,8 @@
 // Our own categories: 200 wide strings, 201 byte-string arrays, 202 property
 // panel, 203 text objects, 204 image objects, 205 form objects, 206 form
 // contents, 207 text states, 208 colours, 209 fonts, 210 file reads,
-// 211 opacity control, 212 wide-string arrays, 213 archives, 220 spell
-// checkers.
+// 211 opacity control, 212 wide-string arrays, 213 archives, 214 character
+// maps, 220 spell checkers.
 //
 // Conventions: text is UTF-8 (const char*) for names and UTF-16
 // (const char16_t*) for what a person reads; predicates answer 0 or 1;
@@ -337,6 +337,8 @@
   X(HostWideStringDestroy, 200, 1, void(ZPD_WideString string))                                                 \
   X(HostWideStringSet, 200, 2, int(ZPD_WideString string, const char16_t* text))                                \
   X(HostWideStringGetText, 200, 3, const char16_t*(ZPD_WideString string))                                      \
+  X(HostWideStringGetAt, 200, 4, char16_t(ZPD_WideString string, int32_t index))                                \
+  X(HostWideStringGetLength, 200, 5, int32_t(ZPD_WideString string))                                           \
   /* 201 byte-string arrays */                                                                                  \
   X(HostByteStringArrayNew, 201, 0, ZPD_ByteStringArray())                                                      \
   X(HostByteStringArrayDestroy, 201, 1, void(ZPD_ByteStringArray array))                                        \
@@ -355,6 +357,8 @@
   X(HostTextObjectGetMatrix, 203, 0, void(ZPD_PageObject object, HostMatrixRecord* out))                        \
   X(HostTextObjectTransform, 203, 1, void(ZPD_PageObject object, HostMatrixRecord matrix))                      \
   X(HostTextObjectRecalcBBox, 203, 2, void(ZPD_PageObject object))                                              \
+  X(HostTextObjectGetFont, 203, 3, ZPD_Font(ZPD_PageObject object))                                             \
+  X(HostTextObjectGetFontSize, 203, 4, float(ZPD_PageObject object))                                            \
   /* 204 image objects */                                                                                       \
   X(HostImageObjectGetMatrix, 204, 0, void(ZPD_PageObject object, HostMatrixRecord* out))                       \
   X(HostImageObjectTransform, 204, 1, void(ZPD_PageObject object, HostMatrixRecord matrix))                     \
@@ -387,6 +391,18 @@
   X(HostColorEqual, 208, 4, int(ZPD_Color a, ZPD_Color b))                                                      \
   /* 209 fonts */                                                                                               \
   X(HostFontMapCharCode, 209, 0, uint32_t(ZPD_Font font, uint32_t unicode))                                     \
+  X(HostFontGetAscent, 209, 1, int32_t(ZPD_Font font))                                                          \
+  X(HostFontGetDescent, 209, 2, int32_t(ZPD_Font font))                                                         \
+  X(HostFontGetCharWidth, 209, 3, int32_t(ZPD_Font font, uint32_t code))                                        \
+  X(HostFontEncodeCharCode, 209, 4, int32_t(ZPD_Font font, char* buffer, uint32_t code))                        \
+  X(HostFontMeasureText, 209, 5, int32_t(ZPD_Font font, const char* bytes, int32_t length))                     \
+  X(HostFontGetCharBBox, 209, 6, HostFontBox*(ZPD_Font font, uint32_t code, HostFontBox* out))                  \
+  X(HostFontGetBBox, 209, 7, HostFontBox*(ZPD_Font font, HostFontBox* out))                                     \
+  X(HostFontUsesCharMap, 209, 8, int(ZPD_Font font))                                                            \
+  X(HostFontGetGlyph, 209, 9, int32_t(ZPD_Font font, uint32_t code))                                            \
+  X(HostFontHasGlyph, 209, 10, int(ZPD_Font font, uint32_t code))                                               \
+  X(HostFontEncodingIsVertical, 209, 11, int(ZPD_Font font))                                                    \
+  X(HostFontGetCharInfo, 209, 12, int32_t(ZPD_Font font, uint32_t code, ZPD_WideString text))                   \
   /* 210 file reads */                                                                                          \
   X(HostFileReadCreate, 210, 0, ZPD_FileRead(FileReadCallbacks callbacks))                                      \
   X(HostFileReadRelease, 210, 1, void(ZPD_FileRead stream))                                                     \
@@ -412,7 +428,12 @@
   X(HostArchiveReadFloat, 213, 10, int(ZPD_Archive archive, float* out))                                        \
   X(HostArchiveReadObject, 213, 11, int(ZPD_Archive archive, ZPD_PageObject* out))                              \
   X(HostArchiveReadPageView, 213, 12, int(ZPD_Archive archive, ZPD_PageView* out))                              \
-  X(HostArchiveCloseRead, 213, 13, void(ZPD_Archive archive))                                                   \
+  X(HostArchiveCloseRead, 213, 13, void(ZPD_Archive archive))                                                  \
+  /* 214 character maps */                                                                                      \
+  X(HostCharMapNew, 214, 0, ZPD_CharMap(ZPD_Font font))                                                         \
+  X(HostCharMapToGlyph, 214, 1, uint32_t(ZPD_CharMap map, uint32_t unicode))                                    \
+  X(HostCharMapToUnicode, 214, 2, int32_t(ZPD_CharMap map, uint32_t code, ZPD_WideString text))                 \
+  X(HostCharMapRelease, 214, 3, void(ZPD_CharMap map))                                                          \
   /* 220 spell checkers */                                                                                      \
   X(HostSpellCheckerGet, 220, 0, ZPD_SpellChecker(const char* name))                                            \
   X(HostSpellCheckerRelease, 220, 1, void(ZPD_SpellChecker checker))                                            \
@@ -625,7 +646,35 @@
 // - HostRenderDeviceDestroy gives back any render device. Byte strings and
 //   wide strings made with HostByteStringNew and HostWideStringNew are the
 //   plug-in's until destroyed; HostWideStringGetText is valid until the
-//   string changes.
+//   string changes. HostWideStringGetAt answers the UTF-16 unit at the index,
+//   0 outside the string; HostWideStringGetLength counts the units.
+// - Fonts (handles from HostTextObjectGetFont stay the host's). Metrics are
+//   whole thousandths of the em (font units x 1000 / units per em, rounded):
+//   ascent above the baseline, descent negative below it, boxes left, top,
+//   right, bottom with top >= bottom. A simple font has one-byte codes (0 to
+//   255) through its encoding and answers HostFontUsesCharMap 0; a composite
+//   font (Identity-H or Identity-V) has two-byte codes that are glyph
+//   indices and answers 1. HostFontEncodeCharCode writes the code's bytes
+//   (1 for a simple font, 2 big-endian for a composite one) and answers
+//   their count, 0 for a code the font cannot hold; the caller's buffer holds
+//   at least 2 bytes (the plug-in's 254). HostFontMeasureText answers the sum
+//   of the advances of the codes in `length` encoded bytes (a trailing half
+//   code counts nothing). HostFontGetCharWidth answers the code's width, 0
+//   when the font has none for it; HostFontGetCharBBox the box of the code's
+//   glyph, all 0 for a glyph without ink or a code without a glyph.
+//   HostFontGetGlyph answers the glyph index of a code, -1 when the font has
+//   no glyph for it; HostFontHasGlyph 1 when it has one (not .notdef).
+//   HostFontMapCharCode answers the code of a Unicode value, 0 for none.
+//   HostFontGetCharInfo writes the Unicode text of a code (its ToUnicode
+//   entry) into the wide string and answers its length, 0 (an empty string)
+//   when the font knows none. HostFontEncodingIsVertical: 1 for Identity-V.
+// - Character maps: HostCharMapNew answers the map of a composite font (its
+//   face's Unicode cmap), the plug-in's until HostCharMapRelease, and 0 for a
+//   simple font. HostCharMapToGlyph answers the code (glyph) of a Unicode
+//   value, 0 for none; HostCharMapToUnicode writes the code's Unicode text
+//   and answers its length.
+// - HostTextObjectGetFontSize answers the text object's font size as stored
+//   (negative for mirrored text).
 // - Byte-string arrays made with HostByteStringArrayNew are the plug-in's
 //   until HostByteStringArrayDestroy (the host's, handed to a callback, are
 //   not the plug-in's to destroy). HostByteStringArrayGetAt copies element

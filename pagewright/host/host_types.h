@@ -27,6 +27,7 @@ ZPD_DECLARE_HANDLE(ZPD_ColorSpace);
 ZPD_DECLARE_HANDLE(ZPD_Color);
 ZPD_DECLARE_HANDLE(ZPD_TextState);
 ZPD_DECLARE_HANDLE(ZPD_Font);
+ZPD_DECLARE_HANDLE(ZPD_CharMap);  // a font's map between Unicode and its codes
 ZPD_DECLARE_HANDLE(ZPD_Bitmap);
 ZPD_DECLARE_HANDLE(ZPD_Tool);
 ZPD_DECLARE_HANDLE(ZPD_WideString);
@@ -78,6 +79,11 @@ struct HostPageRect {
 
 // Device rectangle in pixels of a window, y down.
 struct HostDeviceRect {
+  int32_t left, top, right, bottom;
+};
+
+// A font's box or a glyph's, in thousandths of the em, y up (top >= bottom).
+struct HostFontBox {
   int32_t left, top, right, bottom;
 };
 

@@ -6,7 +6,12 @@
 # compositing.png shows the compositor: layers in every blend mode, a palette
 # image and masks inside clip regions. render-gdi.png and render-gdiplus.png
 # show a test page drawn through the render device on a memory context,
-# without and with the GDI+ stand-in.
+# without and with the GDI+ stand-in; page.ps is the same page printed
+# through the PostScript driver (the printer's job), page-postscript.png that
+# job rendered by Ghostscript, and page-gdi-printer.png the page printed
+# through the GDI printer driver, to compare with render-gdi.png. fonts.png
+# shows PDF font names set in the faces the font mapper chose over the
+# system's fonts, and the run prints each substitution record.
 set -euo pipefail
 out="${ZV_DEMO_OUT:-$ZV_BUILD/../demo/graphics}"
 mkdir -p "$out"

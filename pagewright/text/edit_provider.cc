@@ -1,0 +1,124 @@
+#include "pagewright/text/edit_provider.h"
+
+#include <climits>
+#include <new>
+
+#include "pagewright/host/host_calls.h"
+
+namespace pagewright {
+namespace {
+
+// The host's encoding buffer: room for any code of any font.
+constexpr int32_t kEncodeBufferSize = 254;
+constexpr uint32_t kNoCode = 0xFFFFFFFFu;
+constexpr int32_t kUnknown = INT32_MIN;
+// Indices past this are answered without keeping anything.
+constexpr int32_t kMaxKeptFonts = 1024;
+
+}  // namespace
+
+int32_t LookUpFontCharCode(ZPD_Font font, char16_t word) {
+  const uint32_t code = HostFontMapCharCode(font, word);
+  if (code != 0 && code != kNoCode) return static_cast<int32_t>(code);
+  ZPD_CharMap map = HostCharMapNew(font);
+  if (!map) return static_cast<int32_t>(code);
+  const uint32_t glyph = HostCharMapToGlyph(map, word);
+  HostCharMapRelease(map);
+  return static_cast<int32_t>(glyph);
+}
+
+CEdit_Provider::FontMetrics* CEdit_Provider::MetricsOf(int32_t font_index) {
+  ZPD_Font font = GetFont(font_index);
+  if (!font || font_index < 0 || font_index >= kMaxKeptFonts) return nullptr;
+  if (static_cast<size_t>(font_index) >= metrics_.size()) metrics_.resize(static_cast<size_t>(font_index) + 1);
+  std::unique_ptr<FontMetrics>& kept = metrics_[static_cast<size_t>(font_index)];
+  if (!kept || kept->font != font) {
+    kept = std::make_unique<FontMetrics>();
+    kept->font = font;
+    kept->ascent = HostFontGetAscent(font);
+    kept->descent = HostFontGetDescent(font);
+    kept->vertical = HostFontEncodingIsVertical(font);
+  }
+  return kept.get();
+}
+
+int32_t CEdit_Provider::GetCharWidth(int32_t font_index, char16_t word, int32_t) {
+  try {
+    FontMetrics* metrics = MetricsOf(font_index);
+    if (!metrics) {
+      ZPD_Font font = GetFont(font_index);
+      return font ? MeasureCharWidth(font_index, font, word) : 0;
+    }
+    auto& page = metrics->pages[word >> 8];
+    if (!page) {
+      page = std::make_unique<std::array<int32_t, 256>>();
+      page->fill(kUnknown);
+    }
+    int32_t& width = (*page)[word & 0xFF];
+    if (width == kUnknown) width = MeasureCharWidth(font_index, metrics->font, word);
+    return width;
+  } catch (const std::bad_alloc&) {
+    ZPD_Font font = GetFont(font_index);
+    return font ? MeasureCharWidth(font_index, font, word) : 0;
+  }
+}
+
+int32_t CEdit_Provider::MeasureCharWidth(int32_t font_index, ZPD_Font font, char16_t word) {
+  int32_t code;
+  if (HostFontUsesCharMap(font)) {
+    code = LookUpFontCharCode(font, word);
+    if (code == 0) code = word;
+  } else {
+    code = font_map_->CharCodeFromUnicode(font_index, word);
+  }
+  if (code == -1) return 0;
+  const uint32_t host_code = static_cast<uint32_t>(code);
+  int32_t width = HostFontGetCharWidth(font, host_code);
+  if (width == 0) {
+    // No width in the font's table: measure the encoded code, then take the
+    // glyph's box.
+    char bytes[kEncodeBufferSize] = {};
+    const int32_t count = HostFontEncodeCharCode(font, bytes, host_code);
+    if (count > 0 && count <= kEncodeBufferSize) width = HostFontMeasureText(font, bytes, count);
+  }
+  if (width == 0) {
+    HostFontBox box{};
+    if (HostFontGetCharBBox(font, host_code, &box)) width = box.right - box.left;
+  }
+  return width;
+}
+
+// Without a kept record (an index past the kept ones, or no memory) the host
+// is asked directly.
+int32_t CEdit_Provider::GetTypeAscent(int32_t font_index) {
+  try {
+    if (const FontMetrics* metrics = MetricsOf(font_index)) return metrics->ascent;
+  } catch (const std::bad_alloc&) {
+  }
+  ZPD_Font font = GetFont(font_index);
+  return font ? HostFontGetAscent(font) : 0;
+}
+
+int32_t CEdit_Provider::GetTypeDescent(int32_t font_index) {
+  try {
+    if (const FontMetrics* metrics = MetricsOf(font_index)) return metrics->descent;
+  } catch (const std::bad_alloc&) {
+  }
+  ZPD_Font font = GetFont(font_index);
+  return font ? HostFontGetDescent(font) : 0;
+}
+
+int32_t CEdit_Provider::IsVerticalFont(int32_t font_index) {
+  try {
+    if (const FontMetrics* metrics = MetricsOf(font_index)) return metrics->vertical;
+  } catch (const std::bad_alloc&) {
+  }
+  ZPD_Font font = GetFont(font_index);
+  return font ? HostFontEncodingIsVertical(font) : 0;
+}
+
+int32_t CEdit_Provider::GetWordFontIndex(char16_t word, int32_t charset, int32_t font_index) {
+  return font_map_ ? font_map_->GetWordFontIndex(word, charset, font_index) : -1;
+}
+
+}  // namespace pagewright
