@@ -3,6 +3,11 @@
 // request: no face is matched when it is made, so its description reads back
 // exactly as it was asked for, and which face serves it is decided where text
 // is drawn or a document font is made from the description.
+//
+// This is the wide form (CreateFontW, LOGFONTW: the face in UTF-16), which
+// the plug-in's document fonts are made from; the GDI stand-in's own fonts
+// (gdi_font.h) are the ANSI form that the render drivers select into
+// contexts. The precision, pitch and family values are gdi_font.h's.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +16,10 @@
 
 namespace platform {
 
-// The LOGFONTW fields, with GDI's values.
+// The LOGFONTW fields, with GDI's values (0 for the defaults).
 inline constexpr size_t kLogFontFaceSize = 32;  // LF_FACESIZE, the terminating zero included
 inline constexpr int32_t kFontWeightNormal = 400;
 inline constexpr int32_t kFontWeightBold = 700;
-inline constexpr uint8_t kOutDefaultPrecision = 0;
-inline constexpr uint8_t kClipDefaultPrecision = 0;
-inline constexpr uint8_t kDefaultQuality = 0;
 
 struct LogicalFontDescription {
   int32_t height = 0;

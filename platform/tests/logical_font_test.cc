@@ -4,6 +4,9 @@
 
 #include "platform/logical_font.h"
 
+// The ANSI form in the same unit: the two headers must not clash.
+#include "platform/gdi_font.h"
+
 namespace platform {
 namespace {
 
@@ -26,10 +29,10 @@ TEST(LogicalFontTest, TheDescriptionReadsBackUnchanged) {
   odd.underline = 1;
   odd.strike_out = 2;
   odd.charset = 2;
-  odd.out_precision = 3;
+  odd.out_precision = kOutTrueTypeOnlyPrecision;
   odd.clip_precision = 4;
   odd.quality = 5;
-  odd.pitch_and_family = 0x31;
+  odd.pitch_and_family = kFamilySwiss | kVariablePitch;
   odd.face_name = u"@MS Gothic";
   for (const LogicalFontDescription& description : {request, odd}) {
     std::unique_ptr<LogicalFont> font = LogicalFont::Create(description);
