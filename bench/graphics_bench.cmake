@@ -19,3 +19,7 @@ set_target_properties(${bench_target} PROPERTIES ENABLE_EXPORTS ON)
 if(TARGET gdiplus)
   add_dependencies(${bench_target} gdiplus)
 endif()
+# Font substitution beside fontconfig's FcFontMatch (bench/graphics/substitute.cc).
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+target_sources(${bench_target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/graphics/substitute.cc")
+target_link_libraries(${bench_target} PRIVATE PkgConfig::FONTCONFIG)

@@ -15,3 +15,5 @@ inline void ZV_StoreBigEndian32(uint8_t* p, uint32_t value) {
   p[2] = static_cast<uint8_t>(value >> 8);
   p[3] = static_cast<uint8_t>(value);
 }
+
+inline uint16_t ZV_LoadBigEndian16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }

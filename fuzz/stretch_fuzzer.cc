@@ -17,6 +17,7 @@
 #include "graphics/dib.h"
 #include "graphics/image_transform.h"
 #include "graphics/path.h"
+#include "graphics/resample_simd.h"
 #include "graphics/resample_weights.h"
 
 namespace {
@@ -94,6 +95,18 @@ void CheckStretch(const CZV_DIBitmap& source, int32_t width, int32_t height, int
   const bool same = width == source.GetWidth() && height == source.GetHeight();
   Require(plain->GetFormat() == (same ? source.GetFormat()
                                       : ZV_StretchedFormat(source.GetFormat(), source.GetPalette() != nullptr)));
+  // The vector kernels give the bytes of the per-pixel rules.
+  zv_resample::LimitVectorLevel(zv_resample::VectorLevel::kNone);
+  Bitmap per_pixel(source.StretchTo(width, height, flags, clip));
+  zv_resample::LimitVectorLevel(zv_resample::VectorLevel::kAvx2);
+  if (!per_pixel) return;
+  for (int32_t y = 0; y < plain->GetHeight(); ++y) {
+    const size_t bytes = (static_cast<size_t>(plain->GetWidth()) * plain->GetBPP() + 7) / 8;
+    Require(std::memcmp(per_pixel->GetScanline(y), plain->GetScanline(y), bytes) == 0);
+    if (plain->GetAlphaMask())
+      Require(std::memcmp(per_pixel->GetAlphaMask()->GetScanline(y), plain->GetAlphaMask()->GetScanline(y),
+                          static_cast<size_t>(plain->GetWidth())) == 0);
+  }
   // Mirrors of the whole destination, through the filter engine: quick rows
   // sample top-left corners, whose mirror is another sampling.
   if (same || clip || (flags & ZV_STRETCH_QUICK) || width < 0 || height < 0) return;

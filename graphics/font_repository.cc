@@ -6,6 +6,7 @@
 #include FT_SYSTEM_H
 
 #include "core/byte_order.h"
+#include "graphics/font_mapper.h"
 #include "graphics/font_programs.h"
 #include "graphics/glyph_cache.h"
 #include "graphics/graphics_module.h"
@@ -59,10 +60,18 @@ struct CZV_FontRepository::CachedFace {
   int32_t references;
 };
 
-CZV_FontRepository::CZV_FontRepository() = default;
+CZV_FontRepository::CZV_FontRepository() : mapper_(new CZV_FontMapper(this)) {}
+
+void CZV_FontRepository::SetSystemFontInfo(IZV_SystemFontInfo* info) {
+  // Without a mapper (it could not be allocated) nobody would release it.
+  if (mapper_) mapper_->SetSystemFontInfo(info);
+  else if (info) info->Release();
+}
 
 CZV_FontRepository::~CZV_FontRepository() {
-  // JOIN(font mapper): the mapper is deleted here, before the cache.
+  // The mapper goes first: its faces come from the library below.
+  delete mapper_;
+  mapper_ = nullptr;
   ZV_Position position = face_cache_.GetStartPosition();
   while (position) {
     CZV_String8 key;

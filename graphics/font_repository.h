@@ -19,6 +19,7 @@ typedef struct FT_FaceRec_* FT_Face;
 typedef struct FT_MemoryRec_* FT_Memory;
 
 class CZV_FontMapper;
+class IZV_SystemFontInfo;
 
 // FreeType's allocator: the core memory manager, failure allowed (FreeType
 // reports it as its own error).
@@ -46,9 +47,9 @@ class CZV_FontRepository : public CZV_Object {
   CZV_FontRepository(const CZV_FontRepository&) = delete;
   CZV_FontRepository& operator=(const CZV_FontRepository&) = delete;
 
-  // JOIN(font mapper): SetSystemFontInfo (info) hands the system font info to
-  // the mapper when the mapper lands.
   CZV_FontMapper* GetFontMapper() const { return mapper_; }
+  // Hands the system font info to the mapper (which owns it from here).
+  void SetSystemFontInfo(IZV_SystemFontInfo* info);
 
   // The program of a built-in font (0-15): its override when one is set,
   // else the built-in one. False above 15 (and below 0).
@@ -107,8 +108,7 @@ class CZV_FontRepository : public CZV_Object {
   CachedFace* FindEntry(FT_Face face, CZV_String8* key);
 
   CZV_LockObject lock_;
-  // JOIN(font mapper): made by the constructor (its repository pointing back)
-  // and deleted by the destructor once the mapper lands.
+  // Made by the constructor, its repository pointing back.
   CZV_FontMapper* mapper_ = nullptr;
   CZV_String8Map face_cache_{10};
   FT_Library library_ = nullptr;

@@ -529,7 +529,9 @@ bool CGdiDisplayDriver::CompositeOver(const CZV_DIBSource* source, const CZV_Int
   const int32_t width = window.right - window.left, height = window.bottom - window.top;
   if (width <= 0 || height <= 0) return true;
   const bool mask = source->IsAlphaMask();
-  const int32_t format = mask ? ZV_FMT_RGB32 : ZV_FMT_RGB24;
+  // Four-byte pixels composite and copy faster than three; both give the
+  // same colours. Colour management reads back in 24 bits.
+  const int32_t format = mask || !icc ? ZV_FMT_RGB32 : ZV_FMT_RGB24;
   CZV_DIBitmap own;
   if (!backdrop) backdrop = &own;
   if (!backdrop->GetPixelBuffer() || backdrop->GetWidth() != width || backdrop->GetHeight() != height ||

@@ -6,6 +6,7 @@
 #include "graphics/font_repository.h"
 #include "graphics/glyph_cache.h"
 #include "graphics/render_device.h"
+#include "graphics/win32_font_info.h"
 #include "platform/gdi.h"
 
 namespace {
@@ -52,8 +53,7 @@ void CZV_GraphicsModule::InitPlatform() {
   data->newer_windows = platform::GetWindowsVersion().major > 4;
   data->gdiplus.Load();
   platform_data_ = data;
-  // The system font info joins here: a new one handed to the font
-  // repository's font mapper.
+  if (font_repository_) font_repository_->SetSystemFontInfo(CWin32FontInfo::CreateDefault());
 }
 
 void CZV_GraphicsModule::DestroyPlatform() {

@@ -1,5 +1,6 @@
 #include "graphics/resample_engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "core/memory.h"
 #include "graphics/bitmap_storer.h"
 #include "graphics/dib.h"
+#include "graphics/resample_simd.h"
 
 namespace {
 
@@ -33,10 +35,11 @@ inline uint8_t Unweight(int32_t colour_sum, uint32_t alpha_sum) {
 inline int32_t Bit(const uint8_t* row, int32_t x) { return row[x >> 3] >> (7 - (x & 7)) & 1; }
 
 // Calls pixel(column, first, last, weights) for each destination column of
-// the window.
+// the window from `start` on.
 template <typename Pixel>
-inline void ForEachColumn(const CZV_ResampleWeights& weights, int32_t left, int32_t width, Pixel pixel) {
-  for (int32_t col = 0; col < width; ++col) {
+inline void ForEachColumn(const CZV_ResampleWeights& weights, int32_t left, int32_t width, Pixel pixel,
+                          int32_t start = 0) {
+  for (int32_t col = start; col < width; ++col) {
     const Entry* entry = weights.GetEntry(left + col);
     pixel(col, entry->first, entry->last, entry->weights());
   }
@@ -135,6 +138,7 @@ CZV_ResampleEngine::~CZV_ResampleEngine() {
   ZV_Release(dest_alpha_row_, 0);
   ZV_Release(inter_, 0);
   ZV_Release(inter_alpha_, 0);
+  ZV_Release(h_table_, 0);
 }
 
 bool CZV_ResampleEngine::StartHorizontalPass() {
@@ -157,9 +161,38 @@ bool CZV_ResampleEngine::StartHorizontalPass() {
   }
   if (!h_weights_.Calc(dest_width_, clip_.left, clip_.right, src_width_, src_clip_.left, src_clip_.right, flags_))
     return false;
+  if (method_ == 8 && source_->GetFormat() == ZV_FMT_ARGB32 && dest_bpp_ == 32) MakeVectorTable();
   current_row_ = src_clip_.top;
   state_ = kHorizontal;
   return true;
+}
+
+void CZV_ResampleEngine::MakeVectorTable() {
+  // The vector row reads its weights as planes: tap t of every column, a
+  // column's taps past its run weighing 0 at its first pixel.
+  const int32_t width = clip_.right - clip_.left;
+  int32_t taps = 0;
+  for (int32_t col = clip_.left; col < clip_.right; ++col) {
+    const Entry* entry = h_weights_.GetEntry(col);
+    taps = std::max(taps, entry->last - entry->first + 1);
+    for (int32_t k = 0; k <= entry->last - entry->first; ++k)
+      if (std::abs(entry->weights()[k]) > zv_resample::kMaxWeight) return;
+  }
+  if (taps > 64) return;
+  const size_t plane = static_cast<size_t>(width);
+  h_table_ = static_cast<int32_t*>(ZV_Allocate(plane * taps * 2, sizeof(int32_t), ZV_ALLOC_MAY_FAIL));
+  if (!h_table_) return;
+  int32_t* index = h_table_;
+  int32_t* weight = h_table_ + plane * taps;
+  for (int32_t col = 0; col < width; ++col) {
+    const Entry* entry = h_weights_.GetEntry(clip_.left + col);
+    for (int32_t t = 0; t < taps; ++t) {
+      const bool in = t <= entry->last - entry->first;
+      index[t * plane + col] = entry->first + (in ? t : 0);
+      weight[t * plane + col] = in ? entry->weights()[t] : 0;
+    }
+  }
+  h_taps_ = taps;
 }
 
 bool CZV_ResampleEngine::Continue(IZV_PauseCheck* pause) {
@@ -262,6 +295,11 @@ void CZV_ResampleEngine::HorizontalRow(const uint8_t* src, const uint8_t* src_al
       const int32_t src_bytes = src_bpp_ / 8;
       const bool inline_alpha = src_format == ZV_FMT_ARGB32;
       const int32_t count = dest_format_ == ZV_FMT_CMYK32A ? 4 : 3;
+      const size_t plane = static_cast<size_t>(width);
+      const int32_t start =
+          h_table_ ? static_cast<int32_t>(zv_resample::HorizontalArgb(h_table_, h_table_ + plane * h_taps_, h_taps_,
+                                                                      plane, plane, src, out))
+                   : 0;
       ForEachColumn(weights, left, width, [&](int32_t col, int32_t first, int32_t last, const int32_t* w) {
         int32_t sum[4] = {}, alpha = 0;
         const uint8_t* p = src + static_cast<size_t>(first) * src_bytes;
@@ -278,7 +316,7 @@ void CZV_ResampleEngine::HorizontalRow(const uint8_t* src, const uint8_t* src_al
         } else {
           out_alpha[col] = ColourByte(alpha);
         }
-      });
+      }, start);
       return;
     }
     default:
@@ -302,17 +340,45 @@ bool CZV_ResampleEngine::VerticalPass() {
   const bool weighted = method_ == 4 || method_ == 6 || method_ == 8;
   const bool inline_alpha = weighted && !inter_alpha_;
   const int32_t colour_bytes = inline_alpha ? 3 : dest_bytes;
+  // The vector kernels do what they can of each row (a prefix), the loops
+  // below the rest.
+  constexpr int32_t kVectorTaps = 64;
+  const uint8_t* rows[kVectorTaps];
+  const bool vector_bytes = !weighted;
+  const bool vector_pixels = inline_alpha && dest_bytes == 4 && colour_bytes == 3;
   for (int32_t row = clip_.top; row < clip_.bottom; ++row) {
     const Entry* entry = weights.GetEntry(row);
+    const int32_t taps = entry->last - entry->first + 1;
+    size_t start_x = 0;  // the first pixel, and byte, left to the loops
+    size_t start = 0;
+    if ((vector_bytes || vector_pixels) && taps <= kVectorTaps) {
+      int32_t positive = 0;
+      bool negative = false;
+      for (int32_t t = 0; t < taps; ++t) {
+        rows[t] = inter_ + static_cast<size_t>(entry->first + t - src_clip_.top) * inter_pitch_;
+        const int32_t weight = entry->weights()[t];
+        negative = negative || weight < 0;
+        if (weight > 0) positive += std::min(weight, ZV_WEIGHT_ONE + 1);
+      }
+      if (vector_bytes) {
+        start = zv_resample::VerticalBytes(rows, entry->weights(), taps, row_bytes, dest_row_);
+      } else {
+        // Weights of one or less, none negative, keep every sum in range.
+        const bool clamp = negative || positive > ZV_WEIGHT_ONE;
+        start_x = zv_resample::VerticalUnweight(rows, entry->weights(), taps, static_cast<size_t>(width), clamp,
+                                                dest_row_);
+        start = start_x * static_cast<size_t>(dest_bytes);
+      }
+    }
     const int32_t* w = entry->weights();
     for (int32_t j = entry->first; j <= entry->last; ++j, ++w) {
       const size_t index = static_cast<size_t>(j - src_clip_.top);
       const uint8_t* in = inter_ + index * inter_pitch_;
       const int32_t weight = *w;
       if (j == entry->first) {
-        for (size_t i = 0; i < row_bytes; ++i) sums[i] = weight * in[i];
+        for (size_t i = start; i < row_bytes; ++i) sums[i] = weight * in[i];
       } else {
-        for (size_t i = 0; i < row_bytes; ++i) sums[i] += weight * in[i];
+        for (size_t i = start; i < row_bytes; ++i) sums[i] += weight * in[i];
       }
       if (inter_alpha_) {
         const uint8_t* in_alpha = inter_alpha_ + index * inter_alpha_pitch_;
@@ -324,9 +390,9 @@ bool CZV_ResampleEngine::VerticalPass() {
       }
     }
     if (!weighted) {
-      for (size_t i = 0; i < row_bytes; ++i) dest_row_[i] = ColourByte(sums[i]);
+      for (size_t i = start; i < row_bytes; ++i) dest_row_[i] = ColourByte(sums[i]);
     } else {
-      for (int32_t x = 0; x < width; ++x) {
+      for (int32_t x = static_cast<int32_t>(start_x); x < width; ++x) {
         const int32_t* colour = sums + static_cast<size_t>(x) * dest_bytes;
         uint8_t* out = dest_row_ + static_cast<size_t>(x) * dest_bytes;
         const int32_t alpha = ClampSum(inline_alpha ? colour[3] : alpha_sums[x], kColourMax);

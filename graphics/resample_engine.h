@@ -43,6 +43,7 @@ class CZV_ResampleEngine : public CZV_Object {
   bool ContinueHorizontal(IZV_PauseCheck* pause);
   void HorizontalRow(const uint8_t* src, const uint8_t* src_alpha, uint8_t* out, uint8_t* out_alpha) const;
   bool VerticalPass();
+  void MakeVectorTable();
 
   int32_t dest_format_;
   int32_t dest_bpp_;
@@ -67,6 +68,9 @@ class CZV_ResampleEngine : public CZV_Object {
   int32_t method_ = 0;
   int32_t flags_;
   CZV_ResampleWeights h_weights_;
+  // The horizontal weights as the vector row reads them, when it can.
+  int32_t* h_table_ = nullptr;
+  int32_t h_taps_ = 0;
   int32_t current_row_ = 0;
   State state_ = kIdle;
 };

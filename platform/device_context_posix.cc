@@ -14,22 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/fontconfig_config.h"
 #include "platform/unicode.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZV_PLATFORM_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZV_PLATFORM_ASAN 1
-#endif
-
-#if defined(ZV_PLATFORM_ASAN)
-// Fontconfig 2.14 loses a block while it parses its configuration files;
-// that is the library's, not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
 
 namespace platform {
 namespace {
@@ -69,10 +55,7 @@ FT_Library FreeTypeLibrary() {
 const cairo_user_data_key_t kFaceKey{};
 
 // One font configuration for the process, kept for its whole life.
-FcConfig* FontConfiguration() {
-  static FcConfig* config = FcInitLoadConfigAndFonts();
-  return config;
-}
+FcConfig* FontConfiguration() { return ProcessFontConfiguration(); }
 
 void DoneFace(void* face) { FT_Done_Face(static_cast<FT_Face>(face)); }
 

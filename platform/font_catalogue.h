@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ struct FontFace {
   FontType type = FontType::TrueType;
   std::string file;  // empty for a face without a file
   int32_t index = 0;  // in a collection file
+  std::shared_ptr<const std::vector<uint8_t>> data;  // a memory face's bytes
 };
 
 struct EnumeratedFont {

@@ -49,7 +49,7 @@ enum : uint32_t {
   kPenGeometric = 0x10000,
 };
 
-enum class GdiObjectKind { Bitmap, Pen, Brush, Region };
+enum class GdiObjectKind { Bitmap, Pen, Brush, Region, Font };
 
 class GdiObject {
  public:
@@ -164,6 +164,9 @@ struct ClipBox {
   Rect box;
 };
 
+class GdiFont;  // platform/gdi_font.h
+struct FontMetrics;
+
 class GdiContext {
  public:
   static GdiContext* CreateDisplay(int32_t width, int32_t height);
@@ -185,6 +188,19 @@ class GdiContext {
   // A bitmap the context's kind can select: 32 bits, top-down.
   GdiBitmap* CreateCompatibleBitmap(int32_t width, int32_t height);
   GdiContext* CreateCompatibleContext() { return CreateMemory(); }
+
+  // ---- Fonts (platform/gdi_font.h): the selected font (null: the stock
+  // system font), the face GDI realised for it, its metrics and its data.
+  GdiFont* SelectFont(GdiFont* font);
+  GdiFont* SelectedFont() const { return font_; }
+  // GetTextFaceA: the face name in the system's ANSI code page.
+  std::string GetTextFace() const;
+  bool GetTextMetrics(FontMetrics* metrics) const;
+  // GetFontData: `table` in GDI's byte order (the first letter in the low
+  // byte), 0 the font file from the face's table directory on, "ttcf" the
+  // whole collection. With no buffer (or size 0) the size from `offset` on;
+  // else the bytes copied. kGdiError when the font has no such data.
+  uint32_t GetFontData(uint32_t table, uint32_t offset, void* buffer, uint32_t size) const;
 
   // ---- State
   // The number of saved states after the save, 0 on failure.
@@ -275,6 +291,7 @@ class GdiContext {
   GdiBitmap* bitmap_ = nullptr;
   GdiPen* pen_;
   GdiBrush* brush_;
+  GdiFont* font_ = nullptr;
   bool has_clip_ = false;
   std::vector<Rect> clip_;
   StretchMode stretch_mode_ = StretchMode::ColorOnColor;

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/gdi.h"
+#include "platform/gdi_font.h"
 
 #ifndef ZV_DEFAULT_SYSTEM_DIR
 #define ZV_DEFAULT_SYSTEM_DIR "/usr/lib/zelvo/system"
@@ -188,8 +189,8 @@ int32_t LiveGdiObjects() { return static_cast<int32_t>(LiveObjects().size()); }
 
 bool DeleteGdiObject(GdiObject* object) {
   if (!object || !LiveObjects().count(object)) return false;
-  if (object == GdiBrush::Null()) return true;  // stock objects stay
-  const char* kinds[] = {"bitmap", "pen", "brush", "region"};
+  if (object == GdiBrush::Null() || object == GdiFont::Stock()) return true;  // stock objects stay
+  const char* kinds[] = {"bitmap", "pen", "brush", "region", "font"};
   auto selected = Selections().find(object);
   if (selected != Selections().end() && selected->second > 0) {
     LogGdiCall(std::string("DeleteObject ") + kinds[static_cast<int>(object->kind())] + " (selected: kept)");
@@ -310,6 +311,26 @@ GdiBrush* GdiBrush::CreateSolid(ColorRef color) {
   return brush;
 }
 
+GdiFont* GdiFont::Create(const GdiFontRequest& request) {
+  auto* font = new GdiFont(request);
+  Track(font);
+  LogGdiCall("CreateFontIndirectA \"" + font->request().face + "\" " + std::to_string(request.weight) +
+             (request.italic ? " italic" : "") + " charset " + std::to_string(request.charset));
+  return font;
+}
+
+GdiFont* GdiFont::Stock() {
+  static GdiFont* font = [] {
+    GdiFontRequest request;
+    request.face = "System";
+    request.weight = 700;
+    auto* f = new GdiFont(request);
+    Track(f);
+    return f;
+  }();
+  return font;
+}
+
 GdiBrush* GdiBrush::Null() {
   static GdiBrush* brush = [] {
     auto* b = new GdiBrush;
@@ -340,6 +361,7 @@ struct GdiContext::State {
   std::vector<Rect> clip;
   GdiPen* pen;
   GdiBrush* brush;
+  GdiFont* font;
   StretchMode stretch_mode;
   PolyFill fill_mode;
   float miter_limit;
@@ -380,10 +402,12 @@ GdiContext::GdiContext(GdiContextType type, GdiTechnology technology)
 GdiContext::~GdiContext() {
   Select(pen_, -1);
   Select(brush_, -1);
+  Select(font_, -1);
   Select(bitmap_, -1);
   for (State& s : saved_) {
     Select(s.pen, -1);
     Select(s.brush, -1);
+    Select(s.font, -1);
   }
   if (own_) {
     LiveObjects().erase(own_);
@@ -478,15 +502,27 @@ GdiBrush* GdiContext::SelectBrush(GdiBrush* brush) {
   return old;
 }
 
+GdiFont* GdiContext::SelectFont(GdiFont* font) {
+  if (!font || !LiveObjects().count(font)) return nullptr;
+  Log("SelectObject font");
+  GdiFont* old = font_;
+  Select(old, -1);
+  font_ = font;
+  Select(font_, 1);
+  // The stock system font stands for "none selected" (null).
+  return old ? old : GdiFont::Stock();
+}
+
 GdiBitmap* GdiContext::CreateCompatibleBitmap(int32_t width, int32_t height) {
   Log("CreateCompatibleBitmap " + std::to_string(width) + "x" + std::to_string(height));
   return GdiBitmap::CreateDibSection(width, -height, 32);
 }
 
 int32_t GdiContext::SaveDC() {
-  saved_.push_back(State{has_clip_, clip_, pen_, brush_, stretch_mode_, fill_mode_, miter_limit_});
+  saved_.push_back(State{has_clip_, clip_, pen_, brush_, font_, stretch_mode_, fill_mode_, miter_limit_});
   Select(pen_, 1);
   Select(brush_, 1);
+  Select(font_, 1);
   Log("SaveDC = " + std::to_string(saved_.size()));
   return static_cast<int32_t>(saved_.size());
 }
@@ -502,16 +538,20 @@ bool GdiContext::RestoreDC(int32_t level) {
   for (int32_t i = target - 1; i < count; ++i) {
     Select(saved_[static_cast<size_t>(i)].pen, -1);
     Select(saved_[static_cast<size_t>(i)].brush, -1);
+    Select(saved_[static_cast<size_t>(i)].font, -1);
   }
   saved_.resize(static_cast<size_t>(target - 1));
   Select(pen_, -1);
   Select(brush_, -1);
+  Select(font_, -1);
   has_clip_ = state.has_clip;
   clip_ = state.clip;
   pen_ = state.pen;
   brush_ = state.brush;
+  font_ = state.font;
   Select(pen_, 1);
   Select(brush_, 1);
+  Select(font_, 1);
   stretch_mode_ = state.stretch_mode;
   fill_mode_ = state.fill_mode;
   miter_limit_ = state.miter_limit;
@@ -973,6 +1013,16 @@ int32_t GdiContext::SetDIBitsToDevice(int32_t x, int32_t y, int32_t width, int32
         const int32_t bytes = dib.bpp / 8;
         const uint8_t* in = dib.Row(row) + (lo + src_x - x) * bytes;
         uint8_t* o = out + 4 * lo;
+        if (bytes == 4) {
+          // Whole words, so the loop vectorises.
+          for (int64_t dx = lo; dx < hi; ++dx, in += 4, o += 4) {
+            uint32_t v;
+            std::memcpy(&v, in, 4);
+            v &= 0xFFFFFFu;
+            std::memcpy(o, &v, 4);
+          }
+          continue;
+        }
         for (int64_t dx = lo; dx < hi; ++dx, in += bytes, o += 4) {
           o[0] = in[0];
           o[1] = in[1];
@@ -1125,8 +1175,12 @@ int32_t GdiContext::GetDIBits(const GdiBitmap& bitmap, int32_t start_scan, int32
     if (bitmap.bpp() == 32) {
       const uint8_t* in = bitmap.Row(source_row);
       if (bpp == 32) {
-        std::memcpy(out, in, 4 * static_cast<size_t>(width));
-        for (int32_t x = 0; x < width; ++x) out[4 * x + 3] = 0;
+        for (int32_t x = 0; x < width; ++x) {
+          uint32_t v;
+          std::memcpy(&v, in + 4 * x, 4);
+          v &= 0xFFFFFFu;  // the fourth byte reads as 0
+          std::memcpy(out + 4 * x, &v, 4);
+        }
       } else {
         for (int32_t x = 0; x < width; ++x) std::memcpy(out + 3 * x, in + 4 * x, 3);
       }
@@ -1220,13 +1274,15 @@ std::string SystemDirectory() {
 }
 
 namespace {
-// The platform's own GDI32 entries by name; the font-memory pair joins with
-// the system font code.
+// The platform's own GDI32 entries by name: the font-memory pair.
 struct Gdi32Table {
   const char* name;
   void* entry;
 };
-const Gdi32Table kGdi32[] = {{"", nullptr}};
+const Gdi32Table kGdi32[] = {
+    {"AddFontMemResourceEx", reinterpret_cast<void*>(&AddFontMemResource)},
+    {"RemoveFontMemResourceEx", reinterpret_cast<void*>(&RemoveFontMemResource)},
+};
 int g_gdi32_marker;
 }  // namespace
 

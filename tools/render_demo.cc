@@ -15,6 +15,9 @@
 //                    emboldened by a substitution record
 //   render-gdi.png,  a test page drawn through the render device on a memory
 //   render-gdiplus.png  context, without and with the GDI+ stand-in
+//   fonts.png        PDF font names, each set in the face the font mapper
+//                    chose, imitating weight and slant where the face lacks
+//                    them; the substitution records are printed
 #include <png.h>
 
 #include <cmath>
@@ -32,6 +35,7 @@
 #include "graphics/dib.h"
 #include "graphics/graphics_module.h"
 #include "tools/device_demo.h"
+#include "tools/fonts_demo.h"
 #include "tools/glyphs_demo.h"
 #include "tools/stretching_demo.h"
 
@@ -291,6 +295,14 @@ bool Compositing(const std::string& path) {
   return WritePng(path, *sheet);
 }
 
+bool Fonts(const std::string& path) {
+  std::vector<std::string> records;
+  const bool ok = WriteFontsPicture(path, records);
+  std::printf("fonts.png: PDF font names, top to bottom, with the mapper's substitution records:\n");
+  for (const std::string& record : records) std::printf("  %s\n", record.c_str());
+  return ok;
+}
+
 bool Glyphs(const std::string& path) {
   std::vector<std::string> lines;
   if (!WriteGlyphsPicture(path, lines)) return false;
@@ -330,6 +342,7 @@ int main(int argc, char** argv) {
   ok = ok && Compositing(folder + "/compositing.png");
   ok = ok && Glyphs(folder + "/glyphs.png");
   ok = ok && DevicePages(folder);
+  ok = ok && Fonts(folder + "/fonts.png");
   CZV_GraphicsModule::Destroy();
   CCodec_ModuleSet::Destroy(codecs);
   if (!ok) {
@@ -337,7 +350,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("wrote blend-modes.png, conversions.png, stretching.png, compositing.png, glyphs.png, render-gdi.png "
-              "and render-gdiplus.png into %s\n",
+              "render-gdiplus.png and fonts.png into %s\n",
               folder.c_str());
   return 0;
 }

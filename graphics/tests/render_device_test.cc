@@ -464,6 +464,52 @@ TEST(GdiDriverTest, BandsMatchOneStretchOfTheVisiblePart) {
   }
 }
 
+TEST(GdiDriverTest, FourByteBackdropsCompositeAsThreeByteOnes) {
+  // The driver composites onto read-back pixels of four bytes: every source
+  // kind and blend must give the colours a three-byte backdrop gives.
+  const struct {
+    int32_t format;
+    bool palette;
+  } sources[] = {{ZV_FMT_ARGB32, false}, {ZV_FMT_RGB24A, false}, {ZV_FMT_RGB8A, true}, {ZV_FMT_RGB24, false},
+                 {ZV_FMT_RGB32, false},  {ZV_FMT_RGB8, true},    {ZV_FMT_CMYK32A, false}};
+  const int32_t blends[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 21, 22, 23, 24};
+  uint32_t seed = 99;
+  auto noise = [&](CZV_DIBitmap& bitmap) {
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
+      for (int32_t i = 0; i < bitmap.GetPitch(); ++i) {
+        seed = seed * 1103515245 + 12345;
+        bitmap.GetWritableScanline(y)[i] = static_cast<uint8_t>(seed >> 16);
+      }
+      if (CZV_DIBitmap* mask = bitmap.GetAlphaMask())
+        for (int32_t i = 0; i < mask->GetPitch(); ++i) {
+          seed = seed * 1103515245 + 12345;
+          mask->GetWritableScanline(y)[i] = static_cast<uint8_t>(seed >> 16) % 5 == 0 ? 0 : static_cast<uint8_t>(seed >> 8);
+        }
+    }
+  };
+  for (const auto& s : sources) {
+    Bitmap source(new CZV_DIBitmap);
+    ASSERT_TRUE(source->Create(37, 9, s.format));
+    noise(*source);
+    if (s.palette)
+      for (int32_t i = 0; i < 256; ++i) source->SetPaletteColour(i, 0xFF000000u | (i * 0x10307u));
+    for (int32_t blend : blends) {
+      SCOPED_TRACE(testing::Message() << std::hex << s.format << std::dec << " blend " << blend);
+      Bitmap three(new CZV_DIBitmap), four(new CZV_DIBitmap);
+      ASSERT_TRUE(three->Create(37, 9, ZV_FMT_RGB24));
+      ASSERT_TRUE(four->Create(37, 9, ZV_FMT_RGB32));
+      noise(*three);
+      for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 37; ++x) std::memcpy(four->GetWritableScanline(y) + 4 * x, three->GetScanline(y) + 3 * x, 3);
+      ASSERT_TRUE(three->CompositeBitmap(0, 0, 37, 9, source.get(), 0, 0, blend, nullptr, 0, nullptr));
+      ASSERT_TRUE(four->CompositeBitmap(0, 0, 37, 9, source.get(), 0, 0, blend, nullptr, 0, nullptr));
+      for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 37; ++x)
+          ASSERT_EQ(0, std::memcmp(four->GetScanline(y) + 4 * x, three->GetScanline(y) + 3 * x, 3)) << x << "," << y;
+    }
+  }
+}
+
 // The pixman OVER of a straight-alpha colour (a, r, g, b) on white.
 uint32_t PixmanOver(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
   uint32_t dest = 0xFFFFFFFF;
@@ -590,9 +636,10 @@ TEST(GdiplusTest, LoaderFindsEveryNameOrNone) {
   Module module(Gdiplus::Loaded);
   const CGdiplusLoader* loader = ZV_GetGdiplus();
   ASSERT_NE(loader, nullptr);
-  // GDI32's font-memory pair joins with the system font code.
+  // GDI32's font-memory pair.
   EXPECT_NE(loader->GdiModule(), nullptr);
-  EXPECT_EQ(loader->AddFontMemResourceEx(), nullptr);
+  EXPECT_NE(loader->AddFontMemResourceEx(), nullptr);
+  EXPECT_NE(loader->RemoveFontMemResourceEx(), nullptr);
 }
 
 TEST(GdiplusTest, PenRules) {

@@ -6,7 +6,9 @@
 # compositing.png shows the compositor: layers in every blend mode, a palette
 # image and masks inside clip regions. render-gdi.png and render-gdiplus.png
 # show a test page drawn through the render device on a memory context,
-# without and with the GDI+ stand-in.
+# without and with the GDI+ stand-in. fonts.png shows PDF font names set in
+# the faces the font mapper chose over the system's fonts, and the run prints
+# each substitution record.
 set -euo pipefail
 out="${ZV_DEMO_OUT:-$ZV_BUILD/../demo/graphics}"
 mkdir -p "$out"

@@ -1,0 +1,119 @@
+// Font substitution beside fontconfig: FindSubstitute of 1,000 PDF font names
+// (their faces cached by the first round, which is not timed) and
+// FcFontMatch of the same names as fc-match asks, on the same fonts.
+// BM_SubstituteRatio runs both in turn and gives ours over fontconfig's as
+// `ratio`.
+#include <benchmark/benchmark.h>
+#include <fontconfig/fontconfig.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "graphics/font_mapper.h"
+#include "graphics/font_repository.h"
+#include "graphics/graphics_module.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Request {
+  std::string name;
+  int32_t code_page;
+};
+
+// 25 families x 10 spellings of a style x 4 code pages.
+const std::vector<Request>& Requests() {
+  static const std::vector<Request> requests = [] {
+    const char* families[25] = {"Arial",        "TimesNewRoman", "CourierNew",   "Verdana",     "Tahoma",
+                                "LiberationSans", "LiberationSerif", "DejaVuSerif", "DejaVuSansMono", "NimbusRoman",
+                                "NimbusSans",   "MSGothic",      "MSMincho",     "SimSun",      "SimHei",
+                                "Gulim",        "MingLiU",       "Garamond",     "MyriadPro",   "BrushScript",
+                                "Helvetica",    "Courier",       "Frutiger",     "Ryumin",      "ArialBlack"};
+    const char* styles[10] = {"",      ",Bold",    ",Italic",  ",BoldItalic", "-Bold",
+                              "-BoldItalic", "-Regular", "-Light", "MT",          "PS-BoldMT"};
+    const int32_t code_pages[4] = {0, 1252, 932, 936};
+    std::vector<Request> out;
+    for (const char* family : families)
+      for (const char* style : styles)
+        for (int32_t code_page : code_pages) out.push_back({std::string(family) + style, code_page});
+    return out;
+  }();
+  return requests;
+}
+
+CZV_FontMapper* Mapper() {
+  if (!CZV_GraphicsModule::Get()) CZV_GraphicsModule::Create();
+  CZV_FontMapper* mapper = CZV_GraphicsModule::Get()->GetFontRepository()->GetFontMapper();
+  static bool warmed = false;
+  if (!warmed) {
+    for (const Request& r : Requests()) {
+      ZV_SubstRecord record;
+      mapper->FindSubstitute(r.name.c_str(), false, 0, 0, 0, r.code_page, &record);
+    }
+    warmed = true;
+  }
+  return mapper;
+}
+
+size_t OursRound(CZV_FontMapper* mapper) {
+  size_t faces = 0;
+  for (const Request& r : Requests()) {
+    ZV_SubstRecord record;
+    faces += mapper->FindSubstitute(r.name.c_str(), false, 0, 0, 0, r.code_page, &record) != nullptr;
+  }
+  return faces;
+}
+
+size_t FontconfigRound() {
+  size_t faces = 0;
+  for (const Request& r : Requests()) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(r.name.c_str()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    faces += match != nullptr;
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+  }
+  return faces;
+}
+
+void BM_Substitute(benchmark::State& state) {
+  CZV_FontMapper* mapper = Mapper();
+  for (auto _ : state) benchmark::DoNotOptimize(OursRound(mapper));
+  state.counters["names"] = static_cast<double>(Requests().size());
+}
+
+void BM_SubstituteFcFontMatch(benchmark::State& state) {
+  FcInit();
+  for (auto _ : state) benchmark::DoNotOptimize(FontconfigRound());
+  state.counters["names"] = static_cast<double>(Requests().size());
+}
+
+void BM_SubstituteRatio(benchmark::State& state) {
+  CZV_FontMapper* mapper = Mapper();
+  FcInit();
+  double ours = 0, peer = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    benchmark::DoNotOptimize(OursRound(mapper));
+    const Clock::time_point middle = Clock::now();
+    benchmark::DoNotOptimize(FontconfigRound());
+    ours += std::chrono::duration<double>(middle - start).count();
+    peer += std::chrono::duration<double>(Clock::now() - middle).count();
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = ours * 1e3 / iterations;
+  state.counters["fontconfig_ms"] = peer * 1e3 / iterations;
+  state.counters["ratio"] = ours / peer;
+}
+
+}  // namespace
+
+BENCHMARK(BM_Substitute)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubstituteFcFontMatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubstituteRatio)->Unit(benchmark::kMillisecond);
