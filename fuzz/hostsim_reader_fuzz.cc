@@ -28,8 +28,8 @@ void AskFonts(const hostsim::ObjectList& objects, const hostsim::FontTable* tabl
     if (const auto* form = std::get_if<hostsim::FormData>(&slot.object->data)) AskFonts(*form->objects, table);
     const auto* text = std::get_if<hostsim::TextData>(&slot.object->data);
     if (text == nullptr) continue;
-    const hostsim::FontSpec* spec = table != nullptr ? table->Find(text->font) : nullptr;
-    const hostsim::HostFont font(spec != nullptr ? *spec : hostsim::DefaultFontSpec(text->font));
+    const hostsim::FontDesc* desc = table != nullptr ? table->Find(text->font) : nullptr;
+    const hostsim::HostFont font(desc != nullptr ? *desc : hostsim::DefaultFontDesc(text->font));
     font.Ascent();
     font.BBox();
     font.MeasureText(text->text.data(), static_cast<int32_t>(text->text.size()));

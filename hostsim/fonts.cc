@@ -110,7 +110,7 @@ bool ReadBool(const json& entry, const std::string& key, const std::string& path
   return true;
 }
 
-bool ReadEntry(const std::string& name, const json& entry, const std::string& path, FontSpec* spec,
+bool ReadEntry(const std::string& name, const json& entry, const std::string& path, FontDesc* desc,
                std::string* error) {
   if (!entry.is_object()) return Fail(error, path, "must be an object");
   static const char* const kKnown[] = {"base",     "type",    "encoding", "embedded", "symbolic",
@@ -120,12 +120,12 @@ bool ReadEntry(const std::string& name, const json& entry, const std::string& pa
     for (const char* k : kKnown) known = known || key == k;
     if (!known) return Fail(error, path + "." + key, "is no field of a font");
   }
-  spec->base = name;
+  desc->base = name;
   if (entry.contains("base") && !entry.at("base").is_null()) {
     if (!entry.at("base").is_string()) return Fail(error, path + ".base", "must be a string");
-    spec->base = entry.at("base").get<std::string>();
+    desc->base = entry.at("base").get<std::string>();
   }
-  if (spec->base.empty() || spec->base.size() > kMostNameBytes) {
+  if (desc->base.empty() || desc->base.size() > kMostNameBytes) {
     return Fail(error, path + ".base", "must be a font name of 1 to 127 bytes");
   }
   std::string type = "simple";
@@ -136,21 +136,21 @@ bool ReadEntry(const std::string& name, const json& entry, const std::string& pa
   if (type != "simple" && type != "composite") {
     return Fail(error, path + ".type", "must be \"simple\" or \"composite\"");
   }
-  spec->kind = type == "simple" ? FontKind::Simple : FontKind::Composite;
-  spec->symbolic = platform::IsStandardSymbolFont(spec->base);
-  if (!ReadBool(entry, "symbolic", path, &spec->symbolic, error)) return false;
-  if (!ReadBool(entry, "embedded", path, &spec->embedded, error)) return false;
-  if (!ReadBool(entry, "noWidths", path, &spec->no_widths, error)) return false;
-  if (!ReadBool(entry, "noToUnicode", path, &spec->no_to_unicode, error)) return false;
+  desc->kind = type == "simple" ? FontKind::Simple : FontKind::Composite;
+  desc->symbolic = platform::IsStandardSymbolFont(desc->base);
+  if (!ReadBool(entry, "symbolic", path, &desc->symbolic, error)) return false;
+  if (!ReadBool(entry, "embedded", path, &desc->embedded, error)) return false;
+  if (!ReadBool(entry, "noWidths", path, &desc->no_widths, error)) return false;
+  if (!ReadBool(entry, "noToUnicode", path, &desc->no_to_unicode, error)) return false;
   if (entry.contains("charset") && !entry.at("charset").is_null()) {
     const json& charset = entry.at("charset");
     if (!charset.is_number_integer() || charset.get<int64_t>() < 0 || charset.get<int64_t>() > 255) {
       return Fail(error, path + ".charset", "must be a whole number from 0 to 255");
     }
-    spec->charset = static_cast<int32_t>(charset.get<int64_t>());
+    desc->charset = static_cast<int32_t>(charset.get<int64_t>());
   }
-  const bool simple = spec->kind == FontKind::Simple;
-  spec->encoding = simple ? (spec->symbolic ? FontEncoding::BuiltIn : FontEncoding::WinAnsi) : FontEncoding::IdentityH;
+  const bool simple = desc->kind == FontKind::Simple;
+  desc->encoding = simple ? (desc->symbolic ? FontEncoding::BuiltIn : FontEncoding::WinAnsi) : FontEncoding::IdentityH;
   if (entry.contains("encoding") && !entry.at("encoding").is_null()) {
     const json& value = entry.at("encoding");
     const std::string known = simple ? "\"StandardEncoding\", \"WinAnsiEncoding\" or \"MacRomanEncoding\""
@@ -158,37 +158,37 @@ bool ReadEntry(const std::string& name, const json& entry, const std::string& pa
     if (!value.is_string()) return Fail(error, path + ".encoding", "must be " + known);
     const std::string encoding = value.get<std::string>();
     if (simple && encoding == "StandardEncoding") {
-      spec->encoding = FontEncoding::Standard;
+      desc->encoding = FontEncoding::Standard;
     } else if (simple && encoding == "WinAnsiEncoding") {
-      spec->encoding = FontEncoding::WinAnsi;
+      desc->encoding = FontEncoding::WinAnsi;
     } else if (simple && encoding == "MacRomanEncoding") {
-      spec->encoding = FontEncoding::MacRoman;
+      desc->encoding = FontEncoding::MacRoman;
     } else if (!simple && encoding == "Identity-H") {
-      spec->encoding = FontEncoding::IdentityH;
+      desc->encoding = FontEncoding::IdentityH;
     } else if (!simple && encoding == "Identity-V") {
-      spec->encoding = FontEncoding::IdentityV;
+      desc->encoding = FontEncoding::IdentityV;
     } else {
       return Fail(error, path + ".encoding", "must be " + known + " for a " + type + " font");
     }
   }
   const uint32_t most_code = simple ? 0xFF : 0xFFFF;
-  return ReadCodes(entry, "missing", path, most_code, &spec->missing, error) &&
-         ReadCodes(entry, "inkless", path, most_code, &spec->inkless, error);
+  return ReadCodes(entry, "missing", path, most_code, &desc->missing, error) &&
+         ReadCodes(entry, "inkless", path, most_code, &desc->inkless, error);
 }
 
 }  // namespace
 
-FontSpec DefaultFontSpec(const std::string& name) {
-  FontSpec spec;
-  spec.base = name;
-  spec.symbolic = platform::IsStandardSymbolFont(name);
-  spec.encoding = spec.symbolic ? FontEncoding::BuiltIn : FontEncoding::WinAnsi;
-  return spec;
+FontDesc DefaultFontDesc(const std::string& name) {
+  FontDesc desc;
+  desc.base = name;
+  desc.symbolic = platform::IsStandardSymbolFont(name);
+  desc.encoding = desc.symbolic ? FontEncoding::BuiltIn : FontEncoding::WinAnsi;
+  return desc;
 }
 
-const FontSpec* FontTable::Find(const std::string& name) const {
+const FontDesc* FontTable::Find(const std::string& name) const {
   for (const Entry& entry : entries) {
-    if (entry.name == name) return &entry.spec;
+    if (entry.name == name) return &entry.desc;
   }
   return nullptr;
 }
@@ -203,7 +203,7 @@ bool ReadFontTable(const json& value, FontTable* table, std::string* error) {
     }
     FontTable::Entry read;
     read.name = name;
-    if (!ReadEntry(name, entry, path, &read.spec, error)) return false;
+    if (!ReadEntry(name, entry, path, &read.desc, error)) return false;
     read.source = entry;
     table->entries.push_back(std::move(read));
   }
@@ -218,20 +218,20 @@ json FontTableToJson(const FontTable& table) {
 
 // ---- The font
 
-HostFont::HostFont(FontSpec spec) : spec_(std::move(spec)) {
+HostFont::HostFont(FontDesc desc) : desc_(std::move(desc)) {
   std::string file;
   int32_t index = 0;
   std::string why;
-  if (FindNamedFace(spec_.base, &file, &index)) {
+  if (FindNamedFace(desc_.base, &file, &index)) {
     face_ = OpenFace(file, index, &why);
     face_note_ = face_ ? file : why;
   } else {
-    why = "no face named \"" + spec_.base + "\"";
+    why = "no face named \"" + desc_.base + "\"";
   }
   if (face_) return;
   // A font whose face the system lacks is shown with the system's face for
   // its charset, as a reader substitutes a font that is not embedded.
-  std::u16string fallback = platform::FontCatalogue::System().FallbackFace(static_cast<uint8_t>(spec_.charset));
+  std::u16string fallback = platform::FontCatalogue::System().FallbackFace(static_cast<uint8_t>(desc_.charset));
   if (!fallback.empty() && platform::FindCatalogueFaceFile(fallback, &file, &index)) {
     face_ = OpenFace(file, index, &why);
   }
@@ -253,7 +253,7 @@ HostFontBox HostFont::BBox() const {
 }
 
 int32_t HostFont::Encode(uint32_t code, char out[2]) const {
-  if (spec_.kind == FontKind::Simple) {
+  if (desc_.kind == FontKind::Simple) {
     if (code > 0xFF) return 0;
     out[0] = static_cast<char>(code);
     return 1;
@@ -265,20 +265,20 @@ int32_t HostFont::Encode(uint32_t code, char out[2]) const {
 }
 
 uint32_t HostFont::SimpleGlyph(uint32_t code) const {
-  if (spec_.encoding == FontEncoding::BuiltIn) {
+  if (desc_.encoding == FontEncoding::BuiltIn) {
     const uint32_t glyph = face_->GlyphOfBuiltInCode(code);
     // A face without an encoding of its own takes the codes as Unicode.
     return glyph != 0 ? glyph : face_->GlyphOfUnicode(code);
   }
-  const char* name = platform::EncodingGlyphName(TableOf(spec_.encoding), code);
+  const char* name = platform::EncodingGlyphName(TableOf(desc_.encoding), code);
   if (name == nullptr) return 0;
   const uint32_t glyph = face_->GlyphOfName(name);
   return glyph != 0 ? glyph : face_->GlyphOfUnicode(platform::UnicodeOfGlyphName(name));
 }
 
 int32_t HostFont::Glyph(uint32_t code) const {
-  if (!face_ || spec_.missing.count(code) != 0) return -1;
-  if (spec_.kind == FontKind::Simple) {
+  if (!face_ || desc_.missing.count(code) != 0) return -1;
+  if (desc_.kind == FontKind::Simple) {
     if (code > 0xFF) return -1;
     const uint32_t glyph = SimpleGlyph(code);
     return glyph != 0 ? static_cast<int32_t>(glyph) : -1;
@@ -287,7 +287,7 @@ int32_t HostFont::Glyph(uint32_t code) const {
 }
 
 int32_t HostFont::CharWidth(uint32_t code) const {
-  if (spec_.no_widths) return 0;
+  if (desc_.no_widths) return 0;
   const int32_t glyph = Glyph(code);
   return glyph > 0 ? Thousandths(face_->Advance(static_cast<uint32_t>(glyph))) : 0;
 }
@@ -295,7 +295,7 @@ int32_t HostFont::CharWidth(uint32_t code) const {
 int32_t HostFont::MeasureText(const char* bytes, int32_t length) const {
   if (bytes == nullptr || length <= 0) return 0;
   const auto* b = reinterpret_cast<const uint8_t*>(bytes);
-  const int32_t step = spec_.kind == FontKind::Simple ? 1 : 2;
+  const int32_t step = desc_.kind == FontKind::Simple ? 1 : 2;
   int64_t total = 0;
   for (int32_t i = 0; i + step <= length; i += step) {
     const uint32_t code = step == 1 ? b[i] : (static_cast<uint32_t>(b[i]) << 8) | b[i + 1];
@@ -308,7 +308,7 @@ int32_t HostFont::MeasureText(const char* bytes, int32_t length) const {
 HostFontBox HostFont::CharBBox(uint32_t code) const {
   const int32_t glyph = Glyph(code);
   platform::FaceBox b;
-  if (glyph <= 0 || spec_.inkless.count(code) != 0 || !face_->GlyphBox(static_cast<uint32_t>(glyph), &b)) {
+  if (glyph <= 0 || desc_.inkless.count(code) != 0 || !face_->GlyphBox(static_cast<uint32_t>(glyph), &b)) {
     return HostFontBox{};
   }
   return HostFontBox{Thousandths(b.left), Thousandths(b.top), Thousandths(b.right), Thousandths(b.bottom)};
@@ -316,19 +316,19 @@ HostFontBox HostFont::CharBBox(uint32_t code) const {
 
 uint32_t HostFont::SimpleUnicode(uint32_t code) const {
   if (code > 0xFF) return 0;
-  if (spec_.encoding == FontEncoding::BuiltIn) {
+  if (desc_.encoding == FontEncoding::BuiltIn) {
     const uint32_t glyph = SimpleGlyph(code);
     if (glyph == 0) return 0;
     const uint32_t unicode = platform::UnicodeOfGlyphName(face_->GlyphName(glyph));
     return unicode != 0 ? unicode : face_->UnicodeOfGlyph(glyph);
   }
-  const char* name = platform::EncodingGlyphName(TableOf(spec_.encoding), code);
+  const char* name = platform::EncodingGlyphName(TableOf(desc_.encoding), code);
   return name != nullptr ? platform::UnicodeOfGlyphName(name) : 0;
 }
 
 uint32_t HostFont::MapCharCode(uint32_t unicode) const {
   if (!face_ || unicode == 0) return 0;
-  if (spec_.kind == FontKind::Composite) return spec_.no_to_unicode ? 0 : face_->GlyphOfUnicode(unicode);
+  if (desc_.kind == FontKind::Composite) return desc_.no_to_unicode ? 0 : face_->GlyphOfUnicode(unicode);
   for (uint32_t code = 1; code <= 0xFF; ++code) {
     if (SimpleUnicode(code) == unicode) return code;
   }
@@ -336,8 +336,8 @@ uint32_t HostFont::MapCharCode(uint32_t unicode) const {
 }
 
 std::u16string HostFont::CharText(uint32_t code) const {
-  if (!face_ || spec_.no_to_unicode) return std::u16string();
-  if (spec_.kind == FontKind::Simple) return Utf16Of(SimpleUnicode(code));
+  if (!face_ || desc_.no_to_unicode) return std::u16string();
+  if (desc_.kind == FontKind::Simple) return Utf16Of(SimpleUnicode(code));
   return code <= 0xFFFF ? Utf16Of(face_->UnicodeOfGlyph(code)) : std::u16string();
 }
 

@@ -26,7 +26,7 @@ enum class FontKind { Simple, Composite };
 enum class FontEncoding { Standard, WinAnsi, MacRoman, BuiltIn, IdentityH, IdentityV };
 
 // One entry of a document's "fonts" table (hostsim/README.md).
-struct FontSpec {
+struct FontDesc {
   std::string base = "Helvetica";
   FontKind kind = FontKind::Simple;
   FontEncoding encoding = FontEncoding::WinAnsi;
@@ -41,18 +41,18 @@ struct FontSpec {
 
 // What a font name means where no table holds it: a simple font of that base,
 // WinAnsi (the symbol faces: their built-in encoding).
-FontSpec DefaultFontSpec(const std::string& name);
+FontDesc DefaultFontDesc(const std::string& name);
 
 // A document's "fonts" table, in the file's order; each entry keeps the JSON
 // it was read from, which the result writes back.
 struct FontTable {
   struct Entry {
     std::string name;
-    FontSpec spec;
+    FontDesc desc;
     nlohmann::ordered_json source;
   };
   std::vector<Entry> entries;
-  const FontSpec* Find(const std::string& name) const;
+  const FontDesc* Find(const std::string& name) const;
 };
 
 // Reads a "fonts" table; false, with *error naming the field ("fonts.F1.type:
@@ -62,9 +62,9 @@ nlohmann::ordered_json FontTableToJson(const FontTable& table);
 
 class HostFont {
  public:
-  explicit HostFont(FontSpec spec);
+  explicit HostFont(FontDesc desc);
 
-  const FontSpec& spec() const { return spec_; }
+  const FontDesc& desc() const { return desc_; }
   // The face the font is drawn with; null when not even a substitute could
   // be read (every metric is then 0 and every glyph missing).
   const platform::ScalableFace* face() const { return face_.get(); }
@@ -74,8 +74,8 @@ class HostFont {
   int32_t Ascent() const;
   int32_t Descent() const;
   HostFontBox BBox() const;
-  bool UsesCharMap() const { return spec_.kind == FontKind::Composite; }
-  bool IsVertical() const { return spec_.encoding == FontEncoding::IdentityV; }
+  bool UsesCharMap() const { return desc_.kind == FontKind::Composite; }
+  bool IsVertical() const { return desc_.encoding == FontEncoding::IdentityV; }
 
   // The code's bytes (1, or 2 big-endian); 0 for a code the font cannot hold.
   int32_t Encode(uint32_t code, char out[2]) const;
@@ -98,7 +98,7 @@ class HostFont {
   uint32_t SimpleGlyph(uint32_t code) const;  // 0 for none
   uint32_t SimpleUnicode(uint32_t code) const;
 
-  FontSpec spec_;
+  FontDesc desc_;
   std::shared_ptr<const platform::ScalableFace> face_;
   std::string face_note_;
 };

@@ -677,13 +677,13 @@ uintptr_t Host::ColorSpaceHandle(int32_t family) {
 uintptr_t Host::FontHandle(const std::string& name) { return FontHandle(nullptr, name); }
 
 uintptr_t Host::FontHandle(const std::shared_ptr<const FontTable>& table, const std::string& name) {
-  const FontSpec* spec = table ? table->Find(name) : nullptr;
-  auto& font = fonts_[{spec != nullptr ? table.get() : nullptr, name}];
+  const FontDesc* desc = table ? table->Find(name) : nullptr;
+  auto& font = fonts_[{desc != nullptr ? table.get() : nullptr, name}];
   if (!font) {
     font = std::make_unique<FontObject>();
     font->name = name;
-    if (spec != nullptr) font->table = table;  // kept alive while its font lives
-    font->font = std::make_unique<HostFont>(spec != nullptr ? *spec : DefaultFontSpec(name));
+    if (desc != nullptr) font->table = table;  // kept alive while its font lives
+    font->font = std::make_unique<HostFont>(desc != nullptr ? *desc : DefaultFontDesc(name));
     font->handle = handles_.Add(HandleKind::Font, font.get(), HandleOwner::Host, "font " + name);
   }
   return font->handle;
