@@ -20,9 +20,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include <zlib.h>
+
+#include <chrono>
+
+#include "codec/module_set.h"
+#include "codec/pdf_module_set.h"
 #include "core/memory.h"
 #include "core/number.h"
 #include "core/pointer_map.h"
+#include "core/resources/resource_mgr.h"
 #include "core/string8.h"
 #include "core/string_map.h"
 #include "core/unit_array.h"
@@ -364,6 +371,83 @@ void BM_UTF8DecodeIcu(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(corpus.size()));
 }
 BENCHMARK(BM_UTF8DecodeIcu)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// A string table of 10,000 identifiers (625 blocks of 16), packed as the
+// resource manager reads it: each LoadString inflates its whole block.
+class StringTable : public CZV_ResourceProvider {
+ public:
+  static constexpr uint32_t kStrings = 10000;
+  StringTable() {
+    for (uint32_t block = 0; block < kStrings / 16; ++block) {
+      std::vector<uint8_t> raw;
+      for (uint32_t i = 0; i < 16; ++i) {
+        const std::string text = "Resource string " + std::to_string(block * 16 + i) + ": Open the selected item";
+        raw.push_back(static_cast<uint8_t>(text.size()));
+        raw.push_back(0);
+        for (char c : text) raw.insert(raw.end(), {static_cast<uint8_t>(c), 0});
+      }
+      uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+      std::vector<uint8_t> packed(packed_size);
+      compress(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()));
+      for (uint32_t v : {block + 1, 6u, static_cast<uint32_t>(payload_.size()), static_cast<uint32_t>(packed_size)}) {
+        for (int k = 0; k < 4; ++k) index_.push_back(static_cast<uint8_t>(v >> (8 * k)));
+      }
+      blocks_.push_back({payload_.size(), packed_size, raw.size()});
+      payload_.insert(payload_.end(), packed.begin(), packed.begin() + packed_size);
+    }
+  }
+  const void* GetIndexData() override { return index_.data(); }
+  uint32_t GetIndexSize() override { return static_cast<uint32_t>(index_.size() / 4); }
+  const void* GetData() override { return payload_.data(); }
+  uint32_t GetDataSize() override { return static_cast<uint32_t>(payload_.size()); }
+
+  // What the peer does for one identifier: uncompress its block.
+  size_t Uncompress(uint32_t id, std::vector<uint8_t>* out) const {
+    const Block& block = blocks_[id / 16];
+    out->resize(block.raw);
+    uLongf size = block.raw;
+    uncompress(out->data(), &size, payload_.data() + block.offset, static_cast<uLong>(block.packed));
+    return size;
+  }
+
+ private:
+  struct Block {
+    size_t offset, packed, raw;
+  };
+  std::vector<uint8_t> index_, payload_;
+  std::vector<Block> blocks_;
+};
+
+void BM_LoadStringRatio(benchmark::State& state) {
+  static CCodec_ModuleSet* codecs = CCodec_ModuleSet::Create();
+  if (CPDF_ModuleSet::Get() == nullptr) {
+    CPDF_ModuleSet::CreateGlobal();
+    CPDF_ModuleSet::Get()->SetCodecModule(codecs);
+  }
+  StringTable table;
+  CZV_ResourceMgr* mgr = ZV_CreateResourceMgr(&table);
+  std::vector<uint8_t> out;
+  double ours = 0, theirs = 0;
+  int32_t chars = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    for (uint32_t id = 0; id < StringTable::kStrings; ++id) chars += mgr->LoadString(id).GetLength();
+    auto middle = std::chrono::steady_clock::now();
+    size_t bytes = 0;
+    for (uint32_t id = 0; id < StringTable::kStrings; ++id) bytes += table.Uncompress(id, &out);
+    auto end = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(bytes);
+    ours += std::chrono::duration<double>(middle - start).count();
+    theirs += std::chrono::duration<double>(end - middle).count();
+  }
+  benchmark::DoNotOptimize(chars);
+  mgr->Release();
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = ours * 1e3 / iterations;
+  state.counters["uncompress_ms"] = theirs * 1e3 / iterations;
+  state.counters["ratio"] = ours / theirs;
+}
+BENCHMARK(BM_LoadStringRatio)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
 

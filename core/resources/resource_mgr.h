@@ -1,0 +1,158 @@
+// The packed-resource manager: a program's Windows resources packed in a table
+// of its own (an index of 16-byte entries and a payload area that a provider
+// hands over), found by identifier and type, decoded (run-length for bitmaps,
+// flate for the rest) and built into the platform's objects.
+//
+// Index entry, little-endian: identifier, type (the Windows resource type, or
+// 241 for toolbars), payload offset from the start of the payload area, and
+// payload length, 32 bits each. Entries past the 65535th are ignored.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory.h"
+#include "core/string16.h"
+#include "platform/accelerator_table.h"
+#include "platform/toolbar.h"
+#include "platform/user_objects.h"
+
+// The resource types the manager knows.
+enum : uint32_t {
+  kZV_ResCursor = 1,
+  kZV_ResBitmap = 2,
+  kZV_ResIcon = 3,
+  kZV_ResMenu = 4,
+  kZV_ResDialog = 5,
+  kZV_ResString = 6,
+  kZV_ResAccelerator = 9,
+  kZV_ResGroupCursor = 12,
+  kZV_ResGroupIcon = 14,
+  kZV_ResToolbar = 241,
+};
+
+// Entries an index may hold; the rest are never searched.
+inline constexpr uint32_t kZV_MaxResourceEntries = 65535;
+
+// Implemented by the program that carries the table. The manager reads the
+// four values once; both areas must outlive it unchanged.
+class CZV_ResourceProvider {
+ public:
+  virtual const void* GetIndexData() = 0;
+  virtual uint32_t GetIndexSize() = 0;  // in 32-bit words
+  virtual const void* GetData() = 0;
+  virtual uint32_t GetDataSize() = 0;  // in bytes
+
+ protected:
+  ~CZV_ResourceProvider() = default;
+};
+
+struct ZV_ResourceEntry {
+  uint32_t id = 0;
+  uint32_t type = 0;
+  uint32_t offset = 0;
+  uint32_t length = 0;
+};
+
+using ZV_EnumNamesCallback = void (*)(uint32_t type, uint32_t id, void* user);
+using ZV_EnumTypesCallback = void (*)(uint16_t type, void* user);
+
+// The interface with its defaults: every operation finds nothing.
+class CZV_ResourceMgr : public CZV_Object {
+ public:
+  virtual ~CZV_ResourceMgr() = default;
+  // Deletes the manager; null is allowed.
+  virtual void Release();
+  virtual int32_t Reserved(void*, void*, void*, void*) { return 0; }
+  virtual bool EnumNames(uint32_t, ZV_EnumNamesCallback, void*) { return false; }
+  virtual int32_t EnumTypes(ZV_EnumTypesCallback, void*) { return 0; }
+  virtual uint32_t Find(uint32_t, uint32_t) { return 0; }
+  virtual uint32_t Find(uint32_t, uint32_t, void*) { return 0; }
+  virtual uint8_t* Load(uint32_t) { return nullptr; }
+  virtual void* Lock(void*) { return nullptr; }
+  virtual int32_t Unlock(void*) { return 0; }
+  virtual bool Free(void*) { return false; }
+  virtual uint32_t GetSize(uint32_t) { return 0; }
+  // Each builder comes as a pair: the first passes its arguments on to the
+  // second.
+  virtual platform::BitmapHandle LoadBitmap(uint32_t) { return nullptr; }
+  virtual platform::BitmapHandle BuildBitmap(uint32_t) { return nullptr; }
+  virtual platform::CursorHandle LoadCursor(uint32_t) { return nullptr; }
+  virtual platform::CursorHandle BuildCursor(uint32_t) { return nullptr; }
+  virtual platform::IconHandle LoadIcon(uint32_t) { return nullptr; }
+  virtual platform::IconHandle BuildIcon(uint32_t) { return nullptr; }
+  virtual platform::MenuHandle LoadMenu(uint32_t) { return nullptr; }
+  virtual platform::MenuHandle BuildMenu(uint32_t) { return nullptr; }
+  virtual CZV_String16 LoadString(uint32_t) { return CZV_String16(); }
+  virtual CZV_String16 BuildString(uint32_t) { return CZV_String16(); }
+  virtual bool LoadToolbar(platform::ToolBar*, uint32_t) { return false; }
+  virtual bool BuildToolbar(platform::ToolBar*, uint32_t) { return false; }
+  // Dialogs from templates join the dialog model when it lands; until then
+  // they find nothing.
+  virtual uint8_t* CreateDialogFromTemplate(void*, uint32_t, void*) { return nullptr; }
+  virtual uint8_t* BuildDialogFromTemplate(void*, uint32_t, void*) { return nullptr; }
+  virtual intptr_t CreateModelessDialog(void*, uint32_t, void*) { return 0; }
+  virtual intptr_t BuildModelessDialog(void*, uint32_t, void*) { return 0; }
+  virtual platform::AcceleratorHandle LoadAccelerators(uint32_t) { return nullptr; }
+  virtual platform::AcceleratorHandle BuildAccelerators(uint32_t) { return nullptr; }
+};
+
+class CZV_ResourceMgrEx : public CZV_ResourceMgr {
+ public:
+  explicit CZV_ResourceMgrEx(CZV_ResourceProvider* provider);
+  ~CZV_ResourceMgrEx() override;
+
+  // Entries the manager searches: a quarter of the index words, at most
+  // kZV_MaxResourceEntries.
+  uint32_t EntryCount() const { return count_; }
+  bool GetEntry(ZV_ResourceEntry* entry, uint32_t position) const;
+  // Decodes the entry's payload into a new block (free with Free). False
+  // without a payload area, an entry, a payload, or with a payload outside the
+  // area; a decoding failure answers true with a null block.
+  bool LoadByIndex(uint32_t position, uint8_t** block, uint32_t* size) const;
+  // As LoadByIndex for the first entry of that identifier and type; false when
+  // there is none or its payload is empty.
+  bool LoadById(uint32_t id, uint32_t type, uint8_t** block, uint32_t* size) const;
+
+  // Every entry of the type, in index order; true.
+  bool EnumNames(uint32_t type, ZV_EnumNamesCallback callback, void* user) override;
+  // Each distinct type once, at its first entry; 0.
+  int32_t EnumTypes(ZV_EnumTypesCallback callback, void* user) override;
+  // The 1-based position of the first entry of that identifier and type; 0
+  // when there is none.
+  uint32_t Find(uint32_t id, uint32_t type) override;
+  uint32_t Find(uint32_t id, uint32_t type, void* unused) override;
+  // The decoded payload of a position Find gave; null for 0.
+  uint8_t* Load(uint32_t handle) override;
+  // The blocks here are not global-memory handles: Lock gives its argument
+  // back and Unlock does nothing.
+  void* Lock(void* handle) override { return handle; }
+  int32_t Unlock(void*) override { return 0; }
+  bool Free(void* block) override;
+  uint32_t GetSize(uint32_t handle) override;
+
+  platform::BitmapHandle LoadBitmap(uint32_t id) override { return BuildBitmap(id); }
+  platform::BitmapHandle BuildBitmap(uint32_t id) override;
+  platform::CursorHandle LoadCursor(uint32_t id) override { return BuildCursor(id); }
+  platform::CursorHandle BuildCursor(uint32_t id) override;
+  platform::IconHandle LoadIcon(uint32_t id) override { return BuildIcon(id); }
+  platform::IconHandle BuildIcon(uint32_t id) override;
+  platform::MenuHandle LoadMenu(uint32_t id) override { return BuildMenu(id); }
+  platform::MenuHandle BuildMenu(uint32_t id) override;
+  CZV_String16 LoadString(uint32_t id) override { return BuildString(id); }
+  CZV_String16 BuildString(uint32_t id) override;
+  bool LoadToolbar(platform::ToolBar* toolbar, uint32_t id) override { return BuildToolbar(toolbar, id); }
+  bool BuildToolbar(platform::ToolBar* toolbar, uint32_t id) override;
+  platform::AcceleratorHandle LoadAccelerators(uint32_t id) override { return BuildAccelerators(id); }
+  platform::AcceleratorHandle BuildAccelerators(uint32_t id) override;
+
+ private:
+  const uint8_t* index_;
+  const uint8_t* data_;
+  uint32_t index_words_;
+  uint32_t data_size_;
+  void* held_ = nullptr;  // freed by the destructor when set; nothing sets it
+  uint32_t count_;
+};
+
+// A new manager over the provider's table; null when memory is exhausted.
+CZV_ResourceMgr* ZV_CreateResourceMgr(CZV_ResourceProvider* provider);

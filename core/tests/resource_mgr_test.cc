@@ -1,0 +1,666 @@
+// The packed-resource manager over hand-made tables and over a table packed
+// from windres's output for a sample .rc file, checked against what windres,
+// icotool and netpbm make of the same pictures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "codec/module_set.h"
+#include "codec/pdf_module_set.h"
+#include "core/resources/resource_decode.h"
+#include "core/resources/resource_mgr.h"
+#include "core/resources/sys_color_bitmap.h"
+#include "platform/icon_image.h"
+#include "platform/menu_template.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The flate payloads decode through the global PDF module set, as start-up
+// leaves it.
+void EnsureModules() {
+  static CCodec_ModuleSet* codecs = CCodec_ModuleSet::Create();
+  if (CPDF_ModuleSet::Get() == nullptr) {
+    CPDF_ModuleSet::CreateGlobal();
+    CPDF_ModuleSet::Get()->SetCodecModule(codecs);
+  }
+}
+
+void PutLE32(Bytes* out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+class TableProvider : public CZV_ResourceProvider {
+ public:
+  Bytes index;
+  Bytes payload;
+  uint32_t index_words = UINT32_MAX;  // default: the index's own size
+
+  // Adds an entry whose payload is stored as given (already coded).
+  void Add(uint32_t id, uint32_t type, const Bytes& coded) {
+    PutLE32(&index, id);
+    PutLE32(&index, type);
+    PutLE32(&index, static_cast<uint32_t>(payload.size()));
+    PutLE32(&index, static_cast<uint32_t>(coded.size()));
+    payload.insert(payload.end(), coded.begin(), coded.end());
+  }
+  const void* GetIndexData() override { return index.data(); }
+  uint32_t GetIndexSize() override {
+    return index_words != UINT32_MAX ? index_words : static_cast<uint32_t>(index.size() / 4);
+  }
+  const void* GetData() override { return payload.data(); }
+  uint32_t GetDataSize() override { return static_cast<uint32_t>(payload.size()); }
+};
+
+// One literal run per 128 bytes: a valid run-length coding without compression.
+Bytes RunLengthLiterals(const Bytes& data) {
+  Bytes out;
+  for (size_t i = 0; i < data.size(); i += 128) {
+    const size_t n = std::min<size_t>(128, data.size() - i);
+    out.push_back(static_cast<uint8_t>(n - 1));
+    out.insert(out.end(), data.begin() + i, data.begin() + i + n);
+  }
+  out.push_back(128);
+  return out;
+}
+
+struct ManagerDeleter {
+  void operator()(CZV_ResourceMgr* mgr) const { mgr->Release(); }
+};
+using Manager = std::unique_ptr<CZV_ResourceMgrEx, ManagerDeleter>;
+Manager MakeManager(TableProvider* provider) {
+  EnsureModules();
+  return Manager(static_cast<CZV_ResourceMgrEx*>(ZV_CreateResourceMgr(provider)));
+}
+
+std::u16string Text(const CZV_String16& s) { return std::u16string(s.c_str(), s.GetLength()); }
+
+// ---- Run-length decoding
+
+TEST(RunLength, EdgeCases) {
+  struct Case {
+    const char* what;
+    Bytes data;
+    Bytes decoded;
+    int32_t answer;
+  };
+  const Case cases[] = {
+      {"literal, repeat, end", {0x02, 0x61, 0x62, 0x63, 0xFE, 0x78, 0x80}, {0x61, 0x62, 0x63, 0x78, 0x78, 0x78}, 7},
+      {"literal cut short is zero-filled", {0x04, 0x11, 0x22}, {0x11, 0x22, 0, 0, 0}, 3},
+      {"repeat without its byte repeats 0", {0x01, 0x09, 0x08, 0xFF}, {0x09, 0x08, 0, 0}, 4},
+      {"data after the end marker is ignored", {0x00, 0x41, 0x80, 0x00, 0x42}, {0x41}, 3},
+      {"no end marker", {0x00, 0x41}, {0x41}, 2},
+  };
+  for (const Case& c : cases) {
+    uint8_t* out = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(DecodeRunLength(c.data.data(), static_cast<uint32_t>(c.data.size()), &out, &size), c.answer) << c.what;
+    EXPECT_EQ(Bytes(out, out + size), c.decoded) << c.what;
+    ZV_Release(out, 0);
+  }
+}
+
+TEST(RunLength, EmptyAndOversizedOutputsAreRefused) {
+  Bytes cap;  // repeats of 128 bytes, one more than the cap allows
+  for (uint32_t total = 0; total <= kZV_MaxRunLengthOutput; total += 128) cap.insert(cap.end(), {0x81, 0x55});
+  Bytes at_cap = cap;
+  at_cap.resize(at_cap.size() - 2);
+  at_cap.insert(at_cap.end(), {static_cast<uint8_t>(257 - (kZV_MaxRunLengthOutput % 128)), 0x55});
+  for (const Bytes& data : {Bytes{}, Bytes{0x80, 0x00, 0x41}, cap}) {
+    uint8_t* out = reinterpret_cast<uint8_t*>(1);
+    uint32_t size = 7;
+    EXPECT_EQ(DecodeRunLength(data.data(), static_cast<uint32_t>(data.size()), &out, &size), -1);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(size, 0u);
+  }
+  uint8_t* out = nullptr;
+  uint32_t size = 0;
+  EXPECT_GT(DecodeRunLength(at_cap.data(), static_cast<uint32_t>(at_cap.size()), &out, &size), 0);
+  EXPECT_EQ(size, kZV_MaxRunLengthOutput);
+  ZV_Release(out, 0);
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::string TempPath(const char* name) {
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir ? dir : "/tmp") + "/zv_rle_" + std::to_string(::getpid()) + "_" + name;
+}
+
+TEST(RunLength, MatchesTheScriptDecoderOnRandomData) {
+  std::mt19937 random(52);
+  constexpr int kRounds = 60;
+  std::vector<Bytes> inputs;
+  std::string command = "python3 " ZV_RESOURCE_SCRIPTS "/run_length.py decode";
+  for (int round = 0; round < kRounds; ++round) {
+    Bytes data(1 + random() % 3000);
+    // Few distinct values, so that every kind of run and the end marker occur.
+    const uint8_t values[] = {0x00, 0x05, 0x7F, 0x80, 0x81, 0xFE, 0xFF, 0x40};
+    for (uint8_t& b : data) b = random() % 4 == 0 ? values[random() % 8] : static_cast<uint8_t>(random() % 127);
+    const std::string name = std::to_string(round);
+    std::ofstream(TempPath(name.c_str()), std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    command += " " + TempPath(name.c_str()) + " " + TempPath((name + ".out").c_str());
+    inputs.push_back(std::move(data));
+  }
+  const std::string used_path = TempPath("used");
+  ASSERT_EQ(std::system((command + " > " + used_path).c_str()), 0);
+  std::ifstream used_file(used_path);
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string name = std::to_string(round);
+    const Bytes expected = ReadFile(TempPath((name + ".out").c_str()));
+    int32_t expected_used = 0;
+    used_file >> expected_used;
+    const Bytes& data = inputs[round];
+    uint8_t* block = nullptr;
+    uint32_t size = 0;
+    const int32_t used = DecodeRunLength(data.data(), static_cast<uint32_t>(data.size()), &block, &size);
+    if (expected.empty()) {
+      EXPECT_EQ(used, -1) << round;
+    } else {
+      EXPECT_EQ(used, expected_used) << round;
+      EXPECT_EQ(Bytes(block, block + size), expected) << round;
+    }
+    ZV_Release(block, 0);
+    std::remove(TempPath(name.c_str()).c_str());
+    std::remove(TempPath((name + ".out").c_str()).c_str());
+  }
+  std::remove(used_path.c_str());
+}
+
+TEST(Flate, NeedsThePdfModuleSet) {
+  EnsureModules();
+  CCodec_ModuleSet* codecs = CPDF_ModuleSet::Get()->GetCodecModule();
+  const uint8_t zlib_abc[] = {0x78, 0x9C, 0x4B, 0x4C, 0x4A, 0x06, 0x00, 0x02, 0x4D, 0x01, 0x27};
+  uint8_t* out = nullptr;
+  uint32_t size = 0;
+  EXPECT_EQ(DecodeFlate(zlib_abc, sizeof zlib_abc, &out, &size), static_cast<int32_t>(sizeof zlib_abc));
+  EXPECT_EQ(Bytes(out, out + size), (Bytes{'a', 'b', 'c'}));
+  ZV_Release(out, 0);
+  CPDF_ModuleSet::DestroyGlobal();
+  EXPECT_EQ(DecodeFlate(zlib_abc, sizeof zlib_abc, &out, &size), 0);
+  EXPECT_EQ(out, nullptr);
+  CPDF_ModuleSet::CreateGlobal();
+  CPDF_ModuleSet::Get()->SetCodecModule(codecs);
+}
+
+// ---- The index
+
+void CountType(uint16_t type, void* user) { static_cast<std::vector<uint16_t>*>(user)->push_back(type); }
+void CountName(uint32_t, uint32_t id, void* user) { static_cast<std::vector<uint32_t>*>(user)->push_back(id); }
+
+TEST(ResourceIndex, EdgeCases) {
+  TableProvider three_words;
+  three_words.index = Bytes(12, 0);
+  three_words.payload = Bytes(4, 0);
+  Manager empty = MakeManager(&three_words);
+  std::vector<uint16_t> types;
+  std::vector<uint32_t> names;
+  EXPECT_EQ(empty->Find(0, 0), 0u);
+  EXPECT_TRUE(empty->EnumNames(0, CountName, &names));
+  EXPECT_EQ(empty->EnumTypes(CountType, &types), 0);
+  EXPECT_TRUE(names.empty() && types.empty());
+
+  TableProvider table;
+  table.Add(7, 2, RunLengthLiterals({1, 2, 3}));
+  table.Add(7, 5, Bytes{0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});  // an empty zlib stream
+  table.Add(8, 2, RunLengthLiterals({9}));
+  table.Add(9, 6, Bytes{});
+  Manager mgr = MakeManager(&table);
+  EXPECT_EQ(mgr->Find(7, 5), 2u);
+  EXPECT_EQ(mgr->Find(7, 5, nullptr), 2u);
+  EXPECT_EQ(mgr->Find(7, 6), 0u);
+  EXPECT_EQ(mgr->EnumTypes(CountType, &types), 0);
+  EXPECT_EQ(types, (std::vector<uint16_t>{2, 5, 6}));
+  EXPECT_TRUE(mgr->EnumNames(2, CountName, &names));
+  EXPECT_EQ(names, (std::vector<uint32_t>{7, 8}));
+
+  ZV_ResourceEntry entry;
+  EXPECT_TRUE(mgr->GetEntry(&entry, 2));
+  EXPECT_EQ(entry.id, 8u);
+  EXPECT_EQ(entry.type, 2u);
+  EXPECT_FALSE(mgr->GetEntry(&entry, 4));
+  EXPECT_EQ(mgr->Load(0), nullptr);
+  EXPECT_FALSE(mgr->Free(nullptr));
+  EXPECT_EQ(mgr->GetSize(0), 0u);
+  EXPECT_EQ(mgr->GetSize(1), 3u);
+  uint8_t* block = mgr->Load(1);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(Bytes(block, block + 3), (Bytes{1, 2, 3}));
+  // Lock and Unlock make no global-memory call on the manager's blocks.
+  EXPECT_EQ(mgr->Lock(block), block);
+  EXPECT_EQ(mgr->Lock(nullptr), nullptr);
+  EXPECT_EQ(mgr->Unlock(block), 0);
+  EXPECT_TRUE(mgr->Free(block));
+  // An empty payload ends the search; a decoding failure still answers true.
+  uint32_t size = 0;
+  EXPECT_FALSE(mgr->LoadById(9, 6, &block, &size));
+  EXPECT_TRUE(mgr->LoadById(7, 5, &block, &size));
+  EXPECT_EQ(block, nullptr);
+}
+
+TEST(ResourceIndex, PayloadsOutsideTheAreaAreMissing) {
+  TableProvider table;
+  table.Add(1, 2, RunLengthLiterals({1, 2, 3}));
+  PutLE32(&table.index, 2);
+  PutLE32(&table.index, 2);
+  PutLE32(&table.index, 2);
+  PutLE32(&table.index, 0xFFFFFFFF);  // offset + length wraps
+  PutLE32(&table.index, 3);
+  PutLE32(&table.index, 2);
+  PutLE32(&table.index, 0x10000);
+  PutLE32(&table.index, 1);
+  Manager mgr = MakeManager(&table);
+  uint8_t* block = nullptr;
+  uint32_t size = 0;
+  EXPECT_TRUE(mgr->LoadById(1, 2, &block, &size));
+  mgr->Free(block);
+  EXPECT_FALSE(mgr->LoadById(2, 2, &block, &size));
+  EXPECT_FALSE(mgr->LoadById(3, 2, &block, &size));
+  EXPECT_EQ(mgr->LoadBitmap(2), nullptr);
+}
+
+TEST(ResourceIndex, EntriesPastTheLimitAreIgnoredAndSearchesEnd) {
+  TableProvider table;
+  table.payload = RunLengthLiterals({1});
+  const uint32_t entries = 70000;
+  for (uint32_t i = 0; i < entries; ++i) {
+    PutLE32(&table.index, i);
+    PutLE32(&table.index, i < kZV_MaxResourceEntries ? 2 : 3);
+    PutLE32(&table.index, 0);
+    PutLE32(&table.index, static_cast<uint32_t>(table.payload.size()));
+  }
+  Manager mgr = MakeManager(&table);
+  EXPECT_EQ(mgr->EntryCount(), kZV_MaxResourceEntries);
+  EXPECT_EQ(mgr->Find(1u << 20, 2), 0u);
+  EXPECT_EQ(mgr->Find(kZV_MaxResourceEntries - 1, 2), kZV_MaxResourceEntries);
+  EXPECT_EQ(mgr->Find(kZV_MaxResourceEntries, 3), 0u);
+  std::vector<uint16_t> types;
+  mgr->EnumTypes(CountType, &types);
+  EXPECT_EQ(types, (std::vector<uint16_t>{2}));
+  std::vector<uint32_t> names;
+  mgr->EnumNames(3, CountName, &names);
+  EXPECT_TRUE(names.empty());
+}
+
+// ---- Strings and the other builders on hand-made payloads
+
+Bytes Deflated(const Bytes& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  Bytes out(size);
+  compress(out.data(), &size, data.data(), static_cast<uLong>(data.size()));
+  out.resize(size);
+  return out;
+}
+
+Bytes StringBlock(const std::vector<std::u16string>& strings) {
+  Bytes out;
+  for (const std::u16string& s : strings) {
+    out.push_back(static_cast<uint8_t>(s.size()));
+    out.push_back(static_cast<uint8_t>(s.size() >> 8));
+    for (char16_t c : s) {
+      out.push_back(static_cast<uint8_t>(c));
+      out.push_back(static_cast<uint8_t>(c >> 8));
+    }
+  }
+  return out;
+}
+
+
+TEST(ResourceStrings, BlocksOfSixteen) {
+  std::vector<std::u16string> block3(16);
+  block3[1] = u"thirty-three";
+  block3[2] = std::u16string(u"cut\0here", 8);
+  TableProvider table;
+  table.Add(3, 6, Deflated(StringBlock(block3)));
+  // A block whose lengths run past its end.
+  Bytes broken = StringBlock({u"a", u"b"});
+  broken.push_back(0xFF);
+  broken.push_back(0x7F);
+  table.Add(4, 6, Deflated(broken));
+  Manager mgr = MakeManager(&table);
+  EXPECT_EQ(Text(mgr->LoadString(33)), u"thirty-three");
+  EXPECT_EQ(Text(mgr->LoadString(34)), u"cut");
+  EXPECT_EQ(Text(mgr->LoadString(32)), u"");
+  EXPECT_EQ(Text(mgr->LoadString(16)), u"");  // block 2 is missing
+  EXPECT_EQ(Text(mgr->LoadString(49)), u"b");
+  EXPECT_EQ(Text(mgr->LoadString(50)), u"");
+  EXPECT_EQ(Text(mgr->LoadString(63)), u"");
+}
+
+// A packed bitmap: header, `table` colour entries (0x00RRGGBB), rows.
+Bytes PackedDib(int32_t width, int32_t height, uint16_t bits, uint32_t clr_used, const std::vector<uint32_t>& table,
+                const Bytes& rows) {
+  Bytes out;
+  PutLE32(&out, 40);
+  PutLE32(&out, static_cast<uint32_t>(width));
+  PutLE32(&out, static_cast<uint32_t>(height));
+  out.insert(out.end(), {1, 0, static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8)});
+  for (uint32_t v : {0u, 0u, 0u, 0u, clr_used, 0u}) PutLE32(&out, v);
+  for (uint32_t rgb : table) PutLE32(&out, rgb);  // B, G, R, 0 in memory
+  out.insert(out.end(), rows.begin(), rows.end());
+  return out;
+}
+
+uint32_t Pixel(const platform::Bitmap* bitmap, int32_t x, int32_t y) { return bitmap->picture().At(x, y) & 0xFFFFFF; }
+
+TEST(ResourceBitmaps, HostileHeadersGiveNull) {
+  const Bytes row4(4, 0x11);
+  struct Case {
+    const char* what;
+    Bytes packed;
+  };
+  const Case cases[] = {
+      {"bits shorter than the rows", PackedDib(8, 4, 4, 0, std::vector<uint32_t>(16), Bytes(12, 0))},
+      {"colour table past the block", PackedDib(1, 1, 8, 0, std::vector<uint32_t>(10), row4)},
+      {"colour count from a huge biClrUsed", PackedDib(1, 1, 8, 0x40000000, {}, row4)},
+      {"32 bits without a table, short", PackedDib(2, 2, 32, 0, {}, Bytes(12, 0))},
+      {"header size beyond the block", [&] {
+         Bytes b = PackedDib(1, 1, 1, 0, {0, 0xFFFFFF}, row4);
+         b[0] = 0xFF;
+         return b;
+       }()},
+      {"zero width", PackedDib(0, 1, 1, 0, {0, 0xFFFFFF}, row4)},
+      {"compressed", [&] {
+         Bytes b = PackedDib(1, 1, 8, 1, {0}, row4);
+         b[16] = 1;
+         return b;
+       }()},
+  };
+  for (const Case& c : cases) {
+    TableProvider table;
+    table.Add(1, 2, RunLengthLiterals(c.packed));
+    table.Add(1, 241, Deflated({1, 0, 1, 0, 1, 0, 1, 0, 5, 0}));
+    Manager mgr = MakeManager(&table);
+    EXPECT_EQ(mgr->LoadBitmap(1), nullptr) << c.what;
+    platform::ToolBar bar;
+    EXPECT_FALSE(mgr->LoadToolbar(&bar, 1)) << c.what;
+  }
+  // 32 bits per pixel: no colour table, the bits right after the header.
+  TableProvider table;
+  table.Add(1, 2, RunLengthLiterals(PackedDib(1, 1, 32, 0, {}, {0x30, 0x20, 0x10, 0})));
+  Manager mgr = MakeManager(&table);
+  platform::BitmapHandle bitmap = mgr->LoadBitmap(1);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(Pixel(bitmap, 0, 0), 0x102030u);
+  platform::ReleaseBitmap(bitmap);
+}
+
+uint32_t sys_colours[21];
+uint32_t TestSysColor(int32_t index) { return sys_colours[index]; }
+
+TEST(ResourceToolbar, MapsOnlyTheBitmapsOwnFirstSixteenEntries) {
+  sys_colours[kZV_ColorBtnText] = 0x010203;
+  sys_colours[kZV_ColorBtnShadow] = 0x112233;
+  sys_colours[kZV_ColorBtnFace] = 0x445566;
+  sys_colours[kZV_ColorBtnHighlight] = 0x778899;
+  ZV_SetSysColorSource(TestSysColor);
+  // Three entries only (the bits follow them directly): face grey, an
+  // unmapped red, black.
+  const Bytes three = PackedDib(3, 1, 4, 3, {0xC0C0C0, 0xFF0000, 0x000000}, {0x01, 0x20, 0, 0});
+  // 8 bits: white at entry 3 is mapped, the same white at entry 20 is not.
+  std::vector<uint32_t> table256(256, 0x123456);
+  table256[3] = table256[20] = 0xFFFFFF;
+  const Bytes deep = PackedDib(2, 1, 8, 0, table256, {3, 20, 0, 0});
+  struct Case {
+    const Bytes& packed;
+    bool mono;
+    std::vector<uint32_t> expected;  // 0x00RRGGBB
+  };
+  const Case cases[] = {
+      {three, false, {0x665544, 0xFF0000, 0x030201}},
+      {three, true, {0xFFFFFF, 0xFF0000, 0x000000}},
+      {deep, false, {0x998877, 0xFFFFFF}},
+  };
+  for (const Case& c : cases) {
+    platform::BitmapHandle bitmap = ZV_LoadSysColorBitmap(c.packed.data(), c.packed.size(), c.mono);
+    ASSERT_NE(bitmap, nullptr);
+    for (size_t x = 0; x < c.expected.size(); ++x) EXPECT_EQ(Pixel(bitmap, static_cast<int32_t>(x), 0), c.expected[x]);
+    platform::ReleaseBitmap(bitmap);
+  }
+  ZV_SetSysColorSource(nullptr);
+}
+
+TEST(ResourceToolbar, ItemCountIsCheckedAgainstTheBlock) {
+  TableProvider table;
+  table.Add(1, 241, Deflated({1, 0, 16, 0, 15, 0, 9, 0, 1, 0, 2, 0}));  // claims 9 items, holds 2
+  table.Add(1, 2, RunLengthLiterals(PackedDib(16, 15, 4, 0, std::vector<uint32_t>(16), Bytes(8 * 15, 0))));
+  Manager mgr = MakeManager(&table);
+  platform::ToolBar bar;
+  EXPECT_FALSE(mgr->LoadToolbar(&bar, 1));
+  EXPECT_TRUE(bar.buttons().empty());
+  EXPECT_FALSE(mgr->LoadToolbar(nullptr, 1));
+}
+
+TEST(ResourceTemplates, TruncatedTemplatesAndDirectoriesGiveNull) {
+  const Bytes menu = {0, 0, 0, 0, 0x80, 0, 0x65, 0, 'A', 0, 0, 0};
+  for (size_t cut = 0; cut < menu.size(); ++cut) {
+    EXPECT_EQ(platform::LoadMenuFromTemplate(menu.data(), cut), nullptr) << cut;
+  }
+  platform::MenuHandle whole = platform::LoadMenuFromTemplate(menu.data(), menu.size());
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(whole->items()[0].command, 0x65u);
+  platform::ReleaseMenu(whole);
+  // Pop-ups nested past the limit.
+  Bytes deep = {0, 0, 0, 0};
+  for (int i = 0; i < 100; ++i) deep.insert(deep.end(), {0x10, 0, 0, 0});
+  EXPECT_EQ(platform::LoadMenuFromTemplate(deep.data(), deep.size()), nullptr);
+  // An icon group that claims more entries than it holds.
+  const Bytes group = {0, 0, 1, 0, 3, 0, 32, 32, 0, 0, 1, 0, 32, 0, 0, 1, 0, 0, 1, 0};
+  TableProvider table;
+  table.Add(1, 14, Deflated(group));
+  table.Add(1, 3, Deflated(Bytes(40, 0)));
+  Manager mgr = MakeManager(&table);
+  EXPECT_EQ(mgr->LoadIcon(1), nullptr);
+  EXPECT_EQ(mgr->LoadCursor(1), nullptr);
+}
+
+// ---- The sample table windres made
+
+std::string Sample(const char* name) { return std::string(ZV_SAMPLE_RESOURCES) + "/" + name; }
+
+class SampleTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    provider_.index = ReadFile(Sample("sample.index"));
+    provider_.payload = ReadFile(Sample("sample.payload"));
+    ASSERT_FALSE(provider_.index.empty());
+    mgr_ = MakeManager(&provider_);
+  }
+  TableProvider provider_;
+  Manager mgr_;
+};
+
+// The resources of a .res file by (type, identifier), read here apart from
+// the packing script.
+std::map<std::pair<uint32_t, uint32_t>, Bytes> ReadRes(const Bytes& res) {
+  std::map<std::pair<uint32_t, uint32_t>, Bytes> out;
+  auto u16 = [&](size_t at) { return static_cast<uint32_t>(res[at] | res[at + 1] << 8); };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  size_t pos = 0;
+  while (pos + 8 <= res.size()) {
+    const uint32_t size = u32(pos), header = u32(pos + 4);
+    // Only numeric types and names (0xFFFF, number) occur in the sample.
+    if (size != 0 && u16(pos + 8) == 0xFFFF && u16(pos + 12) == 0xFFFF) {
+      out[{u16(pos + 10), u16(pos + 14)}] = Bytes(res.begin() + pos + header, res.begin() + pos + header + size);
+    }
+    pos = (pos + header + size + 3) & ~size_t{3};
+  }
+  return out;
+}
+
+TEST_F(SampleTable, DecodedPayloadsAreWindresBytes) {
+  const auto resources = ReadRes(ReadFile(Sample("sample.res")));
+  ASSERT_EQ(resources.size(), mgr_->EntryCount());
+  for (const auto& [key, bytes] : resources) {
+    const uint32_t handle = mgr_->Find(key.second, key.first);
+    ASSERT_NE(handle, 0u) << key.first << "/" << key.second;
+    uint8_t* block = mgr_->Load(handle);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(Bytes(block, block + mgr_->GetSize(handle)), bytes) << key.first << "/" << key.second;
+    mgr_->Free(block);
+  }
+}
+
+// A netpbm picture (P6, or P7 with alpha) as 0xAARRGGBB, clear pixels 0.
+platform::Picture ReadNetpbm(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string magic, word;
+  file >> magic;
+  platform::Picture picture;
+  int32_t depth = 3, maxval = 255;
+  if (magic == "P6") {
+    file >> picture.width >> picture.height >> maxval;
+  } else {
+    while (file >> word && word != "ENDHDR") {
+      if (word == "WIDTH") file >> picture.width;
+      if (word == "HEIGHT") file >> picture.height;
+      if (word == "DEPTH") file >> depth;
+      if (word == "MAXVAL") file >> maxval;
+    }
+  }
+  file.get();
+  for (int32_t i = 0; i < picture.width * picture.height; ++i) {
+    uint8_t p[4] = {0, 0, 0, 255};
+    file.read(reinterpret_cast<char*>(p), depth);
+    const uint32_t argb = uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    picture.pixels.push_back(p[3] == 0 ? 0 : argb);
+  }
+  return picture;
+}
+
+void ExpectSamePicture(const platform::Picture& got, const platform::Picture& expected, const std::string& what) {
+  ASSERT_EQ(got.width, expected.width) << what;
+  ASSERT_EQ(got.height, expected.height) << what;
+  int32_t differing = 0;
+  for (size_t i = 0; i < got.pixels.size(); ++i) differing += got.pixels[i] != expected.pixels[i];
+  EXPECT_EQ(differing, 0) << what;
+}
+
+TEST_F(SampleTable, BitmapsAreThePixelsNetpbmReads) {
+  for (const auto& [id, name] : std::vector<std::pair<uint32_t, std::string>>{
+           {1, "mono"}, {2, "vga"}, {3, "ramp"}, {300, "toolbar"}}) {
+    platform::BitmapHandle bitmap = mgr_->LoadBitmap(id);
+    ASSERT_NE(bitmap, nullptr) << name;
+    ExpectSamePicture(bitmap->picture(), ReadNetpbm(Sample((name + ".ppm").c_str())), name);
+    platform::ReleaseBitmap(bitmap);
+  }
+  EXPECT_EQ(mgr_->LoadBitmap(4), nullptr);
+  EXPECT_EQ(platform::LiveBitmapCount(), 0u);
+}
+
+TEST_F(SampleTable, IconsAndCursorsAreThePicturesIcotoolPacked) {
+  // One image each at 1, 4, 8, 24 and 32 bits, a PNG image, and a group of
+  // four from which the 32 x 32 image of 32 bits is chosen.
+  for (const auto& [id, name] : std::vector<std::pair<uint32_t, std::string>>{{10, "icon1"},
+                                                                               {11, "icon4"},
+                                                                               {12, "icon8"},
+                                                                               {13, "icon24"},
+                                                                               {14, "icon32_32"},
+                                                                               {15, "icon32_48"},
+                                                                               {16, "icon32_32"}}) {
+    platform::IconHandle icon = mgr_->LoadIcon(id);
+    ASSERT_NE(icon, nullptr) << name;
+    ExpectSamePicture(icon->picture(), ReadNetpbm(Sample((name + ".pam").c_str())), name);
+    platform::ReleaseIcon(icon);
+  }
+  EXPECT_EQ(platform::LiveIconCount(), 0u);
+  platform::CursorHandle cursor = mgr_->LoadCursor(20);
+  ASSERT_NE(cursor, nullptr);
+  ExpectSamePicture(cursor->picture(), ReadNetpbm(Sample("pointer.pam")), "pointer");
+  EXPECT_EQ(cursor->hot_spot(), (platform::Point{2, 3}));
+  platform::ReleaseCursor(cursor);
+  EXPECT_EQ(mgr_->LoadIcon(20), nullptr);
+  EXPECT_EQ(mgr_->LoadCursor(10), nullptr);
+}
+
+// The menu as text: one line per item, indented by depth.
+void Describe(const platform::Menu& menu, int depth, std::string* out) {
+  for (const platform::MenuItem& item : menu.items()) {
+    *out += std::string(2 * depth, ' ');
+    if (item.kind == platform::MenuItemKind::Separator) {
+      *out += "-\n";
+      continue;
+    }
+    *out += std::string(item.text.begin(), item.text.end());
+    if (item.kind == platform::MenuItemKind::Command) *out += " " + std::to_string(item.command);
+    if (item.grayed) *out += " grayed";
+    if (item.checked) *out += " checked";
+    *out += "\n";
+    if (item.popup) Describe(*item.popup, depth + 1, out);
+  }
+}
+
+TEST_F(SampleTable, MenusAreWhatTheRcFileSays) {
+  const std::pair<uint32_t, const char*> cases[] = {
+      {100,
+       "&File\n  &Open 101\n  -\n  &Recent\n    First 111\n    Second 112 checked\n  E&xit 102 grayed\n&Help 103\n"},
+      {200, "&Edit\n  &Copy 201\n  -\n  More\n    &Paste 202 grayed\n&View 203 checked\n"},
+  };
+  for (const auto& [id, expected] : cases) {
+    platform::MenuHandle menu = mgr_->LoadMenu(id);
+    ASSERT_NE(menu, nullptr) << id;
+    std::string text;
+    Describe(*menu, 0, &text);
+    EXPECT_EQ(text, expected);
+    platform::ReleaseMenu(menu);
+  }
+  EXPECT_EQ(platform::LiveMenuCount(), 0u);
+  EXPECT_EQ(mgr_->LoadMenu(101), nullptr);
+}
+
+TEST_F(SampleTable, StringsToolbarAndAccelerators) {
+  const std::pair<uint32_t, std::u16string> strings[] = {
+      {1, u"one"}, {2, u"two"}, {15, u"fifteen"}, {16, u"sixteen"}, {33, u"thirty-three"},
+      {34, u"caf\u00e9"}, {40, u""}, {3, u""}, {1000, u""},
+  };
+  for (const auto& [id, text] : strings) EXPECT_EQ(Text(mgr_->LoadString(id)), text) << id;
+
+  sys_colours[kZV_ColorBtnText] = 0x000080;
+  sys_colours[kZV_ColorBtnShadow] = 0x404040;
+  sys_colours[kZV_ColorBtnFace] = 0xE0E0E0;
+  sys_colours[kZV_ColorBtnHighlight] = 0xFAFAFA;
+  ZV_SetSysColorSource(TestSysColor);
+  platform::ToolBar bar;
+  ASSERT_TRUE(mgr_->LoadToolbar(&bar, 300));
+  ZV_SetSysColorSource(nullptr);
+  EXPECT_EQ(bar.buttons(), (std::vector<uint32_t>{1001, 1002, 0, 1003, 1004}));
+  EXPECT_EQ(bar.button_size(), (platform::Size{23, 22}));
+  EXPECT_EQ(bar.image_size(), (platform::Size{16, 15}));
+  ASSERT_NE(bar.bitmap(), nullptr);
+  platform::Picture expected = ReadNetpbm(Sample("toolbar.ppm"));
+  const std::map<uint32_t, uint32_t> mapped = {
+      {0xFF000000, 0xFF800000}, {0xFF808080, 0xFF404040}, {0xFFC0C0C0, 0xFFE0E0E0}, {0xFFFFFFFF, 0xFFFAFAFA}};
+  for (uint32_t& pixel : expected.pixels) {
+    if (mapped.count(pixel)) pixel = mapped.at(pixel);
+  }
+  ExpectSamePicture(bar.bitmap()->picture(), expected, "toolbar");
+  EXPECT_FALSE(mgr_->LoadToolbar(&bar, 301));
+
+  platform::AcceleratorHandle accelerators = mgr_->LoadAccelerators(400);
+  ASSERT_NE(accelerators, nullptr);
+  EXPECT_TRUE(accelerators->entries().empty());
+  platform::ReleaseAcceleratorTable(accelerators);
+  EXPECT_EQ(mgr_->LoadAccelerators(401), nullptr);
+}
+
+}  // namespace
