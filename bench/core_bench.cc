@@ -22,7 +22,7 @@
 
 #include <zlib.h>
 
-#include <chrono>
+#include <ctime>
 
 #include "codec/module_set.h"
 #include "codec/pdf_module_set.h"
@@ -418,6 +418,12 @@ class StringTable : public CZV_ResourceProvider {
   std::vector<Block> blocks_;
 };
 
+double ThreadSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void BM_LoadStringRatio(benchmark::State& state) {
   static CCodec_ModuleSet* codecs = CCodec_ModuleSet::Create();
   if (CPDF_ModuleSet::Get() == nullptr) {
@@ -430,15 +436,16 @@ void BM_LoadStringRatio(benchmark::State& state) {
   double ours = 0, theirs = 0;
   int32_t chars = 0;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
+    // Processor time of this thread: the machine is shared.
+    const double start = ThreadSeconds();
     for (uint32_t id = 0; id < StringTable::kStrings; ++id) chars += mgr->LoadString(id).GetLength();
-    auto middle = std::chrono::steady_clock::now();
+    const double middle = ThreadSeconds();
     size_t bytes = 0;
     for (uint32_t id = 0; id < StringTable::kStrings; ++id) bytes += table.Uncompress(id, &out);
-    auto end = std::chrono::steady_clock::now();
+    const double end = ThreadSeconds();
     benchmark::DoNotOptimize(bytes);
-    ours += std::chrono::duration<double>(middle - start).count();
-    theirs += std::chrono::duration<double>(end - middle).count();
+    ours += middle - start;
+    theirs += end - middle;
   }
   benchmark::DoNotOptimize(chars);
   mgr->Release();

@@ -21,6 +21,8 @@ uint32_t ReadLE32(const uint8_t* p) {
          static_cast<uint32_t>(p[3]) << 24;
 }
 
+uint64_t Key(uint32_t id, uint32_t type) { return uint64_t{id} << 32 | type; }
+
 // A decoded block, freed when it goes out of scope.
 struct BlockDeleter {
   void operator()(uint8_t* block) const { ZV_Release(block, 0); }
@@ -39,6 +41,12 @@ CZV_ResourceMgrEx::CZV_ResourceMgrEx(CZV_ResourceProvider* provider)
   // Counted in 32 bits: a 16-bit counter would wrap and search for ever.
   const uint32_t entries = index_ != nullptr ? index_words_ / 4 : 0;
   count_ = entries < kZV_MaxResourceEntries ? entries : kZV_MaxResourceEntries;
+  first_.reserve(count_);
+  for (uint32_t i = 0; i < count_; ++i) {
+    ZV_ResourceEntry entry;
+    GetEntry(&entry, i);
+    first_.emplace(Key(entry.id, entry.type), i);  // keeps the earliest
+  }
 }
 
 CZV_ResourceMgrEx::~CZV_ResourceMgrEx() {
@@ -75,14 +83,8 @@ bool CZV_ResourceMgrEx::LoadByIndex(uint32_t position, uint8_t** block, uint32_t
 bool CZV_ResourceMgrEx::LoadById(uint32_t id, uint32_t type, uint8_t** block, uint32_t* size) const {
   *block = nullptr;
   *size = 0;
-  if (data_ == nullptr) return false;
-  for (uint32_t i = 0; i < count_; ++i) {
-    ZV_ResourceEntry entry;
-    GetEntry(&entry, i);
-    if (entry.id != id || entry.type != type) continue;
-    return entry.length != 0 && LoadByIndex(i, block, size);
-  }
-  return false;
+  const uint32_t handle = data_ != nullptr ? FirstPosition(id, type) : 0;
+  return handle != 0 && LoadByIndex(handle - 1, block, size);
 }
 
 bool CZV_ResourceMgrEx::EnumNames(uint32_t type, ZV_EnumNamesCallback callback, void* user) {
@@ -105,14 +107,12 @@ int32_t CZV_ResourceMgrEx::EnumTypes(ZV_EnumTypesCallback callback, void* user) 
   return 0;
 }
 
-uint32_t CZV_ResourceMgrEx::Find(uint32_t id, uint32_t type) {
-  for (uint32_t i = 0; i < count_; ++i) {
-    ZV_ResourceEntry entry;
-    GetEntry(&entry, i);
-    if (entry.id == id && entry.type == type) return i + 1;
-  }
-  return 0;
+uint32_t CZV_ResourceMgrEx::FirstPosition(uint32_t id, uint32_t type) const {
+  const auto found = first_.find(Key(id, type));
+  return found != first_.end() ? found->second + 1 : 0;
 }
+
+uint32_t CZV_ResourceMgrEx::Find(uint32_t id, uint32_t type) { return FirstPosition(id, type); }
 
 uint32_t CZV_ResourceMgrEx::Find(uint32_t id, uint32_t type, void*) { return Find(id, type); }
 
@@ -201,13 +201,14 @@ CZV_String16 CZV_ResourceMgrEx::BuildString(uint32_t id) {
   const uint8_t* units = reader.Take(size_t{length} * 2);
   if (!reader.ok()) return CZV_String16();
   // The text ends at its first zero unit, as a zero-terminated copy would.
-  std::vector<char16_t> text(length);
   int32_t used = 0;
-  while (used < length && (units[2 * used] | units[2 * used + 1]) != 0) {
-    text[used] = static_cast<char16_t>(units[2 * used] | units[2 * used + 1] << 8);
-    ++used;
-  }
-  return CZV_String16(text.data(), used);
+  while (used < length && (units[2 * used] | units[2 * used + 1]) != 0) ++used;
+  CZV_String16 text;
+  char16_t* buffer = used > 0 ? text.GetBuffer(used) : nullptr;
+  if (buffer == nullptr) return text;
+  for (int32_t i = 0; i < used; ++i) buffer[i] = static_cast<char16_t>(units[2 * i] | units[2 * i + 1] << 8);
+  text.ReleaseBuffer(used);
+  return text;
 }
 
 bool CZV_ResourceMgrEx::BuildToolbar(platform::ToolBar* toolbar, uint32_t id) {

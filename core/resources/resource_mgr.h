@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "core/memory.h"
 #include "core/string16.h"
@@ -146,12 +147,17 @@ class CZV_ResourceMgrEx : public CZV_ResourceMgr {
   platform::AcceleratorHandle BuildAccelerators(uint32_t id) override;
 
  private:
+  uint32_t FirstPosition(uint32_t id, uint32_t type) const;  // 1-based, 0: none
+
   const uint8_t* index_;
   const uint8_t* data_;
   uint32_t index_words_;
   uint32_t data_size_;
   void* held_ = nullptr;  // freed by the destructor when set; nothing sets it
   uint32_t count_;
+  // The first position of each identifier and type, made once: every builder
+  // searches, and a string table is searched once per string.
+  std::unordered_map<uint64_t, uint32_t> first_;
 };
 
 // A new manager over the provider's table; null when memory is exhausted.
