@@ -474,6 +474,40 @@ TEST(ResourceTemplates, TruncatedTemplatesAndDirectoriesGiveNull) {
   EXPECT_EQ(mgr->LoadCursor(1), nullptr);
 }
 
+// A PNG of one IHDR chunk (and an empty IDAT) claiming the given size.
+Bytes PngHeader(uint32_t width, uint32_t height) {
+  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto chunk = [&](const char* kind, const Bytes& data) {
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(data.size() >> (8 * i)));
+    Bytes body(kind, kind + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    out.insert(out.end(), body.begin(), body.end());
+    const uLong crc = crc32(0, body.data(), static_cast<uInt>(body.size()));
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+  };
+  Bytes ihdr;
+  for (uint32_t v : {width, height}) {
+    for (int i = 3; i >= 0; --i) ihdr.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+  chunk("IHDR", ihdr);
+  chunk("IDAT", Deflated({}));
+  chunk("IEND", {});
+  return out;
+}
+
+TEST(ResourceTemplates, HostileIconImagesGiveNull) {
+  Bytes odd_height = PackedDib(2, 3, 1, 0, {0, 0xFFFFFF}, Bytes(4, 0));  // one row and no mask
+  Bytes no_mask = PackedDib(2, 2, 24, 0, {}, Bytes(4, 0));
+  Bytes negative = PackedDib(2, -2, 24, 0, {}, Bytes(16, 0));
+  const Bytes cases[] = {PngHeader(100000, 100000), PngHeader(2, 2), odd_height, no_mask, negative, Bytes{1, 2}};
+  for (const Bytes& image : cases) {
+    EXPECT_EQ(platform::CreateIconFromResource(image.data(), image.size()), nullptr);
+    EXPECT_EQ(platform::CreateCursorFromResource(image.data(), image.size()), nullptr);
+  }
+  EXPECT_EQ(platform::LiveIconCount(), 0u);
+}
+
 // ---- The sample table windres made
 
 std::string Sample(const char* name) { return std::string(ZV_SAMPLE_RESOURCES) + "/" + name; }
