@@ -2,7 +2,8 @@
 // with every builder run on every identifier the index names. Checks: Find
 // answers the first matching entry among the first 65535; run-length payloads
 // decode as a plain walk over their runs; a toolbar that loads holds the
-// buttons its block lists; every object built is released again.
+// buttons its block lists; dialog templates hold no more items than their
+// bytes can; every object built is released again.
 // Input: a count byte c, then c index entries of 16 bytes, then the payload
 // area. A count byte of 0xFF is followed by the real count, and the entries
 // are repeated to 70,000, past what the manager searches.
@@ -18,6 +19,7 @@
 #include "core/resources/resource_decode.h"
 #include "core/resources/resource_mgr.h"
 #include "core/resources/sys_color_bitmap.h"
+#include "platform/dialog_template.h"
 #include "platform/icon_image.h"
 
 namespace {
@@ -113,6 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(block != nullptr && walked.size() == block_size && std::memcmp(block, walked.data(), block_size) == 0);
         for (bool mono : {false, true}) platform::ReleaseBitmap(ZV_LoadSysColorBitmap(block, block_size, mono));
       }
+    }
+    if (block != nullptr && entry.type == kZV_ResDialog) {
+      platform::DialogTemplateData dialog;
+      if (platform::ReadDialogTemplate(block, block_size, &dialog)) Require(dialog.items.size() <= block_size / 18);
     }
     mgr->Free(block);
   }

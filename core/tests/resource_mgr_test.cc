@@ -25,6 +25,7 @@
 #include "core/resources/resource_decode.h"
 #include "core/resources/resource_mgr.h"
 #include "core/resources/sys_color_bitmap.h"
+#include "platform/dialog_template.h"
 #include "platform/icon_image.h"
 #include "platform/menu_template.h"
 
@@ -695,6 +696,60 @@ TEST_F(SampleTable, StringsToolbarAndAccelerators) {
   EXPECT_TRUE(accelerators->entries().empty());
   platform::ReleaseAcceleratorTable(accelerators);
   EXPECT_EQ(mgr_->LoadAccelerators(401), nullptr);
+}
+
+std::string Describe(const platform::TemplateName& name) {
+  switch (name.kind) {
+    case platform::TemplateName::Kind::None: return "-";
+    case platform::TemplateName::Kind::Ordinal: return "#" + std::to_string(name.ordinal);
+    case platform::TemplateName::Kind::Text: return std::string(name.text.begin(), name.text.end());
+  }
+  return "";
+}
+
+// The dialog as text: its frame, then one line per control.
+std::string Describe(const platform::DialogTemplateData& d) {
+  std::ostringstream out;
+  out << (d.extended ? "ex " : "") << std::hex << d.style << "/" << d.ex_style << std::dec << " " << d.x << "," << d.y
+      << "," << d.cx << "," << d.cy << " menu " << Describe(d.menu) << " class " << Describe(d.class_name) << " \""
+      << std::string(d.title.begin(), d.title.end()) << "\" font " << d.point_size << " "
+      << std::string(d.face.begin(), d.face.end()) << " " << d.weight << " " << d.italic << " " << int{d.charset}
+      << "\n";
+  for (const platform::DialogItemData& item : d.items) {
+    out << "  " << item.id << " " << Describe(item.class_name) << " \"" << Describe(item.title) << "\" " << std::hex
+        << item.style << std::dec << " " << item.x << "," << item.y << "," << item.cx << "," << item.cy << "\n";
+  }
+  return out.str();
+}
+
+TEST_F(SampleTable, DialogTemplatesAreWhatTheRcFileSays) {
+  const std::pair<uint32_t, const char*> cases[] = {
+      {500,
+       "80c80040/0 0,0,180,90 menu - class - \"Sample\" font 8 MS Shell Dlg 0 0 0\n"
+       "  65535 #130 \"Name:\" 50020000 7,9,30,8\n"
+       "  501 #129 \"-\" 50810000 40,7,120,12\n"
+       "  1 #128 \"OK\" 50010001 40,70,50,14\n"
+       "  2 #128 \"Cancel\" 50010000 100,70,50,14\n"},
+      {501,
+       "ex 80c80040/80 0,0,200,80 menu - class - \"Extended\" font 9 Segoe UI 400 0 1\n"
+       "  510 #128 \"Remember\" 50010002 7,7,80,10\n"
+       "  511 MSCTLS_TRACKBAR32 \"-\" 50010000 7,25,150,15\n"  // the compiler writes class names in capitals
+       "  1 #128 \"OK\" 50010001 140,60,50,14\n"},
+  };
+  for (const auto& [id, expected] : cases) {
+    const uint32_t handle = mgr_->Find(id, kZV_ResDialog);
+    uint8_t* block = mgr_->Load(handle);
+    ASSERT_NE(block, nullptr);
+    platform::DialogTemplateData dialog;
+    const uint32_t size = mgr_->GetSize(handle);
+    ASSERT_TRUE(platform::ReadDialogTemplate(block, size, &dialog));
+    EXPECT_EQ(Describe(dialog), expected);
+    // Every shorter block ends early.
+    for (uint32_t cut = 0; cut < size; ++cut) {
+      EXPECT_FALSE(platform::ReadDialogTemplate(block, cut, &dialog)) << id << " cut at " << cut;
+    }
+    mgr_->Free(block);
+  }
 }
 
 }  // namespace
