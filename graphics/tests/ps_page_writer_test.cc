@@ -323,12 +323,14 @@ TEST_F(WriterTest, ImageFilterByLevel) {
 TEST_F(WriterTest, ImageTextIsThatOfTheWholeRows) {
   struct Case {
     int32_t level, width, height, format;
-    bool noise;
+    int noise_bits;  // random low bits in each byte: 8 is incompressible
   } cases[] = {
-      {3, 1, 1, ZV_FMT_RGB24, false},    {3, 341, 1, ZV_FMT_RGB24, false},   {3, 1, 1024, ZV_FMT_RGB8, false},
-      {3, 7, 333, ZV_FMT_RGB24, false},  {3, 333, 7, ZV_FMT_RGB32, false},   {3, 97, 13, ZV_FMT_CMYK32, false},
-      {3, 513, 11, ZV_FMT_RGB8, true},   {3, 211, 37, ZV_FMT_RGB24, true},   {3, 1201, 301, ZV_FMT_RGB24, false},
-      {3, 777, 555, ZV_FMT_RGB24, true}, {2, 101, 17, ZV_FMT_RGB24, false},  {2, 101, 17, ZV_FMT_RGB24, true},
+      {3, 1, 1, ZV_FMT_RGB24, 2},    {3, 341, 1, ZV_FMT_RGB24, 2},  {3, 1, 1024, ZV_FMT_RGB8, 2},
+      {3, 7, 333, ZV_FMT_RGB24, 2},  {3, 333, 7, ZV_FMT_RGB32, 2},  {3, 97, 13, ZV_FMT_CMYK32, 2},
+      {3, 513, 11, ZV_FMT_RGB8, 8},  {3, 211, 37, ZV_FMT_RGB24, 8}, {3, 1201, 301, ZV_FMT_RGB24, 2},
+      {3, 777, 555, ZV_FMT_RGB24, 8}, {2, 101, 17, ZV_FMT_RGB24, 2}, {2, 101, 17, ZV_FMT_RGB24, 8},
+      // Rows whose packed form fills the compressor's output more than once.
+      {3, 70001, 3, ZV_FMT_RGB24, 6},
   };
   ICodec_BasicModule* basic = library_.codecs()->GetBasicModule();
   std::mt19937 random(51);
@@ -340,7 +342,7 @@ TEST_F(WriterTest, ImageTextIsThatOfTheWholeRows) {
     for (int32_t y = 0; y < c.height; ++y) {
       uint8_t* row = image->GetWritableScanline(y);
       for (int32_t x = 0; x < c.width * bytes; ++x)
-        row[x] = c.noise ? static_cast<uint8_t>(random()) : static_cast<uint8_t>((x / 5 + y * 3 + (random() & 3)) & 0xFF);
+        row[x] = static_cast<uint8_t>((((x / 5 + y * 3) & 0xFF) << c.noise_bits) ^ (random() & ((1 << c.noise_bits) - 1)));
     }
     // The rows as the page wants them: R, G, B; RGB32 loses its fourth byte.
     const int32_t components = c.format == ZV_FMT_RGB32 ? 3 : bytes;
