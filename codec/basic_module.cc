@@ -1,5 +1,7 @@
 #include "codec/basic_module.h"
 
+#include <algorithm>
+
 #include "codec/run_length_decoder.h"
 #include "core/byte_order.h"
 
@@ -106,7 +108,7 @@ bool CCodec_BasicModule::Ascii85Encode(const uint8_t* source, uint32_t size, uin
   *out_size = 0;
   if (!source && size > 0) return false;
   CCodec_Ascii85Stream stream;
-  if (!stream.Reserve(size) || !stream.Append(source, size) || !stream.Finish()) return false;
+  if (!stream.Append(source, size) || !stream.Finish()) return false;
   *out = stream.Detach(out_size);
   return *out != nullptr;
 }
@@ -153,19 +155,20 @@ inline uint8_t* PutGroup(uint32_t value, uint32_t& line, uint8_t* out) {
 
 CCodec_Ascii85Stream::~CCodec_Ascii85Stream() { ZV_Release(text_, 0); }
 
-bool CCodec_Ascii85Stream::Grow(uint64_t needed) {
+bool CCodec_Ascii85Stream::Grow(uint64_t needed, bool hint) {
   if (failed_) return false;
   if (needed <= capacity_) return true;
   if (needed > ZV_MAX_ALLOCATION_SIZE) {
-    failed_ = true;
+    failed_ = !hint;
     return false;
   }
-  uint64_t capacity = capacity_ ? capacity_ : 4096;
+  uint64_t capacity = hint ? needed : std::max<uint64_t>(capacity_, 4096);
   while (capacity < needed) capacity *= 2;
   if (capacity > ZV_MAX_ALLOCATION_SIZE) capacity = ZV_MAX_ALLOCATION_SIZE;
-  void* grown = ZV_Reallocate(text_, static_cast<size_t>(capacity), 1, 0);
+  // A reservation that finds no memory is no failure: the text may still fit.
+  void* grown = ZV_Reallocate(text_, static_cast<size_t>(capacity), 1, hint ? ZV_ALLOC_MAY_FAIL : 0);
   if (!grown) {
-    failed_ = true;
+    failed_ = !hint;
     return false;
   }
   text_ = static_cast<uint8_t*>(grown);
@@ -175,9 +178,8 @@ bool CCodec_Ascii85Stream::Grow(uint64_t needed) {
 
 bool CCodec_Ascii85Stream::Reserve(uint64_t input_size) {
   if (failed_) return false;
-  const uint64_t needed = size_ + Ascii85Bound(input_size + pending_count_);
-  // A reservation past the limit is only a hint: the text may still fit.
-  return needed > ZV_MAX_ALLOCATION_SIZE || Grow(needed);
+  Grow(size_ + Ascii85Bound(input_size + pending_count_), true);
+  return true;
 }
 
 bool CCodec_Ascii85Stream::Append(const uint8_t* data, size_t size) {

@@ -45,8 +45,9 @@ class CCodec_Ascii85Stream {
   CCodec_Ascii85Stream(const CCodec_Ascii85Stream&) = delete;
   CCodec_Ascii85Stream& operator=(const CCodec_Ascii85Stream&) = delete;
 
-  // Room for the text of `input_size` more bytes, taken now so that the text
-  // is not copied as it grows; false only when the stream has failed.
+  // Room for the text of `input_size` more bytes, taken now (when the memory
+  // is there) so that the text is not copied as it grows; false only when
+  // the stream has failed.
   bool Reserve(uint64_t input_size);
   bool Append(const uint8_t* data, size_t size);
   // The short last group and "~>"; nothing may be appended after.
@@ -57,7 +58,9 @@ class CCodec_Ascii85Stream {
   void Reset();
 
  private:
-  bool Grow(uint64_t needed);
+  // Room for `needed` bytes of text; a `hint` that cannot be had leaves the
+  // stream as it was.
+  bool Grow(uint64_t needed, bool hint = false);
 
   uint8_t* text_ = nullptr;
   size_t size_ = 0;
