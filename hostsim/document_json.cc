@@ -611,6 +611,11 @@ bool ApplyHostSettings(const json& file, Host* host, std::string* error) {
     }
     host->ribbon().SetCategories(list);
   }
+  int64_t language = host->dialog_log().settings().ui_language;
+  if (!r.Integer("uiLanguage", 0, 0xFFFF, &language, false)) return false;
+  host->dialog_log().settings().ui_language = static_cast<int32_t>(language);
+  if (!r.Bool("commandsRestricted", &host->dialog_log().settings().commands_restricted)) return false;
+  if (!r.Bool("documentRestricted", &host->dialog_log().settings().document_restricted)) return false;
   if (r.Has("spellingWords")) {
     const json& words = r.At("spellingWords");
     const char* shape = "must be a list of words";

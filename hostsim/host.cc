@@ -81,6 +81,8 @@ Host::Host(HostOptions options)
       popup_menus_([this](const std::string& path, std::string* why) { return WritePicture(path, why); }),
       ribbon_(&handles_, options.ui == UserInterfaceMode::Ribbon) {
   desktop_.SetPopupMenuResponder(&popup_menus_);
+  previous_dialog_host_ = platform::GetDialogHost();
+  platform::SetDialogHost(&dialog_log_);
   if (options_.property_panel == PropertyPanelPresence::Shown) {
     panel_ = std::make_unique<PropertyPanel>();
     panel_->handle = handles_.Add(HandleKind::PropertyPanel, panel_.get(), HandleOwner::Host, "property panel");
@@ -93,6 +95,7 @@ Host::~Host() {
   UnloadPlugIn();
   CloseAllDocuments();
   desktop_.SetPopupMenuResponder(nullptr);
+  if (platform::GetDialogHost() == &dialog_log_) platform::SetDialogHost(previous_dialog_host_);
   loose_objects_.clear();
   if (g_current == this) g_current = previous_;
 }

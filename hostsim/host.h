@@ -22,6 +22,7 @@
 #include "hostsim/message_boxes.h"
 #include "hostsim/plugin_library.h"
 #include "hostsim/popup_menus.h"
+#include "hostsim/dialog_log.h"
 #include "hostsim/preferences.h"
 #include "hostsim/registries.h"
 #include "hostsim/ribbon.h"
@@ -305,6 +306,7 @@ class Host {
   Preferences& preferences() { return preferences_; }
   MessageBoxes& message_boxes() { return message_boxes_; }
   PopupMenus& popup_menus() { return popup_menus_; }
+  DialogLog& dialog_log() { return dialog_log_; }
 
   // The object behind a live handle of that kind; otherwise null, reported as
   // a fault of the operation `op`.
@@ -352,6 +354,8 @@ class Host {
   Preferences preferences_;
   MessageBoxes message_boxes_;
   PopupMenus popup_menus_;
+  DialogLog dialog_log_;
+  platform::DialogHost* previous_dialog_host_ = nullptr;
   std::unique_ptr<PropertyPanel> panel_;
   std::vector<std::unique_ptr<Document>> documents_;
   Document* active_document_ = nullptr;

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "hostsim/clipboard_actions.h"
+#include "hostsim/dialog_actions.h"
 #include "hostsim/document_json.h"
 #include "hostsim/script.h"
 #include "hostsim/ui_use.h"
@@ -258,6 +259,8 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
   result["plugIn"] = {{"name", host.plugin_name()}, {"versionValue", host.plugin_version_value()}};
   result["messageBoxes"] = MessageBoxesToJson(host);
   result["popupMenus"] = PopupMenusToJson(host);
+  result["dialogs"] = DialogsToJson(host);
+  result["preferences"] = PreferencesToJson(host);
   result["clipboard"] = ClipboardToJson();
   // Choices queued for popup menus that never opened: the person's gesture
   // did not lead where the script expected.

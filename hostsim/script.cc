@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "hostsim/clipboard_actions.h"
+#include "hostsim/dialog_actions.h"
 #include "hostsim/message_boxes.h"
 #include "hostsim/ui_use.h"
 
@@ -338,6 +339,7 @@ constexpr ActionRule kActions[] = {
     {"choose", 1, 2, "choose COMMAND|cancel [FILE]", &CheckChoose, &RunChoose},
     {"wait", 1, 1, "wait MS", &CheckWait, &RunWait},
     {"snapshot", 1, 1, "snapshot FILE", &CheckNothing, &RunSnapshot},
+    {"dlg", 1, 100000, "dlg [TEMPLATE] VERB ...", &CheckDialogAction, &RunDialogAction},
 };
 
 // Words are separated by blanks; a word in double quotes may hold blanks
@@ -416,24 +418,61 @@ bool ParseScript(const std::string& text, std::vector<ScriptAction>* actions, st
   return true;
 }
 
-bool RunScript(const std::vector<ScriptAction>& actions, Host* host, std::string* error) {
-  for (const ScriptAction& action : actions) {
-    const ActionRule* rule = FindAction(action.verb);
-    std::string why;
-    host->Event("script line " + std::to_string(action.line) + ": " + action.verb);
-    if (rule == nullptr || !rule->run(action, host, &why)) {
-      *error = "script line " + std::to_string(action.line) + ": " + (rule == nullptr ? "unknown action" : why);
-      return false;
-    }
-    // A popup menu the action opened may have found its queued choice wanting.
-    if (const std::string problem = host->popup_menus().TakeProblem(); !problem.empty()) {
-      *error = "script line " + std::to_string(action.line) + ": " + problem;
-      return false;
-    }
-    // The message loop runs dry between the person's actions: windows repaint.
-    host->PaintPending();
+namespace {
+
+// Runs one action and what follows it as the message loop does; false with
+// *error when it fails.
+bool RunOne(const ScriptAction& action, Host* host, std::string* error) {
+  const ActionRule* rule = FindAction(action.verb);
+  std::string why;
+  host->Event("script line " + std::to_string(action.line) + ": " + action.verb);
+  if (rule == nullptr || !rule->run(action, host, &why)) {
+    *error = "script line " + std::to_string(action.line) + ": " + (rule == nullptr ? "unknown action" : why);
+    return false;
   }
+  // A popup menu the action opened may have found its queued choice wanting.
+  if (const std::string problem = host->popup_menus().TakeProblem(); !problem.empty()) {
+    *error = "script line " + std::to_string(action.line) + ": " + problem;
+    return false;
+  }
+  // The message loop runs dry between the person's actions: windows repaint.
+  host->PaintPending();
   return true;
+}
+
+}  // namespace
+
+bool RunScript(const std::vector<ScriptAction>& actions, Host* host, std::string* error) {
+  size_t next = 0;
+  std::string failure;
+  // While a modal dialog or popup runs, the lines that follow feed it; a
+  // line that fails, or one no dialog takes, cancels it and ends the script.
+  host->dialog_log().SetFeeder([&](platform::Dialog& dialog) {
+    if (!failure.empty()) return false;
+    if (next >= actions.size()) {
+      host->Event("the script ended inside dialog " + std::to_string(dialog.template_id()) + ": it is cancelled");
+      return false;
+    }
+    const ScriptAction& action = actions[next++];
+    if (!AllowedInsideDialog(action.verb)) {
+      failure = "script line " + std::to_string(action.line) + ": " + action.verb + " while dialog " +
+                std::to_string(dialog.template_id()) +
+                " is open (only dlg, answer, choose, wait and snapshot reach a dialog)";
+      return false;
+    }
+    return RunOne(action, host, &failure);
+  });
+  bool ok = true;
+  while (next < actions.size()) {
+    const ScriptAction& action = actions[next++];
+    if (!RunOne(action, host, error) || !failure.empty()) {
+      if (!failure.empty()) *error = failure;
+      ok = false;
+      break;
+    }
+  }
+  host->dialog_log().SetFeeder(nullptr);
+  return ok;
 }
 
 }  // namespace hostsim

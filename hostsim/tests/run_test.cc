@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -548,6 +549,102 @@ TEST(ScriptTest, UndoRedoAndAnswersActOnTheActiveDocument) {
   EXPECT_EQ(HostUIMessageBox(u"Sure?", 4, nullptr, 0, nullptr), kAnswerNo);
   host.UnloadPlugIn();
   EXPECT_THAT(host.errors(), ElementsAre());
+}
+
+// The road of the context menu: a right click on the shape, "Shear" chosen,
+// 30 typed into the number dialog and OK pressed: one undo step, the menu
+// with its greyed items and the dialog in the result.
+TEST(RunProgramTest, ShearThroughTheContextMenuAndTheNumberDialog) {
+  TempDir dir;
+  const std::string script =
+      "tool Pagewright_SelectTool\n"
+      "choose 32793\n"
+      "rdown 200 240\nrup 200 240\n"
+      "dlg type 1001 30\n"
+      "dlg ok\n";
+  const Outcome run =
+      RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument), "--script",
+                  dir.Write("script.txt", script), "--out", dir.Path("result.json")},
+                 dir);
+  ASSERT_EQ(run.code, kRunClean) << run.err;
+  std::ifstream in(dir.Path("result.json"));
+  const json result = json::parse(in);
+  const json& matrix = result["document"]["pages"][0]["objects"][1]["matrix"];
+  EXPECT_NEAR(matrix[2].get<double>(), std::tan(30 * 3.1415925 / 180), 1e-4);
+  ASSERT_EQ(result["undo"].size(), 1u);
+  ASSERT_EQ(result["popupMenus"].size(), 1u);
+  EXPECT_EQ(result["popupMenus"][0]["choice"], 32793);
+  bool convert_greyed = false;
+  for (const json& item : result["popupMenus"][0]["items"]) {
+    if (item.value("command", 0) == 32847) convert_greyed = item["grey"].get<bool>();
+  }
+  EXPECT_TRUE(convert_greyed);  // a path is no text
+  ASSERT_EQ(result["dialogs"].size(), 1u);
+  const json& dialog = result["dialogs"][0];
+  EXPECT_EQ(dialog["template"], 1032);
+  EXPECT_EQ(dialog["caption"], "Shear");
+  EXPECT_EQ(dialog["result"], 1);
+  bool field_seen = false;
+  for (const json& control : dialog["controls"]) {
+    if (control["id"] == 1001) {
+      EXPECT_EQ(control["text"], "30");
+      field_seen = true;
+    }
+  }
+  EXPECT_TRUE(field_seen);
+}
+
+TEST(RunProgramTest, ADialogTakesOnlyItsOwnLinesAndAScriptEndingInsideCancelsIt) {
+  TempDir dir;
+  const std::string opening = "tool Pagewright_SelectTool\nchoose 32793\nrdown 200 240\nrup 200 240\n";
+  const Outcome ended = RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument),
+                                    "--script", dir.Write("a.txt", opening + "dlg type 1001 45\n"), "--out",
+                                    dir.Path("a.json")},
+                                   dir);
+  ASSERT_EQ(ended.code, kRunClean) << ended.err;
+  std::ifstream in(dir.Path("a.json"));
+  const json result = json::parse(in);
+  EXPECT_EQ(result["dialogs"][0]["result"], 2);
+  EXPECT_EQ(result["dialogs"][0]["cancelledAtScriptEnd"], true);
+  EXPECT_EQ(result["undo"].size(), 0u);
+  bool said = false;
+  for (const json& event : result["events"]) said |= event.get<std::string>().find("ended inside dialog 1032") != std::string::npos;
+  EXPECT_TRUE(said);
+
+  const Outcome wrong = RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Path("doc.json"), "--script",
+                                    dir.Write("b.txt", opening + "down 10 10\ndlg ok\n"), "--out", dir.Path("b.json")},
+                                   dir);
+  EXPECT_EQ(wrong.code, kRunBadInput);
+  EXPECT_THAT(wrong.err, HasSubstr("script line 5: down while dialog 1032 is open"));
+}
+
+TEST(ScriptTest, DialogGesturesAreCheckedBeforeAnythingRuns) {
+  std::vector<ScriptAction> actions;
+  std::string error;
+  ASSERT_TRUE(ParseScript("dlg type 1001 3 0\ndlg 1032 key 1001 A ctrl\ndlg slide 5 -3\ndlg drag 1 2 3 4\ndlg ok\n",
+                          &actions, &error))
+      << error;
+  const struct {
+    const char* text;
+    const char* error;
+  } bad[] = {
+      {"dlg\n", "usage: dlg"},
+      {"dlg 1032\n", "usage: dlg"},
+      {"dlg wave 3\n", "unknown dialog gesture \"wave\""},
+      {"dlg type\n", "wrong number of words for dlg type"},
+      {"dlg click x\n", "\"x\" is not a control id"},
+      {"dlg key 1001 Meta\n", "unknown key \"Meta\""},
+      {"dlg key 1001 A hyper\n", "unknown key \"hyper\" held"},
+      {"dlg check 5 maybe\n", "dlg check takes on or off"},
+      {"dlg select 5 first\n", "is not a whole number"},
+      {"dlg press 1\n", "wrong number of words for dlg press"},
+      {"dlg press 1 y\n", "\"y\" is not a coordinate"},
+      {"dlg ok now\n", "wrong number of words for dlg ok"},
+  };
+  for (const auto& b : bad) {
+    EXPECT_FALSE(ParseScript(b.text, &actions, &error)) << b.text;
+    EXPECT_THAT(error, HasSubstr(b.error)) << b.text;
+  }
 }
 
 }  // namespace

@@ -26,7 +26,7 @@
 // panel, 203 text objects, 204 image objects, 205 form objects, 206 form
 // contents, 207 text states, 208 colours, 209 fonts, 210 file reads,
 // 211 opacity control, 212 wide-string arrays, 213 archives, 214 character
-// maps, 220 spell checkers.
+// maps, 220 spell checkers, 225 frame, 226 property panel display.
 //
 // Conventions: text is UTF-8 (const char*) for names and UTF-16
 // (const char16_t*) for what a person reads; predicates answer 0 or 1;
@@ -56,6 +56,10 @@
   X(HostBitmapGetScanline, 2, 9, const uint8_t*(ZPD_Bitmap bitmap, int32_t row))                                \
   X(HostBitmapClear, 2, 13, void(ZPD_Bitmap bitmap, uint32_t argb))                                             \
   X(HostBitmapLoadImage, 2, 100, ZPD_Bitmap(ZPD_FileRead stream))                                               \
+  X(HostBitmapNew, 2, 110, ZPD_Bitmap())                                                                        \
+  X(HostBitmapCreate, 2, 111, int(ZPD_Bitmap bitmap, int32_t width, int32_t height, int32_t format))            \
+  X(HostBitmapClone, 2, 112, ZPD_Bitmap(ZPD_Bitmap bitmap, const HostDeviceRect* rect))                         \
+  X(HostBitmapSetScanline, 2, 113, int(ZPD_Bitmap bitmap, int32_t row, const uint8_t* bytes))                   \
   /* 17 byte strings */                                                                                         \
   X(HostByteStringNew, 17, 0, ZPD_ByteString())                                                                 \
   X(HostByteStringDestroy, 17, 6, void(ZPD_ByteString string))                                                  \
@@ -89,11 +93,17 @@
   X(HostAppGetDocumentByIndex, 20, 104, ZPD_Document(int32_t index))                                            \
   X(HostAppGetProfileCount, 20, 107, int32_t(const char* section))                                              \
   X(HostAppGetProfileEntry, 20, 108, int(const char* section, int32_t index, ZPD_WideString name))              \
+  X(HostAppIsCommandRestricted, 20, 150, int())                                                                 \
+  X(HostAppSetProfileInt, 20, 151, void(const char* section, const char* key, int32_t value))                   \
+  X(HostAppSetProfileString, 20, 152, void(const char* section, const char* key, const char16_t* value))        \
+  X(HostAppSetProfileBinary, 20, 153,                                                                           \
+    void(const char* section, const char* key, const uint8_t* bytes, int32_t count))                            \
   X(HostAppGetMessagePoint, 20, 109, int(int32_t * x, int32_t * y))                                             \
   /* 21 language */                                                                                             \
   X(HostLanguageOpen, 21, 0, ZPD_Language(ZPD_ResourceModule module))                                           \
   X(HostLanguageClose, 21, 1, void(ZPD_Language language))                                                      \
   X(HostLanguageTranslateMenu, 21, 4, int(ZPD_Language language, ZPD_NativeMenu menu, uint32_t menu_id))        \
+  X(HostLanguageGetUILanguage, 21, 110, int32_t())                                                              \
   /* 23 toolbar buttons */                                                                                      \
   X(HostToolButtonNew, 23, 0, ZPD_ToolButton(const char* name, int32_t separator))                              \
   X(HostToolButtonRelease, 23, 1, void(ZPD_ToolButton button))                                                  \
@@ -118,6 +128,7 @@
   X(HostDocSetChanged, 26, 8, void(ZPD_Document document))                                                      \
   X(HostDocCountViews, 26, 22, int32_t(ZPD_Document document))                                                  \
   X(HostDocGetView, 26, 23, ZPD_DocView(ZPD_Document document, int32_t index))                                  \
+  X(HostDocIsRestricted, 26, 150, int(ZPD_Document document))                                                   \
   X(HostDocGetCurrentView, 26, 24, ZPD_DocView(ZPD_Document document))                                          \
   X(HostDocSetSelection, 26, 28, int(ZPD_Document document, const char* handler_name, void* data))              \
   X(HostDocIsReadOnly, 26, 46, int(ZPD_Document document))                                                      \
@@ -273,6 +284,8 @@
   X(HostRenderGetDeviceBitmap, 95, 11, ZPD_Bitmap(ZPD_RenderDevice device))                                     \
   X(HostRenderDrawBitmap, 95, 19,                                                                               \
     int(ZPD_RenderDevice device, ZPD_Bitmap bitmap, int32_t x, int32_t y, int32_t flags))                       \
+  X(HostRenderStretchBitmap, 95, 120, int(ZPD_RenderDevice device, ZPD_Bitmap bitmap, int32_t x, int32_t y,     \
+                                          int32_t width, int32_t height, uint32_t rop))                         \
   X(HostRenderDrawPath, 95, 29,                                                                                 \
     int(ZPD_RenderDevice device, ZPD_Path path, HostMatrixRecord matrix, ZPD_GraphState state,                  \
         uint32_t fill_argb, uint32_t stroke_argb, int32_t fill_mode, int32_t option, int32_t reserved2,         \
@@ -353,6 +366,10 @@
   X(HostPropertyPanelAddPage, 202, 2, int(ZPD_PropertyPanel panel, const PropertyPageCallbacks* page))          \
   X(HostPropertyPanelIsVisible, 202, 3, int(ZPD_PropertyPanel panel))                                           \
   X(HostPropertyPanelRefresh, 202, 4, void(ZPD_PropertyPanel panel, int32_t provider_id))                       \
+  /* 225 frame */                                                                                               \
+  X(HostFrameOpenRegionEditor, 225, 0, int(int32_t page, float left, float bottom, float right, float top))     \
+  /* 226 property panel display */                                                                              \
+  X(HostPropertyPanelShow, 226, 0, void(ZPD_PropertyPanel panel, int32_t provider_id))                          \
   /* 203 text objects */                                                                                        \
   X(HostTextObjectGetMatrix, 203, 0, void(ZPD_PageObject object, HostMatrixRecord* out))                        \
   X(HostTextObjectTransform, 203, 1, void(ZPD_PageObject object, HostMatrixRecord matrix))                      \
@@ -570,7 +587,22 @@
 //   0 in it. HostAppClearDocumentCallback removes it.
 // - Language: HostLanguageOpen answers a handle of the plug-in's, given back
 //   with HostLanguageClose; HostLanguageTranslateMenu translates the menu's
-//   texts in place and answers 1.
+//   texts in place and answers 1. HostLanguageGetUILanguage answers the
+//   interface language's number (the document's host.uiLanguage, 0 unset).
+// - Bitmaps of the plug-in's: HostBitmapNew makes an empty one,
+//   HostBitmapCreate gives it width x height pixels of format 24, 32, 264 or
+//   544, all bytes 0 (answers 0 for another format, a size not positive, or
+//   one whose row bytes times height pass 0x7FFFFFFF). HostBitmapClone copies
+//   the bitmap, or the part inside the rectangle (clipped; null when empty).
+//   HostBitmapSetScanline copies width x bytes-a-pixel bytes into a row.
+//   HostRenderStretchBitmap draws the bitmap into the rectangle (x, y, width,
+//   height) with nearest sampling; raster operation 0xCC0020 copies, 0xEE0086
+//   merges (the bitmap's pixels OR the device's).
+// - HostAppIsCommandRestricted and HostDocIsRestricted answer the document's
+//   host.commandsRestricted and host.documentRestricted. HostAppSetProfileInt,
+//   ...String and ...Binary write a preference entry (a new key goes last).
+//   HostFrameOpenRegionEditor records the page and box and answers 1.
+//   HostPropertyPanelShow shows the panel with the provider's pages.
 // - Procedures and client data of ribbon elements, menu items and toolbar
 //   buttons: the host calls each procedure with the element's client data
 //   (null without any); an enabled procedure that answers 0 disables the

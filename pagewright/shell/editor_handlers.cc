@@ -4,6 +4,7 @@
 #include "pagewright/host/host_stubs.h"
 #include "pagewright/path/path_module.h"
 #include "pagewright/shell/object_handler.h"
+#include "pagewright/shell/object_context_menu.h"
 #include "pagewright/shell/property_provider.h"
 #include "pagewright/shell/select_tool.h"
 #include "pagewright/shell/selection_handler.h"
@@ -245,6 +246,8 @@ void ShutDownPlugIn() {
   app.image_module = nullptr;
   app.path_module = nullptr;
 
+  // A region-editor request still waiting would fire into an unloaded plug-in.
+  CancelRegionEditorRequests();
   app.DeleteTip();
   app.DeleteDragMark();
   app.DeleteServiceObject();

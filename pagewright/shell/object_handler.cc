@@ -13,6 +13,7 @@
 #include "pagewright/shell/drag_mark.h"
 #include "pagewright/shell/editor_handlers.h"
 #include "pagewright/shell/move_objects.h"
+#include "pagewright/shell/object_context_menu.h"
 #include "pagewright/shell/object_grips.h"
 #include "pagewright/shell/page_objects.h"
 #include "pagewright/shell/page_state.h"
@@ -452,8 +453,7 @@ int PageObject_OnRButtonUp(void* owner, ZPD_PageView view, ZPD_PageObject object
   ReleaseCapture(app);
   app->SetFocusObject(object, true);
   app->right_button_down = 0;
-  // JOIN(object context menu): ShowObjectContextMenu(view, x, y).
-  return 1;
+  return ShowObjectContextMenu(app, view, x, y);
 }
 
 int PageObject_IsTracking(void* owner) {

@@ -15,6 +15,11 @@ using platform::PictureData;
 
 // ---- Strings of the shell and the modules.
 constexpr platform::StringResource kStrings[] = {
+    // The number field's context menu.
+    {1, u"Delete"},
+    {2, u"Cut"},
+    {3, u"Copy"},
+    {4, u"Paste"},
     {7034, u"Add New Object"},
     {7035, u"Add Shapes"},
     {7036, u"Add Shape Objects"},

@@ -53,7 +53,7 @@ TEST_F(ServiceObjectTest, StringsMenusAndBitmapsComeFromThePlugInsResources) {
   std::u16string text = u"old";
   EXPECT_EQ(&app_->LoadString(&text, 7140), &text);
   EXPECT_EQ(text, u"Move Objects");
-  app_->LoadString(&text, 1);  // no such string
+  app_->LoadString(&text, 6);  // no such string
   EXPECT_EQ(text, u"");
 
   platform::MenuHandle menu = app_->LoadMenuResource(1019);

@@ -1,0 +1,184 @@
+// Host operations the plug-in's dialogs, context menu and defaults use:
+// bitmaps of its own, stretched drawing, the interface language and
+// restrictions, preference writes, the region editor and the property panel.
+#include <algorithm>
+#include <cstring>
+
+#include "hostsim/ops.h"
+#include "hostsim/ops_support.h"
+#include "platform/device_context.h"
+#include "platform/unicode.h"
+
+namespace hostsim::ops {
+namespace {
+
+// Formats a bitmap of the plug-in's may take.
+bool KnownFormat(int32_t format) { return format == 24 || format == 32 || format == 264 || format == 544; }
+
+HostBitmap* ResolveBitmap(ZPD_Bitmap handle, const char* op) {
+  return CurrentHost().Resolve<HostBitmap>(handle, HandleKind::Bitmap, op);
+}
+
+ZPD_Bitmap AddBitmap(std::unique_ptr<HostBitmap> bitmap) {
+  HostBitmap* target = bitmap.get();
+  const std::string label = "bitmap " + std::to_string(bitmap->width) + " x " + std::to_string(bitmap->height);
+  return ToHandle<ZPD_Bitmap>(CurrentHost().AddPlugInObject(HandleKind::Bitmap, std::move(bitmap), target, label));
+}
+
+// The pixel at (x, y) as 0xAARRGGBB, read through the rows the host answers.
+uint32_t PixelOf(HostBitmap* bitmap, const uint8_t* row, int32_t x) {
+  const int32_t bpp = BitmapBytesPerPixel(bitmap->format);
+  const uint8_t* px = row + static_cast<size_t>(x) * bpp;
+  switch (bitmap->format) {
+    case 264: return uint32_t{px[0]} << 24;
+    case 544: return (uint32_t{px[3]} << 24) | (uint32_t{px[2]} << 16) | (uint32_t{px[1]} << 8) | px[0];
+    default: return 0xFF000000u | (uint32_t{px[2]} << 16) | (uint32_t{px[1]} << 8) | px[0];
+  }
+}
+
+}  // namespace
+
+// ---- Bitmaps
+
+ZPD_Bitmap HostBitmapNew() {
+  auto bitmap = std::make_unique<HostBitmap>();
+  bitmap->format = 0;
+  return AddBitmap(std::move(bitmap));
+}
+
+int HostBitmapCreate(ZPD_Bitmap handle, int32_t width, int32_t height, int32_t format) {
+  HostBitmap* bitmap = ResolveBitmap(handle, "HostBitmapCreate");
+  if (bitmap == nullptr) return 0;
+  if (bitmap->surface != nullptr) {
+    CurrentHost().Error("HostBitmapCreate: the bitmap belongs to a bitmap device");
+    return 0;
+  }
+  if (!KnownFormat(format) || width <= 0 || height <= 0) return 0;
+  const int64_t pitch = static_cast<int64_t>(width) * BitmapBytesPerPixel(format);
+  if (pitch * height > 0x7FFFFFFF) return 0;
+  bitmap->pixels.assign(static_cast<size_t>(pitch * height), 0);
+  bitmap->width = width;
+  bitmap->height = height;
+  bitmap->format = format;
+  return 1;
+}
+
+ZPD_Bitmap HostBitmapClone(ZPD_Bitmap handle, const HostDeviceRect* rect) {
+  HostBitmap* bitmap = ResolveBitmap(handle, "HostBitmapClone");
+  if (bitmap == nullptr || !KnownFormat(bitmap->format) || bitmap->width <= 0) return nullptr;
+  platform::Rect area{0, 0, bitmap->width, bitmap->height};
+  if (rect != nullptr) area = platform::Intersect(area, platform::Rect{rect->left, rect->top, rect->right, rect->bottom});
+  if (area.IsEmpty()) return nullptr;
+  auto copy = std::make_unique<HostBitmap>();
+  copy->width = area.Width();
+  copy->height = area.Height();
+  copy->format = bitmap->format;
+  const size_t bpp = static_cast<size_t>(BitmapBytesPerPixel(bitmap->format));
+  const size_t row_bytes = static_cast<size_t>(copy->width) * bpp;
+  copy->pixels.resize(row_bytes * static_cast<size_t>(copy->height));
+  for (int32_t y = 0; y < copy->height; ++y) {
+    const uint8_t* row = HostBitmapGetScanline(handle, area.top + y);
+    std::memcpy(copy->pixels.data() + row_bytes * static_cast<size_t>(y), row + static_cast<size_t>(area.left) * bpp,
+                row_bytes);
+  }
+  return AddBitmap(std::move(copy));
+}
+
+int HostBitmapSetScanline(ZPD_Bitmap handle, int32_t row, const uint8_t* bytes) {
+  HostBitmap* bitmap = ResolveBitmap(handle, "HostBitmapSetScanline");
+  if (bitmap == nullptr || !CheckOut(bytes, "HostBitmapSetScanline")) return 0;
+  if (bitmap->surface != nullptr || row < 0 || row >= bitmap->height) return 0;
+  const size_t row_bytes = static_cast<size_t>(bitmap->width) * BitmapBytesPerPixel(bitmap->format);
+  std::memcpy(bitmap->pixels.data() + row_bytes * static_cast<size_t>(row), bytes, row_bytes);
+  return 1;
+}
+
+int HostRenderStretchBitmap(ZPD_RenderDevice device_handle, ZPD_Bitmap bitmap_handle, int32_t x, int32_t y,
+                            int32_t width, int32_t height, uint32_t rop) {
+  Host& host = CurrentHost();
+  auto* device = host.Resolve<RenderDevice>(device_handle, HandleKind::RenderDevice, "HostRenderStretchBitmap");
+  HostBitmap* bitmap = ResolveBitmap(bitmap_handle, "HostRenderStretchBitmap");
+  if (device == nullptr || bitmap == nullptr || device->dc == nullptr) return 0;
+  if (rop != 0xCC0020 && rop != 0xEE0086) {
+    host.Error("HostRenderStretchBitmap: raster operation " + std::to_string(rop) + " is not one the host draws");
+    return 0;
+  }
+  if (width <= 0 || height <= 0 || bitmap->width <= 0 || bitmap->height <= 0) return 0;
+  platform::Surface* surface = device->dc->surface();
+  // Only the part on the device is worked out: a huge rectangle costs no more.
+  const platform::Rect area = platform::Intersect(platform::Rect{x, y, x + width, y + height},
+                                                  platform::Rect{0, 0, surface->width(), surface->height()});
+  if (area.IsEmpty()) return 1;
+  std::vector<uint32_t> pixels(static_cast<size_t>(area.Width()) * static_cast<size_t>(area.Height()));
+  for (int32_t dy = area.top; dy < area.bottom; ++dy) {
+    const int32_t sy = static_cast<int32_t>(static_cast<int64_t>(dy - y) * bitmap->height / height);
+    const uint8_t* row = HostBitmapGetScanline(bitmap_handle, sy);
+    for (int32_t dx = area.left; dx < area.right; ++dx) {
+      const int32_t sx = static_cast<int32_t>(static_cast<int64_t>(dx - x) * bitmap->width / width);
+      uint32_t p = PixelOf(bitmap, row, sx);
+      if (rop == 0xEE0086) p |= surface->PixelAt(dx, dy);  // merge with what is there
+      pixels[static_cast<size_t>(dy - area.top) * static_cast<size_t>(area.Width()) + (dx - area.left)] =
+          p | 0xFF000000u;
+    }
+  }
+  const platform::Bitmap picture(platform::Picture{area.Width(), area.Height(), std::move(pixels)});
+  device->dc->DrawBitmap(platform::Point{area.left, area.top}, picture);
+  return 1;
+}
+
+// ---- Language, restrictions, preferences
+
+int32_t HostLanguageGetUILanguage() { return CurrentHost().dialog_log().settings().ui_language; }
+
+int HostAppIsCommandRestricted() { return CurrentHost().dialog_log().settings().commands_restricted ? 1 : 0; }
+
+int HostDocIsRestricted(ZPD_Document document_handle) {
+  Host& host = CurrentHost();
+  if (host.Resolve<Document>(document_handle, HandleKind::Document, "HostDocIsRestricted") == nullptr) return 0;
+  return host.dialog_log().settings().document_restricted ? 1 : 0;
+}
+
+void HostAppSetProfileInt(const char* section, const char* key, int32_t value) {
+  if (!CheckName(section, "HostAppSetProfileInt") || !CheckName(key, "HostAppSetProfileInt")) return;
+  CurrentHost().preferences().Set(section, key, value);
+}
+
+void HostAppSetProfileString(const char* section, const char* key, const char16_t* value) {
+  if (!CheckName(section, "HostAppSetProfileString") || !CheckName(key, "HostAppSetProfileString") ||
+      !CheckOut(value, "HostAppSetProfileString")) {
+    return;
+  }
+  CurrentHost().preferences().Set(section, key, std::u16string(value));
+}
+
+void HostAppSetProfileBinary(const char* section, const char* key, const uint8_t* bytes, int32_t count) {
+  Host& host = CurrentHost();
+  if (!CheckName(section, "HostAppSetProfileBinary") || !CheckName(key, "HostAppSetProfileBinary")) return;
+  if (count < 0 || count > (1 << 20) || (count > 0 && bytes == nullptr)) {
+    host.Error("HostAppSetProfileBinary: " + std::to_string(count) + " bytes");
+    return;
+  }
+  host.preferences().Set(section, key, std::vector<uint8_t>(bytes, bytes + count));
+}
+
+// ---- Frame and property panel
+
+int HostFrameOpenRegionEditor(int32_t page, float left, float bottom, float right, float top) {
+  Host& host = CurrentHost();
+  host.dialog_log().region_editor_openings().push_back(
+      RegionEditorOpening{page, left, bottom, right, top, host.desktop().Now()});
+  host.Event("the region editor opens page " + std::to_string(page));
+  return 1;
+}
+
+void HostPropertyPanelShow(ZPD_PropertyPanel panel_handle, int32_t provider_id) {
+  Host& host = CurrentHost();
+  auto* panel = host.Resolve<PropertyPanel>(panel_handle, HandleKind::PropertyPanel, "HostPropertyPanelShow");
+  if (panel == nullptr) return;
+  panel->visible = true;
+  PanelContents shown;
+  if (host.QueryProvider(provider_id, &shown)) panel->shown = std::move(shown);
+  host.Event("the property panel shows provider " + std::to_string(provider_id));
+}
+
+}  // namespace hostsim::ops
