@@ -222,6 +222,11 @@ HostFont::HostFont(FontDesc desc) : desc_(std::move(desc)) {
   std::string file;
   int32_t index = 0;
   std::string why;
+  if (!desc_.file.empty()) {
+    face_ = OpenFace(desc_.file, desc_.index, &why);
+    face_note_ = face_ ? desc_.file : why;
+    if (face_) return;
+  }
   if (FindNamedFace(desc_.base, &file, &index)) {
     face_ = OpenFace(file, index, &why);
     face_note_ = face_ ? file : why;

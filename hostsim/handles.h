@@ -54,6 +54,10 @@ enum class HandleKind {
   Language,
   Archive,
   CharMap,
+  SubstFont,
+  CIDFont,
+  Encoding,
+  PdfObject,
 };
 const char* HandleKindName(HandleKind kind);
 

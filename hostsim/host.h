@@ -20,6 +20,7 @@
 #include "hostsim/handles.h"
 #include "hostsim/keyboard.h"
 #include "hostsim/message_boxes.h"
+#include "hostsim/pdf_fonts.h"
 #include "hostsim/plugin_library.h"
 #include "hostsim/popup_menus.h"
 #include "hostsim/preferences.h"
@@ -262,6 +263,9 @@ class Host {
   uintptr_t FontHandle(const std::string& name);
   uintptr_t FontHandle(const std::shared_ptr<const FontTable>& table, const std::string& name);
 
+  // Fonts of PDF documents, page dictionaries and fonts loaded from them.
+  PdfFontStore& pdf_fonts() { return pdf_fonts_; }
+
   // ---- The property panel
   PropertyPanel* property_panel() { return panel_.get(); }
   Ribbon& ribbon() { return ribbon_; }
@@ -363,6 +367,7 @@ class Host {
   std::map<int32_t, std::unique_ptr<ColorSpaceObject>> color_spaces_;
   std::map<std::pair<const FontTable*, std::string>, std::unique_ptr<FontObject>> fonts_;
   std::map<uintptr_t, std::unique_ptr<PlugInObject>> plugin_objects_;
+  PdfFontStore pdf_fonts_{&handles_};
   std::vector<RenderCall> render_calls_;
   std::vector<FileReadCall> file_reads_;
 
