@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "hostsim/geometry.h"
+#include "hostsim/text_objects.h"
 #include "platform/unicode.h"
 
 namespace hostsim {
@@ -126,24 +127,60 @@ bool ReadColor(const Reader& r, const std::string& key, std::optional<Color>* ou
   return true;
 }
 
-bool ReadObject(const json& value, const std::string& path, int depth, std::unique_ptr<PageObject>* out,
-                std::string* error);
+using FontTablePtr = std::shared_ptr<const FontTable>;
 
-bool ReadObjectList(const Reader& r, const std::string& key, int depth,
+bool ReadObject(const json& value, const std::string& path, int depth, const FontTablePtr& fonts,
+                std::unique_ptr<PageObject>* out, std::string* error);
+
+bool ReadObjectList(const Reader& r, const std::string& key, int depth, const FontTablePtr& fonts,
                     std::vector<std::unique_ptr<PageObject>>* objects, std::string* error) {
   if (!r.Has(key)) return r.Fail(key, "missing");
   const json& list = r.At(key);
   if (!list.is_array()) return r.Fail(key, "must be a list of objects");
   for (size_t i = 0; i < list.size(); ++i) {
     std::unique_ptr<PageObject> object;
-    if (!ReadObject(list[i], r.Field(key) + "[" + std::to_string(i) + "]", depth, &object, error)) return false;
+    if (!ReadObject(list[i], r.Field(key) + "[" + std::to_string(i) + "]", depth, fonts, &object, error)) return false;
     objects->push_back(std::move(object));
   }
   return true;
 }
 
-bool ReadObject(const json& value, const std::string& path, int depth, std::unique_ptr<PageObject>* out,
-                std::string* error) {
+// The items of a text: "items" as written, else "text" encoded through the
+// font.
+bool ReadTextItems(const Reader& r, TextData* text) {
+  const HostFont& font = TextFont(*text);
+  if (!r.Has("items")) {
+    std::string utf8, why;
+    if (!r.String("text", &utf8, true)) return false;
+    return EncodeText(font, utf8, &text->items, &why) || r.Fail("text", why);
+  }
+  const json& items = r.At("items");
+  const char* shape = "must be a list of [code, kerning] pairs";
+  if (!items.is_array()) return r.Fail("items", shape);
+  if (items.size() > kMostTextItems) return r.Fail("items", "holds more than " + std::to_string(kMostTextItems) + " items");
+  const int64_t most_code = font.desc().kind == FontKind::Simple ? 0xFF : 0xFFFF;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const json& item = items[i];
+    const std::string field = "items[" + std::to_string(i) + "]";
+    if (!item.is_array() || item.size() != 2 || !item[0].is_number_integer() || !item[1].is_number()) {
+      return r.Fail(field, shape);
+    }
+    const int64_t code = item[0].is_number_unsigned() && item[0].get<uint64_t>() > INT64_MAX ? INT64_MAX
+                                                                                            : item[0].get<int64_t>();
+    if (code < -1 || code > most_code) {
+      return r.Fail(field, "its code must lie between -1 (a kerning alone) and " + std::to_string(most_code));
+    }
+    const double kerning = item[1].get<double>();
+    if (!std::isfinite(kerning) || std::fabs(kerning) > kMostKerning) {
+      return r.Fail(field, "its kerning must lie between -100000 and 100000");
+    }
+    text->items.push_back(TextItem{static_cast<int32_t>(code), static_cast<float>(kerning)});
+  }
+  return true;
+}
+
+bool ReadObject(const json& value, const std::string& path, int depth, const FontTablePtr& fonts,
+                std::unique_ptr<PageObject>* out, std::string* error) {
   Reader r(value, path, error);
   if (!r.IsObject()) return false;
   std::string type;
@@ -167,10 +204,15 @@ bool ReadObject(const json& value, const std::string& path, int depth, std::uniq
 
   if (type == "text") {
     TextData text;
-    if (!r.String("text", &text.text, true)) return false;
-    std::u16string check;
-    if (!platform::Utf8ToUtf16(text.text, &check)) return r.Fail("text", "must be well-formed UTF-8");
-    if (!r.String("font", &text.font, false)) return false;
+    text.font_table = fonts;
+    if (r.Has("font") && r.At("font").is_object()) {
+      FontDesc desc;
+      if (!ReadFontDesc(r.At("font"), r.Field("font"), &desc, error)) return false;
+      text.font = desc.base;
+      text.own_font = std::make_shared<FontDesc>(std::move(desc));
+    } else if (!r.String("font", &text.font, false)) {
+      return false;
+    }
     double size = text.size;
     if (!r.Number("size", 0.01, 10000, &size, false)) return false;
     text.size = static_cast<float>(size);
@@ -190,6 +232,7 @@ bool ReadObject(const json& value, const std::string& path, int depth, std::uniq
         text.text_matrix[i] = static_cast<float>(m[i]);
       }
     }
+    if (!ReadTextItems(r, &text)) return false;
     object->data = std::move(text);
   } else if (type == "path") {
     PathData path_data;
@@ -246,7 +289,7 @@ bool ReadObject(const json& value, const std::string& path, int depth, std::uniq
   } else if (type == "form") {
     if (depth >= kMostFormDepth) return r.Fail("objects", "forms nest deeper than " + std::to_string(kMostFormDepth));
     std::vector<std::unique_ptr<PageObject>> children;
-    if (!ReadObjectList(r, "objects", depth + 1, &children, error)) return false;
+    if (!ReadObjectList(r, "objects", depth + 1, fonts, &children, error)) return false;
     FormData form;
     for (auto& child : children) form.objects->Append(std::move(child));
     object->data = std::move(form);
@@ -294,8 +337,11 @@ json ObjectToJson(const PageObject& object) {
   if (object.stroke_opacity != object.opacity) out["strokeOpacity"] = Num(object.stroke_opacity);
   if (object.fill_color) out["fill"] = ColorToJson(*object.fill_color);
   if (const auto* text = std::get_if<TextData>(&object.data)) {
-    out["text"] = text->text;
-    out["font"] = text->font;
+    out["text"] = DecodeText(TextFont(*text), text->items);
+    json items = json::array();
+    for (const TextItem& item : text->items) items.push_back({item.code, Num(item.kerning)});
+    out["items"] = std::move(items);
+    out["font"] = text->own_font ? FontDescToJson(*text->own_font) : json(text->font);
     out["size"] = Num(text->size);
     if (text->char_space != 0) out["charSpace"] = Num(text->char_space);
     if (text->word_space != 0) out["wordSpace"] = Num(text->word_space);
@@ -710,7 +756,7 @@ bool LoadDocument(const json& file, const std::string& name, Host* host, Documen
     }
     if (!r.Integer("rotation", -270, 270, &entry.rotation, false)) return false;
     if (entry.rotation % 90 != 0) return r.Fail("rotation", "must be a multiple of 90");
-    if (!ReadObjectList(r, "objects", 0, &entry.objects, error)) return false;
+    if (!ReadObjectList(r, "objects", 0, fonts, &entry.objects, error)) return false;
     if (!ReadPageFontNames(r, &entry.font_names)) return false;
     pages.push_back(std::move(entry));
   }
@@ -769,14 +815,16 @@ json PageObjectToJson(const PageObject& object) { return ObjectToJson(object); }
 
 void AttachFontTable(PageObject* object, const std::shared_ptr<const FontTable>& table) {
   if (auto* text = std::get_if<TextData>(&object->data)) {
+    if (text->font_table != table) DropTextFont(text);
     text->font_table = table;
   } else if (auto* form = std::get_if<FormData>(&object->data)) {
     for (ObjectList::Slot& child : form->objects->slots()) AttachFontTable(child.object.get(), table);
   }
 }
 
-bool PageObjectFromJson(const json& value, std::unique_ptr<PageObject>* out, std::string* error) {
-  return ReadObject(value, "object", 0, out, error);
+bool PageObjectFromJson(const json& value, std::unique_ptr<PageObject>* out, std::string* error,
+                        const std::shared_ptr<const FontTable>& fonts) {
+  return ReadObject(value, "object", 0, fonts, out, error);
 }
 
 }  // namespace hostsim

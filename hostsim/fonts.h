@@ -63,6 +63,11 @@ struct FontTable {
 // ..."), when it is malformed.
 bool ReadFontTable(const nlohmann::ordered_json& value, FontTable* table, std::string* error);
 nlohmann::ordered_json FontTableToJson(const FontTable& table);
+// One font described as a table entry is (`path` names it in errors), and
+// every field of a description written out, so it reads back the same.
+bool ReadFontDesc(const nlohmann::ordered_json& value, const std::string& path, FontDesc* desc, std::string* error);
+nlohmann::ordered_json FontDescToJson(const FontDesc& desc);
+bool SameFontDesc(const FontDesc& a, const FontDesc& b);
 
 class HostFont {
  public:

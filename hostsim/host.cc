@@ -695,6 +695,22 @@ uintptr_t Host::FontHandle(const std::shared_ptr<const FontTable>& table, const 
   return font->handle;
 }
 
+uintptr_t Host::TextFontHandle(const TextData& text) {
+  void* found = nullptr;
+  if (text.font_handle != 0 && handles_.Find(text.font_handle, HandleKind::Font, &found) == HandleStatus::Ok) {
+    return text.font_handle;
+  }
+  if (!text.own_font) return FontHandle(text.font_table, text.font);
+  auto& font = described_fonts_[FontDescToJson(*text.own_font).dump()];
+  if (!font) {
+    font = std::make_unique<FontObject>();
+    font->name = text.own_font->base;
+    font->font = std::make_unique<HostFont>(*text.own_font);
+    font->handle = handles_.Add(HandleKind::Font, font.get(), HandleOwner::Host, "font " + font->name);
+  }
+  return font->handle;
+}
+
 // A page record (pushed with flag 0) acts on the page as its snapshots left
 // it; an editor that holds an object out of the page is told first, through
 // the document callback, so that it puts its work back before the record

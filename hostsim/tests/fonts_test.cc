@@ -112,7 +112,7 @@ class FontsTest : public ::testing::Test {
     auto object = std::make_unique<PageObject>();
     TextData text;
     text.font = name;
-    text.text = "x";
+    text.items = {TextItem{'x', 0}};
     object->data = text;
     AttachFontTable(object.get(), document_->fonts);
     Page* page = document_->pages()[0].get();

@@ -60,6 +60,9 @@
   /* 17 byte strings */                                                                                         \
   X(HostByteStringNew, 17, 0, ZPD_ByteString())                                                                 \
   X(HostByteStringDestroy, 17, 6, void(ZPD_ByteString string))                                                  \
+  X(HostByteStringGetBytes, 17, 100, const char*(ZPD_ByteString string, int32_t* length))                       \
+  X(HostByteStringFromWide, 17, 101, ZPD_ByteString(const char* bytes, int32_t length))                         \
+  X(HostByteStringToWide, 17, 102, int32_t(ZPD_ByteString string, ZPD_WideString out))                          \
   /* 19 tools */                                                                                                \
   X(HostToolCreate, 19, 0, ZPD_Tool(const char* name, const ToolCallbacks* callbacks))                          \
   X(HostToolSetSelectionHandlerName, 19, 4, void(ZPD_Tool tool, const char* handler_name))                      \
@@ -360,6 +363,11 @@
   X(HostTextObjectRecalcBBox, 203, 2, void(ZPD_PageObject object))                                              \
   X(HostTextObjectGetFont, 203, 3, ZPD_Font(ZPD_PageObject object))                                             \
   X(HostTextObjectGetFontSize, 203, 4, float(ZPD_PageObject object))                                            \
+  X(HostTextObjectCountChars, 203, 10, int32_t(ZPD_PageObject object))                                          \
+  X(HostTextObjectGetCharInfo, 203, 11,                                                                         \
+    void(ZPD_PageObject object, int32_t index, int32_t* code, float* kerning))                                  \
+  X(HostTextObjectSetText, 203, 12,                                                                             \
+    void(ZPD_PageObject object, int32_t count, const uint32_t* codes, const float* kernings))                   \
   /* 204 image objects */                                                                                       \
   X(HostImageObjectGetMatrix, 204, 0, void(ZPD_PageObject object, HostMatrixRecord* out))                       \
   X(HostImageObjectTransform, 204, 1, void(ZPD_PageObject object, HostMatrixRecord matrix))                     \
@@ -384,6 +392,8 @@
   X(HostTextStateGetCharSpace, 207, 8, float(ZPD_TextState state))                                              \
   X(HostTextStateGetWordSpace, 207, 9, float(ZPD_TextState state))                                              \
   X(HostTextStateGetRenderMode, 207, 10, int32_t(ZPD_TextState state))                                          \
+  X(HostTextStateGetFont, 207, 20, ZPD_Font(ZPD_TextState state))                                               \
+  X(HostTextStateSetFont, 207, 21, void(ZPD_TextState state, ZPD_Font font))                                    \
   /* 208 colours */                                                                                             \
   X(HostColorIsPattern, 208, 0, int(ZPD_Color color))                                                           \
   X(HostColorGetRGB, 208, 1, int(ZPD_Color color, int32_t* red, int32_t* green, int32_t* blue))                 \
@@ -752,6 +762,27 @@
 //   HostFontGetCharset that face's charset. HostFontGetCIDFont answers a
 //   composite font's descendant (0 for a simple font), and
 //   HostFontEncodingGetCharset the charset of its character collection.
+// - Text objects hold items: a code of their font with a kerning (thousandths
+//   of the font size, taken from the advance after the code), or a kerning
+//   alone, whose code HostTextObjectGetCharInfo answers as -1.
+//   HostTextObjectCountChars counts the items; HostTextObjectGetCharInfo
+//   leaves *code and *kerning as they were for an index outside them.
+//   HostTextObjectSetText replaces every item with one per code, each with
+//   its kerning (all 0 without a kerning list); a code the font cannot hold
+//   (above 255 for a simple font, above 65535 for a composite one) or a
+//   count beyond 1048576 is refused whole, the items left as they were. The
+//   object's box follows its items, font and text state at once.
+// - HostTextStateGetFont answers the font the state holds, the handle
+//   HostTextStateSetFont was given (a font of the host's, or of a PDF
+//   document) while that handle lives; the codes are kept as they were, so
+//   the caller re-codes them (HostTextObjectSetText) for the new font.
+// - HostByteStringGetBytes answers the string's bytes and writes their count
+//   to *length; they stay valid until the string changes or is destroyed.
+//   HostByteStringFromWide makes a byte string of the plug-in's holding the
+//   `length` bytes given (the bytes of a wide text or of encoded codes, zeros
+//   included), given back with HostByteStringDestroy. HostByteStringToWide
+//   reads the bytes in the system's ANSI code page into the wide string and
+//   answers its length.
 
 namespace host_catalogue {
 
