@@ -50,6 +50,7 @@ const char* HandleKindName(HandleKind kind) {
     case HandleKind::CIDFont: return "CID font";
     case HandleKind::Encoding: return "encoding";
     case HandleKind::PdfObject: return "PDF object";
+    case HandleKind::RenderOptions: return "render options";
   }
   return "?";
 }

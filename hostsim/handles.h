@@ -58,6 +58,7 @@ enum class HandleKind {
   CIDFont,
   Encoding,
   PdfObject,
+  RenderOptions,
 };
 const char* HandleKindName(HandleKind kind);
 
