@@ -12,6 +12,11 @@
 // 1,000 paragraphs; SearchWordPlace and WordPlaceToWordIndex over 1,000
 // paragraphs.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <chrono>
 #include <unicode/ubrk.h>
 
 #include <ctime>
@@ -288,6 +293,39 @@ void BM_EditUndoableInserts(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_EditUndoableInserts)->ArgName("inserts")->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// 20,000 undoable inserts over 10,000 in one run, each iteration timing both
+// on a fresh edit, so that both meet the same machine and heap.
+void BM_EditUndoableInsertsRatio(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  double seconds[2] = {0, 0};
+  long faults[2] = {0, 0};
+  for (auto _ : state) {
+    for (int k = 0; k < 2; ++k) {
+      const int64_t count = k == 0 ? 10000 : 20000;
+      auto hosted = std::make_unique<HostedEdit>();
+      CTextEdit& edit = hosted->edit();
+      // Both start from a heap that holds no free pages, as a fresh process does.
+      malloc_trim(0);
+      rusage before{}, after{};
+      getrusage(RUSAGE_SELF, &before);
+      const auto start = Clock::now();
+      for (int64_t i = 0; i < count; ++i) edit.InsertWord(static_cast<char16_t>(u'a' + i % 26), 0, nullptr, 0);
+      seconds[k] += std::chrono::duration<double>(Clock::now() - start).count();
+      getrusage(RUSAGE_SELF, &after);
+      faults[k] += after.ru_minflt - before.ru_minflt;
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  // First touches of fresh heap pages: on a loaded virtual machine they can
+  // cost more than the inserts themselves.
+  state.counters["faults_10000"] = static_cast<double>(faults[0]) / n;
+  state.counters["faults_20000"] = static_cast<double>(faults[1]) / n;
+  state.counters["ms_10000"] = seconds[0] * 1e3 / n;
+  state.counters["ms_20000"] = seconds[1] * 1e3 / n;
+  state.counters["ratio"] = seconds[1] / seconds[0];
+}
+BENCHMARK(BM_EditUndoableInsertsRatio)->Unit(benchmark::kMillisecond);
 
 void BM_EditSelectAllClearUndo(benchmark::State& state) {
   HostedEdit hosted;

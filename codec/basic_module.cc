@@ -1,5 +1,7 @@
 #include "codec/basic_module.h"
 
+#include <algorithm>
+
 #include "codec/run_length_decoder.h"
 #include "core/byte_order.h"
 
@@ -72,48 +74,6 @@ void RunLengthEncodeTo(const uint8_t* source, uint32_t size, Writer& out) {
   out.Put(128);
 }
 
-// ASCII base-85 (PostScript Language Reference, ASCII85Encode): groups of four
-// bytes as five digits from "!", "z" for a zero group, a short last group as
-// count + 1 digits, then "~>".
-void Ascii85EncodeTo(const uint8_t* source, uint32_t size, Writer& out) {
-  uint32_t line = 0;
-  uint32_t i = 0;
-  for (; size - i >= 4; i += 4) {
-    const uint32_t value = ZV_LoadBigEndian32(source + i);
-    if (value == 0) {
-      out.Put('z');
-      ++line;
-    } else {
-      uint8_t digits[5];
-      uint32_t rest = value;
-      for (int d = 4; d >= 0; --d) {
-        digits[d] = static_cast<uint8_t>('!' + rest % 85);
-        rest /= 85;
-      }
-      out.Put(digits, 5);
-      line += 5;
-    }
-    if (line > 74) {
-      out.Put('\r');
-      out.Put('\n');
-      line = 0;
-    }
-  }
-  const uint32_t tail = size - i;
-  if (tail > 0) {
-    uint32_t value = 0;
-    for (uint32_t k = 0; k < 4; ++k) value = (value << 8) | (k < tail ? source[i + k] : 0);
-    uint8_t digits[5];
-    for (int d = 4; d >= 0; --d) {
-      digits[d] = static_cast<uint8_t>('!' + value % 85);
-      value /= 85;
-    }
-    out.Put(digits, tail + 1);
-  }
-  out.Put('~');
-  out.Put('>');
-}
-
 bool EncodeTwice(void (*encode)(const uint8_t*, uint32_t, Writer&), const uint8_t* source, uint32_t size,
                  uint8_t** out, uint32_t* out_size) {
   *out = nullptr;
@@ -144,7 +104,137 @@ bool CCodec_BasicModule::RunLengthEncode(const uint8_t* source, uint32_t size, u
 }
 
 bool CCodec_BasicModule::Ascii85Encode(const uint8_t* source, uint32_t size, uint8_t** out, uint32_t* out_size) {
-  return EncodeTwice(Ascii85EncodeTo, source, size, out, out_size);
+  *out = nullptr;
+  *out_size = 0;
+  if (!source && size > 0) return false;
+  CCodec_Ascii85Stream stream;
+  if (!stream.Append(source, size) || !stream.Finish()) return false;
+  *out = stream.Detach(out_size);
+  return *out != nullptr;
+}
+
+// ASCII base-85 (PostScript Language Reference, ASCII85Encode): groups of four
+// bytes as five digits from "!", "z" for a zero group, a short last group as
+// count + 1 digits, then "~>".
+namespace {
+
+// The text of `input` more bytes is at most this long: five digits a group
+// and a line break per fifteen groups (a line of "z" breaks later).
+uint64_t Ascii85Bound(uint64_t input) {
+  const uint64_t groups = input / 4 + 1;
+  return groups * 5 + 2 * (groups / 15 + 1) + 2;
+}
+
+inline uint8_t* PutDigits(uint32_t value, uint32_t count, uint8_t* out) {
+  uint8_t digits[5];
+  for (int d = 4; d >= 0; --d) {
+    digits[d] = static_cast<uint8_t>('!' + value % 85);
+    value /= 85;
+  }
+  for (uint32_t k = 0; k < count; ++k) *out++ = digits[k];
+  return out;
+}
+
+inline uint8_t* PutGroup(uint32_t value, uint32_t& line, uint8_t* out) {
+  if (value == 0) {
+    *out++ = 'z';
+    ++line;
+  } else {
+    out = PutDigits(value, 5, out);
+    line += 5;
+  }
+  if (line > 74) {
+    *out++ = '\r';
+    *out++ = '\n';
+    line = 0;
+  }
+  return out;
+}
+
+}  // namespace
+
+CCodec_Ascii85Stream::~CCodec_Ascii85Stream() { ZV_Release(text_, 0); }
+
+bool CCodec_Ascii85Stream::Grow(uint64_t needed, bool hint) {
+  if (failed_) return false;
+  if (needed <= capacity_) return true;
+  if (needed > ZV_MAX_ALLOCATION_SIZE) {
+    failed_ = !hint;
+    return false;
+  }
+  uint64_t capacity = hint ? needed : std::max<uint64_t>(capacity_, 4096);
+  while (capacity < needed) capacity *= 2;
+  if (capacity > ZV_MAX_ALLOCATION_SIZE) capacity = ZV_MAX_ALLOCATION_SIZE;
+  // A reservation that finds no memory is no failure: the text may still fit.
+  void* grown = ZV_Reallocate(text_, static_cast<size_t>(capacity), 1, hint ? ZV_ALLOC_MAY_FAIL : 0);
+  if (!grown) {
+    failed_ = !hint;
+    return false;
+  }
+  text_ = static_cast<uint8_t*>(grown);
+  capacity_ = static_cast<size_t>(capacity);
+  return true;
+}
+
+bool CCodec_Ascii85Stream::Reserve(uint64_t input_size) {
+  if (failed_) return false;
+  Grow(size_ + Ascii85Bound(input_size + pending_count_), true);
+  return true;
+}
+
+bool CCodec_Ascii85Stream::Append(const uint8_t* data, size_t size) {
+  if (failed_) return false;
+  if (size == 0) return true;
+  if (!Grow(size_ + Ascii85Bound(uint64_t{size} + pending_count_))) return false;
+  uint8_t* out = text_ + size_;
+  size_t i = 0;
+  if (pending_count_ > 0) {
+    while (pending_count_ < 4 && i < size) pending_[pending_count_++] = data[i++];
+    if (pending_count_ < 4) return true;
+    out = PutGroup(ZV_LoadBigEndian32(pending_), line_, out);
+    pending_count_ = 0;
+  }
+  for (; size - i >= 4; i += 4) out = PutGroup(ZV_LoadBigEndian32(data + i), line_, out);
+  while (i < size) pending_[pending_count_++] = data[i++];
+  size_ = static_cast<size_t>(out - text_);
+  return true;
+}
+
+bool CCodec_Ascii85Stream::Finish() {
+  if (!Grow(size_ + 7)) return false;
+  uint8_t* out = text_ + size_;
+  if (pending_count_ > 0) {
+    uint32_t value = 0;
+    for (uint32_t k = 0; k < 4; ++k) value = (value << 8) | (k < pending_count_ ? pending_[k] : 0);
+    out = PutDigits(value, pending_count_ + 1, out);
+    pending_count_ = 0;
+  }
+  *out++ = '~';
+  *out++ = '>';
+  size_ = static_cast<size_t>(out - text_);
+  return true;
+}
+
+uint8_t* CCodec_Ascii85Stream::Detach(uint32_t* size) {
+  uint8_t* text = failed_ ? nullptr : text_;
+  *size = text ? static_cast<uint32_t>(size_) : 0;
+  if (text) {
+    // Give back the reservation's unused tail.
+    void* shrunk = ZV_Reallocate(text, size_, 1, ZV_ALLOC_MAY_FAIL);
+    if (shrunk) text = static_cast<uint8_t*>(shrunk);
+  } else {
+    ZV_Release(text_, 0);
+  }
+  text_ = nullptr;
+  size_ = capacity_ = 0;
+  pending_count_ = line_ = 0;
+  return text;
+}
+
+void CCodec_Ascii85Stream::Reset() {
+  uint32_t size = 0;
+  ZV_Release(Detach(&size), 0);
+  failed_ = false;
 }
 
 ICodec_ScanlineDecoder* CCodec_BasicModule::CreateRunLengthDecoder(const uint8_t* source, uint32_t size,

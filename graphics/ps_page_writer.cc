@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include <zlib.h>
+
 #include "codec/basic_module.h"
 #include "codec/fax_module.h"
 #include "codec/flate_module.h"
@@ -366,10 +368,108 @@ const char* CZV_PSPageWriter::CompressData(std::vector<uint8_t>& data) const {
   return filter;
 }
 
-bool CZV_PSPageWriter::EncodeAscii85(const std::vector<uint8_t>& data, uint8_t** text, uint32_t* size) const {
+namespace {
+
+// What a flate stream of an image's rows gave.
+enum class Deflated { kSmaller, kNotSmaller, kNoRow };
+
+// The image's rows through one deflate stream, row by row, its output
+// straight into ASCII85: neither the rows nor the packed data are held
+// whole. Gives up (kNotSmaller) as soon as the packed data reaches the rows'
+// size, where the rows go raw, and when zlib fails, as the whole-buffer
+// encoder's failure leaves the rows raw.
+template <typename Rows>
+Deflated DeflateRows(ICodec_FlateModule* flate, const Rows& row_at, int32_t height, size_t row_bytes,
+                     CCodec_Ascii85Stream& text) {
+  void* context = flate->CreateDeflateContext();
+  if (!context) return Deflated::kNotSmaller;
+  const uint64_t total = uint64_t{row_bytes} * static_cast<uint64_t>(height);
+  std::vector<uint8_t> chunk(1 << 16);
+  uint64_t packed = 0;
+  Deflated result = Deflated::kSmaller;
+  // One step's output into the text; false to stop.
+  auto step = [&](bool finish, int32_t* status) {
+    uint32_t room = static_cast<uint32_t>(chunk.size());
+    *status = flate->DeflateStep(context, chunk.data(), &room, finish);
+    packed += room;
+    if ((*status != Z_OK && *status != Z_STREAM_END && *status != Z_BUF_ERROR) || packed >= total ||
+        !text.Append(chunk.data(), room)) {
+      result = Deflated::kNotSmaller;
+      return false;
+    }
+    return true;
+  };
+  int32_t status = Z_OK;
+  for (int32_t y = 0; y < height && result == Deflated::kSmaller; ++y) {
+    const uint8_t* row = row_at(y);
+    if (!row) {
+      result = Deflated::kNoRow;
+      break;
+    }
+    flate->SetDeflateInput(context, row, static_cast<uint32_t>(row_bytes));
+    // zlib stops early only when the output is full.
+    while (step(false, &status) && flate->GetDeflateOutputSpace(context) == 0) {
+    }
+  }
+  if (result == Deflated::kSmaller) {
+    while (step(true, &status) && status != Z_STREAM_END) {
+    }
+  }
+  flate->DestroyDeflateContext(context);
+  return result;
+}
+
+}  // namespace
+
+bool CZV_PSPageWriter::EncodeRows(const CZV_DIBSource* image, int32_t components, const char** filter,
+                                  CCodec_Ascii85Stream& text) const {
+  *filter = nullptr;
+  const int32_t width = image->GetWidth(), height = image->GetHeight();
+  const size_t row_bytes = static_cast<size_t>(components) * width;
+  const uint64_t total = uint64_t{row_bytes} * static_cast<uint64_t>(height);
+  std::vector<uint8_t> swapped(components == 3 ? row_bytes : 0);
+  auto row_at = [&](int32_t y) -> const uint8_t* {
+    const uint8_t* row = image->GetScanline(y);
+    if (!row || components != 3) return row;
+    uint8_t* out = swapped.data();
+    for (int32_t x = 0; x < width; ++x, row += 3, out += 3) {
+      out[0] = row[2];
+      out[1] = row[1];
+      out[2] = row[0];
+    }
+    return swapped.data();
+  };
   CCodec_ModuleSet* codecs = Codecs();
-  ICodec_BasicModule* basic = codecs ? codecs->GetBasicModule() : nullptr;
-  return basic && basic->Ascii85Encode(data.data(), static_cast<uint32_t>(data.size()), text, size) && *text;
+  ICodec_FlateModule* flate = codecs && level_ >= 3 ? codecs->GetFlateModule() : nullptr;
+  if (flate && total >= 1024) {
+    text.Reserve(total);
+    switch (DeflateRows(flate, row_at, height, row_bytes, text)) {
+      case Deflated::kSmaller:
+        *filter = "/FlateDecode filter ";
+        return text.Finish();
+      case Deflated::kNoRow:
+        return false;
+      case Deflated::kNotSmaller:
+        text.Reset();
+        break;
+    }
+  } else if (level_ < 3 && total >= 1024) {
+    // RunLength needs the whole data.
+    std::vector<uint8_t> data(static_cast<size_t>(total));
+    for (int32_t y = 0; y < height; ++y) {
+      const uint8_t* row = row_at(y);
+      if (!row) return false;
+      std::memcpy(data.data() + y * row_bytes, row, row_bytes);
+    }
+    *filter = CompressData(data);
+    return text.Append(data.data(), data.size()) && text.Finish();
+  }
+  text.Reserve(total);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = row_at(y);
+    if (!row || !text.Append(row, row_bytes)) return false;
+  }
+  return text.Finish();
 }
 
 void CZV_PSPageWriter::WriteData(const uint8_t* text, size_t size) {
@@ -396,10 +496,14 @@ bool CZV_PSPageWriter::DrawBitmap(const CZV_DIBSource* bitmap, uint32_t colour, 
   // The data is made whole (compressed, then ASCII85) before any text, so a
   // failure leaves nothing of the image on the page.
   std::vector<uint8_t> data;
+  CCodec_Ascii85Stream ascii85;
+  bool ascii85_made = false;
   const char* filter = nullptr;
   int32_t components = 0;
   bool g4 = false;
   CCodec_ModuleSet* codecs = Codecs();
+  // ASCII85 is the codecs' encoding: without them there is no image text.
+  if (!codecs || !codecs->GetBasicModule()) return false;
   if (bitmap->GetBPP() == 1 && !bitmap->GetPalette()) {
     const int64_t row_bytes = (int64_t{width} + 7) / 8;
     if (row_bytes * height > kMaxImageBytes) return false;
@@ -446,27 +550,14 @@ bool CZV_PSPageWriter::DrawBitmap(const CZV_DIBSource* bitmap, uint32_t colour, 
     }
     // Without a JPEG encoder (or when it fails) the rows go as they are.
     if (!filter) {
-      const size_t row_bytes = static_cast<size_t>(components) * width;
-      data.resize(row_bytes * height);
-      for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = image->GetScanline(y);
-        if (!row) return false;
-        uint8_t* out = data.data() + y * row_bytes;
-        if (components == 3) {
-          for (int32_t x = 0; x < width; ++x, row += 3, out += 3) {
-            out[0] = row[2];
-            out[1] = row[1];
-            out[2] = row[0];
-          }
-        } else {
-          std::memcpy(out, row, row_bytes);
-        }
-      }
-      filter = CompressData(data);
+      if (!EncodeRows(image, components, &filter, ascii85)) return false;
+      ascii85_made = true;
     }
   }
+  if (!ascii85_made && !(ascii85.Append(data.data(), data.size()) && ascii85.Finish())) return false;
   CodecBuffer encoded;
-  if (!EncodeAscii85(data, &encoded.data, &encoded.size)) return false;
+  encoded.data = ascii85.Detach(&encoded.size);
+  if (!encoded.data) return false;
   data.clear();
   data.shrink_to_fit();
 

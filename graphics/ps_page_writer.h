@@ -125,9 +125,11 @@ class CZV_PSPageWriter {
   // Replaces the data by its flate (level 3 and above) or RunLength form when
   // that is smaller; the filter text, or null for raw data.
   const char* CompressData(std::vector<uint8_t>& data) const;
-  // The data's ASCII85 text in a buffer of the core memory manager; false
-  // when it cannot be made.
-  bool EncodeAscii85(const std::vector<uint8_t>& data, uint8_t** text, uint32_t* size) const;
+  // The ASCII85 text of an image's rows (3 components in R, G, B order),
+  // compressed as CompressData would, into `text`; the filter through
+  // `filter`. False when a row cannot be read or the text cannot be made.
+  bool EncodeRows(const class CZV_DIBSource* image, int32_t components, const char** filter,
+                  class CCodec_Ascii85Stream& text) const;
   void WriteData(const uint8_t* text, size_t size);
 
   IZV_PSOutput* output_ = nullptr;

@@ -96,6 +96,42 @@ TEST(Ascii85EncodeTest, Vectors) {
   for (const auto& c : cases) EXPECT_EQ(Ascii85(c.input), c.expected);
 }
 
+// Text made piece by piece equals the whole buffer's text, whatever the
+// pieces' sizes (groups and line breaks cross piece boundaries); a failed
+// stream stays failed until reset.
+TEST(Ascii85EncodeTest, StreamInPiecesEqualsWhole) {
+  std::mt19937 random(85);
+  for (int n = 0; n < 60; ++n) {
+    Bytes data(random() % 700);
+    for (auto& byte : data) byte = random() % 3 == 0 ? 0 : static_cast<uint8_t>(random());
+    CCodec_Ascii85Stream stream;
+    for (size_t at = 0; at < data.size();) {
+      const size_t piece = std::min<size_t>(data.size() - at, random() % 9);
+      ASSERT_TRUE(stream.Append(data.data() + at, piece));
+      at += piece;
+    }
+    ASSERT_TRUE(stream.Finish());
+    uint32_t size = 0;
+    uint8_t* out = stream.Detach(&size);
+    const Bytes text = Take(out, size);
+    EXPECT_EQ(std::string(text.begin(), text.end()), Ascii85(data)) << data.size();
+  }
+  CCodec_Ascii85Stream stream;
+  {
+    ScopedHeapFault heap;
+    heap.FailAfter(0);
+    EXPECT_FALSE(stream.Append(Bytes(10, 1).data(), 10));
+  }
+  EXPECT_FALSE(stream.Finish());
+  uint32_t size = 7;
+  EXPECT_EQ(stream.Detach(&size), nullptr);
+  EXPECT_EQ(size, 0u);
+  stream.Reset();
+  ASSERT_TRUE(stream.Append(Bytes(4, 0).data(), 4) && stream.Finish());
+  uint8_t* out = stream.Detach(&size);
+  EXPECT_EQ(Take(out, size), (Bytes{'z', '~', '>'}));
+}
+
 TEST(RunLengthDecoderTest, StreamIsCheckedBeforeAnyRow) {
   const Bytes stream = {0x02, 0x41, 0x42, 0x43, 0xFE, 0x44, 0x80};
   bool created = false;

@@ -2,11 +2,14 @@
 // caches, paths, images with their filters, Type 3 fonts, and the refusals.
 // Every job that draws is also rendered by Ghostscript, which must accept it.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
+#include "codec/basic_module.h"
 #include "codec/jpeg_module.h"
 #include "codec/scanline_decoder.h"
 #include "graphics/font_face.h"
@@ -309,6 +312,82 @@ TEST_F(WriterTest, ImageFilterByLevel) {
       EXPECT_EQ(page.At(4, 6), 0xFFFFFFu);
       EXPECT_EQ(page.At(5 + c.width, 6 + c.height - 1), 0xFFFFFFu);
     }
+  }
+}
+
+// Image data goes row by row through the compressor and the ASCII85 text:
+// the text must be that of zlib's one-call compression of the whole rows
+// (or of the rows themselves where that is not smaller), for odd sizes, both
+// sides of the 1024-byte threshold, incompressible noise and data whose
+// compressed form spans many output chunks.
+TEST_F(WriterTest, ImageTextIsThatOfTheWholeRows) {
+  struct Case {
+    int32_t level, width, height, format;
+    int noise_bits;  // random low bits in each byte: 8 is incompressible
+  } cases[] = {
+      {3, 1, 1, ZV_FMT_RGB24, 2},    {3, 341, 1, ZV_FMT_RGB24, 2},  {3, 1, 1024, ZV_FMT_RGB8, 2},
+      {3, 7, 333, ZV_FMT_RGB24, 2},  {3, 333, 7, ZV_FMT_RGB32, 2},  {3, 97, 13, ZV_FMT_CMYK32, 2},
+      {3, 513, 11, ZV_FMT_RGB8, 8},  {3, 211, 37, ZV_FMT_RGB24, 8}, {3, 1201, 301, ZV_FMT_RGB24, 2},
+      {3, 777, 555, ZV_FMT_RGB24, 8}, {2, 101, 17, ZV_FMT_RGB24, 2}, {2, 101, 17, ZV_FMT_RGB24, 8},
+      // Rows whose packed form fills the compressor's output more than once.
+      {3, 70001, 3, ZV_FMT_RGB24, 6},
+  };
+  ICodec_BasicModule* basic = library_.codecs()->GetBasicModule();
+  std::mt19937 random(51);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.level << " " << c.width << "x" << c.height << " format " << c.format);
+    Bitmap image(new CZV_DIBitmap);
+    ASSERT_TRUE(image->Create(c.width, c.height, c.format));
+    const int32_t bytes = image->GetBPP() / 8;
+    for (int32_t y = 0; y < c.height; ++y) {
+      uint8_t* row = image->GetWritableScanline(y);
+      for (int32_t x = 0; x < c.width * bytes; ++x)
+        row[x] = static_cast<uint8_t>((((x / 5 + y * 3) & 0xFF) << c.noise_bits) ^ (random() & ((1 << c.noise_bits) - 1)));
+    }
+    // The rows as the page wants them: R, G, B; RGB32 loses its fourth byte.
+    const int32_t components = c.format == ZV_FMT_RGB32 ? 3 : bytes;
+    std::vector<uint8_t> rows;
+    for (int32_t y = 0; y < c.height; ++y) {
+      const uint8_t* row = image->GetScanline(y);
+      for (int32_t x = 0; x < c.width; ++x) {
+        const uint8_t* pixel = row + x * bytes;
+        if (components == 3) rows.insert(rows.end(), {pixel[2], pixel[1], pixel[0]});
+        else rows.insert(rows.end(), pixel, pixel + components);
+      }
+    }
+    std::vector<uint8_t> data = rows;
+    std::string filter;
+    if (rows.size() >= 1024 && c.level == 3) {
+      uLongf size = compressBound(rows.size());
+      std::vector<uint8_t> packed(size);
+      ASSERT_EQ(compress2(packed.data(), &size, rows.data(), rows.size(), Z_DEFAULT_COMPRESSION), Z_OK);
+      if (size < rows.size()) {
+        data.assign(packed.begin(), packed.begin() + size);
+        filter = "/FlateDecode filter ";
+      }
+    } else if (rows.size() >= 1024) {
+      uint8_t* packed = nullptr;
+      uint32_t size = 0;
+      ASSERT_TRUE(basic->RunLengthEncode(rows.data(), static_cast<uint32_t>(rows.size()), &packed, &size));
+      if (size < rows.size()) {
+        data.assign(packed, packed + size);
+        filter = "/RunLengthDecode filter ";
+      }
+      ZV_Release(packed, 0);
+    }
+    uint8_t* text = nullptr;
+    uint32_t text_size = 0;
+    ASSERT_TRUE(basic->Ascii85Encode(data.data(), static_cast<uint32_t>(data.size()), &text, &text_size));
+    const std::string expected = "currentfile/ASCII85Decode filter " + filter + "false " + std::to_string(components) +
+                                 " colorimage\n" + std::string(reinterpret_cast<char*>(text), text_size) + "\nQ\n";
+    ZV_Release(text, 0);
+    out_.text_.clear();
+    CZV_PSPageWriter writer;
+    writer.Init(&out_, c.level, 2000, 1000, false);
+    ASSERT_TRUE(writer.SetDIBits(image.get(), 0, 0, 0, 0, nullptr));
+    const size_t at = out_.text_.find("currentfile/");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_TRUE(out_.text_.compare(at, std::string::npos, expected) == 0) << "filter " << filter;
   }
 }
 

@@ -1,0 +1,140 @@
+// The vector types the graphics kernels are written over: 32-bit lanes of
+// 128 bits (SSE2, which every x86-64 processor has) and of 256 bits (AVX2,
+// chosen at run time by the kernels' callers). Included only where
+// immintrin.h and the GNU target pragmas exist (x86-64, GCC or clang).
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+// The types and the operations both widths spell alike: `P` is the
+// intrinsics' prefix, `S` the whole-register suffix, `N` the lanes. Unpacking and packing work within each
+// 128-bit half at 256 bits, which the kernels' lane orders allow for.
+#define ZV_SIMD_COMMON_OPS(P, S, N)                                                           \
+  using I = __m##N##i;                                                                        \
+  using F = __m##N;                                                                           \
+  static constexpr int kLanes = N / 32;                                                       \
+  static I Zero() { return P##_setzero_##S(); }                                               \
+  static I Set16(short v) { return P##_set1_epi16(v); }                                       \
+  static I Set32(int v) { return P##_set1_epi32(v); }                                         \
+  static F SetF(float v) { return P##_set1_ps(v); }                                           \
+  static I Load(const uint8_t* p) { return P##_loadu_##S(reinterpret_cast<const I*>(p)); }    \
+  static void Store(uint8_t* p, I v) { P##_storeu_##S(reinterpret_cast<I*>(p), v); }          \
+  static I Add16(I a, I b) { return P##_add_epi16(a, b); }                                    \
+  static I Sub16(I a, I b) { return P##_sub_epi16(a, b); }                                    \
+  static I Add32(I a, I b) { return P##_add_epi32(a, b); }                                    \
+  static I Sub32(I a, I b) { return P##_sub_epi32(a, b); }                                    \
+  template <int n>                                                                            \
+  static I Slli16(I a) { return P##_slli_epi16(a, n); }                                       \
+  template <int n>                                                                            \
+  static I Srli16(I a) { return P##_srli_epi16(a, n); }                                       \
+  template <int n>                                                                            \
+  static I Slli32(I a) { return P##_slli_epi32(a, n); }                                       \
+  template <int n>                                                                            \
+  static I Srli32(I a) { return P##_srli_epi32(a, n); }                                       \
+  template <int n>                                                                            \
+  static I Srai32(I a) { return P##_srai_epi32(a, n); }                                       \
+  static I And(I a, I b) { return P##_and_##S(a, b); }                                        \
+  static I Or(I a, I b) { return P##_or_##S(a, b); }                                          \
+  static I Xor(I a, I b) { return P##_xor_##S(a, b); }                                        \
+  static I AndNot(I a, I b) { return P##_andnot_##S(a, b); }                                  \
+  static I CmpEq32(I a, I b) { return P##_cmpeq_epi32(a, b); }                                \
+  static I CmpGt32(I a, I b) { return P##_cmpgt_epi32(a, b); }                                \
+  static I UnpackLo8(I a, I b) { return P##_unpacklo_epi8(a, b); }                            \
+  static I UnpackHi8(I a, I b) { return P##_unpackhi_epi8(a, b); }                            \
+  static I UnpackLo16(I a, I b) { return P##_unpacklo_epi16(a, b); }                          \
+  static I UnpackHi16(I a, I b) { return P##_unpackhi_epi16(a, b); }                          \
+  static I UnpackLo32(I a, I b) { return P##_unpacklo_epi32(a, b); }                          \
+  static I UnpackHi32(I a, I b) { return P##_unpackhi_epi32(a, b); }                          \
+  static I UnpackLo64(I a, I b) { return P##_unpacklo_epi64(a, b); }                          \
+  static I UnpackHi64(I a, I b) { return P##_unpackhi_epi64(a, b); }                          \
+  static I Madd16(I a, I b) { return P##_madd_epi16(a, b); }                                  \
+  static I Mullo16(I a, I b) { return P##_mullo_epi16(a, b); }                                \
+  static I MulhiU16(I a, I b) { return P##_mulhi_epu16(a, b); }                               \
+  static I PackS32(I a, I b) { return P##_packs_epi32(a, b); }                                \
+  static I PackUs16(I a, I b) { return P##_packus_epi16(a, b); }                              \
+  static F ToF(I a) { return P##_cvtepi32_ps(a); }                                            \
+  static F MulF(F a, F b) { return P##_mul_ps(a, b); }                                        \
+  static F DivF(F a, F b) { return P##_div_ps(a, b); }                                        \
+  static F MinF(F a, F b) { return P##_min_ps(a, b); }                                        \
+  static I CastF(F a) { return P##_castps_##S(a); }                                           \
+  static I TruncF(F a) { return P##_cvttps_epi32(a); }
+
+namespace zv_simd {
+
+struct Sse2 {
+  ZV_SIMD_COMMON_OPS(_mm, si128, 128)
+  static F CmpGeF(F a, F b) { return _mm_cmpge_ps(a, b); }
+  static bool AllOnes(I a) { return _mm_movemask_epi8(a) == 0xFFFF; }
+  static I LoadBytes(const uint8_t* p) {  // kLanes bytes, one per lane
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    const I zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), zero), zero);
+  }
+  static I Gather32(const uint8_t* base, const int32_t* index) {
+    uint32_t v[4];
+    for (int i = 0; i < 4; ++i) std::memcpy(&v[i], base + static_cast<size_t>(index[i]) * 4, 4);
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+  }
+  // Per-pixel weights (32-bit lanes) as 16-bit lanes over the three colour
+  // channels of the pixels that UnpackLo8 and UnpackHi8 widen, 0 for the
+  // fourth channel.
+  static void SpreadWeights(I w, I& lo, I& hi) {
+    const I pair = _mm_or_si128(w, _mm_slli_epi32(w, 16));
+    const I colour_only = _mm_set1_epi64x(0x0000FFFFFFFFFFFFll);
+    lo = _mm_and_si128(_mm_unpacklo_epi32(pair, pair), colour_only);
+    hi = _mm_and_si128(_mm_unpackhi_epi32(pair, pair), colour_only);
+  }
+};
+
+}  // namespace zv_simd
+
+// Up to the matching pop everything is built for AVX2; clang takes the
+// target as a function attribute, GCC as an option.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+namespace zv_simd {
+
+struct Avx2 {
+  ZV_SIMD_COMMON_OPS(_mm256, si256, 256)
+  static F CmpGeF(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
+  static bool AllOnes(I a) { return _mm256_movemask_epi8(a) == -1; }
+  static I LoadBytes(const uint8_t* p) {
+    long long v;
+    std::memcpy(&v, p, 8);
+    return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(v));
+  }
+  static I Gather32(const uint8_t* base, const int32_t* index) {
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), Load(reinterpret_cast<const uint8_t*>(index)), 4);
+  }
+  static void SpreadWeights(I w, I& lo, I& hi) {
+    // Byte 0 of lanes 0 and 1 (lo) or 2 and 3 (hi) of each half into the
+    // low bytes of words 0-2 and 4-6; 0x80 zeroes the rest.
+    const I lo_pattern = _mm256_setr_epi8(0, -128, 0, -128, 0, -128, -128, -128, 4, -128, 4, -128, 4, -128, -128,
+                                          -128, 0, -128, 0, -128, 0, -128, -128, -128, 4, -128, 4, -128, 4, -128,
+                                          -128, -128);
+    const I hi_pattern = _mm256_setr_epi8(8, -128, 8, -128, 8, -128, -128, -128, 12, -128, 12, -128, 12, -128,
+                                          -128, -128, 8, -128, 8, -128, 8, -128, -128, -128, 12, -128, 12, -128, 12,
+                                          -128, -128, -128);
+    lo = _mm256_shuffle_epi8(w, lo_pattern);
+    hi = _mm256_shuffle_epi8(w, hi_pattern);
+  }
+};
+
+}  // namespace zv_simd
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#undef ZV_SIMD_COMMON_OPS
