@@ -46,6 +46,11 @@ const char* HandleKindName(HandleKind kind) {
     case HandleKind::Language: return "language";
     case HandleKind::Archive: return "archive";
     case HandleKind::CharMap: return "character map";
+    case HandleKind::SubstFont: return "substitute font";
+    case HandleKind::CIDFont: return "CID font";
+    case HandleKind::Encoding: return "encoding";
+    case HandleKind::PdfObject: return "PDF object";
+    case HandleKind::RenderOptions: return "render options";
   }
   return "?";
 }

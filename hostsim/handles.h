@@ -54,6 +54,11 @@ enum class HandleKind {
   Language,
   Archive,
   CharMap,
+  SubstFont,
+  CIDFont,
+  Encoding,
+  PdfObject,
+  RenderOptions,
 };
 const char* HandleKindName(HandleKind kind);
 

@@ -20,6 +20,7 @@
 #include "hostsim/handles.h"
 #include "hostsim/keyboard.h"
 #include "hostsim/message_boxes.h"
+#include "hostsim/pdf_fonts.h"
 #include "hostsim/plugin_library.h"
 #include "hostsim/popup_menus.h"
 #include "hostsim/dialog_log.h"
@@ -62,6 +63,9 @@ struct RenderDevice : PlugInObject {
   platform::DeviceContext* dc = nullptr;  // null for a bitmap device without its bitmap
   int32_t saved_states = 0;
 };
+struct FreeByteString : PlugInObject {
+  std::string text;
+};
 struct WideStringArray : PlugInObject {
   std::vector<std::u16string> items;
 };
@@ -99,6 +103,21 @@ struct RenderCall {
   uint32_t fill_argb;
   uint32_t stroke_argb;
   int32_t fill_mode;
+};
+
+// One HostRenderDrawText, as the host drew it.
+struct TextCall {
+  uintptr_t device;
+  float x, y;  // the device point of the first glyph's origin
+  uintptr_t font;
+  float size;
+  HostMatrixRecord matrix;
+  std::string bytes;  // the encoded text
+  uint32_t fill_argb;
+  uint32_t stroke_argb;
+  float line_width;  // the graphic state's
+  int32_t option_flags;
+  int32_t option_mode;
 };
 
 // One read the host made through a plug-in's read stream.
@@ -262,6 +281,12 @@ class Host {
   // the table has no such entry). The same name answers the same handle.
   uintptr_t FontHandle(const std::string& name);
   uintptr_t FontHandle(const std::shared_ptr<const FontTable>& table, const std::string& name);
+  // The font of a text object: the handle the plug-in set while it lives,
+  // else the font its description or name stands for (one handle for each).
+  uintptr_t TextFontHandle(const TextData& text);
+
+  // Fonts of PDF documents, page dictionaries and fonts loaded from them.
+  PdfFontStore& pdf_fonts() { return pdf_fonts_; }
 
   // ---- The property panel
   PropertyPanel* property_panel() { return panel_.get(); }
@@ -284,6 +309,7 @@ class Host {
   // What the plug-in drew through render devices and read through streams.
   std::vector<RenderCall>& render_calls() { return render_calls_; }
   std::vector<FileReadCall>& file_reads() { return file_reads_; }
+  std::vector<TextCall>& text_calls() { return text_calls_; }
 
   // The windows and timers of the host's process.
   platform::Desktop& desktop() { return desktop_; }
@@ -366,9 +392,12 @@ class Host {
   std::map<uintptr_t, std::unique_ptr<PageObject>> loose_objects_;
   std::map<int32_t, std::unique_ptr<ColorSpaceObject>> color_spaces_;
   std::map<std::pair<const FontTable*, std::string>, std::unique_ptr<FontObject>> fonts_;
+  std::map<std::string, std::unique_ptr<FontObject>> described_fonts_;  // by their written description
   std::map<uintptr_t, std::unique_ptr<PlugInObject>> plugin_objects_;
+  PdfFontStore pdf_fonts_{&handles_};
   std::vector<RenderCall> render_calls_;
   std::vector<FileReadCall> file_reads_;
+  std::vector<TextCall> text_calls_;
 
   PlugInLibrary library_;
   PlugInState state_ = PlugInState::None;

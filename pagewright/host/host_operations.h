@@ -26,7 +26,9 @@
 // panel, 203 text objects, 204 image objects, 205 form objects, 206 form
 // contents, 207 text states, 208 colours, 209 fonts, 210 file reads,
 // 211 opacity control, 212 wide-string arrays, 213 archives, 214 character
-// maps, 220 spell checkers, 225 frame, 226 property panel display.
+// maps, 220 spell checkers, 221 render options, 222 PDF documents, 223
+// encodings, 224 PDF dictionaries and objects, 225 frame, 226 property
+// panel display.
 //
 // Conventions: text is UTF-8 (const char*) for names and UTF-16
 // (const char16_t*) for what a person reads; predicates answer 0 or 1;
@@ -56,6 +58,8 @@
   X(HostBitmapGetScanline, 2, 9, const uint8_t*(ZPD_Bitmap bitmap, int32_t row))                                \
   X(HostBitmapClear, 2, 13, void(ZPD_Bitmap bitmap, uint32_t argb))                                             \
   X(HostBitmapLoadImage, 2, 100, ZPD_Bitmap(ZPD_FileRead stream))                                               \
+  X(HostBitmapGetPitch, 2, 101, int32_t(ZPD_Bitmap bitmap))                                                     \
+  X(HostBitmapGetBuffer, 2, 102, const uint8_t*(ZPD_Bitmap bitmap))                                             \
   X(HostBitmapNew, 2, 110, ZPD_Bitmap())                                                                        \
   X(HostBitmapCreate, 2, 111, int(ZPD_Bitmap bitmap, int32_t width, int32_t height, int32_t format))            \
   X(HostBitmapClone, 2, 112, ZPD_Bitmap(ZPD_Bitmap bitmap, const HostDeviceRect* rect))                         \
@@ -63,6 +67,9 @@
   /* 17 byte strings */                                                                                         \
   X(HostByteStringNew, 17, 0, ZPD_ByteString())                                                                 \
   X(HostByteStringDestroy, 17, 6, void(ZPD_ByteString string))                                                  \
+  X(HostByteStringGetBytes, 17, 100, const char*(ZPD_ByteString string, int32_t* length))                       \
+  X(HostByteStringFromWide, 17, 101, ZPD_ByteString(const char* bytes, int32_t length))                         \
+  X(HostByteStringToWide, 17, 102, int32_t(ZPD_ByteString string, ZPD_WideString out))                          \
   /* 19 tools */                                                                                                \
   X(HostToolCreate, 19, 0, ZPD_Tool(const char* name, const ToolCallbacks* callbacks))                          \
   X(HostToolSetSelectionHandlerName, 19, 4, void(ZPD_Tool tool, const char* handler_name))                      \
@@ -295,6 +302,10 @@
   X(HostRenderClipPath, 95, 104,                                                                                \
     int(ZPD_RenderDevice device, ZPD_Path path, HostMatrixRecord matrix, int32_t fill_mode))                    \
   X(HostRenderSetClipRect, 95, 105, int(ZPD_RenderDevice device, const HostDeviceRect* rect))                   \
+  X(HostRenderDrawText, 95, 106,                                                                                \
+    int(ZPD_RenderDevice device, float x, float y, ZPD_Font font, float size, HostMatrixRecord matrix,          \
+        ZPD_ByteString text, uint32_t fill_argb, uint32_t stroke_argb, ZPD_GraphState state,                    \
+        ZPD_RenderOptions options))                                                                             \
   /* 96 bitmap devices */                                                                                       \
   X(HostBitmapDeviceNew, 96, 0, ZPD_RenderDevice())                                                             \
   X(HostBitmapDeviceCreate, 96, 1,                                                                              \
@@ -376,6 +387,11 @@
   X(HostTextObjectRecalcBBox, 203, 2, void(ZPD_PageObject object))                                              \
   X(HostTextObjectGetFont, 203, 3, ZPD_Font(ZPD_PageObject object))                                             \
   X(HostTextObjectGetFontSize, 203, 4, float(ZPD_PageObject object))                                            \
+  X(HostTextObjectCountChars, 203, 10, int32_t(ZPD_PageObject object))                                          \
+  X(HostTextObjectGetCharInfo, 203, 11,                                                                         \
+    void(ZPD_PageObject object, int32_t index, int32_t* code, float* kerning))                                  \
+  X(HostTextObjectSetText, 203, 12,                                                                             \
+    void(ZPD_PageObject object, int32_t count, const uint32_t* codes, const float* kernings))                   \
   /* 204 image objects */                                                                                       \
   X(HostImageObjectGetMatrix, 204, 0, void(ZPD_PageObject object, HostMatrixRecord* out))                       \
   X(HostImageObjectTransform, 204, 1, void(ZPD_PageObject object, HostMatrixRecord matrix))                     \
@@ -400,6 +416,8 @@
   X(HostTextStateGetCharSpace, 207, 8, float(ZPD_TextState state))                                              \
   X(HostTextStateGetWordSpace, 207, 9, float(ZPD_TextState state))                                              \
   X(HostTextStateGetRenderMode, 207, 10, int32_t(ZPD_TextState state))                                          \
+  X(HostTextStateGetFont, 207, 20, ZPD_Font(ZPD_TextState state))                                               \
+  X(HostTextStateSetFont, 207, 21, void(ZPD_TextState state, ZPD_Font font))                                    \
   /* 208 colours */                                                                                             \
   X(HostColorIsPattern, 208, 0, int(ZPD_Color color))                                                           \
   X(HostColorGetRGB, 208, 1, int(ZPD_Color color, int32_t* red, int32_t* green, int32_t* blue))                 \
@@ -420,6 +438,16 @@
   X(HostFontHasGlyph, 209, 10, int(ZPD_Font font, uint32_t code))                                               \
   X(HostFontEncodingIsVertical, 209, 11, int(ZPD_Font font))                                                    \
   X(HostFontGetCharInfo, 209, 12, int32_t(ZPD_Font font, uint32_t code, ZPD_WideString text))                   \
+  X(HostFontGetGlyphPath, 209, 20, ZPD_Path(ZPD_Font font, uint32_t code, int32_t flags))                       \
+  X(HostFontLoadFromDict, 209, 30, ZPD_Font(ZPD_PdfDocument document, ZPD_PdfObject dict))                       \
+  X(HostFontRelease, 209, 31, void(ZPD_Font font))                                                              \
+  X(HostFontIsEmbedded, 209, 32, int(ZPD_Font font))                                                            \
+  X(HostFontIsSymbolic, 209, 33, int(ZPD_Font font))                                                            \
+  X(HostFontGetFamilyName, 209, 34, int32_t(ZPD_Font font, ZPD_ByteString name))                                \
+  X(HostFontGetSubstFont, 209, 35, ZPD_SubstFont(ZPD_Font font))                                                \
+  X(HostFontGetCharset, 209, 36, int32_t(ZPD_SubstFont subst))                                                  \
+  X(HostFontGetCIDFont, 209, 37, ZPD_CIDFont(ZPD_Font font))                                                    \
+  X(HostFontEncodingGetCharset, 209, 38, int32_t(ZPD_CIDFont cid_font))                                         \
   /* 210 file reads */                                                                                          \
   X(HostFileReadCreate, 210, 0, ZPD_FileRead(FileReadCallbacks callbacks))                                      \
   X(HostFileReadRelease, 210, 1, void(ZPD_FileRead stream))                                                     \
@@ -456,7 +484,28 @@
   X(HostSpellCheckerRelease, 220, 1, void(ZPD_SpellChecker checker))                                            \
   X(HostSpellCheckerCheckWord, 220, 2, int(ZPD_SpellChecker checker, const char* word))                         \
   X(HostSpellCheckerGetSuggestions, 220, 3,                                                                     \
-    int32_t(ZPD_SpellChecker checker, const char* word, ZPD_ByteStringArray list))
+    int32_t(ZPD_SpellChecker checker, const char* word, ZPD_ByteStringArray list))                             \
+  /* 221 render options */                                                                                      \
+  X(HostRenderOptionsNew, 221, 0, ZPD_RenderOptions())                                                          \
+  X(HostRenderOptionsSetFlag, 221, 1, void(ZPD_RenderOptions options, int32_t flag))                            \
+  X(HostRenderOptionsSetMode, 221, 2, void(ZPD_RenderOptions options, int32_t mode))                            \
+  X(HostRenderOptionsRelease, 221, 3, void(ZPD_RenderOptions options))                                           \
+  /* 222 PDF documents */                                                                                       \
+  X(HostPdfDocNew, 222, 0, ZPD_PdfDocument())                                                                   \
+  X(HostPdfDocDestroy, 222, 1, void(ZPD_PdfDocument document))                                                  \
+  X(HostPdfDocAddStandardFont, 222, 2, ZPD_Font(ZPD_PdfDocument document, const char* name, ZPD_Encoding encoding)) \
+  X(HostPdfDocAddWindowsFont, 222, 3,                                                                           \
+    ZPD_Font(ZPD_PdfDocument document, const HostLogFont* description, int vertical, int flags))                \
+  /* 223 encodings */                                                                                           \
+  X(HostEncodingNewBuiltin, 223, 0, ZPD_Encoding(int32_t kind))                                                 \
+  X(HostEncodingRelease, 223, 1, void(ZPD_Encoding encoding))                                                   \
+  /* 224 PDF dictionaries and objects */                                                                        \
+  X(HostPageGetDictionary, 224, 0, ZPD_PdfObject(ZPD_Page page))                                                \
+  X(HostPdfDictGetDict, 224, 1, ZPD_PdfObject(ZPD_PdfObject dict, const char* key))                             \
+  X(HostPdfDictGetStartPosition, 224, 2, ZPD_DictPosition(ZPD_PdfObject dict))                                  \
+  X(HostPdfDictGetNextElement, 224, 3,                                                                          \
+    ZPD_PdfObject(ZPD_PdfObject dict, ZPD_DictPosition* position, ZPD_ByteString key))                          \
+  X(HostPdfObjectGetDirect, 224, 4, ZPD_PdfObject(ZPD_PdfObject object))
 // clang-format on
 
 // Semantics the host guarantees, where the name does not say it all:
@@ -719,6 +768,87 @@
 //   HostSpellCheckerGetSuggestions empties the list, adds the suggestions
 //   best first and answers how many. A checker of 0 accepts every word and
 //   suggests nothing.
+// - PDF documents and their fonts: HostPdfDocNew makes a scratch PDF document,
+//   the plug-in's until HostPdfDocDestroy (HostDocGetPdfDoc's stays the
+//   host's). Fonts made by HostPdfDocAddStandardFont and
+//   HostPdfDocAddWindowsFont are the PDF document's: they live as long as it
+//   does and are never released by the plug-in; the same request to the same
+//   document answers the same font. HostPdfDocAddStandardFont takes one of
+//   the fourteen standard names (0 for any other) with an encoding (null: the
+//   font's own). HostPdfDocAddWindowsFont matches the description's face in
+//   the system's font catalogue (0 when no face answers) and makes a simple
+//   font for charsets 0 and 1 (WinAnsiEncoding) and 2 (the face's own
+//   encoding), a composite one (Identity-H, Identity-V when vertical is not
+//   0) with a ToUnicode map for any other charset; its family name is the
+//   face's, with ",Bold", ",Italic" or ",BoldItalic" only when a styled face
+//   of the family serves the request (weight above 550, italic). The flags
+//   word is 1.
+// - HostEncodingNewBuiltin answers an encoding of the plug-in's until
+//   HostEncodingRelease: kind 0 StandardEncoding, 1 WinAnsiEncoding, 2
+//   MacRomanEncoding; 0 for another kind.
+// - PDF objects are the host's. HostPageGetDictionary answers the page's
+//   dictionary, whose "Resources" dictionary's "Font" dictionary holds the
+//   page's fonts in order, each entry a reference to a font dictionary.
+//   HostPdfDictGetDict answers the dictionary under a key (a reference
+//   followed), 0 when there is none. HostPdfDictGetStartPosition answers the
+//   place of the first entry (0 for an empty dictionary);
+//   HostPdfDictGetNextElement answers the value at *position, writes its key
+//   into the byte string (when not null) and moves *position on (0 after the
+//   last). HostPdfObjectGetDirect follows a reference (any other object is
+//   answered as it is).
+// - HostFontLoadFromDict answers the font of a font dictionary, counted: each
+//   load is the plug-in's until one HostFontRelease gives it back, and one
+//   left at the plug-in's exit is reported. Releasing a font that was not
+//   loaded (or more often than loaded) is a fault. HostFontIsEmbedded and
+//   HostFontIsSymbolic answer the font's flags; HostFontGetFamilyName writes
+//   the font's name without a subset tag into the byte string and answers
+//   its length. HostFontGetSubstFont answers, for a font that is not
+//   embedded, the system face it is shown with (0 for an embedded one), and
+//   HostFontGetCharset that face's charset. HostFontGetCIDFont answers a
+//   composite font's descendant (0 for a simple font), and
+//   HostFontEncodingGetCharset the charset of its character collection.
+// - Text objects hold items: a code of their font with a kerning (thousandths
+//   of the font size, taken from the advance after the code), or a kerning
+//   alone, whose code HostTextObjectGetCharInfo answers as -1.
+//   HostTextObjectCountChars counts the items; HostTextObjectGetCharInfo
+//   leaves *code and *kerning as they were for an index outside them.
+//   HostTextObjectSetText replaces every item with one per code, each with
+//   its kerning (all 0 without a kerning list); a code the font cannot hold
+//   (above 255 for a simple font, above 65535 for a composite one) or a
+//   count beyond 1048576 is refused whole, the items left as they were. The
+//   object's box follows its items, font and text state at once.
+// - HostTextStateGetFont answers the font the state holds, the handle
+//   HostTextStateSetFont was given (a font of the host's, or of a PDF
+//   document) while that handle lives; the codes are kept as they were, so
+//   the caller re-codes them (HostTextObjectSetText) for the new font.
+// - HostByteStringGetBytes answers the string's bytes and writes their count
+//   to *length; they stay valid until the string changes or is destroyed.
+//   HostByteStringFromWide makes a byte string of the plug-in's holding the
+//   `length` bytes given (the bytes of a wide text or of encoded codes, zeros
+//   included), given back with HostByteStringDestroy. HostByteStringToWide
+//   reads the bytes in the system's ANSI code page into the wide string and
+//   answers its length.
+// - Text drawing: HostRenderOptionsNew makes render options of the plug-in's
+//   until HostRenderOptionsRelease; SetFlag adds flag bits and SetMode sets
+//   the mode, both kept and logged with each text drawn (the host draws
+//   alike for every value). HostRenderDrawText draws the codes of the
+//   encoded text (HostFontEncodeCharCode's bytes) in the font at the size:
+//   the first glyph's origin at the device point (x, y), the glyphs laid out
+//   by their advances in a text space that the matrix's a, b, c, d map to the
+//   device (its e, f are not used); each glyph filled in fill_argb and
+//   stroked in stroke_argb, alpha 0 leaving either out, the stroke the
+//   state's line width in device pixels wide (0: one pixel). It answers 1,
+//   0 when it drew nothing (no font, no device, an empty text). Vertical
+//   fonts lay out down the y axis, one em a glyph. Options may be null.
+// - HostFontGetGlyphPath answers a new path of the plug-in's
+//   (HostPathDestroy) with the outline of the glyph the code selects, at a
+//   font size of 1 (one em is one unit), origin at (0, 0), curves as
+//   Bezier points (flag 4); a path without points for a glyph without ink,
+//   null when the font has no glyph for the code. The flags word is 0.
+// - HostBitmapGetPitch answers the bytes of one row of the bitmap (its
+//   width times the bytes of a pixel, no padding); HostBitmapGetBuffer its
+//   rows, top first, pitch bytes apart, as drawn so far and valid until the
+//   next drawing.
 
 namespace host_catalogue {
 

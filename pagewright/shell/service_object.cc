@@ -3,6 +3,7 @@
 #include <new>
 
 #include "pagewright/host/host_calls.h"
+#include "pagewright/shell/document_fonts.h"
 #include "pagewright/shell/page_objects.h"
 #include "pagewright/shell/pagewright_app.h"
 #include "pagewright/shell/plugin_resources.h"
@@ -117,10 +118,8 @@ ITimer* CAppEx::CreateTimer(TimerCallback callback, void* user_data) {
 
 float CAppEx::GetObjectFontHeight(ZPD_PageObject object) { return pagewright::GetObjectFontHeight(object); }
 
-const std::u16string& CAppEx::GetObjectFontName(std::u16string* out, ZPD_PageObject /*object*/) {
-  // JOIN(font names and document fonts): the display name of the object's
-  // font; empty until the text module's font helpers land.
-  out->clear();
+const std::u16string& CAppEx::GetObjectFontName(std::u16string* out, ZPD_PageObject object) {
+  *out = pagewright::GetObjectFontName(app_, object, nullptr);
   return *out;
 }
 
@@ -128,10 +127,8 @@ ZPD_Font CAppEx::FindDocumentFont(ZPD_PdfDocument document, const std::u16string
   return app_->FindDocumentFont(document, name);
 }
 
-const std::u16string& CAppEx::GetFontDisplayName(std::u16string* out, ZPD_Font /*font*/) {
-  // JOIN(font names and document fonts): the display name of a font; empty
-  // until the text module's font helpers land.
-  out->clear();
+const std::u16string& CAppEx::GetFontDisplayName(std::u16string* out, ZPD_Font font) {
+  *out = pagewright::GetFontDisplayName(app_, font);
   return *out;
 }
 

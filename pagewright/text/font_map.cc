@@ -1,0 +1,233 @@
+#include "pagewright/text/font_map.h"
+
+#include <algorithm>
+
+#include "pagewright/host/host_calls.h"
+#include "pagewright/host/host_owned.h"
+#include "pagewright/shell/code_pages.h"
+#include "pagewright/shell/document_fonts.h"
+#include "pagewright/shell/font_names.h"
+#include "pagewright/text/ansi_text.h"
+#include "pagewright/text/edit_provider.h"
+#include "platform/codepage.h"
+
+namespace pagewright {
+namespace {
+
+// Bitmap format of one byte a pixel, as the ink test draws into it.
+constexpr int32_t kInkBitmapFormat = 0x108;
+// The ink test's bitmap side, in pixels: a hostile font box must not buy a
+// huge device.
+constexpr int32_t kMostInkSide = 1024;
+
+// The face part of a family name, trailing blanks removed.
+std::u16string FamilyBase(ZPD_Font font) {
+  std::u16string base;
+  int32_t bold = 0;
+  int32_t italic = 0;
+  SplitFontStyle(AnsiToWide(GetFontFamilyName(font)), &base, &bold, &italic);
+  while (!base.empty() && base.back() == u' ') base.pop_back();
+  return base;
+}
+
+}  // namespace
+
+int32_t InkBitmapSide(int32_t low, int32_t high) {
+  // The font's box at size 5 (5 / 1000 = 1 / 200), plus one pixel.
+  const int64_t side = (static_cast<int64_t>(high) - low) / 200 + 1;
+  return static_cast<int32_t>(std::clamp<int64_t>(side, 1, kMostInkSide));
+}
+
+char16_t UnicodeFromCharCode(ZPD_Font font, uint32_t code) {
+  HostOwned<HostWideStringDestroy> text(HostWideStringNew());
+  if (!text) return 0;
+  if (HostFontGetCharInfo(font, code, text.get()) > 0 && HostWideStringGetAt(text.get(), 0) != 0) {
+    return HostWideStringGetAt(text.get(), 0);
+  }
+  HostOwned<HostCharMapRelease> map(HostCharMapNew(font));
+  if (!map) return 0;
+  if (HostCharMapToUnicode(map.get(), code, text.get()) <= 0) return 0;
+  return HostWideStringGetAt(text.get(), 0);
+}
+
+CTE_FontMap::CTE_FontMap(ZPD_PdfDocument document, ZPD_Page page, ZPD_PageObject text_object)
+    : document_(document), page_(page), text_object_(text_object) {
+  if (text_object_ == nullptr) return;
+  ZPD_Font font = HostTextObjectGetFont(text_object_);
+  if (font == nullptr) return;
+  entries_.push_back(Entry{font, 1});
+  object_font_index_ = 0;
+  vertical_ = HostFontEncodingIsVertical(font);
+}
+
+CTE_FontMap::~CTE_FontMap() {
+  for (ZPD_Font font : loaded_) HostFontRelease(font);
+}
+
+ZPD_Font CTE_FontMap::GetFont(int32_t font_index) {
+  if (font_index < 0 || font_index >= CountFonts()) return nullptr;
+  return entries_[static_cast<size_t>(font_index)].font;
+}
+
+int32_t CTE_FontMap::EntryCharset(int32_t font_index) const {
+  if (font_index < 0 || font_index >= CountFonts()) return -1;
+  return entries_[static_cast<size_t>(font_index)].charset;
+}
+
+int32_t CTE_FontMap::CharCodeFromUnicode(int32_t font_index, char16_t word) {
+  ZPD_Font font = GetFont(font_index);
+  if (font == nullptr) return -1;
+  if (HostFontUsesCharMap(font) == 0) return word;
+  int32_t code = LookUpFontCharCode(font, word);
+  if (code == 0) code = word;
+  return HostFontGetGlyph(font, static_cast<uint32_t>(code)) == -1 ? -1 : code;
+}
+
+int32_t CTE_FontMap::IsSameFamily(int32_t font_index1, int32_t font_index2) {
+  if (font_index1 == font_index2) return 1;
+  ZPD_Font a = GetFont(font_index1);
+  ZPD_Font b = GetFont(font_index2);
+  if (a == nullptr || b == nullptr) return 0;
+  return FamilyBase(a) == FamilyBase(b) ? 1 : 0;
+}
+
+int32_t CTE_FontMap::AddFont(ZPD_Font font, int32_t charset) {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].font == font && entries_[i].charset == charset) return static_cast<int32_t>(i);
+  }
+  entries_.push_back(Entry{font, charset});
+  return CountFonts() - 1;
+}
+
+int32_t CTE_FontMap::CanShowChar(ZPD_Font font, char16_t word) {
+  if (HostFontUsesCharMap(font) == 0) return word < 255 ? 1 : 0;
+  const int32_t code = LookUpFontCharCode(font, word);
+  if (code == -1) return 0;
+  if (UnicodeFromCharCode(font, static_cast<uint32_t>(code)) != word) return 0;
+  const uint32_t unsigned_code = static_cast<uint32_t>(code);
+  if (HostFontIsEmbedded(font) == 0) return HostFontGetGlyph(font, unsigned_code) != -1 ? 1 : 0;
+  if (HostFontHasGlyph(font, unsigned_code) == 0 || HostFontGetGlyph(font, unsigned_code) <= 0) return 0;
+  if (word == 0x0020 || word == 0x3000) return 1;
+  return GlyphHasInk(font, unsigned_code);
+}
+
+int32_t CTE_FontMap::FindFontForChar(char16_t word, int32_t /*charset*/, int32_t font_index) {
+  if (ZPD_Font font = GetFont(font_index); font != nullptr && CanShowChar(font, word)) return font_index;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (CanShowChar(entries_[i].font, word)) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+ZPD_Font CTE_FontMap::FindPageFont(char16_t word, int32_t /*charset*/, int32_t vertical) {
+  if (page_ == nullptr) return nullptr;
+  ZPD_PdfObject page_dict = HostPageGetDictionary(page_);
+  if (page_dict == nullptr) return nullptr;
+  ZPD_PdfObject resources = HostPdfDictGetDict(page_dict, "Resources");
+  if (resources == nullptr) return nullptr;
+  ZPD_PdfObject fonts = HostPdfDictGetDict(resources, "Font");
+  if (fonts == nullptr) return nullptr;
+  ZPD_DictPosition position = HostPdfDictGetStartPosition(fonts);
+  while (position != nullptr) {
+    ZPD_PdfObject element = HostPdfDictGetNextElement(fonts, &position, nullptr);
+    if (element == nullptr) continue;
+    ZPD_Font font = HostFontLoadFromDict(document_, HostPdfObjectGetDirect(element));
+    if (font == nullptr) continue;
+    if (HostFontIsEmbedded(font) == 0 && CanShowChar(font, word) && HostFontEncodingIsVertical(font) == vertical) {
+      loaded_.push_back(font);
+      return font;
+    }
+    HostFontRelease(font);
+  }
+  return nullptr;
+}
+
+ZPD_Font CTE_FontMap::FindFontByFamily(const std::string& face, int32_t charset) {
+  for (const Entry& entry : entries_) {
+    if (entry.charset == charset && GetFontFamilyName(entry.font) == face) return entry.font;
+  }
+  return nullptr;
+}
+
+ZPD_Font CTE_FontMap::AddFontForCharset(char16_t word, int32_t charset, int32_t vertical) {
+  const int32_t cs = CharsetForChar(word, charset);
+  const std::string face = DefaultFaceForCharset(cs);
+  if (ZPD_Font font = FindFontByFamily(face, cs)) return font;
+  return LoadDocumentFont(document_, AnsiToWide(face), cs, vertical);
+}
+
+int32_t CTE_FontMap::GetWordFontIndex(char16_t word, int32_t charset, int32_t font_index) {
+  const int32_t found = FindFontForChar(word, charset, font_index);
+  if (found >= 0) return found;
+  ZPD_Font font = FindPageFont(word, charset, vertical_);
+  if (font == nullptr) font = AddFontForCharset(word, charset, vertical_);
+  if (font == nullptr) return -1;
+  const int32_t index = AddFont(font, charset);
+  return index;
+}
+
+int32_t CharsetForChar(char16_t word, int32_t charset) {
+  if (charset != 1) return charset;
+  const uint32_t code_page = CodePageFromUnicode(word);
+  if (code_page != kNoCodePage && CharsetFromCodePage(code_page) != 1) return CharsetFromCodePage(code_page);
+  switch (word) {
+    case 0x011E: case 0x011F: case 0x0130: case 0x0131: case 0x015E: case 0x015F: return 162;
+    default: break;
+  }
+  return CharsetFromCodePage(platform::AnsiCodePage());
+}
+
+const char* DefaultFaceForCharset(int32_t charset) {
+  switch (charset) {
+    case 128: return "MS Gothic";
+    case 129: return "Batang";
+    case 134: return "SimSun";
+    case 136: return "MingLiU";
+    case 163: return "Verdana";
+    case 178: case 204: return "Arial";
+    case 238: return "Tahoma";
+    default: return "Helvetica";
+  }
+}
+
+int32_t GlyphHasInk(ZPD_Font font, uint32_t code) {
+  char bytes[254];
+  const int32_t count = HostFontEncodeCharCode(font, bytes, code);
+  if (count <= 0) return 0;
+  HostFontBox box{};
+  HostFontGetBBox(font, &box);
+  const int32_t width = InkBitmapSide(box.left, box.right);
+  const int32_t height = InkBitmapSide(box.bottom, box.top);
+  HostOwned<HostBitmapDeviceDestroy> device(HostBitmapDeviceNew());
+  if (!device || HostBitmapDeviceCreate(device.get(), width, height, kInkBitmapFormat, 0) == 0) return 0;
+  ZPD_Bitmap bitmap = HostRenderGetDeviceBitmap(device.get());
+  if (bitmap == nullptr) return 0;
+  HostBitmapClear(bitmap, 0);
+  HostOwned<HostRenderOptionsRelease> options(HostRenderOptionsNew());
+  if (options) {
+    HostRenderOptionsSetFlag(options.get(), 1);
+    HostRenderOptionsSetMode(options.get(), 0);
+  }
+  HostOwned<HostGraphStateDestroy> state(HostGraphStateNew());
+  HostOwned<HostByteStringDestroy> text(HostByteStringFromWide(bytes, count));
+  float x = 0;
+  float y = 0;
+  if (HostFontEncodingIsVertical(font) != 0) {
+    x = static_cast<float>(width / 2);
+    y = static_cast<float>(height);
+  } else {
+    y = static_cast<float>(-HostFontGetDescent(font) / 200);
+  }
+  HostRenderDrawText(device.get(), x, y, font, 5.0f, HostMatrixRecord{1, 0, 0, 1, 0, 0}, text.get(), 0xFFFF0000u, 0,
+                     state.get(), options.get());
+  const int32_t pitch = HostBitmapGetPitch(bitmap);
+  const uint8_t* pixels = HostBitmapGetBuffer(bitmap);
+  if (pixels == nullptr || pitch <= 0) return 0;
+  const size_t size = static_cast<size_t>(pitch) * static_cast<size_t>(height);
+  for (size_t i = 0; i < size; ++i) {
+    if (pixels[i] != 0) return 1;
+  }
+  return 0;
+}
+
+}  // namespace pagewright

@@ -1,0 +1,84 @@
+// The text module's font map: the fonts one editing uses, by index, and the
+// choice of a font for a character the current font cannot show: first a
+// font already in use, then a font of the page that is not embedded and
+// writes in the same direction, then a default face of the character's
+// charset made in the document.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pagewright/host/host_types.h"
+#include "pagewright/text/edit_font_map.h"
+
+namespace pagewright {
+
+class CTE_FontMap final : public IEditFontMap {
+ public:
+  // With a text object whose font exists, that font is entry 0 (charset 1)
+  // and sets the writing direction; without one the map starts empty and
+  // horizontal.
+  CTE_FontMap(ZPD_PdfDocument document, ZPD_Page page, ZPD_PageObject text_object);
+  // Gives back the fonts it loaded from the page's dictionaries; the object's
+  // font and the fonts made in the document stay theirs.
+  ~CTE_FontMap() override;
+  CTE_FontMap(const CTE_FontMap&) = delete;
+  CTE_FontMap& operator=(const CTE_FontMap&) = delete;
+
+  ZPD_Font GetFont(int32_t font_index) override;
+  std::string GetFontAlias(int32_t) override { return std::string(); }
+  int32_t GetWordFontIndex(char16_t word, int32_t charset, int32_t font_index) override;
+  int32_t CharCodeFromUnicode(int32_t font_index, char16_t word) override;
+  int32_t CharSetFromUnicode(char16_t, int32_t charset) override { return charset; }
+  int32_t IsSameFamily(int32_t font_index1, int32_t font_index2) override;
+
+  // The first entry with the same font and charset, else a new one.
+  int32_t AddFont(ZPD_Font font, int32_t charset);
+  // 1 when the font has a glyph for the character that maps back to it (and,
+  // for an embedded font, one that paints).
+  static int32_t CanShowChar(ZPD_Font font, char16_t word);
+
+  int32_t FindFontForChar(char16_t word, int32_t charset, int32_t font_index);
+  ZPD_Font FindPageFont(char16_t word, int32_t charset, int32_t vertical);
+  ZPD_Font FindFontByFamily(const std::string& face, int32_t charset);
+  ZPD_Font AddFontForCharset(char16_t word, int32_t charset, int32_t vertical);
+
+  int32_t object_font_index() const { return object_font_index_; }
+  int32_t vertical() const { return vertical_; }
+  int32_t CountFonts() const { return static_cast<int32_t>(entries_.size()); }
+  int32_t EntryCharset(int32_t font_index) const;
+
+ private:
+  struct Entry {
+    ZPD_Font font;
+    int32_t charset;
+  };
+
+  ZPD_PdfDocument document_;
+  ZPD_Page page_;
+  ZPD_PageObject text_object_;
+  std::vector<Entry> entries_;
+  int32_t vertical_ = 0;
+  int32_t object_font_index_ = -1;
+  // Page fonts this map took: one load each, given back when it dies.
+  std::vector<ZPD_Font> loaded_;
+};
+
+// The charset a character is typed in: the given one unless it is 1, else
+// that of the code page covering the character, else Turkish for its six
+// letters, else the system's ANSI charset.
+int32_t CharsetForChar(char16_t word, int32_t charset);
+// The face a charset falls back on when nothing in use can show a character.
+const char* DefaultFaceForCharset(int32_t charset);
+// A side of the ink test's bitmap: the font box's side (thousandths) at size
+// 5 plus one pixel, kept to 1..1024 so a hostile box cannot ask for a huge or
+// negative device.
+int32_t InkBitmapSide(int32_t low, int32_t high);
+// 1 when the code's glyph paints any pixel at a small size.
+int32_t GlyphHasInk(ZPD_Font font, uint32_t code);
+// The Unicode value of a code through the font's ToUnicode text, else its
+// character map; 0 when neither knows it.
+char16_t UnicodeFromCharCode(ZPD_Font font, uint32_t code);
+
+}  // namespace pagewright
