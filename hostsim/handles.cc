@@ -46,6 +46,7 @@ const char* HandleKindName(HandleKind kind) {
     case HandleKind::Language: return "language";
     case HandleKind::Archive: return "archive";
     case HandleKind::CharMap: return "character map";
+    case HandleKind::RenderOptions: return "render options";
   }
   return "?";
 }

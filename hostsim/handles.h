@@ -54,6 +54,7 @@ enum class HandleKind {
   Language,
   Archive,
   CharMap,
+  RenderOptions,
 };
 const char* HandleKindName(HandleKind kind);
 

@@ -103,6 +103,21 @@ struct RenderCall {
   int32_t fill_mode;
 };
 
+// One HostRenderDrawText, as the host drew it.
+struct TextCall {
+  uintptr_t device;
+  float x, y;  // the device point of the first glyph's origin
+  uintptr_t font;
+  float size;
+  HostMatrixRecord matrix;
+  std::string bytes;  // the encoded text
+  uint32_t fill_argb;
+  uint32_t stroke_argb;
+  float line_width;  // the graphic state's
+  int32_t option_flags;
+  int32_t option_mode;
+};
+
 // One read the host made through a plug-in's read stream.
 struct FileReadCall {
   uintptr_t stream;
@@ -289,6 +304,7 @@ class Host {
   // What the plug-in drew through render devices and read through streams.
   std::vector<RenderCall>& render_calls() { return render_calls_; }
   std::vector<FileReadCall>& file_reads() { return file_reads_; }
+  std::vector<TextCall>& text_calls() { return text_calls_; }
 
   // The windows and timers of the host's process.
   platform::Desktop& desktop() { return desktop_; }
@@ -372,6 +388,7 @@ class Host {
   std::map<uintptr_t, std::unique_ptr<PlugInObject>> plugin_objects_;
   std::vector<RenderCall> render_calls_;
   std::vector<FileReadCall> file_reads_;
+  std::vector<TextCall> text_calls_;
 
   PlugInLibrary library_;
   PlugInState state_ = PlugInState::None;

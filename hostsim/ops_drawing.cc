@@ -45,8 +45,8 @@ uint8_t Premultiplied(uint32_t argb, int shift) {
   return static_cast<uint8_t>((((argb >> shift) & 0xFF) * (argb >> 24) + 127) / 255);
 }
 
-// A row of the bitmap: a device's bitmap is read from what was drawn, each
-// format as its bytes lie (colours composited over black).
+}  // namespace
+
 uint8_t* BitmapRow(HostBitmap* bitmap, int32_t row) {
   const int32_t bpp = BitmapBytesPerPixel(bitmap->format);
   uint8_t* out = bitmap->pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(bitmap->width) * bpp;
@@ -68,6 +68,8 @@ uint8_t* BitmapRow(HostBitmap* bitmap, int32_t row) {
   }
   return out;
 }
+
+namespace {
 
 // The bitmap as a picture of 0xAARRGGBB pixels; a mask is black through its
 // coverage.

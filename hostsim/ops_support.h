@@ -62,6 +62,10 @@ bool CheckOut(T* out, const char* op) {
   return false;
 }
 
+// A row of the bitmap: a device's bitmap is read from what was drawn, each
+// format as its bytes lie (colours composited over black).
+uint8_t* BitmapRow(HostBitmap* bitmap, int32_t row);
+
 inline PageObject* ResolveObject(ZPD_PageObject handle, const char* op) {
   return CurrentHost().Resolve<PageObject>(handle, HandleKind::PageObject, op);
 }

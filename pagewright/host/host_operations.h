@@ -26,7 +26,7 @@
 // panel, 203 text objects, 204 image objects, 205 form objects, 206 form
 // contents, 207 text states, 208 colours, 209 fonts, 210 file reads,
 // 211 opacity control, 212 wide-string arrays, 213 archives, 214 character
-// maps, 220 spell checkers.
+// maps, 220 spell checkers, 221 render options.
 //
 // Conventions: text is UTF-8 (const char*) for names and UTF-16
 // (const char16_t*) for what a person reads; predicates answer 0 or 1;
@@ -56,6 +56,8 @@
   X(HostBitmapGetScanline, 2, 9, const uint8_t*(ZPD_Bitmap bitmap, int32_t row))                                \
   X(HostBitmapClear, 2, 13, void(ZPD_Bitmap bitmap, uint32_t argb))                                             \
   X(HostBitmapLoadImage, 2, 100, ZPD_Bitmap(ZPD_FileRead stream))                                               \
+  X(HostBitmapGetPitch, 2, 101, int32_t(ZPD_Bitmap bitmap))                                                     \
+  X(HostBitmapGetBuffer, 2, 102, const uint8_t*(ZPD_Bitmap bitmap))                                             \
   /* 17 byte strings */                                                                                         \
   X(HostByteStringNew, 17, 0, ZPD_ByteString())                                                                 \
   X(HostByteStringDestroy, 17, 6, void(ZPD_ByteString string))                                                  \
@@ -285,6 +287,10 @@
   X(HostRenderClipPath, 95, 104,                                                                                \
     int(ZPD_RenderDevice device, ZPD_Path path, HostMatrixRecord matrix, int32_t fill_mode))                    \
   X(HostRenderSetClipRect, 95, 105, int(ZPD_RenderDevice device, const HostDeviceRect* rect))                   \
+  X(HostRenderDrawText, 95, 106,                                                                                \
+    int(ZPD_RenderDevice device, float x, float y, ZPD_Font font, float size, HostMatrixRecord matrix,          \
+        ZPD_ByteString text, uint32_t fill_argb, uint32_t stroke_argb, ZPD_GraphState state,                    \
+        ZPD_RenderOptions options))                                                                             \
   /* 96 bitmap devices */                                                                                       \
   X(HostBitmapDeviceNew, 96, 0, ZPD_RenderDevice())                                                             \
   X(HostBitmapDeviceCreate, 96, 1,                                                                              \
@@ -413,6 +419,7 @@
   X(HostFontHasGlyph, 209, 10, int(ZPD_Font font, uint32_t code))                                               \
   X(HostFontEncodingIsVertical, 209, 11, int(ZPD_Font font))                                                    \
   X(HostFontGetCharInfo, 209, 12, int32_t(ZPD_Font font, uint32_t code, ZPD_WideString text))                   \
+  X(HostFontGetGlyphPath, 209, 20, ZPD_Path(ZPD_Font font, uint32_t code, int32_t flags))                       \
   /* 210 file reads */                                                                                          \
   X(HostFileReadCreate, 210, 0, ZPD_FileRead(FileReadCallbacks callbacks))                                      \
   X(HostFileReadRelease, 210, 1, void(ZPD_FileRead stream))                                                     \
@@ -449,7 +456,12 @@
   X(HostSpellCheckerRelease, 220, 1, void(ZPD_SpellChecker checker))                                            \
   X(HostSpellCheckerCheckWord, 220, 2, int(ZPD_SpellChecker checker, const char* word))                         \
   X(HostSpellCheckerGetSuggestions, 220, 3,                                                                     \
-    int32_t(ZPD_SpellChecker checker, const char* word, ZPD_ByteStringArray list))
+    int32_t(ZPD_SpellChecker checker, const char* word, ZPD_ByteStringArray list))                              \
+  /* 221 render options */                                                                                      \
+  X(HostRenderOptionsNew, 221, 0, ZPD_RenderOptions())                                                          \
+  X(HostRenderOptionsSetFlag, 221, 1, void(ZPD_RenderOptions options, int32_t flag))                            \
+  X(HostRenderOptionsSetMode, 221, 2, void(ZPD_RenderOptions options, int32_t mode))                            \
+  X(HostRenderOptionsRelease, 221, 3, void(ZPD_RenderOptions options))
 // clang-format on
 
 // Semantics the host guarantees, where the name does not say it all:
@@ -718,6 +730,27 @@
 //   included), given back with HostByteStringDestroy. HostByteStringToWide
 //   reads the bytes in the system's ANSI code page into the wide string and
 //   answers its length.
+// - Text drawing: HostRenderOptionsNew makes render options of the plug-in's
+//   until HostRenderOptionsRelease; SetFlag adds flag bits and SetMode sets
+//   the mode, both kept and logged with each text drawn (the host draws
+//   alike for every value). HostRenderDrawText draws the codes of the
+//   encoded text (HostFontEncodeCharCode's bytes) in the font at the size:
+//   the first glyph's origin at the device point (x, y), the glyphs laid out
+//   by their advances in a text space that the matrix's a, b, c, d map to the
+//   device (its e, f are not used); each glyph filled in fill_argb and
+//   stroked in stroke_argb, alpha 0 leaving either out, the stroke the
+//   state's line width in device pixels wide (0: one pixel). It answers 1,
+//   0 when it drew nothing (no font, no device, an empty text). Vertical
+//   fonts lay out down the y axis, one em a glyph. Options may be null.
+// - HostFontGetGlyphPath answers a new path of the plug-in's
+//   (HostPathDestroy) with the outline of the glyph the code selects, at a
+//   font size of 1 (one em is one unit), origin at (0, 0), curves as
+//   Bezier points (flag 4); a path without points for a glyph without ink,
+//   null when the font has no glyph for the code. The flags word is 0.
+// - HostBitmapGetPitch answers the bytes of one row of the bitmap (its
+//   width times the bytes of a pixel, no padding); HostBitmapGetBuffer its
+//   rows, top first, pitch bytes apart, as drawn so far and valid until the
+//   next drawing.
 
 namespace host_catalogue {
 

@@ -35,6 +35,7 @@ ZPD_DECLARE_HANDLE(ZPD_WideStringArray);
 ZPD_DECLARE_HANDLE(ZPD_ByteString);
 ZPD_DECLARE_HANDLE(ZPD_ByteStringArray);
 ZPD_DECLARE_HANDLE(ZPD_SpellChecker);  // a spell checker of the host's, by language
+ZPD_DECLARE_HANDLE(ZPD_RenderOptions);  // how the host renders text onto a device
 ZPD_DECLARE_HANDLE(ZPD_MenuBar);
 ZPD_DECLARE_HANDLE(ZPD_Menu);
 ZPD_DECLARE_HANDLE(ZPD_MenuItem);

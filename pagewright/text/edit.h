@@ -198,9 +198,8 @@ class IEdit {
   virtual int32_t IsModified() = 0;                                             // 88
   virtual int32_t GetTotalWords() = 0;                                          // 89
   virtual void AddUndoItem(IEditUndoItem* item) = 0;                            // 90: the edit owns it
-  // JOIN(text fonts and drawing): slots 91, 92 and 94 draw through the host's
-  // rendering and 95's line width reaches stroked text there; until then
-  // they draw nothing and make no path.
+  // Drawing through the host's rendering (edit_drawing.h); 95's line width,
+  // in display units, reaches stroked text.
   virtual void DrawEdit(ZPD_RenderDevice device, void* device_context, const HostMatrixRecord& matrix,
                         const CVTWordRange* range) = 0;  // 91
   virtual void DrawMisspelledWords(ZPD_RenderDevice device, const HostMatrixRecord& matrix, void* spell_checker,

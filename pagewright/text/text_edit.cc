@@ -5,6 +5,8 @@
 #include <cmath>
 #include <new>
 
+#include "pagewright/text/edit_drawing.h"
+
 namespace pagewright {
 namespace {
 
@@ -752,21 +754,20 @@ void CTextEdit::EndGroupUndo(int32_t kind) {
 
 // ---- Drawing
 
-void CTextEdit::DrawEdit(ZPD_RenderDevice, void*, const HostMatrixRecord&, const CVTWordRange*) {
-  // JOIN(text fonts and drawing): selection boxes, words and their bands
-  // through the host's rendering.
+void CTextEdit::DrawEdit(ZPD_RenderDevice device, void*, const HostMatrixRecord& matrix, const CVTWordRange* range) {
+  if (!Ready()) return;
+  DrawEditText(this, text_line_width_, device, matrix, range);
 }
 
-void CTextEdit::DrawMisspelledWords(ZPD_RenderDevice, const HostMatrixRecord&, void*, uint32_t,
-                                    const CVTWordRange*) {
-  // JOIN(text fonts and drawing): wavy lines under the runs the spell
-  // checker rejects.
+void CTextEdit::DrawMisspelledWords(ZPD_RenderDevice device, const HostMatrixRecord& matrix, void* spell_checker,
+                                    uint32_t color, const CVTWordRange* range) {
+  if (!Ready()) return;
+  DrawEditMisspelledWords(this, device, matrix, static_cast<ZPD_SpellChecker>(spell_checker), color, range);
 }
 
 ZPD_Path CTextEdit::GetTextPath() {
-  // JOIN(text fonts and drawing): the glyph outlines of every word as one
-  // host path.
-  return nullptr;
+  if (!Ready()) return nullptr;
+  return GetEditTextPath(this);
 }
 
 }  // namespace pagewright

@@ -1,0 +1,110 @@
+#include "hostsim/text_painting.h"
+
+#include <cmath>
+
+#include "hostsim/document.h"
+#include "hostsim/page_rendering.h"
+
+namespace hostsim {
+namespace {
+
+// ISO 32000-1 9.7.4.3: without a DW2 entry a vertical font's glyphs have
+// their vertical origin 880 thousandths above the baseline and advance
+// 1000 thousandths down.
+constexpr float kVerticalOriginY = 0.88f;
+
+bool IsFinite(const Matrix& m) {
+  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
+         std::isfinite(m.e) && std::isfinite(m.f);
+}
+
+bool Fills(TextRenderMode mode) {
+  return mode == TextRenderMode::Fill || mode == TextRenderMode::FillStroke || mode == TextRenderMode::FillClip ||
+         mode == TextRenderMode::FillStrokeClip;
+}
+
+bool Strokes(TextRenderMode mode) {
+  return mode == TextRenderMode::Stroke || mode == TextRenderMode::FillStroke ||
+         mode == TextRenderMode::StrokeClip || mode == TextRenderMode::FillStrokeClip;
+}
+
+bool Clips(TextRenderMode mode) { return static_cast<int32_t>(mode) >= 4; }
+
+}  // namespace
+
+bool TextRenderModeFrom(int32_t value, TextRenderMode* mode) {
+  if (value < 0 || value > 7) return false;
+  *mode = static_cast<TextRenderMode>(value);
+  return true;
+}
+
+std::vector<PlacedGlyph> LayOutCodes(const HostFont& font, const std::string& bytes, float size) {
+  std::vector<PlacedGlyph> glyphs;
+  const size_t step = font.UsesCharMap() ? 2 : 1;
+  glyphs.reserve(bytes.size() / step);
+  float pen = 0;
+  for (size_t i = 0; i + step <= bytes.size(); i += step) {
+    const char* code_bytes = bytes.data() + i;
+    uint32_t code = static_cast<uint8_t>(code_bytes[0]);
+    if (step == 2) code = (code << 8) | static_cast<uint8_t>(code_bytes[1]);
+    const float advance = static_cast<float>(font.MeasureText(code_bytes, static_cast<int32_t>(step))) * size / 1000;
+    if (font.IsVertical()) {
+      glyphs.push_back(PlacedGlyph{code, -advance / 2, pen - kVerticalOriginY * size});
+      pen -= size;
+    } else {
+      glyphs.push_back(PlacedGlyph{code, pen, 0});
+      pen += advance;
+    }
+  }
+  return glyphs;
+}
+
+bool AppendGlyphOutline(const HostFont& font, uint32_t code, float size, float x, float y,
+                        std::vector<PathPoint>* out) {
+  const platform::ScalableFace* face = font.face();
+  const int32_t index = font.Glyph(code);
+  if (face == nullptr || index < 0) return false;
+  if (font.desc().inkless.count(code) != 0) return true;
+  std::vector<platform::OutlinePoint> points;
+  if (!face->Outline(static_cast<uint32_t>(index), &points)) return false;
+  const float scale = size / static_cast<float>(face->units_per_em());
+  for (const platform::OutlinePoint& p : points) out->push_back(PathPoint{x + p.x * scale, y + p.y * scale, p.flag});
+  return true;
+}
+
+std::vector<platform::PathPoint> GlyphRunOutline(const GlyphRun& run) {
+  if (run.font == nullptr || !std::isfinite(run.size) || !IsFinite(run.to_device)) return {};
+  std::vector<PathPoint> text_space;
+  for (const PlacedGlyph& glyph : run.glyphs) {
+    AppendGlyphOutline(*run.font, glyph.code, run.size, glyph.x, glyph.y, &text_space);
+  }
+  return ToDevicePoints(text_space, run.to_device);
+}
+
+void TextClip::Add(const std::vector<platform::PathPoint>& outline) {
+  used_ = true;
+  outline_.insert(outline_.end(), outline.begin(), outline.end());
+}
+
+void TextClip::Apply(platform::DeviceContext& dc) const {
+  if (!used_) return;
+  if (outline_.empty()) {
+    dc.IntersectClip(platform::Rect{0, 0, 0, 0});
+    return;
+  }
+  dc.ClipToPath(outline_, platform::FillRule::Winding);
+}
+
+void PaintGlyphRun(platform::DeviceContext& dc, const GlyphRun& run, const TextPaint& paint, TextClip* clip) {
+  const std::vector<platform::PathPoint> outline = GlyphRunOutline(run);
+  if (Clips(paint.mode) && clip != nullptr) clip->Add(outline);
+  if (outline.empty() || paint.mode == TextRenderMode::Invisible || paint.mode == TextRenderMode::Clip) return;
+  platform::PathPaint path_paint;
+  path_paint.fill_rule = Fills(paint.mode) ? platform::FillRule::Winding : platform::FillRule::None;
+  path_paint.fill_argb = Fills(paint.mode) ? paint.fill_argb : 0;
+  path_paint.stroke_argb = Strokes(paint.mode) ? paint.stroke_argb : 0;
+  path_paint.line_width = paint.line_width > 0 && std::isfinite(paint.line_width) ? paint.line_width : 1;
+  dc.DrawPath(outline, path_paint);
+}
+
+}  // namespace hostsim
