@@ -13,8 +13,10 @@
 #include "hostsim/document_json.h"
 #include "hostsim/fonts.h"
 #include "hostsim/host.h"
+#include "hostsim/pdf_fonts.h"
 #include "hostsim/script.h"
 #include "hostsim/text_objects.h"
+#include "platform/unicode.h"
 
 namespace {
 
@@ -68,7 +70,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hostsim::Document* document = nullptr;
   if (!hostsim::LoadDocument(file, "fuzz", &host, &document, &error)) return 0;
 
-  for (const auto& page : document->pages()) AskFonts(page->objects());
+  for (const auto& page : document->pages()) {
+    AskFonts(page->objects());
+    // The page's font dictionary, and each of its names taken for a system
+    // face in a charset of its length.
+    host.pdf_fonts().PageDictionary(*page, document->fonts, page->font_names);
+    for (const std::string& name : page->font_names) {
+      hostsim::FontDesc desc;
+      if (hostsim::DescribeWindowsFont(platform::Utf16FromUtf8(name), 700, true, static_cast<int32_t>(name.size() % 256),
+                                       name.size() % 2 == 0, &desc)) {
+        const hostsim::HostFont font(desc);
+        font.Ascent();
+        font.CharText(0x41);
+        hostsim::FamilyNameOf(desc);
+      }
+    }
+  }
 
   const std::string written = Written(*document);
   json again;

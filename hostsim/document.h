@@ -246,6 +246,9 @@ class Page {
   float width;
   float height;
   int rotation;  // degrees clockwise, a multiple of 90
+  // The page's Resources/Font dictionary: names of the document's "fonts"
+  // table (or bare font names), in order.
+  std::vector<std::string> font_names;
   // How often the page's content was generated from its objects.
   int content_generations = 0;
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 
 #include "hostsim/geometry.h"
@@ -22,6 +23,10 @@ constexpr double kMostTextSpacing = 1000;
 constexpr double kMostTextScale = 1000;
 // Forms nest at most this deep.
 constexpr int kMostFormDepth = 32;
+// A page's font list: as many fonts as a page is ever given, names as the
+// font table takes them.
+constexpr size_t kMostPageFonts = 4096;
+constexpr size_t kMostFontNameBytes = 127;
 
 // Reads fields of one JSON object; every failure names the field by its path
 // in the file ("pages[0].objects[2].width").
@@ -688,6 +693,27 @@ bool ApplyHostSettings(const json& file, Host* host, std::string* error) {
   return true;
 }
 
+// A page's "fonts": the names of its Resources/Font dictionary, in order,
+// each once.
+bool ReadPageFontNames(Reader& r, std::vector<std::string>* names) {
+  if (!r.Has("fonts")) return true;
+  const json& list = r.At("fonts");
+  if (!list.is_array()) return r.Fail("fonts", "must be a list of font names");
+  if (list.size() > kMostPageFonts) return r.Fail("fonts", "more than " + std::to_string(kMostPageFonts) + " fonts");
+  std::set<std::string> seen;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string field = "fonts[" + std::to_string(i) + "]";
+    if (!list[i].is_string()) return r.Fail(field, "must be a font name");
+    const std::string name = list[i].get<std::string>();
+    if (name.empty() || name.size() > kMostFontNameBytes || name.find('\0') != std::string::npos) {
+      return r.Fail(field, "must be 1 to " + std::to_string(kMostFontNameBytes) + " bytes without a zero");
+    }
+    if (!seen.insert(name).second) return r.Fail(field, "names a font the page lists already");
+    names->push_back(name);
+  }
+  return true;
+}
+
 bool LoadDocument(const json& file, const std::string& name, Host* host, Document** out, std::string* error) {
   Reader top(file, "", error);
   if (!top.IsObject()) return false;
@@ -697,6 +723,7 @@ bool LoadDocument(const json& file, const std::string& name, Host* host, Documen
     double width = 0, height = 0;
     int64_t rotation = 0;
     std::vector<std::unique_ptr<PageObject>> objects;
+    std::vector<std::string> font_names;
   };
   std::vector<PageEntry> pages;
   bool read_only = false;
@@ -730,6 +757,7 @@ bool LoadDocument(const json& file, const std::string& name, Host* host, Documen
     if (!r.Integer("rotation", -270, 270, &entry.rotation, false)) return false;
     if (entry.rotation % 90 != 0) return r.Fail("rotation", "must be a multiple of 90");
     if (!ReadObjectList(r, "objects", 0, fonts, &entry.objects, error)) return false;
+    if (!ReadPageFontNames(r, &entry.font_names)) return false;
     pages.push_back(std::move(entry));
   }
 
@@ -740,6 +768,7 @@ bool LoadDocument(const json& file, const std::string& name, Host* host, Documen
   for (PageEntry& entry : pages) {
     Page* page = document->AddPage(static_cast<float>(entry.width), static_cast<float>(entry.height),
                                    static_cast<int>((entry.rotation + 360) % 360));
+    page->font_names = std::move(entry.font_names);
     for (auto& object : entry.objects) {
       AttachFontTable(object.get(), document->fonts);
       page->InsertAfter(page->TailPosition(), std::move(object));
@@ -775,6 +804,7 @@ json DocumentToJson(const Document& document) {
     json objects = json::array();
     for (const Page::Slot& slot : page->slots()) objects.push_back(ObjectToJson(*slot.object));
     p["objects"] = std::move(objects);
+    if (!page->font_names.empty()) p["fonts"] = page->font_names;
     pages.push_back(std::move(p));
   }
   out["pages"] = std::move(pages);

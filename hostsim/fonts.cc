@@ -243,7 +243,8 @@ json FontDescToJson(const FontDesc& desc) {
 bool SameFontDesc(const FontDesc& a, const FontDesc& b) {
   return a.base == b.base && a.kind == b.kind && a.encoding == b.encoding && a.embedded == b.embedded &&
          a.symbolic == b.symbolic && a.charset == b.charset && a.missing == b.missing && a.inkless == b.inkless &&
-         a.no_widths == b.no_widths && a.no_to_unicode == b.no_to_unicode;
+         a.no_widths == b.no_widths && a.no_to_unicode == b.no_to_unicode && a.file == b.file &&
+         a.index == b.index;
 }
 
 // ---- The font
@@ -252,6 +253,11 @@ HostFont::HostFont(FontDesc desc) : desc_(std::move(desc)) {
   std::string file;
   int32_t index = 0;
   std::string why;
+  if (!desc_.file.empty()) {
+    face_ = OpenFace(desc_.file, desc_.index, &why);
+    face_note_ = face_ ? desc_.file : why;
+    if (face_) return;
+  }
   if (FindNamedFace(desc_.base, &file, &index)) {
     face_ = OpenFace(file, index, &why);
     face_note_ = face_ ? file : why;

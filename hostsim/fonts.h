@@ -37,6 +37,10 @@ struct FontDesc {
   std::set<uint32_t> inkless;  // codes whose glyph draws nothing
   bool no_widths = false;      // no width table: widths come from measuring
   bool no_to_unicode = false;  // no ToUnicode map: Unicode comes from the character map
+  // The face file the host chose for the font (a styled face of a system
+  // font); empty: found by the base name.
+  std::string file;
+  int32_t index = 0;
 };
 
 // What a font name means where no table holds it: a simple font of that base,

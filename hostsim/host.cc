@@ -256,6 +256,12 @@ void Host::CheckPlugInLeftNothing() {
     if (!document->undo.steps().empty()) Error("undo steps of the plug-in are still waiting for their release");
   }
   if (panel_ && !panel_->providers.empty()) Error("a property provider is still waiting for its release");
+  for (const auto& [font, count] : pdf_fonts_.Unreleased()) {
+    const HandleTable::Entry* entry = handles_.Lookup(font);
+    Error("the plug-in left a font it loaded unreleased (" + std::to_string(count) + " load" +
+          (count == 1 ? "" : "s") + "): " + (entry != nullptr ? entry->label : "?"));
+  }
+  pdf_fonts_.ForgetLoads();
 }
 
 // ---- Objects made for the plug-in

@@ -20,6 +20,7 @@
 #include "hostsim/handles.h"
 #include "hostsim/keyboard.h"
 #include "hostsim/message_boxes.h"
+#include "hostsim/pdf_fonts.h"
 #include "hostsim/plugin_library.h"
 #include "hostsim/popup_menus.h"
 #include "hostsim/preferences.h"
@@ -283,6 +284,9 @@ class Host {
   // else the font its description or name stands for (one handle for each).
   uintptr_t TextFontHandle(const TextData& text);
 
+  // Fonts of PDF documents, page dictionaries and fonts loaded from them.
+  PdfFontStore& pdf_fonts() { return pdf_fonts_; }
+
   // ---- The property panel
   PropertyPanel* property_panel() { return panel_.get(); }
   Ribbon& ribbon() { return ribbon_; }
@@ -386,6 +390,7 @@ class Host {
   std::map<std::pair<const FontTable*, std::string>, std::unique_ptr<FontObject>> fonts_;
   std::map<std::string, std::unique_ptr<FontObject>> described_fonts_;  // by their written description
   std::map<uintptr_t, std::unique_ptr<PlugInObject>> plugin_objects_;
+  PdfFontStore pdf_fonts_{&handles_};
   std::vector<RenderCall> render_calls_;
   std::vector<FileReadCall> file_reads_;
   std::vector<TextCall> text_calls_;
