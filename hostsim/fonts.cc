@@ -243,7 +243,8 @@ json FontDescToJson(const FontDesc& desc) {
 bool SameFontDesc(const FontDesc& a, const FontDesc& b) {
   return a.base == b.base && a.kind == b.kind && a.encoding == b.encoding && a.embedded == b.embedded &&
          a.symbolic == b.symbolic && a.charset == b.charset && a.missing == b.missing && a.inkless == b.inkless &&
-         a.no_widths == b.no_widths && a.no_to_unicode == b.no_to_unicode;
+         a.no_widths == b.no_widths && a.no_to_unicode == b.no_to_unicode && a.file == b.file &&
+         a.index == b.index;
 }
 
 // ---- The font

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hostsim/text_objects.h"
+#include "hostsim/text_painting.h"
+
 namespace hostsim {
 namespace {
 
@@ -70,11 +73,23 @@ struct ContentsRenderer {
     }
     dc.DrawPath(ToDevicePoints(path.points, m), paint);
   }
-  void operator()(const TextData&) const {
-    // The line's box, lightly filled in the text's colour and outlined.
-    const uint32_t color =
+  void operator()(const TextData& text) const {
+    // The glyphs of the line through the text matrix, by the render mode;
+    // the clip modes paint as their painting twins and clip nothing here.
+    GlyphRun run;
+    run.font = &TextFont(text);
+    run.size = text.size;
+    const float* tm = text.text_matrix;
+    run.to_device = Concat(Matrix{tm[0], tm[1], tm[2], tm[3], 0, 0}, m);
+    for (const LineGlyph& glyph : PlaceGlyphs(text)) run.glyphs.push_back(PlacedGlyph{glyph.code, glyph.x, glyph.y});
+    TextPaint paint;
+    TextRenderModeFrom(text.render_mode, &paint.mode);
+    paint.fill_argb =
         object.fill_color ? Argb(*object.fill_color, object.opacity) : Fade(kTextDefault, object.opacity);
-    DrawFigure(dc, BoxFigure(ContentBox(object)), m, Fade(color, 0.25f), color, 1);
+    paint.stroke_argb = object.stroke_color ? Argb(*object.stroke_color, object.stroke_opacity)
+                                            : Fade(kTextDefault, object.stroke_opacity);
+    paint.line_width = DeviceLineWidth(object.graph_state.line_width, m);
+    PaintGlyphRun(dc, run, paint, nullptr);
   }
   void operator()(const ImageData&) const {
     const uint32_t lines = Fade(kImageLines, object.opacity);
