@@ -2,7 +2,7 @@
 // script and as a document file. Neither may crash, throw or hang; a document
 // that is accepted is written and read back, and must come back the same;
 // the font of each text object answers every font question about the codes
-// of its text.
+// of its items.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +13,10 @@
 #include "hostsim/document_json.h"
 #include "hostsim/fonts.h"
 #include "hostsim/host.h"
+#include "hostsim/pdf_fonts.h"
 #include "hostsim/script.h"
+#include "hostsim/text_objects.h"
+#include "platform/unicode.h"
 
 namespace {
 
@@ -23,29 +26,28 @@ std::string Written(const hostsim::Document& document) {
   return hostsim::DocumentToJson(document).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-void AskFonts(const hostsim::ObjectList& objects, const hostsim::FontTable* table) {
+void AskFonts(const hostsim::ObjectList& objects) {
   for (const hostsim::ObjectList::Slot& slot : objects.slots()) {
-    if (const auto* form = std::get_if<hostsim::FormData>(&slot.object->data)) AskFonts(*form->objects, table);
+    if (const auto* form = std::get_if<hostsim::FormData>(&slot.object->data)) AskFonts(*form->objects);
     const auto* text = std::get_if<hostsim::TextData>(&slot.object->data);
     if (text == nullptr) continue;
-    const hostsim::FontDesc* desc = table != nullptr ? table->Find(text->font) : nullptr;
-    const hostsim::HostFont font(desc != nullptr ? *desc : hostsim::DefaultFontDesc(text->font));
+    const hostsim::HostFont& font = hostsim::TextFont(*text);
     font.Ascent();
     font.BBox();
-    font.MeasureText(text->text.data(), static_cast<int32_t>(text->text.size()));
-    for (size_t i = 0; i < text->text.size(); ++i) {
-      const auto* b = reinterpret_cast<const uint8_t*>(text->text.data());
-      const uint32_t code = i + 1 < text->text.size() ? (b[i] << 8 | b[i + 1]) : b[i];
-      for (const uint32_t c : {uint32_t{b[i]}, code, code | 0x10000u, 0xFFFFFFFFu}) {
+    hostsim::PlaceGlyphs(*text);
+    hostsim::DecodeText(font, text->items);
+    for (const hostsim::TextItem& item : text->items) {
+      const auto code = static_cast<uint32_t>(item.code);
+      for (const uint32_t c : {code, code & 0xFF, code | 0x10000u}) {
         char bytes[2];
-        font.Encode(c, bytes);
+        font.MeasureText(bytes, font.Encode(c, bytes));
         font.CharWidth(c);
         font.CharBBox(c);
         font.CharText(c);
         font.CharMapToGlyph(c);
         font.CharMapToUnicode(c);
+        font.MapCharCode(c);
       }
-      font.MapCharCode(code);
     }
   }
 }
@@ -68,7 +70,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hostsim::Document* document = nullptr;
   if (!hostsim::LoadDocument(file, "fuzz", &host, &document, &error)) return 0;
 
-  for (const auto& page : document->pages()) AskFonts(page->objects(), document->fonts.get());
+  for (const auto& page : document->pages()) {
+    AskFonts(page->objects());
+    // The page's font dictionary, and each of its names taken for a system
+    // face in a charset of its length.
+    host.pdf_fonts().PageDictionary(*page, document->fonts, page->font_names);
+    for (const std::string& name : page->font_names) {
+      hostsim::FontDesc desc;
+      if (hostsim::DescribeWindowsFont(platform::Utf16FromUtf8(name), 700, true, static_cast<int32_t>(name.size() % 256),
+                                       name.size() % 2 == 0, &desc)) {
+        const hostsim::HostFont font(desc);
+        font.Ascent();
+        font.CharText(0x41);
+        hostsim::FamilyNameOf(desc);
+      }
+    }
+  }
 
   const std::string written = Written(*document);
   json again;

@@ -5,38 +5,13 @@
 
 #include "hostsim/host.h"
 #include "hostsim/page_rendering.h"
+#include "hostsim/text_objects.h"
 
 namespace hostsim {
-namespace {
-
-// Rough metrics of the simulated fonts: every character half an em wide, the
-// line from 0.2 em below the baseline to 0.8 em above it.
-constexpr float kCharWidthEm = 0.5f;
-constexpr float kAscentEm = 0.8f;
-constexpr float kDescentEm = 0.2f;
-
-size_t CountCodePoints(const std::string& utf8) {
-  size_t count = 0;
-  for (unsigned char c : utf8) {
-    if ((c & 0xC0) != 0x80) ++count;
-  }
-  return count;
-}
-
-}  // namespace
 
 Box ContentBox(const PageObject& object) {
   struct Visitor {
-    Box operator()(const TextData& t) const {
-      const auto characters = static_cast<float>(CountCodePoints(t.text));
-      const auto blanks = static_cast<float>(std::count(t.text.begin(), t.text.end(), ' '));
-      const float width = characters * (t.size * kCharWidthEm + t.char_space) + blanks * t.word_space;
-      const Box line{0, -kDescentEm * t.size, std::max(width, 0.0f), kAscentEm * t.size};
-      const float* m = t.text_matrix;
-      if (m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1) return line;
-      const Matrix text_matrix{m[0], m[1], m[2], m[3], 0, 0};
-      return TransformBox(text_matrix, line);
-    }
+    Box operator()(const TextData& t) const { return TextBox(t); }
     Box operator()(const PathData& p) const {
       if (p.points.empty()) return Box{};
       Box box{p.points[0].x, p.points[0].y, p.points[0].x, p.points[0].y};

@@ -55,11 +55,25 @@ inline constexpr int32_t kPointCloseFigure = 1;
 
 class ObjectList;
 struct FontTable;
+struct FontDesc;
+class HostFont;
+
+// One item of a text object: a code of its font and the kerning after it
+// (thousandths of the font size, taken from the advance), or, with code -1,
+// a kerning alone.
+struct TextItem {
+  int32_t code = -1;
+  float kerning = 0;
+  bool operator==(const TextItem& other) const { return code == other.code && kerning == other.kerning; }
+};
 
 // Per-type contents; coordinates are in the object's own space, which its
 // matrix maps to the space of its container.
 struct TextData {
-  std::string text;  // UTF-8
+  std::vector<TextItem> items;
+  // The font: an entry of `font_table` or a font of that name, unless
+  // `own_font` describes one of the object's own (a font the plug-in set
+  // that no name of the document stands for).
   std::string font = "Helvetica";
   float size = 12;
   // The text state: spacing added after every character and after every
@@ -72,6 +86,13 @@ struct TextData {
   // The "fonts" table of the document the object was read into, where `font`
   // names an entry; null: none (the name alone says the font).
   std::shared_ptr<const FontTable> font_table = nullptr;
+  std::shared_ptr<const FontDesc> own_font = nullptr;
+  // The handle HostTextStateSetFont was given, answered back while it lives
+  // (the host's handles are never reused); 0: the font as described above.
+  uintptr_t font_handle = 0;
+  // The font measured and painted, made on first need from the above;
+  // whoever changes the font drops it.
+  mutable std::shared_ptr<const HostFont> font_cache = nullptr;
 };
 struct PathData {
   std::vector<PathPoint> points;
@@ -225,6 +246,9 @@ class Page {
   float width;
   float height;
   int rotation;  // degrees clockwise, a multiple of 90
+  // The page's Resources/Font dictionary: names of the document's "fonts"
+  // table (or bare font names), in order.
+  std::vector<std::string> font_names;
   // How often the page's content was generated from its objects.
   int content_generations = 0;
 

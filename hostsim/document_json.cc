@@ -4,9 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 
 #include "hostsim/geometry.h"
+#include "hostsim/text_objects.h"
 #include "platform/unicode.h"
 
 namespace hostsim {
@@ -21,6 +23,10 @@ constexpr double kMostTextSpacing = 1000;
 constexpr double kMostTextScale = 1000;
 // Forms nest at most this deep.
 constexpr int kMostFormDepth = 32;
+// A page's font list: as many fonts as a page is ever given, names as the
+// font table takes them.
+constexpr size_t kMostPageFonts = 4096;
+constexpr size_t kMostFontNameBytes = 127;
 
 // Reads fields of one JSON object; every failure names the field by its path
 // in the file ("pages[0].objects[2].width").
@@ -121,24 +127,60 @@ bool ReadColor(const Reader& r, const std::string& key, std::optional<Color>* ou
   return true;
 }
 
-bool ReadObject(const json& value, const std::string& path, int depth, std::unique_ptr<PageObject>* out,
-                std::string* error);
+using FontTablePtr = std::shared_ptr<const FontTable>;
 
-bool ReadObjectList(const Reader& r, const std::string& key, int depth,
+bool ReadObject(const json& value, const std::string& path, int depth, const FontTablePtr& fonts,
+                std::unique_ptr<PageObject>* out, std::string* error);
+
+bool ReadObjectList(const Reader& r, const std::string& key, int depth, const FontTablePtr& fonts,
                     std::vector<std::unique_ptr<PageObject>>* objects, std::string* error) {
   if (!r.Has(key)) return r.Fail(key, "missing");
   const json& list = r.At(key);
   if (!list.is_array()) return r.Fail(key, "must be a list of objects");
   for (size_t i = 0; i < list.size(); ++i) {
     std::unique_ptr<PageObject> object;
-    if (!ReadObject(list[i], r.Field(key) + "[" + std::to_string(i) + "]", depth, &object, error)) return false;
+    if (!ReadObject(list[i], r.Field(key) + "[" + std::to_string(i) + "]", depth, fonts, &object, error)) return false;
     objects->push_back(std::move(object));
   }
   return true;
 }
 
-bool ReadObject(const json& value, const std::string& path, int depth, std::unique_ptr<PageObject>* out,
-                std::string* error) {
+// The items of a text: "items" as written, else "text" encoded through the
+// font.
+bool ReadTextItems(const Reader& r, TextData* text) {
+  const HostFont& font = TextFont(*text);
+  if (!r.Has("items")) {
+    std::string utf8, why;
+    if (!r.String("text", &utf8, true)) return false;
+    return EncodeText(font, utf8, &text->items, &why) || r.Fail("text", why);
+  }
+  const json& items = r.At("items");
+  const char* shape = "must be a list of [code, kerning] pairs";
+  if (!items.is_array()) return r.Fail("items", shape);
+  if (items.size() > kMostTextItems) return r.Fail("items", "holds more than " + std::to_string(kMostTextItems) + " items");
+  const int64_t most_code = font.desc().kind == FontKind::Simple ? 0xFF : 0xFFFF;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const json& item = items[i];
+    const std::string field = "items[" + std::to_string(i) + "]";
+    if (!item.is_array() || item.size() != 2 || !item[0].is_number_integer() || !item[1].is_number()) {
+      return r.Fail(field, shape);
+    }
+    const int64_t code = item[0].is_number_unsigned() && item[0].get<uint64_t>() > INT64_MAX ? INT64_MAX
+                                                                                            : item[0].get<int64_t>();
+    if (code < -1 || code > most_code) {
+      return r.Fail(field, "its code must lie between -1 (a kerning alone) and " + std::to_string(most_code));
+    }
+    const double kerning = item[1].get<double>();
+    if (!std::isfinite(kerning) || std::fabs(kerning) > kMostKerning) {
+      return r.Fail(field, "its kerning must lie between -100000 and 100000");
+    }
+    text->items.push_back(TextItem{static_cast<int32_t>(code), static_cast<float>(kerning)});
+  }
+  return true;
+}
+
+bool ReadObject(const json& value, const std::string& path, int depth, const FontTablePtr& fonts,
+                std::unique_ptr<PageObject>* out, std::string* error) {
   Reader r(value, path, error);
   if (!r.IsObject()) return false;
   std::string type;
@@ -162,10 +204,15 @@ bool ReadObject(const json& value, const std::string& path, int depth, std::uniq
 
   if (type == "text") {
     TextData text;
-    if (!r.String("text", &text.text, true)) return false;
-    std::u16string check;
-    if (!platform::Utf8ToUtf16(text.text, &check)) return r.Fail("text", "must be well-formed UTF-8");
-    if (!r.String("font", &text.font, false)) return false;
+    text.font_table = fonts;
+    if (r.Has("font") && r.At("font").is_object()) {
+      FontDesc desc;
+      if (!ReadFontDesc(r.At("font"), r.Field("font"), &desc, error)) return false;
+      text.font = desc.base;
+      text.own_font = std::make_shared<FontDesc>(std::move(desc));
+    } else if (!r.String("font", &text.font, false)) {
+      return false;
+    }
     double size = text.size;
     if (!r.Number("size", 0.01, 10000, &size, false)) return false;
     text.size = static_cast<float>(size);
@@ -185,6 +232,7 @@ bool ReadObject(const json& value, const std::string& path, int depth, std::uniq
         text.text_matrix[i] = static_cast<float>(m[i]);
       }
     }
+    if (!ReadTextItems(r, &text)) return false;
     object->data = std::move(text);
   } else if (type == "path") {
     PathData path_data;
@@ -241,7 +289,7 @@ bool ReadObject(const json& value, const std::string& path, int depth, std::uniq
   } else if (type == "form") {
     if (depth >= kMostFormDepth) return r.Fail("objects", "forms nest deeper than " + std::to_string(kMostFormDepth));
     std::vector<std::unique_ptr<PageObject>> children;
-    if (!ReadObjectList(r, "objects", depth + 1, &children, error)) return false;
+    if (!ReadObjectList(r, "objects", depth + 1, fonts, &children, error)) return false;
     FormData form;
     for (auto& child : children) form.objects->Append(std::move(child));
     object->data = std::move(form);
@@ -289,8 +337,11 @@ json ObjectToJson(const PageObject& object) {
   if (object.stroke_opacity != object.opacity) out["strokeOpacity"] = Num(object.stroke_opacity);
   if (object.fill_color) out["fill"] = ColorToJson(*object.fill_color);
   if (const auto* text = std::get_if<TextData>(&object.data)) {
-    out["text"] = text->text;
-    out["font"] = text->font;
+    out["text"] = DecodeText(TextFont(*text), text->items);
+    json items = json::array();
+    for (const TextItem& item : text->items) items.push_back({item.code, Num(item.kerning)});
+    out["items"] = std::move(items);
+    out["font"] = text->own_font ? FontDescToJson(*text->own_font) : json(text->font);
     out["size"] = Num(text->size);
     if (text->char_space != 0) out["charSpace"] = Num(text->char_space);
     if (text->word_space != 0) out["wordSpace"] = Num(text->word_space);
@@ -642,6 +693,27 @@ bool ApplyHostSettings(const json& file, Host* host, std::string* error) {
   return true;
 }
 
+// A page's "fonts": the names of its Resources/Font dictionary, in order,
+// each once.
+bool ReadPageFontNames(Reader& r, std::vector<std::string>* names) {
+  if (!r.Has("fonts")) return true;
+  const json& list = r.At("fonts");
+  if (!list.is_array()) return r.Fail("fonts", "must be a list of font names");
+  if (list.size() > kMostPageFonts) return r.Fail("fonts", "more than " + std::to_string(kMostPageFonts) + " fonts");
+  std::set<std::string> seen;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string field = "fonts[" + std::to_string(i) + "]";
+    if (!list[i].is_string()) return r.Fail(field, "must be a font name");
+    const std::string name = list[i].get<std::string>();
+    if (name.empty() || name.size() > kMostFontNameBytes || name.find('\0') != std::string::npos) {
+      return r.Fail(field, "must be 1 to " + std::to_string(kMostFontNameBytes) + " bytes without a zero");
+    }
+    if (!seen.insert(name).second) return r.Fail(field, "names a font the page lists already");
+    names->push_back(name);
+  }
+  return true;
+}
+
 bool LoadDocument(const json& file, const std::string& name, Host* host, Document** out, std::string* error) {
   Reader top(file, "", error);
   if (!top.IsObject()) return false;
@@ -651,6 +723,7 @@ bool LoadDocument(const json& file, const std::string& name, Host* host, Documen
     double width = 0, height = 0;
     int64_t rotation = 0;
     std::vector<std::unique_ptr<PageObject>> objects;
+    std::vector<std::string> font_names;
   };
   std::vector<PageEntry> pages;
   bool read_only = false;
@@ -683,7 +756,8 @@ bool LoadDocument(const json& file, const std::string& name, Host* host, Documen
     }
     if (!r.Integer("rotation", -270, 270, &entry.rotation, false)) return false;
     if (entry.rotation % 90 != 0) return r.Fail("rotation", "must be a multiple of 90");
-    if (!ReadObjectList(r, "objects", 0, &entry.objects, error)) return false;
+    if (!ReadObjectList(r, "objects", 0, fonts, &entry.objects, error)) return false;
+    if (!ReadPageFontNames(r, &entry.font_names)) return false;
     pages.push_back(std::move(entry));
   }
 
@@ -694,6 +768,7 @@ bool LoadDocument(const json& file, const std::string& name, Host* host, Documen
   for (PageEntry& entry : pages) {
     Page* page = document->AddPage(static_cast<float>(entry.width), static_cast<float>(entry.height),
                                    static_cast<int>((entry.rotation + 360) % 360));
+    page->font_names = std::move(entry.font_names);
     for (auto& object : entry.objects) {
       AttachFontTable(object.get(), document->fonts);
       page->InsertAfter(page->TailPosition(), std::move(object));
@@ -729,6 +804,7 @@ json DocumentToJson(const Document& document) {
     json objects = json::array();
     for (const Page::Slot& slot : page->slots()) objects.push_back(ObjectToJson(*slot.object));
     p["objects"] = std::move(objects);
+    if (!page->font_names.empty()) p["fonts"] = page->font_names;
     pages.push_back(std::move(p));
   }
   out["pages"] = std::move(pages);
@@ -739,14 +815,16 @@ json PageObjectToJson(const PageObject& object) { return ObjectToJson(object); }
 
 void AttachFontTable(PageObject* object, const std::shared_ptr<const FontTable>& table) {
   if (auto* text = std::get_if<TextData>(&object->data)) {
+    if (text->font_table != table) DropTextFont(text);
     text->font_table = table;
   } else if (auto* form = std::get_if<FormData>(&object->data)) {
     for (ObjectList::Slot& child : form->objects->slots()) AttachFontTable(child.object.get(), table);
   }
 }
 
-bool PageObjectFromJson(const json& value, std::unique_ptr<PageObject>* out, std::string* error) {
-  return ReadObject(value, "object", 0, out, error);
+bool PageObjectFromJson(const json& value, std::unique_ptr<PageObject>* out, std::string* error,
+                        const std::shared_ptr<const FontTable>& fonts) {
+  return ReadObject(value, "object", 0, fonts, out, error);
 }
 
 }  // namespace hostsim

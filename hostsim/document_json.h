@@ -38,7 +38,9 @@ nlohmann::ordered_json PageObjectToJson(const PageObject& object);
 // Points the text objects of the object (a form's too) at a document's
 // "fonts" table, where their font names are looked up.
 void AttachFontTable(PageObject* object, const std::shared_ptr<const FontTable>& table);
-bool PageObjectFromJson(const nlohmann::ordered_json& value, std::unique_ptr<PageObject>* out, std::string* error);
+// A text's "text" is encoded through its font as `fonts` names it.
+bool PageObjectFromJson(const nlohmann::ordered_json& value, std::unique_ptr<PageObject>* out, std::string* error,
+                        const std::shared_ptr<const FontTable>& fonts = nullptr);
 
 // Path data as "M x y L x y C x1 y1 x2 y2 x y Z", absolute coordinates.
 bool ParsePathData(const std::string& text, std::vector<PathPoint>* points, std::string* error);

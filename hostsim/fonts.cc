@@ -163,6 +163,8 @@ bool ReadEntry(const std::string& name, const json& entry, const std::string& pa
       desc->encoding = FontEncoding::WinAnsi;
     } else if (simple && encoding == "MacRomanEncoding") {
       desc->encoding = FontEncoding::MacRoman;
+    } else if (simple && encoding == "BuiltInEncoding") {
+      desc->encoding = FontEncoding::BuiltIn;
     } else if (!simple && encoding == "Identity-H") {
       desc->encoding = FontEncoding::IdentityH;
     } else if (!simple && encoding == "Identity-V") {
@@ -216,12 +218,46 @@ json FontTableToJson(const FontTable& table) {
   return out;
 }
 
+bool ReadFontDesc(const json& value, const std::string& path, FontDesc* desc, std::string* error) {
+  if (!value.is_object() || !value.contains("base")) return Fail(error, path + ".base", "missing");
+  return ReadEntry(std::string(), value, path, desc, error);
+}
+
+json FontDescToJson(const FontDesc& desc) {
+  static const char* const kEncodings[] = {"StandardEncoding", "WinAnsiEncoding", "MacRomanEncoding",
+                                           "BuiltInEncoding",  "Identity-H",      "Identity-V"};
+  json out;
+  out["base"] = desc.base;
+  out["type"] = desc.kind == FontKind::Simple ? "simple" : "composite";
+  out["encoding"] = kEncodings[static_cast<int>(desc.encoding)];
+  out["embedded"] = desc.embedded;
+  out["symbolic"] = desc.symbolic;
+  out["charset"] = desc.charset;
+  out["missing"] = desc.missing;
+  out["inkless"] = desc.inkless;
+  out["noWidths"] = desc.no_widths;
+  out["noToUnicode"] = desc.no_to_unicode;
+  return out;
+}
+
+bool SameFontDesc(const FontDesc& a, const FontDesc& b) {
+  return a.base == b.base && a.kind == b.kind && a.encoding == b.encoding && a.embedded == b.embedded &&
+         a.symbolic == b.symbolic && a.charset == b.charset && a.missing == b.missing && a.inkless == b.inkless &&
+         a.no_widths == b.no_widths && a.no_to_unicode == b.no_to_unicode && a.file == b.file &&
+         a.index == b.index;
+}
+
 // ---- The font
 
 HostFont::HostFont(FontDesc desc) : desc_(std::move(desc)) {
   std::string file;
   int32_t index = 0;
   std::string why;
+  if (!desc_.file.empty()) {
+    face_ = OpenFace(desc_.file, desc_.index, &why);
+    face_note_ = face_ ? desc_.file : why;
+    if (face_) return;
+  }
   if (FindNamedFace(desc_.base, &file, &index)) {
     face_ = OpenFace(file, index, &why);
     face_note_ = face_ ? file : why;

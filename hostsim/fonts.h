@@ -37,6 +37,10 @@ struct FontDesc {
   std::set<uint32_t> inkless;  // codes whose glyph draws nothing
   bool no_widths = false;      // no width table: widths come from measuring
   bool no_to_unicode = false;  // no ToUnicode map: Unicode comes from the character map
+  // The face file the host chose for the font (a styled face of a system
+  // font); empty: found by the base name.
+  std::string file;
+  int32_t index = 0;
 };
 
 // What a font name means where no table holds it: a simple font of that base,
@@ -59,6 +63,11 @@ struct FontTable {
 // ..."), when it is malformed.
 bool ReadFontTable(const nlohmann::ordered_json& value, FontTable* table, std::string* error);
 nlohmann::ordered_json FontTableToJson(const FontTable& table);
+// One font described as a table entry is (`path` names it in errors), and
+// every field of a description written out, so it reads back the same.
+bool ReadFontDesc(const nlohmann::ordered_json& value, const std::string& path, FontDesc* desc, std::string* error);
+nlohmann::ordered_json FontDescToJson(const FontDesc& desc);
+bool SameFontDesc(const FontDesc& a, const FontDesc& b);
 
 class HostFont {
  public:

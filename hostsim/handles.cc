@@ -47,6 +47,10 @@ const char* HandleKindName(HandleKind kind) {
     case HandleKind::Archive: return "archive";
     case HandleKind::CharMap: return "character map";
     case HandleKind::RenderOptions: return "render options";
+    case HandleKind::SubstFont: return "substitute font";
+    case HandleKind::CIDFont: return "CID font";
+    case HandleKind::Encoding: return "encoding";
+    case HandleKind::PdfObject: return "PDF object";
   }
   return "?";
 }

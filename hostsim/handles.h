@@ -55,6 +55,10 @@ enum class HandleKind {
   Archive,
   CharMap,
   RenderOptions,
+  SubstFont,
+  CIDFont,
+  Encoding,
+  PdfObject,
 };
 const char* HandleKindName(HandleKind kind);
 

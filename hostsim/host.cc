@@ -256,6 +256,12 @@ void Host::CheckPlugInLeftNothing() {
     if (!document->undo.steps().empty()) Error("undo steps of the plug-in are still waiting for their release");
   }
   if (panel_ && !panel_->providers.empty()) Error("a property provider is still waiting for its release");
+  for (const auto& [font, count] : pdf_fonts_.Unreleased()) {
+    const HandleTable::Entry* entry = handles_.Lookup(font);
+    Error("the plug-in left a font it loaded unreleased (" + std::to_string(count) + " load" +
+          (count == 1 ? "" : "s") + "): " + (entry != nullptr ? entry->label : "?"));
+  }
+  pdf_fonts_.ForgetLoads();
 }
 
 // ---- Objects made for the plug-in
@@ -685,6 +691,22 @@ uintptr_t Host::FontHandle(const std::shared_ptr<const FontTable>& table, const 
     if (desc != nullptr) font->table = table;  // kept alive while its font lives
     font->font = std::make_unique<HostFont>(desc != nullptr ? *desc : DefaultFontDesc(name));
     font->handle = handles_.Add(HandleKind::Font, font.get(), HandleOwner::Host, "font " + name);
+  }
+  return font->handle;
+}
+
+uintptr_t Host::TextFontHandle(const TextData& text) {
+  void* found = nullptr;
+  if (text.font_handle != 0 && handles_.Find(text.font_handle, HandleKind::Font, &found) == HandleStatus::Ok) {
+    return text.font_handle;
+  }
+  if (!text.own_font) return FontHandle(text.font_table, text.font);
+  auto& font = described_fonts_[FontDescToJson(*text.own_font).dump()];
+  if (!font) {
+    font = std::make_unique<FontObject>();
+    font->name = text.own_font->base;
+    font->font = std::make_unique<HostFont>(*text.own_font);
+    font->handle = handles_.Add(HandleKind::Font, font.get(), HandleOwner::Host, "font " + font->name);
   }
   return font->handle;
 }

@@ -20,6 +20,7 @@
 #include "hostsim/handles.h"
 #include "hostsim/keyboard.h"
 #include "hostsim/message_boxes.h"
+#include "hostsim/pdf_fonts.h"
 #include "hostsim/plugin_library.h"
 #include "hostsim/popup_menus.h"
 #include "hostsim/preferences.h"
@@ -60,6 +61,9 @@ struct FreeGraphState : PlugInObject {
 struct RenderDevice : PlugInObject {
   platform::DeviceContext* dc = nullptr;  // null for a bitmap device without its bitmap
   int32_t saved_states = 0;
+};
+struct FreeByteString : PlugInObject {
+  std::string text;
 };
 struct WideStringArray : PlugInObject {
   std::vector<std::u16string> items;
@@ -276,6 +280,12 @@ class Host {
   // the table has no such entry). The same name answers the same handle.
   uintptr_t FontHandle(const std::string& name);
   uintptr_t FontHandle(const std::shared_ptr<const FontTable>& table, const std::string& name);
+  // The font of a text object: the handle the plug-in set while it lives,
+  // else the font its description or name stands for (one handle for each).
+  uintptr_t TextFontHandle(const TextData& text);
+
+  // Fonts of PDF documents, page dictionaries and fonts loaded from them.
+  PdfFontStore& pdf_fonts() { return pdf_fonts_; }
 
   // ---- The property panel
   PropertyPanel* property_panel() { return panel_.get(); }
@@ -378,7 +388,9 @@ class Host {
   std::map<uintptr_t, std::unique_ptr<PageObject>> loose_objects_;
   std::map<int32_t, std::unique_ptr<ColorSpaceObject>> color_spaces_;
   std::map<std::pair<const FontTable*, std::string>, std::unique_ptr<FontObject>> fonts_;
+  std::map<std::string, std::unique_ptr<FontObject>> described_fonts_;  // by their written description
   std::map<uintptr_t, std::unique_ptr<PlugInObject>> plugin_objects_;
+  PdfFontStore pdf_fonts_{&handles_};
   std::vector<RenderCall> render_calls_;
   std::vector<FileReadCall> file_reads_;
   std::vector<TextCall> text_calls_;

@@ -243,7 +243,7 @@ int HostArchiveReadObject(ZPD_Archive handle, ZPD_PageObject* out) {
   const nlohmann::ordered_json value = nlohmann::ordered_json::parse(text, text + length, nullptr, false);
   std::unique_ptr<PageObject> object;
   std::string error;
-  if (value.is_discarded() || !PageObjectFromJson(value, &object, &error)) {
+  if (value.is_discarded() || !PageObjectFromJson(value, &object, &error, archive->fonts)) {
     CurrentHost().Event("HostArchiveReadObject: an entry that is not an object");
     return 1;
   }

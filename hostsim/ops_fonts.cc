@@ -36,8 +36,7 @@ int32_t HostWideStringGetLength(ZPD_WideString string_handle) {
 ZPD_Font HostTextObjectGetFont(ZPD_PageObject object_handle) {
   PageObject* object = ResolveTyped(object_handle, ObjectType::Text, "HostTextObjectGetFont");
   if (object == nullptr) return nullptr;
-  const TextData& text = std::get<TextData>(object->data);
-  return ToHandle<ZPD_Font>(CurrentHost().FontHandle(text.font_table, text.font));
+  return ToHandle<ZPD_Font>(CurrentHost().TextFontHandle(std::get<TextData>(object->data)));
 }
 
 float HostTextObjectGetFontSize(ZPD_PageObject object_handle) {

@@ -11,9 +11,6 @@
 namespace hostsim::ops {
 namespace {
 
-struct FreeByteString : PlugInObject {
-  std::string text;
-};
 struct FreeWideString : PlugInObject {
   WideStringObject string;
 };

@@ -125,14 +125,3 @@ const uint8_t* HostBitmapGetBuffer(ZPD_Bitmap bitmap_handle) {
 }
 
 }  // namespace hostsim::ops
-
-// BRIDGE: until the text objects' byte-string operations land here.
-namespace hostsim::ops {
-ZPD_ByteString HostByteStringFromWide(const char* bytes, int32_t length) {
-  if (length < 0 || length > (1 << 20) || (length > 0 && bytes == nullptr)) return nullptr;
-  const ZPD_ByteString handle = HostByteStringNew();
-  auto* text = CurrentHost().Resolve<std::string>(handle, HandleKind::ByteString, "HostByteStringFromWide");
-  if (text != nullptr) text->assign(bytes != nullptr ? bytes : "", static_cast<size_t>(length));
-  return handle;
-}
-}  // namespace hostsim::ops

@@ -106,4 +106,9 @@ bool IsStandardSymbolFont(const std::string& name);
 // name too); false when it has none with a file.
 bool FindCatalogueFaceFile(const std::u16string& name, std::string* file, int32_t* index);
 
+// The file of a styled face (bold: weight semibold or more; italic: italic
+// or oblique) of the catalogue face's family; false when the family has no
+// such face, so a style is never claimed for a face that only fakes it.
+bool FindStyledFaceFile(const std::u16string& name, bool bold, bool italic, std::string* file, int32_t* index);
+
 }  // namespace platform

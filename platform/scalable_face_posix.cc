@@ -1,4 +1,5 @@
 #include "platform/scalable_face.h"
+#include <fontconfig/fontconfig.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -7,9 +8,12 @@
 #include FT_BBOX_H
 
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/font_catalogue.h"
+#include "platform/fontconfig_config.h"
+#include "platform/unicode.h"
 
 namespace platform {
 
@@ -286,6 +290,55 @@ bool FindCatalogueFaceFile(const std::u16string& name, std::string* file, int32_
   *file = face->file;
   *index = face->index;
   return true;
+}
+
+bool FindStyledFaceFile(const std::u16string& name, bool bold, bool italic, std::string* file, int32_t* index) {
+  const FontFace* face = FontCatalogue::System().FindFace(name);
+  if (face == nullptr || face->file.empty()) return false;
+  // A Windows name stands on a Debian family; its styles are that family's.
+  std::u16string family = face->name;
+  for (const WindowsFontName& entry : kWindowsFontNames) {
+    if (EqualsIgnoreAsciiCase(family, entry.name)) family = entry.face;
+  }
+  FcConfig* config = ProcessFontConfiguration();
+  if (config == nullptr) return false;
+  // The family's own files as listed: a match would carry the styles that
+  // fontconfig fakes (embolden, a slanting matrix) for a family without them.
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr);
+  FcFontSet* set = nullptr;
+  if (pattern != nullptr && objects != nullptr) {
+    const std::string utf8 = Utf8FromUtf16(family);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
+    set = FcFontList(config, pattern, objects);
+  }
+  if (objects != nullptr) FcObjectSetDestroy(objects);
+  if (pattern != nullptr) FcPatternDestroy(pattern);
+  if (set == nullptr) return false;
+  // The styled file nearest to plain bold and italic at normal width.
+  int best_score = -1;
+  for (int i = 0; i < set->nfont; ++i) {
+    int weight = FC_WEIGHT_REGULAR;
+    int slant = FC_SLANT_ROMAN;
+    int width = FC_WIDTH_NORMAL;
+    FcChar8* path = nullptr;
+    int found_index = 0;
+    FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
+    FcPatternGetInteger(set->fonts[i], FC_WIDTH, 0, &width);
+    if ((weight >= FC_WEIGHT_SEMIBOLD) != bold || (slant != FC_SLANT_ROMAN) != italic) continue;
+    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &path) != FcResultMatch) continue;
+    FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &found_index);
+    const int score = std::abs(weight - (bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR)) * 4 +
+                      std::abs(slant - (italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN)) + std::abs(width - FC_WIDTH_NORMAL) * 8;
+    if (best_score < 0 || score < best_score) {
+      best_score = score;
+      *file = reinterpret_cast<const char*>(path);
+      *index = found_index;
+    }
+  }
+  FcFontSetDestroy(set);
+  return best_score >= 0;
 }
 
 }  // namespace platform

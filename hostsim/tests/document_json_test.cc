@@ -132,10 +132,12 @@ TEST(DocumentJsonTest, ADocumentReadsBackAsItWasWritten) {
 
   const json written = DocumentToJson(*document);
   EXPECT_EQ(written["pages"][0]["objects"][2]["path"], "M 0 0 L 10 0 C 10 5 5 10 0 10 Z M 20 20 L 30 30");
-  EXPECT_EQ(written["pages"][0]["objects"][0]["bbox"], json::parse("[72, 698.1, 95.75, 707.6]"));
-  // Three characters of 5 units, 1 after each and 2 after the blank, all
-  // stretched twice; the line's height halved.
-  EXPECT_EQ(written["pages"][0]["objects"][1]["bbox"], json::parse("[10, 9, 50, 14]"));
+  // Helvetica's widths (G 778, r 333, u-umlaut 556, germandbls 611, e 556);
+  // the line from the face's descent, -271, to its ascent, 729.
+  EXPECT_EQ(written["pages"][0]["objects"][0]["bbox"], json::parse("[72, 697.4255, 98.923004, 706.9255]"));
+  // a 556, space 278, b 556 at size 10, 1 after each and 2 after the blank,
+  // all stretched twice; the line's height halved.
+  EXPECT_EQ(written["pages"][0]["objects"][1]["bbox"], json::parse("[10, 8.645, 47.8, 13.645]"));
   EXPECT_EQ(written["pages"][0]["objects"][1]["textMatrix"], json::parse("[2, 0, 0, 0.5]"));
   EXPECT_EQ(written["pages"][0]["objects"][1]["renderMode"], 5);
   EXPECT_EQ(written["pages"][0]["objects"][3]["stroke"], nullptr);

@@ -1,7 +1,10 @@
 #include "hostsim/document.h"
+#include "hostsim/text_objects.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace hostsim {
 namespace {
@@ -123,13 +126,19 @@ TEST(DisplayMatrixTest, ViewsAddTheirRotationToThePagesAndStackPagesDownwards) {
 
 TEST(PageObjectTest, BoxesFollowTheContentsThroughTheMatrices) {
   PageObject text;
-  text.data = TextData{"Hello", "Helvetica", 10};
+  TextData hello;
+  hello.size = 10;
+  for (const char c : std::string("Hello")) hello.items.push_back(TextItem{c, 0});
+  text.data = hello;
   text.matrix = Matrix{1, 0, 0, 1, 100, 50};
   const Box t = text.BoundingBox();
   EXPECT_FLOAT_EQ(t.left, 100);
-  EXPECT_FLOAT_EQ(t.right, 125);  // five characters of half an em
-  EXPECT_FLOAT_EQ(t.bottom, 48);
-  EXPECT_FLOAT_EQ(t.top, 58);
+  EXPECT_NEAR(t.right, 122.78f, 1e-3);  // Helvetica's widths 722 556 222 222 556
+  const HostFont& font = TextFont(hello);
+  EXPECT_FLOAT_EQ(t.bottom, 50 + font.Descent() / 100.0f);
+  EXPECT_FLOAT_EQ(t.top, 50 + font.Ascent() / 100.0f);
+  EXPECT_LT(font.Descent(), 0);
+  EXPECT_GT(font.Ascent(), 600);
 
   PageObject image;
   image.data = ImageData{64, 48};

@@ -17,26 +17,18 @@
 #include "hostsim/document_json.h"
 #include "hostsim/host.h"
 #include "hostsim/run_command.h"
+#include "hostsim/tests/fc_match.h"
 #include "hostsim/tests/test_plugin.h"
 #include "pagewright/host/host_calls.h"
 
 namespace hostsim {
 namespace {
 
+using hostsim_test::FcMatch;
 using hostsim_test::TestPlugIn;
 using json = nlohmann::ordered_json;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-
-// The file fontconfig itself matches for a pattern.
-std::string FcMatch(const std::string& pattern) {
-  const std::string command = "fc-match -f '%{file}' '" + pattern + "'";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string out;
-  char buffer[512];
-  while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) out += buffer;
-  return out;
-}
 
 // HarfBuzz's reading of one face of a file, in font units.
 class HarfBuzzFace {
@@ -120,7 +112,7 @@ class FontsTest : public ::testing::Test {
     auto object = std::make_unique<PageObject>();
     TextData text;
     text.font = name;
-    text.text = "x";
+    text.items = {TextItem{'x', 0}};
     object->data = text;
     AttachFontTable(object.get(), document_->fonts);
     Page* page = document_->pages()[0].get();

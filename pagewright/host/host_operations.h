@@ -26,7 +26,8 @@
 // panel, 203 text objects, 204 image objects, 205 form objects, 206 form
 // contents, 207 text states, 208 colours, 209 fonts, 210 file reads,
 // 211 opacity control, 212 wide-string arrays, 213 archives, 214 character
-// maps, 220 spell checkers, 221 render options.
+// maps, 220 spell checkers, 221 render options, 222 PDF documents, 223
+// encodings, 224 PDF dictionaries and objects.
 //
 // Conventions: text is UTF-8 (const char*) for names and UTF-16
 // (const char16_t*) for what a person reads; predicates answer 0 or 1;
@@ -61,7 +62,9 @@
   /* 17 byte strings */                                                                                         \
   X(HostByteStringNew, 17, 0, ZPD_ByteString())                                                                 \
   X(HostByteStringDestroy, 17, 6, void(ZPD_ByteString string))                                                  \
+  X(HostByteStringGetBytes, 17, 100, const char*(ZPD_ByteString string, int32_t* length))                       \
   X(HostByteStringFromWide, 17, 101, ZPD_ByteString(const char* bytes, int32_t length))                         \
+  X(HostByteStringToWide, 17, 102, int32_t(ZPD_ByteString string, ZPD_WideString out))                          \
   /* 19 tools */                                                                                                \
   X(HostToolCreate, 19, 0, ZPD_Tool(const char* name, const ToolCallbacks* callbacks))                          \
   X(HostToolSetSelectionHandlerName, 19, 4, void(ZPD_Tool tool, const char* handler_name))                      \
@@ -366,6 +369,11 @@
   X(HostTextObjectRecalcBBox, 203, 2, void(ZPD_PageObject object))                                              \
   X(HostTextObjectGetFont, 203, 3, ZPD_Font(ZPD_PageObject object))                                             \
   X(HostTextObjectGetFontSize, 203, 4, float(ZPD_PageObject object))                                            \
+  X(HostTextObjectCountChars, 203, 10, int32_t(ZPD_PageObject object))                                          \
+  X(HostTextObjectGetCharInfo, 203, 11,                                                                         \
+    void(ZPD_PageObject object, int32_t index, int32_t* code, float* kerning))                                  \
+  X(HostTextObjectSetText, 203, 12,                                                                             \
+    void(ZPD_PageObject object, int32_t count, const uint32_t* codes, const float* kernings))                   \
   /* 204 image objects */                                                                                       \
   X(HostImageObjectGetMatrix, 204, 0, void(ZPD_PageObject object, HostMatrixRecord* out))                       \
   X(HostImageObjectTransform, 204, 1, void(ZPD_PageObject object, HostMatrixRecord matrix))                     \
@@ -390,6 +398,8 @@
   X(HostTextStateGetCharSpace, 207, 8, float(ZPD_TextState state))                                              \
   X(HostTextStateGetWordSpace, 207, 9, float(ZPD_TextState state))                                              \
   X(HostTextStateGetRenderMode, 207, 10, int32_t(ZPD_TextState state))                                          \
+  X(HostTextStateGetFont, 207, 20, ZPD_Font(ZPD_TextState state))                                               \
+  X(HostTextStateSetFont, 207, 21, void(ZPD_TextState state, ZPD_Font font))                                    \
   /* 208 colours */                                                                                             \
   X(HostColorIsPattern, 208, 0, int(ZPD_Color color))                                                           \
   X(HostColorGetRGB, 208, 1, int(ZPD_Color color, int32_t* red, int32_t* green, int32_t* blue))                 \
@@ -411,6 +421,15 @@
   X(HostFontEncodingIsVertical, 209, 11, int(ZPD_Font font))                                                    \
   X(HostFontGetCharInfo, 209, 12, int32_t(ZPD_Font font, uint32_t code, ZPD_WideString text))                   \
   X(HostFontGetGlyphPath, 209, 20, ZPD_Path(ZPD_Font font, uint32_t code, int32_t flags))                       \
+  X(HostFontLoadFromDict, 209, 30, ZPD_Font(ZPD_PdfDocument document, ZPD_PdfObject dict))                       \
+  X(HostFontRelease, 209, 31, void(ZPD_Font font))                                                              \
+  X(HostFontIsEmbedded, 209, 32, int(ZPD_Font font))                                                            \
+  X(HostFontIsSymbolic, 209, 33, int(ZPD_Font font))                                                            \
+  X(HostFontGetFamilyName, 209, 34, int32_t(ZPD_Font font, ZPD_ByteString name))                                \
+  X(HostFontGetSubstFont, 209, 35, ZPD_SubstFont(ZPD_Font font))                                                \
+  X(HostFontGetCharset, 209, 36, int32_t(ZPD_SubstFont subst))                                                  \
+  X(HostFontGetCIDFont, 209, 37, ZPD_CIDFont(ZPD_Font font))                                                    \
+  X(HostFontEncodingGetCharset, 209, 38, int32_t(ZPD_CIDFont cid_font))                                         \
   /* 210 file reads */                                                                                          \
   X(HostFileReadCreate, 210, 0, ZPD_FileRead(FileReadCallbacks callbacks))                                      \
   X(HostFileReadRelease, 210, 1, void(ZPD_FileRead stream))                                                     \
@@ -452,7 +471,23 @@
   X(HostRenderOptionsNew, 221, 0, ZPD_RenderOptions())                                                          \
   X(HostRenderOptionsSetFlag, 221, 1, void(ZPD_RenderOptions options, int32_t flag))                            \
   X(HostRenderOptionsSetMode, 221, 2, void(ZPD_RenderOptions options, int32_t mode))                            \
-  X(HostRenderOptionsRelease, 221, 3, void(ZPD_RenderOptions options))
+  X(HostRenderOptionsRelease, 221, 3, void(ZPD_RenderOptions options))                                          \
+  /* 222 PDF documents */                                                                                       \
+  X(HostPdfDocNew, 222, 0, ZPD_PdfDocument())                                                                   \
+  X(HostPdfDocDestroy, 222, 1, void(ZPD_PdfDocument document))                                                  \
+  X(HostPdfDocAddStandardFont, 222, 2, ZPD_Font(ZPD_PdfDocument document, const char* name, ZPD_Encoding encoding)) \
+  X(HostPdfDocAddWindowsFont, 222, 3,                                                                           \
+    ZPD_Font(ZPD_PdfDocument document, const HostLogFont* description, int vertical, int flags))                \
+  /* 223 encodings */                                                                                           \
+  X(HostEncodingNewBuiltin, 223, 0, ZPD_Encoding(int32_t kind))                                                 \
+  X(HostEncodingRelease, 223, 1, void(ZPD_Encoding encoding))                                                   \
+  /* 224 PDF dictionaries and objects */                                                                        \
+  X(HostPageGetDictionary, 224, 0, ZPD_PdfObject(ZPD_Page page))                                                \
+  X(HostPdfDictGetDict, 224, 1, ZPD_PdfObject(ZPD_PdfObject dict, const char* key))                             \
+  X(HostPdfDictGetStartPosition, 224, 2, ZPD_DictPosition(ZPD_PdfObject dict))                                  \
+  X(HostPdfDictGetNextElement, 224, 3,                                                                          \
+    ZPD_PdfObject(ZPD_PdfObject dict, ZPD_DictPosition* position, ZPD_ByteString key))                          \
+  X(HostPdfObjectGetDirect, 224, 4, ZPD_PdfObject(ZPD_PdfObject object))
 // clang-format on
 
 // Semantics the host guarantees, where the name does not say it all:
@@ -700,6 +735,27 @@
 //   HostSpellCheckerGetSuggestions empties the list, adds the suggestions
 //   best first and answers how many. A checker of 0 accepts every word and
 //   suggests nothing.
+// - Text objects hold items: a code of their font with a kerning (thousandths
+//   of the font size, taken from the advance after the code), or a kerning
+//   alone, whose code HostTextObjectGetCharInfo answers as -1.
+//   HostTextObjectCountChars counts the items; HostTextObjectGetCharInfo
+//   leaves *code and *kerning as they were for an index outside them.
+//   HostTextObjectSetText replaces every item with one per code, each with
+//   its kerning (all 0 without a kerning list); a code the font cannot hold
+//   (above 255 for a simple font, above 65535 for a composite one) or a
+//   count beyond 65536 is refused whole, the items left as they were. The
+//   object's box follows its items, font and text state at once.
+// - HostTextStateGetFont answers the font the state holds, the handle
+//   HostTextStateSetFont was given (a font of the host's, or of a PDF
+//   document) while that handle lives; the codes are kept as they were, so
+//   the caller re-codes them (HostTextObjectSetText) for the new font.
+// - HostByteStringGetBytes answers the string's bytes and writes their count
+//   to *length; they stay valid until the string changes or is destroyed.
+//   HostByteStringFromWide makes a byte string of the plug-in's holding the
+//   `length` bytes given (the bytes of a wide text or of encoded codes, zeros
+//   included), given back with HostByteStringDestroy. HostByteStringToWide
+//   reads the bytes in the system's ANSI code page into the wide string and
+//   answers its length.
 // - Text drawing: HostRenderOptionsNew makes render options of the plug-in's
 //   until HostRenderOptionsRelease; SetFlag adds flag bits and SetMode sets
 //   the mode, both kept and logged with each text drawn (the host draws
@@ -721,6 +777,45 @@
 //   width times the bytes of a pixel, no padding); HostBitmapGetBuffer its
 //   rows, top first, pitch bytes apart, as drawn so far and valid until the
 //   next drawing.
+// - PDF documents and their fonts: HostPdfDocNew makes a scratch PDF document,
+//   the plug-in's until HostPdfDocDestroy (HostDocGetPdfDoc's stays the
+//   host's). Fonts made by HostPdfDocAddStandardFont and
+//   HostPdfDocAddWindowsFont are the PDF document's: they live as long as it
+//   does and are never released by the plug-in; the same request to the same
+//   document answers the same font. HostPdfDocAddStandardFont takes one of
+//   the fourteen standard names (0 for any other) with an encoding (null: the
+//   font's own). HostPdfDocAddWindowsFont matches the description's face in
+//   the system's font catalogue (0 when no face answers) and makes a simple
+//   font for charsets 0 and 1 (WinAnsiEncoding) and 2 (the face's own
+//   encoding), a composite one (Identity-H, Identity-V when vertical is not
+//   0) with a ToUnicode map for any other charset; its family name is the
+//   face's, with ",Bold", ",Italic" or ",BoldItalic" only when a styled face
+//   of the family serves the request (weight above 550, italic). The flags
+//   word is 1.
+// - HostEncodingNewBuiltin answers an encoding of the plug-in's until
+//   HostEncodingRelease: kind 0 StandardEncoding, 1 WinAnsiEncoding, 2
+//   MacRomanEncoding; 0 for another kind.
+// - PDF objects are the host's. HostPageGetDictionary answers the page's
+//   dictionary, whose "Resources" dictionary's "Font" dictionary holds the
+//   page's fonts in order, each entry a reference to a font dictionary.
+//   HostPdfDictGetDict answers the dictionary under a key (a reference
+//   followed), 0 when there is none. HostPdfDictGetStartPosition answers the
+//   place of the first entry (0 for an empty dictionary);
+//   HostPdfDictGetNextElement answers the value at *position, writes its key
+//   into the byte string (when not null) and moves *position on (0 after the
+//   last). HostPdfObjectGetDirect follows a reference (any other object is
+//   answered as it is).
+// - HostFontLoadFromDict answers the font of a font dictionary, counted: each
+//   load is the plug-in's until one HostFontRelease gives it back, and one
+//   left at the plug-in's exit is reported. Releasing a font that was not
+//   loaded (or more often than loaded) is a fault. HostFontIsEmbedded and
+//   HostFontIsSymbolic answer the font's flags; HostFontGetFamilyName writes
+//   the font's name without a subset tag into the byte string and answers
+//   its length. HostFontGetSubstFont answers, for a font that is not
+//   embedded, the system face it is shown with (0 for an embedded one), and
+//   HostFontGetCharset that face's charset. HostFontGetCIDFont answers a
+//   composite font's descendant (0 for a simple font), and
+//   HostFontEncodingGetCharset the charset of its character collection.
 
 namespace host_catalogue {
 

@@ -28,6 +28,11 @@ ZPD_DECLARE_HANDLE(ZPD_Color);
 ZPD_DECLARE_HANDLE(ZPD_TextState);
 ZPD_DECLARE_HANDLE(ZPD_Font);
 ZPD_DECLARE_HANDLE(ZPD_CharMap);  // a font's map between Unicode and its codes
+ZPD_DECLARE_HANDLE(ZPD_SubstFont);     // the system face a font is shown with
+ZPD_DECLARE_HANDLE(ZPD_CIDFont);       // the descendant font of a composite font
+ZPD_DECLARE_HANDLE(ZPD_Encoding);      // a simple font's encoding
+ZPD_DECLARE_HANDLE(ZPD_PdfObject);     // an object of a PDF document (a dictionary...)
+ZPD_DECLARE_HANDLE(ZPD_DictPosition);  // a place among a dictionary's entries
 ZPD_DECLARE_HANDLE(ZPD_Bitmap);
 ZPD_DECLARE_HANDLE(ZPD_Tool);
 ZPD_DECLARE_HANDLE(ZPD_WideString);
@@ -86,6 +91,15 @@ struct HostDeviceRect {
 // A font's box or a glyph's, in thousandths of the em, y up (top >= bottom).
 struct HostFontBox {
   int32_t left, top, right, bottom;
+};
+
+// What a document font is made from: a logical font's description in the
+// LOGFONTW layout (92 bytes), the face name a zero-terminated UTF-16 string.
+struct HostLogFont {
+  int32_t height, width, escapement, orientation, weight;
+  uint8_t italic, underline, strike_out, charset;
+  uint8_t out_precision, clip_precision, quality, pitch_and_family;
+  char16_t face_name[32];
 };
 
 // A point in page space.

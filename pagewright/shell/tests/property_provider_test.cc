@@ -18,7 +18,7 @@ using hostsim::PanelContents;
 std::unique_ptr<hostsim::PageObject> Make(hostsim::ObjectType type) {
   auto object = std::make_unique<hostsim::PageObject>();
   switch (type) {
-    case hostsim::ObjectType::Text: object->data = hostsim::TextData{"a"}; break;
+    case hostsim::ObjectType::Text: object->data = hostsim::TextData{{hostsim::TextItem{97, 0}}}; break;
     case hostsim::ObjectType::Path: object->data = hostsim::PathData{{{0, 0, 6}, {1, 1, 2}}}; break;
     case hostsim::ObjectType::Image: object->data = hostsim::ImageData{1, 1}; break;
     case hostsim::ObjectType::Shading: object->data = hostsim::ShadingData{{0, 0, 1, 1}}; break;

@@ -103,7 +103,8 @@ TEST_F(SelectionPropertiesTest, AHorizontalScaleOf150StretchesTheTextMatrixAndKe
   EXPECT_THAT(TextOf(text).text_matrix, ElementsAre(1.5f, 0, 0, 1));
   EXPECT_FLOAT_EQ(GetCommonFontHeight(App()), height);
   EXPECT_EQ(GetCommonHorzScale(App()), 150);
-  EXPECT_NEAR(BoxOf(text).right - BoxOf(text).left, 1.5f * 5 * 6, 0.01);
+  // Helvetica's widths of "Hello": 722 556 222 222 556 thousandths.
+  EXPECT_NEAR(BoxOf(text).right - BoxOf(text).left, 1.5f * 12 * 2.278f, 0.01);
   SetHorzScale(&App(), 0, 1);  // below 1: nothing at all
   EXPECT_THAT(UndoTitles(), ElementsAre("Set Horz Scale"));
 }
@@ -150,8 +151,9 @@ TEST_F(SelectionPropertiesTest, TextStateSettersChangeOnlyTextAndRecordOneStepEa
   EXPECT_FLOAT_EQ(TextOf(text).char_space, 2);
   EXPECT_FLOAT_EQ(TextOf(text).word_space, 3);
   EXPECT_EQ(TextOf(text).render_mode, 6);
-  // 8 characters of 5 units plus 8 x 2 and one blank of 3.
-  EXPECT_NEAR(BoxOf(text).right - BoxOf(text).left, 40 + 16 + 3, 0.01);
+  // Helvetica's widths of "Hi there" (3501 thousandths at size 10), plus 8 x 2
+  // and one blank of 3.
+  EXPECT_NEAR(BoxOf(text).right - BoxOf(text).left, 35.01f + 16 + 3, 0.01);
   EXPECT_THAT(UndoTitles(), ElementsAre("Set Char Space", "Set Word Space", "Set Text mode"));
   // The square counts as having none of these: its neutral values differ.
   EXPECT_FLOAT_EQ(GetCommonCharSpace(App()), -1);

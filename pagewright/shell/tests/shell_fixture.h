@@ -15,6 +15,7 @@
 
 #include "hostsim/document_json.h"
 #include "hostsim/host.h"
+#include "hostsim/text_objects.h"
 #include "pagewright/shell/pagewright_app.h"
 #include "pagewright/shell/plugin_entry.h"
 
@@ -27,7 +28,11 @@ using hostsim::PageObject;
 
 inline std::unique_ptr<PageObject> Text(const std::string& text, float x = 0, float y = 0, float size = 10) {
   auto object = std::make_unique<PageObject>();
-  object->data = hostsim::TextData{text, "Helvetica", size};
+  hostsim::TextData data;
+  data.size = size;
+  std::string why;
+  EXPECT_TRUE(hostsim::EncodeText(hostsim::TextFont(data), text, &data.items, &why)) << why;
+  object->data = std::move(data);
   object->matrix = Matrix{1, 0, 0, 1, x, y};
   return object;
 }
