@@ -22,7 +22,7 @@ constexpr int32_t kMoveTo = 6;
 constexpr int32_t kLineTo = 2;
 // A wavy line has at most this many points a line: a tiny amplitude along a
 // long line would otherwise buy millions of points.
-constexpr int32_t kMaxWavePoints = 1 << 16;
+constexpr int32_t kMaxWavePoints = 1 << 14;
 
 HostMatrixRecord Concat(const HostMatrixRecord& first, const HostMatrixRecord& then) {
   HostMatrixRecord out{};

@@ -290,9 +290,26 @@ TEST_F(MisspeltWordsTest, RunsEndAtNonWordCharactersAndUnconvertibleRunsStayUnch
 
 TEST_F(MisspeltWordsTest, ALineWithoutFontsHasNoWaveAndEnds) {
   CTextEdit& edit = Edit({});
-  edit.InsertText(u"recieve", 0, nullptr, nullptr, 1);
+  CVTWordProps props(0, 12);
+  props.char_space = 5;  // the line has a width but no height
+  edit.InsertText(u"recieve", 0, nullptr, &props, 1);
+  CVTLine line;
+  edit.GetIterator()->SetAt(CVTWordPlace(0, 0, -1));
+  ASSERT_TRUE(edit.GetIterator()->GetLine(line));
+  ASSERT_GT(line.width, 0);
+  ASSERT_EQ(line.ascent - line.descent, 0);
   Draw(edit);
   EXPECT_TRUE(host_.render_calls().empty());
+}
+
+TEST_F(MisspeltWordsTest, AHairlineWaveAlongAHugeLineStaysBounded) {
+  CTextEdit& edit = Edit({Font("Helvetica")}, 1e7f);
+  CVTWordProps props(0, 0.01f);
+  props.char_space = 1e5f;  // a line 600000 wide under glyphs 0.01 high
+  edit.InsertText(u"recieve", 0, nullptr, &props, 1);
+  Draw(edit);
+  ASSERT_EQ(host_.render_calls().size(), 1u);
+  EXPECT_LE(host_.render_calls()[0].points.size(), size_t{1} << 14);
 }
 
 // HarfBuzz's outline of a glyph, with the host's point flags.
