@@ -8,6 +8,7 @@
 
 #include "platform/font_catalogue.h"
 #include "platform/font_encodings.h"
+#include "platform/scalable_face.h"
 #include "platform/unicode.h"
 
 namespace hostsim {
@@ -50,11 +51,25 @@ bool FindNamedFace(const std::string& base, std::string* file, int32_t* index) {
   }
   // The whole name, then its family before a style (",Bold", "-BoldMT").
   const std::string name = WithoutSubsetTag(base);
-  for (const size_t cut : {std::string::npos, name.find(','), name.find('-')}) {
+  const size_t comma = name.find(',');
+  for (const size_t cut : {std::string::npos, comma, name.find('-')}) {
     if (cut == 0) continue;
     std::u16string wide;
     if (!platform::Utf8ToUtf16(name.substr(0, cut), &wide)) return false;
-    if (platform::FindCatalogueFaceFile(wide, file, index)) return true;
+    if (!platform::FindCatalogueFaceFile(wide, file, index)) continue;
+    // A system font's style after the comma, as the host names the fonts it
+    // makes, stands on the family's real styled face when it has one.
+    if (cut == comma && comma != std::string::npos) {
+      const std::string style = name.substr(comma);
+      for (const bool bold : {false, true}) {
+        for (const bool italic : {false, true}) {
+          if ((bold || italic) && style == StyleSuffix(bold, italic)) {
+            platform::FindStyledFaceFile(wide, bold, italic, file, index);
+          }
+        }
+      }
+    }
+    return true;
   }
   return false;
 }
@@ -179,6 +194,13 @@ bool ReadEntry(const std::string& name, const json& entry, const std::string& pa
 }
 
 }  // namespace
+
+std::string StyleSuffix(bool bold, bool italic) {
+  if (bold && italic) return ",BoldItalic";
+  if (bold) return ",Bold";
+  if (italic) return ",Italic";
+  return "";
+}
 
 FontDesc DefaultFontDesc(const std::string& name) {
   FontDesc desc;

@@ -47,6 +47,11 @@ struct FontDesc {
 // WinAnsi (the symbol faces: their built-in encoding).
 FontDesc DefaultFontDesc(const std::string& name);
 
+// The suffix the family name of a system font made bold, italic or both
+// carries when a real styled face serves it (",Bold", ",Italic",
+// ",BoldItalic"); a base name with one is drawn with that face again.
+std::string StyleSuffix(bool bold, bool italic);
+
 // A document's "fonts" table, in the file's order; each entry keeps the JSON
 // it was read from, which the result writes back.
 struct FontTable {

@@ -1,8 +1,10 @@
 // How the simulated host draws what a document view shows: the grey area
 // around the pages, each page white with a thin frame, and its objects drawn
-// simply (paths filled and stroked, text as the box of its line, images
-// as crossed boxes, shadings as filled boxes, forms through their contents),
-// each clipped by its clip path and faded by its opacity.
+// simply (paths filled and stroked, text with its glyphs by its render mode,
+// images as crossed boxes, shadings as filled boxes, forms through their
+// contents), each clipped by its clip path and faded by its opacity. Each
+// object stands in its own graphics state, so text in a clip mode paints as
+// its painting twin and clips nothing drawn after it.
 #pragma once
 
 #include <cstdint>

@@ -7,13 +7,6 @@
 
 namespace hostsim {
 
-std::string StyleSuffix(bool bold, bool italic) {
-  if (bold && italic) return ",BoldItalic";
-  if (bold) return ",Bold";
-  if (italic) return ",Italic";
-  return "";
-}
-
 bool DescribeWindowsFont(const std::u16string& face_name, int32_t weight, bool italic, int32_t charset,
                          bool vertical, FontDesc* desc) {
   const platform::FontFace* face = platform::FontCatalogue::System().FindFace(face_name);

@@ -31,10 +31,6 @@ struct PdfObject {
   uintptr_t handle = 0;
 };
 
-// The style a system font's request asks for, and whether a real styled face
-// serves it; the suffix its family name then carries.
-std::string StyleSuffix(bool bold, bool italic);
-
 // What a system font is made from: the face matched in the platform's font
 // catalogue, a simple or composite font by charset, the styled face only when
 // the family has one. False when no face of the catalogue answers the name.

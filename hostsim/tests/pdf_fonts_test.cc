@@ -162,8 +162,11 @@ TEST_F(PdfFontsTest, WindowsFontsFollowFaceStyleAndCharset) {
     } else {
       EXPECT_EQ(HostFontGetCIDFont(font), nullptr);
     }
-    // The same request answers the same font.
+    // The same request answers the same font, and a document naming the
+    // font by its family name (as a result written with it does) draws it
+    // with the same face.
     EXPECT_EQ(HostPdfDocAddWindowsFont(PdfDoc(), &request, c.vertical, 1), font);
+    EXPECT_EQ(HostFont(DefaultFontDesc(c.family)).face()->path(), Model(font).face()->path());
   }
   // A composite font shows and reads back a Chinese character.
   const HostLogFont hei = LogFont(u"SimSun", 400, 0, 134);

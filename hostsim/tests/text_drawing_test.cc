@@ -11,7 +11,9 @@
 
 #include "hostsim/document_json.h"
 #include "hostsim/host.h"
+#include "hostsim/page_rendering.h"
 #include "hostsim/tests/test_plugin.h"
+#include "hostsim/text_objects.h"
 #include "hostsim/text_painting.h"
 #include "pagewright/host/host_calls.h"
 #include "platform/device_context.h"
@@ -126,6 +128,42 @@ TEST_F(GlyphRunTest, ClipModesGatherGlyphsUntilTheTextEnds) {
     dc_->RestoreState();
     EXPECT_EQ(Pixel(70, 70), with_clip_text ? kWhite : kBlue);
   }
+}
+
+// The host keeps each page object in its own graphics state, as the content
+// it generates brackets each: a text object in a clip mode paints as its
+// painting twin and clips nothing drawn after it.
+TEST_F(GlyphRunTest, PageTextInClipModesPaintsAsItsTwinAndClipsNothingAfter) {
+  PageObject text;
+  TextData data;
+  data.size = 100;
+  std::string why;
+  ASSERT_TRUE(EncodeText(TextFont(data), "H", &data.items, &why)) << why;
+  PageObject cover;
+  PathData square;
+  ASSERT_TRUE(ParsePathData("M 0 0 L 20 0 L 20 20 L 0 20 Z", &square.points, &why)) << why;
+  square.fill = true;
+  cover.data = square;
+  const Matrix to_device{1, 0, 0, -1, 10, 110};
+  std::vector<uint32_t> shown[8];
+  for (int32_t mode : {0, 3, 4, 7}) {
+    SCOPED_TRACE(mode);
+    surface_->Fill(kWhite);
+    data.render_mode = mode;
+    text.data = data;
+    RenderObject(text, to_device, *dc_);
+    for (int32_t y = 0; y < 140; ++y) {
+      for (int32_t x = 0; x < 140; ++x) shown[mode].push_back(Pixel(x, y));
+    }
+    // The square below the baseline, outside every glyph, is painted whole.
+    RenderObject(cover, Matrix{1, 0, 0, -1, 0, 140}, *dc_);
+    EXPECT_NE(Pixel(5, 135), kWhite);
+  }
+  EXPECT_FALSE(InkOf(*surface_).empty());
+  EXPECT_EQ(shown[4], shown[0]);
+  EXPECT_EQ(shown[7], shown[3]);
+  EXPECT_NE(shown[0], shown[3]);
+  EXPECT_EQ(std::count(shown[3].begin(), shown[3].end(), kWhite), 140 * 140);
 }
 
 TEST_F(GlyphRunTest, HostileRunsDrawNothing) {
