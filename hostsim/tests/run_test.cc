@@ -621,7 +621,8 @@ TEST(RunProgramTest, ADialogTakesOnlyItsOwnLinesAndAScriptEndingInsideCancelsIt)
 TEST(ScriptTest, DialogGesturesAreCheckedBeforeAnythingRuns) {
   std::vector<ScriptAction> actions;
   std::string error;
-  ASSERT_TRUE(ParseScript("dlg type 1001 3 0\ndlg 1032 key 1001 A ctrl\ndlg slide 5 -3\ndlg drag 1 2 3 4\ndlg ok\n",
+  ASSERT_TRUE(ParseScript("dlg type 1001 3 0\ndlg 1032 key 1001 A ctrl\ndlg slide 5 -3\ndlg drag 1 2 3 4\ndlg move -5 7\n"
+                          "dlg 1154 key 0 Down\ndlg ok\n",
                           &actions, &error))
       << error;
   const struct {
@@ -639,6 +640,8 @@ TEST(ScriptTest, DialogGesturesAreCheckedBeforeAnythingRuns) {
       {"dlg select 5 first\n", "is not a whole number"},
       {"dlg press 1\n", "wrong number of words for dlg press"},
       {"dlg press 1 y\n", "\"y\" is not a coordinate"},
+      {"dlg move 4\n", "wrong number of words for dlg move"},
+      {"dlg move 4 far\n", "\"far\" is not a coordinate"},
       {"dlg ok now\n", "wrong number of words for dlg ok"},
   };
   for (const auto& b : bad) {

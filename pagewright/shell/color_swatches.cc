@@ -80,10 +80,7 @@ intptr_t CPA_ColorDlg::DoModal() {
   platform::Dialog dialog(*t, this);
   dialog.Resize(PopupSize());
   const platform::Point at{button_.left, button_.bottom};
-  dialog_ = &dialog;
-  const intptr_t result = dialog.RunModal(reinterpret_cast<platform::WindowHandle>(parent_), platform::DialogKind::Popup, &at);
-  dialog_ = nullptr;
-  return result;
+  return dialog.RunModal(reinterpret_cast<platform::WindowHandle>(parent_), platform::DialogKind::Popup, &at);
 }
 
 void CPA_ColorDlg::OnInitDialog(platform::Dialog& dialog) {

@@ -66,7 +66,6 @@ class CPA_ColorDlg : public platform::DialogHandler {
   int32_t hovered_ = -1;
   int32_t band_ = 18;
   std::unique_ptr<platform::Font> font_;
-  platform::Dialog* dialog_ = nullptr;
 };
 
 // Draws an owner-drawn colour button: a push-button frame (flat when
