@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint32_t kSmallSource = 10240;
 constexpr uint64_t kLargestFirstBuffer = 10000000;
+constexpr uint64_t kScratchSize = 16384;
 
 enum class Predictor { kNone, kTiff, kPng };
 
@@ -31,12 +32,11 @@ uint8_t* AllocateTerminated(uint64_t size) {
 }
 
 // Inflating into one buffer that grows by `step`, or faster as the ratio so
-// far suggests. Returns the buffer (its length in *length) or null.
-uint8_t* InflateGrowing(z_stream* stream, uint32_t size, uint64_t first, uint64_t step, bool estimated,
-                        uint64_t limit, uint64_t* length) {
-  uint64_t total = first;
-  uint8_t* buffer = AllocateTerminated(total);
-  if (!buffer) return nullptr;
+// far suggests. The buffer holds `total` bytes (and a terminating one), of
+// which the stream's output so far fills the start. Returns the buffer (its
+// length in *length) or null, having freed it.
+uint8_t* InflateGrowing(z_stream* stream, uint32_t size, uint8_t* buffer, uint64_t total, uint64_t step,
+                        bool estimated, uint64_t limit, uint64_t* length) {
   for (;;) {
     const int result = Codec_InflateInto(stream, buffer + stream->total_out, static_cast<uint32_t>(total - stream->total_out));
     if (result != Z_OK || stream->avail_out != 0) break;
@@ -70,6 +70,33 @@ uint8_t* InflateGrowing(z_stream* stream, uint32_t size, uint64_t first, uint64_
     if (shrunk) buffer = static_cast<uint8_t*>(shrunk);
   }
   return buffer;
+}
+
+// The growing buffer for small sources, started in a scratch area on the
+// stack: most small sources (packed resources, short streams) end there
+// after one inflate call and come back in a block of exactly their length
+// and a terminating zero, which is what the growing buffer would have been
+// shrunk to, without its reallocations and extra calls. Output that fills
+// the scratch (which is at least the first buffer's size) goes on in the
+// growing buffer.
+uint8_t* InflateSmall(z_stream* stream, uint32_t size, uint64_t step, bool estimated,
+                      uint64_t limit, uint64_t* length) {
+  uint8_t scratch[kScratchSize];
+  const uint64_t room = limit < sizeof scratch ? limit : sizeof scratch;
+  const int result = Codec_InflateOnly(stream, scratch, static_cast<uint32_t>(room));
+  const uint64_t produced = stream->total_out;
+  const bool ended = result != Z_OK || stream->avail_out != 0;
+  if (!ended && produced >= limit) return nullptr;
+  uint64_t total = ended ? produced : produced + step;
+  if (total > limit) total = limit;
+  uint8_t* buffer = AllocateTerminated(total);
+  if (!buffer) return nullptr;
+  std::memcpy(buffer, scratch, static_cast<size_t>(produced));
+  if (ended) {
+    *length = produced;
+    return buffer;
+  }
+  return InflateGrowing(stream, size, buffer, total, step, estimated, limit, length);
 }
 
 // Inflating for large sources: output comes in pieces of one size, and the
@@ -144,8 +171,14 @@ int32_t Codec_FlateUncompressWhole(const uint8_t* source, uint32_t size, uint32_
   stream->next_in = const_cast<uint8_t*>(source);
   stream->avail_in = size;
   uint64_t length = 0;
-  uint8_t* buffer = size < kSmallSource ? InflateGrowing(stream, size, first, step, estimated_size != 0, limit, &length)
-                                        : InflateChained(stream, first, estimated_size, limit, &length);
+  uint8_t* buffer = nullptr;
+  if (size >= kSmallSource) {
+    buffer = InflateChained(stream, first, estimated_size, limit, &length);
+  } else if (first <= kScratchSize) {
+    buffer = InflateSmall(stream, size, step, estimated_size != 0, limit, &length);
+  } else if ((buffer = AllocateTerminated(first)) != nullptr) {
+    buffer = InflateGrowing(stream, size, buffer, first, step, estimated_size != 0, limit, &length);
+  }
   const uint64_t consumed = stream->total_in;
   Codec_DestroyInflateStream(stream);
   if (!buffer) return -1;

@@ -3,7 +3,8 @@
 // answers the first matching entry among the first 65535; run-length payloads
 // decode as a plain walk over their runs; a toolbar that loads holds the
 // buttons its block lists; dialog templates hold no more items than their
-// bytes can; every object built is released again.
+// bytes can, and every dialog made from one runs (cancelled: no one answers)
+// or is refused; every object built is released again.
 // Input: a count byte c, then c index entries of 16 bytes, then the payload
 // area. A count byte of 0xFF is followed by the real count, and the entries
 // are repeated to 70,000, past what the manager searches.
@@ -19,7 +20,9 @@
 #include "core/resources/resource_decode.h"
 #include "core/resources/resource_mgr.h"
 #include "core/resources/sys_color_bitmap.h"
+#include "platform/desktop.h"
 #include "platform/dialog_template.h"
+#include "platform/framework_dialog.h"
 #include "platform/icon_image.h"
 
 namespace {
@@ -125,6 +128,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   mgr->EnumTypes([](uint16_t, void*) {}, nullptr);
   mgr->EnumNames(kZV_ResBitmap, [](uint32_t, uint32_t, void*) {}, nullptr);
+  // The window dialogs and bars belong to; no dialog host, so modal runs
+  // are cancelled at once.
+  platform::Desktop& desktop = platform::Desktop::Current();
+  static const platform::WindowHandle frame = [&] {
+    platform::WindowCreateParams params;
+    params.class_name = desktop.RegisterWindowClass(platform::WindowClass{});
+    params.rect = platform::Rect{0, 0, 640, 480};
+    return desktop.Create(params, nullptr);
+  }();
   size_t built = 0;
   for (uint32_t id : ids) {
     if (++built > 16) break;
@@ -140,6 +152,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::ToolBar bar;
     if (mgr->LoadToolbar(&bar, id)) Require(bar.bitmap() != nullptr && bar.buttons().size() < 65536);
     mgr->GetSize(mgr->Find(id, kZV_ResDialog));
+    platform::FrameworkDialog modal;
+    if (uint8_t* kept = mgr->CreateDialogFromTemplate(&modal, id, frame)) {
+      const intptr_t result = modal.DoModal();
+      Require(result == -1 || result == platform::kIdCancel);
+      mgr->Free(kept);
+    }
+    platform::FrameworkDialog modeless;
+    if (mgr->CreateModelessDialog(&modeless, id, frame)) Require(modeless.dialog() != nullptr);
+    platform::DialogBar dialog_bar;
+    if (mgr->CreateDialogBar(&dialog_bar, frame, id, 0, 1)) Require(desktop.IsAlive(dialog_bar.window()));
   }
   base->Release();
   Require(platform::LiveBitmapCount() == 0 && platform::LiveIconCount() == 0 && platform::LiveMenuCount() == 0 &&

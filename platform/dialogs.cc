@@ -565,6 +565,17 @@ bool Dialog::CreateChild(WindowHandle parent, Point at) {
   return true;
 }
 
+bool Dialog::CreateModeless(WindowHandle owner, Point at, DialogKind frame) {
+  if (window_ != nullptr) return false;
+  kind_ = frame == DialogKind::Popup ? DialogKind::Popup : DialogKind::Modal;
+  const int32_t extra = kind_ == DialogKind::Modal ? kCaptionHeight + 2 : 0;
+  const int32_t side = kind_ == DialogKind::Modal ? 2 : 0;
+  Open(owner, Rect{at.x, at.y, at.x + size_.width + side, at.y + size_.height + extra}, false);
+  if (window_ == nullptr) return false;
+  if (handler_ != nullptr) handler_->OnInitDialog(*this);
+  return true;
+}
+
 void Dialog::Close() {
   if (window_ == nullptr) return;
   if (DialogHost* host = GetDialogHost()) host->OnDialogClosing(*this);

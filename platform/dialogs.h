@@ -305,6 +305,10 @@ class Dialog : public WindowHandler {
   intptr_t RunModal(WindowHandle owner, DialogKind kind = DialogKind::Modal, const Point* at = nullptr);
   // A child dialog in the parent's client area at the point, shown, until Close.
   bool CreateChild(WindowHandle parent, Point at);
+  // A modeless dialog the window owns, its top-left at `at` in screen
+  // coordinates, shown, until Close. `frame` is Modal for the captioned frame
+  // of a modal dialog, Popup for none.
+  bool CreateModeless(WindowHandle owner, Point at, DialogKind frame);
   void Close();
   void EndDialog(intptr_t result);
   bool ended() const { return ended_; }

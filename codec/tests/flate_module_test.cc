@@ -198,6 +198,50 @@ TEST(FlateModuleTest, WholeBufferGrowth) {
   }
 }
 
+// Small sources whose output fits the 16 KB scratch come back in one block
+// of exactly their length and a terminating zero, asked for once; output
+// past the scratch goes on in the growing buffer; the limit holds on both
+// sides of the scratch.
+TEST(FlateModuleTest, SmallSourcesAroundTheScratch) {
+  const struct {
+    size_t size;
+    uint64_t limit;
+    bool fits;  // within the limit
+  } cases[] = {
+      {1, kCodecMaxDecodedSize, true},       {1356, kCodecMaxDecodedSize, true},
+      {16383, kCodecMaxDecodedSize, true},   {16384, kCodecMaxDecodedSize, true},
+      {16385, kCodecMaxDecodedSize, true},   {50000, kCodecMaxDecodedSize, true},
+      {1356, 1355, false},                   {1356, 1356, true},
+      {16384, 16383, false},                 {20000, 16384, false},
+      {20000, 30000, true},                  {20000, 19999, false},
+  };
+  for (const auto& c : cases) {
+    const Bytes data = Lines(c.size);
+    const Bytes compressed = Compress2(data);
+    ASSERT_LT(compressed.size(), 10240u);
+    ScopedHeapFault heap;
+    uint8_t* out = nullptr;
+    uint32_t size = 0;
+    const int32_t consumed =
+        Codec_FlateUncompressWhole(compressed.data(), static_cast<uint32_t>(compressed.size()), 0, c.limit, &out, &size);
+    const std::string what = std::to_string(c.size) + " limit " + std::to_string(c.limit);
+    if (!c.fits) {
+      EXPECT_EQ(consumed, -1) << what;
+      EXPECT_EQ(out, nullptr) << what;
+      continue;
+    }
+    EXPECT_EQ(consumed, static_cast<int32_t>(compressed.size())) << what;
+    ASSERT_NE(out, nullptr) << what;
+    EXPECT_TRUE(size == data.size() && std::equal(data.begin(), data.end(), out)) << what;
+    EXPECT_EQ(out[size], 0) << what;
+    if (c.size <= 16384) {
+      EXPECT_EQ(heap.reallocations, 0) << what;
+      EXPECT_NE(std::find(heap.sizes.begin(), heap.sizes.end(), c.size + 1), heap.sizes.end()) << what;
+    }
+    ZV_Release(out, 0);
+  }
+}
+
 // Large sources with an estimate: output that fits the first buffer exactly
 // comes back in it, terminated, without a second buffer being asked for;
 // output past a first buffer that the 10,000,000-byte cap shortened grows once

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/resources/dialog_bar.h"
 #include "core/resources/resource_decode.h"
 #include "core/resources/sys_color_bitmap.h"
 #include "platform/byte_reader.h"
@@ -244,6 +245,35 @@ platform::AcceleratorHandle CZV_ResourceMgrEx::BuildAccelerators(uint32_t id) {
   const Block block(raw);
   // The entries stay out of the table, as before: only its presence counts.
   return raw != nullptr ? platform::CreateAcceleratorTable(nullptr, 0) : nullptr;
+}
+
+uint8_t* CZV_ResourceMgrEx::BuildDialogFromTemplate(platform::FrameworkDialog* dialog, uint32_t id,
+                                                    platform::WindowHandle parent) {
+  uint8_t* raw = nullptr;
+  uint32_t size = 0;
+  LoadById(id, kZV_ResDialog, &raw, &size);
+  if (raw == nullptr || dialog == nullptr) {
+    ZV_Release(raw, 0);
+    return nullptr;
+  }
+  dialog->InitModalIndirect(raw, size, parent);
+  return raw;
+}
+
+bool CZV_ResourceMgrEx::BuildModelessDialog(platform::FrameworkDialog* dialog, uint32_t id,
+                                            platform::WindowHandle parent) {
+  uint8_t* raw = nullptr;
+  uint32_t size = 0;
+  LoadById(id, kZV_ResDialog, &raw, &size);
+  const Block block(raw);
+  return raw != nullptr && dialog != nullptr && dialog->CreateIndirect(raw, size, parent);
+}
+
+bool CZV_ResourceMgrEx::BuildDialogBar(platform::DialogBar* bar, platform::WindowHandle parent, uint32_t template_id,
+                                       uint32_t style, uint32_t control_id) {
+  // Built on the caller's bar itself: a byte copy of the bar into a
+  // temporary and back would copy a live object's insides.
+  return bar != nullptr && CDialogBarEx::CreateFromPacked(bar, this, parent, template_id, style, control_id);
 }
 
 CZV_ResourceMgr* ZV_CreateResourceMgr(CZV_ResourceProvider* provider) {

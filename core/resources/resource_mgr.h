@@ -14,6 +14,7 @@
 #include "core/memory.h"
 #include "core/string16.h"
 #include "platform/accelerator_table.h"
+#include "platform/framework_dialog.h"
 #include "platform/toolbar.h"
 #include "platform/user_objects.h"
 
@@ -87,12 +88,14 @@ class CZV_ResourceMgr : public CZV_Object {
   virtual CZV_String16 BuildString(uint32_t) { return CZV_String16(); }
   virtual bool LoadToolbar(platform::ToolBar*, uint32_t) { return false; }
   virtual bool BuildToolbar(platform::ToolBar*, uint32_t) { return false; }
-  // Dialogs from templates join the dialog model when it lands; until then
-  // they find nothing.
-  virtual uint8_t* CreateDialogFromTemplate(void*, uint32_t, void*) { return nullptr; }
-  virtual uint8_t* BuildDialogFromTemplate(void*, uint32_t, void*) { return nullptr; }
-  virtual intptr_t CreateModelessDialog(void*, uint32_t, void*) { return 0; }
-  virtual intptr_t BuildModelessDialog(void*, uint32_t, void*) { return 0; }
+  virtual uint8_t* CreateDialogFromTemplate(platform::FrameworkDialog*, uint32_t, platform::WindowHandle) {
+    return nullptr;
+  }
+  virtual uint8_t* BuildDialogFromTemplate(platform::FrameworkDialog*, uint32_t, platform::WindowHandle) {
+    return nullptr;
+  }
+  virtual bool CreateModelessDialog(platform::FrameworkDialog*, uint32_t, platform::WindowHandle) { return false; }
+  virtual bool BuildModelessDialog(platform::FrameworkDialog*, uint32_t, platform::WindowHandle) { return false; }
   virtual platform::AcceleratorHandle LoadAccelerators(uint32_t) { return nullptr; }
   virtual platform::AcceleratorHandle BuildAccelerators(uint32_t) { return nullptr; }
 };
@@ -143,8 +146,29 @@ class CZV_ResourceMgrEx : public CZV_ResourceMgr {
   CZV_String16 BuildString(uint32_t id) override;
   bool LoadToolbar(platform::ToolBar* toolbar, uint32_t id) override { return BuildToolbar(toolbar, id); }
   bool BuildToolbar(platform::ToolBar* toolbar, uint32_t id) override;
+  // The dialog template handed to the dialog for a modal run; the caller
+  // keeps the block for the run and frees it with Free. Null when missing.
+  uint8_t* CreateDialogFromTemplate(platform::FrameworkDialog* dialog, uint32_t id,
+                                    platform::WindowHandle parent) override {
+    return BuildDialogFromTemplate(dialog, id, parent);
+  }
+  uint8_t* BuildDialogFromTemplate(platform::FrameworkDialog* dialog, uint32_t id,
+                                   platform::WindowHandle parent) override;
+  // The dialog created modeless from the template; its creation's answer.
+  bool CreateModelessDialog(platform::FrameworkDialog* dialog, uint32_t id, platform::WindowHandle parent) override {
+    return BuildModelessDialog(dialog, id, parent);
+  }
+  bool BuildModelessDialog(platform::FrameworkDialog* dialog, uint32_t id, platform::WindowHandle parent) override;
   platform::AcceleratorHandle LoadAccelerators(uint32_t id) override { return BuildAccelerators(id); }
   platform::AcceleratorHandle BuildAccelerators(uint32_t id) override;
+  // Creates the bar from the template on the caller's bar object itself;
+  // false when the template is missing or the creation fails.
+  virtual bool CreateDialogBar(platform::DialogBar* bar, platform::WindowHandle parent, uint32_t template_id,
+                               uint32_t style, uint32_t control_id) {
+    return BuildDialogBar(bar, parent, template_id, style, control_id);
+  }
+  virtual bool BuildDialogBar(platform::DialogBar* bar, platform::WindowHandle parent, uint32_t template_id,
+                              uint32_t style, uint32_t control_id);
 
  private:
   uint32_t FirstPosition(uint32_t id, uint32_t type) const;  // 1-based, 0: none

@@ -2,21 +2,10 @@
 
 #include <vector>
 
+#include "platform/dialogs.h"
 #include "platform/packed_dib.h"
 
 namespace {
-
-ZV_SysColorSource sys_color_source = nullptr;
-
-uint32_t DefaultSysColor(int32_t index) {
-  switch (index) {
-    case kZV_ColorBtnFace: return 0xF0F0F0;
-    case kZV_ColorBtnShadow: return 0xA0A0A0;
-    case kZV_ColorBtnText: return 0x000000;
-    case kZV_ColorBtnHighlight: return 0xFFFFFF;
-    default: return 0;
-  }
-}
 
 struct ColourMapping {
   uint32_t from;  // 0x00RRGGBB as a colour-table entry reads
@@ -32,11 +21,7 @@ constexpr uint32_t kMappedEntries = 16;
 
 }  // namespace
 
-void ZV_SetSysColorSource(ZV_SysColorSource source) { sys_color_source = source; }
-
-uint32_t ZV_GetSysColor(int32_t index) {
-  return sys_color_source != nullptr ? sys_color_source(index) : DefaultSysColor(index);
-}
+uint32_t ZV_GetSysColor(int32_t index) { return platform::GetSystemColor(static_cast<platform::SystemColor>(index)); }
 
 platform::BitmapHandle ZV_LoadSysColorBitmap(const uint8_t* packed, size_t size, bool monochrome) {
   platform::DibHeader header;

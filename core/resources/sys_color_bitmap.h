@@ -15,11 +15,8 @@ enum : int32_t {
   kZV_ColorBtnHighlight = 20,
 };
 
-// The system colour (0x00BBGGRR) of an index. The settable colours of the
-// dialog model join here when it lands; until then the system's defaults, or
-// what a test installs.
-using ZV_SysColorSource = uint32_t (*)(int32_t index);
-void ZV_SetSysColorSource(ZV_SysColorSource source);  // null: the defaults
+// The current system colour (0x00BBGGRR) of an index: the dialog model's
+// settable colours (platform::SetSystemColor).
 uint32_t ZV_GetSysColor(int32_t index);
 
 // A new bitmap of the packed bitmap (header, colour table, bits; `size`

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <sstream>
@@ -25,7 +27,11 @@
 #include "core/resources/resource_decode.h"
 #include "core/resources/resource_mgr.h"
 #include "core/resources/sys_color_bitmap.h"
+#include "platform/desktop.h"
+#include "platform/dialog_from_template.h"
 #include "platform/dialog_template.h"
+#include "platform/dialogs.h"
+#include "platform/framework_dialog.h"
 #include "platform/icon_image.h"
 #include "platform/menu_template.h"
 
@@ -406,15 +412,16 @@ TEST(ResourceBitmaps, HostileHeadersGiveNull) {
   platform::ReleaseBitmap(bitmap);
 }
 
-uint32_t sys_colours[21];
-uint32_t TestSysColor(int32_t index) { return sys_colours[index]; }
+// Sets the model's button colours (0x00BBGGRR): text, shadow, face, highlight.
+void SetButtonColours(uint32_t text, uint32_t shadow, uint32_t face, uint32_t highlight) {
+  platform::SetSystemColor(platform::SystemColor::ButtonText, text);
+  platform::SetSystemColor(platform::SystemColor::ButtonShadow, shadow);
+  platform::SetSystemColor(platform::SystemColor::ButtonFace, face);
+  platform::SetSystemColor(platform::SystemColor::ButtonHighlight, highlight);
+}
 
 TEST(ResourceToolbar, MapsOnlyTheBitmapsOwnFirstSixteenEntries) {
-  sys_colours[kZV_ColorBtnText] = 0x010203;
-  sys_colours[kZV_ColorBtnShadow] = 0x112233;
-  sys_colours[kZV_ColorBtnFace] = 0x445566;
-  sys_colours[kZV_ColorBtnHighlight] = 0x778899;
-  ZV_SetSysColorSource(TestSysColor);
+  SetButtonColours(0x010203, 0x112233, 0x445566, 0x778899);
   // Three entries only (the bits follow them directly): face grey, an
   // unmapped red, black.
   const Bytes three = PackedDib(3, 1, 4, 3, {0xC0C0C0, 0xFF0000, 0x000000}, {0x01, 0x20, 0, 0});
@@ -438,7 +445,7 @@ TEST(ResourceToolbar, MapsOnlyTheBitmapsOwnFirstSixteenEntries) {
     for (size_t x = 0; x < c.expected.size(); ++x) EXPECT_EQ(Pixel(bitmap, static_cast<int32_t>(x), 0), c.expected[x]);
     platform::ReleaseBitmap(bitmap);
   }
-  ZV_SetSysColorSource(nullptr);
+  platform::ResetSystemColors();
 }
 
 TEST(ResourceToolbar, ItemCountIsCheckedAgainstTheBlock) {
@@ -670,14 +677,10 @@ TEST_F(SampleTable, StringsToolbarAndAccelerators) {
   };
   for (const auto& [id, text] : strings) EXPECT_EQ(Text(mgr_->LoadString(id)), text) << id;
 
-  sys_colours[kZV_ColorBtnText] = 0x000080;
-  sys_colours[kZV_ColorBtnShadow] = 0x404040;
-  sys_colours[kZV_ColorBtnFace] = 0xE0E0E0;
-  sys_colours[kZV_ColorBtnHighlight] = 0xFAFAFA;
-  ZV_SetSysColorSource(TestSysColor);
+  SetButtonColours(0x000080, 0x404040, 0xE0E0E0, 0xFAFAFA);
   platform::ToolBar bar;
   ASSERT_TRUE(mgr_->LoadToolbar(&bar, 300));
-  ZV_SetSysColorSource(nullptr);
+  platform::ResetSystemColors();
   EXPECT_EQ(bar.buttons(), (std::vector<uint32_t>{1001, 1002, 0, 1003, 1004}));
   EXPECT_EQ(bar.button_size(), (platform::Size{23, 22}));
   EXPECT_EQ(bar.image_size(), (platform::Size{16, 15}));
@@ -753,3 +756,295 @@ TEST_F(SampleTable, DialogTemplatesAreWhatTheRcFileSays) {
 }
 
 }  // namespace
+
+// ---- Dialogs from templates
+
+const char* KindName(platform::ControlKind kind) {
+  switch (kind) {
+    case platform::ControlKind::Edit: return "edit";
+    case platform::ControlKind::Label: return "label";
+    case platform::ControlKind::Picture: return "picture";
+    case platform::ControlKind::PushButton: return "push";
+    case platform::ControlKind::DefaultButton: return "default";
+    case platform::ControlKind::OwnerDrawButton: return "owner-draw";
+    case platform::ControlKind::CheckBox: return "check";
+    case platform::ControlKind::DropDownList: return "list";
+    case platform::ControlKind::TrackBar: return "track";
+  }
+  return "?";
+}
+
+// The model's template as text: its frame, then one line per control.
+std::string Describe(const platform::DialogTemplate& t) {
+  std::ostringstream out;
+  out << t.id << " \"" << std::string(t.caption.begin(), t.caption.end()) << "\" " << t.font_face << " "
+      << t.font_points << " " << t.width << "x" << t.height << "\n";
+  for (const platform::ControlTemplate& c : t.controls) {
+    out << "  " << c.id << " " << KindName(c.kind) << " " << std::hex << c.style << std::dec << " " << c.x << ","
+        << c.y << "," << c.width << "," << c.height << " \"" << std::string(c.text.begin(), c.text.end()) << "\"\n";
+  }
+  return out.str();
+}
+
+TEST_F(SampleTable, DialogTemplatesMapToTheModel) {
+  const std::pair<uint32_t, const char*> cases[] = {
+      {500,
+       "500 \"Sample\" MS Shell Dlg 8 180x90\n"
+       "  65535 label 0 7,9,30,8 \"Name:\"\n"
+       "  501 edit 0 40,7,120,12 \"\"\n"
+       "  1 default 0 40,70,50,14 \"OK\"\n"
+       "  2 push 0 100,70,50,14 \"Cancel\"\n"},
+      {501,
+       "501 \"Extended\" Segoe UI 9 200x80\n"
+       "  510 check 0 7,7,80,10 \"Remember\"\n"
+       "  511 track 0 7,25,150,15 \"\"\n"
+       "  1 default 0 140,60,50,14 \"OK\"\n"},
+      {502,
+       "502 \"\" MS Shell Dlg 8 160x24\n"
+       "  520 label 100 2,6,24,8 \"Zoom:\"\n"
+       "  521 list 1000 28,4,40,60 \"\"\n"
+       "  522 edit 70 70,4,20,12 \"\"\n"
+       "  523 picture 0 92,4,20,8 \"Fit\"\n"
+       "  524 push 1 92,14,20,8 \"Hidden\"\n"
+       "  525 picture 2 114,2,20,20 \"\"\n"
+       "  526 label 200 136,6,0,8 \"%\"\n"  // a negative width is none
+       "  527 owner-draw 0 136,14,20,8 \"Own\"\n"},
+  };
+  for (const auto& [id, expected] : cases) {
+    const uint32_t handle = mgr_->Find(id, kZV_ResDialog);
+    uint8_t* block = mgr_->Load(handle);
+    ASSERT_NE(block, nullptr) << id;
+    platform::DialogTemplate t;
+    ASSERT_TRUE(platform::BuildDialogTemplate(block, mgr_->GetSize(handle), id, &t));
+    EXPECT_EQ(Describe(t), expected);
+    mgr_->Free(block);
+  }
+}
+
+// Plays the person in modal runs: each gesture once, then nothing (which
+// cancels).
+class Person : public platform::DialogHost {
+ public:
+  std::vector<std::function<void(platform::Dialog&)>> gestures;
+  bool FeedModal(platform::Dialog& dialog) override {
+    if (next_ >= gestures.size()) return false;
+    gestures[next_++](dialog);
+    return true;
+  }
+
+ private:
+  size_t next_ = 0;
+};
+
+class SampleDialogs : public SampleTable {
+ protected:
+  void SetUp() override {
+    SampleTable::SetUp();
+    platform::WindowCreateParams params;
+    params.class_name = desktop_.RegisterWindowClass(platform::WindowClass{});
+    params.visibility = platform::Visibility::Shown;
+    params.rect = platform::Rect{100, 100, 700, 500};
+    frame_ = desktop_.Create(params, nullptr);
+    platform::SetDialogHost(&person_);
+  }
+  void TearDown() override { platform::SetDialogHost(nullptr); }
+
+  platform::Desktop desktop_;
+  platform::WindowHandle frame_ = nullptr;
+  Person person_;
+};
+
+// Records what the framework hands a dialog.
+class NameDialog : public platform::FrameworkDialog {
+ public:
+  using FrameworkDialog::FrameworkDialog;
+  int inits = 0;
+  void OnInitDialog(platform::Dialog& dialog) override {
+    ++inits;
+    if (platform::Control* name = dialog.Find(501)) name->SetText(u"initial");
+  }
+};
+
+TEST_F(SampleDialogs, ModalRunOfTheKeptTemplate) {
+  NameDialog dialog;
+  uint8_t* block = mgr_->CreateDialogFromTemplate(&dialog, 500, frame_);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(dialog.parent(), frame_);
+  EXPECT_EQ(dialog.dialog(), nullptr);  // read by the run, not before
+  person_.gestures = {[](platform::Dialog& d) { d.TypeText(501, u"Ada"); },
+                      [](platform::Dialog& d) { d.PressEnter(); }};
+  EXPECT_EQ(dialog.DoModal(), platform::kIdOk);
+  EXPECT_TRUE(mgr_->Free(block));
+  ASSERT_NE(dialog.dialog(), nullptr);
+  EXPECT_EQ(dialog.inits, 1);
+  EXPECT_EQ(dialog.dialog()->Find(501)->text(), u"Ada");
+  EXPECT_EQ(dialog.dialog()->caption(), u"Sample");
+  EXPECT_FALSE(dialog.dialog()->is_open());
+  // A parent the dialog has already is kept.
+  platform::WindowCreateParams params;
+  params.class_name = desktop_.RegisterWindowClass(platform::WindowClass{});
+  params.rect = platform::Rect{0, 0, 10, 10};
+  platform::WindowHandle other = desktop_.Create(params, nullptr);
+  NameDialog owned(0, other);
+  block = mgr_->CreateDialogFromTemplate(&owned, 500, frame_);
+  EXPECT_EQ(owned.parent(), other);
+  EXPECT_EQ(owned.DoModal(), platform::kIdCancel);  // no one answers
+  mgr_->Free(block);
+  EXPECT_EQ(mgr_->CreateDialogFromTemplate(&owned, 499, frame_), nullptr);
+  EXPECT_EQ(mgr_->CreateDialogFromTemplate(nullptr, 500, frame_), nullptr);
+  // Without a template a run cannot start.
+  NameDialog empty;
+  EXPECT_EQ(empty.DoModal(), -1);
+}
+
+TEST_F(SampleDialogs, ModelessDialogIsCreatedFromTheTemplate) {
+  NameDialog dialog;
+  ASSERT_TRUE(mgr_->CreateModelessDialog(&dialog, 501, frame_));
+  platform::Dialog* made = dialog.dialog();
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->is_open());
+  EXPECT_EQ(dialog.inits, 1);
+  EXPECT_EQ(desktop_.OwnerOf(made->window()), frame_);
+  // The template's style has no WS_VISIBLE: created hidden, as the system does.
+  EXPECT_FALSE(desktop_.IsShown(made->window()));
+  EXPECT_EQ(made->Find(511)->kind(), platform::ControlKind::TrackBar);
+  EXPECT_TRUE(made->SetCheck(510, true));
+  EXPECT_TRUE(made->Find(510)->checked());
+  EXPECT_EQ(dialog.window_style(), 0x80C80040u);
+  made->Close();
+  EXPECT_FALSE(mgr_->CreateModelessDialog(&dialog, 499, frame_));
+  EXPECT_FALSE(mgr_->CreateModelessDialog(nullptr, 501, frame_));
+}
+
+// A bar that records its creation structure and its initialisation.
+class ZoomBar : public platform::DialogBar {
+ public:
+  platform::CreateStruct seen;
+  bool allow = true;
+  uint32_t template_at_init = 0;
+  bool PreCreateWindow(platform::CreateStruct& create) override {
+    seen = create;
+    return allow;
+  }
+  void OnInitDialog(platform::Dialog&) override { template_at_init = template_name(); }
+};
+
+TEST_F(SampleDialogs, DialogBarIsCreatedOnTheCallersBar) {
+  ZoomBar bar;
+  const uint32_t style = 0x80000000 | 0x00401000 | 0x2000;  // outside the bar bits, and two of them
+  ASSERT_TRUE(mgr_->CreateDialogBar(&bar, frame_, 502, style, 0xE805));
+  // The creation ran on the caller's own object: its PreCreateWindow and its
+  // dialog messages, and the window stays with it.
+  EXPECT_EQ(bar.seen.class_name, "AfxControlBar100su");
+  EXPECT_EQ(bar.seen.style, style | platform::kWindowChild);
+  EXPECT_EQ(bar.seen.id, 0xE805u);
+  EXPECT_EQ(bar.seen.parent, frame_);
+  EXPECT_EQ(bar.template_at_init, 502u);
+  EXPECT_EQ(bar.template_name(), 0u);
+  EXPECT_EQ(platform::RegisteredFrameworkClasses() & 0xFC010u, 0xFC010u);
+  EXPECT_EQ(bar.bar_style(), style & 0x40FFFFu);
+  EXPECT_EQ(bar.control_id(), 0xE805);
+  EXPECT_EQ(bar.window_style(), 0x40000040u | platform::kWindowClipSiblings);  // WS_CHILD | DS_SETFONT
+  ASSERT_TRUE(desktop_.IsAlive(bar.window()));
+  EXPECT_EQ(desktop_.ParentOf(bar.window()), frame_);
+  EXPECT_TRUE(desktop_.IsShown(bar.window()));
+  // The default size is the template's, in pixels of its font; the window
+  // waits at the corner for the frame's layout.
+  const platform::DialogBaseUnits base = bar.dialog()->base_units();
+  EXPECT_EQ(bar.default_size(),
+            (platform::Size{platform::DluToPixelsX(160, base), platform::DluToPixelsY(24, base)}));
+  EXPECT_GT(bar.default_size().width, 160);
+  EXPECT_EQ(desktop_.WindowRect(bar.window()), (platform::Rect{0, 0, 0, 0}));
+  EXPECT_EQ(bar.dialog()->Find(521)->kind(), platform::ControlKind::DropDownList);
+
+  // Refused by PreCreateWindow, or without its template: no bar (the
+  // original answered true whatever happened).
+  ZoomBar refused;
+  refused.allow = false;
+  EXPECT_FALSE(mgr_->CreateDialogBar(&refused, frame_, 502, 0, 1));
+  EXPECT_EQ(refused.window(), nullptr);
+  ZoomBar missing;
+  EXPECT_FALSE(mgr_->CreateDialogBar(&missing, frame_, 499, 0, 1));
+  EXPECT_EQ(missing.window(), nullptr);
+  EXPECT_EQ(missing.template_name(), 0u);
+  EXPECT_FALSE(mgr_->CreateDialogBar(nullptr, frame_, 502, 0, 1));
+}
+
+// The sample's standard template with one field changed.
+Bytes Patched(Bytes t, size_t at, std::initializer_list<uint8_t> bytes) {
+  std::copy(bytes.begin(), bytes.end(), t.begin() + static_cast<std::ptrdiff_t>(at));
+  return t;
+}
+
+TEST_F(SampleDialogs, HostileTemplatesGiveNoDialog) {
+  const auto resources = ReadRes(ReadFile(Sample("sample.res")));
+  const Bytes standard = resources.at({5, 500});
+  const Bytes extended = resources.at({5, 501});
+  // Standard form: style 0, extended style 4, count 8, box 10, menu 18,
+  // class 20, title 22.
+  Bytes unterminated(standard.begin(), standard.begin() + 22);
+  unterminated.insert(unterminated.end(), {'A', 0, 'B', 0});
+  Bytes extra_past_end = standard;
+  extra_past_end.resize(extra_past_end.size() - 2);  // the last item's creation-data count...
+  extra_past_end.insert(extra_past_end.end(), {0xFF, 0xFF});  // ...claims 65535 bytes
+  struct Case {
+    const char* what;
+    Bytes data;
+  };
+  const Case cases[] = {
+      {"65535 items in a few bytes", Patched(standard, 8, {0xFF, 0xFF})},
+      {"extended, 65535 items", Patched(extended, 16, {0xFF, 0xFF})},
+      {"title without its end", unterminated},
+      {"creation data past the end", extra_past_end},
+      {"cut inside the font", Bytes(standard.begin(), standard.begin() + 40)},
+      {"empty", Bytes{}},
+      {"a menu name without its end", Patched(Bytes(standard.begin(), standard.begin() + 22), 18, {'M', 0, 'N', 0})},
+  };
+  for (const Case& c : cases) {
+    TableProvider table;
+    table.Add(7, kZV_ResDialog, Deflated(c.data));
+    Manager mgr = MakeManager(&table);
+    NameDialog modal;
+    uint8_t* block = mgr->CreateDialogFromTemplate(&modal, 7, frame_);
+    if (!c.data.empty()) {
+      ASSERT_NE(block, nullptr) << c.what;  // handed over unread
+    }
+    EXPECT_EQ(modal.DoModal(), -1) << c.what;
+    mgr->Free(block);
+    NameDialog modeless;
+    EXPECT_FALSE(mgr->CreateModelessDialog(&modeless, 7, frame_)) << c.what;
+    ZoomBar bar;
+    EXPECT_FALSE(mgr->CreateDialogBar(&bar, frame_, 7, 0, 1)) << c.what;
+    EXPECT_EQ(bar.window(), nullptr) << c.what;
+  }
+}
+
+TEST_F(SampleDialogs, HostileSizesStillMakeADialog) {
+  const auto resources = ReadRes(ReadFile(Sample("sample.res")));
+  const Bytes standard = resources.at({5, 500});
+  struct Case {
+    const char* what;
+    Bytes data;
+  };
+  // Box at 10: x, y, cx, cy; the point size right after the title "Sample".
+  const size_t point_size = 22 + 2 * 7;
+  const Case cases[] = {
+      {"negative extent", Patched(standard, 14, {0x00, 0x80, 0x00, 0x80})},
+      {"largest extent", Patched(standard, 14, {0xFF, 0x7F, 0xFF, 0x7F})},
+      {"largest point size", Patched(standard, point_size, {0xFF, 0xFF})},
+      {"point size 0", Patched(standard, point_size, {0x00, 0x00})},
+  };
+  for (const Case& c : cases) {
+    TableProvider table;
+    table.Add(7, kZV_ResDialog, Deflated(c.data));
+    Manager mgr = MakeManager(&table);
+    NameDialog modal;
+    uint8_t* block = mgr->CreateDialogFromTemplate(&modal, 7, frame_);
+    ASSERT_NE(block, nullptr) << c.what;
+    EXPECT_EQ(modal.DoModal(), platform::kIdCancel) << c.what;  // shown, then cancelled
+    mgr->Free(block);
+    EXPECT_GE(modal.dialog()->client_size().width, 0) << c.what;
+    NameDialog modeless;
+    EXPECT_TRUE(mgr->CreateModelessDialog(&modeless, 7, frame_)) << c.what;
+  }
+}
