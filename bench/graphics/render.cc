@@ -145,7 +145,7 @@ void RenderPathDashes(benchmark::State& state, bool gdiplus) {
       });
 }
 
-void PutStretched(benchmark::State& state, bool gdiplus) {
+void PutStretched(benchmark::State& state, bool gdiplus, uint32_t flags = ZV_STRETCH_BILINEAR) {
   UseGdiplus(gdiplus);
   Canvas canvas;
   CZV_DIBitmap image;
@@ -171,14 +171,14 @@ void PutStretched(benchmark::State& state, bool gdiplus) {
   pixman_transform_t scale;
   pixman_transform_init_scale(&scale, pixman_double_to_fixed(1000.0 / 3000), pixman_double_to_fixed(1000.0 / 3000));
   pixman_image_set_transform(source, &scale);
-  pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_set_filter(source, flags & ZV_STRETCH_BILINEAR ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
   pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
   std::vector<uint32_t> dest_pixels(static_cast<size_t>(kSide) * kSide, 0xFFFFFFFF);
   pixman_image_t* dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSide, kSide, dest_pixels.data(), kSide * 4);
   const CZV_IntRect clip{0, 0, kSide, kSide};
   Ratio(
       state,
-      [&] { canvas.driver->PutStretchedBitmap(&image, 0, 0, 0, 3000, 3000, &clip, 0, 0, nullptr, 0); },
+      [&] { canvas.driver->PutStretchedBitmap(&image, 0, 0, 0, 3000, 3000, &clip, flags, 0, nullptr, 0); },
       [&] { pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, dest, 0, 0, 0, 0, 0, 0, kSide, kSide); });
   pixman_image_unref(source);
   pixman_image_unref(dest);
@@ -190,6 +190,7 @@ void BM_RenderPathDashesGdi(benchmark::State& state) { RenderPathDashes(state, f
 void BM_RenderPathDashesGdiplus(benchmark::State& state) { RenderPathDashes(state, true); }
 void BM_PutStretchedGdi(benchmark::State& state) { PutStretched(state, false); }
 void BM_PutStretchedGdiplus(benchmark::State& state) { PutStretched(state, true); }
+void BM_PutStretchedNearestGdi(benchmark::State& state) { PutStretched(state, false, 0); }
 
 BENCHMARK(BM_RenderPathFillGdi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPathFillGdiplus)->Unit(benchmark::kMillisecond);
@@ -197,5 +198,6 @@ BENCHMARK(BM_RenderPathDashesGdi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPathDashesGdiplus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PutStretchedGdi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PutStretchedGdiplus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PutStretchedNearestGdi)->Unit(benchmark::kMillisecond);
 
 }  // namespace
