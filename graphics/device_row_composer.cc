@@ -1,6 +1,7 @@
 #include "graphics/device_row_composer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "graphics/dib.h"
@@ -10,10 +11,17 @@
 
 namespace {
 
-// The unused byte of each pixel: GetDIBits reads it as 0 and the blit back
-// writes 0.
+// The unused byte of each pixel, which the blit back writes as 0 (the
+// compositor never reads it; a copied pixel brings its own). Two pixels a word.
 void ClearUnused(uint8_t* pixels, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) pixels[4 * static_cast<size_t>(i) + 3] = 0;
+  int32_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    uint64_t v;
+    std::memcpy(&v, pixels + 4 * static_cast<size_t>(i), 8);
+    v &= 0x00FFFFFF00FFFFFFull;
+    std::memcpy(pixels + 4 * static_cast<size_t>(i), &v, 8);
+  }
+  if (i < count) pixels[4 * static_cast<size_t>(i) + 3] = 0;
 }
 
 }  // namespace
@@ -62,7 +70,7 @@ bool CZV_DeviceRowComposer::BeginImage(int32_t width, int32_t height, int32_t fo
 }
 
 void CZV_DeviceRowComposer::ComposeScanline(int32_t row, const uint8_t* pixels, const uint8_t*) {
-  if (skip_ || !pixels) return;
+  if (!pixels) return;
   const int64_t y = int64_t{top_} + row;
   const int32_t bytes = ZV_FormatBpp(format_) / 8;
   for (const CZV_IntRect& rect : clip_) {
@@ -73,8 +81,9 @@ void CZV_DeviceRowComposer::ComposeScanline(int32_t row, const uint8_t* pixels, 
     const int32_t count = static_cast<int32_t>(to - from);
     uint8_t* dest = first_row_ + static_cast<ptrdiff_t>(y) * pitch_ + static_cast<ptrdiff_t>(from) * 4;
     const uint8_t* src = pixels + static_cast<ptrdiff_t>(from - left_) * bytes;
-    ClearUnused(dest, count);
-    if (format_ == ZV_FMT_MASK8) {
+    if (skip_) {
+      // Nothing to composite; the read-back pixels would still be blitted.
+    } else if (format_ == ZV_FMT_MASK8) {
       compositor_.ComposeByteMaskRow(dest, src, count, nullptr, nullptr);
     } else if (bytes == 1) {
       compositor_.ComposePaletteRow(dest, src, 0, count, nullptr, nullptr, nullptr);
@@ -84,5 +93,5 @@ void CZV_DeviceRowComposer::ComposeScanline(int32_t row, const uint8_t* pixels, 
       compositor_.ComposeRgbRow(dest, src, count, nullptr, nullptr, nullptr);
     }
     ClearUnused(dest, count);
-  }
+    }
 }

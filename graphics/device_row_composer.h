@@ -53,7 +53,7 @@ class CZV_DeviceRowComposer : public IZV_ScanlineComposer {
   int32_t blend_type_;
   int32_t width_ = 0;
   int32_t format_ = 0;
-  bool skip_ = false;  // a mask with fill alpha 0 draws nothing
+  bool skip_ = false;  // a mask with fill alpha 0 composites nothing
   bool refused_ = false;
   CZV_RowCompositor compositor_;
 };
