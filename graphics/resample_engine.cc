@@ -140,6 +140,8 @@ CZV_ResampleEngine::~CZV_ResampleEngine() {
   ZV_Release(inter_alpha_, 0);
   ZV_Release(h_table_, 0);
   ZV_Release(ring_tags_, 0);
+  ZV_Release(span_table_, 0);
+  ZV_Release(span_pixels_, 0);
 }
 
 bool CZV_ResampleEngine::StartHorizontalPass() {
@@ -220,13 +222,19 @@ void CZV_ResampleEngine::MakeVectorTable() {
   // column's taps past its run weighing 0 at its first pixel.
   const int32_t width = clip_.right - clip_.left;
   int32_t taps = 0;
+  bool small = true, whole = true;
   for (int32_t col = clip_.left; col < clip_.right; ++col) {
     const Entry* entry = h_weights_.GetEntry(col);
     taps = std::max(taps, entry->last - entry->first + 1);
-    for (int32_t k = 0; k <= entry->last - entry->first; ++k)
-      if (std::abs(entry->weights()[k]) > zv_resample::kMaxWeight) return;
+    for (int32_t k = 0; k <= entry->last - entry->first; ++k) {
+      const int32_t weight = entry->weights()[k];
+      if (std::abs(weight) > zv_resample::kMaxWeight) return;
+      small = small && weight >= 0 && weight <= ZV_WEIGHT_ONE;
+      whole = whole && weight == ZV_WEIGHT_ONE;
+    }
   }
   if (taps > 64) return;
+  h_small_ = small;
   const size_t plane = static_cast<size_t>(width);
   h_table_ = static_cast<int32_t*>(ZV_Allocate(plane * taps * 2, sizeof(int32_t), ZV_ALLOC_MAY_FAIL));
   if (!h_table_) return;
@@ -241,6 +249,26 @@ void CZV_ResampleEngine::MakeVectorTable() {
     }
   }
   h_taps_ = taps;
+  // One source pixel per column at full weight (nearest sampling): each
+  // source pixel of the window is weighted once per row, then copied to
+  // the columns that show it. A shortcut of the vector forms, held to the
+  // per-pixel rules by the tests.
+  if (taps == 1 && whole && zv_resample::VectorsEnabled()) {
+    const size_t span = static_cast<size_t>(src_clip_.right - src_clip_.left);
+    span_table_ = static_cast<int32_t*>(ZV_Allocate(span * 2, sizeof(int32_t), ZV_ALLOC_MAY_FAIL));
+    span_pixels_ = static_cast<uint8_t*>(ZV_Allocate(span, 4, ZV_ALLOC_MAY_FAIL));
+    if (span_table_ && span_pixels_) {
+      for (size_t i = 0; i < span; ++i) {
+        span_table_[i] = src_clip_.left + static_cast<int32_t>(i);
+        span_table_[span + i] = ZV_WEIGHT_ONE;
+      }
+    } else {
+      ZV_Release(span_table_, 0);
+      ZV_Release(span_pixels_, 0);
+      span_table_ = nullptr;
+      span_pixels_ = nullptr;
+    }
+  }
 }
 
 bool CZV_ResampleEngine::Continue(IZV_PauseCheck* pause) {
@@ -344,9 +372,26 @@ void CZV_ResampleEngine::HorizontalRow(const uint8_t* src, const uint8_t* src_al
       const bool inline_alpha = src_format == ZV_FMT_ARGB32;
       const int32_t count = dest_format_ == ZV_FMT_CMYK32A ? 4 : 3;
       const size_t plane = static_cast<size_t>(width);
+      if (span_pixels_) {
+        const size_t span = static_cast<size_t>(src_clip_.right - src_clip_.left);
+        const uint8_t* first = src + static_cast<size_t>(src_clip_.left) * 4;
+        for (size_t i = zv_resample::HorizontalArgb(span_table_, span_table_ + span, 1, span, span, src,
+                                                    span_pixels_, true);
+             i < span; ++i) {
+          const uint8_t* p = first + 4 * i;
+          const int32_t weighted_alpha = ZV_WEIGHT_ONE * p[3];
+          const int32_t a = weighted_alpha / 255;
+          uint8_t* o = span_pixels_ + 4 * i;
+          for (int k = 0; k < 3; ++k) o[k] = ColourByte(a * p[k]);
+          o[3] = ColourByte(weighted_alpha);
+        }
+        for (size_t col = 0; col < plane; ++col)
+          std::memcpy(out + 4 * col, span_pixels_ + 4 * static_cast<size_t>(h_table_[col] - src_clip_.left), 4);
+        return;
+      }
       const int32_t start =
           h_table_ ? static_cast<int32_t>(zv_resample::HorizontalArgb(h_table_, h_table_ + plane * h_taps_, h_taps_,
-                                                                      plane, plane, src, out))
+                                                                      plane, plane, src, out, h_small_))
                    : 0;
       ForEachColumn(weights, left, width, [&](int32_t col, int32_t first, int32_t last, const int32_t* w) {
         int32_t sum[4] = {}, alpha = 0;

@@ -84,6 +84,11 @@ class CZV_ResampleEngine : public CZV_Object {
   // The horizontal weights as the vector row reads them, when it can.
   int32_t* h_table_ = nullptr;
   int32_t h_taps_ = 0;
+  bool h_small_ = false;  // every weight in [0, 1]
+  // Nearest sampling of ARGB rows: each source pixel of the window weighted
+  // once (an identity table for the vector row, and the weighted pixels).
+  int32_t* span_table_ = nullptr;
+  uint8_t* span_pixels_ = nullptr;
   int32_t current_row_ = 0;
   State state_ = kIdle;
   // Streaming: the ring's rows and the source row each one holds (-1: none).

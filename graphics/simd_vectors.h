@@ -51,6 +51,9 @@
   static I UnpackLo64(I a, I b) { return P##_unpacklo_epi64(a, b); }                          \
   static I UnpackHi64(I a, I b) { return P##_unpackhi_epi64(a, b); }                          \
   static I Madd16(I a, I b) { return P##_madd_epi16(a, b); }                                  \
+  static I MulU32(I a, I b) { return P##_mul_epu32(a, b); }                                   \
+  template <int n>                                                                            \
+  static I Srli64(I a) { return P##_srli_epi64(a, n); }                                       \
   static I Mullo16(I a, I b) { return P##_mullo_epi16(a, b); }                                \
   static I MulhiU16(I a, I b) { return P##_mulhi_epu16(a, b); }                               \
   static I PackS32(I a, I b) { return P##_packs_epi32(a, b); }                                \
