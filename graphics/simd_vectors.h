@@ -69,6 +69,18 @@ namespace zv_simd {
 
 struct Sse2 {
   ZV_SIMD_COMMON_OPS(_mm, si128, 128)
+  // Doubles: the low and the high half of the 32-bit lanes.
+  using D = __m128d;
+  static D SetD(double v) { return _mm_set1_pd(v); }
+  static D MulD(D a, D b) { return _mm_mul_pd(a, b); }
+  static D AddD(D a, D b) { return _mm_add_pd(a, b); }
+  static D DivD(D a, D b) { return _mm_div_pd(a, b); }
+  static D MinD(D a, D b) { return _mm_min_pd(a, b); }  // b when a is NaN
+  static void ToD(I a, D& lo, D& hi) {
+    lo = _mm_cvtepi32_pd(a);
+    hi = _mm_cvtepi32_pd(_mm_srli_si128(a, 8));
+  }
+  static I TruncD(D lo, D hi) { return _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi)); }
   static F CmpGeF(F a, F b) { return _mm_cmpge_ps(a, b); }
   static bool AllOnes(I a) { return _mm_movemask_epi8(a) == 0xFFFF; }
   static I LoadBytes(const uint8_t* p) {  // kLanes bytes, one per lane
@@ -108,6 +120,19 @@ namespace zv_simd {
 
 struct Avx2 {
   ZV_SIMD_COMMON_OPS(_mm256, si256, 256)
+  using D = __m256d;
+  static D SetD(double v) { return _mm256_set1_pd(v); }
+  static D MulD(D a, D b) { return _mm256_mul_pd(a, b); }
+  static D AddD(D a, D b) { return _mm256_add_pd(a, b); }
+  static D DivD(D a, D b) { return _mm256_div_pd(a, b); }
+  static D MinD(D a, D b) { return _mm256_min_pd(a, b); }
+  static void ToD(I a, D& lo, D& hi) {
+    lo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(a));
+    hi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1));
+  }
+  static I TruncD(D lo, D hi) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(lo)), _mm256_cvttpd_epi32(hi), 1);
+  }
   static F CmpGeF(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
   static bool AllOnes(I a) { return _mm256_movemask_epi8(a) == -1; }
   static I LoadBytes(const uint8_t* p) {
