@@ -375,7 +375,7 @@ void CZV_ResampleEngine::HorizontalRow(const uint8_t* src, const uint8_t* src_al
       if (span_pixels_) {
         const size_t span = static_cast<size_t>(src_clip_.right - src_clip_.left);
         const uint8_t* first = src + static_cast<size_t>(src_clip_.left) * 4;
-        for (size_t i = zv_resample::HorizontalArgb(span_table_, span_table_ + span, 1, span, span, src,
+        for (size_t i = zv_resample::HorizontalArgb(span_table_, span_table_ + span, 1, span, span, src, src_width_,
                                                     span_pixels_, true);
              i < span; ++i) {
           const uint8_t* p = first + 4 * i;
@@ -391,7 +391,7 @@ void CZV_ResampleEngine::HorizontalRow(const uint8_t* src, const uint8_t* src_al
       }
       const int32_t start =
           h_table_ ? static_cast<int32_t>(zv_resample::HorizontalArgb(h_table_, h_table_ + plane * h_taps_, h_taps_,
-                                                                      plane, plane, src, out, h_small_))
+                                                                      plane, plane, src, src_width_, out, h_small_))
                    : 0;
       ForEachColumn(weights, left, width, [&](int32_t col, int32_t first, int32_t last, const int32_t* w) {
         int32_t sum[4] = {}, alpha = 0;

@@ -47,8 +47,8 @@ size_t VerticalUnweight(const uint8_t* const* rows, const int32_t* weights, int3
 }
 
 size_t HorizontalArgb(const int32_t* index, const int32_t* weights, int32_t taps, size_t stride, size_t count,
-                      const uint8_t* src, uint8_t* out, bool small_weights) {
-  ZV_RESAMPLE_DISPATCH(HorizontalArgb(index, weights, taps, stride, count, src, out, small_weights))
+                      const uint8_t* src, int32_t src_count, uint8_t* out, bool small_weights) {
+  ZV_RESAMPLE_DISPATCH(HorizontalArgb(index, weights, taps, stride, count, src, src_count, out, small_weights))
   return 0;
 }
 
@@ -71,7 +71,8 @@ size_t Div255SmallVector(const int32_t* m, size_t count, int32_t* out) {
 
 size_t VerticalBytes(const uint8_t* const*, const int32_t*, int32_t, size_t, uint8_t*) { return 0; }
 size_t VerticalUnweight(const uint8_t* const*, const int32_t*, int32_t, size_t, bool, uint8_t*) { return 0; }
-size_t HorizontalArgb(const int32_t*, const int32_t*, int32_t, size_t, size_t, const uint8_t*, uint8_t*, bool) {
+size_t HorizontalArgb(const int32_t*, const int32_t*, int32_t, size_t, size_t, const uint8_t*, int32_t, uint8_t*,
+                      bool) {
   return 0;
 }
 void LimitVectorLevel(VectorLevel) {}

@@ -29,13 +29,13 @@ size_t VerticalBytes(const uint8_t* const* rows, const int32_t* weights, int32_t
 size_t VerticalUnweight(const uint8_t* const* rows, const int32_t* weights, int32_t taps, size_t count,
                         bool clamp, uint8_t* out);
 
-// One row of B, G, R, A source pixels, colours weighted by alpha, into
+// One row of `src_count` B, G, R, A source pixels, colours weighted by alpha, into
 // `count` B, G, R, A pixels: pixel x sums source pixels index[t * stride + x]
 // times weights[t * stride + x] for t < taps (weight 0 past a pixel's run).
 // Answers the pixels done. `small_weights`: every weight lies in [0, 65536]
 // (all filters but bicubic), which allows a cheaper exact division.
 size_t HorizontalArgb(const int32_t* index, const int32_t* weights, int32_t taps, size_t stride, size_t count,
-                      const uint8_t* src, uint8_t* out, bool small_weights);
+                      const uint8_t* src, int32_t src_count, uint8_t* out, bool small_weights);
 
 // The exact quotients the kernels use, whole arrays at a time, for the
 // tests: min(255, c * 255 / a) for c in [0, 0xFF0000], a in [1, 0xFF0000]

@@ -94,6 +94,8 @@ struct Sse2 {
     for (int i = 0; i < 4; ++i) std::memcpy(&v[i], base + static_cast<size_t>(index[i]) * 4, 4);
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
   }
+  // Gather32 from a row of `count` words.
+  static I GatherRow(const uint8_t* base, const int32_t* index, int32_t) { return Gather32(base, index); }
   // Per-pixel weights (32-bit lanes) as 16-bit lanes over the three colour
   // channels of the pixels that UnpackLo8 and UnpackHi8 widen, 0 for the
   // fourth channel.
@@ -142,6 +144,20 @@ struct Avx2 {
   }
   static I Gather32(const uint8_t* base, const int32_t* index) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), Load(reinterpret_cast<const uint8_t*>(index)), 4);
+  }
+  // Gather32 from a row of `count` words: indices within eight of each
+  // other (an enlargement's neighbouring columns) take one load and a
+  // permutation, which cost less than a gather.
+  static I GatherRow(const uint8_t* base, const int32_t* index, int32_t count) {
+    const I at = Load(reinterpret_cast<const uint8_t*>(index));
+    const int32_t low = index[0] < index[7] ? index[0] : index[7];
+    if (low >= 0 && low <= count - 8) {
+      const I offsets = _mm256_sub_epi32(at, _mm256_set1_epi32(low));
+      const I seven = _mm256_set1_epi32(7);
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(offsets, seven), seven)) == -1)
+        return _mm256_permutevar8x32_epi32(Load(base + static_cast<size_t>(low) * 4), offsets);
+    }
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at, 4);
   }
   static void SpreadWeights(I w, I& lo, I& hi) {
     // Byte 0 of lanes 0 and 1 (lo) or 2 and 3 (hi) of each half into the
