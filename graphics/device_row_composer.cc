@@ -12,16 +12,15 @@
 namespace {
 
 // The unused byte of each pixel, which the blit back writes as 0 (the
-// compositor never reads it; a copied pixel brings its own). Two pixels a word.
+// compositor never reads it; a copied pixel brings its own). Whole words,
+// so the loop vectorises.
 void ClearUnused(uint8_t* pixels, int32_t count) {
-  int32_t i = 0;
-  for (; i + 2 <= count; i += 2) {
-    uint64_t v;
-    std::memcpy(&v, pixels + 4 * static_cast<size_t>(i), 8);
-    v &= 0x00FFFFFF00FFFFFFull;
-    std::memcpy(pixels + 4 * static_cast<size_t>(i), &v, 8);
+  for (int32_t i = 0; i < count; ++i) {
+    uint32_t v;
+    std::memcpy(&v, pixels + 4 * static_cast<size_t>(i), 4);
+    v &= 0x00FFFFFFu;
+    std::memcpy(pixels + 4 * static_cast<size_t>(i), &v, 4);
   }
-  if (i < count) pixels[4 * static_cast<size_t>(i) + 3] = 0;
 }
 
 }  // namespace
