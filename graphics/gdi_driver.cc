@@ -9,6 +9,7 @@
 #include "core/number.h"
 #include "graphics/bitmap_storer.h"
 #include "graphics/convert.h"
+#include "graphics/device_row_composer.h"
 #include "graphics/dib.h"
 #include "graphics/graphics_module.h"
 #include "graphics/path.h"
@@ -616,6 +617,11 @@ bool CGdiDisplayDriver::StretchViaBitmap(const CZV_DIBSource* bitmap, uint32_t c
   const int64_t vis_right = std::min<int64_t>(visible.right, corner_x + std::abs(int64_t{width})) - corner_x;
   const int64_t vis_bottom = std::min<int64_t>(visible.bottom, corner_y + std::abs(int64_t{height})) - corner_y;
   if (vis_right <= vis_left || vis_bottom <= vis_top) return true;
+  const CZV_IntRect visible_part{static_cast<int32_t>(vis_left), static_cast<int32_t>(vis_top),
+                                 static_cast<int32_t>(vis_right), static_cast<int32_t>(vis_bottom)};
+  const int32_t in_place = StretchOntoPixels(bitmap, colour, corner_x, corner_y, width, height, visible_part, flags,
+                                             alpha_flag, icc, blend_type);
+  if (in_place >= 0) return in_place != 0;
   // Stretched in bands of rows, so no copy of the whole visible part is held.
   // A clipped stretch clamps its filter taps into the clip's own source rows,
   // so each band is stretched with a margin of rows that covers the filter's
@@ -656,4 +662,28 @@ bool CGdiDisplayDriver::StretchViaBitmap(const CZV_DIBSource* bitmap, uint32_t c
     drawn = band_drawn && drawn;
   }
   return drawn;
+}
+
+int32_t CGdiDisplayDriver::StretchOntoPixels(const CZV_DIBSource* bitmap, uint32_t colour, int64_t corner_x,
+                                             int64_t corner_y, int32_t width, int32_t height,
+                                             const CZV_IntRect& part, uint32_t flags, uint32_t alpha_flag,
+                                             IccTransform* icc, int32_t blend_type) {
+  // Sources whose rows cannot fail, stretched (an equal size is a copy),
+  // into a format CompositeOver would composite.
+  if (icc || !bitmap->GetPixelBuffer() || (width == bitmap->GetWidth() && height == bitmap->GetHeight())) return -1;
+  if (!CZV_DeviceRowComposer::TakesStretchOf(bitmap, blend_type)) return -1;
+  // A DIB section of 32 bits, as GetObject describes the selected bitmap.
+  platform::GdiBitmap* pixels =
+      dc_->ObjectType() == platform::GdiContextType::Memory ? dc_->SelectedBitmap() : nullptr;
+  if (!pixels || !pixels->dib_section() || pixels->bpp() != 32) return -1;
+  std::vector<CZV_IntRect> clip;
+  for (const platform::Rect& r : dc_->GetRegionData()) clip.push_back(CZV_IntRect{r.left, r.top, r.right, r.bottom});
+  platform::GdiFlush();
+  const ptrdiff_t pitch = pixels->top_down() ? pixels->pitch() : -static_cast<ptrdiff_t>(pixels->pitch());
+  CZV_DeviceRowComposer composer(pixels->Row(0), pitch, std::move(clip), Clamp32(corner_x + part.left),
+                                 Clamp32(corner_y + part.top), colour, alpha_flag, blend_type);
+  // A stretch that fails leaves the pixels alone, as a missing stretched
+  // copy does; a compositor that cannot be had is a composite that failed.
+  composer.Stretch(bitmap, width, height, part, static_cast<int32_t>(flags));
+  return composer.Refused() ? 0 : 1;
 }

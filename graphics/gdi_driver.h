@@ -91,4 +91,12 @@ class CGdiDisplayDriver : public CGdiDeviceDriver {
   bool CompositeOver(const CZV_DIBSource* source, const CZV_IntRect& window, int32_t left, int32_t top,
                      uint32_t colour, uint32_t alpha_flag, int32_t blend_type, IccTransform* icc,
                      CZV_DIBitmap* backdrop = nullptr);
+  // The visible `part` of a stretch (relative to the destination's corner)
+  // stretched and composited row by row straight onto the pixels of a DIB
+  // section selected into a memory context, with the pixels CompositeOver
+  // gives. -1 when that cannot be done here (other contexts, colour
+  // management, images drawn without compositing); else the answer.
+  int32_t StretchOntoPixels(const CZV_DIBSource* bitmap, uint32_t colour, int64_t corner_x, int64_t corner_y,
+                            int32_t width, int32_t height, const CZV_IntRect& part, uint32_t flags,
+                            uint32_t alpha_flag, IccTransform* icc, int32_t blend_type);
 };

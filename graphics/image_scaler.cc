@@ -37,6 +37,28 @@ CZV_ImageScaler::~CZV_ImageScaler() {
 
 bool CZV_ImageScaler::Start(IZV_ScanlineComposer* composer, const CZV_DIBSource* source, int32_t dest_width,
                             int32_t dest_height, const CZV_IntRect& clip, int32_t flags) {
+  if (!Setup(composer, source, dest_width, dest_height, clip, flags)) return false;
+  if (engine_ && !engine_->StartHorizontalPass()) return false;
+  failed_ = false;
+  if (static_cast<int64_t>(source->GetWidth()) * source->GetHeight() > kStepThreshold) return true;
+  Continue(nullptr);
+  return false;
+}
+
+bool CZV_ImageScaler::Run(IZV_ScanlineComposer* composer, const CZV_DIBSource* source, int32_t dest_width,
+                          int32_t dest_height, const CZV_IntRect& clip, int32_t flags) {
+  if (!Setup(composer, source, dest_width, dest_height, clip, flags)) return false;
+  failed_ = false;
+  if (row_) {
+    ContinueQuick(nullptr);
+  } else if (!engine_->RunStreaming()) {
+    failed_ = true;
+  }
+  return !failed_;
+}
+
+bool CZV_ImageScaler::Setup(IZV_ScanlineComposer* composer, const CZV_DIBSource* source, int32_t dest_width,
+                            int32_t dest_height, const CZV_IntRect& clip, int32_t flags) {
   failed_ = true;
   // INT_MIN has no magnitude: it mirrors nothing.
   if (!composer || !source || dest_width == 0 || dest_height == 0 || dest_width == INT_MIN ||
@@ -84,12 +106,9 @@ bool CZV_ImageScaler::Start(IZV_ScanlineComposer* composer, const CZV_DIBSource*
     current_row_ = 0;
   } else {
     engine_.reset(new CZV_ResampleEngine(composer, source, dest_format_, dest_width_, dest_height_, clip_, flags));
-    if (!engine_ || !engine_->StartHorizontalPass()) return false;
+    if (!engine_) return false;
   }
-  failed_ = false;
-  if (static_cast<int64_t>(source->GetWidth()) * source->GetHeight() > kStepThreshold) return true;
-  Continue(nullptr);
-  return false;
+  return true;
 }
 
 bool CZV_ImageScaler::Continue(IZV_PauseCheck* pause) {

@@ -28,6 +28,11 @@ class CZV_ImageScaler {
              int32_t dest_height, const CZV_IntRect& clip, int32_t flags);
   // Goes on with the work; true when the pause object asked to stop.
   bool Continue(IZV_PauseCheck* pause);
+  // Start and Continue in one go without a pause object, the filter engine
+  // streaming (CZV_ResampleEngine::RunStreaming): the same rows reach the
+  // composer. True when every row was composed.
+  bool Run(IZV_ScanlineComposer* composer, const CZV_DIBSource* source, int32_t dest_width, int32_t dest_height,
+           const CZV_IntRect& clip, int32_t flags);
   // True once a step has failed: the composer has not had every row.
   bool Failed() const { return failed_; }
 
@@ -35,6 +40,9 @@ class CZV_ImageScaler {
   const CZV_ResampleEngine* GetEngine() const { return engine_.get(); }
 
  private:
+  // Everything up to the engine's first pass; false on failure.
+  bool Setup(IZV_ScanlineComposer* composer, const CZV_DIBSource* source, int32_t dest_width, int32_t dest_height,
+             const CZV_IntRect& clip, int32_t flags);
   bool ContinueQuick(IZV_PauseCheck* pause);
 
   IZV_ScanlineComposer* composer_ = nullptr;

@@ -139,22 +139,31 @@ CZV_ResampleEngine::~CZV_ResampleEngine() {
   ZV_Release(inter_, 0);
   ZV_Release(inter_alpha_, 0);
   ZV_Release(h_table_, 0);
+  ZV_Release(ring_tags_, 0);
+  ZV_Release(span_table_, 0);
+  ZV_Release(span_pixels_, 0);
 }
 
 bool CZV_ResampleEngine::StartHorizontalPass() {
   if (state_ != kIdle) return false;
   state_ = kFailed;
+  if (!AllocateIntermediate(src_clip_.bottom - src_clip_.top)) return false;
+  current_row_ = src_clip_.top;
+  state_ = kHorizontal;
+  return true;
+}
+
+bool CZV_ResampleEngine::AllocateIntermediate(int32_t rows) {
   const int32_t width = clip_.right - clip_.left;
-  const int32_t src_rows = src_clip_.bottom - src_clip_.top;
-  if (dest_width_ == 0 || !dest_row_ || src_clip_.right <= src_clip_.left || src_rows <= 0) return false;
+  if (dest_width_ == 0 || !dest_row_ || src_clip_.right <= src_clip_.left || rows <= 0) return false;
   inter_pitch_ = static_cast<int32_t>((static_cast<int64_t>(width) * dest_bpp_ + 31) / 32 * 4);
   inter_alpha_pitch_ = static_cast<int32_t>((static_cast<int64_t>(width) * 8 + 31) / 32 * 4);
-  if (0x20000000 / inter_pitch_ < src_rows) return false;
-  inter_ = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(inter_pitch_) * src_rows, 1, ZV_ALLOC_MAY_FAIL));
+  if (0x20000000 / inter_pitch_ < rows) return false;
+  inter_ = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(inter_pitch_) * rows, 1, ZV_ALLOC_MAY_FAIL));
   if (!inter_) return false;
   if (src_alpha_ && source_->GetFormat() != ZV_FMT_ARGB32) {
     inter_alpha_ = static_cast<uint8_t*>(
-        ZV_Allocate(static_cast<size_t>(inter_alpha_pitch_) * src_rows, 1, ZV_ALLOC_MAY_FAIL));
+        ZV_Allocate(static_cast<size_t>(inter_alpha_pitch_) * rows, 1, ZV_ALLOC_MAY_FAIL));
     dest_alpha_row_ = static_cast<uint8_t*>(ZV_Allocate(inter_alpha_pitch_, 1, ZV_ALLOC_MAY_FAIL));
     if (!inter_alpha_ || !dest_alpha_row_) return false;
     std::memset(dest_alpha_row_, 0, inter_alpha_pitch_);
@@ -162,8 +171,49 @@ bool CZV_ResampleEngine::StartHorizontalPass() {
   if (!h_weights_.Calc(dest_width_, clip_.left, clip_.right, src_width_, src_clip_.left, src_clip_.right, flags_))
     return false;
   if (method_ == 8 && source_->GetFormat() == ZV_FMT_ARGB32 && dest_bpp_ == 32) MakeVectorTable();
-  current_row_ = src_clip_.top;
-  state_ = kHorizontal;
+  return true;
+}
+
+bool CZV_ResampleEngine::RunStreaming() {
+  if (state_ != kIdle) return false;
+  state_ = kFailed;
+  CZV_ResampleWeights weights;
+  if (!weights.Calc(dest_height_, clip_.top, clip_.bottom, src_height_, src_clip_.top, src_clip_.bottom, flags_))
+    return false;
+  // The ring holds the most rows one destination row reads: the rows of an
+  // entry then never share a slot.
+  int32_t reach = 1;
+  for (int32_t row = clip_.top; row < clip_.bottom; ++row) {
+    const Entry* entry = weights.GetEntry(row);
+    reach = std::max(reach, entry->last - entry->first + 1);
+  }
+  reach = std::min(reach, src_clip_.bottom - src_clip_.top);
+  if (!AllocateIntermediate(reach)) return false;
+  ring_tags_ = static_cast<int32_t*>(ZV_Allocate(static_cast<size_t>(reach), sizeof(int32_t), ZV_ALLOC_MAY_FAIL));
+  if (!ring_tags_) return false;
+  for (int32_t i = 0; i < reach; ++i) ring_tags_[i] = -1;
+  ring_rows_ = reach;
+  if (source_->SeekScanline(src_clip_.top, nullptr)) return false;
+  if (!VerticalRows(weights)) return false;
+  state_ = kFinished;
+  return true;
+}
+
+size_t CZV_ResampleEngine::InterIndex(int32_t row) const {
+  const size_t index = static_cast<size_t>(row - src_clip_.top);
+  return ring_rows_ ? index % static_cast<size_t>(ring_rows_) : index;
+}
+
+bool CZV_ResampleEngine::MakeRingRow(int32_t row) {
+  const size_t index = InterIndex(row);
+  if (ring_tags_[index] == row) return true;
+  const CZV_DIBSource* mask = inter_alpha_ ? source_->GetAlphaMask() : nullptr;
+  const uint8_t* src = source_->GetScanline(row);
+  const uint8_t* src_alpha = mask ? mask->GetScanline(row) : nullptr;
+  if (!src || (mask && !src_alpha)) return false;
+  HorizontalRow(src, src_alpha, inter_ + index * inter_pitch_,
+                inter_alpha_ ? inter_alpha_ + index * inter_alpha_pitch_ : nullptr);
+  ring_tags_[index] = row;
   return true;
 }
 
@@ -172,13 +222,19 @@ void CZV_ResampleEngine::MakeVectorTable() {
   // column's taps past its run weighing 0 at its first pixel.
   const int32_t width = clip_.right - clip_.left;
   int32_t taps = 0;
+  bool small = true, whole = true;
   for (int32_t col = clip_.left; col < clip_.right; ++col) {
     const Entry* entry = h_weights_.GetEntry(col);
     taps = std::max(taps, entry->last - entry->first + 1);
-    for (int32_t k = 0; k <= entry->last - entry->first; ++k)
-      if (std::abs(entry->weights()[k]) > zv_resample::kMaxWeight) return;
+    for (int32_t k = 0; k <= entry->last - entry->first; ++k) {
+      const int32_t weight = entry->weights()[k];
+      if (std::abs(weight) > zv_resample::kMaxWeight) return;
+      small = small && weight >= 0 && weight <= ZV_WEIGHT_ONE;
+      whole = whole && weight == ZV_WEIGHT_ONE;
+    }
   }
   if (taps > 64) return;
+  h_small_ = small;
   const size_t plane = static_cast<size_t>(width);
   h_table_ = static_cast<int32_t*>(ZV_Allocate(plane * taps * 2, sizeof(int32_t), ZV_ALLOC_MAY_FAIL));
   if (!h_table_) return;
@@ -193,6 +249,26 @@ void CZV_ResampleEngine::MakeVectorTable() {
     }
   }
   h_taps_ = taps;
+  // One source pixel per column at full weight (nearest sampling): each
+  // source pixel of the window is weighted once per row, then copied to
+  // the columns that show it. A shortcut of the vector forms, held to the
+  // per-pixel rules by the tests.
+  if (taps == 1 && whole && zv_resample::VectorsEnabled()) {
+    const size_t span = static_cast<size_t>(src_clip_.right - src_clip_.left);
+    span_table_ = static_cast<int32_t*>(ZV_Allocate(span * 2, sizeof(int32_t), ZV_ALLOC_MAY_FAIL));
+    span_pixels_ = static_cast<uint8_t*>(ZV_Allocate(span, 4, ZV_ALLOC_MAY_FAIL));
+    if (span_table_ && span_pixels_) {
+      for (size_t i = 0; i < span; ++i) {
+        span_table_[i] = src_clip_.left + static_cast<int32_t>(i);
+        span_table_[span + i] = ZV_WEIGHT_ONE;
+      }
+    } else {
+      ZV_Release(span_table_, 0);
+      ZV_Release(span_pixels_, 0);
+      span_table_ = nullptr;
+      span_pixels_ = nullptr;
+    }
+  }
 }
 
 bool CZV_ResampleEngine::Continue(IZV_PauseCheck* pause) {
@@ -296,9 +372,26 @@ void CZV_ResampleEngine::HorizontalRow(const uint8_t* src, const uint8_t* src_al
       const bool inline_alpha = src_format == ZV_FMT_ARGB32;
       const int32_t count = dest_format_ == ZV_FMT_CMYK32A ? 4 : 3;
       const size_t plane = static_cast<size_t>(width);
+      if (span_pixels_) {
+        const size_t span = static_cast<size_t>(src_clip_.right - src_clip_.left);
+        const uint8_t* first = src + static_cast<size_t>(src_clip_.left) * 4;
+        for (size_t i = zv_resample::HorizontalArgb(span_table_, span_table_ + span, 1, span, span, src, src_width_,
+                                                    span_pixels_, true);
+             i < span; ++i) {
+          const uint8_t* p = first + 4 * i;
+          const int32_t weighted_alpha = ZV_WEIGHT_ONE * p[3];
+          const int32_t a = weighted_alpha / 255;
+          uint8_t* o = span_pixels_ + 4 * i;
+          for (int k = 0; k < 3; ++k) o[k] = ColourByte(a * p[k]);
+          o[3] = ColourByte(weighted_alpha);
+        }
+        for (size_t col = 0; col < plane; ++col)
+          std::memcpy(out + 4 * col, span_pixels_ + 4 * static_cast<size_t>(h_table_[col] - src_clip_.left), 4);
+        return;
+      }
       const int32_t start =
           h_table_ ? static_cast<int32_t>(zv_resample::HorizontalArgb(h_table_, h_table_ + plane * h_taps_, h_taps_,
-                                                                      plane, plane, src, out))
+                                                                      plane, plane, src, src_width_, out, h_small_))
                    : 0;
       ForEachColumn(weights, left, width, [&](int32_t col, int32_t first, int32_t last, const int32_t* w) {
         int32_t sum[4] = {}, alpha = 0;
@@ -328,6 +421,10 @@ bool CZV_ResampleEngine::VerticalPass() {
   CZV_ResampleWeights weights;
   if (!weights.Calc(dest_height_, clip_.top, clip_.bottom, src_height_, src_clip_.top, src_clip_.bottom, flags_))
     return false;
+  return VerticalRows(weights);
+}
+
+bool CZV_ResampleEngine::VerticalRows(const CZV_ResampleWeights& weights) {
   const int32_t width = clip_.right - clip_.left;
   const int32_t dest_bytes = dest_bpp_ / 8;
   const size_t row_bytes = static_cast<size_t>(width) * dest_bytes;
@@ -346,16 +443,32 @@ bool CZV_ResampleEngine::VerticalPass() {
   const uint8_t* rows[kVectorTaps];
   const bool vector_bytes = !weighted;
   const bool vector_pixels = inline_alpha && dest_bytes == 4 && colour_bytes == 3;
+  const Entry* previous = nullptr;
   for (int32_t row = clip_.top; row < clip_.bottom; ++row) {
     const Entry* entry = weights.GetEntry(row);
     const int32_t taps = entry->last - entry->first + 1;
+    // Enlarging without a filter repeats rows: the same rows and weights
+    // make the row just made again.
+    if (previous && previous->first == entry->first && previous->last == entry->last &&
+        std::memcmp(previous->weights(), entry->weights(), static_cast<size_t>(taps) * sizeof(int32_t)) == 0) {
+      composer_->ComposeScanline(row - clip_.top, dest_row_, dest_alpha_row_);
+      continue;
+    }
+    previous = entry;
+    if (ring_rows_) {
+      for (int32_t j = entry->first; j <= entry->last; ++j)
+        if (!MakeRingRow(j)) {
+          ZV_Release(sums, 0);
+          return false;
+        }
+    }
     size_t start_x = 0;  // the first pixel, and byte, left to the loops
     size_t start = 0;
     if ((vector_bytes || vector_pixels) && taps <= kVectorTaps) {
       int32_t positive = 0;
       bool negative = false;
       for (int32_t t = 0; t < taps; ++t) {
-        rows[t] = inter_ + static_cast<size_t>(entry->first + t - src_clip_.top) * inter_pitch_;
+        rows[t] = inter_ + InterIndex(entry->first + t) * inter_pitch_;
         const int32_t weight = entry->weights()[t];
         negative = negative || weight < 0;
         if (weight > 0) positive += std::min(weight, ZV_WEIGHT_ONE + 1);
@@ -372,7 +485,7 @@ bool CZV_ResampleEngine::VerticalPass() {
     }
     const int32_t* w = entry->weights();
     for (int32_t j = entry->first; j <= entry->last; ++j, ++w) {
-      const size_t index = static_cast<size_t>(j - src_clip_.top);
+      const size_t index = InterIndex(j);
       const uint8_t* in = inter_ + index * inter_pitch_;
       const int32_t weight = *w;
       if (j == entry->first) {

@@ -31,6 +31,12 @@ class CZV_ResampleEngine : public CZV_Object {
   // Runs the horizontal pass on, then the vertical pass; true when the pause
   // object asked to stop (call again to go on), false when done or failed.
   bool Continue(IZV_PauseCheck* pause);
+  // Instead of StartHorizontalPass and Continue, for callers without a pause
+  // object: both passes in one go, each horizontal row made when the
+  // vertical filter first reaches it and kept in a ring of as many rows as
+  // one destination row reads, so no intermediate of the whole source window
+  // is held. The composer gets the rows Continue gives it. False on failure.
+  bool RunStreaming();
   // True once a step has failed: the composer then has not had every row.
   bool Failed() const { return state_ == kFailed; }
   int32_t GetMethod() const { return method_; }
@@ -40,9 +46,16 @@ class CZV_ResampleEngine : public CZV_Object {
  private:
   enum State { kFailed = 0, kHorizontal = 1, kFinished = 2, kIdle = 3 };
 
+  // The intermediate buffers for `rows` rows and the horizontal weights.
+  bool AllocateIntermediate(int32_t rows);
   bool ContinueHorizontal(IZV_PauseCheck* pause);
   void HorizontalRow(const uint8_t* src, const uint8_t* src_alpha, uint8_t* out, uint8_t* out_alpha) const;
+  // The intermediate rows of source row `row`; in the ring, made first when
+  // missing (false when the source has no such row).
+  size_t InterIndex(int32_t row) const;
+  bool MakeRingRow(int32_t row);
   bool VerticalPass();
+  bool VerticalRows(const CZV_ResampleWeights& weights);
   void MakeVectorTable();
 
   int32_t dest_format_;
@@ -71,6 +84,14 @@ class CZV_ResampleEngine : public CZV_Object {
   // The horizontal weights as the vector row reads them, when it can.
   int32_t* h_table_ = nullptr;
   int32_t h_taps_ = 0;
+  bool h_small_ = false;  // every weight in [0, 1]
+  // Nearest sampling of ARGB rows: each source pixel of the window weighted
+  // once (an identity table for the vector row, and the weighted pixels).
+  int32_t* span_table_ = nullptr;
+  uint8_t* span_pixels_ = nullptr;
   int32_t current_row_ = 0;
   State state_ = kIdle;
+  // Streaming: the ring's rows and the source row each one holds (-1: none).
+  int32_t ring_rows_ = 0;
+  int32_t* ring_tags_ = nullptr;
 };

@@ -22,6 +22,8 @@ namespace zv_resample {
 #include "graphics/simd_build.inc"
 #undef ZV_SIMD_BODY
 
+bool VectorsEnabled() { return Level() != VectorLevel::kNone; }
+
 #define ZV_RESAMPLE_DISPATCH(call)         \
   switch (Level()) {                       \
     case VectorLevel::kAvx2:               \
@@ -45,8 +47,8 @@ size_t VerticalUnweight(const uint8_t* const* rows, const int32_t* weights, int3
 }
 
 size_t HorizontalArgb(const int32_t* index, const int32_t* weights, int32_t taps, size_t stride, size_t count,
-                      const uint8_t* src, uint8_t* out) {
-  ZV_RESAMPLE_DISPATCH(HorizontalArgb(index, weights, taps, stride, count, src, out))
+                      const uint8_t* src, int32_t src_count, uint8_t* out, bool small_weights) {
+  ZV_RESAMPLE_DISPATCH(HorizontalArgb(index, weights, taps, stride, count, src, src_count, out, small_weights))
   return 0;
 }
 
@@ -59,20 +61,27 @@ size_t Div255Vector(const int32_t* m, size_t count, int32_t* out) {
   ZV_RESAMPLE_DISPATCH(Div255Array(m, count, out))
   return 0;
 }
+size_t Div255SmallVector(const int32_t* m, size_t count, int32_t* out) {
+  ZV_RESAMPLE_DISPATCH(Div255SmallArray(m, count, out))
+  return 0;
+}
 }  // namespace
 
 #else
 
 size_t VerticalBytes(const uint8_t* const*, const int32_t*, int32_t, size_t, uint8_t*) { return 0; }
 size_t VerticalUnweight(const uint8_t* const*, const int32_t*, int32_t, size_t, bool, uint8_t*) { return 0; }
-size_t HorizontalArgb(const int32_t*, const int32_t*, int32_t, size_t, size_t, const uint8_t*, uint8_t*) {
+size_t HorizontalArgb(const int32_t*, const int32_t*, int32_t, size_t, size_t, const uint8_t*, int32_t, uint8_t*,
+                      bool) {
   return 0;
 }
 void LimitVectorLevel(VectorLevel) {}
+bool VectorsEnabled() { return false; }
 
 namespace {
 size_t UnweightVector(const int32_t*, const int32_t*, size_t, uint8_t*) { return 0; }
 size_t Div255Vector(const int32_t*, size_t, int32_t*) { return 0; }
+size_t Div255SmallVector(const int32_t*, size_t, int32_t*) { return 0; }
 }  // namespace
 
 #endif
@@ -87,6 +96,10 @@ void UnweightArray(const int32_t* c, const int32_t* a, size_t count, uint8_t* ou
 
 void Div255Array(const int32_t* m, size_t count, int32_t* out) {
   for (size_t i = Div255Vector(m, count, out); i < count; ++i) out[i] = m[i] / 255;
+}
+
+void Div255SmallArray(const int32_t* m, size_t count, int32_t* out) {
+  for (size_t i = Div255SmallVector(m, count, out); i < count; ++i) out[i] = m[i] / 255;
 }
 
 }  // namespace zv_resample

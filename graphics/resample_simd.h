@@ -29,21 +29,28 @@ size_t VerticalBytes(const uint8_t* const* rows, const int32_t* weights, int32_t
 size_t VerticalUnweight(const uint8_t* const* rows, const int32_t* weights, int32_t taps, size_t count,
                         bool clamp, uint8_t* out);
 
-// One row of B, G, R, A source pixels, colours weighted by alpha, into
+// One row of `src_count` B, G, R, A source pixels, colours weighted by alpha, into
 // `count` B, G, R, A pixels: pixel x sums source pixels index[t * stride + x]
 // times weights[t * stride + x] for t < taps (weight 0 past a pixel's run).
-// Answers the pixels done.
+// Answers the pixels done. `small_weights`: every weight lies in [0, 65536]
+// (all filters but bicubic), which allows a cheaper exact division.
 size_t HorizontalArgb(const int32_t* index, const int32_t* weights, int32_t taps, size_t stride, size_t count,
-                      const uint8_t* src, uint8_t* out);
+                      const uint8_t* src, int32_t src_count, uint8_t* out, bool small_weights);
 
 // The exact quotients the kernels use, whole arrays at a time, for the
 // tests: min(255, c * 255 / a) for c in [0, 0xFF0000], a in [1, 0xFF0000]
 // (unsigned 32-bit arithmetic), and m / 255 for |m| < 2^25 (truncated).
 void UnweightArray(const int32_t* c, const int32_t* a, size_t count, uint8_t* out);
 void Div255Array(const int32_t* m, size_t count, int32_t* out);
+// The same for 0 <= m <= 255 * 65536, the quotient the kernels take for
+// weights of one or less.
+void Div255SmallArray(const int32_t* m, size_t count, int32_t* out);
 
 // The widest instruction set the kernels may use (kAvx2 by default, when the
 // processor has it); kNone leaves every row to the per-pixel rules.
 void LimitVectorLevel(VectorLevel level);
+// False when every row is left to the per-pixel rules (no vector kernels
+// here, or kNone): shortcuts of the vector forms are then not taken either.
+bool VectorsEnabled();
 
 }  // namespace zv_resample

@@ -51,6 +51,9 @@
   static I UnpackLo64(I a, I b) { return P##_unpacklo_epi64(a, b); }                          \
   static I UnpackHi64(I a, I b) { return P##_unpackhi_epi64(a, b); }                          \
   static I Madd16(I a, I b) { return P##_madd_epi16(a, b); }                                  \
+  static I MulU32(I a, I b) { return P##_mul_epu32(a, b); }                                   \
+  template <int n>                                                                            \
+  static I Srli64(I a) { return P##_srli_epi64(a, n); }                                       \
   static I Mullo16(I a, I b) { return P##_mullo_epi16(a, b); }                                \
   static I MulhiU16(I a, I b) { return P##_mulhi_epu16(a, b); }                               \
   static I PackS32(I a, I b) { return P##_packs_epi32(a, b); }                                \
@@ -66,6 +69,18 @@ namespace zv_simd {
 
 struct Sse2 {
   ZV_SIMD_COMMON_OPS(_mm, si128, 128)
+  // Doubles: the low and the high half of the 32-bit lanes.
+  using D = __m128d;
+  static D SetD(double v) { return _mm_set1_pd(v); }
+  static D MulD(D a, D b) { return _mm_mul_pd(a, b); }
+  static D AddD(D a, D b) { return _mm_add_pd(a, b); }
+  static D DivD(D a, D b) { return _mm_div_pd(a, b); }
+  static D MinD(D a, D b) { return _mm_min_pd(a, b); }  // b when a is NaN
+  static void ToD(I a, D& lo, D& hi) {
+    lo = _mm_cvtepi32_pd(a);
+    hi = _mm_cvtepi32_pd(_mm_srli_si128(a, 8));
+  }
+  static I TruncD(D lo, D hi) { return _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi)); }
   static F CmpGeF(F a, F b) { return _mm_cmpge_ps(a, b); }
   static bool AllOnes(I a) { return _mm_movemask_epi8(a) == 0xFFFF; }
   static I LoadBytes(const uint8_t* p) {  // kLanes bytes, one per lane
@@ -79,6 +94,8 @@ struct Sse2 {
     for (int i = 0; i < 4; ++i) std::memcpy(&v[i], base + static_cast<size_t>(index[i]) * 4, 4);
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
   }
+  // Gather32 from a row of `count` words.
+  static I GatherRow(const uint8_t* base, const int32_t* index, int32_t) { return Gather32(base, index); }
   // Per-pixel weights (32-bit lanes) as 16-bit lanes over the three colour
   // channels of the pixels that UnpackLo8 and UnpackHi8 widen, 0 for the
   // fourth channel.
@@ -105,6 +122,19 @@ namespace zv_simd {
 
 struct Avx2 {
   ZV_SIMD_COMMON_OPS(_mm256, si256, 256)
+  using D = __m256d;
+  static D SetD(double v) { return _mm256_set1_pd(v); }
+  static D MulD(D a, D b) { return _mm256_mul_pd(a, b); }
+  static D AddD(D a, D b) { return _mm256_add_pd(a, b); }
+  static D DivD(D a, D b) { return _mm256_div_pd(a, b); }
+  static D MinD(D a, D b) { return _mm256_min_pd(a, b); }
+  static void ToD(I a, D& lo, D& hi) {
+    lo = _mm256_cvtepi32_pd(_mm256_castsi256_si128(a));
+    hi = _mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1));
+  }
+  static I TruncD(D lo, D hi) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(lo)), _mm256_cvttpd_epi32(hi), 1);
+  }
   static F CmpGeF(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
   static bool AllOnes(I a) { return _mm256_movemask_epi8(a) == -1; }
   static I LoadBytes(const uint8_t* p) {
@@ -114,6 +144,20 @@ struct Avx2 {
   }
   static I Gather32(const uint8_t* base, const int32_t* index) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), Load(reinterpret_cast<const uint8_t*>(index)), 4);
+  }
+  // Gather32 from a row of `count` words: indices within eight of each
+  // other (an enlargement's neighbouring columns) take one load and a
+  // permutation, which cost less than a gather.
+  static I GatherRow(const uint8_t* base, const int32_t* index, int32_t count) {
+    const I at = Load(reinterpret_cast<const uint8_t*>(index));
+    const int32_t low = index[0] < index[7] ? index[0] : index[7];
+    if (low >= 0 && low <= count - 8) {
+      const I offsets = _mm256_sub_epi32(at, _mm256_set1_epi32(low));
+      const I seven = _mm256_set1_epi32(7);
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(offsets, seven), seven)) == -1)
+        return _mm256_permutevar8x32_epi32(Load(base + static_cast<size_t>(low) * 4), offsets);
+    }
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at, 4);
   }
   static void SpreadWeights(I w, I& lo, I& hi) {
     // Byte 0 of lanes 0 and 1 (lo) or 2 and 3 (hi) of each half into the

@@ -83,6 +83,10 @@ class GdiBitmap : public GdiObject {
   uint8_t* bits() { return bits_.data(); }
   const uint8_t* bits() const { return bits_.data(); }
   bool top_down() const { return height_ < 0; }
+  // A DIB section, whose bits the program may touch (after GdiFlush), as
+  // GetObject's DIBSECTION hands them out; a compatible bitmap's are the
+  // device's own.
+  bool dib_section() const { return dib_section_; }
   // Row y counted from the top of the picture.
   uint8_t* Row(int32_t y);
   const uint8_t* Row(int32_t y) const;
@@ -92,11 +96,13 @@ class GdiBitmap : public GdiObject {
   const std::vector<uint32_t>& palette() const { return palette_; }
 
  private:
+  friend class GdiContext;
   GdiBitmap() : GdiObject(GdiObjectKind::Bitmap) {}
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t bpp_ = 0;
   int32_t pitch_ = 0;
+  bool dib_section_ = true;
   std::vector<uint8_t> bits_;
   std::vector<uint32_t> palette_;
 };
@@ -141,6 +147,10 @@ class GdiRegion : public GdiObject {
  private:
   GdiRegion() : GdiObject(GdiObjectKind::Region) {}
 };
+
+// Completes the drawing GDI may have batched, before a program touches a
+// DIB section's bits itself; logged.
+void GdiFlush();
 
 // Deletes any object; the stock null brush and selected objects are kept.
 bool DeleteGdiObject(GdiObject* object);

@@ -184,6 +184,8 @@ WindowsVersion g_version;
 const std::vector<std::string>& GdiCalls() { return CallLog(); }
 void ClearGdiCalls() { CallLog().clear(); }
 void LogGdiCall(const std::string& text) { CallLog().push_back(text); }
+// Drawing here is never batched: only the call is logged.
+void GdiFlush() { LogGdiCall("GdiFlush"); }
 
 int32_t LiveGdiObjects() { return static_cast<int32_t>(LiveObjects().size()); }
 
@@ -515,7 +517,9 @@ GdiFont* GdiContext::SelectFont(GdiFont* font) {
 
 GdiBitmap* GdiContext::CreateCompatibleBitmap(int32_t width, int32_t height) {
   Log("CreateCompatibleBitmap " + std::to_string(width) + "x" + std::to_string(height));
-  return GdiBitmap::CreateDibSection(width, -height, 32);
+  GdiBitmap* bitmap = GdiBitmap::CreateDibSection(width, -height, 32);
+  if (bitmap) bitmap->dib_section_ = false;
+  return bitmap;
 }
 
 int32_t GdiContext::SaveDC() {

@@ -6,7 +6,12 @@
 //     cairo stroking each;
 //   PutStretched{Gdi,Gdiplus}: a 1000 x 1000 ARGB image stretched to 3000 x
 //     3000 over the context, against pixman's bilinear scaled OVER composite
-//     of the same pixels into the same 2048 x 2048 area.
+//     of the same pixels into the same 2048 x 2048 area. The GDI route is
+//     asked for bilinear smoothing (flag 0x20), so both sides filter alike;
+//     the GDI+ route takes flags 0 and draws through GDI+'s own filter.
+//   PutStretchedNearestGdi: the same with flags 0, which for an enlargement
+//     of more than eight times the area samples the nearest pixel, against
+//     pixman's nearest filter.
 // Each entry runs ours and the peer in turn and reports both times and ours
 // over the peer's as `ratio`. The GDI routes run without the GDI+ stand-in
 // loaded, the GDI+ routes with it.
@@ -145,7 +150,7 @@ void RenderPathDashes(benchmark::State& state, bool gdiplus) {
       });
 }
 
-void PutStretched(benchmark::State& state, bool gdiplus) {
+void PutStretched(benchmark::State& state, bool gdiplus, uint32_t flags, pixman_filter_t filter) {
   UseGdiplus(gdiplus);
   Canvas canvas;
   CZV_DIBitmap image;
@@ -171,14 +176,14 @@ void PutStretched(benchmark::State& state, bool gdiplus) {
   pixman_transform_t scale;
   pixman_transform_init_scale(&scale, pixman_double_to_fixed(1000.0 / 3000), pixman_double_to_fixed(1000.0 / 3000));
   pixman_image_set_transform(source, &scale);
-  pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_set_filter(source, filter, nullptr, 0);
   pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
   std::vector<uint32_t> dest_pixels(static_cast<size_t>(kSide) * kSide, 0xFFFFFFFF);
   pixman_image_t* dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSide, kSide, dest_pixels.data(), kSide * 4);
   const CZV_IntRect clip{0, 0, kSide, kSide};
   Ratio(
       state,
-      [&] { canvas.driver->PutStretchedBitmap(&image, 0, 0, 0, 3000, 3000, &clip, 0, 0, nullptr, 0); },
+      [&] { canvas.driver->PutStretchedBitmap(&image, 0, 0, 0, 3000, 3000, &clip, flags, 0, nullptr, 0); },
       [&] { pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, dest, 0, 0, 0, 0, 0, 0, kSide, kSide); });
   pixman_image_unref(source);
   pixman_image_unref(dest);
@@ -188,8 +193,11 @@ void BM_RenderPathFillGdi(benchmark::State& state) { RenderPathFill(state, false
 void BM_RenderPathFillGdiplus(benchmark::State& state) { RenderPathFill(state, true); }
 void BM_RenderPathDashesGdi(benchmark::State& state) { RenderPathDashes(state, false); }
 void BM_RenderPathDashesGdiplus(benchmark::State& state) { RenderPathDashes(state, true); }
-void BM_PutStretchedGdi(benchmark::State& state) { PutStretched(state, false); }
-void BM_PutStretchedGdiplus(benchmark::State& state) { PutStretched(state, true); }
+void BM_PutStretchedGdi(benchmark::State& state) {
+  PutStretched(state, false, ZV_STRETCH_BILINEAR, PIXMAN_FILTER_BILINEAR);
+}
+void BM_PutStretchedGdiplus(benchmark::State& state) { PutStretched(state, true, 0, PIXMAN_FILTER_BILINEAR); }
+void BM_PutStretchedNearestGdi(benchmark::State& state) { PutStretched(state, false, 0, PIXMAN_FILTER_NEAREST); }
 
 BENCHMARK(BM_RenderPathFillGdi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPathFillGdiplus)->Unit(benchmark::kMillisecond);
@@ -197,5 +205,6 @@ BENCHMARK(BM_RenderPathDashesGdi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPathDashesGdiplus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PutStretchedGdi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PutStretchedGdiplus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PutStretchedNearestGdi)->Unit(benchmark::kMillisecond);
 
 }  // namespace

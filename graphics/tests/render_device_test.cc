@@ -479,6 +479,127 @@ TEST(GdiDriverTest, BandsMatchOneStretchOfTheVisiblePart) {
   }
 }
 
+// A DIB section selected into a memory context has its stretched images
+// composited straight onto its pixels; a compatible bitmap (whose bits the
+// program cannot reach) goes through read-back, composite and blit. Both must
+// leave the same bytes and answer alike: every source kind the driver
+// composites, odd sizes, shrunk, mirrored, flipped, partly off the device,
+// past 10000 pixels, clipped by the caller and by a two-rectangle region, and
+// each stretch flag.
+TEST(GdiDriverTest, StretchOntoPixelsMatchesReadBackAndBlit) {
+  Module module(Gdiplus::Missing);
+  constexpr int32_t kWidth = 128, kHeight = 100;
+  uint32_t seed = 2024;
+  auto next = [&seed] {
+    seed = seed * 1103515245 + 12345;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  auto noisy = [&](int32_t width, int32_t height, int32_t format) {
+    Bitmap bitmap(new CZV_DIBitmap);
+    EXPECT_TRUE(bitmap->Create(width, height, format));
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t i = 0; i < bitmap->GetPitch(); ++i) bitmap->GetWritableScanline(y)[i] = next();
+    if (CZV_DIBitmap* mask = bitmap->GetAlphaMask())
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t i = 0; i < mask->GetPitch(); ++i) mask->GetWritableScanline(y)[i] = next();
+    return bitmap;
+  };
+  Bitmap argb = noisy(37, 23, ZV_FMT_ARGB32);
+  // Runs of clear and opaque pixels besides the noise.
+  for (int32_t y = 0; y < 23; ++y)
+    for (int32_t x = 0; x < 37; ++x)
+      if ((x / 5 + y / 4) % 3 != 2) argb->GetWritableScanline(y)[4 * x + 3] = (x / 5 + y / 4) % 3 ? 255 : 0;
+  Bitmap mask8 = noisy(29, 31, ZV_FMT_MASK8);
+  Bitmap mask1 = noisy(33, 17, ZV_FMT_MASK1);
+  Bitmap rgb = noisy(31, 19, ZV_FMT_RGB24);
+  Bitmap indexed = noisy(23, 21, ZV_FMT_RGB8);
+  for (int32_t i = 0; i < 256; ++i) indexed->SetPaletteColour(i, 0xFF000000u | (i * 0x30507u));
+  Bitmap bits = noisy(35, 13, ZV_FMT_RGB1);
+  bits->SetPaletteColour(0, 0xFF102030);
+  bits->SetPaletteColour(1, 0xFFF0C080);
+  Bitmap separate = noisy(27, 15, ZV_FMT_RGB24A);
+  Bitmap cmyk = noisy(21, 25, ZV_FMT_CMYK32);
+  struct Source {
+    const CZV_DIBitmap* bitmap;
+    uint32_t colour;
+    int32_t blend;
+  };
+  const Source sources[] = {{argb.get(), 0, 0},          {argb.get(), 0, 3},         {mask8.get(), 0xFF2060A0, 0},
+                            {mask8.get(), 0x80C04020, 1}, {mask8.get(), 0x002060A0, 0}, {mask1.get(), 0xFF20A060, 0},
+                            {rgb.get(), 0, 1},           {indexed.get(), 0, 10},     {bits.get(), 0, 2},
+                            {separate.get(), 0, 0},      {cmyk.get(), 0, 1}};
+  struct Place {
+    int32_t left, top, width, height;
+  };
+  const Place places[] = {{3, -5, 101, 67},  {10, 10, 20, 9},   {120, 4, -95, 61}, {2, 90, 83, -77},
+                          {125, 97, -131, -93}, {-40, 20, 20000, 50}, {60, 50, 200, 170}};
+  const uint32_t flag_cases[] = {0, ZV_STRETCH_NEAREST, ZV_STRETCH_BILINEAR, ZV_STRETCH_BICUBIC, ZV_STRETCH_NO_SMOOTH,
+                                 ZV_STRETCH_NO_SMOOTH | ZV_STRETCH_NEAREST};
+  const CZV_IntRect clips[] = {{0, 0, kWidth, kHeight}, {7, 5, 90, 70}};
+  std::vector<uint8_t> background(static_cast<size_t>(kWidth) * kHeight * 4);
+  for (uint8_t& byte : background) byte = next();
+  // A memory context whose bitmap is a DIB section or a compatible bitmap,
+  // the same background on both, with or without a clip region.
+  struct Context {
+    Context(bool dib_section, bool region, const std::vector<uint8_t>& background) {
+      dc.reset(platform::GdiContext::CreateMemory());
+      bitmap = dib_section ? platform::GdiBitmap::CreateDibSection(kWidth, -kHeight, 32)
+                           : dc->CreateCompatibleBitmap(kWidth, kHeight);
+      std::memcpy(bitmap->bits(), background.data(), background.size());
+      old = dc->SelectBitmap(bitmap);
+      if (region) {
+        platform::GdiRegion* two = platform::GdiRegion::Create(platform::Rect{0, 0, 60, 40});
+        two->rects.push_back(platform::Rect{70, 45, 128, 100});
+        dc->SelectClipRgn(two);
+        platform::DeleteGdiObject(two);
+      }
+      driver.reset(new CGdiDisplayDriver(dc.get()));
+    }
+    ~Context() {
+      driver.reset();
+      dc->SelectBitmap(old);
+      platform::DeleteGdiObject(bitmap);
+    }
+    std::unique_ptr<platform::GdiContext> dc;
+    platform::GdiBitmap* bitmap;
+    platform::GdiBitmap* old;
+    std::unique_ptr<CGdiDisplayDriver> driver;
+  };
+  int32_t in_place = 0;
+  for (const Source& source : sources)
+    for (const Place& place : places)
+      for (uint32_t flags : flag_cases)
+        for (const CZV_IntRect& clip : clips)
+          for (bool region : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "format " << std::hex << source.bitmap->GetFormat() << std::dec
+                                            << " blend " << source.blend << " at " << place.left << "," << place.top
+                                            << " " << place.width << "x" << place.height << " flags " << flags
+                                            << " clip " << clip.left << (region ? " region" : ""));
+            Context direct(true, region, background), blitted(false, region, background);
+            platform::ClearGdiCalls();
+            const bool direct_answer = direct.driver->PutStretchedBitmap(
+                source.bitmap, source.colour, place.left, place.top, place.width, place.height, &clip, flags, 0,
+                nullptr, source.blend);
+            const bool flushed = Logged("GdiFlush");
+            in_place += flushed;
+            EXPECT_FALSE(flushed && Logged("GetDIBits")) << Log();
+            const bool blitted_answer = blitted.driver->PutStretchedBitmap(
+                source.bitmap, source.colour, place.left, place.top, place.width, place.height, &clip, flags, 0,
+                nullptr, source.blend);
+            EXPECT_EQ(direct_answer, blitted_answer);
+            for (size_t i = 0; i < background.size(); ++i)
+              if (direct.bitmap->bits()[i] != blitted.bitmap->bits()[i]) {
+                ADD_FAILURE() << "byte " << i % 4 << " pixel " << (i / 4) % kWidth << "," << i / 4 / kWidth << ": "
+                              << int{direct.bitmap->bits()[i]} << " " << int{blitted.bitmap->bits()[i]} << " was "
+                              << int{background[i]};
+                return;
+              }
+          }
+  // Most cases went the direct way (not the separate-alpha source nor the
+  // unblended colour images).
+  EXPECT_GT(in_place, 1000);
+}
+
 TEST(GdiDriverTest, FourByteBackdropsCompositeAsThreeByteOnes) {
   // The driver composites onto read-back pixels of four bytes: every source
   // kind and blend must give the colours a three-byte backdrop gives.

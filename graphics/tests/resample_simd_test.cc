@@ -44,6 +44,18 @@ TEST_P(ResampleSimdTest, DivisionByTwoHundredFiftyFiveIsExact) {
   }
 }
 
+TEST_P(ResampleSimdTest, SmallDivisionByTwoHundredFiftyFiveIsExact) {
+  // Every weighted alpha of weights in [0, 1]: 0 to 255 * 65536.
+  constexpr int32_t kChunk = 1 << 16, kEnd = 255 * 65536;
+  std::vector<int32_t> m(kChunk), q(kChunk);
+  for (int64_t base = 0; base <= kEnd; base += int64_t{kChunk} * kStride) {
+    for (int32_t i = 0; i < kChunk; ++i) m[static_cast<size_t>(i)] = static_cast<int32_t>(std::min<int64_t>(base + i, kEnd));
+    zv_resample::Div255SmallArray(m.data(), m.size(), q.data());
+    for (int32_t i = 0; i < kChunk; ++i)
+      ASSERT_EQ(q[static_cast<size_t>(i)], m[static_cast<size_t>(i)] / 255) << m[static_cast<size_t>(i)];
+  }
+}
+
 TEST_P(ResampleSimdTest, UnweightingIsExact) {
   // For every alpha sum a, the colour sums at both sides of the steps where
   // the quotient reaches 1, 2, 127, 128, 254, 255 and 256 (the estimate is
