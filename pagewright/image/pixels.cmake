@@ -15,12 +15,12 @@ if(ZV_BUILD_TESTS AND NOT ZV_FUZZ AND NOT WIN32)
   target_compile_definitions(pagewright_image_pixels_tests PRIVATE
     PIXEL_ORACLE="${pw_image}/tests/pixel_oracle.py")
   # OpenCV is an oracle of the tests (and a peer of the benchmark) only.
-  find_package(OpenCV QUIET COMPONENTS core imgproc)
-  if(OpenCV_FOUND)
-    target_compile_definitions(pagewright_image_pixels_tests PRIVATE PIXEL_HAVE_OPENCV=1)
-    target_include_directories(pagewright_image_pixels_tests SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
-    target_link_libraries(pagewright_image_pixels_tests PRIVATE ${OpenCV_LIBS})
-  endif()
+  # Debian's libopencv-imgproc-dev ships no CMake package or pkg-config file.
+  find_path(ZV_OPENCV_INCLUDE opencv2/imgproc.hpp PATH_SUFFIXES opencv4 REQUIRED)
+  find_library(ZV_OPENCV_CORE opencv_core REQUIRED)
+  find_library(ZV_OPENCV_IMGPROC opencv_imgproc REQUIRED)
+  target_include_directories(pagewright_image_pixels_tests SYSTEM PRIVATE "${ZV_OPENCV_INCLUDE}")
+  target_link_libraries(pagewright_image_pixels_tests PRIVATE "${ZV_OPENCV_IMGPROC}" "${ZV_OPENCV_CORE}")
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(ZV_PIXMAN_PIXELS REQUIRED IMPORTED_TARGET pixman-1)
   target_link_libraries(pagewright_image_pixels_tests PRIVATE pagewright_image_pixels

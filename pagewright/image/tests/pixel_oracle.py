@@ -255,6 +255,14 @@ def op_filter(p, r):
     return [rows_out(P, pitch, flat), np.array(rect, dtype=np.int32)]
 
 
+def op_filters(p, r):
+    """Several filter cases, their inputs one after the other."""
+    out = []
+    for case in p['cases']:
+        out += op_filter(case, r)
+    return out
+
+
 def box_of(S):
     ys, xs = np.nonzero(S)
     if len(xs) == 0:
