@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
