@@ -54,7 +54,10 @@ std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
 }
 
 // A floating selection of 2000 x 2000 over a 24-bit base, every pixel inside
-// the mask; pixman composites the same colours as a8r8g8b8.
+// the mask; pixman composites the same bytes as a8r8g8b8. Their alpha bytes
+// are not all 255 (ours does not read them): an opaque source would let
+// pixman's OVER copy instead of blend, while ours blends at any fill and
+// opacity.
 void Composite(benchmark::State& state, int32_t code, pixman_op_t op) {
   const int32_t n = 2000;
   const auto floating0 = Noise(static_cast<size_t>(n) * n * 4, 1);
@@ -63,7 +66,6 @@ void Composite(benchmark::State& state, int32_t code, pixman_op_t op) {
   std::vector<uint32_t> src32(static_cast<size_t>(n) * n), dst32(src32.size()), dst0(src32.size());
   for (size_t i = 0; i < src32.size(); ++i) {
     std::memcpy(&src32[i], &floating0[4 * i], 4);
-    src32[i] |= 0xFF000000u;
     dst0[i] = 0xFF000000u | base[3 * i] | base[3 * i + 1] << 8 | base[3 * i + 2] << 16;
   }
   pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, n, n, src32.data(), 4 * n);

@@ -9,9 +9,8 @@
 namespace pagewright {
 namespace {
 
-// Visited values of the contiguous fill.
+// Visited value of a filled pixel in the contiguous fill.
 constexpr uint8_t kFilled = 1;
-constexpr uint8_t kQueued = 2;
 
 // The fill over the eligible area `area` (the image, or the selection's
 // clipped box) with `visited` indexed from the area's top-left.
@@ -19,54 +18,64 @@ template <int32_t kCode>
 void Fill(const BitmapView& image, const SelectionView* s, const PixelRect& area,
           const BucketSettings& st, const MaskView* visited, int32_t x, int32_t y,
           PixelRect* changed) {
-  const uint32_t seed = PixelColour(image.Pixel(x, y));
-  const int32_t tolerance = st.tolerance & 0xFF;
-  const auto eligible = [&](int32_t i, int32_t j) {
-    return i >= area.left && j >= area.top && i < area.right && j < area.bottom &&
-           (s == nullptr || s->Selected(i, j));
-  };
-  const auto matches = [&](int32_t i, int32_t j) {
-    return ColorWithinTolerance(image.Pixel(i, j), seed, tolerance);
-  };
+  const ColourRange range(PixelColour(image.Pixel(x, y)), st.tolerance & 0xFF);
   if (visited == nullptr) {
     for (int32_t j = area.top; j < area.bottom; ++j) {
-      for (int32_t i = area.left; i < area.right; ++i) {
-        if (!eligible(i, j) || !matches(i, j)) continue;
-        BucketPixelWith<kCode>(image.Pixel(i, j), st.colour, st.opacity);
-        changed->AddPixel(i, j);
+      uint8_t* px = image.Pixel(area.left, j);
+      int32_t first = -1, last = -1;
+      for (int32_t i = area.left; i < area.right; ++i, px += 3) {
+        if ((s != nullptr && !s->Selected(i, j)) || !range.Contains(px)) continue;
+        BucketPixelWith<kCode>(px, st.colour, st.opacity);
+        if (first < 0) first = i;
+        last = i;
       }
+      if (first >= 0) changed->Add(PixelRect{first, j, last + 1, j + 1});
     }
     return;
   }
+  // `BucketFloodFill` by spans: a run of open pixels of one row is filled at
+  // once and the rows above and below it are searched for runs to follow.
+  // The pixels filled, their visited marks (1) and the changed rectangle are
+  // those of a fill that pushes one pixel at a time; a pixel is tested
+  // against the seed before it is painted, so painting never changes what
+  // matches. `BucketQueueNeighbour`'s test is `open`.
   const auto mark = [&](int32_t i, int32_t j) -> uint8_t& {
     return visited->Ref(i - area.left, j - area.top);
   };
-  // An explicit stack: a flat image is millions of pixels deep. Each pixel is
-  // tested against the seed before it is painted, so painting never changes
-  // what matches.
-  std::vector<PixelPoint> stack;
-  const auto visit = [&](int32_t i, int32_t j) {
-    changed->AddPixel(i, j);
-    mark(i, j) = kFilled;
-    BucketPixelWith<kCode>(image.Pixel(i, j), st.colour, st.opacity);
-    // `BucketQueueNeighbour`, above, right, below, left.
-    const auto queue = [&](int32_t a, int32_t b) {
-      if (!eligible(a, b)) return;
-      uint8_t& v = mark(a, b);
-      if (v == kFilled || v == kQueued || !matches(a, b)) return;
-      v = kQueued;
-      stack.push_back({a, b});
-    };
-    queue(i, j - 1);
-    queue(i + 1, j);
-    queue(i, j + 1);
-    queue(i - 1, j);
+  const auto open = [&](int32_t i, int32_t j) {
+    return (s == nullptr || s->Selected(i, j)) && mark(i, j) == 0 &&
+           range.Contains(image.Pixel(i, j));
   };
-  visit(x, y);
+  std::vector<PixelPoint> stack;
+  const auto follow = [&](int32_t l, int32_t r, int32_t j) {
+    if (j < area.top || j >= area.bottom) return;
+    bool in_run = false;
+    for (int32_t i = l; i <= r; ++i) {
+      const bool o = open(i, j);
+      if (o && !in_run) stack.push_back({i, j});
+      in_run = o;
+    }
+  };
+  // The seed is filled whatever its mark says.
+  stack.push_back({x, y});
+  bool first = true;
   while (!stack.empty()) {
     const PixelPoint p = stack.back();
     stack.pop_back();
-    visit(p.x, p.y);
+    if (!first && !open(p.x, p.y)) continue;
+    first = false;
+    int32_t l = p.x, r = p.x;
+    while (l > area.left && open(l - 1, p.y)) --l;
+    while (r + 1 < area.right && open(r + 1, p.y)) ++r;
+    uint8_t* px = image.Pixel(l, p.y);
+    uint8_t* m = &mark(l, p.y);
+    for (int32_t i = l; i <= r; ++i, px += 3) {
+      *m++ = kFilled;
+      BucketPixelWith<kCode>(px, st.colour, st.opacity);
+    }
+    changed->Add(PixelRect{l, p.y, r + 1, p.y + 1});
+    follow(l, r, p.y - 1);
+    follow(l, r, p.y + 1);
   }
 }
 

@@ -33,14 +33,26 @@ void MagicWandSelect(const BitmapView& image, const MaskView& mask, int32_t x, i
            !matches(i + 1, j) || !matches(i, j + 1) || !matches(i - 1, j);
   };
   if (!contiguous) {
+    // Every match is marked first; then a selected pixel is a border point
+    // when a 4-neighbour is outside the image or unselected (a neighbour
+    // counts when selected or matching, and after the first pass the marks
+    // are the matches).
+    const ColourRange range(seed, tolerance);
     for (int32_t j = 0; j < h; ++j) {
-      for (int32_t i = 0; i < w; ++i) {
-        if (matches(i, j)) mask.Ref(i, j) = 1;
-      }
+      const uint8_t* p = image.Row(j);
+      uint8_t* m = &mask.Ref(0, j);
+      for (int32_t i = 0; i < w; ++i, p += 3) m[i] |= range.Contains(p) ? 1 : 0;
     }
+    if (region == nullptr) return;
     for (int32_t j = 0; j < h; ++j) {
+      const uint8_t* m = &mask.Ref(0, j);
+      const uint8_t* up = j > 0 ? m - mask.pitch : nullptr;
+      const uint8_t* down = j + 1 < h ? m + mask.pitch : nullptr;
       for (int32_t i = 0; i < w; ++i) {
-        if (mask.Ref(i, j) == 1 && border(i, j) && region != nullptr) region->push_back({i, j});
+        if (m[i] == 0) continue;
+        const bool inner = up != nullptr && down != nullptr && i > 0 && i + 1 < w && up[i] != 0 &&
+                           down[i] != 0 && m[i - 1] != 0 && m[i + 1] != 0;
+        if (!inner) region->push_back({i, j});
       }
     }
     return;

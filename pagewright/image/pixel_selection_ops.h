@@ -25,6 +25,29 @@ inline bool ColorWithinTolerance(const uint8_t* pixel, uint32_t colour, int32_t 
          near(pixel[2], colour & 0xFF);
 }
 
+// ColorWithinTolerance against one colour, as per-channel ranges: a byte v
+// matches when v - low[k] (unsigned) is at most span[k].
+struct ColourRange {
+  uint8_t low[3];
+  uint8_t span[3];
+  ColourRange(uint32_t colour, int32_t tolerance) {
+    const int32_t c[3] = {int32_t(colour >> 16 & 0xFF), int32_t(colour >> 8 & 0xFF), int32_t(colour & 0xFF)};
+    for (int k = 0; k < 3; ++k) {
+      const int32_t lo = c[k] - tolerance < 0 ? 0 : c[k] - tolerance;
+      const int32_t hi = c[k] + tolerance > 255 ? 255 : c[k] + tolerance;
+      low[k] = static_cast<uint8_t>(lo);
+      span[k] = static_cast<uint8_t>(hi - lo);
+    }
+  }
+  // Without branches: on a busy picture the channels' outcomes are not
+  // predictable.
+  bool Contains(const uint8_t* p) const {
+    return (static_cast<uint8_t>(p[0] - low[0]) <= span[0]) &
+           (static_cast<uint8_t>(p[1] - low[1]) <= span[1]) &
+           (static_cast<uint8_t>(p[2] - low[2]) <= span[2]);
+  }
+};
+
 // The 0x00BBGGRR colour of a blue, green, red pixel.
 inline uint32_t PixelColour(const uint8_t* p) {
   return uint32_t{p[2]} | uint32_t{p[1]} << 8 | uint32_t{p[0]} << 16;
