@@ -18,17 +18,9 @@ uint8_t Blend(int32_t source, int32_t destination, int32_t code) {
 
 namespace {
 
-// The stroke buffer takes the weighted blend; the working pixel shows the base
-// with the buffer over it at the opacity (a shift: white over black gives 254).
 inline void DabChannels(uint8_t* working, const uint8_t* base, uint8_t* buffer, ptrdiff_t p,
                         const DabMix& mix, int32_t weight, const int32_t colour[3]) {
-  for (int k = 0; k < 3; ++k) {
-    const int32_t b = base[p + k];
-    const int32_t r = Blend(colour[k], b, mix.code);
-    const int32_t v = (r * weight + buffer[p + k] * (255 - weight)) / 255;
-    working[p + k] = static_cast<uint8_t>((b * (255 - mix.opacity) + v * mix.opacity) >> 8);
-    buffer[p + k] = static_cast<uint8_t>(v);
-  }
+  DabChannelsFor(mix.code)(working, base, buffer, p, mix.opacity, weight, colour);
 }
 
 }  // namespace
@@ -52,9 +44,6 @@ void BucketPixel(uint8_t* pixel, uint32_t colour, int32_t code, int32_t opacity)
 }
 
 namespace {
-
-// x / 255 for 0 <= x <= 65025, without a division (exact over that range).
-inline int32_t Div255(int32_t x) { return (x + 1 + (x >> 8)) >> 8; }
 
 // One channel of the composite: the blend laid over the base at the fill,
 // then mixed with the base at the opacity.

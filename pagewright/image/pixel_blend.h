@@ -120,6 +120,33 @@ struct DabMix {
   int32_t opacity = 255;
 };
 
+// x / 255 for 0 <= x <= 65025, without a division (exact over that range).
+inline int32_t Div255(int32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+
+// The dab pixel's four steps at byte offset p with the channel colours c:
+// the stroke buffer takes the weighted blend, the working pixel shows the
+// base with the buffer over it at the opacity (a shift: white over black
+// gives 254).
+template <int32_t kCode>
+inline void DabChannelsWith(uint8_t* working, const uint8_t* base, uint8_t* buffer, ptrdiff_t p,
+                            int32_t opacity, int32_t weight, const int32_t c[3]) {
+  for (int k = 0; k < 3; ++k) {
+    const int32_t b = base[p + k];
+    const int32_t r = BlendChannel<kCode>(c[k], b);
+    const int32_t v = Div255(r * weight + buffer[p + k] * (255 - weight));
+    working[p + k] = static_cast<uint8_t>((b * (255 - opacity) + v * opacity) >> 8);
+    buffer[p + k] = static_cast<uint8_t>(v);
+  }
+}
+
+using DabChannelsFn = void (*)(uint8_t*, const uint8_t*, uint8_t*, ptrdiff_t, int32_t, int32_t,
+                               const int32_t[3]);
+
+// The dab pixel's function for a blend code, chosen once per operation.
+inline DabChannelsFn DabChannelsFor(int32_t code) {
+  return WithBlendCode(code, [](auto c) -> DabChannelsFn { return &DabChannelsWith<decltype(c)::value>; });
+}
+
 // `BrushDabPixel`: working, base and buffer are the working image, stroke base
 // and stroke buffer (one size and pitch); (x, y) lies inside the image.
 void BrushDabPixel(uint8_t* working, const uint8_t* base, uint8_t* buffer, const DabMix& mix,

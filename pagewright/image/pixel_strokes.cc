@@ -26,13 +26,61 @@ bool Runnable(const StrokeImages& im, const StrokeMeter& m, const StrokeTarget& 
 
 int32_t Clamp255(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
+// A Brush dab's cells with their own weights, row by row: the dab is cut to
+// the image once and the blend is the code's own, inlined.
+struct BrushCells {
+  const BitmapView* working;
+  const uint8_t* base;
+  uint8_t* buffer;
+  const SelectionView* selection;
+  const uint8_t* flags;
+  const uint8_t* values;
+  int32_t stride;
+  int32_t opacity;
+  const int32_t* colour;
+};
+
+template <int32_t kCode>
+void BrushRowsWith(const BrushCells& b, int64_t left, int64_t top, int32_t rows, int32_t cols,
+                   PixelRect* changed) {
+  const BitmapView& w = *b.working;
+  const int32_t c0 = static_cast<int32_t>(std::clamp<int64_t>(-left, 0, cols));
+  const int32_t c1 = static_cast<int32_t>(std::clamp<int64_t>(int64_t{w.width} - left, 0, cols));
+  for (int32_t r = 0; r < rows; ++r) {
+    const int64_t y = top + r;
+    if (y < 0 || y >= w.height || c0 >= c1) continue;
+    const int32_t yi = static_cast<int32_t>(y);
+    const uint8_t* f = b.flags + static_cast<ptrdiff_t>(r) * b.stride;
+    const uint8_t* v = b.values + static_cast<ptrdiff_t>(r) * b.stride;
+    ptrdiff_t p = static_cast<ptrdiff_t>(w.pitch) * yi + 3 * (left + c0);
+    int64_t first = -1, last = -1;
+    for (int32_t c = c0; c < c1; ++c, p += 3) {
+      if (f[c] == 0) continue;
+      const int64_t x = left + c;
+      if (b.selection != nullptr && !b.selection->Selected(static_cast<int32_t>(x), yi)) continue;
+      DabChannelsWith<kCode>(w.buffer, b.base, b.buffer, p, b.opacity, v[c], b.colour);
+      if (first < 0) first = x;
+      last = x;
+    }
+    if (first >= 0) {
+      changed->Add(PixelRect{static_cast<int32_t>(first), yi, static_cast<int32_t>(last + 1), yi + 1});
+    }
+  }
+}
+
+using BrushRowsFn = void (*)(const BrushCells&, int64_t, int64_t, int32_t, int32_t, PixelRect*);
+
 // One stroke operation: which pixels it may change, how it changes one, and
 // the rectangle of those it changed.
 class Stroke {
  public:
   Stroke(const StrokeImages& im, const StrokeMeter& m, const StrokeTarget& t)
       : im_(im), m_(m), t_(t), mix_{m.mode, m.opacity},
-        selection_(ActiveSelection(im.selection)) {}
+        selection_(ActiveSelection(im.selection)), dab_(DabChannelsFor(m.mode)),
+        colour_{ColourChannel(t.colour, 0), ColourChannel(t.colour, 1), ColourChannel(t.colour, 2)},
+        brush_rows_(WithBlendCode(m.mode, [](auto c) -> BrushRowsFn {
+          return &BrushRowsWith<decltype(c)::value>;
+        })) {}
 
   const PixelRect& changed() const { return changed_; }
 
@@ -45,7 +93,7 @@ class Stroke {
     const ptrdiff_t p = pitch * yi + 3 * static_cast<ptrdiff_t>(xi);
     switch (t_.tool) {
       case StrokeTool::kBrush:
-        BrushDabPixel(w.buffer, im_.base.buffer, im_.buffer.buffer, mix_, weight, t_.colour, pitch, xi, yi);
+        dab_(w.buffer, im_.base.buffer, im_.buffer.buffer, p, mix_.opacity, weight, colour_);
         break;
       case StrokeTool::kEraser:
         EraserDabPixel(im_, m_, t_.colour, t_.history, p, weight);
@@ -77,6 +125,13 @@ class Stroke {
   template <class T>
   void Stamp(int64_t left, int64_t top, int32_t rows, int32_t cols, int32_t stride, bool upward,
              int32_t fixed, T factor) {
+    if (t_.tool == StrokeTool::kBrush && fixed < 0 && factor == T(1) && !upward) {
+      // The Brush's dabs at points, its hot path.
+      const BrushCells cells{&im_.working, im_.base.buffer, im_.buffer.buffer, selection_, m_.flags,
+                             m_.values, stride, m_.opacity, colour_};
+      brush_rows_(cells, left, top, rows, cols, &changed_);
+      return;
+    }
     for (int32_t r = 0; r < rows; ++r) {
       const int64_t y = upward ? top - r : top + r;
       if (y < 0 || y >= im_.working.height) continue;
@@ -116,6 +171,9 @@ class Stroke {
   const StrokeTarget& t_;
   DabMix mix_;
   const SelectionView* selection_;
+  DabChannelsFn dab_;
+  int32_t colour_[3];
+  BrushRowsFn brush_rows_;
   PixelRect changed_;
 };
 
