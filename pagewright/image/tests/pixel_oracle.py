@@ -178,6 +178,258 @@ def op_composite(p, r):
             np.array(rect if rect else [-1, -1, -1, -1], dtype=np.int32)]
 
 
+# Strokes ---------------------------------------------------------------
+
+class StrokeCase:
+    """A mouse path of one tool: the dab at its first point, then a walk to
+    each next point, pixel by pixel in plain Python."""
+
+    def __init__(self, p, r):
+        self.p = p
+        w, h, pitch = p['w'], p['h'], p['pitch']
+        self.w, self.h = w, h
+        n = pitch * h
+        self.flat = [r.take(n) for _ in range(4)]  # working, base, buffer, history
+        self.W = p['mask']
+        self.flags = r.take(self.W * self.W)
+        self.values = r.take(self.W * self.W)
+        self.sel = r.take(w * h).reshape(h, w) if p.get('sel') else None
+        self.work, self.base, self.buf, self.hist = [pixels(f.copy(), w, h, pitch, 3) for f in self.flat]
+        self.scale = 0.0
+        self.marker = 0
+        self.rect = None
+
+    def eligible(self, x, y):
+        return 0 <= x < self.w and 0 <= y < self.h and (self.sel is None or self.sel[y, x] != 0)
+
+    def touch(self, x, y):
+        r = self.rect
+        self.rect = [x, y, x + 1, y + 1] if r is None else [min(r[0], x), min(r[1], y), max(r[2], x + 1), max(r[3], y + 1)]
+
+    def pixel(self, x, y, wt):
+        if not self.eligible(x, y):
+            return
+        p, tool = self.p, self.p['tool']
+        W, B, U, Hh = self.work[y, x], self.base[y, x], self.buf[y, x], self.hist[y, x]
+        c = colour_bytes(p['colour'])
+        o = p['opacity']
+        if tool in ('brush', 'clone'):
+            if tool == 'clone':
+                sx, sy = x - p['dx'], y - p['dy']
+                if not (0 <= sx < self.w and 0 <= sy < self.h):
+                    return
+                c = self.base[sy, sx].copy()
+            for k in range(3):
+                rr = int(blend(c[k], B[k], p['code']))
+                v = (rr * wt + int(U[k]) * (255 - wt)) // 255
+                W[k] = (int(B[k]) * (255 - o) + v * o) >> 8
+                U[k] = v
+        elif tool == 'eraser':
+            for k in range(3):
+                b, u, hh, ck = int(B[k]), int(U[k]), int(Hh[k]), int(c[k])
+                if p['mode'] == 1:
+                    W[k] = (b * (255 - wt) + hh * wt) // 255 if p['history'] else (ck * wt + b * (255 - wt)) >> 8
+                else:
+                    v = (hh * wt + u * (255 - wt)) // 255 if p['history'] else (ck * wt + u * (255 - wt)) >> 8
+                    W[k] = (b * (255 - o) + v * o) >> 8
+                    U[k] = v
+        elif tool == 'spotheal':
+            sx, sy = x - p['dx'], y - p['dy']
+            if not (0 <= sx < self.w and 0 <= sy < self.h):
+                return
+            for k in range(3):
+                W[k] = (int(self.base[sy, sx][k]) * wt + int(W[k]) * (255 - wt)) // 255
+        elif tool in ('dodge', 'burn'):
+            for k in range(3):
+                b, rr, ck = int(B[k]), int(U[k]), int(c[k])
+                a = (ck * wt + rr * (255 - wt)) // 255 if tool == 'dodge' else (rr * (255 - wt)) // 255
+                U[k] = a
+                if p['range'] == 0:
+                    if tool == 'dodge':
+                        out = (b * 127 + a * 128) >> 8
+                    elif b < 128:
+                        out = 0
+                    else:
+                        t = ((255 - b) * 255) // b
+                        out = ((255 - t) * b + t * a) >> 8
+                else:
+                    if tool == 'burn':
+                        out = (b * 127 + a * 128) >> 8
+                    elif b > 128:
+                        out = 255
+                    else:
+                        t = (b * 255) // (255 - b)
+                        out = ((255 - t) * b + t * a) >> 8
+                W[k] = min(max(out, 0), 255)
+        self.touch(x, y)
+
+    # Step 1 and the stamping of the walks.
+    def cells(self, left, top, rows, cols, stride, weight_of, upward=False):
+        for r in range(rows):
+            y = top - r if upward else top + r
+            for c in range(cols):
+                i = r * stride + c
+                if self.flags[i]:
+                    self.pixel(left + c, y, weight_of(int(self.values[i])))
+
+    def whole_dab_tool(self):
+        return self.p['tool'] == 'spotheal' or (self.p['tool'] == 'eraser' and self.p['mode'] == 1)
+
+    def D(self):
+        return 1 if self.W == 2 else self.W
+
+    def dab_at(self, x, y):
+        W = self.W
+        if self.whole_dab_tool():
+            self.cells(x - W // 2, y - W // 2, W, W, W, lambda v: v)
+            return
+        D = self.D()
+        if D == 1:
+            single = int(self.values[0]) if self.p['tool'] in ('dodge', 'burn') else self.p['flow']
+            self.cells(x, y, 1, 1, 1, lambda v: single)
+        else:
+            self.cells(x - D // 2, y - D // 2, W, D, D, lambda v: v)
+
+    def ddab(self, left, top, factor, single, F):
+        D = self.D()
+        if D == 1:
+            self.cells(left, top, 1, 1, 1, lambda v: int(F(single) * F(factor)))
+        else:
+            self.cells(left, top, self.W, D, D, lambda v: int(F(v) * F(factor)))
+
+    def ends(self, x0, y0, x1, y1):
+        ax, ay, bx, by = (x1, y1, x0, y0) if x1 < x0 else (x0, y0, x1, y1)
+        cx = lambda v: min(max(v, 0), self.w - 1)
+        cy = lambda v: min(max(v, 0), self.h - 1)
+        return cx(ax), cy(ay), cx(bx), cy(by)
+
+    # Step 2.
+    def walk_aa(self, x0, y0, x1, y1):
+        tool = self.p['tool']
+        F = float if tool in ('brush', 'dodge', 'burn') else np.float32
+        ax, ay, bx, by = self.ends(x0, y0, x1, y1)
+        D = self.D()
+        half = D // 2
+        single = self.p['strength'] if tool in ('dodge', 'burn') else self.p['flow']
+        if ax == bx:
+            self.marker = 5
+            step = 1 if by >= ay else -1
+            for k in range(abs(by - ay)):
+                self.ddab(ax - half, ay + step * k - half, self.scale, single, F)
+            return
+        if ay == by:
+            self.marker = 0
+            for k in range(bx - ax):
+                self.ddab(ax + k - half, ay - half, self.scale, single, F)
+            return
+        s = F(by - ay) / F(bx - ax)
+        extra = 0
+        if self.marker == 5 and x1 < x0:
+            extra = 1
+            self.marker = 0
+        if abs(by - ay) == bx - ax:
+            self.scale = float(F(1) - abs(s) * F(0.25))
+            sign = -1 if s < 0 else 1
+            for k in range(bx - ax + extra):
+                self.cells(ax - half + k, ay - half + sign * k, self.W, self.W, self.W, lambda v: v,
+                           upward=(D == 1 and s < 0))
+        elif abs(s) >= 1:
+            self.scale = float(F(1) - F(1) / (F(4) * abs(s)))
+            step = F(1) / abs(s)
+            x = F(ax)
+            d = 1 if by > ay else -1
+            for k in range(abs(by - ay) + extra):
+                row = ay + d * k
+                i = int(x)
+                f = F(x - F(i))
+                self.ddab(i - half, row - half, F(1) - f, single, F)
+                self.ddab(i + 1 - half, row - half, f, single, F)
+                x = F(x + step)
+        else:
+            self.scale = float(F(1) - abs(s) * F(0.25))
+            y = F(ay)
+            for k in range(bx - ax + extra):
+                i = int(y)
+                f = F(y - F(i))
+                self.ddab(ax + k - half, i - half, F(1) - f, single, F)
+                self.ddab(ax + k - half, i + 1 - half, f, single, F)
+                y = F(y + s)
+
+    # Step 3 (Pencil, Spot Healing, Block).
+    def plain_points(self, ax, ay, bx, by, count):
+        f32 = np.float32
+        dx, dy = bx - ax, by - ay
+        if dx >= abs(dy):
+            s = f32(0) if dx == 0 else f32(dy) / f32(dx)
+            y = f32(ay)
+            for k in range(count):
+                yield ax + k, int(y + f32(0.5))
+                y = f32(y + s)
+        else:
+            d = 1 if dy > 0 else -1
+            s = f32(dx) / f32(abs(dy))
+            x = f32(ax)
+            for k in range(count):
+                yield int(x + f32(0.5)), ay + d * k
+                x = f32(x + s)
+
+    def walk_plain(self, x0, y0, x1, y1):
+        ax, ay, bx, by = self.ends(x0, y0, x1, y1)
+        W = self.W
+        for x, y in list(self.plain_points(ax, ay, bx, by, max(bx - ax, abs(by - ay)))):
+            self.cells(x - W // 2, y - W // 2, W, W, W, lambda v: v)
+
+    def block(self, x0, y0, x1, y1):
+        c = colour_bytes(self.p['colour'])
+        for y in range(max(y0, 0), min(y1, self.h - 1) + 1):
+            for x in range(max(x0, 0), min(x1, self.w - 1) + 1):
+                if self.sel is not None and not self.sel[y, x]:
+                    continue
+                self.work[y, x] = self.hist[y, x] if self.p['history'] else c
+                self.touch(x, y)
+
+    def block_walk(self, x0, y0, x1, y1):
+        h = self.p['half']
+        ax, ay, bx, by = self.ends(x0, y0, x1, y1)
+        if ax == bx:
+            self.block(ax - h, min(ay, by) - h, ax + h, max(ay, by) + h)
+        elif ay == by:
+            self.block(ax - h, ay - h, bx + h, ay + h)
+        else:
+            for x, y in list(self.plain_points(ax, ay, bx, by, max(bx - ax, abs(by - ay)) + 1)):
+                self.block(x - h, y - h, x + h, y + h)
+
+    def run(self):
+        path = self.p['path']
+        rects = []
+        for i, (x, y) in enumerate(path):
+            self.rect = None
+            tool = self.p['tool']
+            if tool == 'block':
+                h = self.p['half']
+                if i == 0:
+                    self.block(x - h, y - h, x + h - 1, y + h - 1)
+                else:
+                    self.block_walk(path[i - 1][0], path[i - 1][1], x, y)
+            elif i == 0:
+                self.dab_at(x, y)
+            elif self.whole_dab_tool():
+                self.walk_plain(path[i - 1][0], path[i - 1][1], x, y)
+            else:
+                self.walk_aa(path[i - 1][0], path[i - 1][1], x, y)
+            rects += self.rect or [0, 0, 0, 0]
+        pitch = self.p['pitch']
+        return [rows_out(self.work, pitch, self.flat[0]), rows_out(self.buf, pitch, self.flat[2]),
+                np.array(rects, dtype=np.int32)]
+
+
+def op_strokes(p, r):
+    out = []
+    for case in p['cases']:
+        out += StrokeCase(case, r).run()
+    return out
+
+
 # Filters ---------------------------------------------------------------
 
 def sel_region(p, mask, w, h):

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <random>
 #include <vector>
+
+#include "pagewright/image/tests/pixel_oracle.h"
 
 namespace pagewright {
 namespace {
@@ -252,6 +257,146 @@ TEST(PixelStrokesTest, StrokesStayInsideTheSelectionAndReportWhatTheyChanged) {
       const size_t end = static_cast<size_t>(c.pitch) * y + 3 * w;
       EXPECT_EQ(c.working[end], before[end]);
     }
+  }
+}
+
+}  // namespace
+}  // namespace pagewright
+
+namespace pagewright {
+namespace {
+
+using pixel_test::Ints;
+using pixel_test::RunOracle;
+
+struct PathCase {
+  const char* tool;  // as the oracle names it
+  int32_t mask;      // W (= H)
+  int32_t mode;      // blend code, or the Eraser's mode
+  bool history;
+  int32_t range;
+  bool selection;
+};
+
+// Fixed mouse paths per tool and mode over a 64 x 64 gradient: the dab at the
+// first point and a walk to each next one equal a plain transcription of the
+// dab, walk and pixel rules (pixel_oracle.py), pixels, stroke buffer and the
+// changed rectangle of every call.
+TEST(PixelStrokesTest, MousePathsEqualTheTranscription) {
+  PIXEL_NEED_NUMPY();
+  const std::vector<std::pair<int32_t, int32_t>> path = {
+      {5, 5}, {20, 5}, {20, 30}, {10, 40}, {40, 45}, {41, 60}, {30, 20}, {30, 10},
+      {2, 12}, {12, 2}, {12, 2}, {70, 63}, {-5, 30}, {33, 31}, {33, 50}, {25, 58}};
+  const PathCase cases[] = {
+      {"brush", 2, 0, false, 0, false},   {"brush", 7, 2, false, 0, false},
+      {"brush", 7, 11, false, 0, true},   {"brush", 2, 9, false, 0, true},
+      {"eraser", 7, 2, false, 0, false},  {"eraser", 2, 2, true, 0, false},
+      {"eraser", 5, 1, false, 0, false},  {"eraser", 5, 1, true, 0, true},
+      {"clone", 7, 0, false, 0, false},   {"clone", 2, 16, false, 0, true},
+      {"spotheal", 6, 0, false, 0, false}, {"dodge", 7, 0, false, 2, false},
+      {"dodge", 2, 0, false, 0, false},   {"burn", 7, 0, false, 0, false},
+      {"burn", 2, 0, false, 2, true},     {"block", 2, 0, false, 0, false},
+      {"block", 2, 0, true, 0, true},
+  };
+  const int32_t w = 64, h = 64, pitch = 3 * w + 2;  // as Canvas lays its rows
+  std::vector<uint8_t> gradient(static_cast<size_t>(pitch) * h), history(gradient.size());
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t* p = &gradient[static_cast<size_t>(pitch) * y + 3 * x];
+      p[0] = static_cast<uint8_t>(4 * x), p[1] = static_cast<uint8_t>(4 * y), p[2] = static_cast<uint8_t>(2 * (x + y));
+      uint8_t* q = &history[static_cast<size_t>(pitch) * y + 3 * x];
+      q[0] = static_cast<uint8_t>(255 - 4 * y), q[1] = 128, q[2] = static_cast<uint8_t>(3 * x);
+    }
+  }
+  std::vector<uint8_t> sel_mask(static_cast<size_t>(w) * h);
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) sel_mask[y * w + x] = (x - 30) * (x - 30) + (y - 30) * (y - 30) < 600;
+  }
+  std::string json;
+  std::vector<std::vector<uint8_t>> inputs;
+  std::vector<std::vector<uint8_t>> flag_sets, value_sets;
+  std::string path_json = "[";
+  for (size_t i = 0; i < path.size(); ++i) {
+    path_json += (i ? ",[" : "[") + std::to_string(path[i].first) + "," + std::to_string(path[i].second) + "]";
+  }
+  path_json += "]";
+  for (const PathCase& c : cases) {
+    std::vector<uint8_t> flags(static_cast<size_t>(c.mask) * c.mask), values(flags.size());
+    for (int32_t r = 0; r < c.mask; ++r) {
+      for (int32_t k = 0; k < c.mask; ++k) {
+        const double d = std::hypot(k - c.mask * 0.5, r - c.mask * 0.5);
+        flags[r * c.mask + k] = c.mask <= 2 || d < c.mask / 2.0;
+        values[r * c.mask + k] = static_cast<uint8_t>(c.mask <= 2 ? 200 - 40 * (r * c.mask + k) : 255 - 30 * d);
+      }
+    }
+    flag_sets.push_back(flags);
+    value_sets.push_back(values);
+    const bool dodge_burn = std::string(c.tool) == "dodge" || std::string(c.tool) == "burn";
+    const uint32_t colour = std::string(c.tool) == "burn" ? 0 : dodge_burn ? 0xFFFFFF : 0x3366CC;
+    char head[512];
+    std::snprintf(head, sizeof head,
+                  "{\"tool\":\"%s\",\"w\":%d,\"h\":%d,\"pitch\":%d,\"mask\":%d,\"mode\":%d,\"code\":%d,"
+                  "\"history\":%s,\"range\":%d,\"strength\":17,\"flow\":180,\"opacity\":220,"
+                  "\"colour\":%u,\"dx\":7,\"dy\":-5,\"half\":3,\"sel\":%s,\"path\":",
+                  c.tool, w, h, pitch, c.mask, c.mode, c.mode, c.history ? "true" : "false", c.range, colour,
+                  c.selection ? "true" : "false");
+    json += (json.empty() ? "" : ",") + std::string(head) + path_json + "}";
+    inputs.insert(inputs.end(), {gradient, gradient, gradient, history, flags, values});
+    if (c.selection) inputs.push_back(sel_mask);
+  }
+  const auto want = RunOracle("strokes", "{\"cases\":[" + json + "]}", inputs);
+  const size_t n = gradient.size();
+  size_t at = 0;
+  for (size_t ci = 0; ci < std::size(cases); ++ci) {
+    const PathCase& c = cases[ci];
+    const std::string tool = c.tool;
+    ASSERT_GE(want.size(), at + 2 * n + 16 * path.size()) << tool;
+    Canvas canvas(w, h, 0, c.mask, 0);
+    canvas.working = canvas.base = canvas.buffer = gradient;
+    canvas.history = history;
+    canvas.meter.flags = flag_sets[ci].data();
+    canvas.meter.values = value_sets[ci].data();
+    canvas.meter.flow = 180;
+    canvas.meter.opacity = 220;
+    canvas.meter.mode = c.mode;
+    canvas.meter.range = c.range;
+    canvas.meter.strength = 17;
+    canvas.meter.tool = tool == "burn" ? 13 : 12;
+    SelectionView sel{true, kSelectionLasso, 0, 0, w, h, MaskView{sel_mask.data(), w, h, w}};
+    const StrokeImages im = canvas.Images(c.selection ? &sel : nullptr);
+    const bool dodge_burn = tool == "dodge" || tool == "burn";
+    const StrokeTool kind = tool == "brush" ? StrokeTool::kBrush
+                            : tool == "clone" ? StrokeTool::kClone
+                            : tool == "spotheal" ? StrokeTool::kSpotHeal
+                            : dodge_burn ? StrokeTool::kDodgeBurn
+                                         : StrokeTool::kEraser;
+    const uint32_t colour = tool == "burn" ? 0 : dodge_burn ? 0xFFFFFF : 0x3366CC;
+    const StrokeTarget target{kind, colour, c.history, 7, -5};
+    const auto rects = Ints(want, at + 2 * n, 4 * path.size());
+    for (size_t i = 0; i < path.size(); ++i) {
+      const auto [x, y] = path[i];
+      PixelRect r;
+      if (tool == "block") {
+        r = i == 0 ? EraseBlockAt(im, colour, c.history, x, y, 3)
+                   : EraseBlockStrokeTo(im, colour, c.history, path[i - 1].first, path[i - 1].second, x, y, 3);
+      } else {
+        r = i == 0 ? StrokeDabAt(im, canvas.meter, target, x, y)
+                   : StrokeTo(im, canvas.meter, target, path[i - 1].first, path[i - 1].second, x, y);
+      }
+      EXPECT_EQ(r, (PixelRect{rects[4 * i], rects[4 * i + 1], rects[4 * i + 2], rects[4 * i + 3]}))
+          << tool << " mask " << c.mask << " call " << i;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (canvas.working[i] != want[at + i]) {
+        ADD_FAILURE() << tool << " mask " << c.mask << " mode " << c.mode << " first difference at byte " << i
+                      << " (x " << (i % pitch) / 3 << ", y " << i / pitch << "): " << int(canvas.working[i])
+                      << " against " << int(want[at + i]);
+        break;
+      }
+    }
+    EXPECT_TRUE(std::equal(canvas.buffer.begin(), canvas.buffer.end(), want.begin() + at + n))
+        << tool << " mask " << c.mask << " mode " << c.mode;
+    at += 2 * n + 16 * path.size();
   }
 }
 
