@@ -76,10 +76,25 @@ PixelRect FilterVivify(const BitmapView& image, double contrast, double brightne
                     [contrast, offset](int v) { return Clamp255(contrast * v + offset); });
 }
 
+namespace {
+
+// The definition's sum, for the pixels whose integer sum is whole.
+__attribute__((noinline)) uint8_t GreyOf(const uint8_t* p) {
+  return Clamp255(0.30 * p[2] + 0.59 * p[1] + 0.11 * p[0]);
+}
+
+}  // namespace
+
 PixelRect FilterGreyen(const BitmapView& image, const SelectionView* selection) {
+  // The weighted sum is taken in hundredths as an integer: its truncation is
+  // the floating-point one except where the sum is a whole number, which the
+  // floating-point sum may miss by a rounding step; those few pixels are
+  // computed as the definition does.
   return ForEachPixel(image, selection, [](uint8_t* p) {
-    const double g = 0.30 * p[2] + 0.59 * p[1] + 0.11 * p[0];
-    p[0] = p[1] = p[2] = Clamp255(g);
+    const int32_t hundredths = 30 * p[2] + 59 * p[1] + 11 * p[0];
+    const int32_t g = hundredths / 100;
+    const uint8_t v = __builtin_expect(g * 100 != hundredths, 1) ? static_cast<uint8_t>(g) : GreyOf(p);
+    p[0] = p[1] = p[2] = v;
   });
 }
 

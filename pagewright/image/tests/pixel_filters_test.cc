@@ -204,3 +204,26 @@ TEST(PixelFiltersTest, OneBytePixelsAreLeftAlone) {
 
 }  // namespace
 }  // namespace pagewright
+
+namespace pagewright {
+namespace {
+
+// Greyen takes its sum in integer hundredths; over every colour it gives
+// the truncated floating-point sum.
+TEST(PixelFiltersTest, GreyenEqualsTheFloatingPointSumForEveryColour) {
+  const int32_t w = 4096, h = 4096;
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 3);
+  for (size_t i = 0; i < px.size() / 3; ++i) {
+    px[3 * i] = static_cast<uint8_t>(i), px[3 * i + 1] = static_cast<uint8_t>(i >> 8),
+    px[3 * i + 2] = static_cast<uint8_t>(i >> 16);
+  }
+  FilterGreyen(BitmapView{kImageFormatRgb24, w, h, 3 * w, px.data()}, nullptr);
+  for (size_t i = 0; i < px.size() / 3; ++i) {
+    const double g = 0.30 * static_cast<uint8_t>(i >> 16) + 0.59 * static_cast<uint8_t>(i >> 8) +
+                     0.11 * static_cast<uint8_t>(i);
+    ASSERT_EQ(px[3 * i], static_cast<int>(g)) << i;
+  }
+}
+
+}  // namespace
+}  // namespace pagewright
