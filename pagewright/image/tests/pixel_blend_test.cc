@@ -112,36 +112,49 @@ TEST(PixelBlendTest, DabPixelsEqualNumpy) {
   std::mt19937 rng(7);
   const int32_t w = 37, h = 23, pitch = 3 * w + 5;
   const size_t n = static_cast<size_t>(pitch) * h;
+  struct Case {
+    int32_t code, opacity;
+    uint32_t colour;
+    bool clone;
+    std::vector<uint8_t> working, base, buffer, weights;
+  };
+  std::vector<Case> cases;
+  std::string json;
+  std::vector<std::vector<uint8_t>> inputs;
+  const int32_t dx = 5, dy = -3;
   for (const int32_t code : {0, 1, 2, 8, 9, 10, 11, 12, 16, 17, 22, 23, 255}) {
     for (const bool clone : {false, true}) {
-      auto working = RandomBytes(n, rng), base = RandomBytes(n, rng), buffer = RandomBytes(n, rng);
-      auto weights = RandomBytes(static_cast<size_t>(w) * h, rng);
-      const int32_t opacity = static_cast<int32_t>(rng() % 256);
-      const uint32_t colour = rng() & 0xFFFFFF;
-      const int32_t dx = 5, dy = -3;
-      const std::string params = "{\"w\":" + std::to_string(w) + ",\"h\":" + std::to_string(h) +
-                                 ",\"pitch\":" + std::to_string(pitch) +
-                                 ",\"code\":" + std::to_string(code) +
-                                 ",\"opacity\":" + std::to_string(opacity) +
-                                 ",\"colour\":" + std::to_string(colour) + ",\"clone\":" +
-                                 (clone ? "true" : "false") + ",\"dx\":5,\"dy\":-3}";
-      const auto want = RunOracle("dab", params, {working, base, buffer, weights});
-      ASSERT_EQ(want.size(), 2 * n);
-      const DabMix mix{code, opacity};
-      for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x) {
-          const int32_t weight = weights[static_cast<size_t>(y) * w + x];
-          if (!clone) {
-            BrushDabPixel(working.data(), base.data(), buffer.data(), mix, weight, colour, pitch, x, y);
-          } else if (x - dx >= 0 && x - dx < w && y - dy >= 0 && y - dy < h) {
-            CloneDabPixel(working.data(), base.data(), buffer.data(), mix, weight, pitch, x, y, x - dx,
-                          y - dy);
-          }
+      Case c{code, static_cast<int32_t>(rng() % 256), static_cast<uint32_t>(rng() & 0xFFFFFF), clone,
+             RandomBytes(n, rng), RandomBytes(n, rng), RandomBytes(n, rng),
+             RandomBytes(static_cast<size_t>(w) * h, rng)};
+      json += std::string(json.empty() ? "" : ",") + "{\"w\":" + std::to_string(w) +
+              ",\"h\":" + std::to_string(h) + ",\"pitch\":" + std::to_string(pitch) +
+              ",\"code\":" + std::to_string(code) + ",\"opacity\":" + std::to_string(c.opacity) +
+              ",\"colour\":" + std::to_string(c.colour) + ",\"clone\":" + (clone ? "true" : "false") +
+              ",\"dx\":" + std::to_string(dx) + ",\"dy\":" + std::to_string(dy) + "}";
+      inputs.insert(inputs.end(), {c.working, c.base, c.buffer, c.weights});
+      cases.push_back(std::move(c));
+    }
+  }
+  const auto want = RunOracle("batch", "{\"op\":\"dab\",\"cases\":[" + json + "]}", inputs);
+  ASSERT_EQ(want.size(), 2 * n * cases.size());
+  size_t at = 0;
+  for (Case& c : cases) {
+    const DabMix mix{c.code, c.opacity};
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) {
+        const int32_t weight = c.weights[static_cast<size_t>(y) * w + x];
+        if (!c.clone) {
+          BrushDabPixel(c.working.data(), c.base.data(), c.buffer.data(), mix, weight, c.colour, pitch, x, y);
+        } else if (x - dx >= 0 && x - dx < w && y - dy >= 0 && y - dy < h) {
+          CloneDabPixel(c.working.data(), c.base.data(), c.buffer.data(), mix, weight, pitch, x, y, x - dx,
+                        y - dy);
         }
       }
-      EXPECT_TRUE(std::equal(working.begin(), working.end(), want.begin())) << "code " << code;
-      EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), want.begin() + n)) << "code " << code;
     }
+    EXPECT_TRUE(std::equal(c.working.begin(), c.working.end(), want.begin() + at)) << "code " << c.code;
+    EXPECT_TRUE(std::equal(c.buffer.begin(), c.buffer.end(), want.begin() + at + n)) << "code " << c.code;
+    at += 2 * n;
   }
 }
 
@@ -163,19 +176,30 @@ TEST(PixelBlendTest, BucketPixelEqualsNumpy) {
   PIXEL_NEED_NUMPY();
   std::mt19937 rng(11);
   const size_t count = 4099;
+  struct Case {
+    int32_t code, opacity;
+    uint32_t colour;
+    std::vector<uint8_t> pixels;
+  };
+  std::vector<Case> cases;
+  std::string json;
+  std::vector<std::vector<uint8_t>> inputs;
   for (const int32_t code : kEveryCode) {
-    const auto pixels = RandomBytes(3 * count, rng);
-    const int32_t opacity = static_cast<int32_t>(rng() % 256);
-    const uint32_t colour = rng() & 0xFFFFFF;
-    const auto want = RunOracle("bucket_pixel",
-                                "{\"n\":" + std::to_string(count) + ",\"code\":" + std::to_string(code) +
-                                    ",\"opacity\":" + std::to_string(opacity) +
-                                    ",\"colour\":" + std::to_string(colour) + "}",
-                                {pixels});
-    ASSERT_EQ(want.size(), pixels.size());
-    auto got = pixels;
-    for (size_t i = 0; i < count; ++i) BucketPixel(&got[3 * i], colour, code, opacity);
-    EXPECT_EQ(got, want) << "code " << code;
+    Case c{code, static_cast<int32_t>(rng() % 256), static_cast<uint32_t>(rng() & 0xFFFFFF),
+           RandomBytes(3 * count, rng)};
+    json += std::string(json.empty() ? "" : ",") + "{\"n\":" + std::to_string(count) +
+            ",\"code\":" + std::to_string(code) + ",\"opacity\":" + std::to_string(c.opacity) +
+            ",\"colour\":" + std::to_string(c.colour) + "}";
+    inputs.push_back(c.pixels);
+    cases.push_back(std::move(c));
+  }
+  const auto want = RunOracle("batch", "{\"op\":\"bucket_pixel\",\"cases\":[" + json + "]}", inputs);
+  ASSERT_EQ(want.size(), 3 * count * cases.size());
+  size_t at = 0;
+  for (Case& c : cases) {
+    for (size_t i = 0; i < count; ++i) BucketPixel(&c.pixels[3 * i], c.colour, c.code, c.opacity);
+    EXPECT_TRUE(std::equal(c.pixels.begin(), c.pixels.end(), want.begin() + at)) << "code " << c.code;
+    at += 3 * count;
   }
   // Opacity 255 with Normal gives the colour exactly.
   uint8_t p[3] = {9, 9, 9};
@@ -196,36 +220,53 @@ TEST(PixelBlendTest, CompositeFloatingEqualsNumpy) {
       {5, 5, 9, 9, 5, 12, 11},     {-11, 0, 11, 4, 11, 4, 0},  {29, 19, 4, 4, 4, 4, 3},
       {30, 0, 4, 4, 4, 4, 0},      {0, -20, 4, 4, 4, 4, 0},    {-2, -2, 40, 30, 40, 30, 9},
       {1, 1, 13, 5, 0, 0, 16},     {-3, 1, 40, 17, 40, 17, 0}, {-3, 1, 40, 17, 40, 17, 1},
-      {-3, 1, 40, 17, 40, 17, 2},
+      {-3, 1, 40, 17, 40, 17, 2},  {-3, 1, 41, 17, 41, 17, 2},  {2, 0, 41, 30, 41, 30, 1},
   };
   const int32_t w = 29, h = 19, pitch = 3 * w + 3;
+  struct Run {
+    std::vector<uint8_t> base, dest, floating, mask;
+    int32_t opacity, fill;
+  };
+  std::vector<Run> runs;
+  std::string json;
+  std::vector<std::vector<uint8_t>> inputs;
   for (const Case& c : cases) {
     const int32_t fpitch = 4 * c.fw + 4, mpitch = c.mw + 3;
-    auto base = RandomBytes(static_cast<size_t>(pitch) * h, rng);
-    auto dest = base;
-    auto floating = RandomBytes(static_cast<size_t>(fpitch) * c.fh, rng);
-    auto mask = RandomBytes(static_cast<size_t>(mpitch) * c.mh, rng);
-    for (auto& m : mask) m = m < 90 ? 0 : m;
-    const int32_t opacity = static_cast<int32_t>(rng() % 256), fill = static_cast<int32_t>(rng() % 256);
+    Run run{RandomBytes(static_cast<size_t>(pitch) * h, rng), {},
+            RandomBytes(static_cast<size_t>(fpitch) * c.fh, rng), RandomBytes(static_cast<size_t>(mpitch) * c.mh, rng),
+            static_cast<int32_t>(rng() % 256), static_cast<int32_t>(rng() % 256)};
+    run.dest = run.base;
+    // Floating bitmaps 41 wide lie wholly inside their masks: rows composited in place.
+    for (auto& m : run.mask) m = c.fw == 41 ? 255 : m < 90 ? 0 : m;
     char params[512];
     std::snprintf(params, sizeof params,
                   "{\"w\":%d,\"h\":%d,\"pitch\":%d,\"fw\":%d,\"fh\":%d,\"fpitch\":%d,\"mw\":%d,"
                   "\"mh\":%d,\"mpitch\":%d,\"x\":%d,\"y\":%d,\"opacity\":%d,\"fill\":%d,\"code\":%d}",
-                  w, h, pitch, c.fw, c.fh, fpitch, c.mw, c.mh, mpitch, c.x, c.y, opacity, fill, c.code);
-    const auto want = RunOracle("composite", params, {base, dest, floating, mask});
-    ASSERT_EQ(want.size(), dest.size() + floating.size() + 16);
+                  w, h, pitch, c.fw, c.fh, fpitch, c.mw, c.mh, mpitch, c.x, c.y, run.opacity, run.fill, c.code);
+    json += std::string(json.empty() ? "" : ",") + params;
+    inputs.insert(inputs.end(), {run.base, run.dest, run.floating, run.mask});
+    runs.push_back(std::move(run));
+  }
+  const auto want = RunOracle("batch", "{\"op\":\"composite\",\"cases\":[" + json + "]}", inputs);
+  size_t at = 0;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Run& run = runs[i];
+    const int32_t fpitch = 4 * c.fw + 4, mpitch = c.mw + 3;
+    ASSERT_GE(want.size(), at + run.dest.size() + run.floating.size() + 16);
     PixelRect changed{-1, -1, -1, -1};
     const bool met = CompositeFloating(
-        PixelRect{0, 0, w, h}, BitmapView{24, w, h, pitch, base.data()},
-        BitmapView{544, c.fw, c.fh, fpitch, floating.data()},
-        MaskView{c.mh ? mask.data() : nullptr, c.mw, c.mh, mpitch}, c.x, c.y,
-        LayerMix{opacity, fill, c.code}, BitmapView{24, w, h, pitch, dest.data()}, &changed);
-    const auto rect = Ints(want, dest.size() + floating.size(), 4);
+        PixelRect{0, 0, w, h}, BitmapView{24, w, h, pitch, run.base.data()},
+        BitmapView{544, c.fw, c.fh, fpitch, run.floating.data()},
+        MaskView{c.mh ? run.mask.data() : nullptr, c.mw, c.mh, mpitch}, c.x, c.y,
+        LayerMix{run.opacity, run.fill, c.code}, BitmapView{24, w, h, pitch, run.dest.data()}, &changed);
+    const auto rect = Ints(want, at + run.dest.size() + run.floating.size(), 4);
     EXPECT_EQ(met, rect[0] != -1) << c.x << "," << c.y;
     EXPECT_EQ(changed, (PixelRect{rect[0], rect[1], rect[2], rect[3]})) << c.x << "," << c.y;
-    EXPECT_TRUE(std::equal(dest.begin(), dest.end(), want.begin())) << c.x << "," << c.y;
-    EXPECT_TRUE(std::equal(floating.begin(), floating.end(), want.begin() + dest.size()))
+    EXPECT_TRUE(std::equal(run.dest.begin(), run.dest.end(), want.begin() + at)) << c.x << "," << c.y;
+    EXPECT_TRUE(std::equal(run.floating.begin(), run.floating.end(), want.begin() + at + run.dest.size()))
         << c.x << "," << c.y;
+    at += run.dest.size() + run.floating.size() + 16;
   }
 }
 

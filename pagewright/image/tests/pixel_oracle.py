@@ -132,6 +132,14 @@ def rows_out(view, pitch, flat):
     return out
 
 
+def op_batch(p, r):
+    """Several cases of one operation, their inputs one after the other."""
+    out = []
+    for case in p['cases']:
+        out += globals()['op_' + p['op']](case, r)
+    return out
+
+
 def op_bucket_pixel(p, r):
     n = p['n']
     px = r.take(3 * n).reshape(n, 3)
