@@ -1,0 +1,209 @@
+#include "pagewright/image/pixel_blend.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace pagewright {
+
+uint8_t Blend(int32_t source, int32_t destination, int32_t code) {
+  return static_cast<uint8_t>(WithBlendCode(code, [&](auto c) {
+    return BlendChannel<decltype(c)::value>(source, destination);
+  }));
+}
+
+namespace {
+
+inline void DabChannels(uint8_t* working, const uint8_t* base, uint8_t* buffer, ptrdiff_t p,
+                        const DabMix& mix, int32_t weight, const int32_t colour[3]) {
+  DabChannelsFor(mix.code)(working, base, buffer, p, mix.opacity, weight, colour);
+}
+
+}  // namespace
+
+void BrushDabPixel(uint8_t* working, const uint8_t* base, uint8_t* buffer, const DabMix& mix,
+                   int32_t weight, uint32_t colour, ptrdiff_t pitch, int32_t x, int32_t y) {
+  const int32_t c[3] = {ColourChannel(colour, 0), ColourChannel(colour, 1), ColourChannel(colour, 2)};
+  DabChannels(working, base, buffer, pitch * y + 3 * static_cast<ptrdiff_t>(x), mix, weight, c);
+}
+
+void CloneDabPixel(uint8_t* working, const uint8_t* base, uint8_t* buffer, const DabMix& mix,
+                   int32_t weight, ptrdiff_t pitch, int32_t x, int32_t y, int32_t source_x,
+                   int32_t source_y) {
+  const uint8_t* s = base + pitch * source_y + 3 * static_cast<ptrdiff_t>(source_x);
+  const int32_t c[3] = {s[0], s[1], s[2]};
+  DabChannels(working, base, buffer, pitch * y + 3 * static_cast<ptrdiff_t>(x), mix, weight, c);
+}
+
+void BucketPixel(uint8_t* pixel, uint32_t colour, int32_t code, int32_t opacity) {
+  WithBlendCode(code, [&](auto c) { BucketPixelWith<decltype(c)::value>(pixel, colour, opacity); });
+}
+
+namespace {
+
+// One channel of the composite: the blend laid over the base at the fill,
+// then mixed with the base at the opacity.
+template <int32_t kCode>
+inline uint8_t CompositeChannel(int32_t f, int32_t b, int32_t fill, int32_t opacity) {
+  const int32_t r = BlendChannel<kCode>(f, b);
+  const int32_t t = Div255(b * (255 - fill) + r * fill);
+  return static_cast<uint8_t>((t * opacity + b * (255 - opacity)) >> 8);
+}
+
+// out[i] = CompositeChannel(f[i], b[i]) over n bytes of packed channels.
+template <int32_t kCode>
+void CompositeBytes(const uint8_t* f, const uint8_t* b, uint8_t* out, int32_t n, int32_t fill,
+                    int32_t opacity) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (kCode == kBlendNormal || kCode == kBlendMultiply || kCode == kBlendScreen) {
+    // Sixteen channels at a time in 16-bit lanes: every intermediate value of
+    // the formulas stays below 65536.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i max = _mm_set1_epi16(255);
+    const __m128i fill16 = _mm_set1_epi16(static_cast<int16_t>(fill));
+    const __m128i rest16 = _mm_set1_epi16(static_cast<int16_t>(255 - fill));
+    const __m128i op16 = _mm_set1_epi16(static_cast<int16_t>(opacity));
+    const __m128i keep16 = _mm_set1_epi16(static_cast<int16_t>(255 - opacity));
+    const auto half = [&](__m128i fv, __m128i bv) {
+      __m128i r;
+      if constexpr (kCode == kBlendNormal) {
+        r = fv;
+      } else if constexpr (kCode == kBlendMultiply) {
+        r = _mm_srli_epi16(_mm_mullo_epi16(fv, bv), 8);
+      } else {
+        r = _mm_sub_epi16(_mm_add_epi16(fv, bv), _mm_srli_epi16(_mm_mullo_epi16(fv, bv), 8));
+        r = _mm_min_epi16(r, max);
+      }
+      __m128i x = _mm_add_epi16(_mm_mullo_epi16(bv, rest16), _mm_mullo_epi16(r, fill16));
+      x = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, op16), _mm_mullo_epi16(bv, keep16)), 8);
+    };
+    for (; i + 16 <= n; i += 16) {
+      const __m128i fv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i));
+      const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+      const __m128i lo = half(_mm_unpacklo_epi8(fv, zero), _mm_unpacklo_epi8(bv, zero));
+      const __m128i hi = half(_mm_unpackhi_epi8(fv, zero), _mm_unpackhi_epi8(bv, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+  }
+#endif
+  for (; i < n; ++i) out[i] = CompositeChannel<kCode>(f[i], b[i], fill, opacity);
+}
+
+// The blue, green, red bytes of n 4-byte pixels, packed kBpp bytes a pixel
+// (two pixels per 64-bit word for 3).
+template <int kBpp>
+void PackChannels(const uint8_t* f, uint8_t* packed, int32_t n) {
+  int32_t i = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if constexpr (kBpp == 3) {
+    for (; i + 2 <= n; i += 2) {
+      uint64_t two;
+      std::memcpy(&two, f + 4 * i, 8);
+      const uint64_t bgr = (two & 0xFFFFFFu) | ((two >> 8) & 0xFFFFFF000000u);
+      std::memcpy(packed + 3 * i, &bgr, 6);
+    }
+  }
+#endif
+  for (; i < n; ++i) std::memcpy(packed + static_cast<size_t>(i) * kBpp, f + 4 * i, kBpp);
+}
+
+// Rows of the composite. Each row's floating channels are packed to three
+// bytes a pixel, composited with the base row in one pass, and copied to the
+// destination for the pixels inside the mask; the others become transparent
+// white in the floating bitmap and leave the destination alone.
+template <int32_t kCode, int kBpp>
+void CompositeRows(const BitmapView& base, const BitmapView& floating, const MaskView& mask,
+                   int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t n, int32_t m,
+                   const LayerMix& mix, const BitmapView& destination) {
+  std::vector<uint8_t> packed(static_cast<size_t>(n) * kBpp), out(packed.size());
+  for (int32_t j = 0; j < m; ++j) {
+    uint8_t* f = floating.Pixel(sx, sy + j);
+    const uint8_t* b = base.Row(dy + j) + static_cast<ptrdiff_t>(dx) * kBpp;
+    uint8_t* d = destination.Row(dy + j) + static_cast<ptrdiff_t>(dx) * kBpp;
+    PackChannels<kBpp>(f, packed.data(), n);
+    // The mask is read within its own size; beyond it nothing is inside.
+    const int32_t mask_row = sy + j;
+    const bool row_in_mask = mask.Usable() && mask_row < mask.height;
+    const uint8_t* mrow = row_in_mask ? mask.data + static_cast<ptrdiff_t>(mask.pitch) * mask_row + sx : nullptr;
+    const int32_t mask_end = row_in_mask ? static_cast<int32_t>(std::clamp<int64_t>(int64_t{mask.width} - sx, 0, n)) : 0;
+    // A 24-bit row wholly inside the mask is composited in place.
+    if (kBpp == 3 && mask_end == n && std::memchr(mrow, 0, static_cast<size_t>(n)) == nullptr) {
+      CompositeBytes<kCode>(packed.data(), b, d, n * kBpp, mix.fill, mix.opacity);
+      continue;
+    }
+    CompositeBytes<kCode>(packed.data(), b, out.data(), n * kBpp, mix.fill, mix.opacity);
+    int32_t i = 0;
+    while (i < n) {
+      // A run of pixels inside the mask is copied at once.
+      int32_t e = i;
+      if (i < mask_end) {
+        const void* zero = std::memchr(mrow + i, 0, static_cast<size_t>(mask_end - i));
+        e = zero ? static_cast<int32_t>(static_cast<const uint8_t*>(zero) - mrow) : mask_end;
+      }
+      if (e > i) {
+        const size_t from = static_cast<size_t>(i) * kBpp;
+        if (kBpp == 3) {
+          std::memcpy(d + from, out.data() + from, static_cast<size_t>(e - i) * kBpp);
+        } else {
+          for (int32_t k = i; k < e; ++k) std::memcpy(d + 4 * k, out.data() + 4 * k, 3);
+        }
+        i = e;
+        continue;
+      }
+      uint8_t* fp = f + 4 * i;
+      fp[0] = fp[1] = fp[2] = 255;
+      fp[3] = 0;
+      ++i;
+    }
+  }
+}
+
+}  // namespace
+
+bool CompositeFloating(const PixelRect& clip, const BitmapView& base, const BitmapView& floating,
+                       const MaskView& floating_mask, int32_t x, int32_t y, const LayerMix& mix,
+                       const BitmapView& destination, PixelRect* changed) {
+  if (!base.Usable() || !floating.Usable() || !destination.Usable()) return false;
+  if (ImageBytesPerPixel(floating.format) != 4) return false;
+  const int32_t bpp = ImageBytesPerPixel(destination.format);
+  if (bpp < 3 || ImageBytesPerPixel(base.format) != bpp || base.width != destination.width ||
+      base.height != destination.height) {
+    return false;
+  }
+  const int64_t fw = floating.width;
+  const int64_t fh = floating.height;
+  if (x + fw < clip.left || x >= clip.right || y + fh < clip.top || y >= clip.bottom) return false;
+  const int64_t dx = std::max<int64_t>(int64_t{x} - clip.left, 0);
+  const int64_t dy = std::max<int64_t>(int64_t{y} - clip.top, 0);
+  const int64_t sx = std::max<int64_t>(int64_t{clip.left} - x, 0);
+  const int64_t sy = std::max<int64_t>(int64_t{clip.top} - y, 0);
+  const int64_t n = std::min<int64_t>(int64_t{clip.right} - dx, fw - sx);
+  const int64_t m = std::min<int64_t>(int64_t{clip.bottom} - dy, fh - sy);
+  *changed = PixelRect{static_cast<int32_t>(dx), static_cast<int32_t>(dy),
+                       static_cast<int32_t>(dx + n), static_cast<int32_t>(dy + m)};
+  if (m < 1 || n < 1) return true;
+  // A clip larger than the destination is held to it: only its pixels exist.
+  const int64_t wn = std::min<int64_t>(n, int64_t{destination.width} - dx);
+  const int64_t wm = std::min<int64_t>(m, int64_t{destination.height} - dy);
+  if (wn < 1 || wm < 1) return true;
+  WithBlendCode(mix.code, [&](auto c) {
+    constexpr int32_t kCode = decltype(c)::value;
+    if (bpp == 3) {
+      CompositeRows<kCode, 3>(base, floating, floating_mask, int32_t(sx), int32_t(sy), int32_t(dx),
+                              int32_t(dy), int32_t(wn), int32_t(wm), mix, destination);
+    } else {
+      CompositeRows<kCode, 4>(base, floating, floating_mask, int32_t(sx), int32_t(sy), int32_t(dx),
+                              int32_t(dy), int32_t(wn), int32_t(wm), mix, destination);
+    }
+  });
+  return true;
+}
+
+}  // namespace pagewright

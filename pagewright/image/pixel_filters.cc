@@ -1,0 +1,383 @@
+#include "pagewright/image/pixel_filters.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+namespace pagewright {
+namespace {
+
+bool Filterable(const BitmapView& image) {
+  const int32_t bpp = ImageBytesPerPixel(image.format);
+  return image.Usable() && bpp >= 3 && image.width > 0 && image.height > 0;
+}
+
+PixelRect WholeImage(const BitmapView& image) { return PixelRect{0, 0, image.width, image.height}; }
+
+// Runs f(pixel) over the whole image, or over the selected pixels of the
+// selection's box within the image; gives the changed rectangle.
+template <class F>
+PixelRect ForEachPixel(const BitmapView& image, const SelectionView* selection, F f) {
+  if (!Filterable(image)) return PixelRect{};
+  const int32_t bpp = ImageBytesPerPixel(image.format);
+  const SelectionView* s = ActiveSelection(selection);
+  if (s == nullptr) {
+    for (int32_t y = 0; y < image.height; ++y) {
+      uint8_t* p = image.Row(y);
+      for (int32_t x = 0; x < image.width; ++x, p += bpp) f(p);
+    }
+    return WholeImage(image);
+  }
+  PixelRect changed;
+  const PixelRect box = s->ClippedBox(image.width, image.height);
+  for (int32_t y = box.top; y < box.bottom; ++y) {
+    for (int32_t x = box.left; x < box.right; ++x) {
+      if (!s->Selected(x, y)) continue;
+      f(image.Pixel(x, y));
+      changed.AddPixel(x, y);
+    }
+  }
+  return changed;
+}
+
+// A 256-entry table per point filter: the formula is evaluated once per value.
+template <class F>
+PixelRect ApplyTable(const BitmapView& image, const SelectionView* selection, F formula) {
+  std::array<uint8_t, 256> table;
+  for (int v = 0; v < 256; ++v) table[v] = formula(v);
+  return ForEachPixel(image, selection, [&](uint8_t* p) {
+    p[0] = table[p[0]];
+    p[1] = table[p[1]];
+    p[2] = table[p[2]];
+  });
+}
+
+uint8_t Clamp255(double v) {
+  // Truncated toward zero, then held to 0 ... 255 (compared before converting,
+  // so a value beyond int range does not overflow).
+  if (!(v > 0.0)) return 0;
+  if (v >= 255.0) return 255;
+  return static_cast<uint8_t>(static_cast<int32_t>(v));
+}
+
+}  // namespace
+
+PixelRect FilterDodge(const BitmapView& image, double gamma, const SelectionView* selection) {
+  return ApplyTable(image, selection, [gamma](int v) {
+    return Clamp255(255.0 * std::pow(v / 255.0, 1.0 / gamma));
+  });
+}
+
+PixelRect FilterVivify(const BitmapView& image, double contrast, double brightness,
+                       const SelectionView* selection) {
+  const double offset = brightness + 127.0 - 127.0 * contrast;
+  return ApplyTable(image, selection,
+                    [contrast, offset](int v) { return Clamp255(contrast * v + offset); });
+}
+
+namespace {
+
+// The definition's sum, for the pixels whose integer sum is whole.
+__attribute__((noinline)) uint8_t GreyOf(const uint8_t* p) {
+  return Clamp255(0.30 * p[2] + 0.59 * p[1] + 0.11 * p[0]);
+}
+
+}  // namespace
+
+PixelRect FilterGreyen(const BitmapView& image, const SelectionView* selection) {
+  // The weighted sum is taken in hundredths as an integer: its truncation is
+  // the floating-point one except where the sum is a whole number, which the
+  // floating-point sum may miss by a rounding step; those few pixels are
+  // computed as the definition does.
+  return ForEachPixel(image, selection, [](uint8_t* p) {
+    const int32_t hundredths = 30 * p[2] + 59 * p[1] + 11 * p[0];
+    const int32_t g = hundredths / 100;
+    const uint8_t v = __builtin_expect(g * 100 != hundredths, 1) ? static_cast<uint8_t>(g) : GreyOf(p);
+    p[0] = p[1] = p[2] = v;
+  });
+}
+
+PixelRect FilterBinarize(const BitmapView& image, const SelectionView* selection) {
+  return ForEachPixel(image, selection, [](uint8_t* p) {
+    const int32_t m = (p[0] + p[1] + p[2]) / 3;
+    p[0] = p[1] = p[2] = m < 128 ? 0 : 255;
+  });
+}
+
+PixelRect FilterOpposite(const BitmapView& image, const SelectionView* selection) {
+  return ForEachPixel(image, selection, [](uint8_t* p) {
+    p[0] = static_cast<uint8_t>(255 - p[0]);
+    p[1] = static_cast<uint8_t>(255 - p[1]);
+    p[2] = static_cast<uint8_t>(255 - p[2]);
+  });
+}
+
+PixelRect FilterDeceptiveColor(const BitmapView& image, const SelectionView* selection) {
+  return ForEachPixel(image, selection, [](uint8_t* p) {
+    const int32_t b = p[0];
+    int32_t blue, green, red;
+    if (b <= 32) {
+      blue = 0x40, green = 0, red = 0;
+    } else if (b <= 64) {
+      blue = (0x40 - b) * 8, green = 0x40, red = 0;
+    } else if (b <= 128) {
+      blue = 0x40, green = 0x80, red = 0;
+    } else if (b <= 160) {
+      blue = (b - 0x80) * 8, green = 0xC0, red = 0x80;
+    } else if (b <= 192) {
+      blue = (0xC0 - b) * 8, green = 0x80, red = 0xC0;
+    } else if (b <= 224) {
+      blue = (b + 0x40) * 8, green = 0xC0, red = 0xFF;
+    } else {
+      blue = 0xC0, green = 0xFF, red = 0xF8;
+    }
+    p[0] = static_cast<uint8_t>(blue);
+    p[1] = static_cast<uint8_t>(green);
+    p[2] = static_cast<uint8_t>(red);
+  });
+}
+
+PixelRect ScaleChannel(const BitmapView& image, int32_t channel, int32_t percent,
+                       const SelectionView* selection) {
+  if (percent < 0 || channel < 0 || channel > 2) return PixelRect{};
+  std::array<uint8_t, 256> table;
+  for (int32_t v = 0; v < 256; ++v) {
+    const int64_t s = int64_t{v} * percent / 100;
+    table[v] = static_cast<uint8_t>(s >= 255 ? 255 : s <= 0 ? 0 : s);
+  }
+  return ForEachPixel(image, selection, [&](uint8_t* p) { p[channel] = table[p[channel]]; });
+}
+
+namespace {
+
+// v' = |v - q + 128|, raised to 68 and held to 255.
+inline void Emboss(uint8_t* p, const uint8_t* q) {
+  for (int k = 0; k < 3; ++k) {
+    const int32_t v = std::abs(p[k] - q[k] + 128);
+    p[k] = static_cast<uint8_t>(v < 68 ? 68 : v > 255 ? 255 : v);
+  }
+}
+
+// Whether a scan takes (x, y): every pixel without a selection, else the
+// selected ones, each added to the changed rectangle.
+struct Taker {
+  const SelectionView* s;
+  PixelRect* changed;
+  bool operator()(int32_t x, int32_t y) const {
+    if (s == nullptr) return true;
+    if (!s->Selected(x, y)) return false;
+    changed->AddPixel(x, y);
+    return true;
+  }
+};
+
+inline void Copy3(uint8_t* to, const uint8_t* from) {
+  to[0] = from[0];
+  to[1] = from[1];
+  to[2] = from[2];
+}
+
+}  // namespace
+
+PixelRect FilterSharpen(const BitmapView& image, double amount, const SelectionView* selection) {
+  if (!Filterable(image)) return PixelRect{};
+  const auto sharpen = [amount](uint8_t* p, const uint8_t* q) {
+    for (int k = 0; k < 3; ++k) p[k] = Clamp255(p[k] + amount * (p[k] - q[k]));
+  };
+  const int32_t bpp = ImageBytesPerPixel(image.format);
+  const SelectionView* s = ActiveSelection(selection);
+  if (s == nullptr) {
+    for (int32_t y = 0; y + 1 < image.height; ++y) {
+      uint8_t* p = image.Row(y);
+      const uint8_t* q = image.Row(y + 1) + bpp;
+      for (int32_t x = 0; x + 1 < image.width; ++x, p += bpp, q += bpp) sharpen(p, q);
+    }
+    return WholeImage(image);
+  }
+  PixelRect changed;
+  const PixelRect box = s->ClippedBox(image.width, image.height);
+  for (int32_t y = box.top; y < box.bottom && y + 1 < image.height; ++y) {
+    for (int32_t x = box.left; x < box.right && x + 1 < image.width; ++x) {
+      if (!s->Selected(x, y)) continue;
+      sharpen(image.Pixel(x, y), image.Pixel(x + 1, y + 1));
+      changed.AddPixel(x, y);
+    }
+  }
+  return changed;
+}
+
+PixelRect FilterConvex(const BitmapView& image, const SelectionView* selection) {
+  if (!Filterable(image)) return PixelRect{};
+  const int32_t w = image.width;
+  const int32_t h = image.height;
+  const SelectionView* s = ActiveSelection(selection);
+  PixelRect changed;
+  const PixelRect box = s ? s->ClippedBox(w, h) : WholeImage(image);
+  const Taker take{s, &changed};
+  for (int32_t y = box.top; y < box.bottom && y + 1 < h; ++y) {
+    for (int32_t x = box.left; x < box.right && x + 1 < w; ++x) {
+      if (take(x, y)) Emboss(image.Pixel(x, y), image.Pixel(x + 1, y + 1));
+    }
+  }
+  // The last row and column have no lower-right neighbour: they take copies of
+  // the row and column before them, when the image has one.
+  if (h >= 2 && box.bottom == h) {
+    for (int32_t x = box.left; x < box.right; ++x) {
+      if (take(x, h - 1)) Copy3(image.Pixel(x, h - 1), image.Pixel(x, h - 2));
+    }
+  }
+  if (w >= 2 && box.right == w) {
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+      if (take(w - 1, y)) Copy3(image.Pixel(w - 1, y), image.Pixel(w - 2, y));
+    }
+  }
+  return s ? changed : WholeImage(image);
+}
+
+PixelRect FilterConcave(const BitmapView& image, const SelectionView* selection) {
+  if (!Filterable(image)) return PixelRect{};
+  const int32_t w = image.width;
+  const int32_t h = image.height;
+  const SelectionView* s = ActiveSelection(selection);
+  PixelRect changed;
+  const PixelRect box = s ? s->ClippedBox(w, h) : WholeImage(image);
+  const Taker take{s, &changed};
+  if (s == nullptr) {
+    for (int32_t y = h - 1; y >= 1; --y) {
+      for (int32_t x = w - 1; x >= 1; --x) Emboss(image.Pixel(x, y), image.Pixel(x - 1, y - 1));
+    }
+  } else {
+    // Over a selection the pass runs by columns, right to left, and within
+    // each column bottom to top.
+    for (int32_t x = box.right - 1; x >= std::max(box.left, 1); --x) {
+      for (int32_t y = box.bottom - 1; y >= std::max(box.top, 1); --y) {
+        if (take(x, y)) Emboss(image.Pixel(x, y), image.Pixel(x - 1, y - 1));
+      }
+    }
+  }
+  if (h >= 2 && box.top == 0) {
+    for (int32_t x = box.left; x < box.right; ++x) {
+      if (take(x, 0)) Copy3(image.Pixel(x, 0), image.Pixel(x, 1));
+    }
+  }
+  if (w >= 2 && box.left == 0) {
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+      if (take(0, y)) Copy3(image.Pixel(0, y), image.Pixel(1, y));
+    }
+  }
+  return s ? changed : WholeImage(image);
+}
+
+namespace {
+
+// The mean of the pixels of columns x0..x1 and rows y0..y1 (all inside),
+// remainder dropped, written to (x, y).
+void Mean(const BitmapView& image, int32_t x, int32_t y, int32_t x0, int32_t x1, int32_t y0,
+          int32_t y1) {
+  int32_t sum[3] = {0, 0, 0};
+  for (int32_t j = y0; j <= y1; ++j) {
+    for (int32_t i = x0; i <= x1; ++i) {
+      const uint8_t* q = image.Pixel(i, j);
+      sum[0] += q[0], sum[1] += q[1], sum[2] += q[2];
+    }
+  }
+  const int32_t count = (x1 - x0 + 1) * (y1 - y0 + 1);
+  uint8_t* p = image.Pixel(x, y);
+  for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(sum[k] / count);
+}
+
+// The interior pass: each pixel the mean of its 3 x 3 block, the pixels
+// before it in the scan already averaged. Column sums of the row above are
+// taken from the updated pixels, so the recursion is the definition's.
+void SoftInterior(const BitmapView& image) {
+  const int32_t w = image.width;
+  const int32_t bpp = ImageBytesPerPixel(image.format);
+  for (int32_t y = 1; y + 1 < image.height; ++y) {
+    const uint8_t* up = image.Row(y - 1);
+    uint8_t* mid = image.Row(y);
+    const uint8_t* down = image.Row(y + 1);
+    for (int k = 0; k < 3; ++k) {
+      // Column sums of the window's left two columns; the row being written
+      // feeds in through mid as it changes.
+      int32_t c0 = up[k] + mid[k] + down[k];
+      int32_t c1 = up[bpp + k] + mid[bpp + k] + down[bpp + k];
+      for (int32_t x = 1; x + 1 < w; ++x) {
+        const ptrdiff_t o = static_cast<ptrdiff_t>(x + 1) * bpp + k;
+        const int32_t c2 = up[o] + mid[o] + down[o];
+        const int32_t v = (c0 + c1 + c2) / 9;
+        mid[static_cast<ptrdiff_t>(x) * bpp + k] = static_cast<uint8_t>(v);
+        // The next window's left column is this pixel's column, with the
+        // pixel now averaged.
+        c0 = up[static_cast<ptrdiff_t>(x) * bpp + k] + v + down[static_cast<ptrdiff_t>(x) * bpp + k];
+        c1 = c2;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+PixelRect FilterSoftness(const BitmapView& image, const SelectionView* selection) {
+  if (!Filterable(image)) return PixelRect{};
+  const int32_t w = image.width;
+  const int32_t h = image.height;
+  const SelectionView* s = ActiveSelection(selection);
+  if (s == nullptr) {
+    if (h >= 2 && w >= 3) {
+      for (int32_t x = 1; x + 1 < w; ++x) Mean(image, x, h - 1, x - 1, x + 1, h - 2, h - 1);
+      for (int32_t x = 1; x + 1 < w; ++x) Mean(image, x, 0, x - 1, x + 1, 0, 1);
+    }
+    if (h >= 3 && w >= 2) {
+      for (int32_t y = 1; y + 1 < h; ++y) Mean(image, 0, y, 0, 1, y - 1, y + 1);
+      for (int32_t y = 1; y + 1 < h; ++y) Mean(image, w - 1, y, w - 2, w - 1, y - 1, y + 1);
+    }
+    if (h >= 3 && w >= 3) SoftInterior(image);
+    return WholeImage(image);
+  }
+  PixelRect changed;
+  const PixelRect box = s->ClippedBox(w, h);
+  if (box.Empty()) return changed;
+  const auto inner = [&](int32_t x, int32_t y) { return x >= 1 && y >= 1 && x + 1 < w && y + 1 < h; };
+  // The box's second to last-but-one rows and columns, where the 3 x 3 block
+  // lies inside the image.
+  for (int32_t y = box.top + 1; y + 1 < box.bottom; ++y) {
+    for (int32_t x = box.left + 1; x + 1 < box.right; ++x) {
+      if (!s->Selected(x, y) || !inner(x, y)) continue;
+      Mean(image, x, y, x - 1, x + 1, y - 1, y + 1);
+      changed.AddPixel(x, y);
+    }
+  }
+  // Then the box's outer rows and columns, in the whole image's order of edge
+  // passes (bottom, top, left, right): the 3 x 3 mean where the block lies
+  // inside the image, the six-pixel mean on the image's edges, corners kept.
+  const auto ring = [&](int32_t x, int32_t y) {
+    if (!s->Selected(x, y)) return;
+    const bool x_edge = x == 0 || x == w - 1;
+    const bool y_edge = y == 0 || y == h - 1;
+    if (x_edge && y_edge) return;
+    if (!x_edge && !y_edge) {
+      Mean(image, x, y, x - 1, x + 1, y - 1, y + 1);
+    } else if (y_edge) {
+      if (h < 2 || w < 3) return;
+      const int32_t y0 = y == 0 ? 0 : h - 2;
+      Mean(image, x, y, x - 1, x + 1, y0, y0 + 1);
+    } else {
+      if (h < 3 || w < 2) return;
+      const int32_t x0 = x == 0 ? 0 : w - 2;
+      Mean(image, x, y, x0, x0 + 1, y - 1, y + 1);
+    }
+    changed.AddPixel(x, y);
+  };
+  for (int32_t x = box.left; x < box.right; ++x) ring(x, box.bottom - 1);
+  if (box.bottom - 1 > box.top) {
+    for (int32_t x = box.left; x < box.right; ++x) ring(x, box.top);
+  }
+  for (int32_t y = box.top + 1; y + 1 < box.bottom; ++y) ring(box.left, y);
+  if (box.right - 1 > box.left) {
+    for (int32_t y = box.top + 1; y + 1 < box.bottom; ++y) ring(box.right - 1, y);
+  }
+  return changed;
+}
+
+}  // namespace pagewright
