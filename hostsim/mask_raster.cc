@@ -76,10 +76,14 @@ void Fill(const std::vector<Segment>& edges, platform::FillRule rule, int32_t wi
 void Stroke(const std::vector<Segment>& segments, double half, int32_t width, int32_t height,
             std::vector<uint8_t>* cover) {
   for (const Segment& s : segments) {
-    const int32_t left = std::max(0, static_cast<int32_t>(std::floor(std::min(s.x0, s.x1) - half)));
-    const int32_t right = std::min(width - 1, static_cast<int32_t>(std::ceil(std::max(s.x0, s.x1) + half)));
-    const int32_t top = std::max(0, static_cast<int32_t>(std::floor(std::min(s.y0, s.y1) - half)));
-    const int32_t bottom = std::min(height - 1, static_cast<int32_t>(std::ceil(std::max(s.y0, s.y1) + half)));
+    // Clamped before the casts: far-away points stay defined.
+    const auto pixel = [](double v, int32_t limit) {
+      return static_cast<int32_t>(std::clamp(v, -1.0, static_cast<double>(limit)));
+    };
+    const int32_t left = std::max(0, pixel(std::floor(std::min(s.x0, s.x1) - half), width));
+    const int32_t right = std::min(width - 1, pixel(std::ceil(std::max(s.x0, s.x1) + half), width));
+    const int32_t top = std::max(0, pixel(std::floor(std::min(s.y0, s.y1) - half), height));
+    const int32_t bottom = std::min(height - 1, pixel(std::ceil(std::max(s.y0, s.y1) + half), height));
     const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, length2 = dx * dx + dy * dy;
     for (int32_t y = top; y <= bottom; ++y) {
       for (int32_t x = left; x <= right; ++x) {
@@ -99,6 +103,9 @@ std::vector<uint8_t> RasterisePath(const std::vector<platform::PathPoint>& point
   std::vector<uint8_t> cover(static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)), 0);
   if (width <= 0 || height <= 0) return cover;
   std::vector<Segment> edges, drawn;
+  for (const platform::PathPoint& p : points) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return cover;  // nothing drawable
+  }
   for (const Figure& f : Flatten(points)) {
     for (size_t i = 0; i + 1 < f.points.size(); ++i) {
       const Segment s{f.points[i].first, f.points[i].second, f.points[i + 1].first, f.points[i + 1].second};

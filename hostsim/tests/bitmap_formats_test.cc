@@ -162,5 +162,26 @@ TEST_F(BitmapFormatsTest, AnAttachedDeviceFillsPixelCentresIntoTheMaskByTheFillM
   expected_faults_ = {"HostBitmapDestroy: the bitmap of a bitmap device goes with its device"};
 }
 
+TEST_F(BitmapFormatsTest, FarAwayPointsStrokeOnlyWhatLiesOnTheMask) {
+  ZPD_RenderDevice device = HostBitmapDeviceNew();
+  ASSERT_EQ(HostBitmapDeviceCreate(device, 6, 4, 264, 0), 1);
+  ZPD_Bitmap mask = HostRenderGetDeviceBitmap(device);
+  HostBitmapClear(mask, 0);
+  ZPD_Path path = HostPathNew();
+  HostPathSetPointCount(path, 2);
+  HostPathSetPoint(path, 0, -3e7f, 2500, 6);
+  HostPathSetPoint(path, 1, 3e7f, 2500, 2);
+  ZPD_GraphState state = HostGraphStateNew();
+  HostGraphStateSetLineWidth(state, 1);
+  ASSERT_EQ(HostRenderDrawPath(device, path, HostMatrixRecord{1000, 0, 0, 0.001f, 0, 0}, state, 0, 0xFFFF0000, 0, 0, 0, 0),
+            1);
+  std::vector<uint32_t> rows;
+  for (int32_t y = 0; y < 4; ++y) rows.push_back(HostBitmapGetPixel(mask, 5, y));
+  EXPECT_THAT(rows, ElementsAre(0, 0, 255, 0));
+  HostPathDestroy(path);
+  HostGraphStateDestroy(state);
+  HostBitmapDeviceDestroy(device);
+}
+
 }  // namespace
 }  // namespace hostsim
