@@ -75,13 +75,14 @@ struct FileReadStream : PlugInObject {
 struct HostBitmap : PlugInObject {
   int32_t width = 0;
   int32_t height = 0;
-  int32_t format = 544;         // 24, 32, 264 (a mask) or 544 (blue, green, red, alpha)
-  std::vector<uint8_t> pixels;  // rows top first, width * bytes a pixel each
+  int32_t format = 544;  // 1, 8, 24, 32, 257 and 264 (masks), 544 (blue, green, red, alpha)
+  std::vector<uint8_t> pixels;    // rows top first, BitmapPitch bytes apart
+  std::vector<uint32_t> palette;  // 0xAARRGGBB entries; empty for none
   // A bitmap device's bitmap is drawn into this surface; its rows are read
   // from it when asked for.
   platform::Surface* surface = nullptr;
 };
-// Bytes a pixel of a bitmap format; 0 for a format the host does not know.
+// Bytes a pixel of a format a bitmap device draws into; 0 for another.
 int32_t BitmapBytesPerPixel(int32_t format);
 
 // A render device drawing into a bitmap of its own.
@@ -90,6 +91,9 @@ struct BitmapDevice : RenderDevice {
   ~BitmapDevice() override;
   HostBitmap bitmap;
   uintptr_t bitmap_handle = 0;  // 0 before HostBitmapDeviceCreate
+  HostBitmap* attached = nullptr;  // a bitmap of the plug-in's (HostBitmapDeviceAttach)
+  // The bitmap drawn into.
+  HostBitmap* target() { return attached != nullptr ? attached : &bitmap; }
   std::unique_ptr<platform::Surface> surface;
   std::unique_ptr<platform::DeviceContext> own_dc;
 };

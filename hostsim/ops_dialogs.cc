@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hostsim/bitmap_formats.h"
 #include "hostsim/ops.h"
 #include "hostsim/ops_support.h"
 #include "platform/device_context.h"
@@ -13,32 +14,18 @@ namespace hostsim::ops {
 namespace {
 
 // Formats a bitmap of the plug-in's may take.
-bool KnownFormat(int32_t format) { return format == 24 || format == 32 || format == 264 || format == 544; }
+bool KnownFormat(int32_t format) { return BitmapBitsPerPixel(format) != 0; }
 
-HostBitmap* ResolveBitmap(ZPD_Bitmap handle, const char* op) {
-  return CurrentHost().Resolve<HostBitmap>(handle, HandleKind::Bitmap, op);
-}
+
+}  // namespace
+
+// ---- Bitmaps
 
 ZPD_Bitmap AddBitmap(std::unique_ptr<HostBitmap> bitmap) {
   HostBitmap* target = bitmap.get();
   const std::string label = "bitmap " + std::to_string(bitmap->width) + " x " + std::to_string(bitmap->height);
   return ToHandle<ZPD_Bitmap>(CurrentHost().AddPlugInObject(HandleKind::Bitmap, std::move(bitmap), target, label));
 }
-
-// The pixel at (x, y) as 0xAARRGGBB, read through the rows the host answers.
-uint32_t PixelOf(HostBitmap* bitmap, const uint8_t* row, int32_t x) {
-  const int32_t bpp = BitmapBytesPerPixel(bitmap->format);
-  const uint8_t* px = row + static_cast<size_t>(x) * bpp;
-  switch (bitmap->format) {
-    case 264: return uint32_t{px[0]} << 24;
-    case 544: return (uint32_t{px[3]} << 24) | (uint32_t{px[2]} << 16) | (uint32_t{px[1]} << 8) | px[0];
-    default: return 0xFF000000u | (uint32_t{px[2]} << 16) | (uint32_t{px[1]} << 8) | px[0];
-  }
-}
-
-}  // namespace
-
-// ---- Bitmaps
 
 ZPD_Bitmap HostBitmapNew() {
   auto bitmap = std::make_unique<HostBitmap>();
@@ -54,12 +41,13 @@ int HostBitmapCreate(ZPD_Bitmap handle, int32_t width, int32_t height, int32_t f
     return 0;
   }
   if (!KnownFormat(format) || width <= 0 || height <= 0) return 0;
-  const int64_t pitch = static_cast<int64_t>(width) * BitmapBytesPerPixel(format);
+  const int64_t pitch = BitmapPitch(format, width);
   if (pitch * height > 0x7FFFFFFF) return 0;
   bitmap->pixels.assign(static_cast<size_t>(pitch * height), 0);
   bitmap->width = width;
   bitmap->height = height;
   bitmap->format = format;
+  bitmap->palette.clear();
   return 1;
 }
 
@@ -73,13 +61,20 @@ ZPD_Bitmap HostBitmapClone(ZPD_Bitmap handle, const HostDeviceRect* rect) {
   copy->width = area.Width();
   copy->height = area.Height();
   copy->format = bitmap->format;
-  const size_t bpp = static_cast<size_t>(BitmapBytesPerPixel(bitmap->format));
-  const size_t row_bytes = static_cast<size_t>(copy->width) * bpp;
-  copy->pixels.resize(row_bytes * static_cast<size_t>(copy->height));
+  copy->palette = bitmap->palette;
+  const int32_t bits = BitmapBitsPerPixel(bitmap->format);
+  const size_t pitch = static_cast<size_t>(BitmapPitch(copy->format, copy->width));
+  copy->pixels.resize(pitch * static_cast<size_t>(copy->height));
   for (int32_t y = 0; y < copy->height; ++y) {
     const uint8_t* row = HostBitmapGetScanline(handle, area.top + y);
-    std::memcpy(copy->pixels.data() + row_bytes * static_cast<size_t>(y), row + static_cast<size_t>(area.left) * bpp,
-                row_bytes);
+    uint8_t* out = copy->pixels.data() + pitch * static_cast<size_t>(y);
+    if (bits % 8 == 0) {
+      std::memcpy(out, row + static_cast<size_t>(area.left) * (bits / 8), static_cast<size_t>(copy->width) * (bits / 8));
+    } else {
+      for (int32_t x = 0; x < copy->width; ++x) {
+        SetBitmapPixelValue(copy->format, out, x, BitmapPixelValue(*bitmap, row, area.left + x));
+      }
+    }
   }
   return AddBitmap(std::move(copy));
 }
@@ -88,8 +83,9 @@ int HostBitmapSetScanline(ZPD_Bitmap handle, int32_t row, const uint8_t* bytes) 
   HostBitmap* bitmap = ResolveBitmap(handle, "HostBitmapSetScanline");
   if (bitmap == nullptr || !CheckOut(bytes, "HostBitmapSetScanline")) return 0;
   if (bitmap->surface != nullptr || row < 0 || row >= bitmap->height) return 0;
-  const size_t row_bytes = static_cast<size_t>(bitmap->width) * BitmapBytesPerPixel(bitmap->format);
-  std::memcpy(bitmap->pixels.data() + row_bytes * static_cast<size_t>(row), bytes, row_bytes);
+  const size_t row_bytes = (static_cast<size_t>(bitmap->width) * BitmapBitsPerPixel(bitmap->format) + 7) / 8;
+  const size_t pitch = static_cast<size_t>(BitmapPitch(bitmap->format, bitmap->width));
+  std::memcpy(bitmap->pixels.data() + pitch * static_cast<size_t>(row), bytes, row_bytes);
   return 1;
 }
 
@@ -99,7 +95,7 @@ int HostRenderStretchBitmap(ZPD_RenderDevice device_handle, ZPD_Bitmap bitmap_ha
   auto* device = host.Resolve<RenderDevice>(device_handle, HandleKind::RenderDevice, "HostRenderStretchBitmap");
   HostBitmap* bitmap = ResolveBitmap(bitmap_handle, "HostRenderStretchBitmap");
   if (device == nullptr || bitmap == nullptr || device->dc == nullptr) return 0;
-  if (rop != 0xCC0020 && rop != 0xEE0086) {
+  if (rop != 0 && rop != 0xCC0020 && rop != 0xEE0086) {
     host.Error("HostRenderStretchBitmap: raster operation " + std::to_string(rop) + " is not one the host draws");
     return 0;
   }
@@ -115,10 +111,11 @@ int HostRenderStretchBitmap(ZPD_RenderDevice device_handle, ZPD_Bitmap bitmap_ha
     const uint8_t* row = HostBitmapGetScanline(bitmap_handle, sy);
     for (int32_t dx = area.left; dx < area.right; ++dx) {
       const int32_t sx = static_cast<int32_t>(static_cast<int64_t>(dx - x) * bitmap->width / width);
-      uint32_t p = PixelOf(bitmap, row, sx);
+      uint32_t p = BitmapPixelArgb(*bitmap, row, sx);
       if (rop == 0xEE0086) p |= surface->PixelAt(dx, dy);  // merge with what is there
+      // 0 lays the pixels over what is there by their alpha.
       pixels[static_cast<size_t>(dy - area.top) * static_cast<size_t>(area.Width()) + (dx - area.left)] =
-          p | 0xFF000000u;
+          rop == 0 ? p : p | 0xFF000000u;
     }
   }
   const platform::Bitmap picture(platform::Picture{area.Width(), area.Height(), std::move(pixels)});

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <limits>
 
+#include "hostsim/bitmap_formats.h"
 #include "hostsim/geometry.h"
+#include "hostsim/mask_raster.h"
 #include "hostsim/ops.h"
 #include "hostsim/ops_support.h"
 #include "hostsim/page_rendering.h"
@@ -48,9 +50,9 @@ uint8_t Premultiplied(uint32_t argb, int shift) {
 }  // namespace
 
 uint8_t* BitmapRow(HostBitmap* bitmap, int32_t row) {
-  const int32_t bpp = BitmapBytesPerPixel(bitmap->format);
-  uint8_t* out = bitmap->pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(bitmap->width) * bpp;
+  uint8_t* out = bitmap->pixels.data() + static_cast<size_t>(row) * BitmapPitch(bitmap->format, bitmap->width);
   if (bitmap->surface == nullptr) return out;
+  const int32_t bpp = BitmapBytesPerPixel(bitmap->format);
   for (int32_t x = 0; x < bitmap->width; ++x) {
     const uint32_t p = bitmap->surface->PixelAt(x, row);
     uint8_t* px = out + static_cast<size_t>(x) * bpp;
@@ -76,21 +78,9 @@ namespace {
 platform::Picture ToPicture(HostBitmap* bitmap) {
   platform::Picture picture{bitmap->width, bitmap->height, {}};
   picture.pixels.reserve(static_cast<size_t>(bitmap->width) * static_cast<size_t>(bitmap->height));
-  const int32_t bpp = BitmapBytesPerPixel(bitmap->format);
   for (int32_t y = 0; y < bitmap->height; ++y) {
     const uint8_t* row = BitmapRow(bitmap, y);
-    for (int32_t x = 0; x < bitmap->width; ++x) {
-      const uint8_t* px = row + static_cast<size_t>(x) * bpp;
-      uint32_t argb;
-      switch (bitmap->format) {
-        case kBitmapFormatMask: argb = uint32_t{px[0]} << 24; break;
-        case kBitmapFormatArgb:
-          argb = (uint32_t{px[3]} << 24) | (uint32_t{px[2]} << 16) | (uint32_t{px[1]} << 8) | px[0];
-          break;
-        default: argb = 0xFF000000u | (uint32_t{px[2]} << 16) | (uint32_t{px[1]} << 8) | px[0]; break;
-      }
-      picture.pixels.push_back(argb);
-    }
+    for (int32_t x = 0; x < bitmap->width; ++x) picture.pixels.push_back(BitmapPixelArgb(*bitmap, row, x));
   }
   return picture;
 }
@@ -346,6 +336,11 @@ void HostBitmapDeviceDestroy(ZPD_RenderDevice device_handle) {
     return;
   }
   if (device->bitmap_handle != 0) host.handles().Destroy(device->bitmap_handle);
+  if (HostBitmap* attached = device->attached) {
+    // What was drawn goes into the bitmap's own bytes.
+    for (int32_t row = 0; row < attached->height; ++row) BitmapRow(attached, row);
+    attached->surface = nullptr;
+  }
   host.DestroyPlugInObject(FromHandle(device_handle));
 }
 
@@ -361,15 +356,20 @@ void HostBitmapClear(ZPD_Bitmap bitmap_handle, uint32_t argb) {
     bitmap->surface->Fill(argb);
     return;
   }
-  const int32_t bpp = BitmapBytesPerPixel(bitmap->format);
-  const uint8_t bgra[4] = {static_cast<uint8_t>(argb), static_cast<uint8_t>(argb >> 8),
-                           static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 24)};
-  for (size_t i = 0; i + bpp <= bitmap->pixels.size(); i += bpp) {
-    if (bitmap->format == kBitmapFormatMask) {
-      bitmap->pixels[i] = bgra[3];
-    } else {
-      std::memcpy(&bitmap->pixels[i], bgra, bpp);
-    }
+  // Masks take the alpha; 8-bit and 1-bit bitmaps the colour's grey (1-bit:
+  // 1 from 128 up).
+  uint32_t value = argb;
+  switch (bitmap->format) {
+    case kBitmapFormatMask: value = argb >> 24; break;
+    case kBitmapFormatMask1: value = (argb >> 24) >= 128 ? 1 : 0; break;
+    case kBitmapFormat8Bit: value = GreyOf(argb); break;
+    case kBitmapFormat1Bit: value = GreyOf(argb) >= 128 ? 1 : 0; break;
+    default: break;
+  }
+  const size_t pitch = static_cast<size_t>(BitmapPitch(bitmap->format, bitmap->width));
+  for (int32_t y = 0; y < bitmap->height; ++y) {
+    uint8_t* row = bitmap->pixels.data() + pitch * static_cast<size_t>(y);
+    for (int32_t x = 0; x < bitmap->width; ++x) SetBitmapPixelValue(bitmap->format, row, x, value);
   }
 }
 
@@ -406,6 +406,29 @@ int HostRenderDrawPath(ZPD_RenderDevice device_handle, ZPD_Path path_handle, Hos
   paint.line_width = DeviceLineWidth(state->line_width, matrix);
   paint.cap = static_cast<platform::LineCap>(state->line_cap);
   paint.join = static_cast<platform::LineJoin>(state->line_join);
+  auto* bitmap_device = dynamic_cast<BitmapDevice*>(device);
+  const bool opaque = (fill_argb >> 24 == 0 || fill_argb >> 24 == 0xFF) && (stroke_argb >> 24 == 0 || stroke_argb >> 24 == 0xFF);
+  if (bitmap_device != nullptr && bitmap_device->target()->format == kBitmapFormatMask && opaque) {
+    // Masks take whole pixels, counted by their centres.
+    const std::vector<uint8_t> cover =
+        RasterisePath(ToDevicePoints(path->points, matrix), fill_argb >> 24 != 0 ? paint.fill_rule : platform::FillRule::None,
+                      stroke_argb >> 24 != 0, paint.line_width, dc->surface()->width(), dc->surface()->height());
+    const int32_t width = dc->surface()->width();
+    for (int32_t y = 0; y < dc->surface()->height(); ++y) {
+      const uint8_t* row = cover.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+      for (int32_t x = 0; x < width;) {
+        if (row[x] == 0) {
+          ++x;
+          continue;
+        }
+        int32_t end = x;
+        while (end < width && row[end] != 0) ++end;
+        dc->FillSolidRect(platform::Rect{x, y, end, y + 1}, 0);
+        x = end;
+      }
+    }
+    return 1;
+  }
   dc->DrawPath(ToDevicePoints(path->points, matrix), paint);
   return 1;
 }

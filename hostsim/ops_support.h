@@ -66,6 +66,13 @@ bool CheckOut(T* out, const char* op) {
 // format as its bytes lie (colours composited over black).
 uint8_t* BitmapRow(HostBitmap* bitmap, int32_t row);
 
+inline HostBitmap* ResolveBitmap(ZPD_Bitmap handle, const char* op) {
+  return CurrentHost().Resolve<HostBitmap>(handle, HandleKind::Bitmap, op);
+}
+
+// Hands a new bitmap to the plug-in.
+ZPD_Bitmap AddBitmap(std::unique_ptr<HostBitmap> bitmap);
+
 inline PageObject* ResolveObject(ZPD_PageObject handle, const char* op) {
   return CurrentHost().Resolve<PageObject>(handle, HandleKind::PageObject, op);
 }

@@ -2,6 +2,7 @@
 // outlines as paths, render options, and the bytes of device bitmaps.
 #include <cmath>
 
+#include "hostsim/bitmap_formats.h"
 #include "hostsim/ops.h"
 #include "hostsim/ops_support.h"
 #include "hostsim/text_painting.h"
@@ -114,7 +115,7 @@ ZPD_Path HostFontGetGlyphPath(ZPD_Font font_handle, uint32_t code, int32_t flags
 
 int32_t HostBitmapGetPitch(ZPD_Bitmap bitmap_handle) {
   auto* bitmap = CurrentHost().Resolve<HostBitmap>(bitmap_handle, HandleKind::Bitmap, "HostBitmapGetPitch");
-  return bitmap != nullptr ? bitmap->width * BitmapBytesPerPixel(bitmap->format) : 0;
+  return bitmap != nullptr ? static_cast<int32_t>(BitmapPitch(bitmap->format, bitmap->width)) : 0;
 }
 
 const uint8_t* HostBitmapGetBuffer(ZPD_Bitmap bitmap_handle) {

@@ -64,6 +64,16 @@
   X(HostBitmapCreate, 2, 111, int(ZPD_Bitmap bitmap, int32_t width, int32_t height, int32_t format))            \
   X(HostBitmapClone, 2, 112, ZPD_Bitmap(ZPD_Bitmap bitmap, const HostDeviceRect* rect))                         \
   X(HostBitmapSetScanline, 2, 113, int(ZPD_Bitmap bitmap, int32_t row, const uint8_t* bytes))                   \
+  X(HostBitmapCloneConvert, 2, 400, ZPD_Bitmap(ZPD_Bitmap bitmap, int32_t format, int32_t flags))               \
+  X(HostBitmapConvertFormat, 2, 401, int(ZPD_Bitmap bitmap, int32_t format))                                    \
+  X(HostBitmapGetFormat, 2, 402, int32_t(ZPD_Bitmap bitmap))                                                    \
+  X(HostBitmapGetWidth, 2, 403, int32_t(ZPD_Bitmap bitmap))                                                     \
+  X(HostBitmapGetHeight, 2, 404, int32_t(ZPD_Bitmap bitmap))                                                    \
+  X(HostBitmapGetBpp, 2, 405, int32_t(ZPD_Bitmap bitmap))                                                       \
+  X(HostBitmapGetPalette, 2, 406, const uint32_t*(ZPD_Bitmap bitmap, int32_t* count))                           \
+  X(HostBitmapGetPixel, 2, 407, uint32_t(ZPD_Bitmap bitmap, int32_t x, int32_t y))                              \
+  X(HostBitmapSetAlphaFromMask, 2, 408, int(ZPD_Bitmap bitmap, ZPD_Bitmap mask))                                \
+  X(HostBitmapSetPalette, 2, 409, int(ZPD_Bitmap bitmap, const uint32_t* entries, int32_t count))               \
   /* 17 byte strings */                                                                                         \
   X(HostByteStringNew, 17, 0, ZPD_ByteString())                                                                 \
   X(HostByteStringDestroy, 17, 6, void(ZPD_ByteString string))                                                  \
@@ -223,6 +233,9 @@
   X(HostPathSetPointCount, 76, 13, void(ZPD_Path path, int32_t count))                                          \
   X(HostPathSetPoint, 76, 14, void(ZPD_Path path, int32_t index, float x, float y, int32_t flag))               \
   X(HostPathTransform, 76, 100, void(ZPD_Path path, HostMatrixRecord matrix))                                   \
+  X(HostPathGetPointX, 76, 400, float(ZPD_Path path, int32_t index))                                            \
+  X(HostPathGetPointY, 76, 401, float(ZPD_Path path, int32_t index))                                            \
+  X(HostPathGetPointFlag, 76, 402, int32_t(ZPD_Path path, int32_t index))                                       \
   /* 77 clip paths */                                                                                           \
   X(HostClipPathAppendPath, 77, 2, void(ZPD_ClipPath clip, ZPD_Path path, int32_t fill_mode, int32_t flag))     \
   X(HostClipPathCountPaths, 77, 4, int32_t(ZPD_ClipPath clip))                                                  \
@@ -311,6 +324,7 @@
   X(HostBitmapDeviceCreate, 96, 1,                                                                              \
     int(ZPD_RenderDevice device, int32_t width, int32_t height, int32_t format, int32_t flags))                 \
   X(HostBitmapDeviceDestroy, 96, 2, void(ZPD_RenderDevice device))                                              \
+  X(HostBitmapDeviceAttach, 96, 400, int(ZPD_RenderDevice device, ZPD_Bitmap bitmap))                           \
   /* 97 Windows devices */                                                                                      \
   X(HostWindowsDeviceNew, 97, 0, ZPD_RenderDevice(ZPD_DeviceContext dc))                                        \
   X(HostWindowsDeviceDestroy, 97, 101, void(ZPD_RenderDevice device))                                           \
@@ -639,14 +653,15 @@
 //   texts in place and answers 1. HostLanguageGetUILanguage answers the
 //   interface language's number (the document's host.uiLanguage, 0 unset).
 // - Bitmaps of the plug-in's: HostBitmapNew makes an empty one,
-//   HostBitmapCreate gives it width x height pixels of format 24, 32, 264 or
-//   544, all bytes 0 (answers 0 for another format, a size not positive, or
+//   HostBitmapCreate gives it width x height pixels of format 1, 8, 24, 32,
+//   257, 264 or 544, all bytes 0 (answers 0 for another format, a size not positive, or
 //   one whose row bytes times height pass 0x7FFFFFFF). HostBitmapClone copies
 //   the bitmap, or the part inside the rectangle (clipped; null when empty).
 //   HostBitmapSetScanline copies width x bytes-a-pixel bytes into a row.
 //   HostRenderStretchBitmap draws the bitmap into the rectangle (x, y, width,
 //   height) with nearest sampling; raster operation 0xCC0020 copies, 0xEE0086
-//   merges (the bitmap's pixels OR the device's).
+//   merges (the bitmap's pixels OR the device's), 0 lays the bitmap over the
+//   device by its alpha.
 // - HostAppIsCommandRestricted and HostDocIsRestricted answer the document's
 //   host.commandsRestricted and host.documentRestricted. HostAppSetProfileInt,
 //   ...String and ...Binary write a preference entry (a new key goes last).
@@ -846,9 +861,29 @@
 //   Bezier points (flag 4); a path without points for a glyph without ink,
 //   null when the font has no glyph for the code. The flags word is 0.
 // - HostBitmapGetPitch answers the bytes of one row of the bitmap (its
-//   width times the bytes of a pixel, no padding); HostBitmapGetBuffer its
+//   width times the bytes of a pixel, no padding, except formats 1, 8 and
+//   257, whose rows are padded to 4 bytes); HostBitmapGetBuffer its
 //   rows, top first, pitch bytes apart, as drawn so far and valid until the
 //   next drawing.
+
+// - Bitmap formats beyond the device formats: 1 and 257 (a bit a pixel, the
+//   high bit first), 8 (a byte a pixel); their palettes are 0xAARRGGBB
+//   entries. HostBitmapGetPalette answers the entries and writes their count,
+//   null without a palette; HostBitmapSetPalette copies at most 256 entries
+//   (0 entries: none). HostBitmapCloneConvert (flags 0) answers a new bitmap
+//   of the plug-in's in the format, HostBitmapConvertFormat converts in place;
+//   both by hostsim/README.md's rules, 0 or null for an unknown format or a
+//   device's bitmap. HostBitmapGetBpp answers bits a pixel; HostBitmapGetPixel
+//   the stored value (an index, a bit, a byte, 0x00RRGGBB, 0xAARRGGBB), 0
+//   outside. HostBitmapSetAlphaFromMask writes a mask's bytes (264, the same
+//   size) into an ARGB bitmap's alpha. HostBitmapDeviceAttach makes a bitmap
+//   device without a bitmap draw into a bitmap of the plug-in's (24, 32, 264
+//   or 544) until HostBitmapDeviceDestroy; the bitmap stays the plug-in's
+//   and cannot be destroyed meanwhile. Paths filled or stroked with an
+//   opaque colour into a mask (264) are not anti-aliased: a pixel is filled
+//   when its centre is inside by the fill mode, stroked when its centre lies
+//   within half the line width (at least half a pixel) of the outline.
+// - HostPathGetPointX, Y and Flag read one point of a path; 0 outside.
 
 namespace host_catalogue {
 

@@ -116,9 +116,14 @@ struct HostPathPoint {
 inline constexpr int32_t kPathPointCloseFigure = 1;
 
 // Bitmap formats of the host's bitmaps and bitmap devices.
+// Rows of formats 1, 8 and 257 are padded to 4 bytes; palettes go with 1 and
+// 8 and may go with 257.
 enum : int32_t {
+  kBitmapFormat1Bit = 1,    // 1 bit a pixel, the high bit first: a palette index
+  kBitmapFormat8Bit = 8,    // 1 byte a pixel: a palette index, grey without a palette
   kBitmapFormatRgb = 24,    // 3 bytes a pixel: blue, green, red
   kBitmapFormatRgb32 = 32,  // 4 bytes a pixel: blue, green, red, unused
+  kBitmapFormatMask1 = 257, // 1 bit a pixel, the high bit first: 0 or 1
   kBitmapFormatMask = 264,  // 1 byte a pixel: coverage 0 to 255
   kBitmapFormatArgb = 544,  // 4 bytes a pixel: blue, green, red, alpha
 };
