@@ -362,6 +362,12 @@ void CTEModule::Release() {
   // is written back) before the module goes.
   EndEditing(1);
   RemoveUserInterface();
+  // The host would otherwise keep tools whose owner word names the freed
+  // module, in a plug-in about to be unloaded.
+  for (ZPD_Tool* tool : {&text_tool_, &add_text_tool_}) {
+    if (*tool != nullptr) HostToolDestroy(*tool);
+    *tool = nullptr;
+  }
   delete this;
 }
 
@@ -709,6 +715,8 @@ void CTEModule::OnSetCaret(int32_t /*visible*/, const CVTPoint& head, const CVTP
 void CTEModule::OnCaretPropsChange(const CVTSecProps& sec_props, const CVTWordProps& word_props) {
   typing_sec_props_ = sec_props;
   typing_word_props_ = word_props;
+  // A loaded character's own code is that character's alone.
+  typing_word_props_.extra_value = 0;
   // JOIN(format bar client): the bar's steps follow here (text colour, size,
   // alignment, spacing, scale, font, underline, strike-out, scripts).
 }
@@ -724,8 +732,6 @@ void CTEModule::OnAddUndo(IEditUndoItem* item) {
 
 CVTWordProps CTEModule::GetTypingWordProps() const {
   CVTWordProps props = typing_word_props_;
-  // A loaded character's code stays with that character; typed ones have none.
-  props.extra_value = 0;
   int32_t color = 0;
   if (ReadEditingHighlight(&color) != 0) props.fill_color = ArgbFromColorRef(static_cast<uint32_t>(color));
   return props;

@@ -176,7 +176,8 @@ TEST_F(ClassicPathBindingTest, AButtonWhosePictureFailsIsLeftOutAndTheOthersKeep
                                          "Shape_Polyline", "Shape_Bezier", "Shape_CloseCurve", "Shape_FreeCurve"));
   // The "Edit" toolbar's button has no picture either: it is not made (the
   // first module's stays with the host).
-  EXPECT_THAT(Names(*host_.classic_ui().FindToolbar("Edit")), ElementsAre("AddNewText", "AddNewPath"));
+  // (The text module's own "AddNewText" button stays last.)
+  EXPECT_THAT(Names(*host_.classic_ui().FindToolbar("Edit")), ElementsAre("AddNewText", "AddNewPath", "AddNewText"));
   module->Release();
   EXPECT_EQ(host_.classic_ui().FindToolbar("Shape"), nullptr);
   EXPECT_THAT(host_.handles().LivePlugInHandles(), IsEmpty());
