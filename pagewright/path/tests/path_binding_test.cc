@@ -113,7 +113,8 @@ TEST_F(PathBindingTest, NothingTheHostKeepsReachesTheReleasedModule) {
   for (const char* name : {"Pagewright_PathTool", "Pagewright_ClipPathTool", "Pagewright_DrawPathTool"}) {
     EXPECT_EQ(host_.registries().FindRegisteredTool(name), nullptr) << name;
   }
-  EXPECT_EQ(host_.registries().tools.size(), 1u);
+  // The select tool and the text module's two stay.
+  EXPECT_EQ(host_.registries().tools.size(), 3u);
 
   // The gallery's procedures answer without the module (ASan sees any read).
   EXPECT_TRUE(hostsim::IsCommandEnabled(host_, gallery->command));
@@ -184,7 +185,8 @@ TEST_F(ClassicPathBindingTest, AButtonWhosePictureFailsIsLeftOutAndTheOthersKeep
 }
 
 TEST_F(ClassicPathBindingTest, TheHostsButtonAnswersWithoutTheReleasedModule) {
-  hostsim::ToolButton* add = host_.classic_ui().FindToolbar("Edit")->buttons.back().get();
+  // After the host's "AddNewText": the text module's button comes last.
+  hostsim::ToolButton* add = host_.classic_ui().FindToolbar("Edit")->buttons.at(1).get();
   ASSERT_EQ(add->name, "AddNewPath");
   CPAModule* module = Module();
   App().modules.clear();
