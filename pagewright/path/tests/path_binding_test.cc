@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -106,7 +107,9 @@ TEST_F(PathBindingTest, NothingTheHostKeepsReachesTheReleasedModule) {
   gallery->selected_group = 0;
   gallery->selected_item = 4;
 
-  App().modules.clear();
+  // Only the path module leaves the shell's list; the text module stays.
+  auto& modules = App().modules;
+  modules.erase(std::remove(modules.begin(), modules.end(), App().path_module), modules.end());
   App().path_module = nullptr;
   module->Release();
   // Its three tools went with it.
@@ -189,7 +192,9 @@ TEST_F(ClassicPathBindingTest, TheHostsButtonAnswersWithoutTheReleasedModule) {
   hostsim::ToolButton* add = host_.classic_ui().FindToolbar("Edit")->buttons.at(1).get();
   ASSERT_EQ(add->name, "AddNewPath");
   CPAModule* module = Module();
-  App().modules.clear();
+  // Only the path module leaves the shell's list; the text module stays.
+  auto& modules = App().modules;
+  modules.erase(std::remove(modules.begin(), modules.end(), App().path_module), modules.end());
   App().path_module = nullptr;
   module->Release();
   EXPECT_FALSE(hostsim::IsCommandChecked(host_, add->command));
