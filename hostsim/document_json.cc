@@ -676,6 +676,33 @@ bool ApplyHostSettings(const json& file, Host* host, std::string* error) {
       host->spelling_words().push_back(word.get<std::string>());
     }
   }
+  if (r.Has("registry")) {
+    // Values under the host's key: {"SUBKEY": {"NAME": number}}, each a DWORD.
+    const json& keys = r.At("registry");
+    const char* shape = "must be an object of keys, each an object of whole numbers from 0 to 4294967295";
+    if (!keys.is_object()) return r.Fail("registry", shape);
+    std::u16string base = Host::kRegistryPath;
+    base.erase(0, base.find(u'\\') + 1);
+    for (const auto& [subkey, values] : keys.items()) {
+      if (!values.is_object()) return r.Fail("registry", shape);
+      std::u16string path = base;
+      if (!subkey.empty()) path += u"\\" + platform::Utf16FromUtf8(subkey);
+      platform::RegKey key{};
+      if (host->registry().CreateKey(platform::kCurrentUser, path, platform::RegAccess::AllAccess, &key) !=
+          platform::RegStatus::Ok) {
+        return r.Fail("registry", "cannot hold the key " + subkey);
+      }
+      for (const auto& [name, value] : values.items()) {
+        if (!value.is_number_unsigned() || value.get<uint64_t>() > 0xFFFFFFFFu) {
+          host->registry().CloseKey(key);
+          return r.Fail("registry", shape);
+        }
+        const uint32_t dword = static_cast<uint32_t>(value.get<uint64_t>());
+        host->registry().SetValue(key, platform::Utf16FromUtf8(name), platform::RegType::Dword, &dword, sizeof dword);
+      }
+      host->registry().CloseKey(key);
+    }
+  }
   if (r.Has("toolbars")) {
     const json& toolbars = r.At("toolbars");
     if (!toolbars.is_object()) return r.Fail("toolbars", "must be an object of toolbars");

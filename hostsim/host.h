@@ -30,6 +30,7 @@
 #include "hostsim/user_interface.h"
 #include "pagewright/host/plugin_binding.h"
 #include "platform/desktop.h"
+#include "platform/registry_tree.h"
 
 namespace platform {
 class DeviceContext;
@@ -58,6 +59,11 @@ struct FreePath : PlugInObject {
 };
 struct FreeGraphState : PlugInObject {
   GraphState state;
+};
+// A text or colour state the plug-in made and has not attached yet: an
+// object that holds only that state.
+struct FreeObjectState : PlugInObject {
+  PageObject object;
 };
 struct RenderDevice : PlugInObject {
   platform::DeviceContext* dc = nullptr;  // null for a bitmap device without its bitmap
@@ -252,6 +258,13 @@ class Host {
   // Tells the page-view handlers, releases the undo steps and drops it.
   void CloseDocument(Document* document);
   void CloseAllDocuments();
+  // The person saves the document: its document callback first (as before
+  // a close), then the page-view handlers' word 6.
+  void SaveDocument(Document* document);
+  // The person sets the view's zoom or rotation (degrees clockwise): the
+  // page-view handlers' word 19 or 21 follows.
+  void ZoomView(DocView* view, float zoom);
+  void RotateView(DocView* view, float rotation);
   const std::vector<std::unique_ptr<Document>>& documents() const { return documents_; }
   Document* FindDocument(uintptr_t handle) const;
 
@@ -328,6 +341,10 @@ class Host {
   // Words the host's spell checkers take as spelt right beside their
   // dictionary's (UTF-8), from the document's "host" object.
   std::vector<std::string>& spelling_words() { return spelling_words_; }
+  // The host's registry key: under HKEY_CURRENT_USER of an in-memory
+  // registry, the process's own while the host lives.
+  static constexpr char16_t kRegistryPath[] = u"HKEY_CURRENT_USER\\Software\\Zelvo\\Editor";
+  platform::TreeRegistry& registry() { return registry_; }
 
   // ---- Parts of the host
   HandleTable& handles() { return handles_; }
@@ -402,6 +419,8 @@ class Host {
   std::vector<RenderCall> render_calls_;
   std::vector<FileReadCall> file_reads_;
   std::vector<TextCall> text_calls_;
+  platform::TreeRegistry registry_;
+  platform::ScopedSystemRegistry registry_scope_{&registry_};
 
   PlugInLibrary library_;
   PlugInState state_ = PlugInState::None;

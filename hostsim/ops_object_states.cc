@@ -21,6 +21,9 @@ void HostPageObjectSetColorState(ZPD_PageObject object_handle, ZPD_ColorState st
   if (object == nullptr || source == nullptr || object == source) return;
   object->fill_color = source->fill_color;
   object->stroke_color = source->stroke_color;
+  // A state the plug-in made (HostColorStateNew) now belongs to the object.
+  Host& host = CurrentHost();
+  if (host.FindPlugInObjectAs<FreeObjectState>(FromHandle(state)) != nullptr) host.DestroyPlugInObject(FromHandle(state));
 }
 
 void HostPageObjectSetGraphState(ZPD_PageObject object_handle, ZPD_GraphState state) {

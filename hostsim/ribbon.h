@@ -36,6 +36,8 @@ struct FormatBar {
   std::vector<std::u16string> font_list;
   // The font size the bar shows (0: none shown yet).
   float font_size = 0;
+  // HostFormatBarEnable's last word.
+  bool enabled = true;
 };
 
 // The opacity control beside the format bar.

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "hostsim/clipboard_actions.h"
+#include "hostsim/text_actions.h"
 #include "hostsim/dialog_actions.h"
 #include "hostsim/message_boxes.h"
 #include "hostsim/ui_use.h"
@@ -340,6 +341,12 @@ constexpr ActionRule kActions[] = {
     {"wait", 1, 1, "wait MS", &CheckWait, &RunWait},
     {"snapshot", 1, 1, "snapshot FILE", &CheckNothing, &RunSnapshot},
     {"dlg", 1, 100000, "dlg [TEMPLATE] VERB ...", &CheckDialogAction, &RunDialogAction},
+    {"type", 1, 100000, "type TEXT", &CheckType, &RunType},
+    {"insertmode", 1, 1, "insertmode on|off", &CheckInsertMode, &RunInsertMode},
+    {"zoom", 1, 1, "zoom Z", &CheckZoom, &RunZoom},
+    {"rotate", 1, 1, "rotate R", &CheckRotate, &RunRotate},
+    {"save", 0, 0, "save", &CheckNothing, &RunSave},
+    {"close", 0, 0, "close", &CheckNothing, &RunClose},
 };
 
 // Words are separated by blanks; a word in double quotes may hold blanks

@@ -419,6 +419,19 @@ bool Desktop::IsKeyDown(VirtualKey key) const {
   return std::find(keys_down_.begin(), keys_down_.end(), key) != keys_down_.end();
 }
 
+bool Desktop::IsKeyToggled(VirtualKey key) const {
+  return std::find(keys_toggled_.begin(), keys_toggled_.end(), key) != keys_toggled_.end();
+}
+
+void Desktop::SetKeyToggled(VirtualKey key, bool on) {
+  if (on == IsKeyToggled(key)) return;
+  if (on) {
+    keys_toggled_.push_back(key);
+  } else {
+    keys_toggled_.erase(std::find(keys_toggled_.begin(), keys_toggled_.end(), key));
+  }
+}
+
 void Desktop::SetKeyDown(VirtualKey key, bool down) {
   if (down == IsKeyDown(key)) return;
   if (down) {

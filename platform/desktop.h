@@ -236,6 +236,10 @@ class Desktop {
   // Whether the key is down now; the one who feeds the input sets it.
   bool IsKeyDown(VirtualKey key) const;
   void SetKeyDown(VirtualKey key, bool down);
+  // The toggle of a lock key (Insert, Caps Lock...): the low bit of its key
+  // state, flipped by every press.
+  bool IsKeyToggled(VirtualKey key) const;
+  void SetKeyToggled(VirtualKey key, bool on);
   // Where the pointer was at the last mouse message, in screen coordinates
   // (GetMessagePos); the one who feeds the input sets it.
   Point MessagePos() const { return message_pos_; }
@@ -297,6 +301,7 @@ class Desktop {
   uint64_t next_generation_ = 1;
   CursorHandle cursor_ = nullptr;
   std::vector<VirtualKey> keys_down_;
+  std::vector<VirtualKey> keys_toggled_;
   WindowHandle capture_ = nullptr;
   Point message_pos_;
   PopupMenuResponder* popup_menu_responder_ = nullptr;

@@ -99,6 +99,11 @@ Menu* Menu::PopupAt(int32_t position) const {
   return items_[static_cast<size_t>(position)].popup.get();
 }
 
+void Menu::InsertAt(int32_t position, MenuItem item) {
+  const auto at = position < 0 || position >= Count() ? items_.end() : items_.begin() + position;
+  items_.insert(at, std::move(item));
+}
+
 MenuItem* Menu::FindCommand(uint32_t command) {
   for (MenuItem& item : items_) {
     if (item.kind == MenuItemKind::Command && item.command == command) return &item;

@@ -108,6 +108,9 @@ class Menu {
   Menu* PopupAt(int32_t position) const;
   // The first item with that command, searching pop-ups too; null when none.
   MenuItem* FindCommand(uint32_t command);
+  // InsertMenu by position: before the item at the position, at the end
+  // for a position past the last or a negative one.
+  void InsertAt(int32_t position, MenuItem item);
 
  private:
   std::vector<MenuItem> items_;

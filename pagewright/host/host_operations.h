@@ -519,10 +519,36 @@
   X(HostPdfDictGetStartPosition, 224, 2, ZPD_DictPosition(ZPD_PdfObject dict))                                  \
   X(HostPdfDictGetNextElement, 224, 3,                                                                          \
     ZPD_PdfObject(ZPD_PdfObject dict, ZPD_DictPosition* position, ZPD_ByteString key))                          \
-  X(HostPdfObjectGetDirect, 224, 4, ZPD_PdfObject(ZPD_PdfObject object))
+  X(HostPdfObjectGetDirect, 224, 4, ZPD_PdfObject(ZPD_PdfObject object))                                      \
+  /* The text module's: selectors 360 to 399 of their categories */                                           \
+  X(HostMatrixGetXUnit, 1, 360, float(HostMatrixRecord matrix))                                                 \
+  X(HostMatrixGetYUnit, 1, 361, float(HostMatrixRecord matrix))                                                 \
+  X(HostAppGetRegistryPath, 20, 360, int(ZPD_WideString out))                                                   \
+  X(HostPageGetWidth, 73, 360, float(ZPD_Page page))                                                            \
+  X(HostPageGetHeight, 73, 361, float(ZPD_Page page))                                                           \
+  X(HostColorStateNew, 78, 360, ZPD_ColorState())                                                               \
+  X(HostRibbonCategoryGetName, 152, 360, int(ZPD_RibbonCategory category, ZPD_ByteString out))                  \
+  X(HostRibbonButtonFromElement, 154, 360, ZPD_RibbonElement(ZPD_RibbonElement element))                       \
+  X(HostFormatBarEnable, 170, 360, void(ZPD_FormatBar bar, int enable))                                         \
+  X(HostTextObjectSetTextState, 203, 360, void(ZPD_PageObject object, ZPD_TextState state))                    \
+  X(HostTextObjectSetPosition, 203, 361, void(ZPD_PageObject object, float x, float y))                        \
+  X(HostTextStateNew, 207, 360, ZPD_TextState())                                                                \
+  X(HostTextStateSetMatrix, 207, 361, void(ZPD_TextState state, float a, float c, float b, float d))
 // clang-format on
 
 // Semantics the host guarantees, where the name does not say it all:
+// - The text module's: HostMatrixGetXUnit and ...YUnit answer the lengths of
+//   (a, b) and (c, d). HostAppGetRegistryPath writes the host's key, from
+//   "HKEY_CURRENT_USER\" on. HostPageGetWidth and ...Height answer the
+//   page's size in points. HostTextStateNew and HostColorStateNew make a
+//   state the plug-in attaches with HostTextObjectSetTextState or
+//   HostPageObjectSetColorState, which copy it into the object and take it
+//   over. HostTextStateSetMatrix takes the text matrix's a, c, b, d and
+//   HostTextObjectSetPosition its e, f: together they set what
+//   HostTextObjectGetMatrix answers. HostRibbonButtonFromElement answers the
+//   element itself when it is a button, else 0; HostRibbonCategoryGetName
+//   writes the category's name. HostFormatBarEnable enables or disables the
+//   bar's controls.
 // - HostToolDestroy of a registered tool also withdraws its registration.
 // - HostAppRegisterTool hands the tool to the host: a registered tool is the
 //   host's, so a plug-in that never destroys it leaks nothing.

@@ -61,25 +61,6 @@ std::u16string Text(IApp* app, uint32_t id) {
   return app->LoadString(&text, id);
 }
 
-// The "TouchUp" submenu of the "Edit" menu, or none.
-ZPD_Menu TouchUpMenu() {
-  ZPD_MenuBar bar = HostAppGetMenuBar();
-  ZPD_Menu edit = bar != nullptr ? HostMenuBarFindMenu(bar, "Edit") : nullptr;
-  ZPD_MenuItem touch_up = edit != nullptr ? HostMenuFindItem(edit, "TouchUp") : nullptr;
-  return touch_up != nullptr ? HostMenuItemGetSubMenu(touch_up) : nullptr;
-}
-
-// The index of a button in its toolbar, -1 when absent.
-int32_t ButtonIndex(ZPD_Toolbar toolbar, const char* name) {
-  ZPD_ToolButton button = HostToolbarFindButton(toolbar, name);
-  if (button == nullptr) return -1;
-  const int32_t count = HostToolbarCountButtons(toolbar);
-  for (int32_t i = 0; i < count; ++i) {
-    if (HostToolbarGetButton(toolbar, i) == button) return i;
-  }
-  return -1;
-}
-
 // A button with the shape commands, inserted at the position; a separator
 // gets nothing but its place. The data goes to the host with the button.
 ZPD_ToolButton AddShapeToolbarButton(IApp* app, ZPD_Toolbar toolbar, const char* name, int32_t position,
@@ -194,8 +175,8 @@ void CPAModule::AddUserInterface() {
   // 3. "AddNewPath" in the host's "Edit" toolbar, after "AddNewImage", else
   // after "AddNewText", else last.
   if (ZPD_Toolbar edit = HostAppGetToolbarByName("Edit")) {
-    int32_t position = ButtonIndex(edit, "AddNewImage");
-    if (position < 0) position = ButtonIndex(edit, "AddNewText");
+    int32_t position = ToolbarButtonIndex(edit, "AddNewImage");
+    if (position < 0) position = ToolbarButtonIndex(edit, "AddNewText");
     AddShapeButtonWithImage(this, edit, kAddNewPath, position >= 0 ? position + 1 : -1, kPngAddShapesButton,
                             kAddNewPathKind, kStringAddShapes, kStringAddShapesTooltip);
   }

@@ -10,6 +10,7 @@
 #include "pagewright/shell/select_tool.h"
 #include "pagewright/shell/selection_handler.h"
 #include "pagewright/shell/selection_view.h"
+#include "pagewright/text/text_module.h"
 
 namespace pagewright {
 namespace {
@@ -197,9 +198,12 @@ int RegisterEditorHandlers() {
   app.CreateServiceObject();
   app.type_filter = 0;
 
-  // JOIN(editing modules): CreateTextModule and CreateImageModule come
-  // first, each given app.GetServiceObject(); each non-null module is
-  // appended to app.modules and kept in its slot.
+  // The editing modules, text, image and path, each kept in its slot.
+  if (IModule* text_module = CreateTextModule(app.GetServiceObject())) {
+    app.modules.push_back(text_module);
+    app.text_module = text_module;
+  }
+  // JOIN(image module): CreateImageModule(app.GetServiceObject()) comes here.
   if (IModule* path_module = CreatePathModule(app.GetServiceObject())) {
     app.modules.push_back(path_module);
     app.path_module = path_module;

@@ -182,6 +182,25 @@ CONTROL_HANDLE = [
 ]
 HANDLE_PALETTE = {"#": (0x1F, 0x4E, 0x8C, 255), "o": (0xFF, 0xFF, 0xFF, 255)}
 
+def add_text_picture(size):
+    """A serif-less capital T with a small plus: Add Text."""
+    ink = (0x20, 0x20, 0x20, 255)
+    rows = [[(0, 0, 0, 0)] * size for _ in range(size)]
+    top, bar = size // 8, max(2, size // 8)
+    left, right = size // 8, size - size // 4
+    for y in range(top, top + bar):
+        for x in range(left, right):
+            rows[y][x] = ink
+    stem = max(2, size // 8)
+    middle = (left + right) // 2
+    for y in range(top, size - size // 8):
+        for x in range(middle - stem // 2, middle - stem // 2 + stem):
+            rows[y][x] = ink
+    scale = size / 24.0
+    plus = stroke(size, size, [[(19, 14), (19, 22)], [(15, 18), (23, 18)]], PLUS_COLOR, scale)
+    return [[p if p[3] else r for r, p in zip(row, plus_row)] for row, plus_row in zip(rows, plus)]
+
+
 PICTURES = [
     (1034, 10, 10, from_rows(SUB_PATH_MARK, HANDLE_PALETTE), "path editing: a sub-path's mark"),
     (1035, 6, 6, from_rows(ANCHOR_HANDLE, HANDLE_PALETTE), "path editing: an end point's handle"),
@@ -196,6 +215,8 @@ PICTURES = [
     (1071, 24, 24, shape_picture("rectangle"), "shape button: rectangle"),
     (1073, 24 * 9, 24, shape_strip(), "the shapes gallery: the nine shape kinds in kind order, 24 x 24 each"),
     (1146, 24, 24, shape_picture("polygon"), "shape button: polygon"),
+    (1163, 24, 24, add_text_picture(24), "Add Text, the Edit toolbar's button and the ribbon panel"),
+    (1167, 16, 16, add_text_picture(16), "Add Text, small"),
     (1168, 24, 24, add_shapes_picture(24), "the Edit toolbar's Add Shapes button"),
     (1169, 16, 16, add_shapes_picture(16), "Add Shapes, small"),
     (1184, 24, 24, shape_picture("free curve"), "shape button: free curve"),

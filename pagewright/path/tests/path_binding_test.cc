@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -106,14 +107,17 @@ TEST_F(PathBindingTest, NothingTheHostKeepsReachesTheReleasedModule) {
   gallery->selected_group = 0;
   gallery->selected_item = 4;
 
-  App().modules.clear();
+  // Only the path module leaves the shell's list; the text module stays.
+  auto& modules = App().modules;
+  modules.erase(std::remove(modules.begin(), modules.end(), App().path_module), modules.end());
   App().path_module = nullptr;
   module->Release();
   // Its three tools went with it.
   for (const char* name : {"Pagewright_PathTool", "Pagewright_ClipPathTool", "Pagewright_DrawPathTool"}) {
     EXPECT_EQ(host_.registries().FindRegisteredTool(name), nullptr) << name;
   }
-  EXPECT_EQ(host_.registries().tools.size(), 1u);
+  // The select tool and the text module's two stay.
+  EXPECT_EQ(host_.registries().tools.size(), 3u);
 
   // The gallery's procedures answer without the module (ASan sees any read).
   EXPECT_TRUE(hostsim::IsCommandEnabled(host_, gallery->command));
@@ -176,17 +180,21 @@ TEST_F(ClassicPathBindingTest, AButtonWhosePictureFailsIsLeftOutAndTheOthersKeep
                                          "Shape_Polyline", "Shape_Bezier", "Shape_CloseCurve", "Shape_FreeCurve"));
   // The "Edit" toolbar's button has no picture either: it is not made (the
   // first module's stays with the host).
-  EXPECT_THAT(Names(*host_.classic_ui().FindToolbar("Edit")), ElementsAre("AddNewText", "AddNewPath"));
+  // (The text module's own "AddNewText" button stays last.)
+  EXPECT_THAT(Names(*host_.classic_ui().FindToolbar("Edit")), ElementsAre("AddNewText", "AddNewPath", "AddNewText"));
   module->Release();
   EXPECT_EQ(host_.classic_ui().FindToolbar("Shape"), nullptr);
   EXPECT_THAT(host_.handles().LivePlugInHandles(), IsEmpty());
 }
 
 TEST_F(ClassicPathBindingTest, TheHostsButtonAnswersWithoutTheReleasedModule) {
-  hostsim::ToolButton* add = host_.classic_ui().FindToolbar("Edit")->buttons.back().get();
+  // After the host's "AddNewText": the text module's button comes last.
+  hostsim::ToolButton* add = host_.classic_ui().FindToolbar("Edit")->buttons.at(1).get();
   ASSERT_EQ(add->name, "AddNewPath");
   CPAModule* module = Module();
-  App().modules.clear();
+  // Only the path module leaves the shell's list; the text module stays.
+  auto& modules = App().modules;
+  modules.erase(std::remove(modules.begin(), modules.end(), App().path_module), modules.end());
   App().path_module = nullptr;
   module->Release();
   EXPECT_FALSE(hostsim::IsCommandChecked(host_, add->command));

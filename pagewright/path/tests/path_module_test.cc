@@ -251,7 +251,9 @@ TEST_F(PathModuleTest, PickingAGalleryItemDrawsThatShapeAndChecksTheGallery) {
 TEST_F(PathModuleTest, ClassicModeAddsTheMenuItemTheShapeToolbarAndTheEditButton) {
   Start(kClassic);
   EXPECT_EQ(Gallery(), nullptr);
-  EXPECT_THAT(Names(*TouchUp()), ElementsAre("AddText", "AddImageFromFile", "AddNewPath", "EditPath"));
+  // The text module's separator and item come first, appended at the end.
+  EXPECT_THAT(Names(*TouchUp()),
+              ElementsAre("AddText", "AddImageFromFile", "AddNewPath", "EditPath", "TextSepreator", "AddNewText"));
   const hostsim::MenuItem& item = *TouchUp()->items[2];
   EXPECT_EQ(item.caption, u"Add Sha&pes");
   EXPECT_EQ(item.image.width, 16);
@@ -290,7 +292,7 @@ TEST_F(PathModuleTest, ClassicModeAddsTheMenuItemTheShapeToolbarAndTheEditButton
   }
 
   hostsim::Toolbar* edit = Toolbar("Edit");
-  EXPECT_THAT(Names(*edit), ElementsAre("Select", "AddNewText", "AddNewImage", "AddNewPath", "Crop"));
+  EXPECT_THAT(Names(*edit), ElementsAre("Select", "AddNewText", "AddNewImage", "AddNewPath", "Crop", "AddNewText"));
   const hostsim::ToolButton& add = *edit->buttons[3];
   EXPECT_EQ(add.label, u"Add Shapes");
   EXPECT_EQ(add.tooltip, u"Add new shapes object to current page");
@@ -305,11 +307,13 @@ TEST_F(PathModuleTest, AddNewPathFindsItsPlaceOrGoesFirstAndLast) {
     std::vector<std::string> menu;
     std::vector<std::string> toolbar;
   } cases[] = {
-      {R"(["AddImageFromFile"])", R"(["AddNewText", "X"])", {"AddImageFromFile", "AddNewPath"},
-       {"AddNewText", "AddNewPath", "X"}},
-      {R"(["A", "B"])", R"(["X", "AddNewImage", "AddNewText"])", {"AddNewPath", "A", "B"},
-       {"X", "AddNewImage", "AddNewPath", "AddNewText"}},
-      {"[]", R"(["X", "Y"])", {"AddNewPath"}, {"X", "Y", "AddNewPath"}},
+      // The text module's entries come first: its menu item and separator
+      // last in the menu, its button last in the toolbar (no "SpellCheck").
+      {R"(["AddImageFromFile"])", R"(["AddNewText", "X"])",
+       {"AddImageFromFile", "AddNewPath", "TextSepreator", "AddNewText"}, {"AddNewText", "AddNewPath", "X", "AddNewText"}},
+      {R"(["A", "B"])", R"(["X", "AddNewImage", "AddNewText"])", {"AddNewPath", "A", "B", "TextSepreator", "AddNewText"},
+       {"X", "AddNewImage", "AddNewPath", "AddNewText", "AddNewText"}},
+      {"[]", R"(["X", "Y"])", {"AddNewPath", "TextSepreator", "AddNewText"}, {"X", "Y", "AddNewText", "AddNewPath"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edit);
@@ -360,14 +364,17 @@ TEST_F(PathModuleTest, ReleaseTakesItsOwnOutAndLeavesTheHostsButton) {
   for (const std::string& event : host_->events()) {
     if (event.find("released \"") != std::string::npos) released.push_back(event);
   }
-  ASSERT_EQ(released.size(), 11u);
-  EXPECT_EQ(released[0], "menu item released \"AddNewPath\"");
-  EXPECT_EQ(released[1], "toolbar button released \"Shape_FreeCurve\"");
-  EXPECT_EQ(released[9], "toolbar button released \"Shape_Line\"");
-  EXPECT_EQ(released[10], "toolbar released \"Shape\"");
-  EXPECT_THAT(Names(*TouchUp()), ElementsAre("AddText", "AddImageFromFile", "EditPath"));
+  // The text module goes first and takes out its menu item.
+  ASSERT_EQ(released.size(), 12u);
+  EXPECT_EQ(released[0], "menu item released \"AddNewText\"");
+  EXPECT_EQ(released[1], "menu item released \"AddNewPath\"");
+  EXPECT_EQ(released[2], "toolbar button released \"Shape_FreeCurve\"");
+  EXPECT_EQ(released[10], "toolbar button released \"Shape_Line\"");
+  EXPECT_EQ(released[11], "toolbar released \"Shape\"");
+  EXPECT_THAT(Names(*TouchUp()), ElementsAre("AddText", "AddImageFromFile", "EditPath", "TextSepreator"));
   EXPECT_EQ(Toolbar("Shape"), nullptr);
-  EXPECT_THAT(Names(*Toolbar("Edit")), ElementsAre("Select", "AddNewText", "AddNewImage", "AddNewPath", "Crop"));
+  EXPECT_THAT(Names(*Toolbar("Edit")),
+              ElementsAre("Select", "AddNewText", "AddNewImage", "AddNewPath", "Crop", "AddNewText"));
   // Eleven client data, each freed once: the host's two before the exit,
   // the module's nine with their buttons. None was freed twice (ASan).
   EXPECT_EQ(CountEvents("client data freed"), 11u);

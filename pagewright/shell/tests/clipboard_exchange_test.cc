@@ -174,13 +174,14 @@ TEST_F(ClipboardExchangeTest, TheExchangeFormatBeatsTextLeftByAnotherProgram) {
   PasteFromClipboard(&App(), Document());
   EXPECT_EQ(Objects(page).size(), 2u);
 
-  // Text alone goes to the text module; without one nothing is pasted or recorded.
+  // Text alone goes to the text module, which makes one text object of it:
+  // placed, selected and recorded as a paste.
   PutText(u"from elsewhere");
   EXPECT_EQ(CanPasteFromClipboard(&App()), 1);
   PasteFromClipboard(&App(), Document());
-  EXPECT_EQ(Objects(page).size(), 2u);
-  EXPECT_THAT(App().selection, IsEmpty());
-  EXPECT_THAT(UndoTitles(), ElementsAre(u"Paste Objects"));
+  EXPECT_EQ(Objects(page).size(), 3u);
+  EXPECT_EQ(App().selection.size(), 1u);
+  EXPECT_THAT(UndoTitles(), ElementsAre(u"Paste Objects", u"Paste Objects"));
 }
 
 TEST_F(ClipboardExchangeTest, APastePointOutsideThePageGoesToItsTopLeft) {

@@ -105,7 +105,8 @@ TEST_F(EditorTablesTest, EveryWordOfTheShellsTables) {
   CheckTable(object, 14, object_words);
   EXPECT_STREQ(RecordCallback<const char* (*)(void*)>(&object, 2)(owner_), "PageObject");
 
-  ASSERT_EQ(r.selection_handlers.size(), 2u);
+  // The shell's, the text module's and the path module's.
+  ASSERT_EQ(r.selection_handlers.size(), 3u);
   const SelectionHandlerCallbacks& selection = r.selection_handlers[0].callbacks;
   std::map<size_t, Word> selection_words{{13, Word::DoesNothing}, {14, Word::DoesNothing}, {15, Word::Returns0},
                                           {16, Word::Returns0},     {17, Word::DoesNothing}, {20, Word::Returns0}};
@@ -141,7 +142,8 @@ TEST_F(EditorTablesTest, EveryWordOfTheShellsTables) {
   EXPECT_EQ(RecordCallback<int (*)(void*)>(&capture, 11)(owner_), 0);
 
   // The shell registers its page-view handler after the modules'.
-  ASSERT_EQ(r.page_view_handlers.size(), 2u);
+  // The text module's, the path module's, then the shell's.
+  ASSERT_EQ(r.page_view_handlers.size(), 3u);
   CheckTable(r.page_view_handlers.back(), 41,
              {{4, Word::Callback},
               {5, Word::Callback},

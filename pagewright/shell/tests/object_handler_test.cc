@@ -440,23 +440,32 @@ TEST_F(ObjectHandlerTest, HoveringDescribesTheObjectAndDoubleClicksHandItToItsMo
   Send(MouseEvent::MouseMove, At(page, 100, 90));  // empty area: the tool clears it
   EXPECT_EQ(App().hover_object, nullptr);
 
-  // A module's tool, as a module registers it.
+  // A module's tool, as a module registers it (the image module is not
+  // built: this one stands in for it).
   ToolCallbacks table{};
   table.size = sizeof table;
-  const ZPD_Tool text_tool = HostToolCreate("Pagewright_TextTool", &table);
-  HostAppRegisterTool(text_tool);
-  const DevicePoint on_text = At(page, 30, 45);
-  host_.SendMouse(view_, MouseEvent::LButtonDown, on_text.x, on_text.y);
-  host_.SendMouse(view_, MouseEvent::LButtonUp, on_text.x, on_text.y);
-  host_.SendMouse(view_, MouseEvent::LButtonDblClk, on_text.x, on_text.y);
-  EXPECT_EQ(HostAppGetActiveTool(), text_tool);
-  EXPECT_EQ(App().GetServiceObject()->GetTargetObject(), text);
+  const ZPD_Tool image_tool = HostToolCreate("Pagewright_ImageTool", &table);
+  HostAppRegisterTool(image_tool);
+  const DevicePoint on_image = At(page, 140, 30);
+  host_.SendMouse(view_, MouseEvent::LButtonDown, on_image.x, on_image.y);
+  host_.SendMouse(view_, MouseEvent::LButtonUp, on_image.x, on_image.y);
+  host_.SendMouse(view_, MouseEvent::LButtonDblClk, on_image.x, on_image.y);
+  EXPECT_EQ(HostAppGetActiveTool(), image_tool);
+  EXPECT_EQ(App().GetServiceObject()->GetTargetObject(), image);
   EXPECT_THAT(Selection(), IsEmpty());  // the select tool has let go
 
   // Back to the select tool: the edit target is selected again.
   host_.ActivateTool(host_.registries().FindRegisteredTool("Pagewright_SelectTool"));
-  EXPECT_THAT(Selection(), ElementsAre(text));
-  EXPECT_EQ(App().focus_object, text);
+  EXPECT_THAT(Selection(), ElementsAre(image));
+  EXPECT_EQ(App().focus_object, image);
+  // The text object goes to the text module's own tool.
+  const DevicePoint on_text = At(page, 30, 45);
+  host_.SendMouse(view_, MouseEvent::LButtonDown, on_text.x, on_text.y);
+  host_.SendMouse(view_, MouseEvent::LButtonUp, on_text.x, on_text.y);
+  host_.SendMouse(view_, MouseEvent::LButtonDblClk, on_text.x, on_text.y);
+  EXPECT_EQ(HostAppGetActiveTool(), HostAppGetToolByName("Pagewright_TextTool"));
+  EXPECT_EQ(App().GetServiceObject()->GetTargetObject(), text);
+  host_.ActivateTool(host_.registries().FindRegisteredTool("Pagewright_SelectTool"));
 
   // A shading has no tool of the system's: nothing changes.
   const ZPD_PageObject shading = Put(page, Shading(0, 0, 10, 10));

@@ -121,7 +121,15 @@ TEST_F(LoadedPlugInTest, BindsAndRegistersInOrder) {
                   "selection handler registered \"SelectPageObject\" (24 words)",
                   "tool \"Pagewright_SelectTool\" selection handler \"SelectPageObject\"",
                   "capture handler registered \"CapturePageObject\" (12 words)",
-                  // The path module, made after the shell's own handlers.
+                  // The text module, then the path module, after the shell's own handlers.
+                  "tool created \"Pagewright_TextTool\" (23 words)", "tool registered \"Pagewright_TextTool\"",
+                  "selection handler registered \"SelectTextObject\" (24 words)",
+                  "tool \"Pagewright_TextTool\" selection handler \"SelectTextObject\"",
+                  "tool created \"Pagewright_AddTextTool\" (23 words)", "tool registered \"Pagewright_AddTextTool\"",
+                  "page-view handler registered (41 words)",
+                  "ribbon panel added \"Edit_Panel_EDIT\" to \"Ribbon_Category_Edit\"",
+                  "ribbon element added \"Separator_AddObject\" to \"Edit_Panel_EDIT\"",
+                  "ribbon element added \"Add Text\" to \"Edit_Panel_EDIT\"",
                   "tool created \"Pagewright_PathTool\" (23 words)", "tool registered \"Pagewright_PathTool\"",
                   "tool created \"Pagewright_ClipPathTool\" (23 words)",
                   "tool registered \"Pagewright_ClipPathTool\"",
@@ -130,7 +138,6 @@ TEST_F(LoadedPlugInTest, BindsAndRegistersInOrder) {
                   "selection handler registered \"Pagewright_SelectPathTool\" (24 words)",
                   "tool \"Pagewright_PathTool\" selection handler \"Pagewright_SelectPathTool\"",
                   "tool \"Pagewright_ClipPathTool\" selection handler \"Pagewright_SelectPathTool\"",
-                  "ribbon panel added \"Edit_Panel_EDIT\" to \"Ribbon_Category_Edit\"",
                   "ribbon element added \"Button_Shapes\" to \"Edit_Panel_EDIT\"",
                   "page-view handler registered (41 words)", "property provider 99 registered (12 words)",
                   "application-event handler registered (18 words)", "PlugInInit -> 1"));
@@ -193,8 +200,12 @@ TEST_F(LoadedPlugInTest, RibbonShutDownTouchesNoMenuOrToolbar) {
   Unload();
   const std::vector<std::string> at_exit(host_->calls().begin() + static_cast<std::ptrdiff_t>(before),
                                          host_->calls().end());
-  // The select tool, then the path module's three tools.
-  EXPECT_THAT(at_exit, ElementsAre("HostAppGetToolByName", "HostToolDestroy", "HostAppIsRibbonMode", "HostToolDestroy",
+  // The select tool; the text module hands the format bar its (empty) font
+  // list back and destroys its two tools; then the path module's three tools.
+  EXPECT_THAT(at_exit, ElementsAre("HostAppGetToolByName", "HostToolDestroy", "HostFormatBarGet",
+                                   "HostWideStringArrayNew", "HostFormatBarSetFontListStrings",
+                                   "HostWideStringArrayDestroy", "HostFormatBarEnable", "HostAppIsRibbonMode",
+                                   "HostToolDestroy", "HostToolDestroy", "HostAppIsRibbonMode", "HostToolDestroy",
                                    "HostToolDestroy", "HostToolDestroy", "HostAppIsRibbonMode"));
   EXPECT_THAT(Matching(host_->events(), "released \""), IsEmpty());
   EXPECT_EQ(host_->registries().FindRegisteredTool("Pagewright_SelectTool"), nullptr);

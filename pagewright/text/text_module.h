@@ -1,0 +1,202 @@
+// The text editing module: its object, made by CreateTextModule at the
+// plug-in's start-up, the tools "Pagewright_TextTool" and
+// "Pagewright_AddTextTool", the selection handler "SelectTextObject", its
+// page-view handler and the "Add Text" command. While the text tool is
+// active one page text object is lifted out of its page and edited in place
+// in an edit control; ending writes the edit back as page text objects.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pagewright/host/host_calls.h"
+#include "pagewright/host/host_owned.h"
+#include "pagewright/host/host_records.h"
+#include "pagewright/shell/module.h"
+#include "pagewright/shell/service_object.h"
+#include "pagewright/text/caret.h"
+#include "pagewright/text/edit.h"
+#include "pagewright/text/font_map.h"
+#include "platform/registry.h"
+
+namespace pagewright {
+
+inline constexpr char kTextToolName[] = "Pagewright_TextTool";
+inline constexpr char kAddTextToolName[] = "Pagewright_AddTextTool";
+inline constexpr char kTextSelectionHandlerName[] = "SelectTextObject";
+
+// Context-menu commands of the edit (menu 1019, its second popup).
+enum : uint32_t {
+  kTextCommandUndo = 32848,
+  kTextCommandRedo = 32849,
+  kTextCommandCut = 32850,
+  kTextCommandCopy = 32851,
+  kTextCommandPaste = 32852,
+  kTextCommandDelete = 32853,
+  kTextCommandSelectAll = 32854,
+  kTextCommandFirstSuggestion = 32855,
+};
+
+// The loaded character's own code rides in the word's extra value, as
+// code + 1 (0: none), so that it is copied and undone with the word.
+int32_t LoadedCodeToExtra(int32_t code);
+// -1 when the extra value carries no code.
+int32_t LoadedCodeFromExtra(int32_t extra);
+
+struct PageStateRelease {
+  void operator()(IPageState* state) const { state->Release(); }
+};
+struct CaretRelease {
+  void operator()(ICaret* caret) const { caret->Release(); }
+};
+struct EditDestroy {
+  void operator()(IEdit* edit) const { DestroyEdit(edit); }
+};
+
+class CTEModule : public IModule, public ICaret_Notify, public IEditNotify {
+ public:
+  explicit CTEModule(IApp* app);
+  CTEModule(const CTEModule&) = delete;
+  CTEModule& operator=(const CTEModule&) = delete;
+
+  // ---- IModule
+  void Release() override;
+  void OnToolRequest(const char* /*tool_name*/, int32_t /*kind*/) override {}
+  void CreateTextObjects(ZPD_PageView view, const char16_t* text, std::vector<ZPD_PageObject>* objects) override;
+  ZPD_PageObject InsertAtPoint(ZPD_PageView, HostPagePoint, int32_t, platform::BitmapHandle) override {
+    return nullptr;
+  }
+  ~CTEModule() override;
+
+  // ---- ICaret_Notify
+  void InvalidateCaret(const CVTPoint& head, const CVTPoint& foot) override;
+
+  // ---- IEditNotify
+  void OnSetCaret(int32_t visible, const CVTPoint& head, const CVTPoint& foot, const CVTWordPlace& place) override;
+  void OnCaretPropsChange(const CVTSecProps& sec_props, const CVTWordProps& word_props) override;
+  void OnContentRectChange(const CVTEditRect& /*rect*/) override {}
+  void OnContentChange() override;
+  void OnEditOperation(int32_t /*kind*/, const CVTWordPlace& /*caret*/, const CVTWordPlace& /*old*/) override {}
+  std::u16string GetUndoTitle(int32_t kind) override;
+  void OnAddUndo(IEditUndoItem* item) override;
+
+  // ---- Registration (text_module.cc)
+  void RegisterTools();
+  void AddUserInterface();
+  void RemoveUserInterface();
+
+  // ---- Editing (text_loading.cc, text_writing.cc)
+  void BeginEditing();
+  void EndEditing(int32_t clear_document_callback);
+  float GetPlateExtent(int32_t vertical) const;
+
+  // ---- Geometry
+  HostMatrixRecord GetEditMatrix(bool with_display) const;
+  HostDeviceRect GetEditDeviceRect() const;
+  // The device point in edit coordinates; false when the edit matrix has
+  // no inverse (the point is then left unmapped).
+  bool DeviceToEdit(int32_t x, int32_t y, CVTPoint* out) const;
+
+  // ---- Tool callbacks
+  void OnTextToolActivate();
+  void OnTextToolDeactivate();
+  int OnLButtonDown(ZPD_PageView view, uint32_t flags, int32_t x, int32_t y);
+  int OnLButtonUp(ZPD_PageView view, uint32_t flags, int32_t x, int32_t y);
+  int OnLButtonDblClk(ZPD_PageView view, uint32_t flags, int32_t x, int32_t y);
+  int OnMouseMove(ZPD_PageView view, uint32_t flags, int32_t x, int32_t y);
+  void Draw(ZPD_DocView view, ZPD_DeviceContext dc);
+
+  // ---- Keys, context menu and clipboard (text_keys.cc)
+  int OnKeyDown(uint32_t key);
+  int OnChar(uint32_t character);
+  int OnContextMenu(ZPD_PageView view, uint32_t flags, int32_t x, int32_t y);
+  void CopyToClipboard();
+  void PasteFromClipboard();
+  CVTWordProps GetTypingWordProps() const;
+  CVTSecProps GetTypingSecProps() const;
+
+  // ---- State
+  IApp* app() const { return app_; }
+  IEdit* edit() const { return edit_.get(); }
+  int32_t editing() const { return editing_; }
+  int32_t dragging() const { return dragging_; }
+  ZPD_PageView page_view() const { return page_view_; }
+  ZPD_PageObject edited_object() const { return edited_object_.get(); }
+  ZPD_Tool text_tool() const { return text_tool_; }
+  ZPD_Tool add_text_tool() const { return add_text_tool_; }
+  ICaret* caret() const { return caret_.get(); }
+  ZPD_SpellChecker spell_checker() const { return spell_checker_.get(); }
+  const CVTWordProps& typing_word_props() const { return typing_word_props_; }
+  const CVTSecProps& typing_sec_props() const { return typing_sec_props_; }
+  // The editing session: unique in the process, 0 while idle.
+  uint64_t session() const { return editing_ != 0 ? session_ : 0; }
+  bool IsTextToolActive() const;
+
+  // The module a callback's owner word or client data names, while it
+  // lives; null once released. The pointer is compared, never read.
+  static CTEModule* Live(const void* module);
+
+ private:
+  // Frees everything made for editing; the edited object is destroyed when
+  // it is still held.
+  void FreeEditingObjects();
+  void HandBackFormatBarFonts();
+  void RedrawEdit(const HostDeviceRect* extra);
+
+  IApp* app_;
+  int32_t editing_ = 0;
+  ZPD_PageView page_view_ = nullptr;
+  HostOwned<HostPageObjectDestroy> edited_object_;
+  int32_t object_index_ = -1;
+  std::unique_ptr<IEdit, EditDestroy> edit_;
+  std::unique_ptr<CTE_FontMap> font_map_;
+  std::unique_ptr<ICaret, CaretRelease> caret_;
+  int32_t dragging_ = 0;
+  std::unique_ptr<IPageState, PageStateRelease> state_before_;
+  std::unique_ptr<IPageState, PageStateRelease> state_after_;
+  HostDeviceRect last_repaint_{0, 0, 0, 0};
+  CVTSecProps typing_sec_props_;
+  CVTWordProps typing_word_props_;
+  HostOwned<HostSpellCheckerRelease> spell_checker_;
+  ZPD_Tool text_tool_ = nullptr;
+  ZPD_Tool add_text_tool_ = nullptr;
+  std::vector<std::u16string> added_font_names_;
+  ZPD_RibbonCategory saved_ribbon_category_ = nullptr;
+  uint64_t session_ = 0;
+};
+
+// Makes the module and registers it with the host; none without a service
+// object.
+IModule* CreateTextModule(IApp* app);
+
+// The host's document callback while an edit is open: the edit ends and the
+// select tool comes back.
+void TextDocumentCallback(void* data);
+// A number no other editing session had.
+uint64_t NextEditingSession();
+
+// ---- Helpers shared by loading, writing and the shell's font code
+void GetTextObjectColors(ZPD_PageObject object, int32_t* fill, int32_t* stroke);
+float GetTextObjectCharSpace(ZPD_PageObject object);
+float GetTextObjectWordSpace(ZPD_PageObject object);
+void LoadTextObjectIntoEdit(IEdit* edit, ZPD_PageObject object, const CVTWordProps& props);
+CVTPoint GetFirstLineOrigin(IEdit* edit);
+float GetAlignmentOffset(IEdit* edit);
+// 0xFF000000 | RGB of a 0x00BBGGRR value.
+int32_t ArgbFromColorRef(uint32_t color);
+void TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position, ZPD_PageObject source,
+                         std::vector<ZPD_PageObject>* objects);
+HostMatrixRecord GetRunMatrix(const HostMatrixRecord& base, float dx, float dy, int32_t rotated, float offset);
+uint32_t CharCodeForRun(ZPD_Font font, char16_t character);
+
+// ---- Registry and clipboard helpers
+int ReadEditingHighlight(int32_t* color);
+uint32_t ReadRegistryDword(platform::RegKey root, const std::u16string& sub_key, const std::u16string& name);
+int SetClipboardUnicodeText(ZPD_Window window, const std::u16string& text);
+std::u16string GetClipboardUnicodeText(ZPD_Window window);
+CVTPoint GetWordBoxCorner(IEdit* edit, const CVTWordPlace& place);
+std::u16string GetSuggestionText(ZPD_ByteStringArray list, int32_t index);
+
+}  // namespace pagewright

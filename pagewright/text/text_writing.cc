@@ -1,0 +1,334 @@
+// Ending an edit: the edit's characters go back into the page as text
+// objects, one per run of equal format on one line, with a filled path
+// object above each run for its underline and strike-out bands.
+#include <cmath>
+#include <vector>
+
+#include "pagewright/shell/color_value.h"
+#include "pagewright/shell/page_geometry.h"
+#include "pagewright/shell/page_objects.h"
+#include "pagewright/shell/profile_list.h"
+#include "pagewright/shell/undo_items.h"
+#include "pagewright/text/edit_provider.h"
+#include "pagewright/text/text_module.h"
+
+namespace pagewright {
+namespace {
+
+constexpr uint32_t kStringEditTextObject = 49055;
+constexpr int32_t kTextObjectType = 1;
+constexpr int32_t kPathObjectType = 2;
+
+void RestoreObjectAt(ZPD_PageView view, ZPD_Position position, ZPD_PageObject object) {
+  ZPD_Page page = HostPageViewGetPage(view);
+  HostPageInsertObject(page, position, object);
+  HostPageGenerateContent(page);
+  RefreshDocumentViews(view, nullptr);
+  HostPageViewInvalidate(view);
+}
+
+// One run's text object, inserted above the position, which moves to it.
+ZPD_PageObject CreateTextObjectForRun(ZPD_PageView view, ZPD_PageObject source, ZPD_Position* position,
+                                      ZPD_Font font, float size, const float matrix[4], const float origin[2],
+                                      const std::vector<uint32_t>& codes, const std::vector<float>& kernings,
+                                      int32_t fill, float char_space, int32_t horz_scale, float word_space) {
+  ZPD_PageObject object = source != nullptr ? ClonePageObject(source) : HostPageObjectNew(kTextObjectType);
+  if (object == nullptr) return nullptr;
+  ZPD_TextState text_state = HostPageObjectGetTextState(object);
+  if (text_state == nullptr) {
+    if (ZPD_TextState made = HostTextStateNew()) HostTextObjectSetTextState(object, made);
+    text_state = HostPageObjectGetTextState(object);
+  }
+  ZPD_ColorState color_state = HostPageObjectGetColorState(object);
+  if (color_state == nullptr) {
+    if (ZPD_ColorState made = HostColorStateNew()) HostPageObjectSetColorState(object, made);
+    color_state = HostPageObjectGetColorState(object);
+  }
+  const uint32_t argb = static_cast<uint32_t>(fill);
+  if ((argb >> 24) != 0 && color_state != nullptr) {
+    const uint32_t red = (argb >> 16) & 0xFF, green = (argb >> 8) & 0xFF, blue = argb & 0xFF;
+    int32_t model = kColorModelRgb;
+    if (ZPD_Color current = HostColorStateGetFillColor(color_state)) {
+      ZPD_ColorSpace space = HostColorGetColorSpace(current);
+      const int32_t family = space != nullptr ? HostColorSpaceGetFamily(space) : 0;
+      if ((family == 1 || family == 4) && red == green && green == blue) model = kColorModelGray;
+    }
+    ColorValue value = ColorValueFromRGB(red | green << 8 | blue << 16);
+    ConvertColorValue(value, model);
+    SetFillColorByModel(color_state, model, value.c0, value.c1, value.c2, value.c3);
+  }
+  if (text_state != nullptr) {
+    if (HostTextStateGetFont(text_state) != font) HostTextStateSetFont(text_state, font);
+    HostTextStateSetFontSize(text_state, size);
+    HostTextStateSetCharSpace(text_state, char_space);
+    HostTextStateSetWordSpace(text_state, word_space);
+    // (a, c, b, d): the horizontal scale widens along the run's own x axis,
+    // so it applies to a and b alike; a alone would shear a turned run.
+    float m[4] = {matrix[0], matrix[1], matrix[2], matrix[3]};
+    if (horz_scale != 100) {
+      m[0] *= static_cast<float>(horz_scale) / 100;
+      m[2] *= static_cast<float>(horz_scale) / 100;
+    }
+    HostTextStateSetMatrix(text_state, m[0], m[1], m[2], m[3]);
+  }
+  HostTextObjectSetPosition(object, origin[0], origin[1]);
+  HostTextObjectSetText(object, static_cast<int32_t>(codes.size()), codes.data(), kernings.data());
+  HostTextObjectRecalcBBox(object);
+  *position = HostPageInsertObject(HostPageViewGetPage(view), *position, object);
+  return object;
+}
+
+ZPD_PageObject CreateDecorationPathObject(ZPD_PageView view, ZPD_Position* position, ZPD_Path decorations,
+                                          const HostMatrixRecord& base, int32_t fill) {
+  ZPD_PageObject object = HostPageObjectNew(kPathObjectType);
+  if (object == nullptr) return nullptr;
+  if (ZPD_Path path = HostPathObjectGetPath(object)) {
+    HostPathSetPointCount(path, 0);
+    HostPathAppend(path, decorations, nullptr);
+  }
+  if (ZPD_GraphState graph = HostPageObjectGetGraphState(object)) HostGraphStateSetLineWidth(graph, 0);
+  HostPathObjectSetFillMode(object, 1);
+  if (ZPD_ColorState color_state = HostPageObjectGetColorState(object)) {
+    const uint32_t argb = static_cast<uint32_t>(fill);
+    const float components[3] = {static_cast<float>((argb >> 16) & 0xFF) / 255,
+                                 static_cast<float>((argb >> 8) & 0xFF) / 255, static_cast<float>(argb & 0xFF) / 255};
+    HostColorStateSetFillColor(color_state, HostColorSpaceGetStock(2), components, 3);
+  }
+  HostPathObjectSetMatrix(object, base);
+  HostPathObjectCalcBoundingBox(object);
+  *position = HostPageInsertObject(HostPageViewGetPage(view), *position, object);
+  return object;
+}
+
+// A band across an upright word, or along a rotated one, between the two
+// fractions of its height (width).
+void AppendDecorationRect(ZPD_Path decorations, const CVTWord& word, const CVTPoint& origin, float from, float to) {
+  HostOwned<HostPathDestroy> band(HostPathNew());
+  if (!band) return;
+  const float left = word.box.left - origin.x, right = word.box.right - origin.x;
+  const float top = word.box.top - origin.y, bottom = word.box.bottom - origin.y;
+  if (word.rotated == 0) {
+    const float h = std::fabs(top - bottom);
+    HostPathAppendRect(band.get(), left, bottom + from * h, right, bottom + to * h);
+  } else {
+    const float w = right - left;
+    HostPathAppendRect(band.get(), left + from * w, bottom, left + to * w, top);
+  }
+  HostPathAppend(decorations, band.get(), nullptr);
+}
+
+}  // namespace
+
+HostMatrixRecord GetRunMatrix(const HostMatrixRecord& base, float dx, float dy, int32_t rotated, float offset) {
+  const HostMatrixRecord r = rotated != 0 ? HostMatrixRecord{0, -1, 1, 0, dx - offset, dy}
+                                          : HostMatrixRecord{1, 0, 0, 1, dx - offset, dy};
+  HostMatrixRecord out{};
+  HostMatrixConcat(&out, r, base);
+  return out;
+}
+
+uint32_t CharCodeForRun(ZPD_Font font, char16_t character) {
+  if (HostFontUsesCharMap(font) == 0) return character;
+  const int32_t code = LookUpFontCharCode(font, character);
+  return code != 0 ? static_cast<uint32_t>(code) : character;
+}
+
+void TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position, ZPD_PageObject source,
+                         std::vector<ZPD_PageObject>* objects) {
+  HostMatrixRecord base{1, 0, 0, 1, 0, 0};
+  ZPD_Font source_font = nullptr;
+  if (source != nullptr) {
+    HostTextObjectGetMatrix(source, &base);
+    if (HostTextObjectGetFontSize(source) < 0) HostMatrixConcat(&base, HostMatrixRecord{-1, 0, 0, -1, 0, 0}, base);
+    source_font = HostTextObjectGetFont(source);
+  }
+  const float offset = GetAlignmentOffset(edit);
+  HostOwned<HostPathDestroy> decorations(HostPathNew());
+  IEditIterator* it = edit != nullptr ? edit->GetIterator() : nullptr;
+  IEditFontMap* font_map = edit != nullptr ? edit->GetFontMap() : nullptr;
+  if (it != nullptr && font_map != nullptr) {
+    CVTPoint first_origin;
+    it->SetAt(0);
+    CVTLine line;
+    if (it->GetLine(line) != 0) first_origin = line.point;
+    const CVTPoint origin{first_origin.x + offset, first_origin.y};
+
+    std::vector<uint32_t> codes;
+    std::vector<float> kernings;
+    CVTPoint run_start;
+    CVTWordProps previous;
+    CVTWordPlace previous_place(-1, -1, -1);
+    int32_t previous_rotated = 0;
+    bool first = true;
+
+    auto flush = [&]() {
+      const HostMatrixRecord m =
+          GetRunMatrix(base, run_start.x - first_origin.x, run_start.y - first_origin.y, previous_rotated, offset);
+      ZPD_Font font = previous.font_index >= 0 ? font_map->GetFont(previous.font_index) : nullptr;
+      // No text object without a font or a code.
+      if (font != nullptr && !codes.empty()) {
+        const float size = previous.script != kScriptNormal ? previous.font_size / 2 : previous.font_size;
+        const float matrix[4] = {m.a, m.c, m.b, m.d};
+        const float at[2] = {m.e, m.f};
+        if (ZPD_PageObject object =
+                CreateTextObjectForRun(view, source, position, font, size, matrix, at, codes, kernings,
+                                       previous.fill_color, previous.char_space, previous.horz_scale,
+                                       previous.word_space)) {
+          objects->push_back(object);
+        }
+      }
+      codes.clear();
+      kernings.clear();
+      if (decorations && HostPathGetPointCount(decorations.get()) > 0) {
+        if (ZPD_PageObject object =
+                CreateDecorationPathObject(view, position, decorations.get(), base, previous.fill_color)) {
+          objects->push_back(object);
+        }
+        HostPathSetPointCount(decorations.get(), 0);
+      }
+    };
+
+    while (it->NextWord() != 0) {
+      const CVTWordPlace place = it->GetAt();
+      CVTWord word;
+      word.place = CVTWordPlace(-1, -1, -1);
+      word.props = CVTWordProps();
+      if (it->GetWord(word) == 0) continue;
+      ZPD_Font font = font_map->GetFont(word.props.font_index);
+      if (font != nullptr) {
+        if (first) run_start = word.point;
+        const CVTWordProps& p = word.props;
+        const bool continues = !first && p.font_index == previous.font_index && p.font_size == previous.font_size &&
+                               p.fill_color == previous.fill_color && p.stroke_color == previous.stroke_color &&
+                               p.script == previous.script && p.char_space == previous.char_space &&
+                               p.word_space == previous.word_space && p.horz_scale == previous.horz_scale &&
+                               word.rotated == previous_rotated && place.section == previous_place.section &&
+                               place.line == previous_place.line;
+        if (!first && !continues) {
+          flush();
+          run_start = word.point;
+        }
+        // A loaded character keeps its own code while it keeps the source font.
+        const int32_t loaded = LoadedCodeFromExtra(p.extra_value);
+        const uint32_t code = loaded >= 0 && source_font != nullptr && font == source_font
+                                  ? static_cast<uint32_t>(loaded)
+                                  : CharCodeForRun(font, word.character);
+        codes.push_back(code);
+        kernings.push_back(p.kerning);
+        previous_rotated = word.rotated;
+        previous_place = place;
+        first = false;
+        // A word without a font neither ends nor describes a run.
+        previous = p;
+      }
+      if (decorations && (word.props.style_flags & kWordStyleUnderline) != 0) {
+        AppendDecorationRect(decorations.get(), word, origin, 0.1f, 0.15f);
+      }
+      if (decorations && (word.props.style_flags & kWordStyleStrikeOut) != 0) {
+        AppendDecorationRect(decorations.get(), word, origin, 0.45f, 0.5f);
+      }
+    }
+    if (!codes.empty()) flush();
+  }
+  decorations.reset();
+  ZPD_Page page = HostPageViewGetPage(view);
+  if (page != nullptr) HostPageGenerateContent(page);
+  if (ZPD_Document document = HostPageViewGetDocument(view)) HostDocSetChanged(document);
+  RefreshDocumentViews(view, nullptr);
+  HostPageViewInvalidate(view);
+}
+
+void CTEModule::EndEditing(int32_t clear_document_callback) {
+  if (editing_ != 0) {
+    editing_ = 0;
+    ZPD_PageView view = page_view_;
+    ZPD_Document document = HostPageViewGetDocument(view);
+    ZPD_Page page = HostPageViewGetPage(view);
+    if (clear_document_callback != 0 && document != nullptr) HostAppClearDocumentCallback(document);
+    if (edit_) edit_->SetNotify(nullptr);
+    if (page != nullptr && edit_ && edit_->IsModified() != 0) {
+      ZPD_Position position = GetPagePositionAt(page, object_index_ - 1);
+      std::vector<ZPD_PageObject> objects;
+      TextObjectsFromEdit(edit_.get(), view, &position, edited_object_.get(), &objects);
+      state_after_.reset(app_->CreatePageState(view, objects));
+      if (state_before_ && state_after_) {
+        if (IUndoItem* record = app_->CreateUndoItem(view, state_before_.get(), state_after_.get())) {
+          std::u16string title;
+          app_->PushUndoItem(document, app_->LoadString(&title, kStringEditTextObject).c_str(), record);
+        }
+      }
+      app_->SetTargetPageView(view);
+      app_->SetTargetObject(nullptr);
+    } else if (page != nullptr && edited_object_) {
+      RestoreObjectAt(view, GetPagePositionAt(page, object_index_ - 1), edited_object_.release());
+      app_->SetTargetPageView(view);
+      app_->SetTargetObject(nullptr);
+    }
+  }
+  FreeEditingObjects();
+  HandBackFormatBarFonts();
+}
+
+void CTEModule::HandBackFormatBarFonts() {
+  ZPD_FormatBar bar = HostFormatBarGet();
+  if (bar == nullptr) return;
+  if (ZPD_WideStringArray names = HostWideStringArrayNew()) {
+    for (const std::u16string& name : added_font_names_) HostWideStringArrayAdd(names, name.c_str());
+    HostFormatBarSetFontListStrings(bar, names);
+    HostWideStringArrayDestroy(names);
+  }
+  added_font_names_.clear();
+  HostFormatBarEnable(bar, 0);
+}
+
+void CTEModule::CreateTextObjects(ZPD_PageView view, const char16_t* text, std::vector<ZPD_PageObject>* objects) {
+  if (view == nullptr || text == nullptr || objects == nullptr) return;
+  ZPD_Document document = HostPageViewGetDocument(view);
+  ZPD_Page page = HostPageViewGetPage(view);
+  if (document == nullptr || page == nullptr) return;
+  CTE_FontMap font_map(HostDocGetPdfDoc(document), page, nullptr);
+  std::unique_ptr<IEdit, EditDestroy> edit(CreateEdit());
+  if (!edit) return;
+
+  CVTWordProps props;
+  props.font_index = 0;
+  props.font_size = 12;
+  if (ProfileListContains("Cosmarel", "TextSize") != 0) {
+    props.font_size = static_cast<float>(HostAppGetProfileInt("Cosmarel", "TextSize"));
+  }
+  int32_t highlight = 0;
+  if (ReadEditingHighlight(&highlight) != 0) {
+    props.fill_color = ArgbFromColorRef(static_cast<uint32_t>(highlight));
+    props.stroke_color = 0;
+  } else {
+    auto read_color = [](const char* space_key, const char* color_key) -> int32_t {
+      if (ProfileListContains("Cosmarel", color_key) == 0) return 0;
+      const int32_t space = HostAppGetProfileInt("Cosmarel", space_key);
+      if (space == kColorModelNone) return 0;
+      ColorValue value;
+      ColorValueFromPacked(value, space, static_cast<uint32_t>(HostAppGetProfileInt("Cosmarel", color_key)));
+      return ArgbFromColorRef(ColorValueToCOLORREF(value));
+    };
+    props.stroke_color = read_color("TextSColorSpace", "TextSColor");
+    props.fill_color = read_color("TextFColorSpace", "TextFColor");
+  }
+  // Spacings are signed: a negative value tightens the text.
+  props.char_space = static_cast<float>(HostAppGetProfileInt("Cosmarel", "CharSpace"));
+  props.word_space = static_cast<float>(HostAppGetProfileInt("Cosmarel", "WordSpace"));
+  props.horz_scale = 100;
+  CVTSecProps sec_props;
+
+  edit->SetFontMap(&font_map);
+  edit->SetFontSize(props.font_size, 1);
+  edit->SetCharSpace(props.char_space, 1);
+  edit->SetWordSpace(props.word_space, 1);
+  edit->SetMultiLine(1, 0);
+  edit->SetAutoWrap(1, 0);
+  edit->SetPlateRect(CVTFloatRect{}, 0, 0);
+  edit->Initialize(&sec_props, &props);
+  edit->SetText(text, 1, &sec_props, &props);
+  ZPD_Position position = HostPageGetTailPosition(page);
+  TextObjectsFromEdit(edit.get(), view, &position, nullptr, objects);
+}
+
+}  // namespace pagewright
