@@ -167,6 +167,8 @@ TEST_F(ClassicPathBindingTest, AButtonWhosePictureFailsIsLeftOutAndTheOthersKeep
   App().path_module = nullptr;
   ASSERT_EQ(host_.classic_ui().FindToolbar("Shape"), nullptr);
 
+  // The shell's own classic items stay; the module must leave nothing else.
+  const auto shells = host_.handles().LivePlugInHandles();
   PicturelessService service(&App(), {1146, 1168});
   IModule* module = CreatePathModule(&service);
   ASSERT_NE(module, nullptr);
@@ -176,14 +178,16 @@ TEST_F(ClassicPathBindingTest, AButtonWhosePictureFailsIsLeftOutAndTheOthersKeep
                                          "Shape_Polyline", "Shape_Bezier", "Shape_CloseCurve", "Shape_FreeCurve"));
   // The "Edit" toolbar's button has no picture either: it is not made (the
   // first module's stays with the host).
-  EXPECT_THAT(Names(*host_.classic_ui().FindToolbar("Edit")), ElementsAre("AddNewText", "AddNewPath"));
+  EXPECT_THAT(Names(*host_.classic_ui().FindToolbar("Edit")), ElementsAre("AddNewText", "AddNewPath", "EditObject"));
   module->Release();
   EXPECT_EQ(host_.classic_ui().FindToolbar("Shape"), nullptr);
-  EXPECT_THAT(host_.handles().LivePlugInHandles(), IsEmpty());
+  EXPECT_EQ(host_.handles().LivePlugInHandles(), shells);
 }
 
 TEST_F(ClassicPathBindingTest, TheHostsButtonAnswersWithoutTheReleasedModule) {
-  hostsim::ToolButton* add = host_.classic_ui().FindToolbar("Edit")->buttons.back().get();
+  // The module's button, before the shell's "EditObject".
+  const auto& buttons = host_.classic_ui().FindToolbar("Edit")->buttons;
+  hostsim::ToolButton* add = buttons[buttons.size() - 2].get();
   ASSERT_EQ(add->name, "AddNewPath");
   CPAModule* module = Module();
   App().modules.clear();
