@@ -47,7 +47,10 @@ struct VerbRule {
 };
 constexpr VerbRule kVerbs[] = {{"type", 1, 100000}, {"key", 2, 5},  {"click", 1, 1},  {"rclick", 1, 1},
                                {"check", 2, 2},     {"select", 2, 2}, {"slide", 2, 2}, {"press", 2, 2},
-                               {"drag", 4, 4},      {"ok", 0, 0},   {"cancel", 0, 0}, {"escape", 0, 0}};
+                               {"drag", 4, 4},      {"move", 2, 2},   {"ok", 0, 0},   {"cancel", 0, 0}, {"escape", 0, 0}};
+
+// Gestures that take points of the client area rather than a control.
+bool PointerVerb(const std::string& verb) { return verb == "press" || verb == "drag" || verb == "move"; }
 
 bool ParseGesture(const ScriptAction& action, Gesture* g, std::string* why) {
   size_t first = 0;
@@ -57,7 +60,7 @@ bool ParseGesture(const ScriptAction& action, Gesture* g, std::string* why) {
     first = 1;
   }
   if (first >= action.args.size()) {
-    *why = "usage: dlg [TEMPLATE] type|key|click|rclick|check|select|slide|press|drag|ok|cancel|escape ...";
+    *why = "usage: dlg [TEMPLATE] type|key|click|rclick|check|select|slide|press|move|drag|ok|cancel|escape ...";
     return false;
   }
   g->verb = action.args[first];
@@ -75,7 +78,7 @@ bool ParseGesture(const ScriptAction& action, Gesture* g, std::string* why) {
     return false;
   }
   long value = 0;
-  const bool takes_id = g->verb != "press" && g->verb != "drag" && rule->min_args > 0;
+  const bool takes_id = !PointerVerb(g->verb) && rule->min_args > 0;
   if (takes_id && !ParseInt(g->args[0], -1, 0xFFFF, &value)) {
     *why = "\"" + g->args[0] + "\" is not a control id";
     return false;
@@ -101,7 +104,7 @@ bool ParseGesture(const ScriptAction& action, Gesture* g, std::string* why) {
     *why = "\"" + g->args[1] + "\" is not a whole number";
     return false;
   }
-  if (g->verb == "press" || g->verb == "drag") {
+  if (PointerVerb(g->verb)) {
     for (const std::string& word : g->args) {
       if (!ParseInt(word, -100000, 100000, &value)) {
         *why = "\"" + word + "\" is not a coordinate";
@@ -128,7 +131,8 @@ platform::Dialog* Target(const Gesture& g, std::string* why) {
   for (auto it = open.rbegin(); it != open.rend(); ++it) {
     if ((*it)->kind() != platform::DialogKind::Child) return *it;
   }
-  const bool has_id = !g.args.empty() && g.verb != "press" && g.verb != "drag";
+  // Control id 0 names the dialog itself.
+  const bool has_id = !g.args.empty() && !PointerVerb(g.verb) && Number(g.args[0]) != 0;
   platform::Dialog* found = nullptr;
   for (platform::Dialog* dialog : open) {
     if (!platform::Desktop::Current().IsVisible(dialog->window())) continue;
@@ -189,6 +193,8 @@ bool RunDialogAction(const ScriptAction& action, Host* host, std::string* why) {
     done = dialog->Slide(id, static_cast<int32_t>(Number(g.args[1])));
   } else if (g.verb == "press") {
     dialog->Press(platform::Point{static_cast<int32_t>(Number(g.args[0])), static_cast<int32_t>(Number(g.args[1]))});
+  } else if (g.verb == "move") {
+    dialog->Hover(platform::Point{static_cast<int32_t>(Number(g.args[0])), static_cast<int32_t>(Number(g.args[1]))});
   } else if (g.verb == "drag") {
     dialog->Drag(platform::Point{static_cast<int32_t>(Number(g.args[0])), static_cast<int32_t>(Number(g.args[1]))},
                  platform::Point{static_cast<int32_t>(Number(g.args[2])), static_cast<int32_t>(Number(g.args[3]))});

@@ -8,6 +8,7 @@
 #include "hostsim/dispatch.h"
 #include "hostsim/page_rendering.h"
 #include "platform/device_context.h"
+#include "platform/dialogs.h"
 #include "platform/unicode.h"
 
 namespace hostsim {
@@ -467,6 +468,17 @@ MouseReceiver Host::SendMouse(DocView* view, MouseEvent event, int32_t x, int32_
   if (page_view != nullptr && event != MouseEvent::MouseMove && event != MouseEvent::LButtonUp &&
       event != MouseEvent::RButtonUp) {
     view->pressed_page_view = page_view;
+  }
+  // A press elsewhere takes the activation from a child dialog (a popup
+  // list closes then).
+  if (event == MouseEvent::LButtonDown || event == MouseEvent::RButtonDown || event == MouseEvent::LButtonDblClk) {
+    const platform::WindowHandle pressed = desktop_.WindowAt(view->window(), platform::Point{x, y});
+    const std::vector<platform::Dialog*> open = platform::Dialog::OpenDialogs();
+    for (platform::Dialog* dialog : open) {
+      const auto& still = platform::Dialog::OpenDialogs();
+      if (std::find(still.begin(), still.end(), dialog) == still.end()) continue;
+      if (dialog->kind() == platform::DialogKind::Child && dialog->window() != pressed) dialog->LoseActivation();
+    }
   }
   Document* document = view->document();
   // The capture comes first: it takes the mouse also over a shown child

@@ -663,6 +663,16 @@ bool Dialog::TypeText(int32_t id, const std::u16string& text) {
 }
 
 bool Dialog::PressKey(int32_t id, VirtualKey key, uint32_t held) {
+  if (id == 0) {
+    if (key == VirtualKey::Return) {
+      PressEnter();
+    } else if (key == VirtualKey::Escape) {
+      PressEscape();
+    } else if (handler_ != nullptr) {
+      handler_->OnKeyDown(*this, key);
+    }
+    return true;
+  }
   Control* control = Find(id);
   if (!Usable(control)) return false;
   SetFocus(control);
@@ -870,6 +880,8 @@ void Dialog::Press(Point client) {
   if (ended_) return;
   MouseUp(client);
 }
+
+void Dialog::Hover(Point client) { MouseMove(client); }
 
 void Dialog::Drag(Point from, Point to) {
   MouseDown(from);

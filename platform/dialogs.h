@@ -346,6 +346,7 @@ class Dialog : public WindowHandler {
   // ---- The person's gestures; false (changing nothing) when the control
   // is missing, hidden, disabled or of another kind.
   bool TypeText(int32_t id, const std::u16string& text);
+  // Id 0 sends the key to the dialog itself (a popup without controls).
   bool PressKey(int32_t id, VirtualKey key, uint32_t held);
   bool Click(int32_t id);
   bool SetCheck(int32_t id, bool on);
@@ -354,6 +355,8 @@ class Dialog : public WindowHandler {
   bool RightClick(int32_t id);
   // In the client area (points outside it are outside the dialog).
   void Press(Point client);
+  // The pointer moved there with no button down.
+  void Hover(Point client);
   void Drag(Point from, Point to);
   void RightPress(Point client);
   bool PressOk();

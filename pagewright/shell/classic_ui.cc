@@ -5,6 +5,7 @@
 
 #include "pagewright/host/host_calls.h"
 #include "pagewright/host/host_owned.h"
+#include "pagewright/shell/line_style.h"
 #include "pagewright/shell/pagewright_app.h"
 #include "pagewright/shell/plugin_resources.h"
 #include "pagewright/shell/resource_loading.h"
@@ -275,12 +276,17 @@ int OnLineJoinDropDown(void* data, int32_t x, int32_t y) {
   return 1;
 }
 
-int OnLineStyleDropDown(void* data, int32_t /*x*/, int32_t /*y*/) {
-  // Without a page view the dialog would have no parent.
-  if (data == nullptr || App().current_page_view == nullptr) return 1;
-  // JOIN(line style dialog): CLineStyleDlg (dialog 1154) is created as a
-  // child of the current page view's window, moved so that its top-left
-  // corner is at (x, y), and shown; it lives on by itself.
+int OnLineStyleDropDown(void* data, int32_t x, int32_t y) {
+  CPagewrightApp* app = &App();
+  // Without a page view the popup would have no parent.
+  if (data == nullptr || app->current_page_view == nullptr) return 1;
+  const ZPD_Window window = HostPageViewGetWindow(app->current_page_view);
+  if (window == nullptr) return 1;
+  // The host gives a point of the screen; the popup is placed in its
+  // parent's client area.
+  const platform::Point client = platform::Desktop::Current().ScreenToClient(
+      reinterpret_cast<platform::WindowHandle>(window), platform::Point{x, y});
+  CLineStyleDlg::Open(app, window, client.x, client.y);
   return 1;
 }
 

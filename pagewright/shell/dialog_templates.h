@@ -11,6 +11,18 @@ inline constexpr uint32_t kNumberDialogTemplate = 1032;
 inline constexpr int32_t kNumberDialogField = 1001;
 inline constexpr int32_t kNumberDialogUnit = 1065;
 
+// The colour picker.
+inline constexpr uint32_t kColorPickerTemplate = 1166;
+inline constexpr int32_t kPickerRed = 1048, kPickerGreen = 1050, kPickerBlue = 1052;
+inline constexpr int32_t kPickerCyan = 1054, kPickerMagenta = 1058, kPickerYellow = 1059, kPickerBlack = 1060;
+inline constexpr int32_t kPickerSquare = 800, kPickerHue = 801, kPickerShow = 456;
+
+// The colour swatch popup (no controls; it sizes itself).
+inline constexpr uint32_t kColorSwatchTemplate = 1005;
+
+// The ribbon's dash-style popup (no controls).
+inline constexpr uint32_t kLineStyleDialogTemplate = 1154;
+
 // Null for a number the plug-in has no template of.
 const platform::DialogTemplate* FindDialogTemplate(uint32_t id);
 

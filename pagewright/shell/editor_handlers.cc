@@ -3,6 +3,7 @@
 #include "pagewright/host/host_calls.h"
 #include "pagewright/host/host_stubs.h"
 #include "pagewright/path/path_module.h"
+#include "pagewright/shell/line_style.h"
 #include "pagewright/shell/object_handler.h"
 #include "pagewright/shell/object_context_menu.h"
 #include "pagewright/shell/property_provider.h"
@@ -249,6 +250,8 @@ void ShutDownPlugIn() {
 
   // A region-editor request still waiting would fire into an unloaded plug-in.
   CancelRegionEditorRequests();
+  // An open dash popup would paint with an unloaded plug-in.
+  CLineStyleDlg::CloseAll();
   app.DeleteTip();
   app.DeleteDragMark();
   app.DeleteServiceObject();

@@ -14,6 +14,7 @@
 #include "pagewright/shell/ribbon_commands.h"
 #include "pagewright/shell/select_tool.h"
 #include "pagewright/shell/selection_arrangement.h"
+#include "pagewright/shell/selection_font.h"
 #include "pagewright/shell/selection_properties.h"
 #include "pagewright/shell/service_object.h"
 #include "platform/unicode.h"
@@ -101,7 +102,7 @@ void ShowTextValues(CPagewrightApp* app, ZPD_FormatBar bar) {
   HostFormatBarSetCharSpace(bar, GetCommonCharSpace(*app));
   HostFormatBarSetHorzScale(bar, GetCommonHorzScale(*app));
   HostFormatBarSetFontSize(bar, GetCommonFontHeight(*app));
-  // JOIN(selection font): SelectFormatBarFont(app, GetSelectionFontName(app)).
+  SelectFormatBarFont(app, GetSelectionFontName(app));
 }
 
 void ShowPathValues(CPagewrightApp* app, ZPD_FormatBar bar) {
@@ -129,6 +130,25 @@ void SelectShapePanelItem(const char* element_name, const char* group, int32_t i
   } else {
     HostRibbonGallerySelectItem(control, group, index);
   }
+}
+
+// Bold or italic from the bar (-1: the bar's own state): the font the bar
+// shows is applied with the styles, then the bar shows what the selection has.
+void ApplyBarFontStyle(void* owner, int32_t bold, int32_t italic) {
+  const ZPD_FormatBar bar = HostFormatBarGet();
+  if (!HasSelection(owner) || bar == nullptr) return;
+  CPagewrightApp* app = AppOf(owner);
+  std::u16string name;
+  {
+    HostOwned<HostWideStringDestroy> text(HostWideStringNew());
+    if (!text) return;
+    HostFormatBarGetCurrentFontName(bar, text.get());
+    if (const char16_t* chars = HostWideStringGetText(text.get())) name = chars;
+  }
+  int32_t nothing_needed = 0;
+  SetSelectionFont(app, name, bold >= 0 ? bold : HostFormatBarGetBold(bar),
+                   italic >= 0 ? italic : HostFormatBarGetItalic(bar), 1, &nothing_needed);
+  SelectFormatBarFont(app, GetSelectionFontName(app));
 }
 
 // Words the select tool's client leaves doing nothing (text alignment, line
@@ -253,11 +273,16 @@ void SelectLineStyleItem(int32_t index) {
 
 // ---- The bar's words
 
-void FormatBarClient_OnFontName(void* owner, const char16_t* /*name*/) {
-  if (!HasSelection(owner) || HostFormatBarGet() == nullptr) return;
-  // JOIN(selection font): SetSelectionFont(app, name, HostFormatBarGetBold,
-  // HostFormatBarGetItalic, 1, &nothing_needed); when it changed nothing and
-  // reported no refusal, SelectFormatBarFont(app, GetSelectionFontName(app)).
+void FormatBarClient_OnFontName(void* owner, const char16_t* name) {
+  const ZPD_FormatBar bar = HostFormatBarGet();
+  if (!HasSelection(owner) || bar == nullptr || name == nullptr) return;
+  CPagewrightApp* app = AppOf(owner);
+  int32_t nothing_needed = 0;
+  const int32_t changed =
+      SetSelectionFont(app, name, HostFormatBarGetBold(bar), HostFormatBarGetItalic(bar), 1, &nothing_needed);
+  // Nothing changed although nothing stood in the way: the bar shows the
+  // selection's font again.
+  if (changed == 0 && nothing_needed != 0) SelectFormatBarFont(app, GetSelectionFontName(app));
 }
 
 void FormatBarClient_OnFontSize(void* owner, float size) {
@@ -293,18 +318,12 @@ void FormatBarClient_OnFillColor(void* owner, uint32_t color, float none) {
   ApplyBarColor(owner, color, none, &SetFillColor);
 }
 
-void FormatBarClient_OnBold(void* owner, float /*bold*/) {
-  if (!HasSelection(owner) || HostFormatBarGet() == nullptr) return;
-  // JOIN(selection font): the bar's current font name
-  // (HostFormatBarGetCurrentFontName into a new host wide string) is applied
-  // with bold = (int)bold and the bar's italic state, then
-  // SelectFormatBarFont(app, GetSelectionFontName(app)).
+void FormatBarClient_OnBold(void* owner, float bold) {
+  ApplyBarFontStyle(owner, static_cast<int32_t>(bold), -1);
 }
 
-void FormatBarClient_OnItalic(void* owner, float /*italic*/) {
-  if (!HasSelection(owner) || HostFormatBarGet() == nullptr) return;
-  // JOIN(selection font): as OnBold, with the bar's bold state and
-  // italic = (int)italic.
+void FormatBarClient_OnItalic(void* owner, float italic) {
+  ApplyBarFontStyle(owner, -1, static_cast<int32_t>(italic));
 }
 
 void FormatBarClient_OnCharSpace(void* owner, float space) {

@@ -139,9 +139,11 @@ void CPW_NumberEdit::SetMaximum(double maximum) {
   }
 }
 
-void CPW_NumberEdit::SetOwnText(const std::u16string& text) {
+void CPW_NumberEdit::SetOwnText(const std::u16string& text, TextSource source) {
   if (control_ == nullptr) return;
-  self_change_ = 1;
+  // A text the filter puts in for a typed key (a bound, dropped zeros) is
+  // the person's change and is passed on; only values set by code are not.
+  self_change_ = source == TextSource::Code ? 1 : 0;
   control_->SetText(text);
   self_change_ = 0;
   // The person goes on typing after what is there.
@@ -208,14 +210,14 @@ void CPW_NumberEdit::Filter(char16_t character, bool quiet) {
     const double value = ParseDecimalNumber(candidate, separator);
     if (value < dmin_ || value > dmax_) {
       ShowRangeMessage(quiet);
-      SetOwnText(FormatDecimalNumber(value < dmin_ ? dmin_ : dmax_, 2, separator));
+      SetOwnText(FormatDecimalNumber(value < dmin_ ? dmin_ : dmax_, 2, separator), TextSource::Typing);
       return;
     }
     const size_t at = candidate.find(separator);
     if (at != std::u16string::npos && candidate.size() - at - 1 > static_cast<size_t>(std::max(decimals_, 0))) {
       candidate.resize(at + 1 + static_cast<size_t>(std::max(decimals_, 0)));
     }
-    SetOwnText(candidate);
+    SetOwnText(candidate, TextSource::Typing);
     return;
   }
   if (decimal_ == 0 && RangeActive()) {
@@ -223,12 +225,12 @@ void CPW_NumberEdit::Filter(char16_t character, bool quiet) {
     const int32_t value = ParseWholeNumber(candidate);
     if (value < imin_ || value > imax_) {
       ShowRangeMessage(quiet);
-      SetOwnText(Widen(std::to_string(value < imin_ ? imin_ : imax_)));
+      SetOwnText(Widen(std::to_string(value < imin_ ? imin_ : imax_)), TextSource::Typing);
       return;
     }
   }
   if (zeros_dropped) {
-    SetOwnText(candidate);
+    SetOwnText(candidate, TextSource::Typing);
   } else {
     edit.DefaultChar(character);
   }

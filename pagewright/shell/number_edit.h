@@ -52,7 +52,8 @@ class CPW_NumberEdit : public platform::ControlHandler {
  private:
   // The character filter; `quiet` keeps the range message back (pasting).
   void Filter(char16_t character, bool quiet);
-  void SetOwnText(const std::u16string& text);
+  enum class TextSource { Code, Typing };
+  void SetOwnText(const std::u16string& text, TextSource source = TextSource::Code);
   void ShowRangeMessage(bool quiet);
   void Copy();
   void Paste();

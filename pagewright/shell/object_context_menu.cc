@@ -8,6 +8,7 @@
 #include "pagewright/shell/clipboard_exchange.h"
 #include "pagewright/shell/color_value.h"
 #include "pagewright/shell/delete_objects.h"
+#include "pagewright/shell/font_names.h"
 #include "pagewright/shell/menu_cleanup.h"
 #include "pagewright/shell/number_dialog.h"
 #include "pagewright/shell/object_handler.h"
@@ -15,6 +16,7 @@
 #include "pagewright/shell/plugin_resources.h"
 #include "pagewright/shell/resource_loading.h"
 #include "pagewright/shell/selection_arrangement.h"
+#include "pagewright/shell/selection_font.h"
 #include "pagewright/shell/selection_properties.h"
 #include "pagewright/shell/selection_transforms.h"
 #include "pagewright/shell/service_object.h"
@@ -54,7 +56,6 @@ enum : uint32_t {
 };
 
 constexpr uint32_t kShearTitle = 49044;
-constexpr uint32_t kEmbeddedFontPrefix = 49007;
 constexpr int32_t kPropertyProvider = 99;
 constexpr uint32_t kRegionEditorDelay = 100;
 
@@ -207,10 +208,11 @@ void CancelRegionEditorRequests() {
 void SetPropertiesAsDefault(CPagewrightApp* app) {
   const int32_t type = app->GetSelectionType();
   if (type == 1) {
-    // JOIN(font names and document fonts): "TextFont" is the selection's
-    // common font name from GetSelectionFontName, written unless empty or
-    // beginning with the text of string kEmbeddedFontPrefix.
-    (void)kEmbeddedFontPrefix;
+    // A font embedded in this document is no default for another.
+    const std::u16string font = GetSelectionFontName(app);
+    if (!font.empty() && !HasEmbeddedFontPrefix(font)) {
+      HostAppSetProfileString(kDefaultsSection, "TextFont", font.c_str());
+    }
     int32_t mode = GetCommonTextRenderMode(*app);
     if (mode >= 4 && mode <= 7) mode -= 4;  // the clipping modes count as their plain ones
     HostAppSetProfileInt(kDefaultsSection, "TextMode", mode);

@@ -13,8 +13,10 @@
 
 namespace pagewright {
 
-bool ChangeSelection(CPagewrightApp* app, uint32_t title, Recording recording,
-                     const std::function<void(ZPD_PageView)>& change) {
+namespace {
+
+bool RunChange(CPagewrightApp* app, uint32_t title, Recording recording,
+               const std::function<bool(ZPD_PageView)>& change) {
   const ZPD_PageView view = app->current_page_view;
   if (view == nullptr) return false;
   if (recording == Recording::Preview && app->GetHeldPageState() == nullptr) app->HoldPageState();
@@ -23,7 +25,7 @@ bool ChangeSelection(CPagewrightApp* app, uint32_t title, Recording recording,
   CPW_PageState* from = held != nullptr ? held : before.get();
   if (recording != Recording::Preview && !from->Complete()) return false;
 
-  change(view);
+  if (!change(view)) return false;
   HostPageGenerateContent(HostPageViewGetPage(view));
   const ZPD_Document document = HostPageViewGetDocument(view);
   HostDocSetChanged(document);
@@ -36,6 +38,20 @@ bool ChangeSelection(CPagewrightApp* app, uint32_t title, Recording recording,
   PushUndoItem(document, text.c_str(), record);
   if (recording == Recording::HeldStep) app->DropHeldPageState();
   return true;
+}
+
+}  // namespace
+
+bool ChangeSelection(CPagewrightApp* app, uint32_t title, Recording recording,
+                     const std::function<void(ZPD_PageView)>& change) {
+  return RunChange(app, title, recording, [&](ZPD_PageView view) {
+    change(view);
+    return true;
+  });
+}
+
+bool ChangeSelectionIfChanged(CPagewrightApp* app, uint32_t title, const std::function<bool(ZPD_PageView)>& change) {
+  return RunChange(app, title, Recording::Step, change);
 }
 
 void ShowSelectionFontSize(const CPagewrightApp& app) {

@@ -30,6 +30,13 @@ enum class Recording {
 bool ChangeSelection(CPagewrightApp* app, uint32_t title, Recording recording,
                      const std::function<void(ZPD_PageView)>& change);
 
+// One step as above for a change that may find nothing to do: `change`
+// answers whether it changed anything, and only then is the page made again,
+// the document marked changed, its views redrawn and the step recorded.
+// Answers what `change` answered; false, without running it, where
+// ChangeSelection changes nothing.
+bool ChangeSelectionIfChanged(CPagewrightApp* app, uint32_t title, const std::function<bool(ZPD_PageView)>& change);
+
 // The format bar shows the selection's common font height after a change
 // when it exists and only text objects are selected.
 void ShowSelectionFontSize(const CPagewrightApp& app);

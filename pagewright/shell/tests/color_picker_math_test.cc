@@ -3,32 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <sstream>
 #include <string>
-#include <vector>
+
+#include "pagewright/shell/tests/python_oracle.h"
 
 namespace pagewright {
 namespace {
 
-// Python's colorsys is the oracle: the script prints one line of numbers
-// per case; an absent Python skips the test.
-std::vector<std::vector<double>> RunPython(const std::string& script) {
-  const std::string command = "python3 -c '" + script + "'";
-  std::vector<std::vector<double>> rows;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return rows;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    std::istringstream in(line);
-    std::vector<double> row;
-    for (double x; in >> x;) row.push_back(x);
-    rows.push_back(row);
-  }
-  pclose(pipe);
-  return rows;
-}
+using testing::RunPython;
 
 int Red(COLORREF c) { return c & 0xFF; }
 int Green(COLORREF c) { return (c >> 8) & 0xFF; }
@@ -79,13 +61,7 @@ TEST(ColorPickerMathTest, RgbToHsvAgreesWithColorsysOverAGrid) {
 }
 
 TEST(ColorPickerMathTest, SwatchGridIsHlsOnTheTwoFortyScale) {
-  const auto rows = RunPython(
-      "import colorsys\n"
-      "for c in range(13):\n"
-      " for r in range(7):\n"
-      "  h,l,s=(0,240-40*r,0) if c==12 else (20*c,210-30*r,240)\n"
-      "  x=colorsys.hls_to_rgb(h/240,l/240,s/240)\n"
-      "  print(1+7*c+r,x[0]*255,x[1]*255,x[2]*255)\n");
+  const auto rows = RunPython(testing::kSwatchGridScript);
   if (rows.empty()) GTEST_SKIP() << "python3 is missing";
   ASSERT_EQ(rows.size(), 91u);
   for (const auto& row : rows) {

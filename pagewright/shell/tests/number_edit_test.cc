@@ -160,6 +160,12 @@ TEST_F(NumberEditTest, ValuesSetByCodeRaiseNoChangeNotice) {
   EXPECT_EQ(counter.changes, 0);
   dialog.TypeText(kNumberDialogField, u"7");
   EXPECT_EQ(counter.changes, 1);
+  // The bound the field puts in for a typed key is the person's change.
+  field.SetMinimum(0);
+  field.SetMaximum(10);
+  dialog.TypeText(kNumberDialogField, u"99");
+  EXPECT_EQ(field.control()->text(), u"10");
+  EXPECT_EQ(counter.changes, 3);
 }
 
 TEST_F(NumberEditTest, ClipboardKeysPasteThroughTheFilter) {

@@ -191,6 +191,36 @@ TEST_F(ObjectContextMenuTest, SetCurrentPropertiesAsDefaultWritesThePathKeys) {
   EXPECT_EQ(style, (std::vector<uint8_t>{2, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0}));
 }
 
+TEST_F(ObjectContextMenuTest, SetCurrentPropertiesAsDefaultWritesTheFontFirstUnlessEmbedded) {
+  hostsim::Page* page = AddPage(300, 200);
+  Put(page, Text("Hello", 20, 20, 12));
+  auto embedded = Text("Odd", 150, 20, 12);
+  auto& data = std::get<hostsim::TextData>(embedded->data);
+  hostsim::FontDesc desc;
+  desc.base = "Odd";
+  desc.embedded = true;
+  data.font = desc.base;
+  data.own_font = std::make_shared<hostsim::FontDesc>(desc);
+  hostsim::DropTextFont(&data);
+  Put(page, std::move(embedded));
+  Start();
+  auto text_font = [&]() -> std::string {
+    const hostsim::Preferences::Value* value = host_.preferences().Find("Cosmarel", "TextFont");
+    return value != nullptr ? platform::Utf8FromUtf16(std::get<std::u16string>(*value)) : "(none)";
+  };
+  // A font embedded in this document is no default.
+  const DevicePoint hello = At(page, 22, 24), odd = At(page, 152, 24);
+  Click(odd);
+  RightClick(odd, 32824);
+  EXPECT_EQ(text_font(), "(none)");
+  Click(hello);
+  const size_t from = host_.calls().size();
+  RightClick(hello, 32824);
+  EXPECT_EQ(text_font(), "Helvetica");
+  const std::vector<std::string> calls = CallsSince(from);
+  EXPECT_LT(FirstIndex(calls, "HostAppSetProfileString"), FirstIndex(calls, "HostAppSetProfileInt"));
+}
+
 TEST_F(ObjectContextMenuTest, TheRegionEditorOpensAfterAHundredMillisecondsWithPageAndBox) {
   hostsim::Page* page = AddPage(300, 200);
   AddPage(300, 200);
