@@ -335,7 +335,10 @@ json ObjectToJson(const PageObject& object) {
   out["matrix"] = {Num(m.a), Num(m.b), Num(m.c), Num(m.d), Num(m.e), Num(m.f)};
   if (object.opacity != 1) out["opacity"] = Num(object.opacity);
   if (object.stroke_opacity != object.opacity) out["strokeOpacity"] = Num(object.stroke_opacity);
-  if (object.fill_color) out["fill"] = ColorToJson(*object.fill_color);
+  // A path whose filling was turned off keeps its colour state but is no
+  // longer filled, which the file says by leaving "fill" out.
+  const auto* path_data = std::get_if<PathData>(&object.data);
+  if (object.fill_color && (path_data == nullptr || path_data->fill)) out["fill"] = ColorToJson(*object.fill_color);
   if (const auto* text = std::get_if<TextData>(&object.data)) {
     out["text"] = DecodeText(TextFont(*text), text->items);
     json items = json::array();

@@ -212,6 +212,13 @@ bool Host::InitPlugIn() {
   const int result = CallPlugIn(info_.init);
   Event("PlugInInit -> " + std::to_string(result));
   if (result != 1) Error("PlugInInit answered " + std::to_string(result));
+  // The host's user interface is complete once its plug-ins are up: each
+  // application-event handler hears it (word 17).
+  const std::vector<AppEventCallbacks> handlers = registries_.app_event_handlers;
+  for (const AppEventCallbacks& handler : handlers) {
+    if (handler.OnUserInterfaceReady == nullptr) continue;
+    Event("user interface ready -> " + std::to_string(CallPlugIn(handler.OnUserInterfaceReady, handler.owner)));
+  }
   return true;
 }
 

@@ -27,6 +27,22 @@ ZPD_MenuItem HostMenuItemNew(const char* name, const char16_t* caption, ZPD_Bitm
   return ToHandle<ZPD_MenuItem>(item->handle);
 }
 
+ZPD_Menu HostMenuNew() { return ToHandle<ZPD_Menu>(CurrentHost().classic_ui().NewMenu()->handle); }
+
+void HostMenuItemSetDescription(ZPD_MenuItem item_handle, const char16_t* description) {
+  if (MenuItem* item = ResolveItem(item_handle, "HostMenuItemSetDescription")) item->description = TextOf(description);
+}
+
+void HostMenuItemSetSubMenu(ZPD_MenuItem item_handle, ZPD_Menu menu_handle) {
+  Host& host = CurrentHost();
+  MenuItem* item = ResolveItem(item_handle, "HostMenuItemSetSubMenu");
+  Menu* menu = host.Resolve<Menu>(menu_handle, HandleKind::Menu, "HostMenuItemSetSubMenu");
+  if (item == nullptr || menu == nullptr) return;
+  if (!host.classic_ui().SetSubMenu(host, item, menu)) {
+    host.Error("HostMenuItemSetSubMenu: the menu is not a popup of the plug-in's that no item holds");
+  }
+}
+
 int HostMenuInsertItem(ZPD_Menu menu_handle, ZPD_MenuItem item_handle, int32_t index) {
   Host& host = CurrentHost();
   Menu* menu = host.Resolve<Menu>(menu_handle, HandleKind::Menu, "HostMenuInsertItem");
@@ -142,6 +158,11 @@ void HostToolButtonSetEnabledProc(ZPD_ToolButton button_handle, StateProc enable
 
 void HostToolButtonSetCheckedProc(ZPD_ToolButton button_handle, StateProc checked) {
   SetProcedure<ToolButton>(button_handle, HandleKind::ToolButton, &UiCommand::checked, checked, "HostToolButtonSetCheckedProc");
+}
+
+void HostToolButtonSetDropDownProc(ZPD_ToolButton button_handle, DropDownProc drop_down) {
+  SetProcedure<ToolButton>(button_handle, HandleKind::ToolButton, &UiCommand::drop_down, drop_down,
+                           "HostToolButtonSetDropDownProc");
 }
 
 void HostToolButtonSetClientData(ZPD_ToolButton button_handle, void* data, FreeProc free) {

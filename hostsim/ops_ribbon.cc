@@ -18,6 +18,45 @@ RibbonElement* ResolveGallery(ZPD_RibbonElement element, const char* op) {
   return nullptr;
 }
 
+// A list operation on an element of another kind is a fault.
+RibbonElement* ResolveList(ZPD_RibbonElement element, const char* op) {
+  RibbonElement* list = ResolveElement(element, op);
+  if (list == nullptr || list->kind == kRibbonElementList) return list;
+  CurrentHost().Error(std::string(op) + ": element " + Quote(list->name) + " is not a list");
+  return nullptr;
+}
+
+// Selects item `item` of the named group; an unknown group or an index
+// outside it selects nothing and answers 0.
+int SelectGroupItem(RibbonElement* element, const char* group, int32_t item, const char* op) {
+  if (element == nullptr || !CheckName(group, op)) return 0;
+  for (size_t i = 0; i < element->groups.size(); ++i) {
+    if (element->groups[i].name != group) continue;
+    if (item < 0 || static_cast<size_t>(item) >= element->groups[i].items.size()) break;
+    element->selected_group = static_cast<int32_t>(i);
+    element->selected_item = item;
+    return 1;
+  }
+  element->selected_group = -1;
+  element->selected_item = -1;
+  return 0;
+}
+
+// The selection of a gallery or list: 1 with the group's name and the item,
+// or 0 with *item = -1.
+int GetGroupSelection(RibbonElement* element, ZPD_ByteString group, int32_t* item, const char* op) {
+  Host& host = CurrentHost();
+  std::string* group_name = nullptr;
+  if (group != nullptr) {
+    group_name = host.Resolve<std::string>(group, HandleKind::ByteString, op);
+    if (group_name == nullptr) return 0;
+  }
+  if (element == nullptr || element->selected_group < 0 || element->selected_item < 0) return 0;
+  if (group_name != nullptr) *group_name = element->groups[static_cast<size_t>(element->selected_group)].name;
+  *item = element->selected_item;
+  return 1;
+}
+
 }  // namespace
 
 ZPD_RibbonCategory HostRibbonBarFindCategory(ZPD_RibbonBar bar, const char* name) {
@@ -74,7 +113,40 @@ ZPD_RibbonElement HostRibbonPanelFindElement(ZPD_RibbonPanel panel_handle, const
   return nullptr;
 }
 
+ZPD_RibbonElement HostRibbonPanelAddElementCopy(ZPD_RibbonPanel panel_handle, ZPD_RibbonElement element_handle) {
+  Host& host = CurrentHost();
+  auto* panel = host.Resolve<RibbonPanel>(panel_handle, HandleKind::RibbonPanel, "HostRibbonPanelAddElementCopy");
+  RibbonElement* element = ResolveElement(element_handle, "HostRibbonPanelAddElementCopy");
+  if (panel == nullptr || element == nullptr) return nullptr;
+  RibbonElement* copy = host.ribbon().AddCopy(panel, *element);
+  host.Event("ribbon element copied " + Quote(copy->name) + " to " + Quote(panel->name));
+  return ToHandle<ZPD_RibbonElement>(copy->handle);
+}
+
 // ---- Elements
+
+ZPD_RibbonElement HostRibbonElementAddChild(ZPD_RibbonElement parent_handle, int32_t kind, const char* name,
+                                            const char16_t* label) {
+  Host& host = CurrentHost();
+  RibbonElement* parent = ResolveElement(parent_handle, "HostRibbonElementAddChild");
+  if (parent == nullptr || !CheckName(name, "HostRibbonElementAddChild")) return nullptr;
+  RibbonElement* child = host.ribbon().AddChild(parent, kind, name, TextOf(label));
+  if (child == nullptr) {
+    host.Error("HostRibbonElementAddChild: unknown element kind " + std::to_string(kind));
+    return nullptr;
+  }
+  return ToHandle<ZPD_RibbonElement>(child->handle);
+}
+
+void HostRibbonButtonSetLarge(ZPD_RibbonElement element_handle, int32_t large) {
+  if (RibbonElement* e = ResolveElement(element_handle, "HostRibbonButtonSetLarge")) e->large = large != 0;
+}
+
+void HostRibbonElementRedraw(ZPD_RibbonElement element_handle, int32_t /*flag*/) {
+  if (RibbonElement* e = ResolveElement(element_handle, "HostRibbonElementRedraw")) {
+    CurrentHost().Event("ribbon element redrawn " + Quote(e->name));
+  }
+}
 
 void HostRibbonElementSetExecuteProc(ZPD_RibbonElement element_handle, ExecuteProc execute) {
   SetProcedure<RibbonElement>(element_handle, HandleKind::RibbonElement, &UiCommand::execute, execute, "HostRibbonElementSetExecuteProc");
@@ -150,19 +222,46 @@ void HostRibbonGallerySetMode(ZPD_RibbonElement gallery_handle, int32_t mode) {
 }
 
 int HostRibbonGalleryGetSelection(ZPD_RibbonElement gallery_handle, ZPD_ByteString group, int32_t* item) {
-  Host& host = CurrentHost();
   if (!CheckOut(item, "HostRibbonGalleryGetSelection")) return 0;
   *item = -1;
-  RibbonElement* gallery = ResolveGallery(gallery_handle, "HostRibbonGalleryGetSelection");
-  std::string* group_name = nullptr;
-  if (group != nullptr) {
-    group_name = host.Resolve<std::string>(group, HandleKind::ByteString, "HostRibbonGalleryGetSelection");
-    if (group_name == nullptr) return 0;
+  return GetGroupSelection(ResolveGallery(gallery_handle, "HostRibbonGalleryGetSelection"), group, item,
+                           "HostRibbonGalleryGetSelection");
+}
+
+int HostRibbonGallerySelectItem(ZPD_RibbonElement gallery_handle, const char* group, int32_t item) {
+  return SelectGroupItem(ResolveGallery(gallery_handle, "HostRibbonGallerySelectItem"), group, item,
+                         "HostRibbonGallerySelectItem");
+}
+
+// ---- Lists
+
+int HostRibbonListAddGroup(ZPD_RibbonElement list_handle, const char* name, const char16_t* label,
+                           int32_t /*reserved1*/, int32_t /*reserved2*/, ZPD_WideStringArray texts) {
+  Host& host = CurrentHost();
+  RibbonElement* list = ResolveList(list_handle, "HostRibbonListAddGroup");
+  if (list == nullptr || !CheckName(name, "HostRibbonListAddGroup")) return 0;
+  RibbonItemGroup group;
+  group.name = name;
+  group.label = TextOf(label);
+  if (texts != nullptr) {
+    auto* array = host.Resolve<WideStringArray>(texts, HandleKind::WideStringArray, "HostRibbonListAddGroup");
+    if (array == nullptr) return 0;
+    for (const std::u16string& text : array->items) group.items.push_back(RibbonGroupItem{text, 0});
   }
-  if (gallery == nullptr || gallery->selected_group < 0 || gallery->selected_item < 0) return 0;
-  if (group_name != nullptr) *group_name = gallery->groups[static_cast<size_t>(gallery->selected_group)].name;
-  *item = gallery->selected_item;
+  list->groups.push_back(std::move(group));
   return 1;
+}
+
+int HostRibbonListSelectItem(ZPD_RibbonElement list_handle, const char* group, int32_t item) {
+  return SelectGroupItem(ResolveList(list_handle, "HostRibbonListSelectItem"), group, item,
+                         "HostRibbonListSelectItem");
+}
+
+int HostRibbonListGetSelection(ZPD_RibbonElement list_handle, ZPD_ByteString group, int32_t* item) {
+  if (!CheckOut(item, "HostRibbonListGetSelection")) return 0;
+  *item = -1;
+  return GetGroupSelection(ResolveList(list_handle, "HostRibbonListGetSelection"), group, item,
+                           "HostRibbonListGetSelection");
 }
 
 }  // namespace hostsim::ops

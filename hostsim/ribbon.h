@@ -5,6 +5,7 @@
 // the format bar stays.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,22 +29,45 @@ struct RibbonCategory {
 };
 
 struct FormatBar {
+  // Items 1 to 22 (hostsim/README.md); index 0 is not used.
+  static constexpr int32_t kItems = 22;
+
   uintptr_t handle = 0;
   std::u16string title;
   bool shown = false;
+  // The bar as a whole, and each item, take the person's use while enabled.
+  bool enabled = true;
+  std::array<bool, kItems + 1> item_enabled = MakeAllEnabled();
   // The client registered last (size 0: none), and the font names handed back.
   FormatBarCallbacks client{};
   std::vector<std::u16string> font_list;
-  // The font size the bar shows (0: none shown yet).
-  float font_size = 0;
-  // HostFormatBarEnable's last word.
-  bool enabled = true;
+  // What the controls show. Colours are 0x00BBGGRR; a "none" flag shows that
+  // the selection has no common colour.
+  std::u16string font_name;
+  float font_size = 0;  // 0: none shown yet
+  uint32_t text_color = 0, fill_color = 0, stroke_color = 0;
+  bool fill_none = false, stroke_none = false;
+  bool bold = false, italic = false, bold_enabled = true, italic_enabled = true;
+  int32_t alignment = 0;
+  float char_space = 0;
+  int32_t horz_scale = 100;
+  float line_spacing = 0;
+  bool underline = false, strike_out = false, superscript = false, subscript = false;
+  float word_space = 0;
+
+  static std::array<bool, kItems + 1> MakeAllEnabled() {
+    std::array<bool, kItems + 1> all{};
+    all.fill(true);
+    return all;
+  }
 };
 
 // The opacity control beside the format bar.
 struct OpacityControl {
   uintptr_t handle = 0;
   OpacityControlCallbacks client{};  // size 0: none registered
+  int32_t percent = 100;
+  bool enabled = true;
 };
 
 class Ribbon {
@@ -73,6 +97,11 @@ class Ribbon {
   // unknown kind.
   RibbonElement* AddElement(RibbonPanel* panel, int32_t kind, const std::string& name, std::u16string label,
                             int32_t position);
+  // A child appended to the element; null for an unknown kind.
+  RibbonElement* AddChild(RibbonElement* parent, int32_t kind, const std::string& name, std::u16string label);
+  // A copy of the element with its children, appended to the panel; the
+  // copies share the client data.
+  RibbonElement* AddCopy(RibbonPanel* panel, const RibbonElement& element);
   // Elements by name: "NAME" anywhere, or "CATEGORY/PANEL/NAME". Every
   // element of that name, in ribbon order.
   std::vector<RibbonElement*> FindElements(const std::string& path) const;
@@ -88,6 +117,9 @@ class Ribbon {
 
  private:
   void DestroyHandles(RibbonCategory* category);
+  std::unique_ptr<RibbonElement> NewElement(int32_t kind, const std::string& name, std::u16string label,
+                                            RibbonPanel* panel, RibbonElement* parent);
+  std::unique_ptr<RibbonElement> CopyOf(const RibbonElement& element, RibbonPanel* panel, RibbonElement* parent);
   RibbonCategory* AddCategory(const std::string& name);
 
   HandleTable* handles_;

@@ -110,28 +110,76 @@ RibbonPanel* Ribbon::AddPanel(RibbonCategory* category, const std::string& name,
   return category->panels.back().get();
 }
 
-RibbonElement* Ribbon::AddElement(RibbonPanel* panel, int32_t kind, const std::string& name, std::u16string label,
-                                  int32_t position) {
+namespace {
+
+bool IsElementKind(int32_t kind) {
   switch (kind) {
     case kRibbonElementButton:
     case kRibbonElementGallery:
     case kRibbonElementList:
     case kRibbonElementColorButton:
-    case kRibbonElementSeparator: break;
-    default: return nullptr;
+    case kRibbonElementSeparator: return true;
+    default: return false;
   }
+}
+
+}  // namespace
+
+std::unique_ptr<RibbonElement> Ribbon::NewElement(int32_t kind, const std::string& name, std::u16string label,
+                                                  RibbonPanel* panel, RibbonElement* parent) {
   auto element = std::make_unique<RibbonElement>();
   element->kind = kind;
   element->name = name;
   element->label = std::move(label);
   element->panel = panel;
+  element->parent = parent;
   element->handle =
       handles_->Add(HandleKind::RibbonElement, element.get(), HandleOwner::Host, "ribbon element " + name);
+  return element;
+}
+
+RibbonElement* Ribbon::AddElement(RibbonPanel* panel, int32_t kind, const std::string& name, std::u16string label,
+                                  int32_t position) {
+  if (!IsElementKind(kind)) return nullptr;
+  std::unique_ptr<RibbonElement> element = NewElement(kind, name, std::move(label), panel, nullptr);
   RibbonElement* added = element.get();
   auto& list = panel->elements;
   const auto at = position < 0 || static_cast<size_t>(position) >= list.size() ? list.end() : list.begin() + position;
   list.insert(at, std::move(element));
   return added;
+}
+
+RibbonElement* Ribbon::AddChild(RibbonElement* parent, int32_t kind, const std::string& name, std::u16string label) {
+  if (!IsElementKind(kind)) return nullptr;
+  parent->children.push_back(NewElement(kind, name, std::move(label), parent->panel, parent));
+  return parent->children.back().get();
+}
+
+std::unique_ptr<RibbonElement> Ribbon::CopyOf(const RibbonElement& element, RibbonPanel* panel,
+                                              RibbonElement* parent) {
+  std::unique_ptr<RibbonElement> copy = NewElement(element.kind, element.name, element.label, panel, parent);
+  copy->title = element.title;
+  copy->tooltip = element.tooltip;
+  copy->key_tip = element.key_tip;
+  copy->description = element.description;
+  copy->style = element.style;
+  copy->large = element.large;
+  copy->large_image = element.large_image;
+  copy->small_image = element.small_image;
+  copy->command = element.command;  // shares the client data
+  copy->mode = element.mode;
+  copy->columns = element.columns;
+  copy->groups = element.groups;
+  copy->selected_group = element.selected_group;
+  copy->selected_item = element.selected_item;
+  copy->color = element.color;
+  for (const auto& child : element.children) copy->children.push_back(CopyOf(*child, panel, copy.get()));
+  return copy;
+}
+
+RibbonElement* Ribbon::AddCopy(RibbonPanel* panel, const RibbonElement& element) {
+  panel->elements.push_back(CopyOf(element, panel, nullptr));
+  return panel->elements.back().get();
 }
 
 std::vector<RibbonElement*> Ribbon::FindElements(const std::string& path) const {

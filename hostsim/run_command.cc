@@ -5,6 +5,7 @@
 #include "hostsim/clipboard_actions.h"
 #include "hostsim/dialog_actions.h"
 #include "hostsim/document_json.h"
+#include "hostsim/format_bar_use.h"
 #include "hostsim/script.h"
 #include "hostsim/ui_use.h"
 #include "platform/device_context.h"
@@ -253,6 +254,8 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
     result["ribbon"] = RibbonToJson(host);
     result["menus"] = MenusToJson(host);
     result["toolbars"] = ToolbarsToJson(host);
+    result["formatBar"] = FormatBarToJson(host);
+    result["opacityControl"] = OpacityControlToJson(host);
     out << DescribeRegistrations(host);
     host.UnloadPlugIn();
   }

@@ -7,6 +7,7 @@
 #include "hostsim/clipboard_actions.h"
 #include "hostsim/text_actions.h"
 #include "hostsim/dialog_actions.h"
+#include "hostsim/format_bar_use.h"
 #include "hostsim/message_boxes.h"
 #include "hostsim/ui_use.h"
 
@@ -331,6 +332,10 @@ constexpr ActionRule kActions[] = {
     {"drag", 4, 6, "drag X1 Y1 X2 Y2 [ctrl] [shift]", &CheckMouse, &RunMouse},
     {"ribbon", 1, 1, "ribbon NAME", &CheckNothing, &RunRibbonAction},
     {"gallery", 2, 3, "gallery NAME INDEX [GROUP]", &CheckGalleryAction, &RunGalleryAction},
+    {"list", 2, 3, "list NAME INDEX [GROUP]", &CheckGalleryAction, &RunListAction},
+    {"dropdown", 1, 2, "dropdown TOOLBAR NAME | dropdown NAME", &CheckNothing, &RunDropDownAction},
+    {"format", 2, 100000, "format CONTROL VALUE", &CheckFormatAction, &RunFormatAction},
+    {"opacity", 1, 1, "opacity PERCENT", &CheckOpacityAction, &RunOpacityAction},
     {"menu", 2, 3, "menu MENU ITEM [SUBITEM]", &CheckNothing, &RunMenuAction},
     {"button", 2, 2, "button TOOLBAR NAME", &CheckNothing, &RunButtonAction},
     {"key", 1, 4, "key NAME [ctrl] [shift] [alt]", &CheckKey, &RunKey},

@@ -11,6 +11,11 @@ using json = nlohmann::ordered_json;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// Where drop-downs open on the screen (hostsim/README.md).
+constexpr int32_t kButtonWidth = 24;
+constexpr int32_t kToolbarHeight = 24;
+constexpr int32_t kDropDownX = 0;
+
 bool HasRibbon(Host* host, std::string* why) {
   if (host->options().ui == UserInterfaceMode::Ribbon && host->ribbon().bar_handle() != 0) return true;
   *why = "the host shows no ribbon";
@@ -156,13 +161,16 @@ bool CheckGalleryAction(const ScriptAction& action, std::string* why) {
   return false;
 }
 
-bool RunGalleryAction(const ScriptAction& action, Host* host, std::string* why) {
+namespace {
+
+// Selects the item of a gallery's or list's group, then runs the element.
+bool SelectAndRun(const ScriptAction& action, Host* host, int32_t kind, std::string* why) {
   if (!HasRibbon(host, why)) return false;
   RibbonElement* element = FindOneElement(host, action.args[0], why);
   if (element == nullptr) return false;
   const std::string what = "the ribbon element " + Quoted(action.args[0]);
-  if (!element->HasSelection()) {
-    *why = what + " is no gallery or list";
+  if (kind == kRibbonElementList ? element->kind != kRibbonElementList : !element->HasSelection()) {
+    *why = what + (kind == kRibbonElementList ? " is no list" : " is no gallery or list");
     return false;
   }
   int32_t group = 0;
@@ -191,6 +199,62 @@ bool RunGalleryAction(const ScriptAction& action, Host* host, std::string* why) 
   element->selected_item = index;
   RunCommand(*host, element->command);
   return true;
+}
+
+// Runs a drop-down procedure at a point of the screen; refused without one
+// or while the command is disabled.
+bool DropDown(Host* host, const UiCommand& command, int32_t x, int32_t y, const std::string& what,
+              std::string* why) {
+  if (command.drop_down == nullptr) {
+    *why = what + " has no drop-down";
+    return false;
+  }
+  if (!IsCommandEnabled(*host, command)) {
+    *why = what + " is disabled";
+    return false;
+  }
+  if (host->CanCallPlugIn()) host->CallPlugIn(command.drop_down, command.data(), x, y);
+  return true;
+}
+
+}  // namespace
+
+bool RunGalleryAction(const ScriptAction& action, Host* host, std::string* why) {
+  return SelectAndRun(action, host, kRibbonElementGallery, why);
+}
+
+bool RunListAction(const ScriptAction& action, Host* host, std::string* why) {
+  return SelectAndRun(action, host, kRibbonElementList, why);
+}
+
+bool RunDropDownAction(const ScriptAction& action, Host* host, std::string* why) {
+  if (action.args.size() == 1) {
+    if (!HasRibbon(host, why)) return false;
+    RibbonElement* element = FindOneElement(host, action.args[0], why);
+    return element != nullptr &&
+           DropDown(host, element->command, kDropDownX, kToolbarHeight, "the ribbon element " + Quoted(action.args[0]),
+                    why);
+  }
+  if (!HasClassicUi(host, why)) return false;
+  const Toolbar* toolbar = host->classic_ui().FindToolbar(action.args[0]);
+  if (toolbar == nullptr) {
+    *why = "no toolbar " + Quoted(action.args[0]);
+    return false;
+  }
+  if (!toolbar->shown) {
+    *why = "the toolbar " + Quoted(action.args[0]) + " is hidden";
+    return false;
+  }
+  for (size_t i = 0; i < toolbar->buttons.size(); ++i) {
+    const ToolButton& button = *toolbar->buttons[i];
+    if (button.name != action.args[1]) continue;
+    // Toolbars lie along the top of the screen, a button 24 pixels wide; the
+    // drop-down opens below the button's left edge.
+    return DropDown(host, button.command, static_cast<int32_t>(i) * kButtonWidth, kToolbarHeight,
+                    "the button " + Quoted(action.args[0] + " > " + action.args[1]), why);
+  }
+  *why = "no button " + Quoted(action.args[1]) + " in the toolbar " + Quoted(action.args[0]);
+  return false;
 }
 
 bool RunMenuAction(const ScriptAction& action, Host* host, std::string* why) {

@@ -18,6 +18,12 @@ bool RunRibbonAction(const ScriptAction& action, Host* host, std::string* why);
 // default), then runs the execute procedure.
 bool CheckGalleryAction(const ScriptAction& action, std::string* why);
 bool RunGalleryAction(const ScriptAction& action, Host* host, std::string* why);
+// `list NAME INDEX [GROUP]`: the same for a list element.
+bool RunListAction(const ScriptAction& action, Host* host, std::string* why);
+// `dropdown TOOLBAR NAME` (a classic button's drop-down arrow) and
+// `dropdown NAME` (a ribbon element's drop-down part): runs its drop-down
+// procedure; the popup it opens takes the queued `choose`.
+bool RunDropDownAction(const ScriptAction& action, Host* host, std::string* why);
 // `menu MENU ITEM [SUBITEM]`: picks a classic menu item by names.
 bool RunMenuAction(const ScriptAction& action, Host* host, std::string* why);
 // `button TOOLBAR NAME`: clicks a classic toolbar button.

@@ -40,6 +40,7 @@ ClassicUi::~ClassicUi() {
     handles_->Destroy(item->handle);
   }
   for (const auto& button : loose_buttons_) handles_->Destroy(button->handle);
+  for (const auto& menu : loose_menus_) DestroyHandles(menu.get());
   handles_->Destroy(menu_bar_);
 }
 
@@ -137,6 +138,36 @@ Toolbar* ClassicUi::NewToolbar(const std::string& name, const std::u16string& ti
   return toolbars_.back().get();
 }
 
+Menu* ClassicUi::NewMenu() {
+  auto menu = std::make_unique<Menu>();
+  menu->made_by_plugin = true;
+  menu->handle = handles_->Add(HandleKind::Menu, menu.get(), HandleOwner::PlugIn, "popup menu");
+  loose_menus_.push_back(std::move(menu));
+  return loose_menus_.back().get();
+}
+
+bool ClassicUi::SetSubMenu(Host& host, MenuItem* item, Menu* menu) {
+  std::unique_ptr<Menu> taken = TakeOwned(&loose_menus_, menu);
+  if (!taken) return false;
+  if (item->sub_menu) {
+    for (const auto& sub_item : item->sub_menu->items) DropItemData(host, sub_item.get());
+    DestroyHandles(item->sub_menu.get());
+  }
+  taken->name = item->name;
+  taken->owner_item = item;
+  item->sub_menu = std::move(taken);
+  if (IsHostHeld(item->handle)) GiveToHost(item);
+  return true;
+}
+
+// The item, its submenu and the submenu's items pass to the host.
+void ClassicUi::GiveToHost(MenuItem* item) {
+  handles_->SetOwner(item->handle, HandleOwner::Host);
+  if (!item->sub_menu) return;
+  handles_->SetOwner(item->sub_menu->handle, HandleOwner::Host);
+  for (const auto& sub_item : item->sub_menu->items) GiveToHost(sub_item.get());
+}
+
 std::unique_ptr<MenuItem> ClassicUi::Detach(MenuItem* item) {
   std::unique_ptr<MenuItem> taken =
       item->menu != nullptr ? TakeOwned(&item->menu->items, item) : TakeOwned(&loose_items_, item);
@@ -157,8 +188,8 @@ void ClassicUi::InsertItem(Menu* menu, MenuItem* item, int32_t index) {
   item->menu = menu;
   // A menu of the bar, or the submenu of an item the host holds, is the
   // host's: the item passes to it.
-  if (menu->owner_item == nullptr || IsHostHeld(menu->owner_item->handle)) {
-    handles_->SetOwner(item->handle, HandleOwner::Host);
+  if (menu->owner_item != nullptr ? IsHostHeld(menu->owner_item->handle) : !menu->made_by_plugin) {
+    GiveToHost(item);
   }
   InsertAt(&menu->items, std::move(taken), index);
 }

@@ -25,6 +25,7 @@ struct Menu {
   std::vector<std::unique_ptr<MenuItem>> items;
   MenuItem* owner_item = nullptr;  // the item whose submenu this is
   uintptr_t handle = 0;
+  bool made_by_plugin = false;  // a popup the plug-in made (HostMenuNew)
 };
 
 struct MenuItem {
@@ -86,6 +87,11 @@ class ClassicUi {
   MenuItem* NewItem(const std::string& name, const std::u16string& caption, bool separator);
   ToolButton* NewButton(const std::string& name, bool separator);
   Toolbar* NewToolbar(const std::string& name, const std::u16string& title);
+  // An empty popup menu, the plug-in's until it is given to an item.
+  Menu* NewMenu();
+  // Makes the popup the item's submenu; a submenu the item had is freed with
+  // its items. False when the menu is not a loose popup.
+  bool SetSubMenu(Host& host, MenuItem* item, Menu* menu);
 
   // Inserts at the index (negative or past the end: last), taking the item
   // or button out of wherever it was. Into the host's menus and toolbars it
@@ -114,6 +120,7 @@ class ClassicUi {
   std::unique_ptr<MenuItem> Detach(MenuItem* item);
   std::unique_ptr<ToolButton> Detach(ToolButton* button);
   void DropItemData(Host& host, MenuItem* item);
+  void GiveToHost(MenuItem* item);
 
   HandleTable* handles_;
   uintptr_t menu_bar_ = 0;
@@ -121,6 +128,7 @@ class ClassicUi {
   std::vector<std::unique_ptr<Toolbar>> toolbars_;
   std::vector<std::unique_ptr<MenuItem>> loose_items_;
   std::vector<std::unique_ptr<ToolButton>> loose_buttons_;
+  std::vector<std::unique_ptr<Menu>> loose_menus_;
 };
 
 }  // namespace hostsim

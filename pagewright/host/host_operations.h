@@ -132,6 +132,7 @@
   X(HostToolButtonSetEnabledProc, 23, 10, void(ZPD_ToolButton button, StateProc enabled))                       \
   X(HostToolButtonSetCheckedProc, 23, 11, void(ZPD_ToolButton button, StateProc checked))                       \
   X(HostToolButtonSetClientData, 23, 18, void(ZPD_ToolButton button, void* data, FreeProc free))                \
+  X(HostToolButtonSetDropDownProc, 23, 470, void(ZPD_ToolButton button, DropDownProc drop_down))                \
   /* 24 toolbars */                                                                                             \
   X(HostToolbarNew, 24, 0, ZPD_Toolbar(const char* name, const char16_t* title))                                \
   X(HostToolbarRelease, 24, 2, void(ZPD_Toolbar toolbar))                                                       \
@@ -161,6 +162,7 @@
   X(HostMenuGetItemIndex, 28, 8, int32_t(ZPD_Menu menu, ZPD_MenuItem item))                                     \
   X(HostMenuCountItems, 28, 100, int32_t(ZPD_Menu menu))                                                        \
   X(HostMenuGetItem, 28, 101, ZPD_MenuItem(ZPD_Menu menu, int32_t index))                                       \
+  X(HostMenuNew, 28, 470, ZPD_Menu())                                                                           \
   /* 29 menu items */                                                                                           \
   X(HostMenuItemNew, 29, 0,                                                                                     \
     ZPD_MenuItem(const char* name, const char16_t* caption, ZPD_Bitmap image, int32_t separator,                \
@@ -171,6 +173,8 @@
   X(HostMenuItemSetEnabledProc, 29, 14, void(ZPD_MenuItem item, StateProc enabled))                             \
   X(HostMenuItemSetCheckedProc, 29, 15, void(ZPD_MenuItem item, StateProc checked))                             \
   X(HostMenuItemSetClientData, 29, 23, void(ZPD_MenuItem item, void* data, FreeProc free))                      \
+  X(HostMenuItemSetDescription, 29, 470, void(ZPD_MenuItem item, const char16_t* description))                  \
+  X(HostMenuItemSetSubMenu, 29, 471, void(ZPD_MenuItem item, ZPD_Menu menu))                                    \
   /* 30 user interface */                                                                                       \
   X(HostUIMessageBox, 30, 3,                                                                                    \
     int32_t(const char16_t* text, uint32_t type, const char16_t* caption, uint32_t help_id, ZPD_Window owner))  \
@@ -344,6 +348,8 @@
     ZPD_RibbonElement(ZPD_RibbonPanel panel, int32_t kind, const char* name, const char16_t* label,             \
         int32_t position))                                                                                      \
   X(HostRibbonPanelFindElement, 153, 9, ZPD_RibbonElement(ZPD_RibbonPanel panel, const char* name))             \
+  X(HostRibbonPanelAddElementCopy, 153, 470,                                                                    \
+    ZPD_RibbonElement(ZPD_RibbonPanel panel, ZPD_RibbonElement element))                                        \
   /* 154 ribbon elements */                                                                                     \
   X(HostRibbonElementSetExecuteProc, 154, 1, void(ZPD_RibbonElement element, ExecuteProc execute))              \
   X(HostRibbonElementSetEnabledProc, 154, 2, void(ZPD_RibbonElement element, StateProc enabled))                \
@@ -353,6 +359,10 @@
   X(HostRibbonElementSetTooltip, 154, 15, void(ZPD_RibbonElement element, const char16_t* tooltip))             \
   X(HostRibbonElementSetImage, 154, 19, void(ZPD_RibbonElement element, ZPD_Bitmap image, int32_t large))       \
   X(HostRibbonElementResolve, 154, 34, ZPD_RibbonElement(ZPD_RibbonElement element))                            \
+  X(HostRibbonElementAddChild, 154, 470,                                                                        \
+    ZPD_RibbonElement(ZPD_RibbonElement parent, int32_t kind, const char* name, const char16_t* label))         \
+  X(HostRibbonButtonSetLarge, 154, 471, void(ZPD_RibbonElement element, int32_t large))                         \
+  X(HostRibbonElementRedraw, 154, 472, void(ZPD_RibbonElement element, int32_t flag))                           \
   /* 162 ribbon galleries */                                                                                    \
   X(HostRibbonGalleryFromElement, 162, 0, ZPD_RibbonElement(ZPD_RibbonElement element))                         \
   X(HostRibbonGalleryAddGroup, 162, 1,                                                                          \
@@ -362,6 +372,12 @@
   X(HostRibbonGallerySetMode, 162, 14, void(ZPD_RibbonElement gallery, int32_t mode))                           \
   X(HostRibbonGalleryGetSelection, 162, 16,                                                                     \
     int(ZPD_RibbonElement gallery, ZPD_ByteString group, int32_t* item))                                        \
+  X(HostRibbonGallerySelectItem, 162, 470, int(ZPD_RibbonElement gallery, const char* group, int32_t item))     \
+  X(HostRibbonListAddGroup, 162, 471,                                                                           \
+    int(ZPD_RibbonElement list, const char* name, const char16_t* label, int32_t reserved1, int32_t reserved2,  \
+        ZPD_WideStringArray texts))                                                                             \
+  X(HostRibbonListSelectItem, 162, 472, int(ZPD_RibbonElement list, const char* group, int32_t item))           \
+  X(HostRibbonListGetSelection, 162, 473, int(ZPD_RibbonElement list, ZPD_ByteString group, int32_t* item))     \
   /* 170 format bar */                                                                                          \
   X(HostFormatBarGet, 170, 0, ZPD_FormatBar())                                                                  \
   X(HostFormatBarShow, 170, 37, int(ZPD_FormatBar bar, int show, int flag))                                     \
@@ -370,6 +386,20 @@
   X(HostFormatBarRegisterClient, 170, 100, int(ZPD_FormatBar bar, const FormatBarCallbacks* client))            \
   X(HostFormatBarSetFontListStrings, 170, 101, void(ZPD_FormatBar bar, ZPD_WideStringArray names))              \
   X(HostFormatBarSetFontSize, 170, 102, void(ZPD_FormatBar bar, float size))                                    \
+  X(HostFormatBarSetItemState, 170, 470, void(ZPD_FormatBar bar, int32_t item, int32_t enabled))                \
+  X(HostFormatBarSetTextColor, 170, 471, void(ZPD_FormatBar bar, uint32_t color))                               \
+  X(HostFormatBarSetFillColor, 170, 472, void(ZPD_FormatBar bar, uint32_t color, int32_t none))                 \
+  X(HostFormatBarSetStrokeColor, 170, 473, void(ZPD_FormatBar bar, uint32_t color, int32_t none))               \
+  X(HostFormatBarSetCharSpace, 170, 474, void(ZPD_FormatBar bar, float space))                                  \
+  X(HostFormatBarSetHorzScale, 170, 475, void(ZPD_FormatBar bar, int32_t percent))                              \
+  X(HostFormatBarFindFont, 170, 476, int32_t(ZPD_FormatBar bar, const char16_t* name))                          \
+  X(HostFormatBarAddFonts, 170, 477, void(ZPD_FormatBar bar, ZPD_WideStringArray names))                        \
+  X(HostFormatBarSelectFont, 170, 478, int(ZPD_FormatBar bar, const char16_t* name))                            \
+  X(HostFormatBarSetBold, 170, 479, void(ZPD_FormatBar bar, int32_t state, int32_t enabled))                    \
+  X(HostFormatBarSetItalic, 170, 480, void(ZPD_FormatBar bar, int32_t state, int32_t enabled))                  \
+  X(HostFormatBarGetCurrentFontName, 170, 481, int(ZPD_FormatBar bar, ZPD_WideString name))                     \
+  X(HostFormatBarGetBold, 170, 482, int32_t(ZPD_FormatBar bar))                                                 \
+  X(HostFormatBarGetItalic, 170, 483, int32_t(ZPD_FormatBar bar))                                               \
   /* 200 wide strings */                                                                                        \
   X(HostWideStringNew, 200, 0, ZPD_WideString())                                                                \
   X(HostWideStringDestroy, 200, 1, void(ZPD_WideString string))                                                 \
@@ -469,6 +499,8 @@
   X(HostOpacityControlGet, 211, 0, ZPD_OpacityControl())                                                        \
   X(HostOpacityControlRegisterClient, 211, 1,                                                                   \
     int(ZPD_OpacityControl control, const OpacityControlCallbacks* client))                                     \
+  X(HostOpacityControlSetValue, 211, 470, void(ZPD_OpacityControl control, int32_t percent))                    \
+  X(HostOpacityControlEnable, 211, 471, void(ZPD_OpacityControl control, int32_t enabled))                      \
   /* 212 wide-string arrays */                                                                                  \
   X(HostWideStringArrayNew, 212, 0, ZPD_WideStringArray())                                                      \
   X(HostWideStringArrayAdd, 212, 1, int(ZPD_WideStringArray array, const char16_t* text))                       \
@@ -722,6 +754,26 @@
 //   HostToolbarRelease, which also frees the buttons left in it;
 //   HostToolbarSetTitle sets the title it shows. HostToolButtonIsHostOwned
 //   answers 1 for the host's own buttons and those handed to it.
+// - HostRibbonPanelAddElementCopy adds a copy of the element (children
+//   included) at the end of the panel; the copy shares the element's client
+//   data, freed once when the last holder lets it go. HostRibbonElementAdd-
+//   Child appends a child element. HostRibbonListAddGroup adds a group of a
+//   list whose items are the texts of the array (copied). HostRibbonList-
+//   SelectItem and HostRibbonGallerySelectItem select an item of the named
+//   group (0 and nothing selected for an unknown group or index);
+//   HostRibbonListGetSelection answers as HostRibbonGalleryGetSelection.
+// - HostMenuNew makes an empty popup menu of the plug-in's, which
+//   HostMenuItemSetSubMenu hands to the item (a submenu it had is freed).
+//   HostToolButtonSetDropDownProc sets the procedure of the button's drop-
+//   down arrow, called with the client data and the screen point under it.
+// - Format bar items 1 to 22 (hostsim/README.md) each have an enabled state
+//   (HostFormatBarSetItemState). HostFormatBarSetFillColor and ...Stroke-
+//   Color take 1 in `none` when the selection has no common colour.
+//   HostFormatBarFindFont answers the font's index in the bar's list, -1
+//   when absent; HostFormatBarAddFonts appends the names it lacks;
+//   HostFormatBarSelectFont shows a name of the list (0 when absent).
+//   HostFormatBarGetCurrentFontName writes the shown name into the string.
+//   HostOpacityControlSetValue shows a percentage (clamped to 0 to 100).
 // - HostPathAppend appends the other path's points mapped through the matrix
 //   (null: unchanged). HostClipPathAppendPath adds a copy of the path to the
 //   clip path with its fill mode (1 even-odd, 2 winding); the flag word is 0.

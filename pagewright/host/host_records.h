@@ -217,10 +217,15 @@ struct FormatBarCallbacks {
   void (*OnFillColor)(void* owner, uint32_t color, float none);    // 6
   void (*OnBold)(void* owner, float bold);                         // 7
   void (*OnItalic)(void* owner, float italic);                     // 8
-  void (*Reserved9)(void* owner);                                  // 9
+  void (*OnTextAlign)(void* owner, int32_t alignment);             // 9
   void (*OnCharSpace)(void* owner, float space);                   // 10
   void (*OnHorzScale)(void* owner, int32_t percent);               // 11
-  void (*Reserved12_18[7])(void* owner);                           // 12 to 18
+  void (*OnLineSpacing)(void* owner, float spacing);               // 12
+  void (*OnUnderline)(void* owner, float on);                      // 13
+  void (*OnStrikeOut)(void* owner, float on);                      // 14
+  void (*OnSuperscript)(void* owner, float on);                    // 15
+  void (*OnSubscript)(void* owner, float on);                      // 16
+  void (*Reserved17_18[2])(void* owner);                           // 17, 18
   void (*OnWordSpace)(void* owner, float space);                   // 19
   void (*OnAlign)(void* owner, int32_t how);                       // 20
   void (*OnCenter)(void* owner, int32_t how);                      // 21

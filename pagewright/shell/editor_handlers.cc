@@ -7,6 +7,7 @@
 #include "pagewright/shell/object_handler.h"
 #include "pagewright/shell/object_context_menu.h"
 #include "pagewright/shell/property_provider.h"
+#include "pagewright/shell/ribbon_build.h"
 #include "pagewright/shell/select_tool.h"
 #include "pagewright/shell/selection_handler.h"
 #include "pagewright/shell/selection_view.h"
@@ -170,7 +171,7 @@ void FillAppEventCallbacks(CPagewrightApp* app, AppEventCallbacks* t) {
   *t = AppEventCallbacks{};
   t->size = sizeof *t;
   t->owner = app;
-  // JOIN(ribbon elements): word 17 WireRibbonElements.
+  t->OnUserInterfaceReady = &WireRibbonElements;
 }
 
 int RegisterEditorHandlers() {

@@ -4,6 +4,7 @@
 
 #include "pagewright/host/host_calls.h"
 #include "pagewright/shell/editor_handlers.h"
+#include "pagewright/shell/format_controls.h"
 #include "pagewright/shell/page_objects.h"
 #include "pagewright/shell/page_state.h"
 #include "pagewright/shell/property_provider.h"
@@ -151,7 +152,7 @@ void CPagewrightApp::SetEditTarget(ZPD_PageView view, ZPD_PageObject object, Dev
 // ---- Notification
 
 void CPagewrightApp::OnSelectionChanged(int32_t show_category) {
-  // JOIN(format bar): UpdateFormatControls runs first.
+  UpdateFormatControls(this);
   const bool ribbon = HostAppIsRibbonMode() == 1;
   if (!ribbon && GetSelectionType() == kPageObjectPath) {
     if (ZPD_Toolbar toolbar = HostAppGetToolbarByName("ShapeFormat")) HostToolbarShow(toolbar);

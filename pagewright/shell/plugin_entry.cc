@@ -2,6 +2,7 @@
 
 #include "pagewright/host/host_binding.h"
 #include "pagewright/shell/editor_handlers.h"
+#include "pagewright/shell/ribbon_build.h"
 
 extern "C" __attribute__((visibility("default"))) int PlugInMain(uint32_t* version, PlugInSetupFn* setup) {
   if (version != nullptr) *version = kPlugInInterfaceVersion;
@@ -37,7 +38,7 @@ int PlugInHandshake(uint32_t version, PlugInInfoRecord* info) {
 int PlugInInit() {
   try {
     RegisterEditorHandlers();
-    // JOIN(ribbon elements): BuildRibbon runs here, after the registrations.
+    BuildRibbon();
   } catch (...) {
     // Nothing may cross back into the host; start-up stops where it failed.
   }

@@ -150,6 +150,7 @@ constexpr platform::StringResource kStrings[] = {
     {7191, u"Append a closed shape with bezier segments"},
     {7192, u"Append a shape with freeform line segments"},
     {7193, u"Append Line"},
+    {20222, u"Mixed"},
     {49007, u"(Embedded Font) "},
     {49008, u"Object Properties"},
     {49009, u"Shape Object Properties"},

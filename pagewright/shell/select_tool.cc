@@ -6,6 +6,7 @@
 #include "pagewright/host/host_stubs.h"
 #include "pagewright/path/page_helpers.h"
 #include "pagewright/shell/drag_mark.h"
+#include "pagewright/shell/format_controls.h"
 #include "pagewright/shell/page_objects.h"
 #include "pagewright/shell/pagewright_app.h"
 #include "pagewright/shell/pointer_feedback.h"
@@ -58,28 +59,6 @@ void SelectEditTarget(CPagewrightApp* app) {
 
 bool IsSelectToolActive(const CPagewrightApp& app) {
   return app.select_tool != nullptr && HostAppGetActiveTool() == app.select_tool;
-}
-
-void FillFormatBarCallbacks(CPagewrightApp* app, FormatBarCallbacks* t) {
-  *t = FormatBarCallbacks{};
-  t->size = sizeof *t;
-  t->owner = app;
-  // JOIN(format bar client): words 2 to 8, 10, 11 and 19 to 25 are the
-  // select tool's format-bar client; until it lands they stay 0, which the
-  // host takes as no callback.
-  t->Reserved9 = kStubDoesNothing;
-  for (auto& word : t->Reserved12_18) word = kStubDoesNothing;
-}
-
-void FillOpacityControlCallbacks(CPagewrightApp* app, OpacityControlCallbacks* t) {
-  *t = OpacityControlCallbacks{};
-  t->size = sizeof *t;
-  t->owner = app;
-  t->Reserved2 = kStubDoesNothing;
-  // JOIN(format bar client): word 3 is the opacity client, which applies
-  // percent x 255 / 100 to a non-empty selection.
-  t->Reserved4 = kStubDoesNothing;
-  t->Reserved5 = kStubDoesNothing;
 }
 
 void SelectTool_OnActivate(void* owner) {

@@ -33,8 +33,4 @@ void SelectObjectsInRect(CPagewrightApp* app, ZPD_PageView view, const HostDevic
 // Whether the select tool is the host's active tool.
 bool IsSelectToolActive(const CPagewrightApp& app);
 
-// The clients the tool registers with the format bar and the opacity control.
-void FillFormatBarCallbacks(CPagewrightApp* app, FormatBarCallbacks* table);
-void FillOpacityControlCallbacks(CPagewrightApp* app, OpacityControlCallbacks* table);
-
 }  // namespace pagewright

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "pagewright/host/host_calls.h"
+#include "pagewright/shell/format_controls.h"
 #include "pagewright/shell/page_geometry.h"
 #include "pagewright/shell/page_objects.h"
 #include "pagewright/shell/pagewright_app.h"
@@ -38,7 +39,7 @@ enum class FormatControls { Update, FontSizeOnly, None };
 void FinishSetter(CPagewrightApp* app, int32_t refresh, Panel panel, FormatControls controls) {
   if (refresh == 1 || panel == Panel::Always) RefreshPropertyPanel();
   if (controls == FormatControls::FontSizeOnly) ShowSelectionFontSize(*app);
-  // JOIN(format bar): FormatControls::Update runs UpdateFormatControls.
+  if (controls == FormatControls::Update) UpdateFormatControls(app);
 }
 
 Recording RecordingOf(int32_t commit) { return commit == 0 ? Recording::Preview : Recording::HeldStep; }

@@ -201,6 +201,73 @@ def add_text_picture(size):
     return [[p if p[3] else r for r, p in zip(row, plus_row)] for row, plus_row in zip(rows, plus)]
 
 
+
+# The shell's ribbon and toolbar pictures, drawn on the same 24-unit canvas
+# and scaled to their size.
+def thick(line, width):
+    """A polyline drawn `width` units thick, as parallel copies."""
+    return [[(x, y + d * 0.5) for x, y in line] for d in range(width)]
+
+
+def overlay(*layers):
+    out = layers[0]
+    for layer in layers[1:]:
+        out = [[p if p[3] else q for q, p in zip(row, top)] for row, top in zip(out, layer)]
+    return out
+
+
+ACCENT = (0xC0, 0x30, 0x30, 255)
+GREY = (0x80, 0x80, 0x80, 255)
+
+ICONS = {
+    "edit object": [[(5, 3), (5, 19), (9, 15), (12, 21), (14, 20), (11, 14), (17, 14), (5, 3)],
+                    [(13, 4), (21, 4), (21, 11)]],
+    "line width": thick([(3, 6), (21, 6)], 1) + thick([(3, 11), (21, 11)], 2) + thick([(3, 17), (21, 17)], 4),
+    "dashes": [[(3, 6), (7, 6)], [(10, 6), (14, 6)], [(17, 6), (21, 6)], [(3, 12), (5, 12)], [(8, 12), (10, 12)],
+               [(13, 12), (15, 12)], [(18, 12), (20, 12)], [(3, 18), (11, 18)], [(14, 18), (16, 18)]],
+    "miter": thick([(4, 20), (12, 4), (20, 20)], 3),
+    "cap": thick([(4, 12), (16, 12)], 6) + [ellipse(17, 13.5, 3, 3)],
+    "join": thick([(4, 20), (4, 5), (20, 5)], 4),
+    "shear": [[(7, 5), (21, 5), (17, 19), (3, 19), (7, 5)]],
+    "rotate": [ellipse(12, 12, 8, 8, 24)[:20], [(20, 12), (17, 9)], [(20, 12), (22, 8)]],
+    "back": [[(3, 3), (14, 3), (14, 14), (3, 14), (3, 3)]],
+    "front": [[(9, 9), (21, 9), (21, 21), (9, 21), (9, 9)]],
+    "clip": [ellipse(12, 12, 9, 6), [(6, 4), (18, 4), (18, 20), (6, 20), (6, 4)]],
+}
+ICON_ACCENTS = {
+    "edit object": [],
+    "back": [[(4 + i, 4), (4 + i, 13)] for i in range(10)],
+    "front": [[(10 + i, 10), (10 + i, 20)] for i in range(11)],
+    "clip": [[(20, 16), (23, 19)], [(23, 16), (20, 19)]],
+}
+
+
+def icon(name, side, accent=None):
+    scale = side / 24.0
+    rows = stroke(side, side, ICONS[name], SHAPE_COLOR, scale)
+    if name in ICON_ACCENTS:
+        rows = overlay(rows, stroke(side, side, ICON_ACCENTS[name], GREY if name == "back" else ACCENT, scale))
+    if accent is not None:
+        rows = overlay(rows, stroke(side, side, accent, ACCENT, scale))
+    return rows
+
+
+CLIP_ORDER = ["round rectangle", "ellipse", "rectangle", "polygon", "closed curve", "free curve"]
+
+
+def clip_strip():
+    rows = [[] for _ in range(24)]
+    for name in CLIP_ORDER:
+        picture = overlay(stroke(24, 24, SHAPES[name], SHAPE_COLOR),
+                          stroke(24, 24, [[(14, 14), (22, 14), (22, 22), (14, 22), (14, 14)]], GREY))
+        for y in range(24):
+            rows[y] += picture[y]
+    return rows
+
+
+PENCIL = [[(14, 22), (22, 14)], [(15, 22), (22, 15)]]
+CROSS = [[(15, 15), (22, 22)], [(22, 15), (15, 22)]]
+
 PICTURES = [
     (1034, 10, 10, from_rows(SUB_PATH_MARK, HANDLE_PALETTE), "path editing: a sub-path's mark"),
     (1035, 6, 6, from_rows(ANCHOR_HANDLE, HANDLE_PALETTE), "path editing: an end point's handle"),
@@ -221,6 +288,39 @@ PICTURES = [
     (1169, 16, 16, add_shapes_picture(16), "Add Shapes, small"),
     (1184, 24, 24, shape_picture("free curve"), "shape button: free curve"),
     (1185, 24, 24, shape_picture("closed curve"), "shape button: closed curve"),
+    (1018, 32, 32, icon("edit object", 32), "ribbon: Edit Object, large"),
+    (1170, 16, 16, icon("edit object", 16), "ribbon: Edit Object, small"),
+    (1173, 24, 24, icon("edit object", 24), "Edit toolbar: Edit Object"),
+    (1026, 24, 24, shape_picture("line"), "ribbon: append line"),
+    (1027, 24, 24, shape_picture("rectangle"), "ribbon: append rectangle"),
+    (1192, 24, 24, shape_picture("round rectangle"), "ribbon: append round rectangle"),
+    (1022, 24, 24, shape_picture("ellipse"), "ribbon: append ellipse"),
+    (1023, 24, 24, shape_picture("polyline"), "ribbon: append polyline"),
+    (1025, 24, 24, shape_picture("polygon"), "ribbon: append polygon"),
+    (1030, 24, 24, shape_picture("Bezier curve"), "ribbon: append Bezier curve"),
+    (1197, 24, 24, shape_picture("closed curve"), "ribbon: append closed curve"),
+    (1195, 24, 24, shape_picture("free curve"), "ribbon: append free drawing"),
+    (1132, 24, 24, icon("line width", 24), "ribbon: line width"),
+    (1090, 24, 24, icon("dashes", 24), "ribbon: dash pattern"),
+    (1089, 24, 24, icon("miter", 24), "ribbon: miter limit"),
+    (1087, 24, 24, icon("cap", 24), "ribbon: line cap"),
+    (1088, 24, 24, icon("join", 24), "ribbon: line join"),
+    (1153, 16, 16, icon("line width", 16), "ShapeFormat toolbar: line width"),
+    (1148, 16, 16, icon("cap", 16), "ShapeFormat toolbar: line cap"),
+    (1149, 16, 16, icon("join", 16), "ShapeFormat toolbar: line join"),
+    (1152, 16, 16, icon("dashes", 16), "ShapeFormat toolbar: dash pattern"),
+    (1150, 16, 16, icon("miter", 16), "ShapeFormat toolbar: miter limit"),
+    (1164, 32, 32, icon("clip", 32), "ribbon: clipping effect, large"),
+    (1121, 16, 16, icon("clip", 16), "ribbon: clipping effect, small"),
+    (1165, 24 * 6, 24, clip_strip(), "the clipping shapes gallery: six clip shapes in item order, 24 x 24 each"),
+    (1092, 24, 24, icon("clip", 24, PENCIL), "ribbon: edit clipping"),
+    (1091, 24, 24, icon("clip", 24, CROSS), "ribbon: clear clipping"),
+    (1127, 32, 32, icon("shear", 32), "ribbon: shear, large"),
+    (1178, 16, 16, icon("shear", 16), "ribbon: shear, small"),
+    (1129, 32, 32, icon("rotate", 32), "ribbon: rotate, large"),
+    (1128, 16, 16, icon("rotate", 16), "ribbon: rotate, small"),
+    (1175, 24, 24, overlay(icon("front", 24), icon("back", 24)), "ribbon: send to back"),
+    (1177, 24, 24, overlay(icon("back", 24), icon("front", 24)), "ribbon: bring to front"),
 ]
 
 

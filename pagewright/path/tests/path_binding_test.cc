@@ -171,6 +171,8 @@ TEST_F(ClassicPathBindingTest, AButtonWhosePictureFailsIsLeftOutAndTheOthersKeep
   App().path_module = nullptr;
   ASSERT_EQ(host_.classic_ui().FindToolbar("Shape"), nullptr);
 
+  // The shell's own classic items stay; the module must leave nothing else.
+  const auto shells = host_.handles().LivePlugInHandles();
   PicturelessService service(&App(), {1146, 1168});
   IModule* module = CreatePathModule(&service);
   ASSERT_NE(module, nullptr);
@@ -180,16 +182,20 @@ TEST_F(ClassicPathBindingTest, AButtonWhosePictureFailsIsLeftOutAndTheOthersKeep
                                          "Shape_Polyline", "Shape_Bezier", "Shape_CloseCurve", "Shape_FreeCurve"));
   // The "Edit" toolbar's button has no picture either: it is not made (the
   // first module's stays with the host).
-  // (The text module's own "AddNewText" button stays last.)
-  EXPECT_THAT(Names(*host_.classic_ui().FindToolbar("Edit")), ElementsAre("AddNewText", "AddNewPath", "AddNewText"));
+  // (The text module's own "AddNewText" button and the shell's "EditObject" stay.)
+  EXPECT_THAT(Names(*host_.classic_ui().FindToolbar("Edit")),
+              ElementsAre("AddNewText", "AddNewPath", "AddNewText", "EditObject"));
   module->Release();
   EXPECT_EQ(host_.classic_ui().FindToolbar("Shape"), nullptr);
-  EXPECT_THAT(host_.handles().LivePlugInHandles(), IsEmpty());
+  EXPECT_EQ(host_.handles().LivePlugInHandles(), shells);
 }
 
 TEST_F(ClassicPathBindingTest, TheHostsButtonAnswersWithoutTheReleasedModule) {
-  // After the host's "AddNewText": the text module's button comes last.
-  hostsim::ToolButton* add = host_.classic_ui().FindToolbar("Edit")->buttons.at(1).get();
+  // The module's button, among the text module's and the shell's.
+  const auto& buttons = host_.classic_ui().FindToolbar("Edit")->buttons;
+  auto found = std::find_if(buttons.begin(), buttons.end(), [](const auto& b) { return b->name == "AddNewPath"; });
+  ASSERT_NE(found, buttons.end());
+  hostsim::ToolButton* add = found->get();
   ASSERT_EQ(add->name, "AddNewPath");
   CPAModule* module = Module();
   // Only the path module leaves the shell's list; the text module stays.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,15 +68,32 @@ class PathModuleTest : public ::testing::Test {
     return found.size() == 1 ? found.front() : nullptr;
   }
   hostsim::Toolbar* Toolbar(const std::string& name) const { return host_->classic_ui().FindToolbar(name); }
+  // The shell's own classic items, buttons and toolbar: left out, as these
+  // tests watch the module's.
+  static bool IsShells(const std::string& name) {
+    static const std::set<std::string> kNames = {
+        "EditObject", "Shear",   "Clip",       "NoSepreator", "ShapeFormat", "ClipSepreator", "EditClip",
+        "ClearClip",  "Ellipse", "RRectangle", "Polygon",     "Curve",       "Drawing",       "Rectangle"};
+    return kNames.count(name) != 0 || name.rfind("Edit_Panel_", 0) == 0 || name.rfind("ShapeFMT_", 0) == 0;
+  }
   static std::vector<std::string> Names(const hostsim::Toolbar& toolbar) {
     std::vector<std::string> names;
-    for (const auto& button : toolbar.buttons) names.push_back(button->name);
+    for (const auto& button : toolbar.buttons) {
+      if (!IsShells(button->name)) names.push_back(button->name);
+    }
     return names;
   }
   static std::vector<std::string> Names(const hostsim::Menu& menu) {
     std::vector<std::string> names;
-    for (const auto& item : menu.items) names.push_back(item->name);
+    for (const auto& item : menu.items) {
+      if (!IsShells(item->name)) names.push_back(item->name);
+    }
     return names;
+  }
+  size_t ModuleToolbarCount() const {
+    size_t count = 0;
+    for (const auto& toolbar : host_->classic_ui().toolbars()) count += IsShells(toolbar->name) ? 0 : 1;
+    return count;
   }
   hostsim::Menu* TouchUp() const {
     hostsim::Menu* edit = host_->classic_ui().FindMenu("Edit");
@@ -204,7 +222,8 @@ TEST_F(PathModuleTest, TheShapesGalleryJoinsTheEditPanel) {
   EXPECT_EQ(gallery->command.client_data->free, nullptr);
   EXPECT_EQ(gallery->command.data(), Tool("Pagewright_DrawPathTool")->callbacks.owner);
   Unload();
-  EXPECT_EQ(CountEvents("client data freed"), 0u);
+  // Only the shell's four type-filter items have data to free.
+  EXPECT_EQ(CountEvents("client data freed"), 4u);
 }
 
 TEST_F(PathModuleTest, WithoutTheEditPanelTheModuleAddsIt) {
@@ -329,7 +348,7 @@ TEST_F(PathModuleTest, WithoutTheirPlacesNothingIsAddedThere) {
   // No "TouchUp" submenu and no "Edit" toolbar: only the "Shape" toolbar.
   Start(R"({"ui": "classic", "menus": {"Edit": ["TouchUp"]}})");
   EXPECT_THAT(Names(*host_->classic_ui().FindMenu("Edit")), ElementsAre("TouchUp"));
-  ASSERT_EQ(host_->classic_ui().toolbars().size(), 1u);
+  ASSERT_EQ(ModuleToolbarCount(), 1u);
   EXPECT_EQ(Toolbar("Shape")->buttons.size(), 9u);
   Unload();
 }
@@ -362,7 +381,10 @@ TEST_F(PathModuleTest, ReleaseTakesItsOwnOutAndLeavesTheHostsButton) {
   // last, and the toolbar; the "Edit" toolbar's button stays.
   std::vector<std::string> released;
   for (const std::string& event : host_->events()) {
-    if (event.find("released \"") != std::string::npos) released.push_back(event);
+    const size_t quote = event.find("released \"");
+    if (quote == std::string::npos) continue;
+    const std::string name = event.substr(quote + 10, event.size() - quote - 11);
+    if (!IsShells(name)) released.push_back(event);
   }
   // The text module goes first and takes out its menu item.
   ASSERT_EQ(released.size(), 12u);
@@ -375,9 +397,11 @@ TEST_F(PathModuleTest, ReleaseTakesItsOwnOutAndLeavesTheHostsButton) {
   EXPECT_EQ(Toolbar("Shape"), nullptr);
   EXPECT_THAT(Names(*Toolbar("Edit")),
               ElementsAre("Select", "AddNewText", "AddNewImage", "AddNewPath", "Crop", "AddNewText"));
-  // Eleven client data, each freed once: the host's two before the exit,
-  // the module's nine with their buttons. None was freed twice (ASan).
-  EXPECT_EQ(CountEvents("client data freed"), 11u);
+  // Eleven client data of the module's, each freed once: the host's two
+  // before the exit, the module's nine with their buttons; beside them the
+  // shell's ten (four type filters, six clip shapes). None was freed twice
+  // (ASan).
+  EXPECT_EQ(CountEvents("client data freed"), 21u);
   EXPECT_EQ(host_->registries().tools.size(), 0u);
 }
 
@@ -385,7 +409,7 @@ TEST_F(PathModuleTest, TheResultShowsTheRibbonMenusAndToolbars) {
   Start(kClassic);
   ASSERT_TRUE(Run("menu Edit TouchUp AddNewPath"));
   const json toolbars = hostsim::ToolbarsToJson(*host_);
-  ASSERT_EQ(toolbars.size(), 2u);
+  ASSERT_EQ(toolbars.size(), 3u);  // "Edit", "Shape" and the shell's "ShapeFormat"
   EXPECT_EQ(toolbars[1]["name"], "Shape");
   EXPECT_EQ(toolbars[1]["shown"], true);
   EXPECT_EQ(toolbars[1]["buttons"][0]["checked"], true);

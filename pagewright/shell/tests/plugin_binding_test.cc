@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -110,8 +111,15 @@ class LoadedPlugInTest : public ::testing::Test {
 
 TEST_F(LoadedPlugInTest, BindsAndRegistersInOrder) {
   Load();
+  // The registrations, up to the application-event handler; the ribbon's
+  // elements follow them.
+  std::vector<std::string> registrations = host_->events();
+  const auto last = std::find(registrations.begin(), registrations.end(),
+                              "application-event handler registered (18 words)");
+  ASSERT_NE(last, registrations.end());
+  registrations.erase(last + 1, registrations.end());
   EXPECT_THAT(
-      host_->events(),
+      registrations,
       ElementsAre("PlugInMain -> 1, interface 0x00010000", "set-up word 3: accessor", "set-up word 4: plug-in id",
                   "set-up word 2: handshake", "set-up word 5: version 0x02010004", "PlugInSetup -> 1",
                   "PlugInHandshake -> 1", "plug-in name \"ZelvoInnerPluginPagewright\"",
@@ -140,7 +148,10 @@ TEST_F(LoadedPlugInTest, BindsAndRegistersInOrder) {
                   "tool \"Pagewright_ClipPathTool\" selection handler \"Pagewright_SelectPathTool\"",
                   "ribbon element added \"Button_Shapes\" to \"Edit_Panel_EDIT\"",
                   "page-view handler registered (41 words)", "property provider 99 registered (12 words)",
-                  "application-event handler registered (18 words)", "PlugInInit -> 1"));
+                  "application-event handler registered (18 words)"));
+  EXPECT_THAT(Matching(host_->events(), "PlugInInit"), ElementsAre("PlugInInit -> 1"));
+  // Once the host's user interface is complete the ribbon is wired.
+  EXPECT_THAT(Matching(host_->events(), "user interface ready"), ElementsAre("user interface ready -> 1"));
   EXPECT_EQ(host_->plugin_version_value(), 0x02010004u);
   Unload();
   EXPECT_THAT(Matching(host_->events(), "PlugInExit"), ElementsAre("PlugInExit -> 1"));
@@ -164,8 +175,6 @@ void AddClassicItems(Host* host) {
   hostsim::Menu* clip = ui.AddSubMenu(ui.AddItem(edit, "Clip"));
   for (const char* name : {"ClipA", "ClipB"}) ui.AddItem(clip, name);
   ui.AddItem(edit, "Paste");
-  hostsim::Toolbar* shape = ui.AddToolbar("ShapeFormat");
-  for (const char* name : {"b1", "b2", "b3"}) ui.AddButton(shape, name);
   ui.AddButton(ui.AddToolbar("Edit"), "AddNewText");
 }
 
@@ -184,8 +193,10 @@ TEST_F(LoadedPlugInTest, ClassicShutDownReleasesItsItemsLastToFirst) {
               ElementsAre("menu item released \"EditPath\"", "menu item released \"EditImage\"",
                           "menu item released \"EditText\"", "menu item released \"Edit_Panel_EditPageObject\"",
                           "menu item released \"ClipB\"", "menu item released \"ClipA\"", "menu item released \"Clip\"",
-                          "toolbar button released \"b3\"", "toolbar button released \"b2\"",
-                          "toolbar button released \"b1\"", "toolbar released \"ShapeFormat\""));
+                          "toolbar button released \"ShapeFMT_MiterLimit\"",
+                          "toolbar button released \"ShapeFMT_LineStyle\"",
+                          "toolbar button released \"ShapeFMT_LineJoin\"", "toolbar button released \"ShapeFMT_LineCap\"",
+                          "toolbar button released \"ShapeFMT_LineWidth\"", "toolbar released \"ShapeFormat\""));
   const hostsim::Menu* edit = host_->classic_ui().FindMenu("Edit");
   ASSERT_EQ(edit->items.size(), 2u);
   EXPECT_EQ(edit->items[0]->name, "Copy");

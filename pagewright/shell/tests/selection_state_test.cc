@@ -302,7 +302,8 @@ TEST_F(ClassicSelectionTest, AShapeSelectionShowsTheShapeToolbarAndLeavesTheRibb
   App().AddToSelection(path_, false);
   App().OnSelectionChanged(1);
   EXPECT_TRUE(toolbar->shown);
-  EXPECT_FALSE(host_.ribbon().format_bar().shown);
+  // Without a ribbon the format bar itself shows the path's format.
+  EXPECT_TRUE(host_.ribbon().format_bar().shown);
 }
 
 }  // namespace
