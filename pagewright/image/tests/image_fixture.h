@@ -5,7 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,12 +50,17 @@ class ImageTest : public ::testing::Test {
 // Answers of the numpy oracle (tests/mask_oracle.py), one line of integers a
 // request; empty when it cannot run.
 inline std::vector<std::vector<long>> AskOracle(const std::vector<std::string>& requests) {
-  const std::string input = ::testing::TempDir() + "mask_oracle_requests.txt";
-  if (FILE* file = std::fopen(input.c_str(), "w")) {
+  // A file of its own: ctest runs the oracle's tests side by side.
+  std::string input = ::testing::TempDir() + "mask_oracle_XXXXXX";
+  const int fd = mkstemp(input.data());
+  std::vector<std::vector<long>> answers;
+  if (fd < 0) return answers;
+  if (FILE* file = fdopen(fd, "w")) {
     for (const std::string& r : requests) std::fprintf(file, "%s\n", r.c_str());
     std::fclose(file);
+  } else {
+    close(fd);
   }
-  std::vector<std::vector<long>> answers;
   const std::string command = "/usr/bin/python3 '" ZV_MASK_ORACLE "' < '" + input + "'";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return answers;
@@ -68,6 +76,7 @@ inline std::vector<std::vector<long>> AskOracle(const std::vector<std::string>& 
     line.clear();
   }
   pclose(pipe);
+  std::remove(input.c_str());
   return answers;
 }
 

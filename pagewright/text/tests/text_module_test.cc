@@ -137,9 +137,9 @@ TEST_F(TextModuleTest, ClassicModeAddsTheMenuItemAndTheButtonAfterSpellCheckOrLa
       }
     }
     if (spell_check) {
-      EXPECT_THAT(toolbar, ElementsAre("Undo", "SpellCheck", "AddNewText", "AddNewPath", "Find"));
+      EXPECT_THAT(toolbar, ElementsAre("Undo", "SpellCheck", "AddNewText", "AddNewPath", "Find", "EditObject"));
     } else {
-      EXPECT_THAT(toolbar, ElementsAre("Undo", "Find", "AddNewText", "AddNewPath"));
+      EXPECT_THAT(toolbar, ElementsAre("Undo", "Find", "AddNewText", "AddNewPath", "EditObject"));
     }
     std::vector<std::string> items;
     for (const json& menu : hostsim::MenusToJson(*host_)) {
