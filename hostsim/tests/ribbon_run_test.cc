@@ -366,6 +366,26 @@ TEST(FormatBarRunTest, ItemStatesFollowTheSelection) {
   }
 }
 
+// The bar serves text and path selections only: it is disabled for none and
+// enabled again for the next path.
+TEST(FormatBarRunTest, TheBarIsEnabledOnlyForTextAndPathSelections) {
+  const RunResult path = RunScript(Doc(kFullRibbon, kSquare), kSelectSquare);
+  ASSERT_EQ(path.code, kRunClean) << path.err;
+  EXPECT_EQ(path.result["formatBar"]["enabled"], true);
+
+  const std::string away = std::string(kSelectSquare) + "down 500 600\nup 500 600\n";
+  const RunResult none = RunScript(Doc(kFullRibbon, kSquare), away);
+  ASSERT_EQ(none.code, kRunClean) << none.err;
+  EXPECT_EQ(none.result["formatBar"]["enabled"], false);
+  const RunResult refused = RunScript(Doc(kFullRibbon, kSquare), away + "format strokecolor FF0000\n");
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_THAT(refused.err, ::testing::HasSubstr("the format bar is disabled"));
+
+  const RunResult again = RunScript(Doc(kFullRibbon, kSquare), away + "down 160 252\nup 160 252\n");
+  ASSERT_EQ(again.code, kRunClean) << again.err;
+  EXPECT_EQ(again.result["formatBar"]["enabled"], true);
+}
+
 TEST(FormatBarRunTest, FontSizesOutsideTheRange) {
   struct Case {
     const char* size;

@@ -202,13 +202,13 @@ void UpdateFormatControls(CPagewrightApp* app) {
   const ZPD_OpacityControl control = HostOpacityControlGet();
   const int32_t type = app->GetSelectionType();
   if (app->GetSelectionCount() == 0 || (type != kPageObjectText && type != kPageObjectPath)) {
-    // JOIN(format bar enable): HostFormatBarEnable(bar, 0) when there is a bar.
+    if (bar != nullptr) HostFormatBarEnable(bar, 0);
     if (control != nullptr) HostOpacityControlEnable(control, 0);
     return;
   }
   if (bar != nullptr) {
     if (HostAppIsRibbonMode() != 1) HostFormatBarShow(bar, 1, 0);
-    // JOIN(format bar enable): HostFormatBarEnable(bar, 1).
+    HostFormatBarEnable(bar, 1);
     SetItemStates(app, bar, type);
     if (type == kPageObjectText) {
       ShowTextValues(app, bar);
