@@ -135,6 +135,22 @@ class Clipboard {
   uint32_t put_error_ = kErrorNotEnoughMemory;
 };
 
+// The system clipboard opened for the scope of one exchange, closed when the
+// scope ends if it opened.
+class OpenClipboard {
+ public:
+  explicit OpenClipboard(WindowHandle owner) : open_(Clipboard::System().Open(owner)) {}
+  ~OpenClipboard() {
+    if (open_) Clipboard::System().Close();
+  }
+  OpenClipboard(const OpenClipboard&) = delete;
+  OpenClipboard& operator=(const OpenClipboard&) = delete;
+  bool is_open() const { return open_; }
+
+ private:
+  bool open_;
+};
+
 // The UTF-16 text of a memory block up to its first null unit, within the
 // block's size.
 std::u16string GlobalBlockText(com::HGLOBAL block);

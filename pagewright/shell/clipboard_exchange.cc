@@ -34,20 +34,7 @@ platform::WindowHandle WindowOf(ZPD_PageView view) {
   return reinterpret_cast<platform::WindowHandle>(HostPageViewGetWindow(view));
 }
 
-// The clipboard, open on a window for the life of the object.
-class OpenClipboard {
- public:
-  explicit OpenClipboard(platform::WindowHandle window) : open_(platform::Clipboard::System().Open(window)) {}
-  ~OpenClipboard() {
-    if (open_) platform::Clipboard::System().Close();
-  }
-  OpenClipboard(const OpenClipboard&) = delete;
-  OpenClipboard& operator=(const OpenClipboard&) = delete;
-  bool is_open() const { return open_; }
-
- private:
-  bool open_;
-};
+using platform::OpenClipboard;
 
 bool InRect(const HostDeviceRect& rect, DevicePoint point) {
   return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;

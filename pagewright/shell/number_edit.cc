@@ -43,17 +43,7 @@ std::u16string FillPlaceholders(std::u16string text, const char16_t* placeholder
 
 std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-class OpenClipboard {
- public:
-  explicit OpenClipboard(platform::WindowHandle owner) : open_(platform::Clipboard::System().Open(owner)) {}
-  ~OpenClipboard() {
-    if (open_) platform::Clipboard::System().Close();
-  }
-  bool is_open() const { return open_; }
-
- private:
-  bool open_;
-};
+using platform::OpenClipboard;
 
 }  // namespace
 

@@ -31,19 +31,7 @@ platform::WindowHandle AsWindow(ZPD_Window window) { return reinterpret_cast<pla
 
 bool Held(platform::VirtualKey key) { return platform::Desktop::Current().IsKeyDown(key); }
 
-class OpenClipboard {
- public:
-  explicit OpenClipboard(platform::WindowHandle window) : open_(platform::Clipboard::System().Open(window)) {}
-  ~OpenClipboard() {
-    if (open_) platform::Clipboard::System().Close();
-  }
-  OpenClipboard(const OpenClipboard&) = delete;
-  OpenClipboard& operator=(const OpenClipboard&) = delete;
-  bool is_open() const { return open_; }
-
- private:
-  bool open_;
-};
+using platform::OpenClipboard;
 
 struct ByteStringArrayDestroy {
   void operator()(void* list) const { HostByteStringArrayDestroy(static_cast<ZPD_ByteStringArray>(list)); }
