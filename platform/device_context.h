@@ -106,6 +106,13 @@ class Font {
 // dash; a dotted pen 3 on, 3 off, as GDI's dot.
 enum class PenStyle { Solid, Dash, None, Dot };
 enum class BackgroundMode { Transparent, Opaque };
+// How the pen and the brush of rectangles and of straight one-pixel lines meet
+// the pixels under them: Copy paints the colour; NotXor (GDI's R2_NOTXORPEN)
+// sets each pixel's red, green and blue to NOT (colour XOR pixel), so drawing
+// the same thing twice gives the pixels back exactly (a black pen inverts, a
+// white brush changes nothing). Ellipses, paths, text, bitmaps, solid fills
+// and sloped or wide patterned lines always paint as Copy.
+enum class PenMix { Copy, NotXor };
 
 // Path data for DrawPath: points with their verbs, in surface pixels.
 enum class PathVerb { MoveTo, LineTo, BezierTo };
@@ -157,16 +164,20 @@ class DeviceContext {
   void SetTextColor(ColorRef color);
   void SetBackgroundColor(ColorRef color);
   void SetBackgroundMode(BackgroundMode mode);
+  void SetPenMix(PenMix mix);
   // What is selected now, so a caller can put it back.
   PenStyle pen_style() const { return pen_style_; }
   int32_t pen_width() const { return pen_width_; }
   ColorRef pen_color() const { return pen_color_; }
   bool brush_is_null() const { return brush_null_; }
   ColorRef brush_color() const { return brush_color_; }
+  PenMix pen_mix() const { return pen_mix_; }
 
   // ---- Drawing
   void FillSolidRect(const Rect& rect, ColorRef color);
-  // Outlined with the pen, filled with the brush.
+  // Outlined with the pen, filled with the brush; a one-pixel dotted pen
+  // walks the outline once round from the top-left corner, three on, three
+  // off.
   void DrawRectangle(const Rect& rect);
   void DrawEllipse(const Rect& rect);
   // One-pixel frame inside the rectangle in the colour.
@@ -192,6 +203,10 @@ class DeviceContext {
   void SetSourceColor(ColorRef color);
   void FillPixels(const Rect& rect, ColorRef color);
   void FramePixels(const Rect& rect, ColorRef color);
+  // Pen and brush pixels, through the pen mix.
+  void MixPixels(const Rect& rect, ColorRef color);
+  void InvertPixels(const Rect& rect, ColorRef color);
+  void DotOutline(const Rect& ring);
 
   Surface* surface_;
   void* cairo_ = nullptr;
@@ -204,6 +219,7 @@ class DeviceContext {
   ColorRef text_color_ = 0;
   ColorRef background_color_ = 0xFFFFFF;
   BackgroundMode background_mode_ = BackgroundMode::Opaque;
+  PenMix pen_mix_ = PenMix::Copy;
   Point current_{0, 0};
   int32_t saved_states_ = 0;
   std::vector<std::string> calls_;

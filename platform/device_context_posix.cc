@@ -338,6 +338,62 @@ void DeviceContext::SelectPen(PenStyle style, int32_t width, ColorRef color) {
                    std::to_string(pen_width_) + " " + ColorRefText(color));
 }
 
+void DeviceContext::SetPenMix(PenMix mix) {
+  pen_mix_ = mix;
+  calls_.push_back(mix == PenMix::NotXor ? "SetPenMix notxor" : "SetPenMix copy");
+}
+
+void DeviceContext::MixPixels(const Rect& rect, ColorRef color) {
+  if (pen_mix_ == PenMix::Copy) {
+    FillPixels(rect, color);
+  } else {
+    InvertPixels(rect, color);
+  }
+}
+
+void DeviceContext::InvertPixels(const Rect& rect, ColorRef color) {
+  const Rect on{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, surface_->width()),
+                std::min(rect.bottom, surface_->height())};
+  if (on.IsEmpty()) return;
+  cairo_t* cr = AsCairo(cairo_);
+  cairo_surface_t* surface = AsSurface(surface_->native());
+  cairo_surface_flush(surface);
+  uint8_t* data = cairo_image_surface_get_data(surface);
+  if (data == nullptr) return;
+  const ptrdiff_t stride = cairo_image_surface_get_stride(surface);
+  // NOT (colour XOR pixel) is pixel XOR (NOT colour); alpha is kept, so the
+  // second drawing restores every bit.
+  const uint32_t flip =
+      ~(static_cast<uint32_t>(RedOf(color)) << 16 | static_cast<uint32_t>(GreenOf(color)) << 8 |
+        static_cast<uint32_t>(BlueOf(color))) &
+      0xFFFFFFu;
+  const auto invert = [&](const Rect& part, bool test_each) {
+    for (int32_t y = part.top; y < part.bottom; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(data + stride * y);
+      for (int32_t x = part.left; x < part.right; ++x) {
+        if (test_each && !cairo_in_clip(cr, x + 0.5, y + 0.5)) continue;
+        row[x] ^= flip;
+      }
+    }
+  };
+  // The clip as rectangles when it is one; pixel by pixel when it is a path.
+  cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr);
+  if (clips->status == CAIRO_STATUS_SUCCESS) {
+    for (int i = 0; i < clips->num_rectangles; ++i) {
+      const cairo_rectangle_t& c = clips->rectangles[i];
+      const Rect part{std::max(on.left, static_cast<int32_t>(std::ceil(c.x))),
+                      std::max(on.top, static_cast<int32_t>(std::ceil(c.y))),
+                      std::min(on.right, static_cast<int32_t>(std::floor(c.x + c.width))),
+                      std::min(on.bottom, static_cast<int32_t>(std::floor(c.y + c.height)))};
+      if (!part.IsEmpty()) invert(part, false);
+    }
+  } else {
+    invert(on, true);
+  }
+  cairo_rectangle_list_destroy(clips);
+  cairo_surface_mark_dirty_rectangle(surface, on.left, on.top, on.Width(), on.Height());
+}
+
 void DeviceContext::SelectSolidBrush(ColorRef color) {
   brush_null_ = false;
   brush_color_ = color;
@@ -391,11 +447,66 @@ void DeviceContext::FramePixels(const Rect& rect, ColorRef color) {
 void DeviceContext::DrawRectangle(const Rect& rect) {
   calls_.push_back("Rectangle " + RectText(rect));
   if (rect.IsEmpty()) return;
-  if (!brush_null_) FillPixels(rect, brush_color_);
-  if (pen_style_ == PenStyle::None) return;
-  for (int32_t i = 0; i < pen_width_ && 2 * i < std::min(rect.Width(), rect.Height()); ++i) {
-    FramePixels(Rect{rect.left + i, rect.top + i, rect.right - i, rect.bottom - i}, pen_color_);
+  const bool dotted = pen_style_ == PenStyle::Dot && pen_width_ == 1;
+  if (pen_mix_ == PenMix::Copy && !dotted) {
+    if (!brush_null_) FillPixels(rect, brush_color_);
+    if (pen_style_ == PenStyle::None) return;
+    for (int32_t i = 0; i < pen_width_ && 2 * i < std::min(rect.Width(), rect.Height()); ++i) {
+      FramePixels(Rect{rect.left + i, rect.top + i, rect.right - i, rect.bottom - i}, pen_color_);
+    }
+    return;
   }
+  // Every pixel is met once: a mix that inverts must not meet one twice.
+  const int64_t across = std::min<int64_t>(int64_t{rect.right} - rect.left, int64_t{rect.bottom} - rect.top);
+  const int32_t rings =
+      pen_style_ == PenStyle::None ? 0 : static_cast<int32_t>(std::min<int64_t>(pen_width_, (across + 1) / 2));
+  if (!brush_null_) {
+    MixPixels(Rect{rect.left + rings, rect.top + rings, rect.right - rings, rect.bottom - rings}, brush_color_);
+  }
+  for (int32_t i = 0; i < rings; ++i) {
+    const Rect ring{rect.left + i, rect.top + i, rect.right - i, rect.bottom - i};
+    if (dotted) {
+      DotOutline(ring);
+      continue;
+    }
+    MixPixels(Rect{ring.left, ring.top, ring.right, ring.top + 1}, pen_color_);
+    if (ring.Height() > 1) MixPixels(Rect{ring.left, ring.bottom - 1, ring.right, ring.bottom}, pen_color_);
+    MixPixels(Rect{ring.left, ring.top + 1, ring.left + 1, ring.bottom - 1}, pen_color_);
+    if (ring.Width() > 1) MixPixels(Rect{ring.right - 1, ring.top + 1, ring.right, ring.bottom - 1}, pen_color_);
+  }
+}
+
+void DeviceContext::DotOutline(const Rect& ring) {
+  // Clockwise from the top-left pixel, the pattern running on round the
+  // corners. Only the part of each side on the surface is walked.
+  const int64_t l = ring.left, t = ring.top, r = ring.right - 1, b = ring.bottom - 1;
+  const int64_t width = surface_->width(), height = surface_->height();
+  int64_t index = 0;
+  // A side of n pixels whose k-th is (x0 + k * dx, y0 + k * dy).
+  const auto side = [&](int64_t x0, int64_t y0, int64_t dx, int64_t dy, int64_t n) {
+    int64_t k0 = 0, k1 = n;
+    const auto keep = [&](int64_t start, int64_t delta, int64_t limit) {
+      if (delta == 0) {
+        if (start < 0 || start >= limit) k1 = k0;
+      } else if (delta > 0) {
+        k0 = std::max(k0, -start), k1 = std::min(k1, limit - start);
+      } else {
+        k0 = std::max(k0, start - limit + 1), k1 = std::min(k1, start + 1);
+      }
+    };
+    keep(x0, dx, width);
+    keep(y0, dy, height);
+    for (int64_t k = k0; k < k1; ++k) {
+      if ((index + k) % 6 >= 3) continue;
+      const int32_t x = static_cast<int32_t>(x0 + k * dx), y = static_cast<int32_t>(y0 + k * dy);
+      MixPixels(Rect{x, y, x + 1, y + 1}, pen_color_);
+    }
+    index += n;
+  };
+  side(l, t, 1, 0, r - l + 1);
+  side(r, t + 1, 0, 1, b - t);
+  if (b > t) side(r - 1, b, -1, 0, r - l);
+  if (r > l) side(l, b - 1, 0, -1, b - t - 1);
 }
 
 void DeviceContext::DrawEllipse(const Rect& rect) {
@@ -471,7 +582,7 @@ void DeviceContext::LineTo(Point point) {
       if (x < 0 || y < 0 || x >= width || y >= height) continue;
       const int32_t px = static_cast<int32_t>(x);
       const int32_t py = static_cast<int32_t>(y);
-      FillPixels(Rect{px, py, px + 1, py + 1}, pen_color_);
+      MixPixels(Rect{px, py, px + 1, py + 1}, pen_color_);
     }
   } else if (pen_style_ == PenStyle::Dash || pen_style_ == PenStyle::Dot) {
     cairo_t* cr = AsCairo(cairo_);
@@ -488,11 +599,11 @@ void DeviceContext::LineTo(Point point) {
   } else if (from.y == point.y) {
     const int32_t x0 = point.x > from.x ? from.x : point.x + 1;
     const int32_t x1 = point.x > from.x ? point.x : from.x + 1;
-    FillPixels(Rect{x0, from.y - lead, x1, from.y - lead + pen_width_}, pen_color_);
+    MixPixels(Rect{x0, from.y - lead, x1, from.y - lead + pen_width_}, pen_color_);
   } else if (from.x == point.x) {
     const int32_t y0 = point.y > from.y ? from.y : point.y + 1;
     const int32_t y1 = point.y > from.y ? point.y : from.y + 1;
-    FillPixels(Rect{from.x - lead, y0, from.x - lead + pen_width_, y1}, pen_color_);
+    MixPixels(Rect{from.x - lead, y0, from.x - lead + pen_width_, y1}, pen_color_);
   } else {
     cairo_t* cr = AsCairo(cairo_);
     SetSourceColor(pen_color_);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "pagewright/image/pixel_simd.h"
+
 namespace pagewright {
 namespace {
 
@@ -85,17 +87,69 @@ __attribute__((noinline)) uint8_t GreyOf(const uint8_t* p) {
 
 }  // namespace
 
+namespace {
+
+// The weighted sum is taken in hundredths as an integer: its truncation is
+// the floating-point one except where the sum is a whole number, which the
+// floating-point sum may miss by a rounding step; those few pixels are
+// computed as the definition does.
+inline void GreyenPixel(uint8_t* p) {
+  const int32_t hundredths = 30 * p[2] + 59 * p[1] + 11 * p[0];
+  const int32_t g = hundredths / 100;
+  const uint8_t v = __builtin_expect(g * 100 != hundredths, 1) ? static_cast<uint8_t>(g) : GreyOf(p);
+  p[0] = p[1] = p[2] = v;
+}
+
+#if defined(__x86_64__)
+// 16 pixels a step; a step holding a whole sum is done pixel by pixel.
+// Returns the pixels done.
+__attribute__((target("ssse3"))) int32_t GreyenRowSsse3(uint8_t* row, int32_t width) {
+  const simd::Rgb24Shuffles& s = simd::Shuffles();
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wb = _mm_set1_epi16(11), wg = _mm_set1_epi16(59), wr = _mm_set1_epi16(30);
+  // h / 100 = (h * 5243) >> 19 for every h up to 25500.
+  const __m128i reciprocal = _mm_set1_epi16(5243), hundred = _mm_set1_epi16(100);
+  int32_t x = 0;
+  for (; x + 16 <= width; x += 16) {
+    uint8_t* p = row + 3 * static_cast<ptrdiff_t>(x);
+    __m128i b, g, r;
+    simd::SplitRgb24(s, p, &b, &g, &r);
+    const auto grey = [&](__m128i b16, __m128i g16, __m128i r16, __m128i* whole) {
+      const __m128i h = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(b16, wb), _mm_mullo_epi16(g16, wg)),
+                                      _mm_mullo_epi16(r16, wr));
+      const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(h, reciprocal), 3);
+      *whole = _mm_cmpeq_epi16(_mm_mullo_epi16(q, hundred), h);
+      return q;
+    };
+    __m128i whole_lo, whole_hi;
+    const __m128i lo = grey(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(g, zero), _mm_unpacklo_epi8(r, zero),
+                            &whole_lo);
+    const __m128i hi = grey(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(g, zero), _mm_unpackhi_epi8(r, zero),
+                            &whole_hi);
+    if (_mm_movemask_epi8(_mm_or_si128(whole_lo, whole_hi)) != 0) {
+      for (int32_t i = 0; i < 16; ++i) GreyenPixel(p + 3 * i);
+      continue;
+    }
+    simd::SpreadRgb24(s, _mm_packus_epi16(lo, hi), p);
+  }
+  return x;
+}
+#endif
+
+}  // namespace
+
 PixelRect FilterGreyen(const BitmapView& image, const SelectionView* selection) {
-  // The weighted sum is taken in hundredths as an integer: its truncation is
-  // the floating-point one except where the sum is a whole number, which the
-  // floating-point sum may miss by a rounding step; those few pixels are
-  // computed as the definition does.
-  return ForEachPixel(image, selection, [](uint8_t* p) {
-    const int32_t hundredths = 30 * p[2] + 59 * p[1] + 11 * p[0];
-    const int32_t g = hundredths / 100;
-    const uint8_t v = __builtin_expect(g * 100 != hundredths, 1) ? static_cast<uint8_t>(g) : GreyOf(p);
-    p[0] = p[1] = p[2] = v;
-  });
+#if defined(__x86_64__)
+  if (simd::HasSsse3() && ActiveSelection(selection) == nullptr && Filterable(image) &&
+      ImageBytesPerPixel(image.format) == 3) {
+    for (int32_t y = 0; y < image.height; ++y) {
+      uint8_t* row = image.Row(y);
+      for (int32_t x = GreyenRowSsse3(row, image.width); x < image.width; ++x) GreyenPixel(row + 3 * x);
+    }
+    return WholeImage(image);
+  }
+#endif
+  return ForEachPixel(image, selection, GreyenPixel);
 }
 
 PixelRect FilterBinarize(const BitmapView& image, const SelectionView* selection) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pagewright/image/pixel_simd.h"
+
 namespace pagewright {
 namespace {
 
@@ -12,6 +14,70 @@ bool MaskCovers(const MaskView& mask, const BitmapView& image) {
 
 bool Rgb24(const BitmapView& image) {
   return image.Usable() && ImageBytesPerPixel(image.format) == 3;
+}
+
+#if defined(__x86_64__)
+// ColourRange::Contains over 16 pixels a step, OR-ing 1 into the marks of
+// those that match. Returns the pixels done.
+__attribute__((target("ssse3"))) int32_t MarkMatchesSsse3(const ColourRange& range, const uint8_t* row,
+                                                           uint8_t* marks, int32_t width) {
+  const simd::Rgb24Shuffles& s = simd::Shuffles();
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+  __m128i low[3], span[3];
+  for (int k = 0; k < 3; ++k) {
+    low[k] = _mm_set1_epi8(static_cast<char>(range.low[k]));
+    span[k] = _mm_set1_epi8(static_cast<char>(range.span[k]));
+  }
+  int32_t x = 0;
+  for (; x + 16 <= width; x += 16) {
+    __m128i c[3];
+    simd::SplitRgb24(s, row + 3 * static_cast<ptrdiff_t>(x), &c[0], &c[1], &c[2]);
+    // v - low (wrapping) at most span: nothing left after a saturating
+    // subtraction of span.
+    __m128i over = zero;
+    for (int k = 0; k < 3; ++k) over = _mm_or_si128(over, _mm_subs_epu8(_mm_sub_epi8(c[k], low[k]), span[k]));
+    const __m128i match = _mm_and_si128(_mm_cmpeq_epi8(over, zero), one);
+    __m128i* m = reinterpret_cast<__m128i*>(marks + x);
+    _mm_storeu_si128(m, _mm_or_si128(_mm_loadu_si128(m), match));
+  }
+  return x;
+}
+#endif
+
+// From column i, the first column that may hold a border point: whole
+// blocks of 16 unselected marks, or of 16 marks selected with their four
+// neighbours, are passed over.
+int32_t SkipPlainMarks(const uint8_t* m, const uint8_t* up, const uint8_t* down, int32_t i, int32_t w) {
+#if defined(__x86_64__)
+  const __m128i zero = _mm_setzero_si128();
+  const auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+  // A lane of 0xFF where the byte is 0.
+  const auto zeros = [&](__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)); };
+  while (i + 16 <= w) {
+    const __m128i here = load(m + i);
+    if (zeros(here) == 0xFFFF) {
+      i += 16;
+      continue;
+    }
+    if (up == nullptr || down == nullptr || i == 0 || i + 17 > w) break;
+    if ((zeros(here) | zeros(load(m + i - 1)) | zeros(load(m + i + 1)) | zeros(load(up + i)) |
+         zeros(load(down + i))) != 0) {
+      break;
+    }
+    i += 16;
+  }
+#else
+  (void)m, (void)up, (void)down, (void)w;
+#endif
+  return i;
+}
+
+int32_t MarkMatchesFast(const ColourRange& range, const uint8_t* row, uint8_t* marks, int32_t width) {
+#if defined(__x86_64__)
+  if (simd::HasSsse3()) return MarkMatchesSsse3(range, row, marks, width);
+#endif
+  (void)range, (void)row, (void)marks, (void)width;
+  return 0;
 }
 
 }  // namespace
@@ -41,7 +107,8 @@ void MagicWandSelect(const BitmapView& image, const MaskView& mask, int32_t x, i
     for (int32_t j = 0; j < h; ++j) {
       const uint8_t* p = image.Row(j);
       uint8_t* m = &mask.Ref(0, j);
-      for (int32_t i = 0; i < w; ++i, p += 3) m[i] |= range.Contains(p) ? 1 : 0;
+      int32_t i = MarkMatchesFast(range, p, m, w);
+      for (p += 3 * static_cast<ptrdiff_t>(i); i < w; ++i, p += 3) m[i] |= range.Contains(p) ? 1 : 0;
     }
     if (region == nullptr) return;
     for (int32_t j = 0; j < h; ++j) {
@@ -49,6 +116,8 @@ void MagicWandSelect(const BitmapView& image, const MaskView& mask, int32_t x, i
       const uint8_t* up = j > 0 ? m - mask.pitch : nullptr;
       const uint8_t* down = j + 1 < h ? m + mask.pitch : nullptr;
       for (int32_t i = 0; i < w; ++i) {
+        i = SkipPlainMarks(m, up, down, i, w);
+        if (i >= w) break;
         if (m[i] == 0) continue;
         const bool inner = up != nullptr && down != nullptr && i > 0 && i + 1 < w && up[i] != 0 &&
                            down[i] != 0 && m[i - 1] != 0 && m[i + 1] != 0;

@@ -6,6 +6,10 @@
 
 #include "pagewright/image/pixel_blend.h"
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace pagewright {
 namespace {
 
@@ -40,6 +44,59 @@ struct BrushCells {
   const int32_t* colour;
 };
 
+// A Normal dab over n adjacent pixels at byte offset p with their weights:
+// the dab pixel's steps on 8 channel bytes at a time, weights and colour
+// spread to each channel. Every sum stays below 65536, so 16-bit lanes hold
+// it exactly.
+void NormalDabRun(const BrushCells& b, ptrdiff_t p, const uint8_t* weights, int32_t n) {
+  uint8_t* working = b.working->buffer;
+  const int32_t opacity = b.opacity;
+  int32_t done = 0;
+#if defined(__x86_64__)
+  constexpr int32_t kChunk = 64;  // pixels a chunk
+  alignas(16) uint8_t spread[3 * kChunk];
+  alignas(16) uint8_t colour[3 * kChunk];
+  for (int32_t i = 0; i < 3 * std::min(n, kChunk); ++i) colour[i] = static_cast<uint8_t>(b.colour[i % 3]);
+  const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi16(255), one = _mm_set1_epi16(1);
+  const __m128i o = _mm_set1_epi16(static_cast<int16_t>(opacity)), keep = _mm_set1_epi16(static_cast<int16_t>(255 - opacity));
+  const auto load8 = [&zero](const uint8_t* q) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+  };
+  while (done < n) {
+    const int32_t pixels = std::min(n - done, kChunk);
+    const int32_t bytes = 3 * pixels;
+    for (int32_t i = 0; i < pixels; ++i) {
+      spread[3 * i] = spread[3 * i + 1] = spread[3 * i + 2] = weights[done + i];
+    }
+    const ptrdiff_t at = p + 3 * static_cast<ptrdiff_t>(done);
+    int32_t j = 0;
+    for (; j + 8 <= bytes; j += 8) {
+      const __m128i w = load8(spread + j);
+      const __m128i x = _mm_add_epi16(_mm_mullo_epi16(load8(colour + j), w),
+                                      _mm_mullo_epi16(load8(b.buffer + at + j), _mm_sub_epi16(all, w)));
+      // x / 255 = (x + 1 + (x >> 8)) >> 8
+      const __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+      const __m128i out = _mm_srli_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(load8(b.base + at + j), keep), _mm_mullo_epi16(v, o)), 8);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(working + at + j), _mm_packus_epi16(out, zero));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(b.buffer + at + j), _mm_packus_epi16(v, zero));
+    }
+    for (; j < bytes; ++j) {
+      const ptrdiff_t q = at + j;
+      const int32_t w = spread[j];
+      const int32_t v = Div255(colour[j] * w + b.buffer[q] * (255 - w));
+      working[q] = static_cast<uint8_t>((b.base[q] * (255 - opacity) + v * opacity) >> 8);
+      b.buffer[q] = static_cast<uint8_t>(v);
+    }
+    done += pixels;
+  }
+#endif
+  for (; done < n; ++done) {
+    DabChannelsWith<kBlendNormal>(working, b.base, b.buffer, p + 3 * static_cast<ptrdiff_t>(done), opacity,
+                                  weights[done], b.colour);
+  }
+}
+
 template <int32_t kCode>
 void BrushRowsWith(const BrushCells& b, int64_t left, int64_t top, int32_t rows, int32_t cols,
                    PixelRect* changed) {
@@ -54,6 +111,27 @@ void BrushRowsWith(const BrushCells& b, int64_t left, int64_t top, int32_t rows,
     const uint8_t* v = b.values + static_cast<ptrdiff_t>(r) * b.stride;
     ptrdiff_t p = static_cast<ptrdiff_t>(w.pitch) * yi + 3 * (left + c0);
     int64_t first = -1, last = -1;
+    if constexpr (kCode == kBlendNormal) {
+      if (b.selection == nullptr) {
+        // Runs of the dab's cells, many pixels at a time.
+        for (int32_t c = c0; c < c1;) {
+          if (f[c] == 0) {
+            ++c;
+            continue;
+          }
+          int32_t end = c + 1;
+          while (end < c1 && f[end] != 0) ++end;
+          NormalDabRun(b, p + 3 * static_cast<ptrdiff_t>(c - c0), v + c, end - c);
+          if (first < 0) first = left + c;
+          last = left + end - 1;
+          c = end;
+        }
+        if (first >= 0) {
+          changed->Add(PixelRect{static_cast<int32_t>(first), yi, static_cast<int32_t>(last + 1), yi + 1});
+        }
+        continue;
+      }
+    }
     for (int32_t c = c0; c < c1; ++c, p += 3) {
       if (f[c] == 0) continue;
       const int64_t x = left + c;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "pagewright/image/selection.h"
+#include "platform/device_context.h"
 
 namespace pagewright {
 namespace {
@@ -75,6 +76,24 @@ void CIE_SelectionRect::SetFromRect(const SelectionBox& r, int32_t dx, int32_t d
 
 void CIE_SelectionRect::Offset(int32_t dx, int32_t dy) {
   rect.left += dx, rect.right += dx, rect.top += dy, rect.bottom += dy;
+}
+
+void CIE_SelectionRect::DrawRubberBand(platform::DeviceContext* dc, int32_t x0, int32_t y0, int32_t x1,
+                                       int32_t y1) {
+  if (dc == nullptr) return;
+  const platform::PenStyle old_style = dc->pen_style();
+  const int32_t old_width = dc->pen_width();
+  const platform::ColorRef old_colour = dc->pen_color();
+  const platform::PenMix old_mix = dc->pen_mix();
+  dc->SelectPen(platform::PenStyle::Dot, 1, 0);
+  dc->SetPenMix(platform::PenMix::NotXor);
+  const auto draw = [dc](const SelectionBox& r) { dc->DrawRectangle(platform::Rect{r.left, r.top, r.right, r.bottom}); };
+  // Drawn again, the last band inverts back.
+  draw(rubber_band);
+  rubber_band = SelectionBox{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+  draw(rubber_band);
+  dc->SetPenMix(old_mix);
+  dc->SelectPen(old_style, old_width, old_colour);
 }
 
 // ---- Polygon

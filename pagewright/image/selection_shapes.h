@@ -12,6 +12,10 @@
 #include "pagewright/image/path_object.h"
 #include "pagewright/image/stroke_point.h"
 
+namespace platform {
+class DeviceContext;
+}
+
 namespace pagewright {
 
 class CIE_ImageSelection;
@@ -32,6 +36,10 @@ class CIE_SelectionRect {
   void SetFromRect(const SelectionBox& rect, int32_t dx, int32_t dy);
   void Offset(int32_t dx, int32_t dy);
   void Clear() { rect = rubber_band = SelectionBox{}; }
+  // Erases the band drawn last and draws (x0, y0, x1, y1), ordered, with a
+  // dotted pen that inverts what it crosses; the context's pen and mix are
+  // put back.
+  void DrawRubberBand(platform::DeviceContext* dc, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
   SelectionBox rect{};         // the selection rectangle
   SelectionBox rubber_band{};  // what the rubber band drew last

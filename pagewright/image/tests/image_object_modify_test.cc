@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pagewright/image/tests/image_fixture.h"
+#include "platform/device_context.h"
 
 namespace pagewright {
 namespace {
@@ -254,6 +255,48 @@ TEST_F(ModifyTest, ADuplicateOwnsItsOwnCopy) {
   // Operations on an object without an image do nothing.
   empty.FilterGreyen(nullptr);
   EXPECT_EQ(empty.PickColor(0, 0, 0), 0xC0C0C0u);
+}
+
+TEST(RubberBandTest, DrawingTheSameBandTwiceLeavesTheScreenAsItWas) {
+  const std::unique_ptr<platform::Surface> surface = platform::Surface::Create(32, 24);
+  ASSERT_NE(surface, nullptr);
+  platform::DeviceContext dc(surface.get());
+  for (int32_t y = 0; y < 24; ++y) {
+    for (int32_t x = 0; x < 32; ++x) dc.FillSolidRect(platform::Rect{x, y, x + 1, y + 1}, 0x010203u * (x + 7 * y));
+  }
+  const auto snapshot = [&surface] {
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < 24; ++y) {
+      for (int32_t x = 0; x < 32; ++x) out.push_back(surface->PixelAt(x, y));
+    }
+    return out;
+  };
+  const std::vector<uint32_t> before = snapshot();
+  dc.SelectPen(platform::PenStyle::Solid, 2, 0x0000FF);
+  CIE_SelectionRect band(nullptr);
+  // Dragged up and left: the band is kept ordered.
+  band.DrawRubberBand(&dc, 20, 15, 4, 3);
+  EXPECT_EQ(band.rubber_band.left, 4);
+  EXPECT_EQ(band.rubber_band.bottom, 15);
+  const std::vector<uint32_t> drawn = snapshot();
+  EXPECT_NE(drawn, before);
+  // The top-left dot is inverted, the inside untouched.
+  EXPECT_EQ(surface->PixelAt(4, 3) & 0xFFFFFFu, ~before[3 * 32 + 4] & 0xFFFFFFu);
+  EXPECT_EQ(surface->PixelAt(10, 9), before[9 * 32 + 10]);
+  // The context's pen and mix are put back.
+  EXPECT_EQ(dc.pen_style(), platform::PenStyle::Solid);
+  EXPECT_EQ(dc.pen_width(), 2);
+  EXPECT_EQ(dc.pen_mix(), platform::PenMix::Copy);
+
+  // Moving the band erases the old one: the screen shows only the new band.
+  band.DrawRubberBand(&dc, 6, 5, 25, 20);
+  CIE_SelectionRect fresh(nullptr);
+  const std::vector<uint32_t> moved = snapshot();
+  band.DrawRubberBand(&dc, 6, 5, 25, 20);
+  EXPECT_EQ(snapshot(), moved) << "the same band again erases and redraws it";
+  fresh.rubber_band = band.rubber_band;
+  fresh.DrawRubberBand(&dc, 0, 0, 0, 0);  // erases the band, draws nothing
+  EXPECT_EQ(snapshot(), before);
 }
 
 }  // namespace
