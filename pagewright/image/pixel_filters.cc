@@ -101,8 +101,26 @@ inline void GreyenPixel(uint8_t* p) {
 }
 
 #if defined(__x86_64__)
-// 16 pixels a step; a step holding a whole sum is done pixel by pixel.
-// Returns the pixels done.
+// 0.30 x red + 0.59 x green + 0.11 x blue in doubles, summed in the
+// definition's order and truncated, for 8 channel values in 16-bit lanes.
+__attribute__((target("ssse3"))) __m128i GreyExact(__m128i b16, __m128i g16, __m128i r16) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128d kr = _mm_set1_pd(0.30), kg = _mm_set1_pd(0.59), kb = _mm_set1_pd(0.11);
+  // Two pixels from the low two 32-bit lanes.
+  const auto two = [&](__m128i b, __m128i g, __m128i r) {
+    const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_mul_pd(kr, _mm_cvtepi32_pd(r)), _mm_mul_pd(kg, _mm_cvtepi32_pd(g))),
+                                   _mm_mul_pd(kb, _mm_cvtepi32_pd(b)));
+    return _mm_cvttpd_epi32(sum);
+  };
+  const auto four = [&](__m128i b, __m128i g, __m128i r) {
+    return _mm_unpacklo_epi64(two(b, g, r), two(_mm_srli_si128(b, 8), _mm_srli_si128(g, 8), _mm_srli_si128(r, 8)));
+  };
+  const __m128i lo = four(_mm_unpacklo_epi16(b16, zero), _mm_unpacklo_epi16(g16, zero), _mm_unpacklo_epi16(r16, zero));
+  const __m128i hi = four(_mm_unpackhi_epi16(b16, zero), _mm_unpackhi_epi16(g16, zero), _mm_unpackhi_epi16(r16, zero));
+  return _mm_packs_epi32(lo, hi);
+}
+
+// 16 pixels a step. Returns the pixels done.
 __attribute__((target("ssse3"))) int32_t GreyenRowSsse3(uint8_t* row, int32_t width) {
   const simd::Rgb24Shuffles& s = simd::Shuffles();
   const __m128i zero = _mm_setzero_si128();
@@ -122,13 +140,15 @@ __attribute__((target("ssse3"))) int32_t GreyenRowSsse3(uint8_t* row, int32_t wi
       return q;
     };
     __m128i whole_lo, whole_hi;
-    const __m128i lo = grey(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(g, zero), _mm_unpacklo_epi8(r, zero),
+    __m128i lo = grey(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(g, zero), _mm_unpacklo_epi8(r, zero),
                             &whole_lo);
-    const __m128i hi = grey(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(g, zero), _mm_unpackhi_epi8(r, zero),
+    __m128i hi = grey(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(g, zero), _mm_unpackhi_epi8(r, zero),
                             &whole_hi);
     if (_mm_movemask_epi8(_mm_or_si128(whole_lo, whole_hi)) != 0) {
-      for (int32_t i = 0; i < 16; ++i) GreyenPixel(p + 3 * i);
-      continue;
+      // A whole sum may come out a step lower in floating point: these
+      // pixels take the definition's own sum (grey pages are all whole).
+      lo = GreyExact(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(g, zero), _mm_unpacklo_epi8(r, zero));
+      hi = GreyExact(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(g, zero), _mm_unpackhi_epi8(r, zero));
     }
     simd::SpreadRgb24(s, _mm_packus_epi16(lo, hi), p);
   }

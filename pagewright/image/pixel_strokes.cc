@@ -30,6 +30,9 @@ bool Runnable(const StrokeImages& im, const StrokeMeter& m, const StrokeTarget& 
 
 int32_t Clamp255(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
+// Pixels a vectorised dab run takes at a time.
+constexpr int32_t kRunChunk = 64;
+
 // A Brush dab's cells with their own weights, row by row: the dab is cut to
 // the image once and the blend is the code's own, inlined.
 struct BrushCells {
@@ -42,6 +45,7 @@ struct BrushCells {
   int32_t stride;
   int32_t opacity;
   const int32_t* colour;
+  const uint8_t* colour_bytes;  // the colour's channels repeated, kRunChunk pixels long
 };
 
 // A Normal dab over n adjacent pixels at byte offset p with their weights:
@@ -53,10 +57,9 @@ void NormalDabRun(const BrushCells& b, ptrdiff_t p, const uint8_t* weights, int3
   const int32_t opacity = b.opacity;
   int32_t done = 0;
 #if defined(__x86_64__)
-  constexpr int32_t kChunk = 64;  // pixels a chunk
+  constexpr int32_t kChunk = kRunChunk;
+  const uint8_t* colour = b.colour_bytes;
   alignas(16) uint8_t spread[3 * kChunk];
-  alignas(16) uint8_t colour[3 * kChunk];
-  for (int32_t i = 0; i < 3 * std::min(n, kChunk); ++i) colour[i] = static_cast<uint8_t>(b.colour[i % 3]);
   const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi16(255), one = _mm_set1_epi16(1);
   const __m128i o = _mm_set1_epi16(static_cast<int16_t>(opacity)), keep = _mm_set1_epi16(static_cast<int16_t>(255 - opacity));
   const auto load8 = [&zero](const uint8_t* q) {
@@ -158,7 +161,12 @@ class Stroke {
         colour_{ColourChannel(t.colour, 0), ColourChannel(t.colour, 1), ColourChannel(t.colour, 2)},
         brush_rows_(WithBlendCode(m.mode, [](auto c) -> BrushRowsFn {
           return &BrushRowsWith<decltype(c)::value>;
-        })) {}
+        })) {
+    if (t.tool != StrokeTool::kBrush) return;
+    for (int32_t i = 0; i < 3 * kRunChunk; i += 3) {
+      for (int k = 0; k < 3; ++k) colour_bytes_[i + k] = static_cast<uint8_t>(colour_[k]);
+    }
+  }
 
   const PixelRect& changed() const { return changed_; }
 
@@ -206,7 +214,7 @@ class Stroke {
     if (t_.tool == StrokeTool::kBrush && fixed < 0 && factor == T(1) && !upward) {
       // The Brush's dabs at points, its hot path.
       const BrushCells cells{&im_.working, im_.base.buffer, im_.buffer.buffer, selection_, m_.flags,
-                             m_.values, stride, m_.opacity, colour_};
+                             m_.values, stride, m_.opacity, colour_, colour_bytes_};
       brush_rows_(cells, left, top, rows, cols, &changed_);
       return;
     }
@@ -251,6 +259,7 @@ class Stroke {
   const SelectionView* selection_;
   DabChannelsFn dab_;
   int32_t colour_[3];
+  uint8_t colour_bytes_[3 * kRunChunk];
   BrushRowsFn brush_rows_;
   PixelRect changed_;
 };
