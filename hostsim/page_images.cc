@@ -518,6 +518,10 @@ void PaintPageImage(platform::DeviceContext& dc, const PageImage& image, const M
   Matrix inverse;
   if (!Invert(m, &inverse)) return;
   const Box box = TransformBox(m, Box{0, 0, 1, 1});
+  if (!std::isfinite(box.left) || !std::isfinite(box.right) || !std::isfinite(box.bottom) ||
+      !std::isfinite(box.top)) {
+    return;
+  }
   // Only the part on the device is worked out.
   const auto clamp = [](float v, int32_t high) {
     return static_cast<int32_t>(std::clamp(v, 0.0f, static_cast<float>(high)));

@@ -107,6 +107,19 @@ TEST(PageImageFilesTest, HostileFilesFailCleanly) {
       {"PNG signature, no chunks", Raw("\x89PNG\r\n\x1A\n")},
       {"JBIG2 cut short", std::string(jbig2.begin(), jbig2.end())},
   };
+  // Every cut of sound files decodes or fails; none reads past what it holds.
+  for (const std::string& whole : {Raw("P6 3 2 255\n\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x10\x11\x12"),
+                                   Raw("P4 9 2\n\xFF\x80\x00\x00"), std::string("P3 1 2 9 1 2 3 4 5 6"),
+                                   std::string("P1 3 1 0 1 1"), Raw("P5 2 1 65535\n\xFF\xFF\x80\x00")}) {
+    for (size_t size = 0; size < whole.size(); ++size) {
+      PageImage image;
+      std::string error;
+      const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+      if (!DecodeImageBytes(cut, &image, &error)) {
+        EXPECT_FALSE(error.empty());
+      }
+    }
+  }
   for (const auto& [what, bytes] : cases) {
     if (bytes.empty()) continue;
     SCOPED_TRACE(what);
