@@ -186,26 +186,31 @@ TEST(PageImagePaintTest, PixelsPaintThroughTheMatrixWithMaskAndOpacity) {
   EXPECT_EQ(half & 0xFF, 0u);
 }
 
-TEST(PageImageResultTest, AJbig2ImageGivesTheDigestOfItsReferenceRows) {
+TEST(PageImageResultTest, Jbig2ImagesGiveTheDigestOfTheirReferenceRows) {
   ZV_REQUIRE_TESTDATA();
-  const std::vector<uint8_t> pbm = testdata::Read("jbig2/bitmap.pbm");
-  ASSERT_EQ(std::string(pbm.begin(), pbm.begin() + 11), "P4\n399 400\n");
-  uint8_t digest[32];
-  ZV_SHA256_Digest(pbm.data() + 11, pbm.size() - 11, digest);
-  char hex[65];
-  for (int i = 0; i < 32; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+  // The and-xnor composites are pages whose row ends a decoder may leave set.
+  for (const char* name : {"bitmap", "bitmap-composite-and-xnor", "bitmap-composite-and-xnor-refine"}) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> pbm = testdata::Read(std::string("jbig2/") + name + ".pbm");
+    ASSERT_EQ(std::string(pbm.begin(), pbm.begin() + 11), "P4\n399 400\n");
+    uint8_t digest[32];
+    ZV_SHA256_Digest(pbm.data() + 11, pbm.size() - 11, digest);
+    char hex[65];
+    for (int i = 0; i < 32; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
 
-  ImageData data;
-  data.image = std::make_shared<PageImage>();
-  std::string error;
-  ASSERT_TRUE(DecodeImageBytes(testdata::Read("jbig2/bitmap.jbig2"), data.image.get(), &error)) << error;
-  json out;
-  PageImageToJson(data, &out);
-  EXPECT_EQ(out["format"], 1);
-  EXPECT_EQ(out["sha256"], std::string(hex, 64));
-  HostBitmap progressive;
-  ASSERT_TRUE(DecodeJbig2Progressively(data.image->jbig2, &progressive));
-  EXPECT_EQ(BitmapSha256(progressive), std::string(hex, 64));
+    ImageData data;
+    data.image = std::make_shared<PageImage>();
+    std::string error;
+    ASSERT_TRUE(DecodeImageBytes(testdata::Read(std::string("jbig2/") + name + ".jbig2"), data.image.get(), &error))
+        << error;
+    json out;
+    PageImageToJson(data, &out);
+    EXPECT_EQ(out["format"], 1);
+    EXPECT_EQ(out["sha256"], std::string(hex, 64));
+    HostBitmap progressive;
+    ASSERT_TRUE(DecodeJbig2Progressively(data.image->jbig2, &progressive));
+    EXPECT_EQ(BitmapSha256(progressive), std::string(hex, 64));
+  }
 }
 
 TEST(PageImageRunTest, ImagesAreWrittenAsPngFilesThatPngtopnmReadsBack) {
