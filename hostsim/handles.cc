@@ -51,6 +51,7 @@ const char* HandleKindName(HandleKind kind) {
     case HandleKind::Encoding: return "encoding";
     case HandleKind::PdfObject: return "PDF object";
     case HandleKind::RenderOptions: return "render options";
+    case HandleKind::Image: return "image";
   }
   return "?";
 }
