@@ -59,6 +59,7 @@ enum class HandleKind {
   Encoding,
   PdfObject,
   RenderOptions,
+  ImageInfo,
 };
 const char* HandleKindName(HandleKind kind);
 
