@@ -56,6 +56,23 @@ void CommonDialogs::Reset() {
   colour_requests_.clear();
 }
 
+namespace {
+MessageBoxHandler& CurrentMessageBoxHandler() {
+  static MessageBoxHandler handler;
+  return handler;
+}
+}  // namespace
+
+void SetMessageBoxHandler(MessageBoxHandler handler) { CurrentMessageBoxHandler() = std::move(handler); }
+
+int32_t ShowMessageBox(WindowHandle owner, const std::u16string& text, const std::u16string& caption, uint32_t type) {
+  if (const MessageBoxHandler& handler = CurrentMessageBoxHandler()) return handler(owner, text, caption, type);
+  // The first button: OK, Abort, Yes, Yes, Retry, Cancel (types 0 to 6).
+  static const int32_t kFirst[] = {1, 1, 3, 6, 6, 4, 2};
+  const uint32_t buttons = type & 0xF;
+  return buttons < 7 ? kFirst[buttons] : 1;
+}
+
 std::u16string FileFilterFromBars(const std::u16string& bars) {
   std::u16string filter = bars;
   std::replace(filter.begin(), filter.end(), u'|', u'\0');

@@ -98,6 +98,14 @@ class CommonDialogs {
   std::vector<uint32_t> colour_requests_;
 };
 
+// MessageBoxW of a program's own window (not through its host): the
+// process's handler answers it; without one the box takes its first button
+// (IDOK for MB_OK and MB_OKCANCEL) as a person pressing Enter would.
+using MessageBoxHandler =
+    std::function<int32_t(WindowHandle owner, const std::u16string& text, const std::u16string& caption, uint32_t type)>;
+void SetMessageBoxHandler(MessageBoxHandler handler);
+int32_t ShowMessageBox(WindowHandle owner, const std::u16string& text, const std::u16string& caption, uint32_t type);
+
 // The system's filter from the "|" form resources keep it in ("Desc|*.a|"):
 // each "|" becomes a null unit.
 std::u16string FileFilterFromBars(const std::u16string& bars);
