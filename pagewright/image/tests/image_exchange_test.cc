@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/script.h"
+#include "pagewright/image/new_image_dialog.h"
 #include "pagewright/image/pixel_exchange.h"
 #include "pagewright/image/tests/image_fixture.h"
 #include "platform/clipboard.h"
@@ -394,6 +396,31 @@ TEST_F(ImageExchangeTest, ReplaceOpensOnlyANameWithADot) {
   EXPECT_EQ(image->GetWidth(), 399);
   const auto& request = CommonDialogs::System().file_requests().back();
   EXPECT_EQ(request.flags, platform::kFileMustExist | platform::kFilePathMustExist | platform::kFileHideReadOnly);
+}
+
+// The person's road through a hostsim script: the answers are queued before
+// the gestures that open the dialogs.
+TEST_F(ImageExchangeTest, ScriptedAnswersReachTheDialogs) {
+  ZV_REQUIRE_TESTDATA();
+  std::vector<hostsim::ScriptAction> actions;
+  std::string error;
+  ASSERT_TRUE(hostsim::ParseScript("filedialog " + testdata::Path("bmp/bitmap.bmp") +
+                                       " compress\nanswer ok\nfiledialog cancel\ncolordialog 0080FF\n",
+                                   &actions, &error))
+      << error;
+  ASSERT_TRUE(hostsim::RunScript(actions, &host_, &error)) << error;
+  int32_t compress = 0, h = 0, v = 0;
+  ASSERT_NE(OpenImageFile(nullptr, &compress, &h, &v), nullptr);
+  EXPECT_EQ(compress, 1);
+  EXPECT_EQ(h, 300);
+  EXPECT_EQ(OpenImageFile(nullptr, &compress, &h, &v), nullptr);
+  uint32_t colour = 0xFFFFFF;
+  ASSERT_TRUE(CommonDialogs::System().RunColourDialog(nullptr, &colour));
+  EXPECT_EQ(colour, 0xFF8000u);  // 0x00BBGGRR of 0080FF
+  for (const char* bad : {"filedialog\n", "filedialog a b\n", "filedialog cancel compress\n", "colordialog red\n",
+                          "colordialog 12345\n"}) {
+    EXPECT_FALSE(hostsim::ParseScript(bad, &actions, &error)) << bad;
+  }
 }
 
 }  // namespace
