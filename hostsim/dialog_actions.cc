@@ -150,7 +150,8 @@ platform::Dialog* Target(const Gesture& g, std::string* why) {
 }  // namespace
 
 bool AllowedInsideDialog(const std::string& verb) {
-  return verb == "dlg" || verb == "answer" || verb == "choose" || verb == "wait" || verb == "snapshot";
+  return verb == "dlg" || verb == "answer" || verb == "choose" || verb == "wait" || verb == "snapshot" ||
+         verb == "filedialog" || verb == "colordialog";
 }
 
 bool CheckDialogAction(const ScriptAction& action, std::string* why) {

@@ -36,6 +36,7 @@ const char* HandleKindName(HandleKind kind) {
     case HandleKind::FormatBar: return "format bar";
     case HandleKind::RenderDevice: return "render device";
     case HandleKind::FileRead: return "read stream";
+    case HandleKind::ImageInfo: return "image information";
     case HandleKind::ClipPath: return "clip path";
     case HandleKind::WideStringArray: return "wide-string array";
     case HandleKind::OpacityControl: return "opacity control";

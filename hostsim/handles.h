@@ -60,6 +60,7 @@ enum class HandleKind {
   PdfObject,
   RenderOptions,
   Image,
+  ImageInfo,
 };
 const char* HandleKindName(HandleKind kind);
 

@@ -8,6 +8,7 @@
 #include "hostsim/dispatch.h"
 #include "hostsim/page_images.h"
 #include "hostsim/page_rendering.h"
+#include "platform/common_dialogs.h"
 #include "platform/device_context.h"
 #include "platform/dialogs.h"
 #include "platform/unicode.h"
@@ -86,6 +87,16 @@ Host::Host(HostOptions options)
   desktop_.SetPopupMenuResponder(&popup_menus_);
   previous_dialog_host_ = platform::GetDialogHost();
   platform::SetDialogHost(&dialog_log_);
+  // A plug-in window's own message boxes take the same answers as the host's.
+  platform::CommonDialogs::System().Reset();
+  platform::SetMessageBoxHandler([this](platform::WindowHandle, const std::u16string& text,
+                                        const std::u16string& caption, uint32_t type) {
+    std::string error;
+    const int32_t answer = message_boxes_.Show(text, caption, type, &error);
+    if (!error.empty()) Error("message box: " + error);
+    Event("message box " + platform::Utf8FromUtf16(text) + " answered " + std::to_string(answer));
+    return answer;
+  });
   if (options_.property_panel == PropertyPanelPresence::Shown) {
     panel_ = std::make_unique<PropertyPanel>();
     panel_->handle = handles_.Add(HandleKind::PropertyPanel, panel_.get(), HandleOwner::Host, "property panel");
@@ -99,6 +110,7 @@ Host::~Host() {
   CloseAllDocuments();
   desktop_.SetPopupMenuResponder(nullptr);
   if (platform::GetDialogHost() == &dialog_log_) platform::SetDialogHost(previous_dialog_host_);
+  platform::SetMessageBoxHandler(nullptr);
   loose_objects_.clear();
   if (g_current == this) g_current = previous_;
 }

@@ -79,6 +79,9 @@ struct WideStringArray : PlugInObject {
 };
 struct FileReadStream : PlugInObject {
   FileReadCallbacks callbacks{};
+  // A file the host read (HostFileReadOpen): its bytes, and no callbacks.
+  bool host_file = false;
+  std::vector<unsigned char> bytes;
 };
 struct HostBitmap : PlugInObject {
   int32_t width = 0;

@@ -10,6 +10,7 @@
 
 #include "hostsim/bitmap_formats.h"
 #include "hostsim/geometry.h"
+#include "hostsim/image_files.h"
 #include "hostsim/mask_raster.h"
 #include "hostsim/ops.h"
 #include "hostsim/ops_support.h"
@@ -503,30 +504,35 @@ void HostFileReadRelease(ZPD_FileRead stream_handle) {
   auto* stream = host.Resolve<FileReadStream>(stream_handle, HandleKind::FileRead, "HostFileReadRelease");
   if (stream == nullptr) return;
   const FileReadCallbacks callbacks = stream->callbacks;
+  const bool host_file = stream->host_file;
   host.DestroyPlugInObject(FromHandle(stream_handle));
-  host.CallPlugIn(callbacks.Release, callbacks.data);
+  if (!host_file) host.CallPlugIn(callbacks.Release, callbacks.data);
 }
 
 ZPD_Bitmap HostBitmapLoadImage(ZPD_FileRead stream_handle) {
   Host& host = CurrentHost();
   auto* stream = host.Resolve<FileReadStream>(stream_handle, HandleKind::FileRead, "HostBitmapLoadImage");
   if (stream == nullptr) return nullptr;
-  const FileReadCallbacks callbacks = stream->callbacks;
-  const uint32_t size = host.CallPlugIn(callbacks.GetSize, callbacks.data);
-  if (size == 0 || size > (1u << 28)) return nullptr;
-
-  // Read the way a file-backed reader does: in chunks, front to back.
-  std::vector<unsigned char> bytes(size);
-  for (uint32_t offset = 0; offset < size;) {
-    const uint32_t count = std::min(kReadChunk, size - offset);
-    const int answer = host.CallPlugIn(callbacks.Read, callbacks.data, bytes.data() + offset, offset, count);
-    host.file_reads().push_back(FileReadCall{FromHandle(stream_handle), offset, count, answer});
-    if (answer != 1) return nullptr;
-    offset += count;
-  }
-
   auto bitmap = std::make_unique<HostBitmap>();
-  if (!DecodePng(bytes, bitmap.get())) return nullptr;
+  if (stream->host_file) {
+    // A file the host opened: every format the host reads.
+    if (!DecodeImageFile(stream->bytes, bitmap.get(), nullptr, nullptr)) return nullptr;
+  } else {
+    const FileReadCallbacks callbacks = stream->callbacks;
+    const uint32_t size = host.CallPlugIn(callbacks.GetSize, callbacks.data);
+    if (size == 0 || size > (1u << 28)) return nullptr;
+
+    // Read the way a file-backed reader does: in chunks, front to back.
+    std::vector<unsigned char> bytes(size);
+    for (uint32_t offset = 0; offset < size;) {
+      const uint32_t count = std::min(kReadChunk, size - offset);
+      const int answer = host.CallPlugIn(callbacks.Read, callbacks.data, bytes.data() + offset, offset, count);
+      host.file_reads().push_back(FileReadCall{FromHandle(stream_handle), offset, count, answer});
+      if (answer != 1) return nullptr;
+      offset += count;
+    }
+    if (!DecodePng(bytes, bitmap.get())) return nullptr;
+  }
   HostBitmap* target = bitmap.get();
   const std::string label = "bitmap " + std::to_string(bitmap->width) + " x " + std::to_string(bitmap->height);
   return ToHandle<ZPD_Bitmap>(host.AddPlugInObject(HandleKind::Bitmap, std::move(bitmap), target, label));

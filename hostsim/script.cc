@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "hostsim/clipboard_actions.h"
+#include "hostsim/common_dialog_actions.h"
 #include "hostsim/text_actions.h"
 #include "hostsim/dialog_actions.h"
 #include "hostsim/format_bar_use.h"
@@ -318,6 +319,8 @@ bool RunSnapshot(const ScriptAction& action, Host* host, std::string* why) {
 // Adding an action is one line here and its two functions above.
 constexpr ActionRule kActions[] = {
     {"answer", 1, 1, "answer ok|cancel|yes|no|abort|retry|ignore|tryagain|continue|N", &CheckAnswer, &RunAnswer},
+    {"filedialog", 1, 2, "filedialog PATH [compress]|cancel", &CheckFileDialogAction, &RunFileDialogAction},
+    {"colordialog", 1, 1, "colordialog RRGGBB|cancel", &CheckColourDialogAction, &RunColourDialogAction},
     {"clipboard", 1, 100000, "clipboard text TEXT|put FILE FORMAT|get FILE FORMAT|clear", &CheckClipboardAction,
      &RunClipboardAction},
     {"undo", 0, 1, "undo [count]", &CheckCount, &RunUndoOrRedo},

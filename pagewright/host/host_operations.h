@@ -28,7 +28,7 @@
 // 211 opacity control, 212 wide-string arrays, 213 archives, 214 character
 // maps, 220 spell checkers, 221 render options, 222 PDF documents, 223
 // encodings, 224 PDF dictionaries and objects, 225 frame, 226 property
-// panel display, 227 page images.
+// panel display, 227 page images, 238 image files.
 //
 // Conventions: text is UTF-8 (const char*) for names and UTF-16
 // (const char16_t*) for what a person reads; predicates answer 0 or 1;
@@ -552,6 +552,16 @@
   X(HostPdfDictGetNextElement, 224, 3,                                                                          \
     ZPD_PdfObject(ZPD_PdfObject dict, ZPD_DictPosition* position, ZPD_ByteString key))                          \
   X(HostPdfObjectGetDirect, 224, 4, ZPD_PdfObject(ZPD_PdfObject object))                                      \
+  /* 238 image files: the image editor's open, save and clipboard exchange */                                 \
+  X(HostFileReadOpen, 238, 0, ZPD_FileRead(const char16_t* path))                                               \
+  X(HostImageInfoLoad, 238, 1, ZPD_ImageInfo(ZPD_FileRead stream, int32_t frame))                               \
+  X(HostImageInfoRelease, 238, 2, void(ZPD_ImageInfo info))                                                     \
+  X(HostImageInfoGetXResolution, 238, 3, int32_t(ZPD_ImageInfo info))                                           \
+  X(HostImageInfoGetYResolution, 238, 4, int32_t(ZPD_ImageInfo info))                                           \
+  X(HostImageInfoGetResolutionUnit, 238, 5, int32_t(ZPD_ImageInfo info))                                        \
+  X(HostImageInfoGetTag, 238, 6, int(ZPD_ImageInfo info, int32_t tag, float* value))                            \
+  X(HostBitmapIOLoadFile, 238, 7, ZPD_Bitmap(const char16_t* path))                                             \
+  X(HostBitmapIOSaveDib, 238, 8, int(ZPD_Bitmap bitmap, ZPD_ByteString out))                                    \
   /* The text module's: selectors 360 to 399 of their categories */                                           \
   X(HostMatrixGetXUnit, 1, 360, float(HostMatrixRecord matrix))                                                 \
   X(HostMatrixGetYUnit, 1, 361, float(HostMatrixRecord matrix))                                                 \
@@ -996,6 +1006,22 @@
 //   HostImageGetLoadedBitmap and ...Mask then hand the results over once (the
 //   plug-in's from then on; null after, or for none) and
 //   HostImageGetMatteColor answers the load value (0).
+
+// - Image files (238): HostFileReadOpen reads a whole file (UTF-16 path, at
+//   most 256 MiB) into a read stream of the plug-in's, given back with
+//   HostFileReadRelease; null when it cannot be read. HostBitmapLoadImage
+//   decodes such a stream, and HostBitmapIOLoadFile a file, through the
+//   codec module set (BMP, JPEG, PNG, GIF's first frame, TIFF's first
+//   page; anything else, an icon too, is refused with null) into a bitmap
+//   of the plug-in's. HostImageInfoLoad gives the image attributes of a
+//   stream's image (frame 0), null when it cannot be decoded;
+//   GetXResolution, GetYResolution and GetResolutionUnit answer them as the
+//   codec gives them (unit 0 none, 1 inch, 2 centimetre, 3 metre);
+//   GetTag answers 1 and the value of TIFF tag 282, 283 or 296 that the
+//   file holds, 0 for any other. HostBitmapIOSaveDib writes a 24- or 32-bit
+//   bitmap of the plug-in's as a packed DIB (a 40-byte BI_RGB header,
+//   bottom-up rows padded to 4 bytes) into the byte string; 0 for other
+//   formats.
 
 namespace host_catalogue {
 

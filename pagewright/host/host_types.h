@@ -60,6 +60,7 @@ ZPD_DECLARE_HANDLE(ZPD_RenderDevice);  // the host's drawing on a device context
 ZPD_DECLARE_HANDLE(ZPD_FileRead);      // a read stream over the plug-in's bytes
 ZPD_DECLARE_HANDLE(ZPD_Archive);       // bytes of page objects, written or read
 ZPD_DECLARE_HANDLE(ZPD_Language);      // an open translation of the plug-in's resources
+ZPD_DECLARE_HANDLE(ZPD_ImageInfo);     // the attributes of a decoded image file
 // A native window of the host's process (a page view's window, a dialog's
 // parent): a window handle of the platform layer, which the host passes
 // through untouched.

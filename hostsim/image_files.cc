@@ -1,0 +1,241 @@
+#include "hostsim/image_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "codec/bmp_reader.h"
+#include "codec/cmyk_to_rgb.h"
+#include "codec/gif_frames.h"
+#include "codec/image_attributes.h"
+#include "codec/jpeg_decoder.h"
+#include "codec/jpeg_module.h"
+#include "codec/module_set.h"
+#include "codec/png_module.h"
+#include "codec/scanline_decoder.h"
+#include "codec/tiff_module.h"
+#include "core/memory_stream.h"
+// The TIFF module hands its pages over in the graphics engine's bitmap.
+#include "graphics/dib.h"
+
+namespace hostsim {
+namespace {
+
+constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
+constexpr uint32_t kPiece = 4096;
+
+struct ModuleSetDeleter {
+  void operator()(CCodec_ModuleSet* set) const { CCodec_ModuleSet::Destroy(set); }
+};
+struct JpegDecoderDeleter {
+  void operator()(ICodec_ScanlineDecoder* decoder) const { static_cast<CCodec_JpegDecoder*>(decoder)->Release(); }
+};
+
+bool Fail(std::string* error, const std::string& text) {
+  if (error != nullptr) *error = text;
+  return false;
+}
+
+bool StartBitmap(HostBitmap* bitmap, int64_t width, int64_t height, std::string* error) {
+  if (width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) > kMaxPixels) {
+    return Fail(error, "an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+  }
+  bitmap->format = 544;
+  bitmap->width = static_cast<int32_t>(width);
+  bitmap->height = static_cast<int32_t>(height);
+  bitmap->palette.clear();
+  bitmap->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 255);
+  return true;
+}
+
+uint8_t* Row(HostBitmap* bitmap, int32_t y) { return bitmap->pixels.data() + static_cast<size_t>(y) * bitmap->width * 4; }
+
+bool DecodeBmp(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, HostBitmap* out,
+               CCodec_ImageAttributes* attributes, std::string* error) {
+  auto* module = static_cast<CCodec_BmpModule*>(set->GetBmpModule());
+  if (module == nullptr) return Fail(error, "no BMP module");
+  const CCodec_BmpImage image =
+      Codec_ReadBmp(module, data.data(), static_cast<uint32_t>(data.size()), kPiece, kMaxPixels * 4);
+  if (!image.error.empty()) return Fail(error, "BMP " + image.error);
+  if (image.components != 1 && image.components != 3 && image.components != 4) return Fail(error, "BMP depth");
+  if (!StartBitmap(out, image.width, image.height, error)) return false;
+  if (image.pixels.size() < image.row_bytes * static_cast<size_t>(image.height)) return Fail(error, "BMP rows");
+  *attributes = image.attributes;
+  for (int32_t y = 0; y < image.height; ++y) {
+    const uint8_t* in = &image.pixels[static_cast<size_t>(y) * image.row_bytes];
+    uint8_t* o = Row(out, y);
+    for (int32_t x = 0; x < image.width; ++x, o += 4) {
+      if (image.components == 1) {
+        const uint32_t colour = in[x] < image.palette.size() ? image.palette[in[x]] : 0;
+        o[0] = uint8_t(colour), o[1] = uint8_t(colour >> 8), o[2] = uint8_t(colour >> 16);
+      } else {
+        std::memcpy(o, in + static_cast<size_t>(x) * image.components, 3);
+      }
+    }
+  }
+  return true;
+}
+
+bool DecodeJpeg(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, HostBitmap* out,
+                CCodec_ImageAttributes* attributes, std::string* error) {
+  ICodec_JpegModule* module = set->GetJpegModule();
+  if (module == nullptr) return Fail(error, "no JPEG module");
+  const auto size = static_cast<uint32_t>(data.size());
+  int32_t width = 0, height = 0, components = 0, bits = 0;
+  bool transformed = false;
+  uint8_t* icc = nullptr;
+  uint32_t icc_size = 0;
+  if (!module->LoadInfo(data.data(), size, &width, &height, &components, &bits, &transformed, &icc, &icc_size,
+                        attributes)) {
+    return Fail(error, "not a JPEG image the module reads");
+  }
+  ZV_Release(icc, 0);
+  if (!StartBitmap(out, width, height, error)) return false;
+  std::unique_ptr<ICodec_ScanlineDecoder, JpegDecoderDeleter> decoder(
+      module->CreateDecoder(data.data(), size, 0, 0, 0, true));
+  if (!decoder) return Fail(error, "the JPEG decoder refused the data");
+  const int32_t channels = decoder->GetComponentCount();
+  if (channels != 1 && channels != 3 && channels != 4) {
+    return Fail(error, "a JPEG image of " + std::to_string(channels) + " components");
+  }
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = decoder->GetScanline(y);
+    if (row == nullptr) return Fail(error, "JPEG row " + std::to_string(y));
+    uint8_t* o = Row(out, y);
+    for (int32_t x = 0; x < width; ++x, o += 4, row += channels) {
+      if (channels == 1) {
+        o[0] = o[1] = o[2] = row[0];
+      } else if (channels == 3) {
+        o[0] = row[2], o[1] = row[1], o[2] = row[0];
+      } else {
+        // Adobe's CMYK is stored inverted.
+        Codec_CmykToRgb(255 - row[0], 255 - row[1], 255 - row[2], 255 - row[3], o[2], o[1], o[0]);
+      }
+    }
+  }
+  return true;
+}
+
+bool DecodePng(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, HostBitmap* out,
+               CCodec_ImageAttributes* attributes, std::string* error) {
+  ICodec_PngModule* module = set->GetPngModule();
+  if (module == nullptr) return Fail(error, "no PNG module");
+  std::unique_ptr<ICodec_PngDecoder> decoder(
+      module->CreateDecoderFromBuffer(data.data(), static_cast<uint32_t>(data.size()), attributes));
+  if (!decoder) return Fail(error, std::string("PNG: ") + module->GetLastError());
+  if (!StartBitmap(out, decoder->GetWidth(), decoder->GetHeight(), error)) return false;
+  // 8-bit blue, green, red and alpha, whatever the file's type.
+  decoder->RequestStrip16();
+  decoder->RequestPaletteToRgb();
+  decoder->RequestGreyToRgb();
+  decoder->RequestTrnsToAlpha();
+  decoder->RequestBgr();
+  if (!decoder->ApplyTransforms()) return Fail(error, std::string("PNG: ") + module->GetLastError());
+  const uint8_t* image = decoder->ReadImage();
+  const int32_t channels = decoder->GetChannels();
+  if (image == nullptr || (channels != 3 && channels != 4)) return Fail(error, "PNG rows");
+  for (int32_t y = 0; y < out->height; ++y) {
+    const uint8_t* in = image + static_cast<size_t>(decoder->GetRowBytes()) * y;
+    uint8_t* o = Row(out, y);
+    for (int32_t x = 0; x < out->width; ++x, o += 4, in += channels) {
+      o[0] = in[0], o[1] = in[1], o[2] = in[2], o[3] = channels == 4 ? in[3] : 255;
+    }
+  }
+  return true;
+}
+
+bool DecodeGif(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, HostBitmap* out, std::string* error) {
+  auto* module = static_cast<CCodec_GifModule*>(set->GetGifModule());
+  if (module == nullptr) return Fail(error, "no GIF module");
+  CCodec_GifFrameReader reader;
+  const CCodec_GifImage image = reader.Read(module, data.data(), static_cast<uint32_t>(data.size()), kPiece, kMaxPixels);
+  if (image.frames.empty() || !image.frames[0].decoded) {
+    return Fail(error, "GIF " + (image.error.empty() ? std::string("without a frame") : image.error));
+  }
+  if (!StartBitmap(out, image.width, image.height, error)) return false;
+  const std::vector<std::vector<uint8_t>> screens = CCodec_GifFrameReader::Compose(image);
+  if (screens.empty() || screens[0].size() < out->pixels.size()) return Fail(error, "GIF screen");
+  // The screen is red, green, blue, alpha.
+  const std::vector<uint8_t>& screen = screens[0];
+  for (size_t i = 0; i < out->pixels.size(); i += 4) {
+    out->pixels[i] = screen[i + 2], out->pixels[i + 1] = screen[i + 1], out->pixels[i + 2] = screen[i];
+    out->pixels[i + 3] = screen[i + 3];
+  }
+  return true;
+}
+
+bool DecodeTiff(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, HostBitmap* out,
+                CCodec_ImageAttributes* attributes, std::string* error) {
+  ICodec_TiffModule* module = set->GetTiffModule();
+  if (module == nullptr) return Fail(error, "no TIFF module");
+  IZV_MemoryStream* stream = ZV_CreateMemoryStreamOver(const_cast<uint8_t*>(data.data()), data.size(), false);
+  if (stream == nullptr) return Fail(error, "out of memory");
+  CCodec_TiffContext* context = module->CreateDecoder(stream);
+  bool ok = false;
+  if (context == nullptr) {
+    Fail(error, "not a TIFF image the module opens");
+  } else {
+    int32_t width = 0, height = 0, components = 0, bits = 0;
+    CZV_DIBitmap page;
+    if (!module->LoadFrameInfo(context, 0, &width, &height, &components, &bits, attributes)) {
+      Fail(error, "TIFF first page");
+    } else if (StartBitmap(out, width, height, error)) {
+      if (!page.Create(width, height, ZV_FMT_ARGB32) || !module->DecodeFrame(context, &page)) {
+        Fail(error, "TIFF first page could not be decoded");
+      } else {
+        for (int32_t y = 0; y < height; ++y) std::memcpy(Row(out, y), page.GetScanline(y), static_cast<size_t>(width) * 4);
+        ok = true;
+      }
+    }
+    module->DestroyDecoder(context);
+  }
+  stream->Release();
+  return ok;
+}
+
+bool StartsWith(const std::vector<uint8_t>& bytes, std::initializer_list<uint8_t> signature) {
+  return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
+}
+
+}  // namespace
+
+bool DecodeImageFile(const std::vector<uint8_t>& bytes, HostBitmap* bitmap, ImageFileInfo* info,
+                     std::string* error) {
+  if (bytes.size() > UINT32_MAX) return Fail(error, "a file past 4 GB");
+  std::unique_ptr<CCodec_ModuleSet, ModuleSetDeleter> set(CCodec_ModuleSet::Create());
+  if (!set) return Fail(error, "out of memory");
+  CCodec_ImageExtras extras;
+  CCodec_ImageAttributes attributes;
+  attributes.extras = &extras;
+  bool ok = false;
+  if (StartsWith(bytes, {'B', 'M'})) {
+    ok = DecodeBmp(set.get(), bytes, bitmap, &attributes, error);
+  } else if (StartsWith(bytes, {0xFF, 0xD8, 0xFF})) {
+    ok = DecodeJpeg(set.get(), bytes, bitmap, &attributes, error);
+  } else if (StartsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) {
+    ok = DecodePng(set.get(), bytes, bitmap, &attributes, error);
+  } else if (StartsWith(bytes, {'G', 'I', 'F', '8'})) {
+    ok = DecodeGif(set.get(), bytes, bitmap, error);
+  } else if (StartsWith(bytes, {'I', 'I', 42, 0}) || StartsWith(bytes, {'M', 'M', 0, 42})) {
+    ok = DecodeTiff(set.get(), bytes, bitmap, &attributes, error);
+  } else {
+    // Icons among them: the host has no icon reader.
+    return Fail(error, "not an image format the host reads");
+  }
+  if (!ok) return false;
+  if (info != nullptr) {
+    *info = ImageFileInfo{};
+    info->x_resolution = attributes.x_resolution;
+    info->y_resolution = attributes.y_resolution;
+    info->unit = attributes.resolution_unit;
+    void* value = nullptr;
+    if (extras.Lookup(282, value) && value != nullptr) info->has_x_tag = true, info->x_tag = *static_cast<float*>(value);
+    value = nullptr;
+    if (extras.Lookup(283, value) && value != nullptr) info->has_y_tag = true, info->y_tag = *static_cast<float*>(value);
+  }
+  // The extras free their values; the attributes must not point at them after.
+  attributes.extras = nullptr;
+  return true;
+}
+
+}  // namespace hostsim
