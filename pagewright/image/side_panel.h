@@ -87,6 +87,9 @@ class CIE_ImageDlgBar : public platform::DialogHandler, public platform::Control
   void OnSize(int32_t width, int32_t height);
   // A scroll message: vertical or horizontal, its code and thumb position.
   void OnScroll(bool vertical, uint32_t code, int32_t thumb);
+  // The client size when the panel opened: what scrolls.
+  int32_t content_width() const { return content_width_; }
+  int32_t content_height() const { return content_height_; }
   int32_t scroll_x() const { return scroll_x_; }
   int32_t scroll_y() const { return scroll_y_; }
   // Destroys the sections' dialogs.

@@ -296,3 +296,50 @@ TEST_F(OptionDialogTest, WithoutStringsTheListsStayEmpty) {
 
 }  // namespace
 }  // namespace pagewright
+
+namespace pagewright {
+namespace {
+
+class RecordingOwner : public IRangeEditOwner {
+ public:
+  void OnRangeEditScrolled(CKMW_virRangeEdit& edit) override { entered.push_back(edit.GetValue()); }
+  void OnRangeEditMessage(CKMW_virRangeEdit& /*edit*/, int32_t message, uint32_t wparam) override {
+    messages.emplace_back(message, wparam);
+  }
+  std::vector<int32_t> entered;
+  std::vector<std::pair<int32_t, uint32_t>> messages;
+};
+
+TEST(RangeEditTest, ChangesSendTheNotificationMessageAndEnterOnEnter) {
+  platform::Desktop desktop;
+  platform::DialogTemplate t;
+  t.width = 100;
+  t.height = 30;
+  t.controls.push_back({40, platform::ControlKind::Edit, u"", 4, 4, 40, 12,
+                        platform::kEditMultiLine | platform::kEditNumber});
+  platform::Dialog dialog(t, nullptr);
+  RecordingOwner owner;
+  CKMW_virRangeEdit edit;
+  ASSERT_TRUE(edit.Attach(dialog, 40, &owner));
+  EXPECT_FALSE(CKMW_virRangeEdit().Attach(dialog, 41, &owner));
+  edit.SetLimits(5, 10, 99, 777);  // outside the range: the minimum
+  EXPECT_EQ(edit.GetValue(), 5);
+  EXPECT_EQ(edit.FirstLine(), u"5");
+  owner.messages.clear();
+  dialog.TypeText(40, u"7");
+  EXPECT_EQ(edit.GetValue(), 7);
+  ASSERT_FALSE(owner.messages.empty());
+  EXPECT_EQ(owner.messages.front(), (std::pair<int32_t, uint32_t>{777, (0x0300u << 16) | 40u}));
+  EXPECT_TRUE(owner.entered.empty());
+  dialog.TypeText(40, u"3");
+  EXPECT_EQ(edit.FirstLine(), u"5");
+  dialog.PressKey(40, platform::VirtualKey::Return, 0);
+  EXPECT_EQ(owner.entered, std::vector<int32_t>{5});
+  // An emptied line changes nothing.
+  dialog.Find(40)->SetSelection(0, 1);
+  dialog.Find(40)->ReplaceSelection(u"");
+  EXPECT_EQ(edit.GetValue(), 5);
+}
+
+}  // namespace
+}  // namespace pagewright
