@@ -6,7 +6,7 @@
 
 #include "pagewright/image/option_dialogs.h"
 #include "pagewright/image/option_templates.h"
-#include "pagewright/image/tests/image_fixture.h"
+#include "pagewright/image/tests/panel_fixture.h"
 #include "pagewright/image/tool_options.h"
 #include "platform/desktop.h"
 
@@ -31,42 +31,24 @@ void ExpectSameMask(const Meter& built, const Meter& direct) {
   EXPECT_EQ(built.mask.values, direct.mask.values);
 }
 
-class OptionDialogTest : public testing::ImageTest {
+class OptionDialogTest : public testing::PanelTest {
  protected:
-  void SetUp() override {
-    ImageTest::SetUp();
-    options_ = std::make_unique<CIE_ImageToolOption>();
-    platform::WindowCreateParams params;
-    params.class_name = desktop_.RegisterWindowClass(platform::WindowClass{});
-    params.visibility = platform::Visibility::Shown;
-    params.rect = platform::Rect{0, 0, 400, 700};
-    panel_ = desktop_.Create(params, nullptr);
-  }
   void TearDown() override {
     dialogs_.clear();
-    options_.reset();
-    ImageTest::TearDown();
+    PanelTest::TearDown();
   }
   ImageDialogContext Context() { return {options_.get(), &editor_, &EnglishImageStrings()}; }
   platform::Dialog& Open(uint32_t template_id) {
     dialogs_.push_back(ImageOptionDialog::Create(template_id, Context()));
-    EXPECT_TRUE(dialogs_.back()->dialog().CreateChild(panel_, {0, 0}));
+    EXPECT_TRUE(dialogs_.back()->dialog().CreateChild(window_, {0, 0}));
     return dialogs_.back()->dialog();
-  }
-  // Types a number and presses Enter, which enters it.
-  static void Enter(platform::Dialog& d, int32_t edit, const std::u16string& text) {
-    ASSERT_TRUE(d.TypeText(edit, text));
-    ASSERT_TRUE(d.PressKey(edit, VirtualKey::Return, 0));
   }
   static std::u16string Shown(platform::Dialog& d, int32_t edit) {
     const std::u16string& text = d.Find(edit)->text();
     return text.substr(0, text.find(u'\r'));
   }
 
-  platform::Desktop desktop_;
-  platform::WindowHandle panel_ = nullptr;
   FakeEditor editor_;
-  std::unique_ptr<CIE_ImageToolOption> options_;
   std::vector<std::unique_ptr<ImageOptionDialog>> dialogs_;
 };
 
@@ -144,7 +126,7 @@ TEST_F(OptionDialogTest, BrushAttributesStoreSpacingAndRebuildTheCurrentTool) {
   dialogs_.push_back(std::make_unique<CIE_ImageDiameterHardnessDlg>(Context()));
   auto* attributes = static_cast<CIE_ImageDiameterHardnessDlg*>(dialogs_.back().get());
   platform::Dialog& d = attributes->dialog();
-  ASSERT_TRUE(d.CreateChild(panel_, {0, 0}));
+  ASSERT_TRUE(d.CreateChild(window_, {0, 0}));
   Enter(d, 6093, u"19");
   EXPECT_EQ(options_->GetDiameter(kToolCloneStamp), 19);
   EXPECT_EQ(options_->GetSpacingDiameter(kToolCloneStamp), 16.0);
@@ -289,7 +271,7 @@ TEST_F(OptionDialogTest, ListsOfBucketWandAndEyedropper) {
 TEST_F(OptionDialogTest, WithoutStringsTheListsStayEmpty) {
   dialogs_.push_back(ImageOptionDialog::Create(kTemplateBrush, {options_.get(), &editor_, nullptr}));
   platform::Dialog& d = dialogs_.back()->dialog();
-  ASSERT_TRUE(d.CreateChild(panel_, {0, 0}));
+  ASSERT_TRUE(d.CreateChild(window_, {0, 0}));
   EXPECT_TRUE(d.Find(6104)->items().empty());
   EXPECT_EQ(ImageOptionDialog::Create(6000, Context()), nullptr);
 }

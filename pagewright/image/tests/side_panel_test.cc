@@ -7,15 +7,12 @@
 #include "pagewright/image/bitmap_view.h"
 #include "pagewright/image/option_templates.h"
 #include "pagewright/image/side_panel.h"
-#include "pagewright/image/tests/image_fixture.h"
-#include "pagewright/image/tool_options.h"
-#include "platform/desktop.h"
+#include "pagewright/image/tests/panel_fixture.h"
 
 namespace pagewright {
 namespace {
 
 using platform::Rect;
-using platform::VirtualKey;
 
 class FakeView : public IImageEditorLink {
  public:
@@ -49,23 +46,16 @@ class FakeView : public IImageEditorLink {
   int32_t width = 0, height = 0, pitch = 0;
 };
 
-class SidePanelTest : public testing::ImageTest {
+class SidePanelTest : public testing::PanelTest {
  protected:
   void SetUp() override {
-    ImageTest::SetUp();
-    options_ = std::make_unique<CIE_ImageToolOption>();
-    platform::WindowCreateParams params;
-    params.class_name = desktop_.RegisterWindowClass(platform::WindowClass{});
-    params.visibility = platform::Visibility::Shown;
-    params.rect = Rect{0, 0, 320, 900};
-    host_window_ = desktop_.Create(params, nullptr);
+    PanelTest::SetUp();
     bar_ = std::make_unique<CIE_ImageDlgBar>(ImageDialogContext{options_.get(), &view_, &EnglishImageStrings()});
-    ASSERT_TRUE(bar_->CreatePanel(host_window_));
+    ASSERT_TRUE(bar_->CreatePanel(window_));
   }
   void TearDown() override {
     bar_.reset();
-    options_.reset();
-    ImageTest::TearDown();
+    PanelTest::TearDown();
   }
   platform::Dialog& Child(uint32_t template_id) { return bar_->FindDialog(template_id)->dialog(); }
   Rect Placed(uint32_t template_id) { return desktop_.WindowRect(Child(template_id).window()); }
@@ -75,15 +65,8 @@ class SidePanelTest : public testing::ImageTest {
     bar_->dialog().Press({(r.left + r.right) / 2, (r.top + r.bottom) / 2 - bar_->dialog().scroll_offset()});
   }
   CIE_ImageHistogramDlg& Levels() { return static_cast<CIE_ImageHistogramDlg&>(*bar_->FindDialog(kTemplateLevels)); }
-  static void Enter(platform::Dialog& d, int32_t edit, const std::u16string& text) {
-    ASSERT_TRUE(d.TypeText(edit, text));
-    ASSERT_TRUE(d.PressKey(edit, VirtualKey::Return, 0));
-  }
 
-  platform::Desktop desktop_;
-  platform::WindowHandle host_window_ = nullptr;
   FakeView view_;
-  std::unique_ptr<CIE_ImageToolOption> options_;
   std::unique_ptr<CIE_ImageDlgBar> bar_;
 };
 
