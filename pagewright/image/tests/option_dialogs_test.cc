@@ -317,10 +317,18 @@ TEST(RangeEditTest, ChangesSendTheNotificationMessageAndEnterOnEnter) {
   EXPECT_EQ(edit.FirstLine(), u"5");
   dialog.PressKey(40, platform::VirtualKey::Return, 0);
   EXPECT_EQ(owner.entered, std::vector<int32_t>{5});
+  // Selecting with the mouse stays on the shown line.
+  edit.SetValue(12);
+  dialog.Find(40)->SetSelection(1, 6);
+  dialog.CaptureMouse(dialog.Find(40));
+  dialog.Hover({10, 10});
+  EXPECT_EQ(dialog.Find(40)->selection_start(), 1u);
+  EXPECT_EQ(dialog.Find(40)->selection_end(), 2u);
+  dialog.ReleaseMouse();
   // An emptied line changes nothing.
-  dialog.Find(40)->SetSelection(0, 1);
+  dialog.Find(40)->SetSelection(0, 2);
   dialog.Find(40)->ReplaceSelection(u"");
-  EXPECT_EQ(edit.GetValue(), 5);
+  EXPECT_EQ(edit.GetValue(), 12);
 }
 
 }  // namespace
