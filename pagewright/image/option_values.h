@@ -1,0 +1,73 @@
+// What every tool option dialog shares: the percent and byte conversions,
+// the blend-mode list with its codes, the strings the dialogs show, the
+// meter rebuild from the stored settings, and the editor the dialogs report
+// to (the image view and the ribbon).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+class Control;
+class Dialog;
+struct Rect;
+}  // namespace platform
+
+namespace pagewright {
+
+class CIE_ImageToolOption;
+struct BitmapView;
+
+// 100 % gives 255, 50 % gives 127 (the product is rounded to a float first).
+int32_t PercentToByte(int32_t percent);
+// Truncated toward zero.
+int32_t ByteToPercent(int32_t byte);
+
+// The blend-mode list: sixteen entries, string ids and the code each selects.
+struct BlendModeEntry {
+  int32_t string_id;
+  int32_t code;
+};
+inline constexpr int32_t kBlendModeCount = 16;
+inline constexpr int32_t kBlendModeNormalPosition = 11;
+const BlendModeEntry* BlendModeList();
+// The code of a list position; 255 for a position outside the list.
+int32_t BlendCodeAt(int32_t position);
+
+// The module's strings and dialog translation. JOIN(image module): the
+// module's language service takes this place; null means none, and the
+// dialogs then open with empty combo boxes and their templates' texts.
+class IImageStrings {
+ public:
+  virtual ~IImageStrings() = default;
+  virtual std::u16string GetString(int32_t id) const = 0;
+  virtual void TranslateDialog(platform::Dialog& /*dialog*/, int32_t /*template_id*/) const {}
+};
+// The English texts of the strings the option dialogs and the panel use.
+const IImageStrings& EnglishImageStrings();
+
+// Fills a drop-down list with the blend modes and selects "Normal"; without
+// strings the list stays empty.
+void FillBlendModeList(platform::Control& combo, const IImageStrings* strings);
+
+// Rebuilds the meter of a Brush, Clone Stamp, Eraser, Dodge or Burn tool from
+// the stored settings (a quarter of the spacing diameter as the step); other
+// tools have none and nothing happens.
+void RebuildToolMeter(CIE_ImageToolOption& options, int32_t tool);
+
+// What the dialogs need of the editor around them. JOIN(image view): the
+// image view and the ribbon's module toolbar implement it.
+class IImageEditorLink {
+ public:
+  virtual ~IImageEditorLink() = default;
+  // Gives the keyboard focus back to the image view.
+  virtual void FocusView() = 0;
+  // The module toolbar's brush-attribute flag (0 for the Eraser's Block).
+  virtual void SetBrushAttributeFlag(int32_t /*flag*/) {}
+  virtual void RecompositeFloating(int32_t /*opacity*/, int32_t /*fill*/, int32_t /*blend_code*/) {}
+  virtual void AdjustColorChannel(int32_t /*channel*/, int32_t /*percent*/) {}
+  // The working image's 24-bit bitmap; false without a view, image or bitmap.
+  virtual bool WorkingBitmap(BitmapView* /*view*/) { return false; }
+};
+
+}  // namespace pagewright
