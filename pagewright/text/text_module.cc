@@ -11,6 +11,7 @@
 #include "pagewright/shell/editor_handlers.h"
 #include "pagewright/shell/page_geometry.h"
 #include "pagewright/shell/page_objects.h"
+#include "pagewright/text/text_preview.h"
 #include "platform/clipboard.h"
 #include "platform/desktop.h"
 #include "platform/device_context.h"
@@ -95,10 +96,10 @@ int ForwardMouse(void* owner, ZPD_PageView view, uint32_t flags, int32_t x, int3
   return module != nullptr ? (module->*kHandler)(view, flags, x, y) : 1;
 }
 
-int AddTextTool_OnLButtonUp(void* owner, ZPD_PageView /*view*/, uint32_t /*flags*/, int32_t /*x*/, int32_t /*y*/) {
-  if (CTEModule::Live(owner) == nullptr) return 1;
-  // JOIN(text preview and default text): InsertDefaultTextObject(service
-  // object, page view, flags, x, y).
+int AddTextTool_OnLButtonUp(void* owner, ZPD_PageView view, uint32_t flags, int32_t x, int32_t y) {
+  CTEModule* module = CTEModule::Live(owner);
+  if (module == nullptr) return 1;
+  InsertDefaultTextObject(module->app(), view, flags, x, y);
   return 1;
 }
 
