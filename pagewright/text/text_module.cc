@@ -11,6 +11,7 @@
 #include "pagewright/shell/editor_handlers.h"
 #include "pagewright/shell/page_geometry.h"
 #include "pagewright/shell/page_objects.h"
+#include "pagewright/text/format_bar_client.h"
 #include "pagewright/text/text_preview.h"
 #include "platform/clipboard.h"
 #include "platform/desktop.h"
@@ -718,8 +719,7 @@ void CTEModule::OnCaretPropsChange(const CVTSecProps& sec_props, const CVTWordPr
   typing_word_props_ = word_props;
   // A loaded character's own code is that character's alone.
   typing_word_props_.extra_value = 0;
-  // JOIN(format bar client): the bar's steps follow here (text colour, size,
-  // alignment, spacing, scale, font, underline, strike-out, scripts).
+  ShowTypingFormatInFormatBar(this);
 }
 
 std::u16string CTEModule::GetUndoTitle(int32_t /*kind*/) { return u"Edit Text"; }
