@@ -59,6 +59,9 @@ int32_t CharsetForNewFont(ZPD_Font font) {
 }
 
 // ---- The words of the table
+//
+// A value that is not finite (the bar passes what it was given) changes
+// nothing: the edit's layout cannot place it.
 
 void OnFontSize(void* owner, float shown) {
   CTEModule* module = Editing(owner);
@@ -69,7 +72,7 @@ void OnFontSize(void* owner, float shown) {
                                                  HostTextStateGetFontHeight(state)));
   }
   CVTWordProps* typing = module->mutable_typing_word_props();
-  if (size == typing->font_size) return;
+  if (!std::isfinite(size) || size == typing->font_size) return;
   module->edit()->SetSelFontSize(size);
   module->mutable_typing_word_props()->font_size = size;
 }
@@ -92,14 +95,14 @@ void OnTextAlign(void* owner, int32_t alignment) {
 
 void OnCharSpace(void* owner, float space) {
   CTEModule* module = Editing(owner);
-  if (module == nullptr || space == module->typing_word_props().char_space) return;
+  if (module == nullptr || !std::isfinite(space) || space == module->typing_word_props().char_space) return;
   module->edit()->SetSelCharSpace(space);
   module->mutable_typing_word_props()->char_space = space;
 }
 
 void OnWordSpace(void* owner, float space) {
   CTEModule* module = Editing(owner);
-  if (module == nullptr || space == module->typing_word_props().word_space) return;
+  if (module == nullptr || !std::isfinite(space) || space == module->typing_word_props().word_space) return;
   module->edit()->SetSelWordSpace(space);
   module->mutable_typing_word_props()->word_space = space;
 }
@@ -118,7 +121,7 @@ void OnHorzScale(void* owner, int32_t shown) {
 
 void OnLineSpacing(void* owner, float leading) {
   CTEModule* module = Editing(owner);
-  if (module == nullptr || leading == module->typing_sec_props().line_leading) return;
+  if (module == nullptr || !std::isfinite(leading) || leading == module->typing_sec_props().line_leading) return;
   module->edit()->SetSelLineLeading(leading, 1);
   module->mutable_typing_sec_props()->line_leading = leading;
 }
