@@ -2,8 +2,6 @@
 // the select tool or a click with the add-text tool, and the text preview that
 // drags and text-to-shape conversion draw and outline through, all with the
 // real plug-in in the simulated host.
-#include <hb.h>
-
 #include <string>
 #include <vector>
 
@@ -181,31 +179,16 @@ TEST_F(TextPreviewTest, ConvertedTextIsHarfBuzzsOutlinesPlacedOnThePage) {
   ASSERT_EQ(Objects()[0]["type"], "path");
   const auto& got = std::get<hostsim::PathData>(Object(0).data).points;
 
-  hb_blob_t* blob = hb_blob_create_from_file("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
-  hb_face_t* face = hb_face_create(blob, 0);
-  hb_font_t* font = hb_font_create(face);
-  const unsigned upem = hb_face_get_upem(face);
-  hb_font_set_scale(font, static_cast<int>(upem), static_cast<int>(upem));
-  const float scale = 20.0f / static_cast<float>(upem);
+  const HarfBuzzHelvetica helvetica(20);
   std::vector<HostPathPoint> expected;
   float x = 40;
   for (char16_t c : {u'H', u'i'}) {
-    hb_codepoint_t glyph = 0;
-    ASSERT_TRUE(hb_font_get_nominal_glyph(font, c, &glyph));
-    const std::vector<HostPathPoint> one = HarfBuzzGlyph(font, glyph, scale, x, 100);
+    const std::vector<HostPathPoint> one = helvetica.Outline(c, x, 100);
+    ASSERT_FALSE(one.empty());
     expected.insert(expected.end(), one.begin(), one.end());
-    x += static_cast<float>(hb_font_get_glyph_h_advance(font, glyph)) * scale;
+    x += helvetica.Advance(c);
   }
-  hb_font_destroy(font);
-  hb_face_destroy(face);
-  hb_blob_destroy(blob);
-  ASSERT_EQ(got.size(), expected.size());
-  for (size_t i = 0; i < got.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_NEAR(got[i].x, expected[i].x, 2e-3);
-    EXPECT_NEAR(got[i].y, expected[i].y, 2e-3);
-    EXPECT_EQ(got[i].flag, expected[i].flag);
-  }
+  ExpectSamePoints(got, expected, 2e-3f);
 }
 
 }  // namespace

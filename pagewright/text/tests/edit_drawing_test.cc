@@ -325,32 +325,16 @@ TEST_F(EditDrawingTest, TextPathIsHarfBuzzsOutlinesAtTheWordPoints) {
   for (size_t i = 0; i < got.size(); ++i) HostPathGetPoint(&got[i], path, static_cast<int32_t>(i));
   HostPathDestroy(path);
 
-  hb_blob_t* blob = hb_blob_create_from_file("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
-  hb_face_t* face = hb_face_create(blob, 0);
-  hb_font_t* font = hb_font_create(face);
-  const unsigned upem = hb_face_get_upem(face);
-  hb_font_set_scale(font, static_cast<int>(upem), static_cast<int>(upem));
+  const HarfBuzzHelvetica helvetica(30);
   std::vector<HostPathPoint> expected;
   const std::vector<CVTWord> words = Words();
   ASSERT_EQ(words.size(), 3u);
   for (size_t i = 0; i < 2; ++i) {
-    hb_codepoint_t glyph = 0;
-    ASSERT_TRUE(hb_font_get_nominal_glyph(font, words[i].character, &glyph));
-    const std::vector<HostPathPoint> one =
-        HarfBuzzGlyph(font, glyph, 30.0f / static_cast<float>(upem), words[i].point.x, words[i].point.y);
+    const std::vector<HostPathPoint> one = helvetica.Outline(words[i].character, words[i].point.x, words[i].point.y);
     ASSERT_FALSE(one.empty());
     expected.insert(expected.end(), one.begin(), one.end());
   }
-  hb_font_destroy(font);
-  hb_face_destroy(face);
-  hb_blob_destroy(blob);
-  ASSERT_EQ(got.size(), expected.size());
-  for (size_t i = 0; i < got.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_NEAR(got[i].x, expected[i].x, 1e-3);
-    EXPECT_NEAR(got[i].y, expected[i].y, 1e-3);
-    EXPECT_EQ(got[i].flag, expected[i].flag);
-  }
+  ExpectSamePoints(got, expected, 1e-3f);
 }
 
 }  // namespace
