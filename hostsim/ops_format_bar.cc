@@ -60,6 +60,34 @@ void HostFormatBarSetHorzScale(ZPD_FormatBar bar_handle, int32_t percent) {
   if (FormatBar* bar = ResolveBar(bar_handle, "HostFormatBarSetHorzScale")) bar->horz_scale = percent;
 }
 
+void HostFormatBarSetAlignment(ZPD_FormatBar bar_handle, int32_t alignment) {
+  if (FormatBar* bar = ResolveBar(bar_handle, "HostFormatBarSetAlignment")) bar->alignment = alignment;
+}
+
+void HostFormatBarSetLineSpacing(ZPD_FormatBar bar_handle, float spacing) {
+  if (FormatBar* bar = ResolveBar(bar_handle, "HostFormatBarSetLineSpacing")) bar->line_spacing = spacing;
+}
+
+void HostFormatBarSetWordSpace(ZPD_FormatBar bar_handle, float space) {
+  if (FormatBar* bar = ResolveBar(bar_handle, "HostFormatBarSetWordSpace")) bar->word_space = space;
+}
+
+void HostFormatBarSetUnderline(ZPD_FormatBar bar_handle, int32_t on) {
+  if (FormatBar* bar = ResolveBar(bar_handle, "HostFormatBarSetUnderline")) bar->underline = on != 0;
+}
+
+void HostFormatBarSetStrikeout(ZPD_FormatBar bar_handle, int32_t on) {
+  if (FormatBar* bar = ResolveBar(bar_handle, "HostFormatBarSetStrikeout")) bar->strike_out = on != 0;
+}
+
+void HostFormatBarSetSuperscript(ZPD_FormatBar bar_handle, int32_t on) {
+  if (FormatBar* bar = ResolveBar(bar_handle, "HostFormatBarSetSuperscript")) bar->superscript = on != 0;
+}
+
+void HostFormatBarSetSubscript(ZPD_FormatBar bar_handle, int32_t on) {
+  if (FormatBar* bar = ResolveBar(bar_handle, "HostFormatBarSetSubscript")) bar->subscript = on != 0;
+}
+
 int32_t HostFormatBarFindFont(ZPD_FormatBar bar_handle, const char16_t* name) {
   FormatBar* bar = ResolveBar(bar_handle, "HostFormatBarFindFont");
   return bar != nullptr ? FontIndex(*bar, TextOf(name)) : -1;

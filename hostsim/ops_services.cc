@@ -63,6 +63,16 @@ int32_t HostAppGetProfileInt(const char* section, const char* key) {
   return number != nullptr ? *number : 0;
 }
 
+int HostAppGetProfileString(const char* section, const char* key, ZPD_WideString out) {
+  auto* string = CurrentHost().Resolve<WideStringObject>(out, HandleKind::WideString, "HostAppGetProfileString");
+  if (string == nullptr) return 0;
+  const Preferences::Value* value = FindPreference(section, key, "HostAppGetProfileString");
+  const auto* text = value != nullptr ? std::get_if<std::u16string>(value) : nullptr;
+  if (text == nullptr) return 0;
+  string->text = *text;
+  return 1;
+}
+
 int HostAppGetProfileBinary(const char* section, const char* key, uint8_t* buffer, int32_t* size) {
   Host& host = CurrentHost();
   if (!CheckOut(size, "HostAppGetProfileBinary")) return 0;

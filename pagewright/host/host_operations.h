@@ -575,10 +575,10 @@
   X(HostTextObjectSetTextState, 203, 360, void(ZPD_PageObject object, ZPD_TextState state))                    \
   X(HostTextObjectSetPosition, 203, 361, void(ZPD_PageObject object, float x, float y))                        \
   X(HostTextStateNew, 207, 360, ZPD_TextState())                                                                \
-  X(HostTextStateSetMatrix, 207, 361, void(ZPD_TextState state, float a, float c, float b, float d))          \
-  /* Page images of the image editor: selectors 500 to 529, category 227 page images */                       \
-  X(HostByteStringAssign, 17, 500, void(ZPD_ByteString string, const char* bytes, int32_t length))             \
-  X(HostByteStringEqual, 17, 501, int(ZPD_ByteString a, ZPD_ByteString b))                                     \
+  X(HostTextStateSetMatrix, 207, 361, void(ZPD_TextState state, float a, float c, float b, float d))            \
+  /* Page images of the image editor: selectors 500 to 529, category 227 page images */                         \
+  X(HostByteStringAssign, 17, 500, void(ZPD_ByteString string, const char* bytes, int32_t length))              \
+  X(HostByteStringEqual, 17, 501, int(ZPD_ByteString a, ZPD_ByteString b))                                      \
   X(HostImageObjectGetImage, 204, 500, ZPD_Image(ZPD_PageObject object))                                        \
   X(HostPdfDictGetElement, 224, 500, ZPD_PdfObject(ZPD_PdfObject dict, const char* key))                        \
   X(HostPdfObjectGetType, 224, 501, int32_t(ZPD_PdfObject object))                                              \
@@ -591,7 +591,16 @@
     int(ZPD_Image image, int32_t option1, int32_t option2, int32_t option3, int32_t option4, int32_t option5))  \
   X(HostImageGetLoadedBitmap, 227, 3, ZPD_Bitmap(ZPD_Image image))                                              \
   X(HostImageGetLoadedMask, 227, 4, ZPD_Bitmap(ZPD_Image image))                                                \
-  X(HostImageGetMatteColor, 227, 5, int32_t(ZPD_Image image))
+  X(HostImageGetMatteColor, 227, 5, int32_t(ZPD_Image image))                                                   \
+  /* The text preview's and format bar client's: selectors 540 to 559 */                                        \
+  X(HostAppGetProfileString, 20, 540, int(const char* section, const char* key, ZPD_WideString out))            \
+  X(HostFormatBarSetAlignment, 170, 540, void(ZPD_FormatBar bar, int32_t alignment))                            \
+  X(HostFormatBarSetLineSpacing, 170, 541, void(ZPD_FormatBar bar, float spacing))                              \
+  X(HostFormatBarSetWordSpace, 170, 542, void(ZPD_FormatBar bar, float space))                                  \
+  X(HostFormatBarSetUnderline, 170, 543, void(ZPD_FormatBar bar, int32_t on))                                   \
+  X(HostFormatBarSetStrikeout, 170, 544, void(ZPD_FormatBar bar, int32_t on))                                   \
+  X(HostFormatBarSetSuperscript, 170, 545, void(ZPD_FormatBar bar, int32_t on))                                 \
+  X(HostFormatBarSetSubscript, 170, 546, void(ZPD_FormatBar bar, int32_t on))
 // clang-format on
 
 // Semantics the host guarantees, where the name does not say it all:
@@ -607,6 +616,10 @@
 //   element itself when it is a button, else 0; HostRibbonCategoryGetName
 //   writes the category's name. HostFormatBarEnable enables or disables the
 //   bar's controls.
+// - The text preview's and format bar client's: HostAppGetProfileString
+//   writes a stored text into the string and answers 1, or answers 0 and
+//   leaves it alone when the key holds no text. The format bar's setters
+//   show a value in their control (on/off controls take 0 or non-zero).
 // - HostToolDestroy of a registered tool also withdraws its registration.
 // - HostAppRegisterTool hands the tool to the host: a registered tool is the
 //   host's, so a plug-in that never destroys it leaks nothing.

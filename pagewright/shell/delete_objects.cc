@@ -13,6 +13,7 @@
 #include "pagewright/shell/property_provider.h"
 #include "pagewright/shell/service_object.h"
 #include "pagewright/shell/undo_items.h"
+#include "pagewright/text/text_preview.h"
 
 namespace pagewright {
 namespace {
@@ -111,12 +112,10 @@ void ConvertTextToShape(CPagewrightApp* app) {
   RefreshPropertyPanel();
 }
 
-ZPD_PageObject TextObjectToPathObject(ZPD_PageObject /*text*/) {
-  // JOIN(text preview and default text): CTextObjectDraw over the text object
-  // gives the outline path of its glyphs and the matrix that places it on
-  // the page, which go to PathObjectFromOutline; then the preview is
-  // released. Until then a text gives no outline.
-  return nullptr;
+ZPD_PageObject TextObjectToPathObject(ZPD_PageObject text) {
+  if (text == nullptr) return nullptr;
+  CTextObjectDraw preview(text);
+  return PathObjectFromOutline(text, preview.GetTextPath(), preview.GetEditToPageMatrix());
 }
 
 ZPD_PageObject PathObjectFromOutline(ZPD_PageObject text, ZPD_Path outline, const HostMatrixRecord& matrix) {

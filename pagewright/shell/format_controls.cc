@@ -227,7 +227,10 @@ void UpdateFormatControls(CPagewrightApp* app) {
 
 int32_t SelectFormatBarFont(CPagewrightApp* app, const std::u16string& name) {
   const ZPD_FormatBar bar = HostFormatBarGet();
-  if (bar == nullptr) return 0;
+  return bar != nullptr ? ShowFontInBar(bar, name, &app->added_font_names) : 0;
+}
+
+int32_t ShowFontInBar(ZPD_FormatBar bar, const std::u16string& name, std::vector<std::u16string>* added) {
   std::u16string family;
   int32_t bold = 0, italic = 0;
   SplitFontStyle(name, &family, &bold, &italic);
@@ -237,7 +240,7 @@ int32_t SelectFormatBarFont(CPagewrightApp* app, const std::u16string& name) {
       HostWideStringArrayAdd(list.get(), family.c_str());
       HostFormatBarAddFonts(bar, list.get());
     }
-    RememberFormatBarFont(app, family);
+    added->push_back(family);
   }
   HostFormatBarSelectFont(bar, family.c_str());
   const int32_t found = CheckSystemFont(family);

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pagewright/host/host_records.h"
+#include "pagewright/host/host_types.h"
 
 namespace pagewright {
 
@@ -22,6 +24,9 @@ void UpdateFormatControls(CPagewrightApp* app);
 // whether the system has the face (item 7's state), 0 without a bar.
 int32_t SelectFormatBarFont(CPagewrightApp* app, const std::u16string& name);
 void RememberFormatBarFont(CPagewrightApp* app, const std::u16string& name);
+// The same on a given bar for any client: the family the list lacks is
+// added to it and appended to *added, the client's list of added names.
+int32_t ShowFontInBar(ZPD_FormatBar bar, const std::u16string& name, std::vector<std::u16string>* added);
 void ShowValueRangeMessage(CPagewrightApp* app, double low, double high);
 // Ribbon mode only: the line-width list's and line-style gallery's item.
 void SelectLineWidthItem(int32_t index);

@@ -194,6 +194,7 @@ constexpr platform::StringResource kStrings[] = {
     {49048, u"Centimeters"},
     {49049, u"Millimeters"},
     {49050, u"Picas"},
+    {49051, u"Add new text object"},
     {49052, u"Add new shape object"},
     {49053, u"Edit object clippings"},
     {49054, u"Edit Shape object"},

@@ -11,6 +11,7 @@
 #include "pagewright/shell/pagewright_app.h"
 #include "pagewright/shell/pointer_feedback.h"
 #include "pagewright/shell/service_object.h"
+#include "pagewright/text/text_preview.h"
 
 namespace pagewright {
 namespace {
@@ -151,13 +152,10 @@ int SelectTool_OnRButtonDown(void* owner, ZPD_PageView view, uint32_t /*flags*/,
   return 0;
 }
 
-int SelectTool_OnLButtonDblClk(void* owner, ZPD_PageView /*view*/, uint32_t /*flags*/, int32_t /*x*/,
-                               int32_t /*y*/) {
-  const CPagewrightApp* app = AppOf(owner);
+int SelectTool_OnLButtonDblClk(void* owner, ZPD_PageView view, uint32_t flags, int32_t x, int32_t y) {
+  CPagewrightApp* app = AppOf(owner);
   if (app->type_filter == -1 || app->type_filter == kPageObjectText) {
-    // JOIN(text preview and default text): InsertDefaultTextObject(the
-    // service object, view, flags, (x, y)) adds a text object in the default
-    // text format there when the point lies on the page.
+    InsertDefaultTextObject(app->GetServiceObject(), view, flags, x, y);
   }
   return 1;
 }

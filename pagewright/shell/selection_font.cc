@@ -7,6 +7,7 @@
 #include "pagewright/shell/code_pages.h"
 #include "pagewright/shell/document_fonts.h"
 #include "pagewright/shell/font_names.h"
+#include "pagewright/shell/format_controls.h"
 #include "pagewright/shell/page_objects.h"
 #include "pagewright/shell/pagewright_app.h"
 #include "pagewright/shell/property_provider.h"
@@ -132,7 +133,7 @@ int32_t SetSelectionFont(CPagewrightApp* app, const std::u16string& face, int32_
   if (nothing_needed != nullptr) *nothing_needed = asked ? 0 : 1;
   if (!changed) return 0;
   if (refresh_panel != 0) RefreshPropertyPanel();
-  // JOIN(format bar): UpdateFormatControls runs here.
+  UpdateFormatControls(app);
   return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "pagewright/shell/page_objects.h"
 #include "pagewright/shell/pagewright_app.h"
 #include "pagewright/shell/select_tool.h"
+#include "pagewright/text/text_preview.h"
 
 namespace pagewright {
 namespace {
@@ -193,10 +194,11 @@ void DrawObjectPreview(ZPD_PageObject object, const HostMatrixRecord& t, ZPD_Dev
   }
   const HostMatrixRecord m = ConcatMatrices(ConcatMatrices(GetObjectMatrix(object), t), d);
   switch (type) {
-    case kPageObjectText:
-      // JOIN(text preview and default text): the text object's own rendering
-      // through CTextObjectDraw, with its text matrix, then t, then d.
+    case kPageObjectText: {
+      CTextObjectDraw preview(object);
+      preview.Draw(device, ConcatMatrices(ConcatMatrices(preview.GetEditToPageMatrix(), t), d));
       break;
+    }
     case kPageObjectPath: DrawPathPreview(device, object, m, state); break;
     case kPageObjectImage: {
       const HostPageRect unit{0, 0, 1, 1};

@@ -74,13 +74,16 @@ int32_t CTE_FontMap::EntryCharset(int32_t font_index) const {
   return entries_[static_cast<size_t>(font_index)].charset;
 }
 
-int32_t CTE_FontMap::CharCodeFromUnicode(int32_t font_index, char16_t word) {
-  ZPD_Font font = GetFont(font_index);
+int32_t FontCharCodeFromUnicode(ZPD_Font font, char16_t word) {
   if (font == nullptr) return -1;
   if (HostFontUsesCharMap(font) == 0) return word;
   int32_t code = LookUpFontCharCode(font, word);
   if (code == 0) code = word;
   return HostFontGetGlyph(font, static_cast<uint32_t>(code)) == -1 ? -1 : code;
+}
+
+int32_t CTE_FontMap::CharCodeFromUnicode(int32_t font_index, char16_t word) {
+  return FontCharCodeFromUnicode(GetFont(font_index), word);
 }
 
 int32_t CTE_FontMap::IsSameFamily(int32_t font_index1, int32_t font_index2) {

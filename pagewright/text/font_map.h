@@ -80,5 +80,9 @@ int32_t GlyphHasInk(ZPD_Font font, uint32_t code);
 // The Unicode value of a code through the font's ToUnicode text, else its
 // character map; 0 when neither knows it.
 char16_t UnicodeFromCharCode(ZPD_Font font, uint32_t code);
+// The font's code for a Unicode character: the character itself for a font
+// without a character map, -1 when the font has no glyph for it, -1 without
+// a font.
+int32_t FontCharCodeFromUnicode(ZPD_Font font, char16_t word);
 
 }  // namespace pagewright

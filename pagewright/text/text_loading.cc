@@ -8,7 +8,10 @@
 #include "pagewright/shell/page_objects.h"
 #include "pagewright/shell/pagewright_app.h"
 #include "pagewright/shell/undo_items.h"
+#include "pagewright/text/format_bar_client.h"
 #include "pagewright/text/text_module.h"
+
+#include "pagewright/text/format_bar_client.h"
 #include "platform/desktop.h"
 
 namespace pagewright {
@@ -178,7 +181,7 @@ void CTEModule::BeginEditing() {
   HostDocSetSelection(document, kTextSelectionHandlerName, view);
   HostAppSetDocumentCallback(document, &TextDocumentCallback, this);
   HostDocSetChanged(document);
-  // JOIN(format bar client): RegisterFormatBarClient(this).
+  RegisterFormatBarClient(this);
 }
 
 }  // namespace pagewright

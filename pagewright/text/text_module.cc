@@ -11,6 +11,8 @@
 #include "pagewright/shell/editor_handlers.h"
 #include "pagewright/shell/page_geometry.h"
 #include "pagewright/shell/page_objects.h"
+#include "pagewright/text/format_bar_client.h"
+#include "pagewright/text/text_preview.h"
 #include "platform/clipboard.h"
 #include "platform/desktop.h"
 #include "platform/device_context.h"
@@ -95,10 +97,10 @@ int ForwardMouse(void* owner, ZPD_PageView view, uint32_t flags, int32_t x, int3
   return module != nullptr ? (module->*kHandler)(view, flags, x, y) : 1;
 }
 
-int AddTextTool_OnLButtonUp(void* owner, ZPD_PageView /*view*/, uint32_t /*flags*/, int32_t /*x*/, int32_t /*y*/) {
-  if (CTEModule::Live(owner) == nullptr) return 1;
-  // JOIN(text preview and default text): InsertDefaultTextObject(service
-  // object, page view, flags, x, y).
+int AddTextTool_OnLButtonUp(void* owner, ZPD_PageView view, uint32_t flags, int32_t x, int32_t y) {
+  CTEModule* module = CTEModule::Live(owner);
+  if (module == nullptr) return 1;
+  InsertDefaultTextObject(module->app(), view, flags, x, y);
   return 1;
 }
 
@@ -717,8 +719,7 @@ void CTEModule::OnCaretPropsChange(const CVTSecProps& sec_props, const CVTWordPr
   typing_word_props_ = word_props;
   // A loaded character's own code is that character's alone.
   typing_word_props_.extra_value = 0;
-  // JOIN(format bar client): the bar's steps follow here (text colour, size,
-  // alignment, spacing, scale, font, underline, strike-out, scripts).
+  ShowTypingFormatInFormatBar(this);
 }
 
 std::u16string CTEModule::GetUndoTitle(int32_t /*kind*/) { return u"Edit Text"; }

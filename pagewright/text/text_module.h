@@ -130,6 +130,11 @@ class CTEModule : public IModule, public ICaret_Notify, public IEditNotify {
   ZPD_SpellChecker spell_checker() const { return spell_checker_.get(); }
   const CVTWordProps& typing_word_props() const { return typing_word_props_; }
   const CVTSecProps& typing_sec_props() const { return typing_sec_props_; }
+  // The format bar client changes what is typed next (format_bar_client.cc).
+  CVTWordProps* mutable_typing_word_props() { return &typing_word_props_; }
+  CVTSecProps* mutable_typing_sec_props() { return &typing_sec_props_; }
+  std::vector<std::u16string>* added_font_names() { return &added_font_names_; }
+  CTE_FontMap* font_map() const { return font_map_.get(); }
   // The editing session: unique in the process, 0 while idle.
   uint64_t session() const { return editing_ != 0 ? session_ : 0; }
   bool IsTextToolActive() const;

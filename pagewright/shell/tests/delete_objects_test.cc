@@ -82,14 +82,21 @@ TEST_F(DeleteTest, TextInsideARemovedFormRedrawsTheWholePageView) {
   EXPECT_THAT(Objects(page), IsEmpty());
 }
 
-TEST_F(DeleteTest, TextWithoutOutlinesStaysAndTheStepIsRecorded) {
+TEST_F(DeleteTest, TextBecomesASelectedPathInItsPlaceAndTheStepIsRecorded) {
   hostsim::Page* page = AddPage();
+  const ZPD_PageObject below = Put(page, Text("below", 10, 10));
   const ZPD_PageObject text = Put(page, Text("abc", 10, 10));
+  const ZPD_PageObject above = Put(page, Text("above", 10, 10));
   Load();
   Select(PageView(page), {text});
   ConvertTextToShape(&App());
-  EXPECT_EQ(Objects(page), std::vector<ZPD_PageObject>{text});
-  EXPECT_EQ(App().selection, std::vector<ZPD_PageObject>{text});
+  const std::vector<ZPD_PageObject> objects = Objects(page);
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[0], below);
+  EXPECT_EQ(objects[2], above);
+  EXPECT_EQ(HostPageObjectGetType(objects[1]), kPageObjectPath);
+  EXPECT_FALSE(std::get<hostsim::PathData>(ObjectOf(objects[1])->data).points.empty());
+  EXPECT_EQ(App().selection, std::vector<ZPD_PageObject>{objects[1]});
   EXPECT_THAT(UndoTitles(), ElementsAre(u"Convert Text to Shape"));
 }
 

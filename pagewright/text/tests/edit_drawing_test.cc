@@ -16,6 +16,7 @@
 #include "hostsim/tests/test_plugin.h"
 #include "pagewright/host/host_calls.h"
 #include "pagewright/text/edit_drawing.h"
+#include "pagewright/text/tests/harfbuzz_outline.h"
 #include "pagewright/text/tests/host_font_map.h"
 #include "pagewright/text/text_edit.h"
 #include "platform/device_context.h"
@@ -312,52 +313,6 @@ TEST_F(MisspeltWordsTest, AHairlineWaveAlongAHugeLineStaysBounded) {
   EXPECT_LE(host_.render_calls()[0].points.size(), size_t{1} << 14);
 }
 
-// HarfBuzz's outline of a glyph, with the host's point flags.
-struct HbOutline {
-  std::vector<HostPathPoint> points;
-  float scale, dx, dy;
-  void Add(float x, float y, int32_t flag) { points.push_back(HostPathPoint{dx + x * scale, dy + y * scale, flag}); }
-};
-
-std::vector<HostPathPoint> HarfBuzzGlyph(hb_font_t* font, hb_codepoint_t glyph, float scale, float dx, float dy) {
-  hb_draw_funcs_t* funcs = hb_draw_funcs_create();
-  hb_draw_funcs_set_move_to_func(
-      funcs, [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
-        static_cast<HbOutline*>(data)->Add(x, y, 6);
-      },
-      nullptr, nullptr);
-  hb_draw_funcs_set_line_to_func(
-      funcs, [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
-        static_cast<HbOutline*>(data)->Add(x, y, 2);
-      },
-      nullptr, nullptr);
-  hb_draw_funcs_set_cubic_to_func(
-      funcs,
-      [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x1, float y1, float x2, float y2, float x, float y,
-         void*) {
-        auto* out = static_cast<HbOutline*>(data);
-        out->Add(x1, y1, 4), out->Add(x2, y2, 4), out->Add(x, y, 4);
-      },
-      nullptr, nullptr);
-  hb_draw_funcs_set_close_path_func(
-      funcs, [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) {
-        auto& points = static_cast<HbOutline*>(data)->points;
-        // The host closes a figure with a line back to its start unless
-        // the figure already ends there.
-        size_t start = points.size() - 1;
-        while (start > 0 && points[start].flag != 6) --start;
-        if (points.back().x != points[start].x || points.back().y != points[start].y) {
-          points.push_back(HostPathPoint{points[start].x, points[start].y, 2});
-        }
-        points.back().flag |= 1;
-      },
-      nullptr, nullptr);
-  HbOutline out{{}, scale, dx, dy};
-  hb_font_get_glyph_shape(font, glyph, funcs, &out);  // hb_font_draw_glyph from HarfBuzz 7 on
-  hb_draw_funcs_destroy(funcs);
-  return out.points;
-}
-
 TEST_F(EditDrawingTest, TextPathIsHarfBuzzsOutlinesAtTheWordPoints) {
   CTextEdit& edit = Edit({Font("Helvetica"), nullptr});
   CVTWordProps props(0, 30);
@@ -370,32 +325,16 @@ TEST_F(EditDrawingTest, TextPathIsHarfBuzzsOutlinesAtTheWordPoints) {
   for (size_t i = 0; i < got.size(); ++i) HostPathGetPoint(&got[i], path, static_cast<int32_t>(i));
   HostPathDestroy(path);
 
-  hb_blob_t* blob = hb_blob_create_from_file("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
-  hb_face_t* face = hb_face_create(blob, 0);
-  hb_font_t* font = hb_font_create(face);
-  const unsigned upem = hb_face_get_upem(face);
-  hb_font_set_scale(font, static_cast<int>(upem), static_cast<int>(upem));
+  const HarfBuzzHelvetica helvetica(30);
   std::vector<HostPathPoint> expected;
   const std::vector<CVTWord> words = Words();
   ASSERT_EQ(words.size(), 3u);
   for (size_t i = 0; i < 2; ++i) {
-    hb_codepoint_t glyph = 0;
-    ASSERT_TRUE(hb_font_get_nominal_glyph(font, words[i].character, &glyph));
-    const std::vector<HostPathPoint> one =
-        HarfBuzzGlyph(font, glyph, 30.0f / static_cast<float>(upem), words[i].point.x, words[i].point.y);
+    const std::vector<HostPathPoint> one = helvetica.Outline(words[i].character, words[i].point.x, words[i].point.y);
     ASSERT_FALSE(one.empty());
     expected.insert(expected.end(), one.begin(), one.end());
   }
-  hb_font_destroy(font);
-  hb_face_destroy(face);
-  hb_blob_destroy(blob);
-  ASSERT_EQ(got.size(), expected.size());
-  for (size_t i = 0; i < got.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_NEAR(got[i].x, expected[i].x, 1e-3);
-    EXPECT_NEAR(got[i].y, expected[i].y, 1e-3);
-    EXPECT_EQ(got[i].flag, expected[i].flag);
-  }
+  ExpectSamePoints(got, expected, 1e-3f);
 }
 
 }  // namespace
