@@ -565,7 +565,11 @@
   X(HostTextObjectSetTextState, 203, 360, void(ZPD_PageObject object, ZPD_TextState state))                    \
   X(HostTextObjectSetPosition, 203, 361, void(ZPD_PageObject object, float x, float y))                        \
   X(HostTextStateNew, 207, 360, ZPD_TextState())                                                                \
-  X(HostTextStateSetMatrix, 207, 361, void(ZPD_TextState state, float a, float c, float b, float d))
+  X(HostTextStateSetMatrix, 207, 361, void(ZPD_TextState state, float a, float c, float b, float d))          \
+  /* The property pages': selectors 560 to 579 of their categories */                                         \
+  X(HostUIInitDialog, 30, 560, void(ZPD_Window window))                                                         \
+  X(HostFormatBarGetFontCount, 170, 560, int32_t(ZPD_FormatBar bar))                                            \
+  X(HostFormatBarGetFontName, 170, 561, int(ZPD_FormatBar bar, int32_t index, ZPD_WideString out))
 // clang-format on
 
 // Semantics the host guarantees, where the name does not say it all:
@@ -581,6 +585,11 @@
 //   element itself when it is a button, else 0; HostRibbonCategoryGetName
 //   writes the category's name. HostFormatBarEnable enables or disables the
 //   bar's controls.
+// - The property pages': HostUIInitDialog lets the host dress a page the
+//   plug-in made in its pane (a dialog window) before it shows.
+//   HostFormatBarGetFontCount answers the number of names in the format bar's
+//   font list (0 for no bar); HostFormatBarGetFontName writes the name at the
+//   index and answers 1, or answers 0 for an index outside the list.
 // - HostToolDestroy of a registered tool also withdraws its registration.
 // - HostAppRegisterTool hands the tool to the host: a registered tool is the
 //   host's, so a plug-in that never destroys it leaks nothing.
