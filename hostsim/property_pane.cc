@@ -52,8 +52,8 @@ platform::WindowHandle Pane(Host& host, PropertyPanel* panel) {
 
 enum class Front { First, Keep };
 
-// Offers, creates and brings forward the named page, else (Keep) the front
-// page while it is still offered, else the first offered one.
+// Offers, creates and brings forward the named page, else (Keep) the page
+// the person chose last when it is offered, else the first offered one.
 bool Arrange(Host& host, int32_t provider_id, const std::string& page_id, Front mode, std::string* why) {
   PropertyPanel* panel = host.property_panel();
   if (panel == nullptr) {
@@ -79,9 +79,10 @@ bool Arrange(Host& host, int32_t provider_id, const std::string& page_id, Front 
   }
   int32_t front = named;
   if (front < 0) {
-    const bool kept = std::find(offered.begin(), offered.end(), panel->front_page) != offered.end();
-    front = kept && mode == Front::Keep ? panel->front_page : (offered.empty() ? -1 : offered[0]);
+    const bool kept = std::find(offered.begin(), offered.end(), panel->chosen_page) != offered.end();
+    front = kept && mode == Front::Keep ? panel->chosen_page : (offered.empty() ? -1 : offered[0]);
   }
+  if (mode == Front::First && front >= 0) panel->chosen_page = front;
   for (int32_t index : offered) {
     const PropertyPageCallbacks& page = pages[static_cast<size_t>(index)];
     if (PageWindow(host, page) == nullptr) {
@@ -131,6 +132,7 @@ void DestroyPropertyPane(Host& host) {
   host.desktop().Destroy(AsWindow(panel->pane));
   panel->pane = 0;
   panel->front_page = -1;
+  panel->chosen_page = -1;
 }
 
 platform::WindowHandle ShownPropertyPane(Host& host) {
