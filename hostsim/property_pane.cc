@@ -11,7 +11,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr int32_t kPaneWidth = 460;
+constexpr int32_t kPaneWidth = 620;
 constexpr platform::ColorRef kPaneBackground = 0xF0F0F0;
 
 platform::WindowHandle AsWindow(uintptr_t handle) { return reinterpret_cast<platform::WindowHandle>(handle); }

@@ -408,7 +408,7 @@ TEST(PropertyPagesRunTest, SnapshotsPictureThePaneBesideTheView) {
   ASSERT_TRUE(in.good());
   const auto width = (static_cast<uint8_t>(header[16]) << 24) | (static_cast<uint8_t>(header[17]) << 16) |
                      (static_cast<uint8_t>(header[18]) << 8) | static_cast<uint8_t>(header[19]);
-  EXPECT_EQ(width, 800 + 460);
+  EXPECT_EQ(width, 800 + 620);
 }
 
 }  // namespace
