@@ -211,23 +211,33 @@ bool RunDialogAction(const ScriptAction& action, Host* host, std::string* why) {
   return done;
 }
 
-json DialogsToJson(Host& host) {
+json ControlsToJson(const std::vector<DialogControlRecord>& records) {
   static const char* const kKinds[] = {"edit",   "label",    "picture",  "button",  "default button",
                                        "owner-drawn button", "check box", "drop-down list", "track bar"};
+  json controls = json::array();
+  for (const DialogControlRecord& c : records) {
+    json entry = {{"id", c.id},
+                  {"kind", kKinds[static_cast<int>(c.kind)]},
+                  {"text", platform::Utf8FromUtf16(c.text)},
+                  {"visible", c.visible},
+                  {"enabled", c.enabled}};
+    if (c.kind == platform::ControlKind::CheckBox) entry["checked"] = c.checked;
+    if (c.kind == platform::ControlKind::DropDownList) {
+      entry["selected"] = c.selected;
+      json items = json::array();
+      for (const std::u16string& item : c.items) items.push_back(platform::Utf8FromUtf16(item));
+      entry["items"] = std::move(items);
+    }
+    if (c.kind == platform::ControlKind::TrackBar) entry["position"] = c.position;
+    controls.push_back(std::move(entry));
+  }
+  return controls;
+}
+
+json DialogsToJson(Host& host) {
   json list = json::array();
   for (const DialogRecord& record : host.dialog_log().records()) {
-    json controls = json::array();
-    for (const DialogControlRecord& c : record.controls) {
-      json entry = {{"id", c.id},
-                    {"kind", kKinds[static_cast<int>(c.kind)]},
-                    {"text", platform::Utf8FromUtf16(c.text)},
-                    {"visible", c.visible},
-                    {"enabled", c.enabled}};
-      if (c.kind == platform::ControlKind::CheckBox) entry["checked"] = c.checked;
-      if (c.kind == platform::ControlKind::DropDownList) entry["selected"] = c.selected;
-      if (c.kind == platform::ControlKind::TrackBar) entry["position"] = c.position;
-      controls.push_back(std::move(entry));
-    }
+    json controls = ControlsToJson(record.controls);
     const char* kind = record.kind == platform::DialogKind::Popup   ? "popup"
                        : record.kind == platform::DialogKind::Child ? "child"
                                                                     : "modal";

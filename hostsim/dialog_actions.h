@@ -20,6 +20,9 @@ bool AllowedInsideDialog(const std::string& verb);
 // Each dialog as it closed: template, caption, kind, its controls' texts and
 // states, the result.
 nlohmann::ordered_json DialogsToJson(Host& host);
+// Controls as the result lists them: id, kind, text, visibility, enabled
+// state, and per kind the check, the selection and items, or the position.
+nlohmann::ordered_json ControlsToJson(const std::vector<DialogControlRecord>& controls);
 // The host's preference sections: each key with its number, text or bytes
 // (as hex).
 nlohmann::ordered_json PreferencesToJson(Host& host);

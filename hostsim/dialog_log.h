@@ -21,6 +21,7 @@ struct DialogControlRecord {
   int32_t selected = -1;  // drop-down lists
   int32_t position = 0;   // track bars
   platform::ControlKind kind = platform::ControlKind::Label;
+  std::vector<std::u16string> items;  // drop-down lists
 };
 
 struct DialogRecord {
@@ -56,6 +57,9 @@ class DialogLog : public platform::DialogHost {
   // Plays the person's next gesture on the dialog; false when there is none.
   using Feeder = std::function<bool(platform::Dialog& dialog)>;
   void SetFeeder(Feeder feeder) { feeder_ = std::move(feeder); }
+
+  // The dialog's controls and their states as they stand now.
+  static DialogRecord RecordOf(const platform::Dialog& dialog);
 
   bool FeedModal(platform::Dialog& dialog) override;
   void OnDialogClosing(const platform::Dialog& dialog) override;

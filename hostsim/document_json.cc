@@ -624,6 +624,9 @@ bool ReadHostOptions(const json& file, HostOptions* options, std::string* error)
   bool panel = options->property_panel == PropertyPanelPresence::Shown;
   if (!r.Bool("propertyPanel", &panel)) return false;
   options->property_panel = panel ? PropertyPanelPresence::Shown : PropertyPanelPresence::Absent;
+  bool format_bar = options->format_bar == FormatBarPresence::Present;
+  if (!r.Bool("formatBar", &format_bar)) return false;
+  options->format_bar = format_bar ? FormatBarPresence::Present : FormatBarPresence::Absent;
   return true;
 }
 
@@ -685,9 +688,13 @@ bool ApplyHostSettings(const json& file, Host* host, std::string* error) {
     }
   }
   if (r.Has("registry")) {
-    // Values under the host's key: {"SUBKEY": {"NAME": number}}, each a DWORD.
+    // Values under the host's key: {"SUBKEY": {"NAME": value}}: a number is a
+    // DWORD, a string REG_SZ (UTF-16 with its terminator), {"bytes": [...]}
+    // REG_BINARY.
     const json& keys = r.At("registry");
-    const char* shape = "must be an object of keys, each an object of whole numbers from 0 to 4294967295";
+    const char* shape =
+        "must be an object of keys, each an object of values: whole numbers from 0 to 4294967295, strings or "
+        "{\"bytes\": [0 to 255, ...]}";
     if (!keys.is_object()) return r.Fail("registry", shape);
     std::u16string base = Host::kRegistryPath;
     base.erase(0, base.find(u'\\') + 1);
@@ -701,12 +708,37 @@ bool ApplyHostSettings(const json& file, Host* host, std::string* error) {
         return r.Fail("registry", "cannot hold the key " + subkey);
       }
       for (const auto& [name, value] : values.items()) {
-        if (!value.is_number_unsigned() || value.get<uint64_t>() > 0xFFFFFFFFu) {
+        const std::u16string value_name = platform::Utf16FromUtf8(name);
+        if (value.is_number_unsigned() && value.get<uint64_t>() <= 0xFFFFFFFFu) {
+          const uint32_t dword = static_cast<uint32_t>(value.get<uint64_t>());
+          host->registry().SetValue(key, value_name, platform::RegType::Dword, &dword, sizeof dword);
+          continue;
+        }
+        std::vector<uint8_t> bytes;
+        platform::RegType type = platform::RegType::Binary;
+        bool valid = true;
+        if (value.is_string()) {
+          type = platform::RegType::Sz;
+          const std::u16string text = platform::Utf16FromUtf8(value.get<std::string>());
+          for (char16_t c : text) {
+            bytes.push_back(static_cast<uint8_t>(c & 0xFF));
+            bytes.push_back(static_cast<uint8_t>(c >> 8));
+          }
+          bytes.insert(bytes.end(), {0, 0});
+        } else if (value.is_object() && value.size() == 1 && value.contains("bytes") && value["bytes"].is_array() &&
+                   value["bytes"].size() <= 4096) {
+          for (const json& byte : value["bytes"]) {
+            if (!byte.is_number_unsigned() || byte.get<uint64_t>() > 255) valid = false;
+            if (valid) bytes.push_back(static_cast<uint8_t>(byte.get<uint64_t>()));
+          }
+        } else {
+          valid = false;
+        }
+        if (!valid) {
           host->registry().CloseKey(key);
           return r.Fail("registry", shape);
         }
-        const uint32_t dword = static_cast<uint32_t>(value.get<uint64_t>());
-        host->registry().SetValue(key, platform::Utf16FromUtf8(name), platform::RegType::Dword, &dword, sizeof dword);
+        host->registry().SetValue(key, value_name, type, bytes.data(), static_cast<uint32_t>(bytes.size()));
       }
       host->registry().CloseKey(key);
     }

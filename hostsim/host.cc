@@ -9,6 +9,7 @@
 #include "hostsim/page_images.h"
 #include "hostsim/page_rendering.h"
 #include "platform/common_dialogs.h"
+#include "hostsim/property_pane.h"
 #include "platform/device_context.h"
 #include "platform/dialogs.h"
 #include "platform/unicode.h"
@@ -251,6 +252,8 @@ void Host::UnloadPlugIn(ExitOrder order) {
   Event("PlugInExit -> " + std::to_string(result));
   if (result != 1) Error("PlugInExit answered " + std::to_string(result));
   state_ = PlugInState::Exited;
+  // The pages' windows went with the plug-in's pages; the pane goes now.
+  DestroyPropertyPane(*this);
   CheckPlugInLeftNothing();
   library_.Close();
 }
@@ -359,6 +362,27 @@ bool Host::WritePicture(const std::string& path, std::string* why) {
   }
   PaintPending();
   std::unique_ptr<platform::Surface> picture = desktop_.Snapshot(view->window());
+  // A shown property pane is pictured beside the view.
+  if (picture != nullptr) {
+    if (platform::WindowHandle pane = ShownPropertyPane(*this)) {
+      std::unique_ptr<platform::Surface> pane_picture = desktop_.Snapshot(pane);
+      std::unique_ptr<platform::Surface> both =
+          pane_picture == nullptr
+              ? nullptr
+              : platform::Surface::Create(picture->width() + pane_picture->width(),
+                                          std::max(picture->height(), pane_picture->height()));
+      if (both != nullptr) {
+        platform::DeviceContext dc(both.get());
+        const platform::DeviceContext view_dc(picture.get());
+        const platform::DeviceContext pane_dc(pane_picture.get());
+        dc.FillSolidRect(platform::Rect{0, 0, both->width(), both->height()}, 0xFFFFFF);
+        dc.CopyFrom(platform::Rect{0, 0, picture->width(), picture->height()}, view_dc, platform::Point{0, 0});
+        dc.CopyFrom(platform::Rect{picture->width(), 0, both->width(), pane_picture->height()}, pane_dc,
+                    platform::Point{0, 0});
+        picture = std::move(both);
+      }
+    }
+  }
   if (picture == nullptr || !picture->WritePng(path)) {
     *why = "cannot write " + path;
     return false;

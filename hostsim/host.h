@@ -43,10 +43,12 @@ class PageImageStore;
 
 enum class UserInterfaceMode { Ribbon, Classic };
 enum class PropertyPanelPresence { Shown, Absent };
+enum class FormatBarPresence { Present, Absent };
 
 struct HostOptions {
   UserInterfaceMode ui = UserInterfaceMode::Ribbon;
   PropertyPanelPresence property_panel = PropertyPanelPresence::Shown;
+  FormatBarPresence format_bar = FormatBarPresence::Present;
 };
 
 enum class PlugInState { None, Binding, Bound, Initialised, Exiting, Exited };

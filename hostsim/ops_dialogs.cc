@@ -7,6 +7,7 @@
 #include "hostsim/bitmap_formats.h"
 #include "hostsim/ops.h"
 #include "hostsim/ops_support.h"
+#include "hostsim/property_pane.h"
 #include "platform/device_context.h"
 #include "platform/unicode.h"
 
@@ -173,9 +174,16 @@ void HostPropertyPanelShow(ZPD_PropertyPanel panel_handle, int32_t provider_id) 
   auto* panel = host.Resolve<PropertyPanel>(panel_handle, HandleKind::PropertyPanel, "HostPropertyPanelShow");
   if (panel == nullptr) return;
   panel->visible = true;
-  PanelContents shown;
-  if (host.QueryProvider(provider_id, &shown)) panel->shown = std::move(shown);
   host.Event("the property panel shows provider " + std::to_string(provider_id));
+  // The pane comes forward with the first page the provider offers.
+  ShowPropertyPane(host, provider_id, std::string(), nullptr);
+}
+
+void HostUIInitDialog(ZPD_Window window) {
+  Host& host = CurrentHost();
+  if (!host.desktop().IsAlive(reinterpret_cast<platform::WindowHandle>(window))) {
+    host.Error("HostUIInitDialog: no such window");
+  }
 }
 
 }  // namespace hostsim::ops

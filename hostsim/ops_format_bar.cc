@@ -156,3 +156,21 @@ void HostOpacityControlEnable(ZPD_OpacityControl control_handle, int32_t enabled
 }
 
 }  // namespace hostsim::ops
+
+namespace hostsim::ops {
+
+int32_t HostFormatBarGetFontCount(ZPD_FormatBar bar_handle) {
+  FormatBar* bar = CurrentHost().Resolve<FormatBar>(bar_handle, HandleKind::FormatBar, "HostFormatBarGetFontCount");
+  return bar != nullptr ? static_cast<int32_t>(bar->font_list.size()) : 0;
+}
+
+int HostFormatBarGetFontName(ZPD_FormatBar bar_handle, int32_t index, ZPD_WideString out) {
+  Host& host = CurrentHost();
+  FormatBar* bar = host.Resolve<FormatBar>(bar_handle, HandleKind::FormatBar, "HostFormatBarGetFontName");
+  auto* text = host.Resolve<WideStringObject>(out, HandleKind::WideString, "HostFormatBarGetFontName");
+  if (bar == nullptr || text == nullptr || index < 0 || static_cast<size_t>(index) >= bar->font_list.size()) return 0;
+  text->text = bar->font_list[static_cast<size_t>(index)];
+  return 1;
+}
+
+}  // namespace hostsim::ops

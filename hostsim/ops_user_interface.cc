@@ -2,6 +2,7 @@
 // property panel, host strings and bitmaps.
 #include "hostsim/ops.h"
 #include "hostsim/ops_support.h"
+#include "hostsim/property_pane.h"
 #include "platform/unicode.h"
 
 namespace hostsim::ops {
@@ -216,6 +217,8 @@ void HostPropertyPanelRefresh(ZPD_PropertyPanel panel_handle, int32_t provider_i
   // The panel asks the provider what to show, as it does on every refresh.
   PanelContents shown;
   if (host.QueryProvider(provider_id, &shown)) panel->shown = std::move(shown);
+  // A shown pane offers its pages again and refreshes the one in front.
+  RefreshPropertyPane(host, provider_id);
 }
 
 // ---- Ribbon and format bar
@@ -240,7 +243,11 @@ void HostRibbonBarSetActiveCategory(ZPD_RibbonBar bar, ZPD_RibbonCategory catego
   if (category != nullptr) host.ribbon().SetActiveCategory(category);
 }
 
-ZPD_FormatBar HostFormatBarGet() { return ToHandle<ZPD_FormatBar>(CurrentHost().ribbon().format_bar().handle); }
+ZPD_FormatBar HostFormatBarGet() {
+  Host& host = CurrentHost();
+  if (host.options().format_bar == FormatBarPresence::Absent) return nullptr;
+  return ToHandle<ZPD_FormatBar>(host.ribbon().format_bar().handle);
+}
 
 int HostFormatBarShow(ZPD_FormatBar bar, int show, int /*flag*/) {
   Host& host = CurrentHost();

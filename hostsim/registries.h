@@ -71,6 +71,12 @@ struct PropertyPanel {
   // panel showed after the last refresh.
   std::vector<int32_t> refreshes;
   PanelContents shown;
+  // The pane beside the view where the pages show (0 until first shown), the
+  // index of the page in front (-1 for none) and of the page the person
+  // brought forward last, which comes back whenever it is offered again.
+  uintptr_t pane = 0;
+  int32_t front_page = -1;
+  int32_t chosen_page = -1;
 };
 
 // A colour space of the host, by family (1 gray, 2 RGB, 3 CMYK...).

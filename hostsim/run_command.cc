@@ -7,6 +7,7 @@
 #include "hostsim/document_json.h"
 #include "hostsim/format_bar_use.h"
 #include "hostsim/page_images.h"
+#include "hostsim/property_pane.h"
 #include "hostsim/script.h"
 #include "hostsim/ui_use.h"
 #include "platform/device_context.h"
@@ -264,6 +265,7 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
     result["toolbars"] = ToolbarsToJson(host);
     result["formatBar"] = FormatBarToJson(host);
     result["opacityControl"] = OpacityControlToJson(host);
+    result["shownPropertyPage"] = ShownPropertyPageToJson(host);
     out << DescribeRegistrations(host);
     host.UnloadPlugIn();
   }

@@ -10,6 +10,7 @@
 #include "hostsim/dialog_actions.h"
 #include "hostsim/format_bar_use.h"
 #include "hostsim/message_boxes.h"
+#include "hostsim/property_pane.h"
 #include "hostsim/ui_use.h"
 
 namespace hostsim {
@@ -349,6 +350,7 @@ constexpr ActionRule kActions[] = {
     {"wait", 1, 1, "wait MS", &CheckWait, &RunWait},
     {"snapshot", 1, 1, "snapshot FILE", &CheckNothing, &RunSnapshot},
     {"dlg", 1, 100000, "dlg [TEMPLATE] VERB ...", &CheckDialogAction, &RunDialogAction},
+    {"panel", 1, 2, "panel show|hide|page NAME", &CheckPanelAction, &RunPanelAction},
     {"type", 1, 100000, "type TEXT", &CheckType, &RunType},
     {"insertmode", 1, 1, "insertmode on|off", &CheckInsertMode, &RunInsertMode},
     {"zoom", 1, 1, "zoom Z", &CheckZoom, &RunZoom},

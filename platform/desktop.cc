@@ -345,13 +345,23 @@ std::unique_ptr<Surface> Desktop::Snapshot(WindowHandle window) {
   };
   picture_tree(record->handle, Point{0, 0});
   // Then the shown top-level windows it owns (and those they own), in the
-  // order they were made, at their places relative to its screen origin.
+  // order they were made, at their places relative to its screen origin. A
+  // window owned by a child is owned by the child's top-level window, as the
+  // system has it.
   const Point origin = ClientToScreen(window, Point{0, 0});
-  std::vector<uintptr_t> owners{record->handle};
+  std::vector<uintptr_t> owners;
+  auto add_owner_tree = [&](uintptr_t root) {
+    const size_t first = owners.size();
+    owners.push_back(root);
+    for (size_t i = first; i < owners.size(); ++i) {
+      for (uintptr_t child : Find(HandleOf(owners[i]))->children) owners.push_back(child);
+    }
+  };
+  add_owner_tree(record->handle);
   for (size_t k = 0; k < owners.size(); ++k) {
     for (const auto& [handle, other] : windows_) {
       if (other->owner != owners[k]) continue;
-      owners.push_back(handle);
+      add_owner_tree(handle);
       if (other->shown) picture_tree(handle, Point{other->rect.left - origin.x, other->rect.top - origin.y});
     }
   }

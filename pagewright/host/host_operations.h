@@ -600,7 +600,11 @@
   X(HostFormatBarSetUnderline, 170, 543, void(ZPD_FormatBar bar, int32_t on))                                   \
   X(HostFormatBarSetStrikeout, 170, 544, void(ZPD_FormatBar bar, int32_t on))                                   \
   X(HostFormatBarSetSuperscript, 170, 545, void(ZPD_FormatBar bar, int32_t on))                                 \
-  X(HostFormatBarSetSubscript, 170, 546, void(ZPD_FormatBar bar, int32_t on))
+  X(HostFormatBarSetSubscript, 170, 546, void(ZPD_FormatBar bar, int32_t on))                                   \
+  /* The property pages': selectors 560 to 579 of their categories */                                           \
+  X(HostUIInitDialog, 30, 560, void(ZPD_Window window))                                                         \
+  X(HostFormatBarGetFontCount, 170, 560, int32_t(ZPD_FormatBar bar))                                            \
+  X(HostFormatBarGetFontName, 170, 561, int(ZPD_FormatBar bar, int32_t index, ZPD_WideString out))
 // clang-format on
 
 // Semantics the host guarantees, where the name does not say it all:
@@ -620,6 +624,11 @@
 //   writes a stored text into the string and answers 1, or answers 0 and
 //   leaves it alone when the key holds no text. The format bar's setters
 //   show a value in their control (on/off controls take 0 or non-zero).
+// - The property pages': HostUIInitDialog lets the host dress a page the
+//   plug-in made in its pane (a dialog window) before it shows.
+//   HostFormatBarGetFontCount answers the number of names in the format bar's
+//   font list (0 for no bar); HostFormatBarGetFontName writes the name at the
+//   index and answers 1, or answers 0 for an index outside the list.
 // - HostToolDestroy of a registered tool also withdraws its registration.
 // - HostAppRegisterTool hands the tool to the host: a registered tool is the
 //   host's, so a plug-in that never destroys it leaks nothing.

@@ -23,6 +23,12 @@ inline constexpr uint32_t kColorSwatchTemplate = 1005;
 // The ribbon's dash-style popup (no controls).
 inline constexpr uint32_t kLineStyleDialogTemplate = 1154;
 
+// The property pages (child dialogs of the host's pane).
+inline constexpr uint32_t kGeneralPageTemplate = 1155;
+inline constexpr uint32_t kPathPageTemplate = 1157;
+inline constexpr uint32_t kTextPageTemplate = 1158;
+inline constexpr uint32_t kImagePageTemplate = 1159;
+
 // Null for a number the plug-in has no template of.
 const platform::DialogTemplate* FindDialogTemplate(uint32_t id);
 

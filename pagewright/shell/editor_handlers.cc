@@ -6,6 +6,7 @@
 #include "pagewright/shell/line_style.h"
 #include "pagewright/shell/object_handler.h"
 #include "pagewright/shell/object_context_menu.h"
+#include "pagewright/shell/property_page_tables.h"
 #include "pagewright/shell/property_provider.h"
 #include "pagewright/shell/ribbon_build.h"
 #include "pagewright/shell/select_tool.h"
@@ -214,16 +215,19 @@ int RegisterEditorHandlers() {
   FillPageViewHandlerCallbacks(&app, &page_view_handler);
   HostAppRegisterPageViewHandler(&page_view_handler);
 
-  // JOIN(property pages): the general, path appearance, text appearance and
-  // image pages are created here, in this order.
+  CreatePropertyPages(&app);
 
   if (ZPD_PropertyPanel panel = HostPropertyPanelGet()) {
     PropertyProviderCallbacks provider{};
     PropertyProviderRelease release{};
     FillPropertyProvider(&app, &provider, &release);
     HostPropertyPanelRegisterProvider(panel, kPropertyProviderId, 0, &provider, &release);
-    // JOIN(property pages): HostPropertyPanelAddPage for the general, path,
-    // text and image pages, in this order.
+    for (PropertyPageKind kind : {PropertyPageKind::General, PropertyPageKind::PathAppearance,
+                                  PropertyPageKind::TextAppearance, PropertyPageKind::Image}) {
+      PropertyPageCallbacks page{};
+      FillPropertyPageCallbacks(kind, &app, &page);
+      HostPropertyPanelAddPage(panel, &page);
+    }
   }
 
   AppEventCallbacks app_events{};
@@ -235,8 +239,7 @@ void ShutDownPlugIn() {
   CPagewrightApp& app = App();
 
   app.DropHeldPageState();
-  // JOIN(property pages): the general, path, text and image pages are deleted
-  // next, in that order, and their slots cleared.
+  DeletePropertyPages(&app);
 
   if (ZPD_Tool tool = HostAppGetToolByName(kSelectToolName)) HostToolDestroy(tool);
   app.select_tool = nullptr;

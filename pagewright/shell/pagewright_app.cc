@@ -7,6 +7,7 @@
 #include "pagewright/shell/format_controls.h"
 #include "pagewright/shell/page_objects.h"
 #include "pagewright/shell/page_state.h"
+#include "pagewright/shell/property_pages.h"
 #include "pagewright/shell/property_provider.h"
 #include "pagewright/shell/plugin_resources.h"
 #include "pagewright/shell/pointer_feedback.h"

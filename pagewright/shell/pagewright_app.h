@@ -2,6 +2,7 @@
 // callback receives it as the owner word of its table.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@ namespace pagewright {
 class CAppEx;
 class CPW_DragMark;
 class CPW_PageState;
+class CPropertyPage;
 class CTip;
 class IDragMark;
 class ITip;
@@ -191,6 +193,9 @@ class CPagewrightApp {
   IModule* text_module = nullptr;
   IModule* image_module = nullptr;
   IModule* path_module = nullptr;
+
+  // The property pages, general, path, text and image, made at start-up.
+  std::array<std::unique_ptr<CPropertyPage>, 4> property_pages;
 
   // Cached icon of page views, loaded on first use.
   ZPD_Bitmap page_view_icon = nullptr;

@@ -173,7 +173,25 @@ TEST_F(EditorTablesTest, EveryWordOfTheShellsTables) {
               {10, Word::Returns0},
               {11, Word::DoesNothing}});
   CheckTable(provider.release, 3, {{2, Word::DoesNothing}});
-  EXPECT_TRUE(host_.property_panel()->pages.empty());
+  // The four pages (their ids and order are the binding's events).
+  const auto& pages = host_.property_panel()->pages;
+  ASSERT_EQ(pages.size(), 4u);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    CheckTable(pages[i], 13,
+               {{2, Word::DoesNothing},
+                {3, Word::Callback},
+                {4, Word::Callback},
+                {5, i == 0 ? Word::Returns0 : Word::Returns1},
+                {6, Word::Callback},
+                {7, Word::Callback},
+                {8, Word::Callback},
+                {9, Word::Returns0},
+                {10, Word::Callback},
+                {11, Word::Returns1}});
+    // No window before the pane asks for one; nothing is offered without a selection.
+    EXPECT_EQ(pages[i].GetWindow(pages[i].owner), nullptr);
+    EXPECT_EQ(pages[i].IsApplicable(pages[i].owner, 99), 0);
+  }
 }
 
 }  // namespace

@@ -148,6 +148,8 @@ TEST_F(LoadedPlugInTest, BindsAndRegistersInOrder) {
                   "tool \"Pagewright_ClipPathTool\" selection handler \"Pagewright_SelectPathTool\"",
                   "ribbon element added \"Button_Shapes\" to \"Edit_Panel_EDIT\"",
                   "page-view handler registered (41 words)", "property provider 99 registered (12 words)",
+                  "property page added \"PageObject_General\"", "property page added \"PageObject_PathApp\"",
+                  "property page added \"PageObject_TextApp\"", "property page added \"PageObject_ImageApp\"",
                   "application-event handler registered (18 words)"));
   EXPECT_THAT(Matching(host_->events(), "PlugInInit"), ElementsAre("PlugInInit -> 1"));
   // Once the host's user interface is complete the ribbon is wired.

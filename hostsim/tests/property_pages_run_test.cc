@@ -1,0 +1,415 @@
+// The plug-in's property pages in the host's pane, used through the hostsim
+// program as a person uses them: select an object, show the panel, type,
+// choose, slide, click the colour buttons.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "hostsim/run_command.h"
+#include "hostsim/tests/run_program.h"
+
+namespace hostsim {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// A square of page box (72, 144, 216, 216), a text line and an image of
+// opacity 128 on a 612 x 792 page; at zoom 1 they are at device (154, 622),
+// (320, 95) and (450, 472).
+constexpr char kSquare[] =
+    R"({"type": "path", "path": "M 72 144 L 216 144 L 216 216 L 72 216 Z", "fill": [0.25], "stroke": [1, 0, 0]})";
+constexpr char kText[] =
+    R"({"type": "text", "text": "Hello", "size": 20, "font": "Helvetica-Bold", "matrix": [1, 0, 0, 1, 300, 700]})";
+constexpr char kImage[] =
+    R"({"type": "image", "width": 4, "height": 4, "matrix": [80, 0, 0, 60, 400, 300], "opacity": 0.50196})";
+constexpr char kSelectSquare[] = "tool Pagewright_SelectTool\ndown 154 622\nup 154 622\n";
+constexpr char kSelectText[] = "tool Pagewright_SelectTool\ndown 320 95\nup 320 95\n";
+constexpr char kSelectImage[] = "tool Pagewright_SelectTool\ndown 450 472\nup 450 472\n";
+
+std::string Doc(const std::string& host, const std::string& objects) {
+  return R"({"host": {)" + host + R"(}, "pages": [{"width": 612, "height": 792, "objects": [)" + objects + "]}]}";
+}
+
+struct RunResult {
+  int code = -1;
+  std::string err;
+  json result;
+};
+
+RunResult RunScript(const std::string& document, const std::string& script, const std::string& png = "") {
+  TempDir dir;
+  std::vector<std::string> args{"run",    "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", document),
+                                "--script", dir.Write("script.txt", script), "--out", dir.Path("result.json")};
+  if (!png.empty()) {
+    args.push_back("--png");
+    args.push_back(png);
+  }
+  const Outcome outcome = RunProgram(args, dir);
+  RunResult run{outcome.code, outcome.err, json()};
+  std::ifstream in(dir.Path("result.json"));
+  if (in) run.result = json::parse(in, nullptr, false);
+  return run;
+}
+
+const json& Object(const json& result, size_t index) { return result["document"]["pages"][0]["objects"][index]; }
+
+// A control of the shown page; null when absent.
+json Control(const json& result, int id) {
+  const json& page = result["shownPropertyPage"];
+  if (!page.is_object()) return nullptr;
+  for (const json& c : page["controls"]) {
+    if (c["id"] == id) return c;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> UndoTitles(const json& result) {
+  std::vector<std::string> titles;
+  for (const json& step : result["undo"]) titles.push_back(step["title"]);
+  return titles;
+}
+
+void ExpectBox(const json& object, float left, float bottom, float right, float top, const std::string& where) {
+  ASSERT_TRUE(object.contains("bbox")) << where;
+  EXPECT_NEAR(object["bbox"][0].get<double>(), left, 0.01) << where;
+  EXPECT_NEAR(object["bbox"][1].get<double>(), bottom, 0.01) << where;
+  EXPECT_NEAR(object["bbox"][2].get<double>(), right, 0.01) << where;
+  EXPECT_NEAR(object["bbox"][3].get<double>(), top, 0.01) << where;
+}
+
+// ---- The panel and the pages it offers
+
+TEST(PropertyPagesRunTest, ThePanelOffersThePagesOfTheSelectionInRegistrationOrder) {
+  struct Case {
+    const char* select;
+    const char* page;  // named with panel page
+    bool offered;
+  } cases[] = {
+      {kSelectSquare, "PageObject_PathApp", true},   {kSelectSquare, "PageObject_TextApp", false},
+      {kSelectText, "PageObject_TextApp", true},     {kSelectText, "PageObject_ImageApp", false},
+      {kSelectImage, "PageObject_ImageApp", true},   {kSelectImage, "PageObject_General", true},
+      {"", "PageObject_General", false},
+  };
+  for (const Case& c : cases) {
+    const std::string where = std::string(c.page) + " after " + c.select;
+    const RunResult run = RunScript(Doc("", std::string(kSquare) + "," + kText + "," + kImage),
+                                    std::string(c.select) + "panel show\npanel page " + c.page + "\n");
+    EXPECT_EQ(run.code, c.offered ? 0 : 2) << where << run.err;
+    if (c.offered) {
+      EXPECT_EQ(run.result["shownPropertyPage"]["id"], c.page) << where;
+    }
+  }
+  // panel show brings the first offered page forward; hiding the pane shows none.
+  const RunResult shown = RunScript(Doc("", kSquare), std::string(kSelectSquare) + "panel show\n");
+  EXPECT_EQ(shown.result["shownPropertyPage"]["id"], "PageObject_General");
+  EXPECT_EQ(shown.result["shownPropertyPage"]["template"], 1155);
+  const RunResult hidden = RunScript(Doc("", kSquare), std::string(kSelectSquare) + "panel show\npanel hide\n");
+  EXPECT_TRUE(hidden.result["shownPropertyPage"].is_null());
+  EXPECT_THAT(hidden.result["errors"], testing::IsEmpty());
+}
+
+// The issue's road: a line width of 3 is one undo step and the page shows it.
+TEST(PropertyPagesRunTest, ALineWidthTypedOnThePathPageIsOneStep) {
+  const RunResult run = RunScript(Doc("", kSquare), std::string(kSelectSquare) +
+                                                        "panel show\npanel page PageObject_PathApp\ndlg type 1038 3\n");
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(Object(run.result, 0)["lineWidth"], 3.0);
+  EXPECT_THAT(UndoTitles(run.result), testing::ElementsAre("Set Line Width"));
+  EXPECT_EQ(run.result["shownPropertyPage"]["id"], "PageObject_PathApp");
+  EXPECT_EQ(Control(run.result, 1038)["text"], "3");
+  EXPECT_THAT(run.result["errors"], testing::IsEmpty());
+}
+
+// ---- General page
+
+TEST(PropertyPagesRunTest, TheGeneralPageShowsTheBoxInTheStoredUnit) {
+  struct Case {
+    std::string registry;  // the "nUnit" value under Preferences\Documents, "" for none
+    const char* unit;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {R"("2")", "Centimeters", {"2.54", "5.08", "5.08", "2.54"}},
+      // A DWORD is its number (read as text its bytes would give points).
+      {"2", "Centimeters", {"2.54", "5.08", "5.08", "2.54"}},
+      {"", "Points", {"72.00", "144.00", "144.00", "72.00"}},
+      {R"("1")", "Inches", {"1.00", "2.00", "2.00", "1.00"}},
+      {"3", "Picas", {"6.00", "12.00", "12.00", "6.00"}},
+      {"4", "Millimeters", {"25.40", "50.80", "50.80", "25.40"}},
+      // A unit no page can name counts as points.
+      {"7", "Points", {"72.00", "144.00", "144.00", "72.00"}},
+      {R"("-1")", "Points", {"72.00", "144.00", "144.00", "72.00"}},
+      // 260 bytes with no terminator: the digit, then blanks.
+      {R"({"bytes": [49, )" + [] {
+         std::string blanks;
+         for (int i = 0; i < 259; ++i) blanks += i == 0 ? "32" : ", 32";
+         return blanks;
+       }() + "]}",
+       "Inches",
+       {"1.00", "2.00", "2.00", "1.00"}},
+  };
+  for (const Case& c : cases) {
+    const std::string host =
+        c.registry.empty() ? "" : std::string(R"("registry": {"Preferences\\Documents": {"nUnit": )") + c.registry + "}}";
+    const RunResult run = RunScript(Doc(host, kSquare), std::string(kSelectSquare) + "panel show\n");
+    ASSERT_EQ(run.code, 0) << c.registry << run.err;
+    EXPECT_EQ(Control(run.result, 1062)["text"], c.unit) << c.registry;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Control(run.result, 1021 + i)["text"], c.shown[i]) << c.registry << " " << i;
+  }
+}
+
+TEST(PropertyPagesRunTest, TypingOnTheGeneralPageMovesOrSizesTheObject) {
+  struct Case {
+    const char* name;
+    const char* unit;
+    int field;
+    const char* typing;  // after "dlg "
+    std::vector<float> box;  // left, bottom, right, top afterwards
+    size_t steps;
+    const char* field_text;  // the field's text afterwards
+  } cases[] = {
+      {"width in inches", "1", 1023, "type 1023 3", {72, 144, 288, 216}, 1, "3"},
+      {"negative position", "0", 1021, "type 1021 -1", {-1, 144, 143, 216}, 1, "-1"},
+      {"minus in width refused", "0", 1023, "type 1023 -", {72, 144, 216, 216}, 0, "144.00"},
+      // Texts that are not numbers yet apply nothing.
+      {"lone minus", "0", 1022, "type 1022 -", {72, 144, 216, 216}, 0, "-"},
+      {"lone separator", "0", 1021, "type 1021 .", {72, 144, 216, 216}, 0, "."},
+      // A zero size would collapse the object for good.
+      {"zero width", "0", 1023, "type 1023 0", {72, 144, 216, 216}, 0, "0"},
+      {"zero height", "2", 1024, "type 1024 0.00", {72, 144, 216, 216}, 0, "0.00"},
+      // Every keystroke is a step; the panel's refresh does not rewrite the field.
+      {"each keystroke", "0", 1022, "type 1022 150", {72, 150, 216, 222}, 3, "150"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run =
+        RunScript(Doc(std::string(R"("registry": {"Preferences\\Documents": {"nUnit": )") + c.unit + "}}", kSquare),
+                  std::string(kSelectSquare) + "panel show\ndlg " + c.typing + "\n");
+    ASSERT_EQ(run.code, 0) << c.name << run.err;
+    ExpectBox(Object(run.result, 0), c.box[0], c.box[1], c.box[2], c.box[3], c.name);
+    const std::vector<std::string> titles = UndoTitles(run.result);
+    EXPECT_EQ(titles, std::vector<std::string>(c.steps, "Resize Objects")) << c.name;
+    EXPECT_EQ(Control(run.result, c.field)["text"], c.field_text) << c.name;
+    EXPECT_THAT(run.result["errors"], testing::IsEmpty()) << c.name;
+  }
+}
+
+TEST(PropertyPagesRunTest, EachGeneralStepUndoesToTheBoxBefore) {
+  const RunResult run = RunScript(Doc("", kSquare), std::string(kSelectSquare) +
+                                                        "panel show\ndlg type 1023 50\nundo\n");
+  ASSERT_EQ(run.code, 0) << run.err;
+  // "5" then "50": the undo takes back "50" alone.
+  ExpectBox(Object(run.result, 0), 72, 144, 77, 216, "after one undo");
+}
+
+// ---- Image page
+
+TEST(PropertyPagesRunTest, TheImagePageShowsAndSetsTheOpacity) {
+  const std::string show = std::string(kSelectImage) + "panel show\npanel page PageObject_ImageApp\n";
+  const RunResult shown = RunScript(Doc("", kImage), show);
+  ASSERT_EQ(shown.code, 0) << shown.err;
+  EXPECT_EQ(Control(shown.result, 1041)["text"], "50");
+  EXPECT_EQ(Control(shown.result, 1042)["position"], 50);
+
+  // A slider released at 50: one step, opacity 127.
+  const RunResult slid = RunScript(Doc("", kImage), show + "dlg slide 1042 20\ndlg slide 1042 50\n");
+  EXPECT_NEAR(Object(slid.result, 0)["opacity"].get<double>(), 127.0 / 255, 1e-4);
+  EXPECT_THAT(UndoTitles(slid.result), testing::ElementsAre("Set Opacity", "Set Opacity"));
+  EXPECT_EQ(Control(slid.result, 1041)["text"], "50");
+
+  // "101" is refused with the range message and leaves the bound.
+  const RunResult refused = RunScript(Doc("", kImage), show + "dlg type 1041 101\n");
+  ASSERT_EQ(refused.result["messageBoxes"].size(), 1u);
+  EXPECT_EQ(refused.result["messageBoxes"][0]["text"], "Sorry, values must be between 0 and 100.");
+  EXPECT_EQ(Control(refused.result, 1041)["text"], "100");
+  EXPECT_EQ(Control(refused.result, 1042)["position"], 100);
+  EXPECT_NEAR(Object(refused.result, 0).value("opacity", 1.0), 1.0, 1e-4);
+}
+
+// ---- Path page
+
+TEST(PropertyPagesRunTest, ThePathPageShowsGreyOnItsSliders) {
+  struct Case {
+    const char* fill;
+    int position;
+  } cases[] = {{"[0.25]", 74}, {"[1]", 0}, {"[0]", 100}};
+  for (const Case& c : cases) {
+    const std::string square = std::string(R"({"type": "path", "path": "M 72 144 L 216 144 L 216 216 L 72 216 Z", )") +
+                               R"("fill": )" + c.fill + R"(, "stroke": )" + c.fill + "}";
+    const RunResult run =
+        RunScript(Doc("", square), std::string(kSelectSquare) + "panel show\npanel page PageObject_PathApp\n");
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (int slider : {1032, 1037}) {
+      EXPECT_EQ(Control(run.result, slider)["position"], c.position) << c.fill;
+      EXPECT_TRUE(Control(run.result, slider)["visible"].get<bool>()) << c.fill;
+    }
+    EXPECT_EQ(Control(run.result, 1034)["selected"], 2) << c.fill;
+    EXPECT_FALSE(Control(run.result, 1023)["enabled"].get<bool>()) << c.fill;
+  }
+  // Released at 74, the grey becomes 0.26: one step.
+  const RunResult slid =
+      RunScript(Doc("", R"({"type": "path", "path": "M 72 144 L 216 144 L 216 216 L 72 216 Z", "fill": [1],
+                            "stroke": [0.25]})"),
+                std::string(kSelectSquare) + "panel show\npanel page PageObject_PathApp\ndlg slide 1032 74\n");
+  EXPECT_NEAR(Object(slid.result, 0)["stroke"][0].get<double>(), 0.26, 1e-4);
+  EXPECT_THAT(UndoTitles(slid.result), testing::ElementsAre("Set Stroke Color"));
+}
+
+TEST(PropertyPagesRunTest, ThePathPageListsAndSlidersSetTheirProperty) {
+  const std::string show = std::string(kSelectSquare) + "panel show\npanel page PageObject_PathApp\n";
+  struct Case {
+    const char* gesture;
+    const char* field;
+    json value;
+    const char* step;
+  } cases[] = {
+      {"dlg select 1041 0", "lineCap", 2, "Set Line Cap"},
+      {"dlg select 1041 1", "lineCap", 1, "Set Line Cap"},
+      {"dlg select 1040 2", "lineJoin", 0, "Set Line Join"},
+      {"dlg select 1040 1", "lineJoin", 2, "Set Line Join"},
+      {"dlg select 1029 1", "dash", json::array({2.0, 2.0}), "Set Miter Limit"},
+      {"dlg type 1039 4", "miterLimit", 4, "Set Miter Limit"},
+      {"dlg slide 1044 40", "opacity", 102.0 / 255, "Set Opacity"},
+      {"dlg type 1043 0", "opacity", 0.0, "Set Opacity"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = RunScript(Doc("", kSquare), show + c.gesture + "\n");
+    ASSERT_EQ(run.code, 0) << c.gesture << run.err;
+    const json got = Object(run.result, 0).value(c.field, json(0));
+    if (c.value.is_number_float()) {
+      EXPECT_NEAR(got.get<double>(), c.value.get<double>(), 1e-4) << c.gesture;
+    } else {
+      EXPECT_EQ(got, c.value) << c.gesture;
+    }
+    EXPECT_THAT(UndoTitles(run.result), testing::ElementsAre(c.step)) << c.gesture;
+  }
+  // A pattern outside the seven styles leaves the dash list as it was.
+  const RunResult odd = RunScript(
+      Doc("", R"({"type": "path", "path": "M 72 144 L 216 144 L 216 216 L 72 216 Z", "fill": [1], "dash": [7, 3]})"), show);
+  EXPECT_EQ(Control(odd.result, 1029)["selected"], -1);
+  const RunResult styled = RunScript(
+      Doc("", R"({"type": "path", "path": "M 72 144 L 216 144 L 216 216 L 72 216 Z", "fill": [1], "dash": [4, 3, 16, 3]})"), show);
+  EXPECT_EQ(Control(styled.result, 1029)["selected"], 5);
+}
+
+TEST(PropertyPagesRunTest, ThePathPageColourModelsAndSwatches) {
+  const std::string red = R"({"type": "path", "path": "M 72 144 L 216 144 L 216 216 L 72 216 Z", "fill": [0, 0, 1],
+                              "stroke": [1, 0, 0]})";
+  const std::string show = std::string(kSelectSquare) + "panel show\npanel page PageObject_PathApp\n";
+  // "GRAY" for a red stroke: converted, the slider shown, the button off, one step.
+  const RunResult grey = RunScript(Doc("", red), show + "dlg select 1034 2\n");
+  ASSERT_EQ(grey.code, 0) << grey.err;
+  EXPECT_EQ(Object(grey.result, 0)["stroke"].size(), 1u);
+  EXPECT_THAT(UndoTitles(grey.result), testing::ElementsAre("Set Stroke Color"));
+  EXPECT_TRUE(Control(grey.result, 1032)["visible"].get<bool>());
+  EXPECT_FALSE(Control(grey.result, 1023)["enabled"].get<bool>());
+  // The button does nothing in "GRAY".
+  const RunResult grey_click = RunScript(Doc("", red), show + "dlg select 1034 2\ndlg click 1023\n");
+  for (const json& dialog : grey_click.result["dialogs"]) EXPECT_NE(dialog["template"], 1005);
+
+  // "no color" in the fill's popup turns the fill off.
+  const RunResult none = RunScript(Doc("", red), show + "dlg click 1036\ndlg press 10 10\n");
+  ASSERT_EQ(none.code, 0) << none.err;
+  EXPECT_FALSE(Object(none.result, 0).contains("fill"));
+  EXPECT_THAT(UndoTitles(none.result), testing::ElementsAre("Set Fill Color"));
+  // A cell of the grid: the first column's top cell, hue 0 at luminance 210.
+  const RunResult cell = RunScript(Doc("", red), show + "dlg click 1036\ndlg press 10 30\n");
+  ASSERT_EQ(cell.code, 0) << cell.err;
+  EXPECT_THAT(UndoTitles(cell.result), testing::ElementsAre("Set Fill Color"));
+  EXPECT_EQ(Object(cell.result, 0)["fill"].size(), 3u);
+  EXPECT_NEAR(Object(cell.result, 0)["fill"][0].get<double>(), 1.0, 1e-4);
+  // Cancelled: nothing changes.
+  const RunResult cancelled = RunScript(Doc("", red), show + "dlg click 1036\ndlg escape\n");
+  EXPECT_THAT(UndoTitles(cancelled.result), testing::IsEmpty());
+}
+
+// ---- Text page
+
+TEST(PropertyPagesRunTest, TheTextPageFontListAndModes) {
+  const std::string show = std::string(kSelectText) + "panel show\npanel page PageObject_TextApp\n";
+  // Without a format bar the list holds the selection's own font alone.
+  const RunResult bare = RunScript(Doc(R"("formatBar": false)", kText), show);
+  ASSERT_EQ(bare.code, 0) << bare.err;
+  const json fonts = Control(bare.result, 1022);
+  ASSERT_EQ(fonts["items"].size(), 1u);
+  EXPECT_EQ(fonts["selected"], 0);
+  // With the bar, its names come first in its order.
+  const RunResult listed = RunScript(Doc("", kText), show);
+  EXPECT_GT(Control(listed.result, 1022)["items"].size(), 1u);
+  EXPECT_EQ(Control(listed.result, 1022)["items"][Control(listed.result, 1022)["selected"].get<size_t>()],
+            fonts["items"][0]);
+
+  struct Mode {
+    int index;
+    bool fill;
+    bool stroke;
+  } modes[] = {{0, true, false}, {1, false, true}, {2, true, true}, {3, false, false}};
+  for (const Mode& m : modes) {
+    const RunResult run = RunScript(Doc("", kText), show + "dlg select 1023 " + std::to_string(m.index) + "\n");
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (int id : {1030, 1031}) EXPECT_EQ(Control(run.result, id)["enabled"], m.fill) << m.index << " " << id;
+    for (int id : {1024, 1025}) EXPECT_EQ(Control(run.result, id)["enabled"], m.stroke) << m.index << " " << id;
+    EXPECT_EQ(Object(run.result, 0).value("renderMode", 0), m.index);
+    EXPECT_THAT(UndoTitles(run.result), testing::ElementsAre("Set Text mode")) << m.index;
+  }
+}
+
+TEST(PropertyPagesRunTest, TheTextPageFieldsAndOpacity) {
+  const std::string show = std::string(kSelectText) + "panel show\npanel page PageObject_TextApp\n";
+  const RunResult shown = RunScript(Doc("", kText), show);
+  EXPECT_EQ(Control(shown.result, 1026)["text"], "20.00");
+  EXPECT_EQ(Control(shown.result, 1027)["text"], "100");
+
+  // "0" in the font size: the range message, and the minimum in the field.
+  const RunResult zero = RunScript(Doc("", kText), show + "dlg type 1026 0\n");
+  ASSERT_EQ(zero.result["messageBoxes"].size(), 1u);
+  EXPECT_EQ(zero.result["messageBoxes"][0]["text"], "Sorry, values must be between 0.00 and 9999.00.");
+  EXPECT_EQ(Control(zero.result, 1026)["text"], "0.00");
+
+  // A drag of the opacity slider from 100 to 40: one step, opacity 102.
+  const RunResult dragged = RunScript(Doc("", kText), show + "dlg slide 1035 40\n");
+  EXPECT_THAT(UndoTitles(dragged.result), testing::ElementsAre("Set Opacity"));
+  EXPECT_NEAR(Object(dragged.result, 0)["opacity"].get<double>(), 102.0 / 255, 1e-4);
+  EXPECT_EQ(Control(dragged.result, 1032)["text"], "40");
+
+  const RunResult spaced = RunScript(Doc("", kText), show + "dlg type 1028 2\n");
+  EXPECT_NEAR(Object(spaced.result, 0)["charSpace"].get<double>(), 2.0, 1e-4);
+  EXPECT_THAT(UndoTitles(spaced.result), testing::ElementsAre("Set Char Space"));
+}
+
+// The fill-grey slider commits at the end of the drag as every other slider:
+// a key on it is one step, and after a drag, an undo and another committed
+// change, undoing again restores the colour from before the drag.
+TEST(PropertyPagesRunTest, TheTextFillGreySliderCommitsAtTheEndOfTheDrag) {
+  const std::string grey_text =
+      R"({"type": "text", "text": "Hello", "size": 20, "matrix": [1, 0, 0, 1, 300, 700], "fill": [0.5]})";
+  const std::string show = std::string(kSelectText) + "panel show\npanel page PageObject_TextApp\n";
+  const RunResult key = RunScript(Doc("", grey_text), show + "dlg key 1034 Left\n");
+  ASSERT_EQ(key.code, 0) << key.err;
+  EXPECT_THAT(UndoTitles(key.result), testing::ElementsAre("Set Fill Color"));
+  EXPECT_NEAR(Object(key.result, 0)["fill"][0].get<double>(), 0.52, 1e-4);
+
+  const RunResult run = RunScript(Doc("", grey_text), show + "dlg slide 1034 80\nundo\ndlg slide 1035 40\nundo\n");
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_NEAR(Object(run.result, 0)["fill"][0].get<double>(), 0.5, 1e-4);
+  EXPECT_NEAR(Object(run.result, 0).value("opacity", 1.0), 1.0, 1e-4);
+}
+
+TEST(PropertyPagesRunTest, SnapshotsPictureThePaneBesideTheView) {
+  TempDir dir;
+  const std::string png = dir.Path("panel.png");
+  const RunResult run = RunScript(Doc("", kSquare), std::string(kSelectSquare) + "panel show\n", png);
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::ifstream in(png, std::ios::binary);
+  char header[24] = {};
+  in.read(header, sizeof header);
+  ASSERT_TRUE(in.good());
+  const auto width = (static_cast<uint8_t>(header[16]) << 24) | (static_cast<uint8_t>(header[17]) << 16) |
+                     (static_cast<uint8_t>(header[18]) << 8) | static_cast<uint8_t>(header[19]);
+  EXPECT_EQ(width, 800 + 620);
+}
+
+}  // namespace
+}  // namespace hostsim
