@@ -34,6 +34,7 @@ ZPD_DECLARE_HANDLE(ZPD_Encoding);      // a simple font's encoding
 ZPD_DECLARE_HANDLE(ZPD_PdfObject);     // an object of a PDF document (a dictionary...)
 ZPD_DECLARE_HANDLE(ZPD_DictPosition);  // a place among a dictionary's entries
 ZPD_DECLARE_HANDLE(ZPD_Bitmap);
+ZPD_DECLARE_HANDLE(ZPD_Image);  // the PDF image an image object shows
 ZPD_DECLARE_HANDLE(ZPD_Tool);
 ZPD_DECLARE_HANDLE(ZPD_WideString);
 ZPD_DECLARE_HANDLE(ZPD_WideStringArray);
@@ -47,6 +48,7 @@ ZPD_DECLARE_HANDLE(ZPD_MenuItem);
 ZPD_DECLARE_HANDLE(ZPD_Toolbar);
 ZPD_DECLARE_HANDLE(ZPD_ToolButton);
 ZPD_DECLARE_HANDLE(ZPD_PropertyPanel);
+ZPD_DECLARE_HANDLE(ZPD_Panel);  // a docked panel of the host's (bookmarks, pages...)
 ZPD_DECLARE_HANDLE(ZPD_RibbonBar);
 ZPD_DECLARE_HANDLE(ZPD_RibbonCategory);
 ZPD_DECLARE_HANDLE(ZPD_RibbonPanel);
