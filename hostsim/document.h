@@ -100,9 +100,15 @@ struct PathData {
   int32_t fill_rule = 2;  // when filled: 1 even-odd, 2 winding
   bool stroke = true;
 };
+struct PageImage;  // hostsim/page_images.h
 struct ImageData {  // the unit square, in pixels of this size
+  ImageData() = default;
+  ImageData(int32_t w, int32_t h) : width(w), height(h) {}
   int32_t width = 0;
   int32_t height = 0;
+  // The pixels and the image dictionary's filter; null: none, painted as a
+  // crossed box. Shared by copies: an image's pixels are replaced, never changed.
+  std::shared_ptr<PageImage> image;
 };
 struct ShadingData {
   Box box{};

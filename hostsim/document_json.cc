@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "hostsim/geometry.h"
+#include "hostsim/page_images.h"
 #include "hostsim/text_objects.h"
 #include "platform/unicode.h"
 
@@ -273,9 +274,12 @@ bool ReadObject(const json& value, const std::string& path, int depth, const Fon
   } else if (type == "image") {
     ImageData image;
     int64_t w = 0, h = 0;
-    if (!r.Integer("width", 1, 1 << 20, &w, true) || !r.Integer("height", 1, 1 << 20, &h, true)) return false;
+    // Pixels give their own size.
+    const bool sized = !r.Has("pixels");
+    if (!r.Integer("width", 1, 1 << 20, &w, sized) || !r.Integer("height", 1, 1 << 20, &h, sized)) return false;
     image.width = static_cast<int32_t>(w);
     image.height = static_cast<int32_t>(h);
+    if (!ReadPageImage(value, r.path(), &image, error)) return false;
     object->data = image;
   } else if (type == "shading") {
     std::vector<double> b;
@@ -369,6 +373,7 @@ json ObjectToJson(const PageObject& object) {
   } else if (const auto* image = std::get_if<ImageData>(&object.data)) {
     out["width"] = image->width;
     out["height"] = image->height;
+    PageImageToJson(*image, &out);
   } else if (const auto* shading = std::get_if<ShadingData>(&object.data)) {
     out["box"] = {Num(shading->box.left), Num(shading->box.bottom), Num(shading->box.right), Num(shading->box.top)};
   } else if (const auto* form = std::get_if<FormData>(&object.data)) {

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "hostsim/dispatch.h"
+#include "hostsim/page_images.h"
 #include "hostsim/page_rendering.h"
 #include "platform/device_context.h"
 #include "platform/dialogs.h"
@@ -81,6 +82,7 @@ Host::Host(HostOptions options)
       classic_ui_(&handles_),
       popup_menus_([this](const std::string& path, std::string* why) { return WritePicture(path, why); }),
       ribbon_(&handles_, options.ui == UserInterfaceMode::Ribbon) {
+  page_images_ = std::make_unique<PageImageStore>(&handles_);
   desktop_.SetPopupMenuResponder(&popup_menus_);
   previous_dialog_host_ = platform::GetDialogHost();
   platform::SetDialogHost(&dialog_log_);

@@ -39,6 +39,8 @@ class Surface;
 
 namespace hostsim {
 
+class PageImageStore;
+
 enum class UserInterfaceMode { Ribbon, Classic };
 enum class PropertyPanelPresence { Shown, Absent };
 
@@ -304,6 +306,8 @@ class Host {
 
   // Fonts of PDF documents, page dictionaries and fonts loaded from them.
   PdfFontStore& pdf_fonts() { return pdf_fonts_; }
+  // Dictionaries and progressive loads of the page images handed out.
+  PageImageStore& page_images() { return *page_images_; }
 
   // ---- The property panel
   PropertyPanel* property_panel() { return panel_.get(); }
@@ -416,6 +420,7 @@ class Host {
   std::map<std::string, std::unique_ptr<FontObject>> described_fonts_;  // by their written description
   std::map<uintptr_t, std::unique_ptr<PlugInObject>> plugin_objects_;
   PdfFontStore pdf_fonts_{&handles_};
+  std::unique_ptr<PageImageStore> page_images_;
   std::vector<RenderCall> render_calls_;
   std::vector<FileReadCall> file_reads_;
   std::vector<TextCall> text_calls_;

@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/document.h"
 #include "pagewright/host/host_records.h"
 
 namespace hostsim {
-
-struct HostBitmap;
 
 struct HostPanel {
   std::string name;
@@ -22,16 +21,11 @@ struct HostPanel {
   uintptr_t handle = 0;
 };
 
-// A PDF image: the bitmap and mask last set (copies of the host's) and the
-// storage flag that chooses its encoding.
-struct PdfImage {
+// An image the plug-in made (HostImageNew) for a PDF document.
+struct NewImage {
   uintptr_t pdf_document = 0;
-  std::shared_ptr<HostBitmap> bitmap;
-  std::shared_ptr<HostBitmap> mask;
-  int32_t storage = 0;
+  ImageData data;
   uintptr_t handle = 0;
-  uintptr_t stream_handle = 0;
-  bool added = false;  // HostPdfDocAddIndirectObject took its stream
 };
 
 struct DocumentEditing {
@@ -53,8 +47,8 @@ struct ImageEditing {
   double frame_zoom = 1.0;
   int32_t page_window_state = 1;
   std::map<uintptr_t, DocumentEditing> documents;  // by document handle
-  std::deque<PdfImage> images;
-  std::map<uintptr_t, uintptr_t> object_images;  // image object handle -> image handle
+  std::deque<NewImage> images;
+  std::vector<uintptr_t> indirect_objects;  // HostPdfDocAddIndirectObject's, in order
 };
 
 }  // namespace hostsim

@@ -1,4 +1,5 @@
 // hostsim run --plugin PATH --doc DOC.json [--script ACTIONS] --out RESULT.json [--png FILE]
+//             [--images DIR]
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -8,7 +9,8 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: hostsim run --plugin PATH --doc DOC.json [--script ACTIONS] --out RESULT.json [--png FILE]\n";
+  std::cerr << "usage: hostsim run --plugin PATH --doc DOC.json [--script ACTIONS] --out RESULT.json [--png FILE]\n"
+               "       [--images DIR]\n";
   return hostsim::kRunBadInput;
 }
 
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
                           : flag == "--script" ? &options.script
                           : flag == "--out"    ? &options.out
                           : flag == "--png"    ? &options.png
+                          : flag == "--images" ? &options.images
                                                : nullptr;
     if (target == nullptr || i + 1 >= argc) return Usage();
     *target = argv[++i];

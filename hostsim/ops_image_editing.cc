@@ -7,6 +7,7 @@
 
 #include "hostsim/ops.h"
 #include "hostsim/ops_support.h"
+#include "hostsim/page_images.h"
 
 namespace hostsim::ops {
 namespace {
@@ -19,18 +20,16 @@ Document* DocumentOf(ZPD_Document handle, const char* op) {
   return CurrentHost().Resolve<Document>(handle, HandleKind::Document, op);
 }
 
-PdfImage* ResolveImage(ZPD_Image handle, const char* op) {
-  return CurrentHost().Resolve<PdfImage>(handle, HandleKind::Image, op);
+ImageData* ResolveImage(ZPD_Image handle, const char* op) {
+  return CurrentHost().Resolve<ImageData>(handle, HandleKind::Image, op);
 }
 
-std::shared_ptr<HostBitmap> CopyOf(const HostBitmap& bitmap) {
-  auto copy = std::make_shared<HostBitmap>();
-  copy->width = bitmap.width;
-  copy->height = bitmap.height;
-  copy->format = bitmap.format;
-  copy->pixels = bitmap.pixels;
-  copy->palette = bitmap.palette;
-  return copy;
+void CopyBitmap(const HostBitmap& from, HostBitmap* to) {
+  to->width = from.width;
+  to->height = from.height;
+  to->format = from.format;
+  to->pixels = from.pixels;
+  to->palette = from.palette;
 }
 
 const ViewPaneCallbacks* PaneOf(int32_t value) {
@@ -218,64 +217,78 @@ ZPD_Image HostImageNew(ZPD_PdfDocument pdf) {
   }
   ImageEditing& state = State();
   state.images.emplace_back();
-  PdfImage& image = state.images.back();
+  NewImage& image = state.images.back();
   image.pdf_document = FromHandle(pdf);
-  image.handle = CurrentHost().handles().Add(HandleKind::Image, &image, HandleOwner::Host, "image");
+  image.data.image = std::make_shared<PageImage>();
+  image.handle = CurrentHost().handles().Add(HandleKind::Image, &image.data, HandleOwner::Host, "image");
   return ToHandle<ZPD_Image>(image.handle);
 }
 
+// The image's pixels are replaced in place: every object showing the image
+// shows the new ones, as a PDF image shared by several objects would.
 int HostImageSetBitmap(ZPD_Image handle, ZPD_Bitmap bitmap_handle, int32_t storage, ZPD_Bitmap mask_handle) {
-  PdfImage* image = ResolveImage(handle, "HostImageSetBitmap");
-  HostBitmap* bitmap = ResolveBitmap(bitmap_handle, "HostImageSetBitmap");
-  if (image == nullptr || bitmap == nullptr) return 0;
-  HostBitmap* mask = mask_handle != nullptr ? ResolveBitmap(mask_handle, "HostImageSetBitmap") : nullptr;
-  image->bitmap = CopyOf(*bitmap);
-  image->mask = mask != nullptr ? CopyOf(*mask) : nullptr;
-  image->storage = storage;
+  const char* op = "HostImageSetBitmap";
+  ImageData* image = ResolveImage(handle, op);
+  HostBitmap* bitmap = ResolveBitmap(bitmap_handle, op);
+  if (image == nullptr || bitmap == nullptr || bitmap->surface != nullptr || bitmap->width <= 0) return 0;
+  HostBitmap* mask = mask_handle != nullptr ? ResolveBitmap(mask_handle, op) : nullptr;
+  if (mask != nullptr && (mask->width != bitmap->width || mask->height != bitmap->height)) {
+    CurrentHost().Error(std::string(op) + ": the mask is not the bitmap's size");
+    return 0;
+  }
+  if (image->image == nullptr) image->image = std::make_shared<PageImage>();
+  PageImage& pixels = *image->image;
+  CopyBitmap(*bitmap, &pixels.bitmap);
+  pixels.mask.reset();
+  if (mask != nullptr) CopyBitmap(*mask, &pixels.mask.emplace());
+  pixels.storage = storage;
+  image->width = bitmap->width;
+  image->height = bitmap->height;
   return 1;
 }
 
 ZPD_PdfObject HostImageGetStream(ZPD_Image handle) {
-  PdfImage* image = ResolveImage(handle, "HostImageGetStream");
+  ImageData* image = ResolveImage(handle, "HostImageGetStream");
   if (image == nullptr) return nullptr;
-  if (image->stream_handle == 0) {
-    image->stream_handle = CurrentHost().handles().Add(HandleKind::PdfObject, image, HandleOwner::Host, "image stream");
-  }
-  return ToHandle<ZPD_PdfObject>(image->stream_handle);
+  // The stream is its dictionary with the data behind it.
+  return ToHandle<ZPD_PdfObject>(CurrentHost().page_images().Dictionary(FromHandle(handle), image->image.get())->handle);
 }
 
 ZPD_PdfDocument HostImageGetPdfDoc(ZPD_Image handle) {
-  PdfImage* image = ResolveImage(handle, "HostImageGetPdfDoc");
-  return image != nullptr ? ToHandle<ZPD_PdfDocument>(image->pdf_document) : nullptr;
+  ImageData* image = ResolveImage(handle, "HostImageGetPdfDoc");
+  if (image == nullptr) return nullptr;
+  for (const NewImage& made : State().images) {
+    if (&made.data == image) return ToHandle<ZPD_PdfDocument>(made.pdf_document);
+  }
+  // An image of a page object: the document holding the object.
+  for (const auto& document : CurrentHost().documents()) {
+    for (const auto& page : document->pages()) {
+      for (auto& slot : page->slots()) {
+        if (slot.object != nullptr && std::get_if<ImageData>(&slot.object->data) == image) {
+          return ToHandle<ZPD_PdfDocument>(document->pdf_handle());
+        }
+      }
+    }
+  }
+  return nullptr;
 }
 
 int32_t HostPdfDocAddIndirectObject(ZPD_PdfDocument pdf, ZPD_PdfObject object) {
-  for (PdfImage& image : State().images) {
-    if (image.stream_handle != 0 && image.stream_handle == FromHandle(object) && image.pdf_document == FromHandle(pdf)) {
-      image.added = true;
-      return 1;
-    }
+  if (pdf == nullptr || CurrentHost().Resolve<void>(object, HandleKind::PdfObject, "HostPdfDocAddIndirectObject") == nullptr) {
+    return 0;
   }
-  CurrentHost().Error("HostPdfDocAddIndirectObject: not a stream of the document");
-  return 0;
-}
-
-ZPD_Image HostImageObjectGetImage(ZPD_PageObject object) {
-  if (ResolveTyped(object, ObjectType::Image, "HostImageObjectGetImage") == nullptr) return nullptr;
-  const auto found = State().object_images.find(FromHandle(object));
-  return found != State().object_images.end() ? ToHandle<ZPD_Image>(found->second) : nullptr;
+  State().indirect_objects.push_back(FromHandle(object));
+  return static_cast<int32_t>(State().indirect_objects.size());
 }
 
 void HostImageObjectSetImage(ZPD_PageObject object_handle, ZPD_Image image_handle) {
   PageObject* object = ResolveTyped(object_handle, ObjectType::Image, "HostImageObjectSetImage");
-  PdfImage* image = ResolveImage(image_handle, "HostImageObjectSetImage");
+  ImageData* image = ResolveImage(image_handle, "HostImageObjectSetImage");
   if (object == nullptr || image == nullptr) return;
-  State().object_images[FromHandle(object_handle)] = image->handle;
-  if (image->bitmap != nullptr) {
-    auto& data = std::get<ImageData>(object->data);
-    data.width = image->bitmap->width;
-    data.height = image->bitmap->height;
-  }
+  auto& data = std::get<ImageData>(object->data);
+  data.width = image->width;
+  data.height = image->height;
+  data.image = image->image;
 }
 
 void HostImageObjectSetMatrix(ZPD_PageObject object_handle, HostMatrixRecord matrix) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hostsim/page_images.h"
 #include "hostsim/text_objects.h"
 #include "hostsim/text_painting.h"
 
@@ -91,7 +92,11 @@ struct ContentsRenderer {
     paint.line_width = DeviceLineWidth(object.graph_state.line_width, m);
     PaintGlyphRun(dc, run, paint, nullptr);
   }
-  void operator()(const ImageData&) const {
+  void operator()(const ImageData& image) const {
+    if (image.image && image.image->bitmap.width > 0) {
+      PaintPageImage(dc, *image.image, m, object.opacity);
+      return;
+    }
     const uint32_t lines = Fade(kImageLines, object.opacity);
     DrawFigure(dc, BoxFigure(Box{0, 0, 1, 1}), m, Fade(kImageFill, object.opacity), lines, 1);
     const std::vector<PathPoint> cross{PathPoint{0, 0, kPointMoveTo}, PathPoint{1, 1, kPointLineTo},

@@ -20,14 +20,17 @@ namespace hostsim {
 class Page;
 
 // An object of a PDF document: a dictionary (entries in order), a reference
-// to another object, or a font dictionary naming a font of the document.
+// to another object, a font dictionary naming a font of the document, a name
+// or an array.
 struct PdfObject {
-  enum class Kind { Dictionary, Reference, FontDictionary };
+  enum class Kind { Dictionary, Reference, FontDictionary, Name, Array };
   Kind kind = Kind::Dictionary;
   std::vector<std::pair<std::string, PdfObject*>> entries;  // a dictionary's
   PdfObject* target = nullptr;                              // a reference's
   std::shared_ptr<const FontTable> table;                   // a font dictionary's font:
   std::string font_name;                                    //   an entry of the table, or a bare name
+  std::string name;                                         // a name's text, without the slash
+  std::vector<PdfObject*> items;                            // an array's
   uintptr_t handle = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "hostsim/dialog_actions.h"
 #include "hostsim/document_json.h"
 #include "hostsim/format_bar_use.h"
+#include "hostsim/page_images.h"
 #include "hostsim/script.h"
 #include "hostsim/ui_use.h"
 #include "platform/device_context.h"
@@ -232,7 +233,9 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
   if (host.LoadPlugIn(options.plugin)) {
     Document* document = nullptr;
     const std::string name = options.doc.substr(options.doc.find_last_of('/') + 1);
-    if (!LoadDocument(doc_json, name, &host, &document, &error)) {
+    const size_t slash = options.doc.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : options.doc.substr(0, slash);
+    if (!LoadDocument(doc_json, name, &host, &document, &error) || !DecodePageImages(document, folder, &error)) {
       err << "hostsim: " << options.doc << ": " << error << "\n";
       code = kRunBadInput;
     } else {
@@ -242,6 +245,11 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
         code = kRunBadInput;
       }
       if (!options.png.empty() && !host.WritePicture(options.png, &error)) {
+        err << "hostsim: " << error << "\n";
+        code = kRunBadInput;
+      }
+      std::vector<std::string> written;
+      if (!options.images.empty() && !WritePageImages(*document, options.images, &written, &error)) {
         err << "hostsim: " << error << "\n";
         code = kRunBadInput;
       }

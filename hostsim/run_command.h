@@ -16,6 +16,7 @@ struct RunOptions {
   std::string script;  // the action script; empty for none
   std::string out;     // where the result goes
   std::string png;     // where the picture of the view goes; empty for none
+  std::string images;  // the folder the page images go to as PNG files; empty for none
 };
 
 // Exit codes of `hostsim run`.

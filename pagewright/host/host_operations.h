@@ -28,7 +28,7 @@
 // 211 opacity control, 212 wide-string arrays, 213 archives, 214 character
 // maps, 220 spell checkers, 221 render options, 222 PDF documents, 223
 // encodings, 224 PDF dictionaries and objects, 225 frame, 226 property
-// panel display, 233 images.
+// panel display, 227 page images, 233 images the plug-in makes.
 //
 // Conventions: text is UTF-8 (const char*) for names and UTF-16
 // (const char16_t*) for what a person reads; predicates answer 0 or 1;
@@ -565,7 +565,23 @@
   X(HostTextObjectSetTextState, 203, 360, void(ZPD_PageObject object, ZPD_TextState state))                    \
   X(HostTextObjectSetPosition, 203, 361, void(ZPD_PageObject object, float x, float y))                        \
   X(HostTextStateNew, 207, 360, ZPD_TextState())                                                                \
-  X(HostTextStateSetMatrix, 207, 361, void(ZPD_TextState state, float a, float c, float b, float d)) \
+  X(HostTextStateSetMatrix, 207, 361, void(ZPD_TextState state, float a, float c, float b, float d))          \
+  /* Page images of the image editor: selectors 500 to 529, category 227 page images */                       \
+  X(HostByteStringAssign, 17, 500, void(ZPD_ByteString string, const char* bytes, int32_t length))             \
+  X(HostByteStringEqual, 17, 501, int(ZPD_ByteString a, ZPD_ByteString b))                                     \
+  X(HostImageObjectGetImage, 204, 500, ZPD_Image(ZPD_PageObject object))                                        \
+  X(HostPdfDictGetElement, 224, 500, ZPD_PdfObject(ZPD_PdfObject dict, const char* key))                        \
+  X(HostPdfObjectGetType, 224, 501, int32_t(ZPD_PdfObject object))                                              \
+  X(HostPdfObjectGetName, 224, 502, int(ZPD_PdfObject object, ZPD_ByteString out))                              \
+  X(HostPdfArrayGetCount, 224, 503, int32_t(ZPD_PdfObject array))                                               \
+  X(HostPdfArrayGetName, 224, 504, int(ZPD_PdfObject array, int32_t index, ZPD_ByteString out))                 \
+  X(HostImageGetDict, 227, 0, ZPD_PdfObject(ZPD_Image image))                                                   \
+  X(HostImageLoadBitmap, 227, 1, ZPD_Bitmap(ZPD_Image image, ZPD_Bitmap* mask, int32_t* load_value))            \
+  X(HostImageStartLoadBitmap, 227, 2,                                                                           \
+    int(ZPD_Image image, int32_t option1, int32_t option2, int32_t option3, int32_t option4, int32_t option5))  \
+  X(HostImageGetLoadedBitmap, 227, 3, ZPD_Bitmap(ZPD_Image image))                                              \
+  X(HostImageGetLoadedMask, 227, 4, ZPD_Bitmap(ZPD_Image image))                                                \
+  X(HostImageGetMatteColor, 227, 5, int32_t(ZPD_Image image)) \
   /* the image editor: view panes, panels, host state, images (580 to 619, 233) */ \
   X(HostAppRegisterViewPane, 20, 580, int32_t(const ViewPaneCallbacks* callbacks)) \
   X(HostAppUnregisterViewPane, 20, 581, void(const char* name)) \
@@ -590,7 +606,6 @@
   X(HostDocViewGetZoom, 31, 580, double(ZPD_DocView view)) \
   X(HostPageRegenerateContent, 73, 580, void(ZPD_Page page)) \
   X(HostBitmapIOFromHBitmap, 2, 580, ZPD_Bitmap(int32_t flags, ZPD_NativeBitmap bitmap, int32_t a, int32_t b)) \
-  X(HostImageObjectGetImage, 204, 580, ZPD_Image(ZPD_PageObject object)) \
   X(HostImageObjectSetImage, 204, 581, void(ZPD_PageObject object, ZPD_Image image)) \
   X(HostImageObjectSetMatrix, 204, 582, void(ZPD_PageObject object, HostMatrixRecord matrix)) \
   X(HostImageObjectCalcBoundingBox, 204, 583, void(ZPD_PageObject object)) \
@@ -997,6 +1012,24 @@
 //   when its centre is inside by the fill mode, stroked when its centre lies
 //   within half the line width (at least half a pixel) of the outline.
 // - HostPathGetPointX, Y and Flag read one point of a path; 0 outside.
+// - Page images: HostImageObjectGetImage answers the image of an image
+//   object (the host's, living as long as the object; null for another
+//   type). HostImageGetDict answers the image's dictionary, whose "Filter"
+//   entry HostPdfDictGetElement answers as it stands (a name or an array).
+//   HostPdfObjectGetType answers 1 boolean, 2 number, 3 string, 4 name,
+//   5 array, 6 dictionary, 7 stream, 8 null, 9 reference (0 for none);
+//   HostPdfObjectGetName and HostPdfArrayGetName write a name's text into
+//   the byte string and answer 1, 0 for what is not a name.
+//   HostByteStringAssign sets a string's bytes; HostByteStringEqual answers
+//   whether two strings hold the same bytes.
+//   HostImageLoadBitmap answers a bitmap of the plug-in's in the image's own
+//   format and writes its 8-bit mask (the plug-in's, null without one) and
+//   the load value (0); images with a JBIG2Decode filter decode only
+//   progressively, and it answers null for them. HostImageStartLoadBitmap
+//   (the five options 0) decodes the image and answers 1, 0 when it cannot;
+//   HostImageGetLoadedBitmap and ...Mask then hand the results over once (the
+//   plug-in's from then on; null after, or for none) and
+//   HostImageGetMatteColor answers the load value (0).
 
 namespace host_catalogue {
 

@@ -34,7 +34,7 @@ ZPD_DECLARE_HANDLE(ZPD_Encoding);      // a simple font's encoding
 ZPD_DECLARE_HANDLE(ZPD_PdfObject);     // an object of a PDF document (a dictionary...)
 ZPD_DECLARE_HANDLE(ZPD_DictPosition);  // a place among a dictionary's entries
 ZPD_DECLARE_HANDLE(ZPD_Bitmap);
-ZPD_DECLARE_HANDLE(ZPD_Image);  // the PDF image an image object shows
+ZPD_DECLARE_HANDLE(ZPD_Image);  // a page image's stream, as the host decodes it
 ZPD_DECLARE_HANDLE(ZPD_Tool);
 ZPD_DECLARE_HANDLE(ZPD_WideString);
 ZPD_DECLARE_HANDLE(ZPD_WideStringArray);

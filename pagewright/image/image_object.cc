@@ -14,6 +14,56 @@ int32_t BytesPerPixel(int32_t format) {
   }
 }
 
+namespace {
+
+using OwnedByteString = HostOwned<HostByteStringDestroy>;
+
+// Whether the image's /Filter, a name or an array of names, holds
+// JBIG2Decode: those images decode only through the progressive load.
+bool HasJbig2Filter(ZPD_Image image) {
+  ZPD_PdfObject dict = HostImageGetDict(image);
+  if (dict == nullptr) return false;
+  ZPD_PdfObject filter = HostPdfDictGetElement(dict, "Filter");
+  if (filter == nullptr) return false;
+  OwnedByteString wanted(HostByteStringNew());
+  OwnedByteString name(HostByteStringNew());
+  if (!wanted || !name) return false;
+  static constexpr char kJbig2[] = "JBIG2Decode";
+  HostByteStringAssign(wanted.get(), kJbig2, static_cast<int32_t>(sizeof kJbig2 - 1));
+  if (HostPdfObjectGetType(filter) == 5) {
+    const int32_t count = HostPdfArrayGetCount(filter);
+    for (int32_t i = 0; i < count; ++i) {
+      if (HostPdfArrayGetName(filter, i, name.get()) && HostByteStringEqual(name.get(), wanted.get())) return true;
+    }
+    return false;
+  }
+  return HostPdfObjectGetName(filter, name.get()) && HostByteStringEqual(name.get(), wanted.get());
+}
+
+}  // namespace
+
+int CIE_ImageObject::LoadImageBitmap(ZPD_Image image) {
+  if (image == nullptr) return 0;
+  bitmap_.reset();
+  mask_.reset();
+  OwnedBitmap bitmap;
+  OwnedBitmap mask;
+  if (HasJbig2Filter(image)) {
+    if (!HostImageStartLoadBitmap(image, 0, 0, 0, 0, 0)) return 0;
+    bitmap.reset(HostImageGetLoadedBitmap(image));
+    mask.reset(HostImageGetLoadedMask(image));
+    load_value_ = HostImageGetMatteColor(image);
+  } else {
+    ZPD_Bitmap loaded_mask = nullptr;
+    int32_t load_value = 0;
+    bitmap.reset(HostImageLoadBitmap(image, &loaded_mask, &load_value));
+    mask.reset(loaded_mask);
+    load_value_ = load_value;
+  }
+  if (!bitmap) return 0;
+  return SetBitmap(bitmap.get(), mask.get(), 1);
+}
+
 int CIE_ImageObject::SetBitmap(ZPD_Bitmap bitmap, ZPD_Bitmap mask, int normalise) {
   bitmap_.reset();
   mask_.reset();

@@ -32,6 +32,10 @@ class CIE_ImageObject {
   CIE_ImageObject(const CIE_ImageObject&) = delete;
   CIE_ImageObject& operator=(const CIE_ImageObject&) = delete;
 
+  // Decodes the page image (JBIG2 images through the host's progressive
+  // load) and keeps it normalised as SetBitmap does. 0 when there is no
+  // image or it cannot be decoded.
+  int LoadImageBitmap(ZPD_Image image);
   // Copies of the bitmap and the mask (as an 8-bit mask); with `normalise`,
   // 1, 8 and 32-bit images become 24-bit and masks and ARGB images go
   // through NormalizeToRgb. 0 when there is no bitmap or it cannot be copied.
