@@ -488,11 +488,16 @@ int CIEModule::BeginImageEditing() {
   std::unique_ptr<CIE_ImageObject> image_object(new (std::nothrow) CIE_ImageObject());
   if (image_object == nullptr) return 0;
   image_view_ = GetImageView();
-  // JOIN(image loading): image_object->LoadImageBitmap(image_), then
-  // image_view_->AttachImage(image_object, doc_view_), which takes the object;
-  // the page image's bitmap and mask are kept as the edit's start. Either
-  // failing shows text 7168 (flags 48, owner the view's window) and fails.
-  const bool attached = false;
+  bool attached = image_object->LoadImageBitmap(image_) != 0;
+  if (attached) {
+    // The page image as the edit found it: the write-back's undo step puts it
+    // back, whatever the view does to its own copies meanwhile.
+    edit_start_bitmap_.reset(HostBitmapClone(image_object->bitmap(), nullptr));
+    if (image_object->mask() != nullptr) edit_start_mask_.reset(HostBitmapClone(image_object->mask(), nullptr));
+    // JOIN(image view): attached = image_view_ != nullptr &&
+    // image_view_->AttachImage(image_object.release(), doc_view_) != 0.
+    attached = false;
+  }
   if (!attached) {
     const std::u16string text = GetImageModuleLanguage() != nullptr
                                     ? GetImageModuleLanguage()->GetString(kTextNotEnoughMemory)

@@ -23,24 +23,30 @@ std::u16string& TempFolderOverride() {
   return folder;
 }
 
+// The titles as the plug-in's own strings hold them, for a process whose
+// translation cannot be opened.
+constexpr const char16_t* kDefaultTitles[] = {
+    u"Erase Image", u"Delete Region", u"Color Fill", u"Brush", u"Spothealing", u"Dodge", u"Burn",
+    u"Clone Stamp", u"Flip Vertically", u"Flip Horizontally", nullptr, u"Filter Vivfy", u"Filter Greyen",
+    u"Filter Softness", u"Filter Sharpen", u"Filter Binarize", u"Filter Convex", u"Filter Concave",
+    u"Filter Opposite", u"Filter Deceptivecolor", u"Filter Dodge", u"Adjust Red Color", u"Adjust Green Color",
+    u"Adjust Blue Color", u"Paste", u"Edit Image"};
+
 void UndoTrampoline(void* item) { static_cast<IEModuleUndoItem*>(item)->Undo(); }
 void RedoTrampoline(void* item) { static_cast<IEModuleUndoItem*>(item)->Redo(); }
 void ReleaseTrampoline(void* item) { static_cast<IEModuleUndoItem*>(item)->Release(); }
 
 // The rectangle inside the image; empty when nothing of it is.
-platform::Rect ClipToImage(const CIE_ImageObject& image, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  platform::Rect r;
-  r.left = std::max(left, 0);
-  r.top = std::max(top, 0);
-  r.right = std::min(right, image.GetWidth());
-  r.bottom = std::min(bottom, image.GetHeight());
-  if (r.right <= r.left || r.bottom <= r.top) return platform::Rect{};
+HostDeviceRect ClipToImage(const CIE_ImageObject& image, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  HostDeviceRect r{std::max(left, 0), std::max(top, 0), std::min(right, image.GetWidth()),
+                   std::min(bottom, image.GetHeight())};
+  if (r.right <= r.left || r.bottom <= r.top) return HostDeviceRect{0, 0, 0, 0};
   return r;
 }
 
 // Bytes of the rectangle's rows at the format's pixel size; -1 when they do
 // not fit an int.
-int64_t RectBytes(const platform::Rect& r, int32_t format) {
+int64_t RectBytes(const HostDeviceRect& r, int32_t format) {
   const int64_t bytes = int64_t{r.right - r.left} * (r.bottom - r.top) * BytesPerPixel(format);
   return bytes > INT32_MAX ? -1 : bytes;
 }
@@ -101,11 +107,11 @@ void CIEModuleUndo::FreeSnapshot(ImageSnapshot* snapshot) {
   if (!snapshot->file.empty()) platform::RemoveFile(snapshot->file);
   snapshot->file.clear();
   snapshot->size = 0;
-  snapshot->rect = platform::Rect{};
+  snapshot->rect = HostDeviceRect{0, 0, 0, 0};
   snapshot->valid = false;
 }
 
-void CIEModuleUndo::StoreSnapshot(const uint8_t* bytes, int32_t size, const platform::Rect& rect, int32_t which) {
+void CIEModuleUndo::StoreSnapshot(const uint8_t* bytes, int32_t size, const HostDeviceRect& rect, int32_t which) {
   if (bytes == nullptr || size <= 0) return;
   ImageSnapshot& snapshot = Snapshot(which);
   FreeSnapshot(&snapshot);
@@ -146,7 +152,7 @@ std::unique_ptr<uint8_t[]> CIEModuleUndo::LoadSnapshot(int32_t which) const {
 void CIEModuleUndo::CaptureRect(const CIE_ImageObject* image, int32_t left, int32_t top, int32_t right,
                                 int32_t bottom, int32_t which) {
   if (image == nullptr || image->bitmap() == nullptr || image->GetBuffer() == nullptr) return;
-  const platform::Rect r = ClipToImage(*image, left, top, right, bottom);
+  const HostDeviceRect r = ClipToImage(*image, left, top, right, bottom);
   const int64_t size = RectBytes(r, image->GetFormat());
   if (size <= 0) return;
   const int32_t row_bytes = (r.right - r.left) * BytesPerPixel(image->GetFormat());
@@ -167,13 +173,13 @@ void CIEModuleUndo::RestoreRect(CIE_ImageObject* image, int32_t left, int32_t to
   if (image == nullptr || image->bitmap() == nullptr || image->GetBuffer() == nullptr) return;
   const ImageSnapshot& snapshot = Snapshot(which);
   // The rows are laid out by the rectangle they were captured from.
-  const platform::Rect& from = snapshot.rect;
+  const HostDeviceRect& from = snapshot.rect;
   const int32_t pixel = BytesPerPixel(image->GetFormat());
   if (RectBytes(from, image->GetFormat()) != snapshot.size) return;
   std::unique_ptr<uint8_t[]> bytes = LoadSnapshot(which);
   if (bytes == nullptr) return;
   // Only the part inside the asked rectangle and the image as it is now.
-  const platform::Rect to = ClipToImage(*image, std::max(left, from.left), std::max(top, from.top),
+  const HostDeviceRect to = ClipToImage(*image, std::max(left, from.left), std::max(top, from.top),
                                         std::min(right, from.right), std::min(bottom, from.bottom));
   if (to.right <= to.left) return;
   const int32_t from_row = (from.right - from.left) * pixel;
@@ -188,14 +194,14 @@ void CIEModuleUndo::RestoreRect(CIE_ImageObject* image, int32_t left, int32_t to
 }
 
 void CIEModuleUndo::SwapInBefore(CIE_ImageObject* working) {
-  const platform::Rect r = before_.rect;
+  const HostDeviceRect r = before_.rect;
   CaptureRect(working, r.left, r.top, r.right, r.bottom, kSnapshotAfter);
   RestoreRect(working, r.left, r.top, r.right, r.bottom, kSnapshotBefore);
   FreeSnapshot(&before_);
 }
 
 void CIEModuleUndo::SwapInAfter(CIE_ImageObject* working) {
-  const platform::Rect r = after_.rect;
+  const HostDeviceRect r = after_.rect;
   CaptureRect(working, r.left, r.top, r.right, r.bottom, kSnapshotBefore);
   RestoreRect(working, r.left, r.top, r.right, r.bottom, kSnapshotAfter);
   FreeSnapshot(&after_);
@@ -222,22 +228,26 @@ void CIEModuleUndo::PutPageBitmap(ZPD_Bitmap bitmap, ZPD_Bitmap mask) {
 void CIEModuleUndo::Undo() {
   if (mode_ == kImageUndoPage) return PutPageBitmap(before_bitmap_.get(), before_mask_.get());
   // Outside the edit that made it the record has no image to act on.
-  // JOIN(image view): view_->ApplyUndoSnapshot(this) when IsCurrent().
+  // JOIN(image view): when IsCurrent(), view_->ApplyUndoSnapshot(this) swaps
+  // the pixels and redraws; then FreeSnapshot(&before_).
 }
 
 void CIEModuleUndo::Redo() {
   if (mode_ == kImageUndoPage) return PutPageBitmap(after_bitmap_.get(), after_mask_.get());
-  // JOIN(image view): view_->ApplyRedoSnapshot(this) when IsCurrent().
+  // JOIN(image view): when IsCurrent(), view_->ApplyRedoSnapshot(this), then
+  // FreeSnapshot(&after_).
 }
 
 int PushImageUndo(ZPD_Document document, int32_t kind, CIEModuleUndo* record, int32_t flag) {
   if (record == nullptr) return 0;
   static std::map<int32_t, std::u16string> titles;
   if (titles.empty()) {
-    if (CIEModuleLanguage* language = GetImageModuleLanguage()) {
-      for (int32_t k = kImageUndoErase; k <= kImageUndoEditImage; ++k) {
-        if (const int32_t id = ImageUndoTitleId(k)) titles[k] = language->GetString(id);
-      }
+    CIEModuleLanguage* language = GetImageModuleLanguage();
+    for (int32_t k = kImageUndoErase; k <= kImageUndoEditImage; ++k) {
+      const int32_t id = ImageUndoTitleId(k);
+      if (id == 0) continue;
+      std::u16string title = language != nullptr ? language->GetString(id) : std::u16string();
+      titles[k] = title.empty() ? kDefaultTitles[k] : title;
     }
   }
   const auto title = titles.find(kind);

@@ -11,11 +11,12 @@
 
 #include "pagewright/host/host_calls.h"
 #include "pagewright/host/host_owned.h"
-#include "pagewright/image/image_view.h"
 #include "platform/file_handle.h"
 
 namespace pagewright {
 
+class CIE_ImageObject;
+class CIE_ImageView;
 class CIEModule;
 
 // Snapshots above this many bytes go to a temporary file.
@@ -78,13 +79,13 @@ struct ImageSnapshot {
   std::unique_ptr<uint8_t[]> buffer;
   std::u16string file;  // empty: none
   int32_t size = 0;
-  platform::Rect rect;
+  HostDeviceRect rect{0, 0, 0, 0};
   // False when the bytes could be kept neither in memory nor in the file:
   // such a snapshot restores nothing.
   bool valid = false;
 };
 
-class CIEModuleUndo : public IEModuleUndoItem, public ImageViewSnapshots {
+class CIEModuleUndo : public IEModuleUndoItem {
  public:
   // A pixel record of the module's current edit in the view.
   CIEModuleUndo(CIE_ImageObject* before_copy, CIE_ImageObject* working, CIEModule* module, CIE_ImageView* view);
@@ -106,17 +107,17 @@ class CIEModuleUndo : public IEModuleUndoItem, public ImageViewSnapshots {
                    int32_t which);
   // Keeps the bytes: in memory up to kSnapshotMemoryLimit, else in a new
   // temporary file (kept in memory when the file cannot be written).
-  void StoreSnapshot(const uint8_t* bytes, int32_t size, const platform::Rect& rect, int32_t which);
+  void StoreSnapshot(const uint8_t* bytes, int32_t size, const HostDeviceRect& rect, int32_t which);
   // A copy of the snapshot's bytes; null when it holds none or its file
   // cannot be read whole.
   std::unique_ptr<uint8_t[]> LoadSnapshot(int32_t which) const;
   static void FreeSnapshot(ImageSnapshot* snapshot);
 
-  // ---- ImageViewSnapshots
-  platform::Rect BeforeRect() const override { return before_.rect; }
-  platform::Rect AfterRect() const override { return after_.rect; }
-  void SwapInBefore(CIE_ImageObject* working) override;
-  void SwapInAfter(CIE_ImageObject* working) override;
+  // The pixel undo and redo on the working image: the current pixels of the
+  // snapshot's rectangle become the other snapshot, the snapshot goes back
+  // into the image and is freed.
+  void SwapInBefore(CIE_ImageObject* working);
+  void SwapInAfter(CIE_ImageObject* working);
 
   // ---- IEModuleUndoItem
   void Undo() override;

@@ -91,7 +91,7 @@ TEST_F(SnapshotTest, SmallChangesStayInMemoryUpToTheLimitInclusive) {
   EXPECT_TRUE(record->before().file.empty());
 
   std::vector<uint8_t> limit(static_cast<size_t>(kSnapshotMemoryLimit), 5);
-  record->StoreSnapshot(limit.data(), kSnapshotMemoryLimit, platform::Rect{0, 0, 1024, 1280}, kSnapshotAfter);
+  record->StoreSnapshot(limit.data(), kSnapshotMemoryLimit, HostDeviceRect{0, 0, 1024, 1280}, kSnapshotAfter);
   EXPECT_EQ(record->after().size, 5242880);
   EXPECT_NE(record->after().buffer, nullptr);
   EXPECT_TRUE(record->after().file.empty());
@@ -140,7 +140,7 @@ TEST_F(SnapshotTest, NamesTakenByAnotherProcessAreSkippedAndLeftAlone) {
 
   std::vector<uint8_t> bytes(static_cast<size_t>(kSnapshotMemoryLimit) + 1, 9);
   Record record = NewRecord();
-  record->StoreSnapshot(bytes.data(), static_cast<int32_t>(bytes.size()), platform::Rect{0, 0, 1, 1},
+  record->StoreSnapshot(bytes.data(), static_cast<int32_t>(bytes.size()), HostDeviceRect{0, 0, 1, 1},
                         kSnapshotBefore);
   const std::string name = Narrow(record->before().file);
   ASSERT_FALSE(name.empty());
