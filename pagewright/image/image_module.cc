@@ -495,8 +495,9 @@ int CIEModule::BeginImageEditing() {
     edit_start_bitmap_.reset(HostBitmapClone(image_object->bitmap(), nullptr));
     if (image_object->mask() != nullptr) edit_start_mask_.reset(HostBitmapClone(image_object->mask(), nullptr));
     // JOIN(image view): attached = image_view_ != nullptr &&
-    // image_view_->AttachImage(image_object.release(), doc_view_) != 0.
-    attached = false;
+    // image_view_->AttachImage(image_object.release(), doc_view_) != 0; until
+    // the view joins there is no editor to open and nothing to report.
+    return 0;
   }
   if (!attached) {
     const std::u16string text = GetImageModuleLanguage() != nullptr
@@ -589,6 +590,8 @@ int CIEModule::ApplyImageToPage(CIE_ImageObject* image_object) {
 }
 
 int CIEModule::EndImageEditing() {
+  // A tool switch after a failed start ends nothing: the shell's target stays.
+  if (editing_ == 0) return 1;
   if (target_object_ != nullptr && image_ != nullptr) {
     SwitchDocumentView(document_, 0);
     if (HostAppHasDocumentCallback(document_) != 0) {

@@ -142,8 +142,8 @@ TEST_F(EditorTablesTest, EveryWordOfTheShellsTables) {
   EXPECT_EQ(RecordCallback<int (*)(void*)>(&capture, 11)(owner_), 0);
 
   // The shell registers its page-view handler after the modules'.
-  // The text module's, the path module's, then the shell's.
-  ASSERT_EQ(r.page_view_handlers.size(), 3u);
+  // The text module's, the image module's, the path module's, then the shell's.
+  ASSERT_EQ(r.page_view_handlers.size(), 4u);
   CheckTable(r.page_view_handlers.back(), 41,
              {{4, Word::Callback},
               {5, Word::Callback},
