@@ -154,8 +154,9 @@ TEST_F(EditorTablesTest, EveryWordOfTheShellsTables) {
               {19, Word::Callback},
               {21, Word::Callback}});
 
-  ASSERT_EQ(r.app_event_handlers.size(), 1u);
-  CheckTable(r.app_event_handlers[0], 18, {{17, Word::Callback}});
+  // The image module's, then the shell's.
+  ASSERT_EQ(r.app_event_handlers.size(), 2u);
+  CheckTable(r.app_event_handlers.back(), 18, {{17, Word::Callback}});
 
   ASSERT_EQ(host_.property_panel()->providers.size(), 1u);
   const hostsim::PropertyProvider& provider = host_.property_panel()->providers[0];

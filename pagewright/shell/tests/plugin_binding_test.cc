@@ -160,7 +160,8 @@ TEST_F(LoadedPlugInTest, BindsAndRegistersInOrder) {
 TEST_F(LoadedPlugInTest, WithoutAPropertyPanelNothingIsRegisteredThere) {
   Load(HostOptions{UserInterfaceMode::Ribbon, hostsim::PropertyPanelPresence::Absent});
   EXPECT_THAT(Matching(host_->events(), "property"), IsEmpty());
-  EXPECT_THAT(Matching(host_->events(), "application-event handler registered"), ::testing::SizeIs(1));
+  // The image module's and the shell's.
+  EXPECT_THAT(Matching(host_->events(), "application-event handler registered"), ::testing::SizeIs(2));
   Unload();
 }
 
