@@ -138,6 +138,10 @@ TEST_F(LoadedPlugInTest, BindsAndRegistersInOrder) {
                   "ribbon panel added \"Edit_Panel_EDIT\" to \"Ribbon_Category_Edit\"",
                   "ribbon element added \"Separator_AddObject\" to \"Edit_Panel_EDIT\"",
                   "ribbon element added \"Add Text\" to \"Edit_Panel_EDIT\"",
+                  // The image module.
+                  "view pane \"ImageEditorView\" registered (18 words)",
+                  "tool created \"Pagewright_ImageTool\" (23 words)", "tool registered \"Pagewright_ImageTool\"",
+                  "page-view handler registered (41 words)", "application-event handler registered (18 words)",
                   "tool created \"Pagewright_PathTool\" (23 words)", "tool registered \"Pagewright_PathTool\"",
                   "tool created \"Pagewright_ClipPathTool\" (23 words)",
                   "tool registered \"Pagewright_ClipPathTool\"",
