@@ -61,6 +61,8 @@ enum class HandleKind {
   RenderOptions,
   Image,
   ImageInfo,
+  Panel,
+  CommandState,
 };
 const char* HandleKindName(HandleKind kind);
 

@@ -29,6 +29,9 @@ struct PageImage {
   // The image dictionary's /Filter: names, written as an array or as a name.
   std::vector<std::string> filters;
   bool filter_is_array = false;
+  // The storage flag the plug-in last set the pixels with (HostImageSetBitmap);
+  // it chooses the encoding: 4 for 8 bits a pixel or fewer, 1 otherwise.
+  int32_t storage = 0;
 
   bool HasFilter(const std::string& name) const;
 };

@@ -37,6 +37,8 @@ struct Desktop::WindowRecord {
   WindowHandler* handler = nullptr;
   Rect update;
   bool erase_pending = false;
+  ScrollSizes scroll_sizes;
+  Point scroll_position;
   std::unique_ptr<Surface> surface;
   std::vector<std::string> last_paint_calls;
 };
@@ -204,7 +206,10 @@ bool Desktop::SetPlacement(WindowHandle window, ZOrder z_order, const Rect& rect
   entry.z_order = z_order;
   entry.flags = flags;
   Log(entry);
-  if (resized) Invalidate(window, nullptr, EraseMode::Erase);
+  if (resized) {
+    Invalidate(window, nullptr, EraseMode::Erase);
+    if (record->handler != nullptr) record->handler->OnSize(Size{rect.Width(), rect.Height()});
+  }
   return true;
 }
 
@@ -403,6 +408,132 @@ WindowHandle Desktop::SendMouseMove(WindowHandle window, Point client, uint32_t 
 
 WindowHandle Desktop::SendLButtonDown(WindowHandle window, Point client, uint32_t keys) {
   return Deliver(window, client, keys, &WindowHandler::OnLButtonDown);
+}
+
+WindowHandle Desktop::SendLButtonUp(WindowHandle window, Point client, uint32_t keys) {
+  return Deliver(window, client, keys, &WindowHandler::OnLButtonUp);
+}
+
+WindowHandle Desktop::SendLButtonDblClk(WindowHandle window, Point client, uint32_t keys) {
+  return Deliver(window, client, keys, &WindowHandler::OnLButtonDblClk);
+}
+
+WindowHandle Desktop::SendMouseWheel(WindowHandle window, Point client, int32_t delta, uint32_t keys) {
+  const WindowHandle target = capture_ != nullptr ? capture_ : WindowAt(window, client);
+  WindowRecord* record = Find(target);
+  if (record == nullptr) return nullptr;
+  if (record->handler != nullptr && record->handler->OnMouseWheel(delta, keys)) return target;
+  for (WindowRecord* r = record; r != nullptr; r = Find(HandleOf(r->parent))) {
+    const ScrollSizes& sizes = r->scroll_sizes;
+    if (sizes.total.height <= sizes.page.height) continue;
+    // Three lines a notch, against the turn: turning away scrolls up.
+    const int64_t lines = -int64_t{delta} * 3 / 120;
+    const int64_t step = lines * std::max(sizes.line.height, 1);
+    const int64_t y = std::clamp<int64_t>(int64_t{r->scroll_position.y} + step, INT32_MIN, INT32_MAX);
+    SetScrollPosition(HandleOf(r->handle), Point{r->scroll_position.x, static_cast<int32_t>(y)});
+    if (r->handler != nullptr) r->handler->OnScrolled();
+    break;
+  }
+  return target;
+}
+
+bool Desktop::SendKeyDown(uint32_t virtual_key, uint32_t flags) {
+  WindowRecord* record = Find(focus_);
+  if (record == nullptr || record->handler == nullptr) return false;
+  record->handler->OnKeyDown(virtual_key, flags);
+  return true;
+}
+
+bool Desktop::SendKeyUp(uint32_t virtual_key, uint32_t flags) {
+  WindowRecord* record = Find(focus_);
+  if (record == nullptr || record->handler == nullptr) return false;
+  record->handler->OnKeyUp(virtual_key, flags);
+  return true;
+}
+
+WindowHandle Desktop::SendSetCursor(WindowHandle window, Point client) {
+  const WindowHandle target = capture_ != nullptr ? capture_ : WindowAt(window, client);
+  WindowRecord* record = Find(target);
+  if (record == nullptr) return nullptr;
+  const Point local = ScreenToClient(target, ClientToScreen(window, client));
+  const HitArea area = ClientRect(target).Contains(local) ? HitArea::Client : HitArea::NonClient;
+  const bool set = record->handler != nullptr && record->handler->OnSetCursor(area);
+  if (!set && (record = Find(target)) != nullptr && record->window_class.cursor != nullptr) {
+    SetCursor(record->window_class.cursor);
+  }
+  return target;
+}
+
+intptr_t Desktop::SendMessage(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr || record->handler == nullptr) return 0;
+  return record->handler->OnMessage(message, wparam, lparam);
+}
+
+// ---- Keyboard focus
+
+WindowHandle Desktop::SetFocus(WindowHandle window) {
+  if (Find(window) == nullptr) return nullptr;
+  const WindowHandle before = GetFocus();
+  focus_ = window;
+  return before;
+}
+
+WindowHandle Desktop::GetFocus() const { return Find(focus_) != nullptr ? focus_ : nullptr; }
+
+// ---- Scrolling
+
+void Desktop::SetScrollSizes(WindowHandle window, const ScrollSizes& sizes) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr) return;
+  record->scroll_sizes = sizes;
+  SetScrollPosition(window, record->scroll_position);
+}
+
+ScrollSizes Desktop::GetScrollSizes(WindowHandle window) const {
+  const WindowRecord* record = Find(window);
+  return record != nullptr ? record->scroll_sizes : ScrollSizes{};
+}
+
+Point Desktop::ScrollPosition(WindowHandle window) const {
+  const WindowRecord* record = Find(window);
+  return record != nullptr ? record->scroll_position : Point{};
+}
+
+Point Desktop::SetScrollPosition(WindowHandle window, Point position) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr) return Point{};
+  const ScrollSizes& s = record->scroll_sizes;
+  const int32_t max_x = std::max(s.total.width - s.page.width, 0);
+  const int32_t max_y = std::max(s.total.height - s.page.height, 0);
+  record->scroll_position = Point{std::clamp(position.x, 0, max_x), std::clamp(position.y, 0, max_y)};
+  return record->scroll_position;
+}
+
+bool Desktop::SendScroll(WindowHandle window, ScrollBar bar, ScrollCode code, int32_t thumb) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr) return false;
+  const bool across = bar == ScrollBar::Horizontal;
+  const ScrollSizes& s = record->scroll_sizes;
+  const int64_t line = std::max(across ? s.line.width : s.line.height, 1);
+  const int64_t page = std::max(across ? s.page.width : s.page.height, 1);
+  const int64_t total = across ? s.total.width : s.total.height;
+  int64_t at = across ? record->scroll_position.x : record->scroll_position.y;
+  switch (code) {
+    case ScrollCode::LineUp: at -= line; break;
+    case ScrollCode::LineDown: at += line; break;
+    case ScrollCode::PageUp: at -= page; break;
+    case ScrollCode::PageDown: at += page; break;
+    case ScrollCode::ThumbPosition: at = thumb; break;
+    case ScrollCode::Top: at = 0; break;
+    case ScrollCode::Bottom: at = total; break;
+  }
+  const int32_t value = static_cast<int32_t>(std::clamp<int64_t>(at, INT32_MIN, INT32_MAX));
+  Point position = record->scroll_position;
+  (across ? position.x : position.y) = value;
+  SetScrollPosition(window, position);
+  if (record->handler != nullptr) record->handler->OnScrolled();
+  return true;
 }
 
 bool Desktop::SendCommand(WindowHandle window, uint32_t command) {

@@ -34,6 +34,19 @@ enum : uint32_t {
   kMouseControl = 0x8,
 };
 
+// Where the pointer is over a window (the hit-test codes of WM_SETCURSOR).
+enum class HitArea { Client, NonClient };
+
+// Scroll bars, scroll codes and what a window scrolls by (a scrolling view's
+// sizes): positions run from 0 to total - page.
+enum class ScrollBar { Horizontal, Vertical };
+enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, ThumbPosition, Top, Bottom };
+struct ScrollSizes {
+  Size total;
+  Size page;
+  Size line;
+};
+
 // What a window object does with the messages sent to it. Every handler has a
 // default, so an object overrides only what it handles.
 class WindowHandler {
@@ -48,6 +61,26 @@ class WindowHandler {
   virtual void OnTimer(uintptr_t /*timer_id*/) {}
   // A command chosen from a popup menu the window owns (WM_COMMAND).
   virtual void OnCommand(uint32_t /*command*/) {}
+  virtual void OnLButtonUp(Point /*client*/, uint32_t /*keys*/) {}
+  virtual void OnLButtonDblClk(Point /*client*/, uint32_t /*keys*/) {}
+  // A key pressed or let go while the window has the keyboard focus; flags as
+  // the system's key messages carry them (repeat count, scan code, bits).
+  virtual void OnKeyDown(uint32_t /*virtual_key*/, uint32_t /*flags*/) {}
+  virtual void OnKeyUp(uint32_t /*virtual_key*/, uint32_t /*flags*/) {}
+  // The pointer moved over the window: answers true when the window set the
+  // cursor itself, false to let the class cursor show.
+  virtual bool OnSetCursor(HitArea /*area*/) { return false; }
+  // The client area took a new size.
+  virtual void OnSize(Size /*client*/) {}
+  // The scroll position changed by a scroll bar or the wheel (the default
+  // scrolling has run).
+  virtual void OnScrolled() {}
+  // The wheel turned over the window (delta in 120ths of a notch, positive
+  // away from the user): answers true when the window dealt with it, false
+  // to let the default scrolling run.
+  virtual bool OnMouseWheel(int32_t /*delta*/, uint32_t /*keys*/) { return false; }
+  // A message of the program's own (SendMessage); answers its result.
+  virtual intptr_t OnMessage(uint32_t /*message*/, uintptr_t /*wparam*/, intptr_t /*lparam*/) { return 0; }
   // The window is gone (destroyed itself or with its parent); its handle is
   // no longer alive. No message follows.
   virtual void OnDestroyed() {}
@@ -216,8 +249,40 @@ class Desktop {
   // received the message, null when none.
   WindowHandle SendMouseMove(WindowHandle window, Point client, uint32_t keys);
   WindowHandle SendLButtonDown(WindowHandle window, Point client, uint32_t keys);
+  WindowHandle SendLButtonUp(WindowHandle window, Point client, uint32_t keys);
+  WindowHandle SendLButtonDblClk(WindowHandle window, Point client, uint32_t keys);
+  // The wheel over the window under the point: its handler first, then the
+  // default scrolling of the first window up the parent chain that has a
+  // vertical scroll range (three lines a notch). Answers the window under
+  // the point.
+  WindowHandle SendMouseWheel(WindowHandle window, Point client, int32_t delta, uint32_t keys);
   // A command to the window (WM_COMMAND); false for a dead window.
   bool SendCommand(WindowHandle window, uint32_t command);
+  // Keys to the window with the keyboard focus; false when none took it.
+  bool SendKeyDown(uint32_t virtual_key, uint32_t flags);
+  bool SendKeyUp(uint32_t virtual_key, uint32_t flags);
+  // WM_SETCURSOR to the window under the point (or the capture holder):
+  // when its handler does not set the cursor, the class cursor is shown.
+  WindowHandle SendSetCursor(WindowHandle window, Point client);
+  // A program's own message (SendMessage): the handler's answer, 0 for a dead window.
+  intptr_t SendMessage(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+  // ---- Keyboard focus
+  // Answers the window that had it; a dead window takes nothing.
+  WindowHandle SetFocus(WindowHandle window);
+  // The holder, null when none (a destroyed holder lets it go).
+  WindowHandle GetFocus() const;
+
+  // ---- Scrolling. A window's scroll sizes bound its scroll position to
+  // 0 .. total - page on each axis; a window without sizes does not scroll.
+  void SetScrollSizes(WindowHandle window, const ScrollSizes& sizes);
+  ScrollSizes GetScrollSizes(WindowHandle window) const;
+  Point ScrollPosition(WindowHandle window) const;
+  // Moves the position (bounded); answers the position taken.
+  Point SetScrollPosition(WindowHandle window, Point position);
+  // A scroll bar's message: the default scrolling, then the handler hears
+  // of it. `thumb` is the position for ScrollCode::ThumbPosition.
+  bool SendScroll(WindowHandle window, ScrollBar bar, ScrollCode code, int32_t thumb);
 
   // ---- Mouse capture: while a window holds it, the session's mouse
   // messages go to that window wherever the pointer is.
@@ -303,6 +368,7 @@ class Desktop {
   std::vector<VirtualKey> keys_down_;
   std::vector<VirtualKey> keys_toggled_;
   WindowHandle capture_ = nullptr;
+  WindowHandle focus_ = nullptr;
   Point message_pos_;
   PopupMenuResponder* popup_menu_responder_ = nullptr;
 };

@@ -14,6 +14,8 @@ enum class FileOpenMode {
   ReadOnly,      // the file must exist
   ReadWrite,     // opened for reading and writing, created when missing
   CreateAlways,  // the same, emptied when it exists
+  CreateNew,     // a new file only: fails when the name exists, also as a
+                 // link; readable and writable by the user alone
 };
 
 // Who else may open the file while it is open: others may read and write it

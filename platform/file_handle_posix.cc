@@ -21,6 +21,8 @@ int OpenFlags(FileOpenMode mode) {
       return O_RDWR | O_CREAT;
     case FileOpenMode::CreateAlways:
       return O_RDWR | O_CREAT | O_TRUNC;
+    case FileOpenMode::CreateNew:
+      return O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
   }
   return O_RDONLY;
 }
@@ -39,7 +41,8 @@ bool FileHandle::Open(std::string_view path, FileOpenMode mode, FileShare) {
   const int flags = OpenFlags(mode);
   int fd;
   do {
-    fd = ::open(native.c_str(), (flags & ~O_TRUNC) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    fd = ::open(native.c_str(), (flags & ~O_TRUNC) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                mode == FileOpenMode::CreateNew ? 0600 : 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   struct stat st;

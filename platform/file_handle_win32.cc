@@ -9,11 +9,12 @@ namespace platform {
 namespace {
 
 // Read only: GENERIC_READ with OPEN_EXISTING; otherwise reading and writing
-// with OPEN_ALWAYS, or CREATE_ALWAYS to empty an existing file.
+// with OPEN_ALWAYS, CREATE_ALWAYS to empty an existing file, or CREATE_NEW.
 HANDLE CreateWith(const std::u16string* wide, const std::string* bytes, FileOpenMode mode, FileShare sharing) {
   const DWORD access = mode == FileOpenMode::ReadOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const DWORD disposition = mode == FileOpenMode::ReadOnly       ? OPEN_EXISTING
                             : mode == FileOpenMode::CreateAlways ? CREATE_ALWAYS
+                            : mode == FileOpenMode::CreateNew    ? CREATE_NEW
                                                                  : OPEN_ALWAYS;
   const DWORD share = sharing == FileShare::None ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
   return wide ? CreateFileW(WideZ(*wide), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr)

@@ -116,8 +116,8 @@ TEST_F(PathBindingTest, NothingTheHostKeepsReachesTheReleasedModule) {
   for (const char* name : {"Pagewright_PathTool", "Pagewright_ClipPathTool", "Pagewright_DrawPathTool"}) {
     EXPECT_EQ(host_.registries().FindRegisteredTool(name), nullptr) << name;
   }
-  // The select tool and the text module's two stay.
-  EXPECT_EQ(host_.registries().tools.size(), 3u);
+  // The select tool, the text module's two and the image module's stay.
+  EXPECT_EQ(host_.registries().tools.size(), 4u);
 
   // The gallery's procedures answer without the module (ASan sees any read).
   EXPECT_TRUE(hostsim::IsCommandEnabled(host_, gallery->command));

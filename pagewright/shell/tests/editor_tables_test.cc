@@ -142,8 +142,8 @@ TEST_F(EditorTablesTest, EveryWordOfTheShellsTables) {
   EXPECT_EQ(RecordCallback<int (*)(void*)>(&capture, 11)(owner_), 0);
 
   // The shell registers its page-view handler after the modules'.
-  // The text module's, the path module's, then the shell's.
-  ASSERT_EQ(r.page_view_handlers.size(), 3u);
+  // The text module's, the image module's, the path module's, then the shell's.
+  ASSERT_EQ(r.page_view_handlers.size(), 4u);
   CheckTable(r.page_view_handlers.back(), 41,
              {{4, Word::Callback},
               {5, Word::Callback},
@@ -154,8 +154,9 @@ TEST_F(EditorTablesTest, EveryWordOfTheShellsTables) {
               {19, Word::Callback},
               {21, Word::Callback}});
 
-  ASSERT_EQ(r.app_event_handlers.size(), 1u);
-  CheckTable(r.app_event_handlers[0], 18, {{17, Word::Callback}});
+  // The image module's, then the shell's.
+  ASSERT_EQ(r.app_event_handlers.size(), 2u);
+  CheckTable(r.app_event_handlers.back(), 18, {{17, Word::Callback}});
 
   ASSERT_EQ(host_.property_panel()->providers.size(), 1u);
   const hostsim::PropertyProvider& provider = host_.property_panel()->providers[0];

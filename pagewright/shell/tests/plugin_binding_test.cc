@@ -138,6 +138,10 @@ TEST_F(LoadedPlugInTest, BindsAndRegistersInOrder) {
                   "ribbon panel added \"Edit_Panel_EDIT\" to \"Ribbon_Category_Edit\"",
                   "ribbon element added \"Separator_AddObject\" to \"Edit_Panel_EDIT\"",
                   "ribbon element added \"Add Text\" to \"Edit_Panel_EDIT\"",
+                  // The image module.
+                  "view pane \"ImageEditorView\" registered (18 words)",
+                  "tool created \"Pagewright_ImageTool\" (23 words)", "tool registered \"Pagewright_ImageTool\"",
+                  "page-view handler registered (41 words)", "application-event handler registered (18 words)",
                   "tool created \"Pagewright_PathTool\" (23 words)", "tool registered \"Pagewright_PathTool\"",
                   "tool created \"Pagewright_ClipPathTool\" (23 words)",
                   "tool registered \"Pagewright_ClipPathTool\"",
@@ -162,7 +166,8 @@ TEST_F(LoadedPlugInTest, BindsAndRegistersInOrder) {
 TEST_F(LoadedPlugInTest, WithoutAPropertyPanelNothingIsRegisteredThere) {
   Load(HostOptions{UserInterfaceMode::Ribbon, hostsim::PropertyPanelPresence::Absent});
   EXPECT_THAT(Matching(host_->events(), "property"), IsEmpty());
-  EXPECT_THAT(Matching(host_->events(), "application-event handler registered"), ::testing::SizeIs(1));
+  // The image module's and the shell's.
+  EXPECT_THAT(Matching(host_->events(), "application-event handler registered"), ::testing::SizeIs(2));
   Unload();
 }
 

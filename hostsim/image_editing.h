@@ -1,0 +1,54 @@
+// What the host keeps for an image editor of a plug-in's: registered view
+// panes and panels, the frame's layout, zoom and page-window states, the
+// host's own panels, per-document pane and editing state, and PDF images.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostsim/document.h"
+#include "pagewright/host/host_records.h"
+
+namespace hostsim {
+
+struct HostPanel {
+  std::string name;
+  bool visible = true;
+  uintptr_t handle = 0;
+};
+
+// An image the plug-in made (HostImageNew) for a PDF document.
+struct NewImage {
+  uintptr_t pdf_document = 0;
+  ImageData data;
+  uintptr_t handle = 0;
+};
+
+struct DocumentEditing {
+  int32_t view_pane = 0;  // 0: the page view
+  bool editing = false;
+  // Panes whose window was made for the document (their create word ran).
+  std::vector<int32_t> panes_made;
+};
+
+struct ImageEditing {
+  std::vector<ViewPaneCallbacks> view_panes;  // pane value = index + 1
+  std::vector<bool> pane_registered;
+  std::vector<PanelCallbacks> panels;
+  std::vector<std::string> shown_panels;
+  std::vector<std::string> created_panels;  // word 6 ran for them
+  std::vector<std::unique_ptr<HostPanel>> host_panels;
+  int32_t layout_state = 0;
+  int32_t frame_state = 0;
+  double frame_zoom = 1.0;
+  int32_t page_window_state = 1;
+  std::map<uintptr_t, DocumentEditing> documents;  // by document handle
+  std::deque<NewImage> images;
+  std::vector<uintptr_t> indirect_objects;  // HostPdfDocAddIndirectObject's, in order
+};
+
+}  // namespace hostsim

@@ -1,0 +1,170 @@
+// Undo records of the image editor. A pixel record keeps only the changed
+// rectangle of the working image, before or after the change, in memory up to
+// 5 MB and in a temporary file above that; the page record of a write-back
+// keeps the whole page bitmaps (and masks) before and after. Once pushed the
+// host owns a record and releases it exactly once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pagewright/host/host_calls.h"
+#include "pagewright/host/host_owned.h"
+#include "platform/file_handle.h"
+
+namespace pagewright {
+
+class CIE_ImageObject;
+class CIE_ImageView;
+class CIEModule;
+
+// Snapshots above this many bytes go to a temporary file.
+inline constexpr int32_t kSnapshotMemoryLimit = 0x500000;
+inline constexpr char16_t kSnapshotFilePrefix[] = u"ZelvoImageEditorTempData_";
+
+enum : int32_t {
+  kImageUndoPage = 0,
+  kImageUndoPixels = 1,
+};
+// CaptureRect's and RestoreRect's choice of snapshot.
+enum : int32_t {
+  kSnapshotAfter = 0,
+  kSnapshotBefore = 1,
+};
+
+// Kinds of change, each with its title text (kind + 7113; kind 10 has none
+// and from 11 on the text is kind + 7112).
+enum : int32_t {
+  kImageUndoErase = 0,
+  kImageUndoCutOut = 1,
+  kImageUndoColorFill = 2,
+  kImageUndoBrush = 3,
+  kImageUndoSpotHealing = 4,
+  kImageUndoDodge = 5,
+  kImageUndoBurn = 6,
+  kImageUndoCloneStamp = 7,
+  kImageUndoFlipVertical = 8,
+  kImageUndoFlipHorizontal = 9,
+  kImageUndoVivify = 11,
+  kImageUndoGreyen = 12,
+  kImageUndoSoftness = 13,
+  kImageUndoSharpen = 14,
+  kImageUndoBinarize = 15,
+  kImageUndoConvex = 16,
+  kImageUndoConcave = 17,
+  kImageUndoOpposite = 18,
+  kImageUndoDeceptiveColor = 19,
+  kImageUndoDodgeFilter = 20,
+  kImageUndoAdjustRed = 21,
+  kImageUndoAdjustGreen = 22,
+  kImageUndoAdjustBlue = 23,
+  kImageUndoPaste = 24,
+  kImageUndoEditImage = 25,
+};
+// The title's text number of a kind; 0 for a kind without one.
+int32_t ImageUndoTitleId(int32_t kind);
+
+class IEModuleUndoItem {
+ public:
+  virtual void Undo() = 0;
+  virtual void Redo() = 0;
+  virtual void Release() = 0;
+
+ protected:
+  virtual ~IEModuleUndoItem() = default;
+};
+
+struct ImageSnapshot {
+  std::unique_ptr<uint8_t[]> buffer;
+  std::u16string file;  // empty: none
+  int32_t size = 0;
+  HostDeviceRect rect{0, 0, 0, 0};
+  // False when the bytes could be kept neither in memory nor in the file:
+  // such a snapshot restores nothing.
+  bool valid = false;
+};
+
+class CIEModuleUndo : public IEModuleUndoItem {
+ public:
+  // A pixel record of the module's current edit in the view.
+  CIEModuleUndo(CIE_ImageObject* before_copy, CIE_ImageObject* working, CIEModule* module, CIE_ImageView* view);
+  CIEModuleUndo(const CIEModuleUndo&) = delete;
+  CIEModuleUndo& operator=(const CIEModuleUndo&) = delete;
+
+  // Makes the record a page record of a write-back: the image it put on the
+  // page and copies of the bitmaps and masks before and after (the record
+  // owns them).
+  void SetPageRecord(ZPD_Image image, ZPD_DocView doc_view, ZPD_PageView page_view, ZPD_Bitmap before,
+                     ZPD_Bitmap before_mask, ZPD_Bitmap after, ZPD_Bitmap after_mask);
+
+  // The rows of the rectangle (clipped to the image) as the chosen snapshot.
+  void CaptureRect(const CIE_ImageObject* image, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                   int32_t which);
+  // Writes the chosen snapshot back into the same rectangle, only the part
+  // inside the image; nothing when the snapshot is invalid or short.
+  void RestoreRect(CIE_ImageObject* image, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                   int32_t which);
+  // Keeps the bytes: in memory up to kSnapshotMemoryLimit, else in a new
+  // temporary file (kept in memory when the file cannot be written).
+  void StoreSnapshot(const uint8_t* bytes, int32_t size, const HostDeviceRect& rect, int32_t which);
+  // A copy of the snapshot's bytes; null when it holds none or its file
+  // cannot be read whole.
+  std::unique_ptr<uint8_t[]> LoadSnapshot(int32_t which) const;
+  static void FreeSnapshot(ImageSnapshot* snapshot);
+
+  // The pixel undo and redo on the working image: the current pixels of the
+  // snapshot's rectangle become the other snapshot, the snapshot goes back
+  // into the image and is freed.
+  void SwapInBefore(CIE_ImageObject* working);
+  void SwapInAfter(CIE_ImageObject* working);
+
+  // ---- IEModuleUndoItem
+  void Undo() override;
+  void Redo() override;
+  void Release() override { delete this; }
+
+  // Whether the record still belongs to the running edit and its view.
+  bool IsCurrent() const;
+
+  int32_t mode() const { return mode_; }
+  const ImageSnapshot& before() const { return before_; }
+  const ImageSnapshot& after() const { return after_; }
+  CIE_ImageView* view() const { return view_; }
+
+  // The folder temporary snapshots go to; empty: the system's. For tests.
+  static void SetTempFolderForTesting(const std::u16string& folder);
+
+ private:
+  ~CIEModuleUndo() override;
+  ImageSnapshot& Snapshot(int32_t which) { return which == kSnapshotBefore ? before_ : after_; }
+  const ImageSnapshot& Snapshot(int32_t which) const { return which == kSnapshotBefore ? before_ : after_; }
+  void PutPageBitmap(ZPD_Bitmap bitmap, ZPD_Bitmap mask);
+
+  int32_t mode_ = kImageUndoPixels;
+  HostOwned<HostBitmapDestroy> before_bitmap_;
+  HostOwned<HostBitmapDestroy> after_bitmap_;
+  HostOwned<HostBitmapDestroy> before_mask_;
+  HostOwned<HostBitmapDestroy> after_mask_;
+  ZPD_Image image_ = nullptr;
+  ImageSnapshot before_;
+  ImageSnapshot after_;
+  ZPD_DocView doc_view_ = nullptr;
+  ZPD_PageView page_view_ = nullptr;
+  CIE_ImageView* view_ = nullptr;
+  CIEModule* module_ = nullptr;
+  uint64_t edit_serial_ = 0;
+};
+
+// A new temporary file "ZelvoImageEditorTempData_<n>.tmp" in the folder,
+// created exclusively (never over an existing file or a link, user only) and
+// left open in `file`, with the process's counter advanced past names taken;
+// empty when none could be made.
+std::u16string MakeSnapshotFile(const std::u16string& folder, platform::FileHandle* file);
+
+// Hands the record to the document's undo list with its kind's title; flag
+// 1 for pixel records, 0 for the page record. A kind without a title, or a
+// record the host refuses, is released here. Answers whether it was pushed.
+int PushImageUndo(ZPD_Document document, int32_t kind, CIEModuleUndo* record, int32_t flag);
+
+}  // namespace pagewright

@@ -1,0 +1,240 @@
+// The image editor's editing window: a scrolling child window that shows the
+// working image at a zoom factor on a grey background, keeps the editing
+// copies of the image, turns mouse input into the current tool's strokes in
+// three phases (0 button down, 1 move, 2 button up), records an undo record
+// for every stroke that changed pixels, and draws the selection's marching
+// ants.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "pagewright/host/host_calls.h"
+#include "pagewright/image/image_object.h"
+#include "pagewright/image/selection.h"
+#include "pagewright/image/tool_options.h"
+#include "platform/desktop.h"
+#include "platform/device_context.h"
+
+namespace pagewright {
+
+class CIEModule;
+class CIEModuleToolbar;
+class CIE_ImageObjectModify;
+
+// Zoom limits of the view: the host reports zooms of any size, so the view
+// keeps them within what it can draw.
+inline constexpr double kImageViewMinZoom = 0.0833;
+inline constexpr double kImageViewMaxZoom = 64.0;
+// The grey around the picture, and the margin kept on its top and left.
+inline constexpr platform::ColorRef kImageViewBackground = 0xC8C8C8;
+inline constexpr int32_t kImageViewMargin = 50;
+// The marching ants' timer.
+inline constexpr uintptr_t kMarchingAntsTimer = 4;
+inline constexpr uint32_t kMarchingAntsPeriod = 200;
+// The view's custom message: wParam 2 refreshes the levels, 4 shows a tool's
+// option dialog.
+inline constexpr uint32_t kImageViewMessage = 3325;
+
+// Undo kinds the view records its strokes with; -1 records none.
+inline constexpr int32_t kNoUndoKind = -1;
+// The undo kind of a tool's strokes (the Eyedropper and unused tools: -1).
+int32_t ImageToolUndoKind(int32_t tool);
+// The cursor resource of a tool: 6207 to 6225, 0 for the default cursor.
+// `over_selection` means over a pixel of the active selection, `ctrl_over_picture`
+// Ctrl held over the picture.
+int32_t ImageToolCursor(int32_t tool, int32_t eraser_mode, bool over_selection, bool ctrl_over_picture);
+
+// One snapshot pair of an undo record, as the view applies it: the record
+// captures the working image's pixels of a rectangle and writes its own back.
+class ImageViewSnapshots {
+ public:
+  virtual ~ImageViewSnapshots() = default;
+  // The rectangle of the snapshot written back (image pixels).
+  virtual platform::Rect BeforeRect() const = 0;
+  virtual platform::Rect AfterRect() const = 0;
+  // Undo: take the current pixels of the before rectangle as the after
+  // snapshot, then write the before snapshot into the image.
+  virtual void SwapInBefore(CIE_ImageObject* working) = 0;
+  // Redo: take the current pixels of the after rectangle as the before
+  // snapshot, then write the after snapshot into the image.
+  virtual void SwapInAfter(CIE_ImageObject* working) = 0;
+};
+
+// What the view hands over at the end of a stroke: the document view of the
+// edit, the undo kind, the image as it was at the button-down and the
+// rectangle of changed pixels. The module makes the record and pushes it.
+using ImageStrokeRecorder =
+    std::function<void(ZPD_DocView view, int32_t kind, const CIE_ImageObject& before, const platform::Rect& dirty)>;
+
+class CIE_ImageView : public platform::WindowHandler {
+ public:
+  explicit CIE_ImageView(CIEModule* module);
+  ~CIE_ImageView() override;
+  CIE_ImageView(const CIE_ImageView&) = delete;
+  CIE_ImageView& operator=(const CIE_ImageView&) = delete;
+
+  // Makes the window, hidden, as a child of `parent`. False when it cannot be made.
+  bool Create(platform::WindowHandle parent, const platform::Rect& rect);
+  platform::WindowHandle window() const { return window_; }
+
+  // ---- Image life cycle
+  // Takes ownership of `image` on success (1). On failure (0) the caller
+  // keeps and deletes the image and the view is empty.
+  int AttachImage(CIE_ImageObject* image, ZPD_DocView view);
+  // The same, but the view is emptied and filled only when every new part
+  // could be made.
+  int SwapInImage(CIE_ImageObject* image, ZPD_DocView view);
+  void ResetImage();
+  int IsModified() const;
+  void RefreshStrokeCopies();
+  void RestoreFromStrokeBase();
+
+  // ---- Tools: where the view reads the tool settings, and who records its
+  // strokes' undo.
+  void SetTools(CIE_ImageToolOption* options, CIEModuleToolbar* toolbar);
+  void SetStrokeRecorder(ImageStrokeRecorder recorder) { recorder_ = std::move(recorder); }
+
+  // ---- Geometry (view coordinates include the scroll position)
+  platform::Point ViewToImage(platform::Point view) const;
+  platform::Point ImageToView(platform::Point image) const;
+  platform::Rect ViewRectToImage(const platform::Rect& view) const;
+  platform::Rect ImageRectToView(const platform::Rect& image) const;
+  platform::Point ClampToPicture(platform::Point view) const;
+  void SetZoom(double factor, int erase);
+  void ZoomIn();
+  void ZoomOut();
+  double zoom() const { return zoom_; }
+  const platform::Rect& picture() const { return picture_; }
+  platform::Point scroll_position() const { return scroll_; }
+
+  // ---- Drawing
+  // With a rectangle of image pixels, that rectangle grown by one pixel;
+  // without, the whole client area.
+  void Redraw(const platform::Rect* image_rect, int erase);
+  void StepMarchingAnts();
+  void DrawSourceCross(platform::Point image_point);
+  void NotifyLevels();
+
+  // ---- Undo snapshots
+  void ApplyUndoSnapshot(ImageViewSnapshots* record);
+  void ApplyRedoSnapshot(ImageViewSnapshots* record);
+
+  // ---- State the module and the commands read
+  CIE_ImageObject* loaded_image() const { return loaded_.get(); }
+  CIE_ImageObjectModify* working_image() const { return working_.get(); }
+  CIE_ImageObjectModify* floating_selection() const { return floating_.get(); }
+  CIE_ImageSelection* selection() const { return selection_.get(); }
+  ZPD_DocView document_view() const { return doc_view_; }
+  int32_t image_width() const { return width_; }
+  int32_t image_height() const { return height_; }
+  bool tracking() const { return tracking_ != 0; }
+  const platform::Rect& dirty_rect() const { return dirty_; }
+  void set_modified(int modified) { modified_ = modified; }
+  CIEModule* module() const { return module_; }
+
+  // ---- Window messages
+  bool OnEraseBackground(platform::DeviceContext& dc) override;
+  void OnPaint(platform::DeviceContext& dc) override;
+  void OnSize(platform::Size client) override;
+  void OnScrolled() override;
+  void OnLButtonDown(platform::Point client, uint32_t keys) override;
+  void OnMouseMove(platform::Point client, uint32_t keys) override;
+  void OnLButtonUp(platform::Point client, uint32_t keys) override;
+  void OnLButtonDblClk(platform::Point client, uint32_t keys) override;
+  void OnKeyDown(uint32_t virtual_key, uint32_t flags) override;
+  void OnKeyUp(uint32_t virtual_key, uint32_t flags) override;
+  bool OnSetCursor(platform::HitArea area) override;
+  void OnTimer(uintptr_t timer_id) override;
+  intptr_t OnMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
+  void OnDestroyed() override;
+
+ private:
+  struct ImageParts;
+  int32_t CurrentTool() const;
+  bool SelectionActive() const;
+  bool IsPointEditable(platform::Point image_point, int32_t tool) const;
+  int TrackTool(int32_t tool, int phase);
+  int TrackSelection(int phase);
+  int TrackEraser(int phase);
+  int TrackBrush(int phase);
+  int FillBucket(int phase);
+  int TrackSpotHealing(int phase);
+  int TrackCloneStamp(int phase);
+  int TrackDodge(int phase);
+  int TrackBurn(int phase);
+  int TrackDodgeBurn(int phase, bool dodge);
+  int PickColor(int phase);
+  int CloneSourceStart(int phase, bool clone_stamp);
+  void DropFloating(bool notify);
+  void PlaceFloating();
+  void ClearSelection();
+  void AddChanged(bool erase);
+  void FinishPaintingStroke();
+  void Centre();
+  void UpdateScrollSizes();
+  void ReadScrollPosition();
+  void RebuildBackBuffer();
+  void StartAnts();
+  void StopAnts();
+  void ShowCursor(int32_t id);
+  bool CloseDownPolygon(platform::Point image_point);
+  int MakePolygonSelection();
+  void InvertLine(platform::Point from, platform::Point to);
+
+  CIEModule* module_;
+  platform::WindowHandle window_ = nullptr;
+
+  std::unique_ptr<CIE_ImageObject> loaded_;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  ZPD_DocView doc_view_ = nullptr;
+  platform::Rect picture_{kImageViewMargin, kImageViewMargin, kImageViewMargin, kImageViewMargin};
+  std::unique_ptr<CIE_ImageObjectModify> working_;
+  std::unique_ptr<CIE_ImageObjectModify> stroke_base_;
+  std::unique_ptr<CIE_ImageObjectModify> history_;
+  std::unique_ptr<CIE_ImageObjectModify> floating_;
+  std::unique_ptr<CIE_ImageSelection> selection_;
+  std::unique_ptr<CIE_ImageObject> undo_base_;
+  std::unique_ptr<CIE_ImageObject> stroke_buffer_;
+  int32_t clipboard_kind_ = -1;
+  std::unique_ptr<CIE_ImageObject> clipboard_mask_;
+
+  CIE_ImageToolOption* options_ = nullptr;
+  CIEModuleToolbar* toolbar_ = nullptr;
+  ImageStrokeRecorder recorder_;
+
+  platform::Point down_{};            // view coordinates
+  platform::Point move_{};            // view coordinates
+  platform::Point previous_down_{};   // view coordinates
+  platform::Point rubber_end_{};      // view coordinates
+  platform::Point image_down_{};      // image pixels (also the previous point of a stroke)
+  platform::Point image_move_{};      // image pixels
+  int tracking_ = 0;
+  int collecting_ = 0;
+  int modified_ = 0;
+  int ctrl_ = 0;
+  int moving_ = 0;
+  int moved_ = 0;
+  int finished_ = 0;
+  int double_click_ = 0;
+  int picking_ = 0;
+
+  // Clone Stamp and Spot Healing Brush share one source.
+  int source_defined_ = 0;
+  int offset_fixed_ = 0;
+  platform::Point source_{};
+  platform::Point stroke_offset_{};
+  platform::Point fixed_offset_{};
+
+  platform::Rect client_{};
+  double zoom_ = 1.0;
+  platform::Point scroll_{};
+  std::unique_ptr<platform::Surface> back_buffer_;
+  platform::Rect update_{};
+  platform::Rect dirty_{};  // image pixels
+  ZPD_RenderDevice render_device_ = nullptr;
+};
+
+}  // namespace pagewright

@@ -1,0 +1,78 @@
+// The image editor's place in the host's user interface: the holder of the
+// tool options, the lists of host commands that stay allowed or are blocked
+// while an image is edited, and the show and hide steps of an edit's start
+// and end (side panel, editor category, layout and frame states, host panels).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "pagewright/host/host_calls.h"
+#include "pagewright/image/tool_options.h"
+#include "platform/desktop.h"
+
+namespace pagewright {
+
+class CIEModule;
+
+// Host commands blocked while an image is edited (62 ids).
+inline constexpr int32_t kBlockedCommandCount = 62;
+// Host command ids from which the allowed element list applies.
+inline constexpr int32_t kElementCommandFirst = 45000;
+inline constexpr int32_t kElementCommandLast = 49000;
+
+class CIEModuleToolbar {
+ public:
+  explicit CIEModuleToolbar(CIEModule* module);
+  virtual ~CIEModuleToolbar();
+  CIEModuleToolbar(const CIEModuleToolbar&) = delete;
+  CIEModuleToolbar& operator=(const CIEModuleToolbar&) = delete;
+
+  // Takes the ribbon mode and fills the command lists.
+  // JOIN(image editor ribbon): the ribbon category or classic toolbar, the
+  // menu items and the "Add Images" button are built here as well.
+  void Build();
+  // Takes out what Build added to the host.
+  void RemoveUserInterface();
+
+  void BuildAllowList();
+  void BuildBlockedList();
+  void ClearAllowList() { allowed_.clear(); }
+  bool IsAllowedCommand(intptr_t value) const;
+  bool IsBlockedCommand(int32_t id) const;
+
+  // A negative value toggles the side panel.
+  void ShowSidePanel(int32_t show);
+  // A negative value means the side panel window's visibility.
+  void UpdatePanelToggle(int32_t shown);
+  void ShowImageCategory(int32_t show);
+  int32_t SwapLayoutState(int32_t state, int32_t flag);
+  int32_t SwapFrameState(int32_t state);
+  void ShowHostPanels(int32_t show);
+
+  // JOIN(image side panel): the panel dialog with its sections.
+  platform::WindowHandle CreateSidePanel(platform::WindowHandle host_window);
+  void DestroySidePanel();
+  platform::WindowHandle side_panel() const { return side_panel_; }
+
+  CIEModule* module() const { return module_; }
+  CIE_ImageToolOption* tool_options() const { return tool_options_.get(); }
+  int32_t ribbon_mode() const { return ribbon_mode_; }
+  const std::vector<intptr_t>& allowed() const { return allowed_; }
+  const std::vector<int32_t>& blocked() const { return blocked_; }
+  const std::vector<ZPD_Panel>& hidden_host_panels() const { return hidden_host_panels_; }
+
+ private:
+  int32_t ribbon_mode_ = 1;
+  CIEModule* module_;
+  platform::WindowHandle side_panel_ = nullptr;
+  std::unique_ptr<CIE_ImageToolOption> tool_options_;
+  std::vector<intptr_t> own_elements_;
+  std::vector<intptr_t> allowed_;
+  std::vector<int32_t> blocked_;
+  std::vector<ZPD_Panel> hidden_host_panels_;
+};
+
+}  // namespace pagewright
