@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t bpp = p[2] % 3 == 0 ? 4 : 3;
   const int32_t pitch = w * bpp + p[3] % 5;
   const bool active = p[4] & 1;
-  const int32_t kind = (p[4] >> 1) % 3 == 0 ? kSelectionRectangle : (p[4] >> 1) % 3 == 1 ? kSelectionLasso : kSelectionMagicWand;
+  const int32_t kind = (p[4] >> 1) % 3 == 0 ? kSelectionRectangle : (p[4] >> 1) % 3 == 1 ? kSelectionLasso : kSelectionRegion;
   const int32_t ox = static_cast<int8_t>(p[5]), oy = static_cast<int8_t>(p[6]);
   const int32_t bw = static_cast<int8_t>(p[7]), bh = static_cast<int8_t>(p[8]);
   const int32_t op = p[9] % 20;

@@ -1,2 +1,2 @@
 # The image editor's pixel loops.
-target_link_libraries(${fuzz_target} PRIVATE pagewright_image_pixels)
+target_link_libraries(${fuzz_target} PRIVATE pagewright_image)

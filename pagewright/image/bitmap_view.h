@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pagewright/image/selection_kind.h"
+
 namespace pagewright {
 
 // Host bitmap format codes the image editor meets.
@@ -89,14 +91,6 @@ struct PixelRect {
   bool operator==(const PixelRect& o) const {
     return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
   }
-};
-
-// Selection kinds.
-enum : int32_t {
-  kSelectionLasso = 0,
-  kSelectionRectangle = 1,
-  kSelectionMagicWand = 4,
-  kSelectionPolygon = 5,
 };
 
 // The selection as the pixel loops read it: whether one is active, its kind,

@@ -7,18 +7,10 @@
 #include <memory>
 
 #include "pagewright/image/image_object.h"
+#include "pagewright/image/selection_kind.h"
 #include "pagewright/image/selection_shapes.h"
 
 namespace pagewright {
-
-// Selection kinds.
-enum : int32_t {
-  kSelectionNone = -1,
-  kSelectionLasso = 0,
-  kSelectionRectangle = 1,
-  kSelectionRegion = 4,
-  kSelectionPolygon = 5,
-};
 
 // A shape handed to SetFromShape: the member of its kind.
 struct SelectionShape {
