@@ -10,7 +10,6 @@
 #include "pagewright/image/image_object_modify.h"
 #include "pagewright/image/image_undo.h"
 #include "pagewright/image/module_toolbar.h"
-#include "pagewright/shell/plugin_resources.h"
 #include "platform/resources.h"
 
 namespace pagewright {
@@ -92,10 +91,15 @@ CIE_ImageView::CIE_ImageView(CIEModule* module) : module_(module) {}
 
 CIE_ImageView::~CIE_ImageView() {
   ResetImage();
+  platform::Desktop& screen = Screen();
+  for (const auto& [id, cursor] : cursors_) {
+    if (screen.cursor() == cursor) screen.SetCursor(nullptr);
+    platform::ReleaseCursor(cursor);
+  }
   if (window_ != nullptr) {
     platform::WindowHandle window = window_;
     window_ = nullptr;
-    Screen().Destroy(window);
+    screen.Destroy(window);
   }
 }
 
@@ -568,10 +572,12 @@ void CIE_ImageView::OnKeyUp(uint32_t virtual_key, uint32_t /*flags*/) {
 }
 
 void CIE_ImageView::ShowCursor(int32_t id) {
-  if (id == 0) return;
-  if (platform::CursorHandle cursor = platform::LoadCursorResource(PlugInResources(), static_cast<uint32_t>(id))) {
-    Screen().SetCursor(cursor);
+  if (id == 0 || module_ == nullptr || module_->app() == nullptr) return;
+  platform::CursorHandle& cursor = cursors_[id];
+  if (cursor == nullptr) {
+    cursor = platform::LoadCursorResource(module_->app()->GetResourceInstance(), static_cast<uint32_t>(id));
   }
+  if (cursor != nullptr) Screen().SetCursor(cursor);
 }
 
 bool CIE_ImageView::OnSetCursor(platform::HitArea area) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include "pagewright/host/host_calls.h"
@@ -211,6 +212,8 @@ class CIE_ImageView : public platform::WindowHandler {
   platform::Rect update_{};
   platform::Rect dirty_{};  // image pixels
   ZPD_RenderDevice render_device_ = nullptr;
+  // The tool cursors, loaded once.
+  std::map<int32_t, platform::CursorHandle> cursors_;
 };
 
 }  // namespace pagewright
