@@ -51,6 +51,9 @@ const char* HandleKindName(HandleKind kind) {
     case HandleKind::Encoding: return "encoding";
     case HandleKind::PdfObject: return "PDF object";
     case HandleKind::RenderOptions: return "render options";
+    case HandleKind::Image: return "image";
+    case HandleKind::Panel: return "panel";
+    case HandleKind::CommandState: return "command state";
   }
   return "?";
 }

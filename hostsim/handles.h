@@ -59,6 +59,9 @@ enum class HandleKind {
   Encoding,
   PdfObject,
   RenderOptions,
+  Image,
+  Panel,
+  CommandState,
 };
 const char* HandleKindName(HandleKind kind);
 

@@ -6,6 +6,7 @@
 
 #include "hostsim/ops.h"
 #include "hostsim/ops_support.h"
+#include "platform/resources.h"
 #include "platform/unicode.h"
 
 namespace hostsim::ops {
@@ -16,7 +17,9 @@ struct FreeWideString : PlugInObject {
 };
 // The host translates the plug-in's resources into its language; this host
 // speaks the resources' own language, so a translation changes nothing.
-struct Translation : PlugInObject {};
+struct Translation : PlugInObject {
+  platform::ModuleHandle module = nullptr;
+};
 
 const Preferences::Value* FindPreference(const char* section, const char* key, const char* op) {
   if (!CheckName(section, op) || !CheckName(key, op)) return nullptr;
@@ -128,8 +131,24 @@ ZPD_Language HostLanguageOpen(ZPD_ResourceModule module) {
     return nullptr;
   }
   auto translation = std::make_unique<Translation>();
+  translation->module = reinterpret_cast<platform::ModuleHandle>(module);
   void* target = translation.get();
   return ToHandle<ZPD_Language>(host.AddPlugInObject(HandleKind::Language, std::move(translation), target, "language"));
+}
+
+int32_t HostLanguageGetString(ZPD_Language language, int32_t id, char16_t* buffer, int32_t length) {
+  Host& host = CurrentHost();
+  auto* translation = host.Resolve<Translation>(language, HandleKind::Language, "HostLanguageGetString");
+  if (translation == nullptr) return 0;
+  // The plug-in's own strings: the host keeps no other language.
+  const platform::ModuleHandle module = translation->module;
+  char16_t text[4096];
+  const int32_t count = module != nullptr && id >= 0 ? platform::LoadStringResource(module, static_cast<uint32_t>(id), text, 4096) : 0;
+  if (buffer == nullptr || length <= 0) return count;
+  const int32_t copied = std::min(count, length - 1);
+  std::copy(text, text + copied, buffer);
+  buffer[copied] = u'\0';
+  return copied;
 }
 
 void HostLanguageClose(ZPD_Language language) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hostsim/fonts.h"
+#include "hostsim/image_editing.h"
 #include "pagewright/host/host_records.h"
 
 namespace hostsim {
@@ -36,6 +37,7 @@ struct Registries {
   std::vector<NamedHandler<CaptureHandlerCallbacks>> capture_handlers;
   std::vector<PageViewHandlerCallbacks> page_view_handlers;
   std::vector<AppEventCallbacks> app_event_handlers;
+  ImageEditing image_editing;
 
   Tool* FindRegisteredTool(const std::string& name) const {
     for (const auto& tool : tools) {

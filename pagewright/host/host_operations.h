@@ -28,7 +28,7 @@
 // 211 opacity control, 212 wide-string arrays, 213 archives, 214 character
 // maps, 220 spell checkers, 221 render options, 222 PDF documents, 223
 // encodings, 224 PDF dictionaries and objects, 225 frame, 226 property
-// panel display.
+// panel display, 233 images.
 //
 // Conventions: text is UTF-8 (const char*) for names and UTF-16
 // (const char16_t*) for what a person reads; predicates answer 0 or 1;
@@ -565,7 +565,42 @@
   X(HostTextObjectSetTextState, 203, 360, void(ZPD_PageObject object, ZPD_TextState state))                    \
   X(HostTextObjectSetPosition, 203, 361, void(ZPD_PageObject object, float x, float y))                        \
   X(HostTextStateNew, 207, 360, ZPD_TextState())                                                                \
-  X(HostTextStateSetMatrix, 207, 361, void(ZPD_TextState state, float a, float c, float b, float d))
+  X(HostTextStateSetMatrix, 207, 361, void(ZPD_TextState state, float a, float c, float b, float d)) \
+  /* the image editor: view panes, panels, host state, images (580 to 619, 233) */ \
+  X(HostAppRegisterViewPane, 20, 580, int32_t(const ViewPaneCallbacks* callbacks)) \
+  X(HostAppUnregisterViewPane, 20, 581, void(const char* name)) \
+  X(HostAppRegisterPanel, 20, 582, int(const PanelCallbacks* callbacks)) \
+  X(HostAppShowPanel, 20, 583, void(const char* name, int32_t show)) \
+  X(HostAppGetLayoutState, 20, 584, int32_t()) \
+  X(HostAppSetLayoutState, 20, 585, void(int32_t state, int32_t flag)) \
+  X(HostAppGetFrameState, 20, 586, int32_t(int32_t which)) \
+  X(HostAppSetFrameState, 20, 587, void(int32_t state, int32_t which)) \
+  X(HostAppSetDocumentEditing, 20, 588, void(ZPD_Document document, int32_t editing)) \
+  X(HostAppEndDocumentEditing, 20, 589, void(ZPD_Document document)) \
+  X(HostAppHasDocumentCallback, 20, 590, int(ZPD_Document document)) \
+  X(HostPanelListCountVisible, 20, 591, int32_t()) \
+  X(HostPanelListGetVisible, 20, 592, ZPD_Panel(int32_t index)) \
+  X(HostPanelListShow, 20, 593, void(ZPD_Panel panel, int32_t show)) \
+  X(HostCommandStateEnable, 20, 594, void(ZPD_CommandState state, int32_t enable)) \
+  X(HostLanguageGetString, 21, 580, int32_t(ZPD_Language language, int32_t id, char16_t* buffer, int32_t length)) \
+  X(HostLanguageTranslateDialog, 21, 581, int(ZPD_Language language, ZPD_Window dialog, int32_t number)) \
+  X(HostDocGetViewPane, 26, 580, int32_t(ZPD_Document document)) \
+  X(HostDocSetViewPane, 26, 581, void(ZPD_Document document, int32_t pane)) \
+  X(HostDocFromPdfDoc, 26, 582, ZPD_Document(ZPD_PdfDocument document)) \
+  X(HostDocViewGetZoom, 31, 580, double(ZPD_DocView view)) \
+  X(HostPageRegenerateContent, 73, 580, void(ZPD_Page page)) \
+  X(HostBitmapIOFromHBitmap, 2, 580, ZPD_Bitmap(int32_t flags, ZPD_NativeBitmap bitmap, int32_t a, int32_t b)) \
+  X(HostImageObjectGetImage, 204, 580, ZPD_Image(ZPD_PageObject object)) \
+  X(HostImageObjectSetImage, 204, 581, void(ZPD_PageObject object, ZPD_Image image)) \
+  X(HostImageObjectSetMatrix, 204, 582, void(ZPD_PageObject object, HostMatrixRecord matrix)) \
+  X(HostImageObjectCalcBoundingBox, 204, 583, void(ZPD_PageObject object)) \
+  X(HostPdfDocAddIndirectObject, 222, 580, int32_t(ZPD_PdfDocument document, ZPD_PdfObject object)) \
+  X(HostFrameSetZoom, 225, 580, void(double zoom, int32_t flag)) \
+  X(HostFrameSetPageWindowState, 225, 581, void(int32_t state, ZPD_Window window)) \
+  X(HostImageNew, 233, 0, ZPD_Image(ZPD_PdfDocument document)) \
+  X(HostImageSetBitmap, 233, 1, int(ZPD_Image image, ZPD_Bitmap bitmap, int32_t storage, ZPD_Bitmap mask)) \
+  X(HostImageGetStream, 233, 2, ZPD_PdfObject(ZPD_Image image)) \
+  X(HostImageGetPdfDoc, 233, 3, ZPD_PdfDocument(ZPD_Image image))
 // clang-format on
 
 // Semantics the host guarantees, where the name does not say it all:

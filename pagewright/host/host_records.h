@@ -154,7 +154,11 @@ struct PageViewHandlerCallbacks {
   void (*OnZoomChanged)(void* owner);                                          // 19
   HostFunction Reserved20;                                                     // 20
   void (*OnRotationChanged)(void* owner);                                      // 21
-  HostFunction Reserved22_40[19];                                              // 22 to 40
+  HostFunction Reserved22_34[13];                                              // 22 to 34
+  // Before a save: 0 lets it go on.
+  int (*OnDocumentQuerySave)(void* owner, ZPD_Document document);              // 35
+  HostFunction Reserved36_39[4];                                               // 36 to 39
+  int (*OnDocumentAboutToSave)(void* owner, ZPD_Document document);            // 40
 };
 
 // A provider of the host's property panel: what the panel shows pages for.
@@ -201,8 +205,52 @@ struct PropertyPageCallbacks {
 struct AppEventCallbacks {
   uintptr_t size;                            // 0
   void* owner;                               // 1
-  HostFunction Reserved2_16[15];             // 2 to 16
-  int (*OnUserInterfaceReady)(void* owner);  // 17
+  HostFunction Reserved2_5[4];                            // 2 to 5
+  // The host is about to destroy the object (a tool...).
+  void (*OnObjectDestroying)(void* owner, void* object);  // 6
+  HostFunction Reserved7_16[10];                          // 7 to 16
+  int (*OnUserInterfaceReady)(void* owner);               // 17
+};
+
+// A view pane: a window of the plug-in's that a document shows in place of
+// its page view (HostDocSetViewPane).
+struct ViewPaneCallbacks {
+  uintptr_t size;  // 0
+  void* owner;     // 1
+  void (*CreateWindow)(void* owner, ZPD_Document document, ZPD_Window pane);  // 2
+  const char* (*GetName)(void* owner);                                         // 3
+  HostFunction Reserved4_5[2];                                                 // 4, 5
+  // phase -1 asks for the command's state, 0 runs it; 1 when handled.
+  int (*OnCommand)(void* owner, ZPD_Document document, int32_t command, int32_t phase,
+                   ZPD_CommandState state);                                                          // 6
+  void (*Move)(void* owner, ZPD_Document document, int32_t x, int32_t y, int32_t width, int32_t height,
+               int32_t repaint);                                                                     // 7
+  int (*Reserved8)(void* owner);                                                                     // 8
+  void (*OnZoom)(void* owner, ZPD_Document document, double zoom, int32_t flag);                     // 9
+  HostFunction Reserved10;                                                                           // 10
+  void (*Show)(void* owner, ZPD_Document document, int32_t show);                                    // 11
+  HostFunction Reserved12;                                                                           // 12
+  int (*Reserved13)(void* owner);                                                                    // 13
+  HostFunction Reserved14;                                                                           // 14
+  void (*Focus)(void* owner, ZPD_Document document);                                                 // 15
+  int (*OnMouseWheel)(void* owner, ZPD_Document document, uint32_t key_flags, int32_t delta);        // 16
+  HostFunction Reserved17;                                                                           // 17
+};
+
+// A docked panel of the plug-in's beside the document window, found by name.
+struct PanelCallbacks {
+  uintptr_t size;                                           // 0
+  void* owner;                                              // 1
+  const char* (*GetName)(void* owner);                      // 2: none for no panel
+  const char16_t* (*GetTitle)(void* owner);                 // 3
+  const char16_t* (*GetCaption)(void* owner);               // 4
+  const char16_t* (*Reserved5)(void* owner);                // 5
+  ZPD_Window (*Create)(void* owner, ZPD_Window host);       // 6
+  int (*Reserved7)(void* owner);                            // 7
+  int (*Reserved8)(void* owner);                            // 8
+  void (*Resize)(void* owner, ZPD_Window host);             // 9
+  void (*Destroy)(void* owner);                             // 10
+  void (*Enable)(void* owner, int32_t shown);               // 11
 };
 
 // The client of the host's text-format bar: what the bar calls when the
@@ -280,6 +328,8 @@ ZPD_RECORD_WORDS(AppEventCallbacks, 18);
 ZPD_RECORD_WORDS(FormatBarCallbacks, 26);
 ZPD_RECORD_WORDS(OpacityControlCallbacks, 6);
 ZPD_RECORD_WORDS(UndoItemCallbacks, 5);
+ZPD_RECORD_WORDS(ViewPaneCallbacks, 18);
+ZPD_RECORD_WORDS(PanelCallbacks, 12);
 ZPD_RECORD_WORDS(FileReadCallbacks, 5);
 #undef ZPD_RECORD_WORDS
 

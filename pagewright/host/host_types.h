@@ -48,7 +48,8 @@ ZPD_DECLARE_HANDLE(ZPD_MenuItem);
 ZPD_DECLARE_HANDLE(ZPD_Toolbar);
 ZPD_DECLARE_HANDLE(ZPD_ToolButton);
 ZPD_DECLARE_HANDLE(ZPD_PropertyPanel);
-ZPD_DECLARE_HANDLE(ZPD_Panel);  // a docked panel of the host's (bookmarks, pages...)
+ZPD_DECLARE_HANDLE(ZPD_Panel);
+ZPD_DECLARE_HANDLE(ZPD_CommandState);  // a command's state as the host asks a filter  // a docked panel of the host's (bookmarks, pages...)
 ZPD_DECLARE_HANDLE(ZPD_RibbonBar);
 ZPD_DECLARE_HANDLE(ZPD_RibbonCategory);
 ZPD_DECLARE_HANDLE(ZPD_RibbonPanel);
@@ -70,6 +71,8 @@ ZPD_DECLARE_HANDLE(ZPD_Window);
 // reads to translate them.
 ZPD_DECLARE_HANDLE(ZPD_ResourceModule);
 ZPD_DECLARE_HANDLE(ZPD_NativeMenu);
+// A bitmap of the platform layer (platform::BitmapHandle), passed through.
+ZPD_DECLARE_HANDLE(ZPD_NativeBitmap);
 
 // Any host operation as get(category, selector, plug-in id) returns it; the
 // caller casts it to the operation's own signature before calling.

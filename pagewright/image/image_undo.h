@@ -11,11 +11,11 @@
 
 #include "pagewright/host/host_calls.h"
 #include "pagewright/host/host_owned.h"
+#include "pagewright/image/image_view.h"
+#include "platform/file_handle.h"
 
 namespace pagewright {
 
-class CIE_ImageObject;
-class CIE_ImageView;
 class CIEModule;
 
 // Snapshots above this many bytes go to a temporary file.
@@ -78,13 +78,13 @@ struct ImageSnapshot {
   std::unique_ptr<uint8_t[]> buffer;
   std::u16string file;  // empty: none
   int32_t size = 0;
-  HostDeviceRect rect{0, 0, 0, 0};
+  platform::Rect rect;
   // False when the bytes could be kept neither in memory nor in the file:
   // such a snapshot restores nothing.
   bool valid = false;
 };
 
-class CIEModuleUndo : public IEModuleUndoItem {
+class CIEModuleUndo : public IEModuleUndoItem, public ImageViewSnapshots {
  public:
   // A pixel record of the module's current edit in the view.
   CIEModuleUndo(CIE_ImageObject* before_copy, CIE_ImageObject* working, CIEModule* module, CIE_ImageView* view);
@@ -106,11 +106,17 @@ class CIEModuleUndo : public IEModuleUndoItem {
                    int32_t which);
   // Keeps the bytes: in memory up to kSnapshotMemoryLimit, else in a new
   // temporary file (kept in memory when the file cannot be written).
-  void StoreSnapshot(const uint8_t* bytes, int32_t size, const HostDeviceRect& rect, int32_t which);
+  void StoreSnapshot(const uint8_t* bytes, int32_t size, const platform::Rect& rect, int32_t which);
   // A copy of the snapshot's bytes; null when it holds none or its file
   // cannot be read whole.
   std::unique_ptr<uint8_t[]> LoadSnapshot(int32_t which) const;
   static void FreeSnapshot(ImageSnapshot* snapshot);
+
+  // ---- ImageViewSnapshots
+  platform::Rect BeforeRect() const override { return before_.rect; }
+  platform::Rect AfterRect() const override { return after_.rect; }
+  void SwapInBefore(CIE_ImageObject* working) override;
+  void SwapInAfter(CIE_ImageObject* working) override;
 
   // ---- IEModuleUndoItem
   void Undo() override;
@@ -150,10 +156,10 @@ class CIEModuleUndo : public IEModuleUndoItem {
 };
 
 // A new temporary file "ZelvoImageEditorTempData_<n>.tmp" in the folder,
-// created exclusively (never over an existing file or a link, user only),
-// with the process's counter advanced past names taken; empty when none
-// could be made.
-std::u16string MakeSnapshotFile(const std::u16string& folder);
+// created exclusively (never over an existing file or a link, user only) and
+// left open in `file`, with the process's counter advanced past names taken;
+// empty when none could be made.
+std::u16string MakeSnapshotFile(const std::u16string& folder, platform::FileHandle* file);
 
 // Hands the record to the document's undo list with its kind's title; flag
 // 1 for pixel records, 0 for the page record. A kind without a title, or a

@@ -1,7 +1,10 @@
 #include "pagewright/shell/editor_handlers.h"
 
+#include "pagewright/image/image_module.h"
+
 #include "pagewright/host/host_calls.h"
 #include "pagewright/host/host_stubs.h"
+#include "pagewright/image/image_module.h"
 #include "pagewright/path/path_module.h"
 #include "pagewright/shell/line_style.h"
 #include "pagewright/shell/object_handler.h"
@@ -204,7 +207,10 @@ int RegisterEditorHandlers() {
     app.modules.push_back(text_module);
     app.text_module = text_module;
   }
-  // JOIN(image module): CreateImageModule(app.GetServiceObject()) comes here.
+  if (IModule* image_module = CreateImageModule(app.GetServiceObject())) {
+    app.modules.push_back(image_module);
+    app.image_module = image_module;
+  }
   if (IModule* path_module = CreatePathModule(app.GetServiceObject())) {
     app.modules.push_back(path_module);
     app.path_module = path_module;

@@ -97,10 +97,34 @@ TEST(RecordWordsTest, HandlerTablesKeepTheDocumentedWords) {
                ZPD_FIELD(PageViewHandlerCallbacks, OnZoomChanged, 19),
                ZPD_FIELD(PageViewHandlerCallbacks, Reserved20, 20),
                ZPD_FIELD(PageViewHandlerCallbacks, OnRotationChanged, 21),
-               ZPD_FIELD(PageViewHandlerCallbacks, Reserved22_40, 22)});
+               ZPD_FIELD(PageViewHandlerCallbacks, Reserved22_34, 22),
+               ZPD_FIELD(PageViewHandlerCallbacks, OnDocumentQuerySave, 35),
+               ZPD_FIELD(PageViewHandlerCallbacks, Reserved36_39, 36),
+               ZPD_FIELD(PageViewHandlerCallbacks, OnDocumentAboutToSave, 40)});
   ExpectWords("AppEventCallbacks", sizeof(AppEventCallbacks), 18,
               {ZPD_FIELD(AppEventCallbacks, size, 0), ZPD_FIELD(AppEventCallbacks, owner, 1),
-               ZPD_FIELD(AppEventCallbacks, Reserved2_16, 2), ZPD_FIELD(AppEventCallbacks, OnUserInterfaceReady, 17)});
+               ZPD_FIELD(AppEventCallbacks, Reserved2_5, 2), ZPD_FIELD(AppEventCallbacks, OnObjectDestroying, 6),
+               ZPD_FIELD(AppEventCallbacks, Reserved7_16, 7), ZPD_FIELD(AppEventCallbacks, OnUserInterfaceReady, 17)});
+}
+
+TEST(RecordWordsTest, ViewPaneAndPanelRecordsKeepTheirWords) {
+  ExpectWords("ViewPaneCallbacks", sizeof(ViewPaneCallbacks), 18,
+              {ZPD_FIELD(ViewPaneCallbacks, size, 0), ZPD_FIELD(ViewPaneCallbacks, owner, 1),
+               ZPD_FIELD(ViewPaneCallbacks, CreateWindow, 2), ZPD_FIELD(ViewPaneCallbacks, GetName, 3),
+               ZPD_FIELD(ViewPaneCallbacks, Reserved4_5, 4), ZPD_FIELD(ViewPaneCallbacks, OnCommand, 6),
+               ZPD_FIELD(ViewPaneCallbacks, Move, 7), ZPD_FIELD(ViewPaneCallbacks, Reserved8, 8),
+               ZPD_FIELD(ViewPaneCallbacks, OnZoom, 9), ZPD_FIELD(ViewPaneCallbacks, Reserved10, 10),
+               ZPD_FIELD(ViewPaneCallbacks, Show, 11), ZPD_FIELD(ViewPaneCallbacks, Reserved12, 12),
+               ZPD_FIELD(ViewPaneCallbacks, Reserved13, 13), ZPD_FIELD(ViewPaneCallbacks, Reserved14, 14),
+               ZPD_FIELD(ViewPaneCallbacks, Focus, 15), ZPD_FIELD(ViewPaneCallbacks, OnMouseWheel, 16),
+               ZPD_FIELD(ViewPaneCallbacks, Reserved17, 17)});
+  ExpectWords("PanelCallbacks", sizeof(PanelCallbacks), 12,
+              {ZPD_FIELD(PanelCallbacks, size, 0), ZPD_FIELD(PanelCallbacks, owner, 1),
+               ZPD_FIELD(PanelCallbacks, GetName, 2), ZPD_FIELD(PanelCallbacks, GetTitle, 3),
+               ZPD_FIELD(PanelCallbacks, GetCaption, 4), ZPD_FIELD(PanelCallbacks, Reserved5, 5),
+               ZPD_FIELD(PanelCallbacks, Create, 6), ZPD_FIELD(PanelCallbacks, Reserved7, 7),
+               ZPD_FIELD(PanelCallbacks, Reserved8, 8), ZPD_FIELD(PanelCallbacks, Resize, 9), ZPD_FIELD(PanelCallbacks, Destroy, 10),
+               ZPD_FIELD(PanelCallbacks, Enable, 11)});
 }
 
 TEST(RecordWordsTest, PanelBarAndUndoRecordsKeepTheDocumentedWords) {

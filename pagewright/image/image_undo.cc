@@ -1,0 +1,259 @@
+#include "pagewright/image/image_undo.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <new>
+#include <string>
+
+#include "pagewright/image/image_module.h"
+#include "pagewright/image/image_object.h"
+#include "platform/temp_files.h"
+
+namespace pagewright {
+namespace {
+
+// Names taken by another process are skipped; past this many the folder is
+// given up on.
+constexpr int kMaxNameTries = 1000;
+
+int g_temp_counter = 0;
+std::u16string& TempFolderOverride() {
+  static std::u16string folder;
+  return folder;
+}
+
+void UndoTrampoline(void* item) { static_cast<IEModuleUndoItem*>(item)->Undo(); }
+void RedoTrampoline(void* item) { static_cast<IEModuleUndoItem*>(item)->Redo(); }
+void ReleaseTrampoline(void* item) { static_cast<IEModuleUndoItem*>(item)->Release(); }
+
+// The rectangle inside the image; empty when nothing of it is.
+platform::Rect ClipToImage(const CIE_ImageObject& image, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  platform::Rect r;
+  r.left = std::max(left, 0);
+  r.top = std::max(top, 0);
+  r.right = std::min(right, image.GetWidth());
+  r.bottom = std::min(bottom, image.GetHeight());
+  if (r.right <= r.left || r.bottom <= r.top) return platform::Rect{};
+  return r;
+}
+
+// Bytes of the rectangle's rows at the format's pixel size; -1 when they do
+// not fit an int.
+int64_t RectBytes(const platform::Rect& r, int32_t format) {
+  const int64_t bytes = int64_t{r.right - r.left} * (r.bottom - r.top) * BytesPerPixel(format);
+  return bytes > INT32_MAX ? -1 : bytes;
+}
+
+bool WriteAll(const std::u16string& folder, const uint8_t* bytes, int32_t size, std::u16string* name) {
+  platform::FileHandle file;
+  *name = MakeSnapshotFile(folder, &file);
+  if (name->empty()) return false;
+  if (file.Write(bytes, static_cast<size_t>(size)) == static_cast<size_t>(size)) return true;
+  file.Close();
+  platform::RemoveFile(*name);
+  name->clear();
+  return false;
+}
+
+}  // namespace
+
+int32_t ImageUndoTitleId(int32_t kind) {
+  if (kind >= kImageUndoErase && kind <= kImageUndoFlipHorizontal) return 7113 + kind;
+  if (kind >= kImageUndoVivify && kind <= kImageUndoEditImage) return 7112 + kind;
+  return 0;
+}
+
+std::u16string MakeSnapshotFile(const std::u16string& folder, platform::FileHandle* file) {
+  for (int tries = 0; tries < kMaxNameTries; ++tries) {
+    const std::string number = std::to_string(g_temp_counter++);
+    std::u16string name = folder + kSnapshotFilePrefix + std::u16string(number.begin(), number.end()) + u".tmp";
+    if (file->OpenWide(name, platform::FileOpenMode::CreateNew, platform::FileShare::None)) return name;
+  }
+  return std::u16string();
+}
+
+void CIEModuleUndo::SetTempFolderForTesting(const std::u16string& folder) { TempFolderOverride() = folder; }
+
+CIEModuleUndo::CIEModuleUndo(CIE_ImageObject* /*before_copy*/, CIE_ImageObject* /*working*/, CIEModule* module,
+                             CIE_ImageView* view)
+    : view_(view), module_(module), edit_serial_(module != nullptr ? module->edit_serial() : 0) {}
+
+CIEModuleUndo::~CIEModuleUndo() {
+  FreeSnapshot(&before_);
+  FreeSnapshot(&after_);
+}
+
+void CIEModuleUndo::SetPageRecord(ZPD_Image image, ZPD_DocView doc_view, ZPD_PageView page_view, ZPD_Bitmap before,
+                                  ZPD_Bitmap before_mask, ZPD_Bitmap after, ZPD_Bitmap after_mask) {
+  mode_ = kImageUndoPage;
+  image_ = image;
+  doc_view_ = doc_view;
+  page_view_ = page_view;
+  before_bitmap_.reset(before);
+  before_mask_.reset(before_mask);
+  after_bitmap_.reset(after);
+  after_mask_.reset(after_mask);
+}
+
+void CIEModuleUndo::FreeSnapshot(ImageSnapshot* snapshot) {
+  snapshot->buffer.reset();
+  if (!snapshot->file.empty()) platform::RemoveFile(snapshot->file);
+  snapshot->file.clear();
+  snapshot->size = 0;
+  snapshot->rect = platform::Rect{};
+  snapshot->valid = false;
+}
+
+void CIEModuleUndo::StoreSnapshot(const uint8_t* bytes, int32_t size, const platform::Rect& rect, int32_t which) {
+  if (bytes == nullptr || size <= 0) return;
+  ImageSnapshot& snapshot = Snapshot(which);
+  FreeSnapshot(&snapshot);
+  snapshot.size = size;
+  snapshot.rect = rect;
+  if (size > kSnapshotMemoryLimit) {
+    std::u16string folder = TempFolderOverride();
+    if (folder.empty()) platform::GetTempFolder(&folder);
+    if (!folder.empty() && WriteAll(folder, bytes, size, &snapshot.file)) {
+      snapshot.valid = true;
+      return;
+    }
+    // Without its file the snapshot stays in memory, or holds nothing.
+  }
+  snapshot.buffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+  if (snapshot.buffer == nullptr) return;
+  std::memcpy(snapshot.buffer.get(), bytes, static_cast<size_t>(size));
+  snapshot.valid = true;
+}
+
+std::unique_ptr<uint8_t[]> CIEModuleUndo::LoadSnapshot(int32_t which) const {
+  const ImageSnapshot& snapshot = Snapshot(which);
+  if (!snapshot.valid || snapshot.size <= 0) return nullptr;
+  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[static_cast<size_t>(snapshot.size)]);
+  if (out == nullptr) return nullptr;
+  if (snapshot.buffer != nullptr) {
+    std::memcpy(out.get(), snapshot.buffer.get(), static_cast<size_t>(snapshot.size));
+    return out;
+  }
+  platform::FileHandle file;
+  if (!file.OpenWide(snapshot.file, platform::FileOpenMode::ReadOnly, platform::FileShare::None)) return nullptr;
+  // A file cut short (or grown) since it was written restores nothing.
+  if (file.GetSize() != snapshot.size) return nullptr;
+  if (file.Read(out.get(), static_cast<size_t>(snapshot.size)) != static_cast<size_t>(snapshot.size)) return nullptr;
+  return out;
+}
+
+void CIEModuleUndo::CaptureRect(const CIE_ImageObject* image, int32_t left, int32_t top, int32_t right,
+                                int32_t bottom, int32_t which) {
+  if (image == nullptr || image->bitmap() == nullptr || image->GetBuffer() == nullptr) return;
+  const platform::Rect r = ClipToImage(*image, left, top, right, bottom);
+  const int64_t size = RectBytes(r, image->GetFormat());
+  if (size <= 0) return;
+  const int32_t row_bytes = (r.right - r.left) * BytesPerPixel(image->GetFormat());
+  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+  if (bytes == nullptr) return;
+  const uint8_t* source = image->GetBuffer();
+  const int64_t pitch = image->GetPitch();
+  const int32_t pixel = BytesPerPixel(image->GetFormat());
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    std::memcpy(bytes.get() + int64_t{y - r.top} * row_bytes, source + y * pitch + int64_t{r.left} * pixel,
+                static_cast<size_t>(row_bytes));
+  }
+  StoreSnapshot(bytes.get(), static_cast<int32_t>(size), r, which);
+}
+
+void CIEModuleUndo::RestoreRect(CIE_ImageObject* image, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                int32_t which) {
+  if (image == nullptr || image->bitmap() == nullptr || image->GetBuffer() == nullptr) return;
+  const ImageSnapshot& snapshot = Snapshot(which);
+  // The rows are laid out by the rectangle they were captured from.
+  const platform::Rect& from = snapshot.rect;
+  const int32_t pixel = BytesPerPixel(image->GetFormat());
+  if (RectBytes(from, image->GetFormat()) != snapshot.size) return;
+  std::unique_ptr<uint8_t[]> bytes = LoadSnapshot(which);
+  if (bytes == nullptr) return;
+  // Only the part inside the asked rectangle and the image as it is now.
+  const platform::Rect to = ClipToImage(*image, std::max(left, from.left), std::max(top, from.top),
+                                        std::min(right, from.right), std::min(bottom, from.bottom));
+  if (to.right <= to.left) return;
+  const int32_t from_row = (from.right - from.left) * pixel;
+  const int32_t row_bytes = (to.right - to.left) * pixel;
+  uint8_t* target = image->GetBuffer();
+  const int64_t pitch = image->GetPitch();
+  for (int32_t y = to.top; y < to.bottom; ++y) {
+    std::memcpy(target + y * pitch + int64_t{to.left} * pixel,
+                bytes.get() + int64_t{y - from.top} * from_row + int64_t{to.left - from.left} * pixel,
+                static_cast<size_t>(row_bytes));
+  }
+}
+
+void CIEModuleUndo::SwapInBefore(CIE_ImageObject* working) {
+  const platform::Rect r = before_.rect;
+  CaptureRect(working, r.left, r.top, r.right, r.bottom, kSnapshotAfter);
+  RestoreRect(working, r.left, r.top, r.right, r.bottom, kSnapshotBefore);
+  FreeSnapshot(&before_);
+}
+
+void CIEModuleUndo::SwapInAfter(CIE_ImageObject* working) {
+  const platform::Rect r = after_.rect;
+  CaptureRect(working, r.left, r.top, r.right, r.bottom, kSnapshotBefore);
+  RestoreRect(working, r.left, r.top, r.right, r.bottom, kSnapshotAfter);
+  FreeSnapshot(&after_);
+}
+
+bool CIEModuleUndo::IsCurrent() const {
+  if (mode_ != kImageUndoPixels || edit_serial_ == 0) return false;
+  CIEModule* module = CIEModule::Live(module_);
+  return module != nullptr && module->edit_serial() == edit_serial_ && module->GetImageView() == view_;
+}
+
+void CIEModuleUndo::PutPageBitmap(ZPD_Bitmap bitmap, ZPD_Bitmap mask) {
+  if (image_ == nullptr || bitmap == nullptr) return;
+  HostImageSetBitmap(image_, bitmap, 1, mask);
+  if (page_view_ == nullptr) return;
+  HostPageRegenerateContent(HostPageViewGetPage(page_view_));
+  if (doc_view_ != nullptr) {
+    HostDeviceRect rect{};
+    HostPageViewGetDeviceRect(page_view_, &rect);
+    HostDocViewInvalidateRect(doc_view_, rect.left, rect.top, rect.right, rect.bottom);
+  }
+}
+
+void CIEModuleUndo::Undo() {
+  if (mode_ == kImageUndoPage) return PutPageBitmap(before_bitmap_.get(), before_mask_.get());
+  // Outside the edit that made it the record has no image to act on.
+  // JOIN(image view): view_->ApplyUndoSnapshot(this) when IsCurrent().
+}
+
+void CIEModuleUndo::Redo() {
+  if (mode_ == kImageUndoPage) return PutPageBitmap(after_bitmap_.get(), after_mask_.get());
+  // JOIN(image view): view_->ApplyRedoSnapshot(this) when IsCurrent().
+}
+
+int PushImageUndo(ZPD_Document document, int32_t kind, CIEModuleUndo* record, int32_t flag) {
+  if (record == nullptr) return 0;
+  static std::map<int32_t, std::u16string> titles;
+  if (titles.empty()) {
+    if (CIEModuleLanguage* language = GetImageModuleLanguage()) {
+      for (int32_t k = kImageUndoErase; k <= kImageUndoEditImage; ++k) {
+        if (const int32_t id = ImageUndoTitleId(k)) titles[k] = language->GetString(id);
+      }
+    }
+  }
+  const auto title = titles.find(kind);
+  if (title == titles.end()) {
+    record->Release();
+    return 0;
+  }
+  UndoItemCallbacks callbacks{};
+  callbacks.size = sizeof callbacks;
+  callbacks.item = static_cast<IEModuleUndoItem*>(record);
+  callbacks.Undo = &UndoTrampoline;
+  callbacks.Redo = &RedoTrampoline;
+  callbacks.Release = &ReleaseTrampoline;
+  const int pushed = HostAppPushUndoItem(title->second.c_str(), document, flag, &callbacks);
+  if (pushed == 0) record->Release();
+  return pushed;
+}
+
+}  // namespace pagewright

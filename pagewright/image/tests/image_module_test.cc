@@ -1,0 +1,98 @@
+// The image module as the host sees it, loaded with the real plug-in
+// (libpagewright.so): what it registers and the words of its tables, the
+// pane's wheel and command filter outside an edit, a start without an image.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "pagewright/host/host_records.h"
+#include "pagewright/path/tests/plugin_host.h"
+
+namespace pagewright {
+namespace {
+
+class ImageModuleTest : public testing::PlugInHostTest {
+ protected:
+  void SetUp() override {
+    Start(R"({"host": {}, "pages": [{"width": 612, "height": 792, "objects": [
+      {"type": "image", "width": 4, "height": 4}]}]})");
+  }
+  hostsim::ImageEditing& Editing() { return host_->registries().image_editing; }
+  const ViewPaneCallbacks& Pane() { return Editing().view_panes.at(0); }
+  ZPD_Document Document() { return reinterpret_cast<ZPD_Document>(document_->handle()); }
+};
+
+TEST_F(ImageModuleTest, RegistersThePaneTheToolAndItsHandlersWithTheirWords) {
+  ASSERT_EQ(Editing().view_panes.size(), 1u);
+  const ViewPaneCallbacks& pane = Pane();
+  EXPECT_EQ(pane.size, 18 * sizeof(void*));
+  EXPECT_STREQ(pane.GetName(pane.owner), "ImageEditorView");
+  EXPECT_EQ(pane.Reserved8(pane.owner), 0);
+  EXPECT_EQ(pane.Reserved13(pane.owner), 0);
+  for (const auto* word : {reinterpret_cast<const void*>(pane.CreateWindow), reinterpret_cast<const void*>(pane.OnCommand),
+                           reinterpret_cast<const void*>(pane.Move), reinterpret_cast<const void*>(pane.OnZoom),
+                           reinterpret_cast<const void*>(pane.Show), reinterpret_cast<const void*>(pane.Focus),
+                           reinterpret_cast<const void*>(pane.OnMouseWheel), reinterpret_cast<const void*>(pane.Reserved4_5[0]),
+                           reinterpret_cast<const void*>(pane.Reserved4_5[1]), reinterpret_cast<const void*>(pane.Reserved10),
+                           reinterpret_cast<const void*>(pane.Reserved12), reinterpret_cast<const void*>(pane.Reserved14),
+                           reinterpret_cast<const void*>(pane.Reserved17)}) {
+    EXPECT_NE(word, nullptr);
+  }
+
+  const hostsim::Tool* tool = host_->registries().FindRegisteredTool("Pagewright_ImageTool");
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->callbacks.size, 23 * sizeof(void*));
+  EXPECT_EQ(tool->callbacks.Reserved2(tool->callbacks.owner), 1);
+  EXPECT_EQ(tool->callbacks.Reserved3(nullptr), 0);
+  EXPECT_EQ(tool->callbacks.IsAvailable(tool->callbacks.owner), 1);
+  EXPECT_NE(tool->callbacks.OnActivate, nullptr);
+  EXPECT_NE(tool->callbacks.OnDeactivate, nullptr);
+
+  // The module's page-view handler: close, query and about-to-save.
+  const auto& handlers = host_->registries().page_view_handlers;
+  const bool found = std::any_of(handlers.begin(), handlers.end(), [&](const PageViewHandlerCallbacks& h) {
+    return h.owner == pane.owner && h.OnDocumentWillClose != nullptr && h.OnDocumentQuerySave != nullptr &&
+           h.OnDocumentAboutToSave != nullptr && h.OnDocumentPagesChanged != nullptr && h.OnDrawDocView != nullptr;
+  });
+  EXPECT_TRUE(found);
+  const auto& events = host_->registries().app_event_handlers;
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const AppEventCallbacks& e) {
+    return e.owner == pane.owner && e.OnObjectDestroying != nullptr;
+  }));
+  // No side panel until an edit starts.
+  EXPECT_TRUE(Editing().panels.empty());
+}
+
+TEST_F(ImageModuleTest, OutsideAnEditTheWheelAndCommandsAreLeftToTheHost) {
+  const ViewPaneCallbacks& pane = Pane();
+  EXPECT_EQ(pane.OnMouseWheel(pane.owner, Document(), 0, 120), 0);
+  EXPECT_EQ(pane.OnMouseWheel(pane.owner, Document(), 8, 120), 0);  // no view
+  int32_t enabled = 1;
+  auto* state = reinterpret_cast<ZPD_CommandState>(&enabled);
+  for (int32_t command : {46000, 2220, 2223, 2224, 1213}) {
+    EXPECT_EQ(pane.OnCommand(pane.owner, Document(), command, -1, state), 0) << command;
+    EXPECT_EQ(pane.OnCommand(pane.owner, Document(), command, 0, state), 0) << command;
+  }
+  EXPECT_EQ(enabled, 1);
+}
+
+TEST_F(ImageModuleTest, TheToolWithoutATargetImageGoesBackToTheSelectTool) {
+  Run("tool Pagewright_ImageTool");
+  EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
+  // Nothing of an edit was started: no pane switch, no state swapped, no panel.
+  EXPECT_EQ(Editing().documents[document_->handle()].view_pane, 0);
+  EXPECT_EQ(Editing().layout_state, 0);
+  EXPECT_TRUE(Editing().panels.empty());
+}
+
+TEST_F(ImageModuleTest, UnloadingWithdrawsThePane) {
+  host_->UnloadPlugIn();
+  EXPECT_THAT(host_->errors(), ::testing::IsEmpty());
+  EXPECT_FALSE(Editing().pane_registered.at(0));
+}
+
+}  // namespace
+}  // namespace pagewright
