@@ -425,26 +425,22 @@ void CIE_ImageView::InvertLine(platform::Point from, platform::Point to) {
 
 // ---- Undo snapshots
 
-void CIE_ImageView::ApplyUndoSnapshot(CIEModuleUndo* record) {
+void CIE_ImageView::ApplyUndoSnapshot(ImageViewSnapshots* record) {
   if (record == nullptr || !working_ || !working_->image) return;
-  const HostDeviceRect r = record->before().rect;
-  record->CaptureRect(working_->image.get(), r.left, r.top, r.right, r.bottom, kSnapshotAfter);
-  record->RestoreRect(working_->image.get(), r.left, r.top, r.right, r.bottom, kSnapshotBefore);
+  const platform::Rect rect = record->BeforeRect();
+  record->SwapInBefore(working_->image.get());
   floating_.reset();
   RefreshStrokeCopies();
   NotifyLevels();
-  const platform::Rect rect = ToRect(r);
   Redraw(&rect, 0);
 }
 
-void CIE_ImageView::ApplyRedoSnapshot(CIEModuleUndo* record) {
+void CIE_ImageView::ApplyRedoSnapshot(ImageViewSnapshots* record) {
   if (record == nullptr || !working_ || !working_->image) return;
-  const HostDeviceRect r = record->after().rect;
-  record->CaptureRect(working_->image.get(), r.left, r.top, r.right, r.bottom, kSnapshotBefore);
-  record->RestoreRect(working_->image.get(), r.left, r.top, r.right, r.bottom, kSnapshotAfter);
+  const platform::Rect rect = record->AfterRect();
+  record->SwapInAfter(working_->image.get());
   RefreshStrokeCopies();
   NotifyLevels();
-  const platform::Rect rect = ToRect(r);
   Redraw(&rect, 0);
 }
 

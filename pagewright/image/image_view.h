@@ -47,6 +47,22 @@ int32_t ImageToolUndoKind(int32_t tool);
 // Ctrl held over the picture.
 int32_t ImageToolCursor(int32_t tool, int32_t eraser_mode, bool over_selection, bool ctrl_over_picture);
 
+// One snapshot pair of an undo record, as the view applies it: the record
+// captures the working image's pixels of a rectangle and writes its own back.
+class ImageViewSnapshots {
+ public:
+  virtual ~ImageViewSnapshots() = default;
+  // The rectangles of the two snapshots (image pixels).
+  virtual platform::Rect BeforeRect() const = 0;
+  virtual platform::Rect AfterRect() const = 0;
+  // Undo: take the current pixels of the before rectangle as the after
+  // snapshot, then write the before snapshot into the image.
+  virtual void SwapInBefore(CIE_ImageObject* working) = 0;
+  // Redo: take the current pixels of the after rectangle as the before
+  // snapshot, then write the after snapshot into the image.
+  virtual void SwapInAfter(CIE_ImageObject* working) = 0;
+};
+
 class CIE_ImageView : public platform::WindowHandler {
  public:
   explicit CIE_ImageView(CIEModule* module);
@@ -96,8 +112,8 @@ class CIE_ImageView : public platform::WindowHandler {
   void NotifyLevels();
 
   // ---- Undo snapshots
-  void ApplyUndoSnapshot(CIEModuleUndo* record);
-  void ApplyRedoSnapshot(CIEModuleUndo* record);
+  void ApplyUndoSnapshot(ImageViewSnapshots* record);
+  void ApplyRedoSnapshot(ImageViewSnapshots* record);
 
   // ---- State the module and the commands read
   CIE_ImageObject* loaded_image() const { return loaded_.get(); }

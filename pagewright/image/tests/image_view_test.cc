@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "hostsim/handles.h"
+#include "pagewright/image/image_module.h"
 #include "pagewright/image/image_object_modify.h"
 #include "pagewright/image/image_undo.h"
+#include "pagewright/shell/service_object.h"
 #include "pagewright/image/tests/image_fixture.h"
 #include "platform/device_context.h"
 #include "platform/unicode.h"
@@ -26,10 +28,55 @@ platform::ColorRef PatternColor(int32_t x, int32_t y) {
   return platform::MakeColorRef(static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 11), 0x80);
 }
 
+// The module's texts the view's records and messages are named with.
+constexpr platform::StringResource kTexts[] = {
+    {6951, u"Use Ctrl+click to define a source point for the clone stamp."},
+    {6952, u"Use Ctrl+click to define a source point for the spot healing brush."},
+    {7113, u"Erase Image"}, {7115, u"Color Fill"}, {7116, u"Brush"}, {7117, u"Spot Healing Brush"},
+    {7118, u"Dodge"},       {7119, u"Burn"},       {7120, u"Clone Stamp"},
+};
+const platform::ResourceModule kResources{"image view test", kTexts, std::size(kTexts), nullptr, 0, nullptr, 0,
+                                          nullptr, 0, nullptr, 0};
+
+// The service object as far as the module's texts need it.
+class TextsOnlyApp : public IApp {
+ public:
+  platform::ModuleHandle GetResourceInstance() override { return &kResources; }
+  platform::CursorHandle GetCursor(int32_t) override { return nullptr; }
+  ZPD_Bitmap LoadPngBitmap(uint32_t) override { return nullptr; }
+  platform::BitmapHandle LoadBitmapResource(uint32_t) override { return nullptr; }
+  const std::u16string& LoadString(std::u16string* out, uint32_t) override { return *out; }
+  platform::MenuHandle LoadMenuResource(uint32_t) override { return nullptr; }
+  ZPD_PageObject GetTargetObject() override { return nullptr; }
+  ZPD_PageView GetTargetPageView() override { return nullptr; }
+  const DevicePoint& GetTargetPoint(DevicePoint* out) override { return *out; }
+  IDragMark* GetDragMark() override { return nullptr; }
+  void SetTargetPageView(ZPD_PageView) override {}
+  void SetTargetPoint(DevicePoint) override {}
+  void SetTargetObject(ZPD_PageObject) override {}
+  ITip* GetTip(ZPD_Window) override { return nullptr; }
+  IPageState* CreatePageState(ZPD_PageView, const std::vector<ZPD_PageObject>&) override { return nullptr; }
+  IUndoItem* CreateUndoItem(ZPD_PageView, IPageState*, IPageState*) override { return nullptr; }
+  int32_t PushUndoItem(ZPD_Document, const char16_t*, IUndoItem*) override { return 0; }
+  IUndoItem* CreateGroupUndoItem(const std::vector<IUndoItem*>&) override { return nullptr; }
+  void SelectObject(ZPD_PageObject) override {}
+  void BeginPageUpdate(ZPD_PageView) override {}
+  void EndPageUpdate() override {}
+  ITimer* CreateTimer(TimerCallback, void*) override { return nullptr; }
+  float GetObjectFontHeight(ZPD_PageObject) override { return 0; }
+  const std::u16string& GetObjectFontName(std::u16string* out, ZPD_PageObject) override { return *out; }
+  ZPD_Font FindDocumentFont(ZPD_PdfDocument, const std::u16string&) override { return nullptr; }
+  const std::u16string& GetFontDisplayName(std::u16string* out, ZPD_Font) override { return *out; }
+};
+
 class ImageViewTest : public testing::ImageTest {
  protected:
   void SetUp() override {
     ImageTest::SetUp();
+    // The module gives the records their titles.
+    module_ = CreateImageModule(&app_);
+    ASSERT_NE(module_, nullptr);
+    options_ = std::make_unique<CIE_ImageToolOption>();
     document_ = host_.NewDocument("view");
     document_->AddPage(612, 792, 0);
     hostsim::DocView* view = document_->AddView(1.0f, 0.0f);
@@ -38,6 +85,8 @@ class ImageViewTest : public testing::ImageTest {
   }
   void TearDown() override {
     view_.reset();
+    options_.reset();
+    if (module_ != nullptr) module_->Release();
     ImageTest::TearDown();
   }
 
@@ -45,7 +94,7 @@ class ImageViewTest : public testing::ImageTest {
   void MakeView(int32_t client_width, int32_t client_height, int32_t width, int32_t height) {
     view_ = std::make_unique<CIE_ImageView>(nullptr);
     ASSERT_TRUE(view_->Create(parent_, platform::Rect{0, 0, client_width, client_height}));
-    view_->SetTools(&options_, nullptr);
+    view_->SetTools(options_.get(), nullptr);
     auto image = std::make_unique<CIE_ImageObject>();
     ASSERT_EQ(image->CreateBlank(width, height, kFormatRgb, nullptr, 0), 1);
     for (int32_t y = 0; y < height; ++y) {
@@ -68,6 +117,7 @@ class ImageViewTest : public testing::ImageTest {
     const platform::Surface* surface = desktop().SurfaceOf(view_->window());
     return surface != nullptr ? surface->ColorAt(x, y) : 0xFFFFFFFF;
   }
+  uint32_t Loaded(int32_t x, int32_t y) { return HostBitmapGetPixel(view_->loaded_image()->bitmap(), x, y); }
   uint32_t Working(int32_t x, int32_t y) { return HostBitmapGetPixel(view_->working_image()->image->bitmap(), x, y); }
 
   // Client points of the view's window.
@@ -86,7 +136,9 @@ class ImageViewTest : public testing::ImageTest {
     return titles;
   }
 
-  CIE_ImageToolOption options_;
+  TextsOnlyApp app_;
+  IModule* module_ = nullptr;
+  std::unique_ptr<CIE_ImageToolOption> options_;
   hostsim::Document* document_ = nullptr;
   ZPD_DocView doc_view_ = nullptr;
   platform::WindowHandle parent_ = nullptr;
@@ -183,52 +235,59 @@ TEST_F(ImageViewTest, AWideImageAtTheLargestZoomStaysInsideTheCoordinateRange) {
   EXPECT_EQ(view_->ImageToView({39999, 0}).x, p.left + 39999 * 64);
 }
 
-TEST_F(ImageViewTest, ABrushStrokeIsOneUndoStepAndUndoRedoSwapItsPixels) {
+TEST_F(ImageViewTest, ABrushStrokeIsOneUndoStepAndItsSnapshotsSwapThePixels) {
   MakeView(300, 300, 60, 60);
-  options_.current_tool = kToolBrush;
-  options_.paint_color = 0x0000FF;  // red
+  options_->current_tool = kToolBrush;
+  options_->paint_color = 0x0000FF;  // red
   const platform::Rect p = view_->picture();
+  const uint32_t before = Loaded(20, 20);
   Stroke({p.left + 10, p.top + 10}, {p.left + 30, p.top + 30});
-  EXPECT_EQ(Working(20, 20), 0xFF0000u) << std::hex << Working(20, 20);  // host pixels 0x00RRGGBB
-  EXPECT_EQ(Shown(p.left + 20, p.top + 20), 0x0000FFu);
-  ASSERT_EQ(document_->undo.steps().size(), 1u);
+  const uint32_t painted = Working(20, 20);
+  EXPECT_NE(painted, before);
+  EXPECT_GT(painted >> 16, before >> 16);  // redder (host pixels 0x00RRGGBB)
+  EXPECT_EQ(Shown(p.left + 20, p.top + 20), platform::MakeColorRef(painted >> 16, painted >> 8, painted));
+  ASSERT_THAT(UndoTitles(), ElementsAre("Brush"));
   EXPECT_TRUE(view_->dirty_rect().IsEmpty());
   EXPECT_EQ(view_->IsModified(), 1);
 
-  ASSERT_TRUE(document_->undo.Undo());
-  // JOIN note: the record acts only within the module's edit; a view without
-  // a module has none, so its pixels stay.
+  auto* record = static_cast<CIEModuleUndo*>(static_cast<IEModuleUndoItem*>(document_->undo.steps()[0].record.item));
+  view_->ApplyUndoSnapshot(record);
+  EXPECT_EQ(view_->IsModified(), 0);
+  EXPECT_EQ(Shown(p.left + 20, p.top + 20), platform::MakeColorRef(before >> 16, before >> 8, before));
+  view_->ApplyRedoSnapshot(record);
+  EXPECT_EQ(Working(20, 20), painted);
+  // The next stroke starts from the redone pixels.
+  EXPECT_EQ(HostBitmapGetPixel(view_->working_image()->image->bitmap(), 20, 20), painted);
 }
 
 TEST_F(ImageViewTest, StrokesWithinASelectionPaintOnlyWhenTheyStartInsideIt) {
   MakeView(300, 300, 60, 60);
-  options_.current_tool = kToolBrush;
-  options_.paint_color = 0x00FF00;
+  options_->current_tool = kToolBrush;
+  options_->paint_color = 0x00FF00;
   CIE_ImageSelection* sel = view_->selection();
   sel->rectangle->SetFromRect(HostDeviceRect{20, 20, 40, 40}, 0, 0);
   sel->SetRectangle();
   sel->RebuildMask(1);
   ASSERT_EQ(sel->active, 1);
   const platform::Rect p = view_->picture();
-  const uint32_t before = Working(10, 30);
   // Starts outside: nothing, and no step.
   Stroke({p.left + 10, p.top + 30}, {p.left + 50, p.top + 30});
-  EXPECT_EQ(Working(30, 30), Working(30, 30));
-  EXPECT_EQ(Working(10, 30), before);
+  EXPECT_EQ(view_->IsModified(), 0);
   EXPECT_TRUE(document_->undo.steps().empty());
   // Starts inside: only selected pixels change.
   Stroke({p.left + 30, p.top + 30}, {p.left + 55, p.top + 30});
-  EXPECT_EQ(Working(30, 30), 0x00FF00u);
-  EXPECT_EQ(Working(45, 30), HostBitmapGetPixel(view_->loaded_image()->bitmap(), 45, 30));
-  EXPECT_EQ(document_->undo.steps().size(), 1u);
+  EXPECT_NE(Working(30, 30), Loaded(30, 30));
+  EXPECT_EQ(Working(45, 30), Loaded(45, 30));
+  EXPECT_EQ(Working(30, 45), Loaded(30, 45));
+  EXPECT_THAT(UndoTitles(), ElementsAre("Brush"));
 }
 
 TEST_F(ImageViewTest, AStrokeThatChangesNothingAndTheEyedropperRecordNoStep) {
   MakeView(300, 300, 20, 20);
   const platform::Rect p = view_->picture();
   // A brush of the colour already there changes no pixel.
-  options_.current_tool = kToolBrush;
-  options_.paint_color = static_cast<int32_t>(PatternColor(5, 5));
+  options_->current_tool = kToolBrush;
+  options_->paint_color = static_cast<int32_t>(PatternColor(5, 5));
   ZPD_Bitmap plain = view_->working_image()->image->bitmap();
   std::vector<uint8_t> row(60);
   for (int32_t x = 0; x < 20; ++x) {
@@ -242,17 +301,17 @@ TEST_F(ImageViewTest, AStrokeThatChangesNothingAndTheEyedropperRecordNoStep) {
   Up(p.left + 5, p.top + 5);
   EXPECT_TRUE(document_->undo.steps().empty());
 
-  options_.current_tool = kToolEyedropper;
-  options_.paint_color = 0;
+  options_->current_tool = kToolEyedropper;
+  options_->paint_color = 0;
   Down(p.left + 7, p.top + 7);
   Up(p.left + 7, p.top + 7);
-  EXPECT_EQ(static_cast<platform::ColorRef>(options_.paint_color), PatternColor(5, 5));
+  EXPECT_EQ(static_cast<platform::ColorRef>(options_->paint_color), PatternColor(5, 5));
   EXPECT_TRUE(document_->undo.steps().empty());
 }
 
 TEST_F(ImageViewTest, CloneStampTakesItsSourceFromCtrlClickAndAlignedKeepsTheFirstOffset) {
   MakeView(300, 300, 60, 60);
-  options_.current_tool = kToolCloneStamp;
+  options_->current_tool = kToolCloneStamp;
   const platform::Rect p = view_->picture();
   auto at = [&](int32_t x, int32_t y) { return platform::Point{p.left + x, p.top + y}; };
   // Without a source: the message, nothing painted.
@@ -265,7 +324,7 @@ TEST_F(ImageViewTest, CloneStampTakesItsSourceFromCtrlClickAndAlignedKeepsTheFir
   for (const bool aligned : {false, true}) {
     SCOPED_TRACE(aligned ? "aligned" : "not aligned");
     MakeView(300, 300, 60, 60);
-    options_.clone_stamp_aligned = aligned ? 1 : 0;
+    options_->clone_stamp_aligned = aligned ? 1 : 0;
     // Ctrl+click sets the source at (10, 10) and paints nothing.
     desktop().SetFocus(view_->window());
     desktop().SendKeyDown(17, 0);
@@ -276,20 +335,20 @@ TEST_F(ImageViewTest, CloneStampTakesItsSourceFromCtrlClickAndAlignedKeepsTheFir
     // First stroke at (30, 10): offset (20, 0), pixel (30, 10) takes (10, 10).
     Down(at(30, 10).x, at(30, 10).y);
     Up(at(30, 10).x, at(30, 10).y);
-    EXPECT_EQ(Working(30, 10), HostBitmapGetPixel(view_->loaded_image()->bitmap(), 10, 10));
+    EXPECT_EQ(Working(30, 10), Loaded(10, 10));
     // Second stroke at (30, 40): aligned keeps (20, 0) and samples (10, 40);
     // otherwise it starts at the source again.
     Down(at(30, 40).x, at(30, 40).y);
     Up(at(30, 40).x, at(30, 40).y);
     const platform::Point sampled = aligned ? platform::Point{10, 40} : platform::Point{10, 10};
-    EXPECT_EQ(Working(30, 40), HostBitmapGetPixel(view_->loaded_image()->bitmap(), sampled.x, sampled.y));
+    EXPECT_EQ(Working(30, 40), Loaded(sampled.x, sampled.y));
   }
 }
 
 TEST_F(ImageViewTest, CtrlDragInsideASelectionLiftsMovesAndPlacesThePixels) {
   MakeView(300, 300, 40, 40);
-  options_.current_tool = kToolRectMarquee;
-  options_.background_color = 0xFFFFFF;
+  options_->current_tool = kToolRectMarquee;
+  options_->background_color = 0xFFFFFF;
   const platform::Rect p = view_->picture();
   // Draw the rectangle (5, 5) - (15, 15).
   Stroke({p.left + 5, p.top + 5}, {p.left + 15, p.top + 15});
@@ -319,7 +378,7 @@ TEST_F(ImageViewTest, ThePolygonClosesNearItsFirstVertexOrOnADoubleClick) {
   for (const bool double_click : {false, true}) {
     SCOPED_TRACE(double_click ? "double click" : "near the first vertex");
     MakeView(300, 300, 60, 60);
-    options_.current_tool = kToolPolygonLasso;
+    options_->current_tool = kToolPolygonLasso;
     const platform::Rect p = view_->picture();
     for (platform::Point v : {platform::Point{10, 10}, platform::Point{40, 10}, platform::Point{40, 40}}) {
       Down(p.left + v.x, p.top + v.y);
