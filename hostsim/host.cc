@@ -499,10 +499,15 @@ MouseReceiver Host::SendMouse(DocView* view, MouseEvent event, int32_t x, int32_
   const platform::WindowHandle capture = desktop_.GetCapture();
   const bool captured = capture != nullptr && capture == view->window();
   const platform::WindowHandle under = capture != nullptr ? capture : desktop_.WindowAt(view->window(), point);
-  if (under != nullptr && under != view->window()) {
+  // A child that holds the capture or the keyboard focus (an editing view)
+  // takes every left-button message and sets its cursor; another (the tip)
+  // only moves and presses, its releases going on to the tool.
+  const bool engaged = under != nullptr && (under == capture || under == desktop_.GetFocus());
+  if (under != nullptr && under != view->window() &&
+      (engaged || event == MouseEvent::MouseMove || event == MouseEvent::LButtonDown)) {
     switch (event) {
       case MouseEvent::MouseMove:
-        desktop_.SendSetCursor(view->window(), point);
+        if (engaged) desktop_.SendSetCursor(view->window(), point);
         desktop_.SendMouseMove(view->window(), point, flags);
         break;
       case MouseEvent::LButtonDown: desktop_.SendLButtonDown(view->window(), point, flags); break;
