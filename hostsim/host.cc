@@ -537,9 +537,23 @@ MouseReceiver Host::SendMouse(DocView* view, MouseEvent event, int32_t x, int32_
   const platform::WindowHandle capture = desktop_.GetCapture();
   const bool captured = capture != nullptr && capture == view->window();
   const platform::WindowHandle under = capture != nullptr ? capture : desktop_.WindowAt(view->window(), point);
-  if (under != nullptr && under != view->window()) {
-    if (event == MouseEvent::MouseMove) desktop_.SendMouseMove(view->window(), point, flags);
-    if (event == MouseEvent::LButtonDown) desktop_.SendLButtonDown(view->window(), point, flags);
+  // A child that holds the capture or the keyboard focus (an editing view)
+  // takes every left-button message and sets its cursor; another (the tip)
+  // only moves and presses, its releases going on to the tool.
+  const bool engaged = under != nullptr && (under == capture || under == desktop_.GetFocus());
+  if (under != nullptr && under != view->window() &&
+      (engaged || event == MouseEvent::MouseMove || event == MouseEvent::LButtonDown)) {
+    switch (event) {
+      case MouseEvent::MouseMove:
+        if (engaged) desktop_.SendSetCursor(view->window(), point);
+        desktop_.SendMouseMove(view->window(), point, flags);
+        break;
+      case MouseEvent::LButtonDown: desktop_.SendLButtonDown(view->window(), point, flags); break;
+      case MouseEvent::LButtonUp: desktop_.SendLButtonUp(view->window(), point, flags); break;
+      case MouseEvent::LButtonDblClk: desktop_.SendLButtonDblClk(view->window(), point, flags); break;
+      case MouseEvent::RButtonDown:
+      case MouseEvent::RButtonUp: break;
+    }
     return MouseReceiver::ChildWindow;
   }
 
@@ -588,6 +602,13 @@ KeyReceiver Host::SendKey(KeyEvent event, const KeyInfo& key, KeyModifiers keys)
   if (const char* command = up ? nullptr : AcceleratorCommand(key.virtual_key, keys)) {
     RunHostCommand(command);
     return KeyReceiver::Accelerator;
+  }
+  // A plug-in's window with the keyboard focus (an editing view in place of
+  // the page view) takes the keys as the system sends them.
+  if (const platform::WindowHandle focus = desktop_.GetFocus(); focus != nullptr && desktop_.IsVisible(focus)) {
+    if (up ? desktop_.SendKeyUp(key.virtual_key, flags) : desktop_.SendKeyDown(key.virtual_key, flags)) {
+      return KeyReceiver::FocusWindow;
+    }
   }
   if (Tool* tool = registries_.active_tool) {
     const ToolCallbacks table = tool->callbacks;

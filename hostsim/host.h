@@ -153,7 +153,7 @@ enum class MouseReceiver { Nobody, ChildWindow, Tool, ObjectHandler, CaptureHand
 enum class KeyEvent { KeyDown, KeyUp };
 // Accelerator: the key-down was one of the host's accelerators (Ctrl+C,
 // Ctrl+X, Ctrl+V), which ran its command and went no further.
-enum class KeyReceiver { Nobody, Tool, SelectionHandler, Accelerator };
+enum class KeyReceiver { Nobody, Tool, SelectionHandler, Accelerator, FocusWindow };
 // Whether the documents close before the plug-in's exit (as the host closes)
 // or stay open over it.
 enum class ExitOrder { DocumentsFirst, PlugInFirst };
@@ -228,7 +228,8 @@ class Host {
   // One mouse event at a device point of the view's window with those keys
   // held, routed as the host routes it: while a capture is held the capture
   // handler takes every event, over a child window too; a shown child window
-  // under the point (the tip) takes moves and left button-downs; while the
+  // under the point (the tip, an editing view) takes moves (asked for its
+  // cursor first), left button-downs, -ups and double clicks; while the
   // active tool tracks, the
   // tool; over an object that the tool's object handler finds, the object
   // handler; over empty page area the tool. Outside every page and without a
@@ -241,7 +242,9 @@ class Host {
   MouseReceiver SendMouse(DocView* view, MouseEvent event, int32_t x, int32_t y,
                           KeyModifiers keys = KeyModifiers::None);
   // One key-down or key-up of the virtual key with the other keys held, as
-  // the host routes it: to the active tool's key word (6 down, 7 up) first;
+  // the host routes it: to a shown window with the keyboard focus (a
+  // plug-in's child window) first, else to the active tool's key word (6
+  // down, 7 up);
   // when the tool answers 0 or has no such word, to the current selection
   // handler of the active document (words 18 and 19). The host's
   // accelerators come first: a key-down of C, X or V with Ctrl (without Alt)

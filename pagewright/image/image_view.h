@@ -7,7 +7,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <map>
 #include <memory>
 
 #include "pagewright/host/host_calls.h"
@@ -21,6 +21,7 @@ namespace pagewright {
 
 class CIEModule;
 class CIEModuleToolbar;
+class CIEModuleUndo;
 class CIE_ImageObjectModify;
 
 // Zoom limits of the view: the host reports zooms of any size, so the view
@@ -51,7 +52,7 @@ int32_t ImageToolCursor(int32_t tool, int32_t eraser_mode, bool over_selection, 
 class ImageViewSnapshots {
  public:
   virtual ~ImageViewSnapshots() = default;
-  // The rectangle of the snapshot written back (image pixels).
+  // The rectangles of the two snapshots (image pixels).
   virtual platform::Rect BeforeRect() const = 0;
   virtual platform::Rect AfterRect() const = 0;
   // Undo: take the current pixels of the before rectangle as the after
@@ -61,12 +62,6 @@ class ImageViewSnapshots {
   // snapshot, then write the after snapshot into the image.
   virtual void SwapInAfter(CIE_ImageObject* working) = 0;
 };
-
-// What the view hands over at the end of a stroke: the document view of the
-// edit, the undo kind, the image as it was at the button-down and the
-// rectangle of changed pixels. The module makes the record and pushes it.
-using ImageStrokeRecorder =
-    std::function<void(ZPD_DocView view, int32_t kind, const CIE_ImageObject& before, const platform::Rect& dirty)>;
 
 class CIE_ImageView : public platform::WindowHandler {
  public:
@@ -91,10 +86,9 @@ class CIE_ImageView : public platform::WindowHandler {
   void RefreshStrokeCopies();
   void RestoreFromStrokeBase();
 
-  // ---- Tools: where the view reads the tool settings, and who records its
-  // strokes' undo.
+  // ---- Tools: where the view reads the tool settings (AttachImage takes the
+  // module's; a view tested on its own is given them).
   void SetTools(CIE_ImageToolOption* options, CIEModuleToolbar* toolbar);
-  void SetStrokeRecorder(ImageStrokeRecorder recorder) { recorder_ = std::move(recorder); }
 
   // ---- Geometry (view coordinates include the scroll position)
   platform::Point ViewToImage(platform::Point view) const;
@@ -197,13 +191,12 @@ class CIE_ImageView : public platform::WindowHandler {
   std::unique_ptr<CIE_ImageObjectModify> floating_;
   std::unique_ptr<CIE_ImageSelection> selection_;
   std::unique_ptr<CIE_ImageObject> undo_base_;
-  std::unique_ptr<CIE_ImageObject> stroke_buffer_;
+  std::unique_ptr<CIE_ImageObjectModify> stroke_buffer_;  // the pixel operations take it as one
   int32_t clipboard_kind_ = -1;
   std::unique_ptr<CIE_ImageObject> clipboard_mask_;
 
   CIE_ImageToolOption* options_ = nullptr;
   CIEModuleToolbar* toolbar_ = nullptr;
-  ImageStrokeRecorder recorder_;
 
   platform::Point down_{};            // view coordinates
   platform::Point move_{};            // view coordinates
@@ -235,6 +228,8 @@ class CIE_ImageView : public platform::WindowHandler {
   platform::Rect update_{};
   platform::Rect dirty_{};  // image pixels
   ZPD_RenderDevice render_device_ = nullptr;
+  // The tool cursors, loaded once.
+  std::map<int32_t, platform::CursorHandle> cursors_;
 };
 
 }  // namespace pagewright

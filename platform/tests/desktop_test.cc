@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,133 @@ TEST_F(DesktopTest, ThreadTimersHaveNewIdsAndMayKillThemselves) {
   EXPECT_THAT(Fired(), ElementsAre(b, a, b, b));
   EXPECT_FALSE(desktop_.HasThreadTimer(a));
   EXPECT_TRUE(desktop_.HasThreadTimer(b));
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// Hears the messages of a scrolling editing window.
+struct InputHandler : WindowHandler {
+  std::vector<std::string> heard;
+  bool sets_cursor = false;
+  bool takes_wheel = false;
+  void OnLButtonUp(Point p, uint32_t) override { heard.push_back("up " + std::to_string(p.x) + "," + std::to_string(p.y)); }
+  void OnLButtonDblClk(Point p, uint32_t) override {
+    heard.push_back("dblclk " + std::to_string(p.x) + "," + std::to_string(p.y));
+  }
+  void OnKeyDown(uint32_t key, uint32_t) override { heard.push_back("keydown " + std::to_string(key)); }
+  void OnKeyUp(uint32_t key, uint32_t) override { heard.push_back("keyup " + std::to_string(key)); }
+  bool OnSetCursor(HitArea area) override {
+    heard.push_back(area == HitArea::Client ? "setcursor client" : "setcursor nonclient");
+    return sets_cursor;
+  }
+  void OnSize(Size s) override { heard.push_back("size " + std::to_string(s.width) + "x" + std::to_string(s.height)); }
+  void OnScrolled() override { heard.push_back("scrolled"); }
+  bool OnMouseWheel(int32_t delta, uint32_t) override {
+    heard.push_back("wheel " + std::to_string(delta));
+    return takes_wheel;
+  }
+  intptr_t OnMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
+    return static_cast<intptr_t>(message + wparam) + lparam;
+  }
+};
+
+class DesktopInputTest : public ::testing::Test {
+ protected:
+  WindowHandle Make(WindowHandle parent, Rect rect, WindowHandler* handler) {
+    WindowCreateParams params;
+    params.class_name = class_name_;
+    params.kind = parent != nullptr ? WindowKind::Child : WindowKind::TopLevel;
+    params.visibility = Visibility::Shown;
+    params.rect = rect;
+    params.parent = parent;
+    return desktop_.Create(params, handler);
+  }
+
+  // Before the desktop, which outlives none of its windows' handlers.
+  InputHandler top_handler, child_handler, handler, a, b;
+  Desktop desktop_;
+  Cursor class_cursor_{Picture{1, 1, {0xFF000000u}}, Point{}, false};
+  std::string class_name_ = desktop_.RegisterWindowClass(
+      WindowClass{ClassStyle::None, &class_cursor_, ClassBackground::None, 0, nullptr});
+};
+
+TEST_F(DesktopInputTest, ButtonUpAndDoubleClickGoWhereThePressesGo) {
+  WindowHandle top = Make(nullptr, Rect{0, 0, 200, 200}, &top_handler);
+  WindowHandle child = Make(top, Rect{50, 50, 150, 150}, &child_handler);
+  EXPECT_EQ(desktop_.SendLButtonUp(top, Point{60, 70}, 0), child);
+  EXPECT_EQ(desktop_.SendLButtonDblClk(top, Point{10, 10}, 0), top);
+  desktop_.SetCapture(child);
+  desktop_.SendLButtonUp(top, Point{10, 10}, 0);
+  EXPECT_THAT(child_handler.heard, ElementsAre("up 10,20", "up -40,-40"));
+  EXPECT_THAT(top_handler.heard, ElementsAre("dblclk 10,10"));
+}
+
+TEST_F(DesktopInputTest, KeysGoToTheFocusWhileItLives) {
+  WindowHandle top = Make(nullptr, Rect{0, 0, 100, 100}, &a);
+  WindowHandle child = Make(top, Rect{0, 0, 10, 10}, &b);
+  EXPECT_FALSE(desktop_.SendKeyDown(17, 0));
+  EXPECT_EQ(desktop_.SetFocus(child), nullptr);
+  EXPECT_TRUE(desktop_.SendKeyDown(17, 0));
+  EXPECT_EQ(desktop_.SetFocus(top), child);
+  EXPECT_TRUE(desktop_.SendKeyUp(17, 0));
+  EXPECT_THAT(b.heard, ElementsAre("keydown 17"));
+  EXPECT_THAT(a.heard, ElementsAre("keyup 17"));
+  desktop_.Destroy(top);
+  EXPECT_EQ(desktop_.GetFocus(), nullptr);
+  EXPECT_FALSE(desktop_.SendKeyDown(17, 0));
+}
+
+TEST_F(DesktopInputTest, TheClassCursorShowsUnlessTheWindowSetsItsOwn) {
+  WindowHandle top = Make(nullptr, Rect{0, 0, 100, 100}, &handler);
+  desktop_.SetCursor(nullptr);
+  desktop_.SendSetCursor(top, Point{5, 5});
+  EXPECT_EQ(desktop_.cursor(), &class_cursor_);
+  desktop_.SetCursor(nullptr);
+  handler.sets_cursor = true;
+  desktop_.SendSetCursor(top, Point{5, 5});
+  EXPECT_EQ(desktop_.cursor(), nullptr);
+  EXPECT_THAT(handler.heard, ElementsAre("setcursor client", "setcursor client"));
+}
+
+TEST_F(DesktopInputTest, ScrollPositionsStayWithinTheSizesAndFollowBarsAndWheel) {
+  WindowHandle top = Make(nullptr, Rect{0, 0, 100, 100}, &handler);
+  EXPECT_EQ(desktop_.SetScrollPosition(top, Point{30, 30}), (Point{0, 0}));  // no sizes: no scrolling
+  desktop_.SetScrollSizes(top, ScrollSizes{{300, 250}, {100, 100}, {5, 5}});
+  EXPECT_EQ(desktop_.SetScrollPosition(top, Point{500, -3}), (Point{200, 0}));
+  desktop_.SendScroll(top, ScrollBar::Horizontal, ScrollCode::LineUp, 0);
+  EXPECT_EQ(desktop_.ScrollPosition(top), (Point{195, 0}));
+  desktop_.SendScroll(top, ScrollBar::Vertical, ScrollCode::PageDown, 0);
+  desktop_.SendScroll(top, ScrollBar::Vertical, ScrollCode::PageDown, 0);
+  EXPECT_EQ(desktop_.ScrollPosition(top), (Point{195, 150}));
+  desktop_.SendScroll(top, ScrollBar::Horizontal, ScrollCode::ThumbPosition, 42);
+  EXPECT_EQ(desktop_.ScrollPosition(top), (Point{42, 150}));
+  // A notch towards the user scrolls three lines down; away, up.
+  desktop_.SetScrollPosition(top, Point{42, 100});
+  desktop_.SendMouseWheel(top, Point{1, 1}, -120, 0);
+  EXPECT_EQ(desktop_.ScrollPosition(top), (Point{42, 115}));
+  desktop_.SendMouseWheel(top, Point{1, 1}, 240, 0);
+  EXPECT_EQ(desktop_.ScrollPosition(top), (Point{42, 85}));
+  handler.takes_wheel = true;
+  desktop_.SendMouseWheel(top, Point{1, 1}, 120, 0);
+  EXPECT_EQ(desktop_.ScrollPosition(top), (Point{42, 85}));
+  // Shrinking the range pulls the position in.
+  desktop_.SetScrollSizes(top, ScrollSizes{{120, 120}, {100, 100}, {5, 5}});
+  EXPECT_EQ(desktop_.ScrollPosition(top), (Point{20, 20}));
+  EXPECT_EQ(std::count(handler.heard.begin(), handler.heard.end(), "scrolled"), 6);
+}
+
+TEST_F(DesktopInputTest, SizesAndOwnMessagesReachTheHandler) {
+  WindowHandle top = Make(nullptr, Rect{0, 0, 100, 100}, &handler);
+  desktop_.SetPlacement(top, ZOrder::Unchanged, Rect{10, 10, 110, 110}, PlacementFlags::None);  // moved only
+  desktop_.SetPlacement(top, ZOrder::Unchanged, Rect{10, 10, 60, 90}, PlacementFlags::None);
+  EXPECT_THAT(handler.heard, ElementsAre("size 50x80"));
+  EXPECT_EQ(desktop_.SendMessage(top, 3325, 2, 40), 3367);
+  desktop_.Destroy(top);
+  EXPECT_EQ(desktop_.SendMessage(top, 3325, 2, 40), 0);
 }
 
 }  // namespace

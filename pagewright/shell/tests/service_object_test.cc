@@ -49,6 +49,15 @@ TEST_F(ServiceObjectTest, CursorsLoadOnceAndGoWithTheServiceObject) {
   EXPECT_EQ(platform::LiveCursorCount(), live);
 }
 
+TEST(PlugInResourcesTest, TheImageToolCursorsAreThere) {
+  for (const uint32_t id : {6207u, 6208u, 6209u, 6210u, 6211u, 6212u, 6213u, 6214u, 6223u, 6225u}) {
+    const platform::CursorHandle cursor = platform::LoadCursorResource(PlugInResources(), id);
+    ASSERT_NE(cursor, nullptr) << id;
+    EXPECT_EQ(cursor->picture().width, 16);
+    platform::ReleaseCursor(cursor);
+  }
+}
+
 TEST_F(ServiceObjectTest, StringsMenusAndBitmapsComeFromThePlugInsResources) {
   std::u16string text = u"old";
   EXPECT_EQ(&app_->LoadString(&text, 7140), &text);
