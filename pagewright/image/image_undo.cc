@@ -228,14 +228,12 @@ void CIEModuleUndo::PutPageBitmap(ZPD_Bitmap bitmap, ZPD_Bitmap mask) {
 void CIEModuleUndo::Undo() {
   if (mode_ == kImageUndoPage) return PutPageBitmap(before_bitmap_.get(), before_mask_.get());
   // Outside the edit that made it the record has no image to act on.
-  // JOIN(image view): when IsCurrent(), view_->ApplyUndoSnapshot(this) swaps
-  // the pixels and redraws; then FreeSnapshot(&before_).
+  if (IsCurrent()) view_->ApplyUndoSnapshot(this);
 }
 
 void CIEModuleUndo::Redo() {
   if (mode_ == kImageUndoPage) return PutPageBitmap(after_bitmap_.get(), after_mask_.get());
-  // JOIN(image view): when IsCurrent(), view_->ApplyRedoSnapshot(this), then
-  // FreeSnapshot(&after_).
+  if (IsCurrent()) view_->ApplyRedoSnapshot(this);
 }
 
 int PushImageUndo(ZPD_Document document, int32_t kind, CIEModuleUndo* record, int32_t flag) {

@@ -11,6 +11,7 @@
 
 #include "pagewright/host/host_calls.h"
 #include "pagewright/host/host_owned.h"
+#include "pagewright/image/image_view.h"
 #include "platform/file_handle.h"
 
 namespace pagewright {
@@ -85,7 +86,7 @@ struct ImageSnapshot {
   bool valid = false;
 };
 
-class CIEModuleUndo : public IEModuleUndoItem {
+class CIEModuleUndo : public IEModuleUndoItem, public ImageViewSnapshots {
  public:
   // A pixel record of the module's current edit in the view.
   CIEModuleUndo(CIE_ImageObject* before_copy, CIE_ImageObject* working, CIEModule* module, CIE_ImageView* view);
@@ -116,8 +117,10 @@ class CIEModuleUndo : public IEModuleUndoItem {
   // The pixel undo and redo on the working image: the current pixels of the
   // snapshot's rectangle become the other snapshot, the snapshot goes back
   // into the image and is freed.
-  void SwapInBefore(CIE_ImageObject* working);
-  void SwapInAfter(CIE_ImageObject* working);
+  void SwapInBefore(CIE_ImageObject* working) override;
+  void SwapInAfter(CIE_ImageObject* working) override;
+  platform::Rect BeforeRect() const override { return ToRect(before_.rect); }
+  platform::Rect AfterRect() const override { return ToRect(after_.rect); }
 
   // ---- IEModuleUndoItem
   void Undo() override;
@@ -137,6 +140,7 @@ class CIEModuleUndo : public IEModuleUndoItem {
 
  private:
   ~CIEModuleUndo() override;
+  static platform::Rect ToRect(const HostDeviceRect& r) { return {r.left, r.top, r.right, r.bottom}; }
   ImageSnapshot& Snapshot(int32_t which) { return which == kSnapshotBefore ? before_ : after_; }
   const ImageSnapshot& Snapshot(int32_t which) const { return which == kSnapshotBefore ? before_ : after_; }
   void PutPageBitmap(ZPD_Bitmap bitmap, ZPD_Bitmap mask);

@@ -91,6 +91,8 @@ TEST_F(DragMarkTest, DrawingFillsTheAreaAndStrokesTheOutlineInTheDefaultColours)
   mark_->Draw(device_context);  // empty: no device is made
   EXPECT_EQ(Count(host_.calls(), "HostWindowsDeviceNew"), 0u);
 
+  // The start-up's own drawing (the image tools' brush masks) is not the mark's.
+  host_.render_calls().clear();
   mark_->AddRect(PageView(page_a_), HostDeviceRect{10, 10, 50, 40});
   mark_->Draw(device_context);
   const std::vector<hostsim::RenderCall>& calls = host_.render_calls();

@@ -16,6 +16,7 @@ namespace {
 using hostsim::KeyModifiers;
 using hostsim::MouseEvent;
 using hostsim::MouseReceiver;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::Image;
@@ -440,22 +441,19 @@ TEST_F(ObjectHandlerTest, HoveringDescribesTheObjectAndDoubleClicksHandItToItsMo
   Send(MouseEvent::MouseMove, At(page, 100, 90));  // empty area: the tool clears it
   EXPECT_EQ(App().hover_object, nullptr);
 
-  // A module's tool, as a module registers it (the image module is not
-  // built: this one stands in for it).
-  ToolCallbacks table{};
-  table.size = sizeof table;
-  const ZPD_Tool image_tool = HostToolCreate("Pagewright_ImageTool", &table);
-  HostAppRegisterTool(image_tool);
+  // The image module's tool takes the image; with no view to edit it in (a
+  // test host shows none) its start fails and hands back to the select tool,
+  // which selects the edit target again.
   const DevicePoint on_image = At(page, 140, 30);
   host_.SendMouse(view_, MouseEvent::LButtonDown, on_image.x, on_image.y);
   host_.SendMouse(view_, MouseEvent::LButtonUp, on_image.x, on_image.y);
+  const size_t events_before = host_.events().size();
   host_.SendMouse(view_, MouseEvent::LButtonDblClk, on_image.x, on_image.y);
-  EXPECT_EQ(HostAppGetActiveTool(), image_tool);
+  const std::vector<std::string> events(host_.events().begin() + static_cast<std::ptrdiff_t>(events_before),
+                                        host_.events().end());
+  EXPECT_THAT(events, Contains("tool activated Pagewright_ImageTool"));
   EXPECT_EQ(App().GetServiceObject()->GetTargetObject(), image);
-  EXPECT_THAT(Selection(), IsEmpty());  // the select tool has let go
-
-  // Back to the select tool: the edit target is selected again.
-  host_.ActivateTool(host_.registries().FindRegisteredTool("Pagewright_SelectTool"));
+  EXPECT_EQ(HostAppGetActiveTool(), HostAppGetToolByName("Pagewright_SelectTool"));
   EXPECT_THAT(Selection(), ElementsAre(image));
   EXPECT_EQ(App().focus_object, image);
   // The text object goes to the text module's own tool.

@@ -111,13 +111,14 @@ class LoadedPlugInTest : public ::testing::Test {
 
 TEST_F(LoadedPlugInTest, BindsAndRegistersInOrder) {
   Load();
-  // The registrations, up to the application-event handler; the ribbon's
-  // elements follow them.
+  // The registrations, up to the shell's application-event handler; the
+  // ribbon's elements follow them
   std::vector<std::string> registrations = host_->events();
-  const auto last = std::find(registrations.begin(), registrations.end(),
+  // (the image module registers one of its own first).
+  const auto last = std::find(registrations.rbegin(), registrations.rend(),
                               "application-event handler registered (18 words)");
-  ASSERT_NE(last, registrations.end());
-  registrations.erase(last + 1, registrations.end());
+  ASSERT_NE(last, registrations.rend());
+  registrations.erase(last.base(), registrations.end());
   EXPECT_THAT(
       registrations,
       ElementsAre("PlugInMain -> 1, interface 0x00010000", "set-up word 3: accessor", "set-up word 4: plug-in id",
@@ -219,12 +220,14 @@ TEST_F(LoadedPlugInTest, RibbonShutDownTouchesNoMenuOrToolbar) {
   const std::vector<std::string> at_exit(host_->calls().begin() + static_cast<std::ptrdiff_t>(before),
                                          host_->calls().end());
   // The select tool; the text module hands the format bar its (empty) font
-  // list back and destroys its two tools; then the path module's three tools.
+  // list back and destroys its two tools; the image module withdraws its view
+  // pane and destroys its tool; then the path module's three tools.
   EXPECT_THAT(at_exit, ElementsAre("HostAppGetToolByName", "HostToolDestroy", "HostFormatBarGet",
                                    "HostWideStringArrayNew", "HostFormatBarSetFontListStrings",
                                    "HostWideStringArrayDestroy", "HostFormatBarEnable", "HostAppIsRibbonMode",
-                                   "HostToolDestroy", "HostToolDestroy", "HostAppIsRibbonMode", "HostToolDestroy",
-                                   "HostToolDestroy", "HostToolDestroy", "HostAppIsRibbonMode"));
+                                   "HostToolDestroy", "HostToolDestroy", "HostAppUnregisterViewPane",
+                                   "HostToolDestroy", "HostAppIsRibbonMode", "HostToolDestroy", "HostToolDestroy",
+                                   "HostToolDestroy", "HostAppIsRibbonMode"));
   EXPECT_THAT(Matching(host_->events(), "released \""), IsEmpty());
   EXPECT_EQ(host_->registries().FindRegisteredTool("Pagewright_SelectTool"), nullptr);
   EXPECT_TRUE(host_->registries().tools.empty());
