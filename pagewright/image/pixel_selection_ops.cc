@@ -44,30 +44,38 @@ __attribute__((target("ssse3"))) int32_t MarkMatchesSsse3(const ColourRange& ran
 }
 #endif
 
-// From column i, the first column that may hold a border point: whole
-// blocks of 16 unselected marks, or of 16 marks selected with their four
-// neighbours, are passed over.
-int32_t SkipPlainMarks(const uint8_t* m, const uint8_t* up, const uint8_t* down, int32_t i, int32_t w) {
+// Appends the border points of row j from column i on, 16 marks at a time:
+// a selected mark is a border point unless it and its four neighbours are
+// all selected. Up and down are the neighbouring rows, null at the image's
+// edge (every selected mark of such a row is a border point). Returns the
+// first column left for the per-pixel pass.
+int32_t BorderPointsFast(const uint8_t* m, const uint8_t* up, const uint8_t* down, int32_t i, int32_t w,
+                         int32_t j, std::vector<PixelPoint>* region) {
 #if defined(__x86_64__)
   const __m128i zero = _mm_setzero_si128();
   const auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
   // A lane of 0xFF where the byte is 0.
-  const auto zeros = [&](__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)); };
-  while (i + 16 <= w) {
-    const __m128i here = load(m + i);
-    if (zeros(here) == 0xFFFF) {
-      i += 16;
-      continue;
-    }
-    if (up == nullptr || down == nullptr || i == 0 || i + 17 > w) break;
-    if ((zeros(here) | zeros(load(m + i - 1)) | zeros(load(m + i + 1)) | zeros(load(up + i)) |
-         zeros(load(down + i))) != 0) {
-      break;
-    }
-    i += 16;
+  const auto zeros = [&](__m128i v) { return _mm_cmpeq_epi8(v, zero); };
+  const auto emit = [&](uint32_t bits, int32_t at) {
+    for (; bits != 0; bits &= bits - 1) region->push_back({at + __builtin_ctz(bits), j});
+  };
+  if (up == nullptr || down == nullptr) {
+    for (; i + 16 <= w; i += 16) emit(~_mm_movemask_epi8(zeros(load(m + i))) & 0xFFFFu, i);
+    return i;
+  }
+  // Column 0 and the last column have a neighbour outside: left to the caller.
+  if (i == 0) return i;
+  for (; i + 17 <= w; i += 16) {
+    const __m128i here = zeros(load(m + i));
+    const uint32_t selected = ~_mm_movemask_epi8(here) & 0xFFFFu;
+    if (selected == 0) continue;
+    const __m128i open = _mm_or_si128(_mm_or_si128(here, zeros(load(m + i - 1))),
+                                      _mm_or_si128(zeros(load(m + i + 1)),
+                                                   _mm_or_si128(zeros(load(up + i)), zeros(load(down + i)))));
+    emit(selected & static_cast<uint32_t>(_mm_movemask_epi8(open)), i);
   }
 #else
-  (void)m, (void)up, (void)down, (void)w;
+  (void)m, (void)up, (void)down, (void)w, (void)j, (void)region;
 #endif
   return i;
 }
@@ -115,14 +123,16 @@ void MagicWandSelect(const BitmapView& image, const MaskView& mask, int32_t x, i
       const uint8_t* m = &mask.Ref(0, j);
       const uint8_t* up = j > 0 ? m - mask.pitch : nullptr;
       const uint8_t* down = j + 1 < h ? m + mask.pitch : nullptr;
-      for (int32_t i = 0; i < w; ++i) {
-        i = SkipPlainMarks(m, up, down, i, w);
-        if (i >= w) break;
-        if (m[i] == 0) continue;
+      const auto border_at = [&](int32_t i) {
+        if (m[i] == 0) return;
         const bool inner = up != nullptr && down != nullptr && i > 0 && i + 1 < w && up[i] != 0 &&
                            down[i] != 0 && m[i - 1] != 0 && m[i + 1] != 0;
         if (!inner) region->push_back({i, j});
-      }
+      };
+      // Column 0 by itself, so that the row's points stay in column order.
+      int32_t i = 0;
+      if (up != nullptr && down != nullptr && w > 0) border_at(i++);
+      for (i = BorderPointsFast(m, up, down, i, w, j, region); i < w; ++i) border_at(i);
     }
     return;
   }
