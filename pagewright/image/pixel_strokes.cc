@@ -6,9 +6,7 @@
 
 #include "pagewright/image/pixel_blend.h"
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
+#include "pagewright/image/pixel_simd.h"
 
 namespace pagewright {
 namespace {
@@ -48,12 +46,43 @@ struct BrushCells {
   const uint8_t* colour_bytes;  // the colour's channels repeated, kRunChunk pixels long
 };
 
+#if defined(__x86_64__)
+// Each of n weights three times over spread, 16 weights a step. Returns the
+// weights done.
+__attribute__((target("ssse3"))) int32_t SpreadWeightsSsse3(const uint8_t* weights, int32_t n, uint8_t* spread) {
+  const simd::Rgb24Shuffles& s = simd::Shuffles();
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    simd::SpreadRgb24(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i)), spread + 3 * i);
+  }
+  return i;
+}
+#endif
+
+// The first column from c on (below end) whose flag is zero, or not zero
+// when `set`; end when there is none.
+int32_t NextFlag(const uint8_t* f, int32_t c, int32_t end, bool set) {
+#if defined(__x86_64__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; c + 16 <= end; c += 16) {
+    const uint32_t zeros = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f + c)), zero)));
+    const uint32_t hits = set ? ~zeros & 0xFFFFu : zeros;
+    if (hits != 0) return c + __builtin_ctz(hits);
+  }
+#endif
+  while (c < end && (f[c] != 0) != set) ++c;
+  return c;
+}
+
 // A Normal dab over n adjacent pixels at byte offset p with their weights:
 // the dab pixel's steps on 8 channel bytes at a time, weights and colour
 // spread to each channel. Every sum stays below 65536, so 16-bit lanes hold
 // it exactly.
 void NormalDabRun(const BrushCells& b, ptrdiff_t p, const uint8_t* weights, int32_t n) {
-  uint8_t* working = b.working->buffer;
+  uint8_t* const working = b.working->buffer;
+  uint8_t* const buffer = b.buffer;
+  const uint8_t* const base = b.base;
   const int32_t opacity = b.opacity;
   int32_t done = 0;
 #if defined(__x86_64__)
@@ -68,34 +97,46 @@ void NormalDabRun(const BrushCells& b, ptrdiff_t p, const uint8_t* weights, int3
   while (done < n) {
     const int32_t pixels = std::min(n - done, kChunk);
     const int32_t bytes = 3 * pixels;
-    for (int32_t i = 0; i < pixels; ++i) {
-      spread[3 * i] = spread[3 * i + 1] = spread[3 * i + 2] = weights[done + i];
-    }
+    int32_t i = simd::HasSsse3() ? SpreadWeightsSsse3(weights + done, pixels, spread) : 0;
+    for (; i < pixels; ++i) spread[3 * i] = spread[3 * i + 1] = spread[3 * i + 2] = weights[done + i];
     const ptrdiff_t at = p + 3 * static_cast<ptrdiff_t>(done);
+    // x / 255 = (x + 1 + (x >> 8)) >> 8
+    const auto mix = [&](__m128i w, __m128i c, __m128i buf, __m128i below, __m128i* v) {
+      const __m128i x = _mm_add_epi16(_mm_mullo_epi16(c, w), _mm_mullo_epi16(buf, _mm_sub_epi16(all, w)));
+      *v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(below, keep), _mm_mullo_epi16(*v, o)), 8);
+    };
+    const auto load16 = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
     int32_t j = 0;
+    for (; j + 16 <= bytes; j += 16) {
+      const __m128i w = load16(spread + j), c = load16(colour + j);
+      const __m128i buf = load16(buffer + at + j), under = load16(base + at + j);
+      __m128i v_lo, v_hi;
+      const __m128i out_lo = mix(_mm_unpacklo_epi8(w, zero), _mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(buf, zero),
+                                 _mm_unpacklo_epi8(under, zero), &v_lo);
+      const __m128i out_hi = mix(_mm_unpackhi_epi8(w, zero), _mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(buf, zero),
+                                 _mm_unpackhi_epi8(under, zero), &v_hi);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(working + at + j), _mm_packus_epi16(out_lo, out_hi));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + at + j), _mm_packus_epi16(v_lo, v_hi));
+    }
     for (; j + 8 <= bytes; j += 8) {
-      const __m128i w = load8(spread + j);
-      const __m128i x = _mm_add_epi16(_mm_mullo_epi16(load8(colour + j), w),
-                                      _mm_mullo_epi16(load8(b.buffer + at + j), _mm_sub_epi16(all, w)));
-      // x / 255 = (x + 1 + (x >> 8)) >> 8
-      const __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
-      const __m128i out = _mm_srli_epi16(
-          _mm_add_epi16(_mm_mullo_epi16(load8(b.base + at + j), keep), _mm_mullo_epi16(v, o)), 8);
+      __m128i v;
+      const __m128i out = mix(load8(spread + j), load8(colour + j), load8(buffer + at + j), load8(base + at + j), &v);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(working + at + j), _mm_packus_epi16(out, zero));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(b.buffer + at + j), _mm_packus_epi16(v, zero));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(buffer + at + j), _mm_packus_epi16(v, zero));
     }
     for (; j < bytes; ++j) {
       const ptrdiff_t q = at + j;
       const int32_t w = spread[j];
-      const int32_t v = Div255(colour[j] * w + b.buffer[q] * (255 - w));
-      working[q] = static_cast<uint8_t>((b.base[q] * (255 - opacity) + v * opacity) >> 8);
-      b.buffer[q] = static_cast<uint8_t>(v);
+      const int32_t v = Div255(colour[j] * w + buffer[q] * (255 - w));
+      working[q] = static_cast<uint8_t>((base[q] * (255 - opacity) + v * opacity) >> 8);
+      buffer[q] = static_cast<uint8_t>(v);
     }
     done += pixels;
   }
 #endif
   for (; done < n; ++done) {
-    DabChannelsWith<kBlendNormal>(working, b.base, b.buffer, p + 3 * static_cast<ptrdiff_t>(done), opacity,
+    DabChannelsWith<kBlendNormal>(working, base, buffer, p + 3 * static_cast<ptrdiff_t>(done), opacity,
                                   weights[done], b.colour);
   }
 }
@@ -117,13 +158,8 @@ void BrushRowsWith(const BrushCells& b, int64_t left, int64_t top, int32_t rows,
     if constexpr (kCode == kBlendNormal) {
       if (b.selection == nullptr) {
         // Runs of the dab's cells, many pixels at a time.
-        for (int32_t c = c0; c < c1;) {
-          if (f[c] == 0) {
-            ++c;
-            continue;
-          }
-          int32_t end = c + 1;
-          while (end < c1 && f[end] != 0) ++end;
+        for (int32_t c = NextFlag(f, c0, c1, true); c < c1; c = NextFlag(f, c, c1, true)) {
+          const int32_t end = NextFlag(f, c + 1, c1, false);
           NormalDabRun(b, p + 3 * static_cast<ptrdiff_t>(c - c0), v + c, end - c);
           if (first < 0) first = left + c;
           last = left + end - 1;
