@@ -144,13 +144,86 @@ __attribute__((target("ssse3"))) int32_t GreyenRowSsse3(uint8_t* row, int32_t wi
                             &whole_lo);
     __m128i hi = grey(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(g, zero), _mm_unpackhi_epi8(r, zero),
                             &whole_hi);
-    if (_mm_movemask_epi8(_mm_or_si128(whole_lo, whole_hi)) != 0) {
-      // A whole sum may come out a step lower in floating point: these
-      // pixels take the definition's own sum (grey pages are all whole).
+    // A whole sum may come out a step lower in floating point: these pixels
+    // take the definition's own sum, one by one when they are few (as on
+    // noise), all 16 in doubles when many (grey pages are all whole).
+    uint32_t whole = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(whole_lo, whole_hi)));
+    if (__builtin_popcount(whole) > 2) {
       lo = GreyExact(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(g, zero), _mm_unpacklo_epi8(r, zero));
       hi = GreyExact(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(g, zero), _mm_unpackhi_epi8(r, zero));
+      whole = 0;
     }
-    simd::SpreadRgb24(s, _mm_packus_epi16(lo, hi), p);
+    __m128i out = _mm_packus_epi16(lo, hi);
+    if (whole != 0) {
+      alignas(16) uint8_t bytes[16];
+      _mm_store_si128(reinterpret_cast<__m128i*>(bytes), out);
+      for (; whole != 0; whole &= whole - 1) {
+        const int i = __builtin_ctz(whole);
+        bytes[i] = GreyOf(p + 3 * i);
+      }
+      out = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+    }
+    simd::SpreadRgb24(s, out, p);
+  }
+  return x;
+}
+
+// The integer grey of 16 pixels in 16-bit lanes, with the lanes whose sum is
+// whole marked in *whole (see GreyenRowSsse3).
+__attribute__((target("avx2"))) __m256i GreyHundredthsAvx2(const __m256i* b16, const __m256i* g16,
+                                                           const __m256i* r16, __m256i* whole) {
+  const __m256i h = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(*b16, _mm256_set1_epi16(11)), _mm256_mullo_epi16(*g16, _mm256_set1_epi16(59))),
+      _mm256_mullo_epi16(*r16, _mm256_set1_epi16(30)));
+  const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(h, _mm256_set1_epi16(5243)), 3);
+  *whole = _mm256_cmpeq_epi16(_mm256_mullo_epi16(q, _mm256_set1_epi16(100)), h);
+  return q;
+}
+
+// GreyExact on both lanes.
+__attribute__((target("avx2"))) __m256i GreyExactAvx2(const __m256i* b16, const __m256i* g16, const __m256i* r16) {
+  const __m128i low = GreyExact(_mm256_castsi256_si128(*b16), _mm256_castsi256_si128(*g16), _mm256_castsi256_si128(*r16));
+  const __m128i high = GreyExact(_mm256_extracti128_si256(*b16, 1), _mm256_extracti128_si256(*g16, 1),
+                                 _mm256_extracti128_si256(*r16, 1));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// GreyenRowSsse3 on 32 pixels a step. Returns the pixels done.
+__attribute__((target("avx2"))) int32_t GreyenRowAvx2(uint8_t* row, int32_t width) {
+  const simd::Rgb24Shuffles& s = simd::Shuffles();
+  const __m256i zero = _mm256_setzero_si256();
+  int32_t x = 0;
+  for (; x + 32 <= width; x += 32) {
+    uint8_t* p = row + 3 * static_cast<ptrdiff_t>(x);
+    __m256i b, g, r;
+    simd::SplitRgb24x2(s, p, &b, &g, &r);
+    const __m256i b_lo = _mm256_unpacklo_epi8(b, zero), g_lo = _mm256_unpacklo_epi8(g, zero),
+                  r_lo = _mm256_unpacklo_epi8(r, zero);
+    const __m256i b_hi = _mm256_unpackhi_epi8(b, zero), g_hi = _mm256_unpackhi_epi8(g, zero),
+                  r_hi = _mm256_unpackhi_epi8(r, zero);
+    __m256i whole_lo, whole_hi;
+    __m256i lo = GreyHundredthsAvx2(&b_lo, &g_lo, &r_lo, &whole_lo);
+    __m256i hi = GreyHundredthsAvx2(&b_hi, &g_hi, &r_hi, &whole_hi);
+    // Whole sums take the definition's own sum (as in the SSSE3 form): one
+    // by one when they are few, as on noise; all 32 in doubles when many, as
+    // on grey pixels.
+    uint32_t whole = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(whole_lo, whole_hi)));
+    if (__builtin_popcount(whole) > 4) {
+      lo = GreyExactAvx2(&b_lo, &g_lo, &r_lo);
+      hi = GreyExactAvx2(&b_hi, &g_hi, &r_hi);
+      whole = 0;
+    }
+    __m256i grey = _mm256_packus_epi16(lo, hi);
+    if (whole != 0) {
+      alignas(32) uint8_t bytes[32];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), grey);
+      for (; whole != 0; whole &= whole - 1) {
+        const int i = __builtin_ctz(whole);
+        bytes[i] = GreyOf(p + 3 * i);
+      }
+      grey = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
+    }
+    simd::SpreadRgb24x2(s, &grey, p);
   }
   return x;
 }
@@ -164,7 +237,9 @@ PixelRect FilterGreyen(const BitmapView& image, const SelectionView* selection) 
       ImageBytesPerPixel(image.format) == 3) {
     for (int32_t y = 0; y < image.height; ++y) {
       uint8_t* row = image.Row(y);
-      for (int32_t x = GreyenRowSsse3(row, image.width); x < image.width; ++x) GreyenPixel(row + 3 * x);
+      int32_t x = simd::HasAvx2() ? GreyenRowAvx2(row, image.width) : 0;
+      x += GreyenRowSsse3(row + 3 * static_cast<ptrdiff_t>(x), image.width - x);
+      for (; x < image.width; ++x) GreyenPixel(row + 3 * x);
     }
     return WholeImage(image);
   }

@@ -16,6 +16,11 @@ inline bool HasSsse3() {
   return has;
 }
 
+inline bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
 // Shuffle masks: gather[k][third] takes channel k of 16 pixels from one
 // 16-byte third of their 48 bytes; spread[third] makes that third from 16
 // bytes each repeated three times.
@@ -63,6 +68,38 @@ __attribute__((target("ssse3"))) inline void SpreadRgb24(const Rgb24Shuffles& s,
   for (int third = 0; third < 3; ++third) {
     const __m128i spread = _mm_load_si128(reinterpret_cast<const __m128i*>(s.spread[third]));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * third), _mm_shuffle_epi8(bytes, spread));
+  }
+}
+
+// The AVX2 forms take 32 pixels (96 bytes) as two groups of 16, one in each
+// 128-bit lane: channel k of pixels 0-15 in the low lane, of 16-31 in the
+// high one.
+__attribute__((target("avx2"))) inline __m256i LoadLanes(const uint8_t* low, const uint8_t* high) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+__attribute__((target("avx2"))) inline __m256i BothLanes(const int8_t* mask) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(mask)));
+}
+
+__attribute__((target("avx2"))) inline void SplitRgb24x2(const Rgb24Shuffles& s, const uint8_t* p, __m256i* c0,
+                                                         __m256i* c1, __m256i* c2) {
+  const __m256i a0 = LoadLanes(p, p + 48), a1 = LoadLanes(p + 16, p + 64), a2 = LoadLanes(p + 32, p + 80);
+  __m256i* out[3] = {c0, c1, c2};
+  for (int k = 0; k < 3; ++k) {
+    *out[k] = _mm256_or_si256(
+        _mm256_or_si256(_mm256_shuffle_epi8(a0, BothLanes(s.gather[k][0])), _mm256_shuffle_epi8(a1, BothLanes(s.gather[k][1]))),
+        _mm256_shuffle_epi8(a2, BothLanes(s.gather[k][2])));
+  }
+}
+
+// Writes each byte of both lanes of *bytes three times over the 96 bytes at p.
+__attribute__((target("avx2"))) inline void SpreadRgb24x2(const Rgb24Shuffles& s, const __m256i* bytes, uint8_t* p) {
+  for (int third = 0; third < 3; ++third) {
+    const __m256i out = _mm256_shuffle_epi8(*bytes, BothLanes(s.spread[third]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * third), _mm256_castsi256_si128(out));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 48 + 16 * third), _mm256_extracti128_si256(out, 1));
   }
 }
 

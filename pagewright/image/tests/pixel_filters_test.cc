@@ -225,5 +225,28 @@ TEST(PixelFiltersTest, GreyenEqualsTheFloatingPointSumForEveryColour) {
   }
 }
 
+// Pixels whose weighted sum is whole are the ones the floating-point sum may
+// take a step lower; packed together (grey pixels among them) every block of
+// the vector forms is full of them. 61 columns: 32-, 16-pixel and single
+// steps in each row.
+TEST(PixelFiltersTest, GreyenOfColoursWithWholeSumsPackedTogether) {
+  std::vector<uint8_t> px;
+  for (int32_t c = 0; c < 1 << 24; ++c) {
+    const int32_t b = c & 0xFF, g = (c >> 8) & 0xFF, r = c >> 16;
+    if ((30 * r + 59 * g + 11 * b) % 100 == 0) {
+      px.insert(px.end(), {static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)});
+    }
+  }
+  const int32_t w = 61, h = static_cast<int32_t>(px.size() / 3 / w);
+  px.resize(static_cast<size_t>(w) * h * 3);
+  const std::vector<uint8_t> start = px;
+  FilterGreyen(BitmapView{kImageFormatRgb24, w, h, 3 * w, px.data()}, nullptr);
+  for (size_t i = 0; i < px.size() / 3; ++i) {
+    const double g = 0.30 * start[3 * i + 2] + 0.59 * start[3 * i + 1] + 0.11 * start[3 * i];
+    ASSERT_EQ(px[3 * i], static_cast<int>(g)) << i;
+    ASSERT_TRUE(px[3 * i + 1] == px[3 * i] && px[3 * i + 2] == px[3 * i]) << i;
+  }
+}
+
 }  // namespace
 }  // namespace pagewright
