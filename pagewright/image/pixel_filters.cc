@@ -101,6 +101,15 @@ inline void GreyenPixel(uint8_t* p) {
 }
 
 #if defined(__x86_64__)
+// The definition's own sum into grey[i] for each bit i of `whole`, pixel i
+// at p.
+void TakeDefinitionSums(const uint8_t* p, uint32_t whole, uint8_t* grey) {
+  for (; whole != 0; whole &= whole - 1) {
+    const int i = __builtin_ctz(whole);
+    grey[i] = GreyOf(p + 3 * i);
+  }
+}
+
 // 0.30 x red + 0.59 x green + 0.11 x blue in doubles, summed in the
 // definition's order and truncated, for 8 channel values in 16-bit lanes.
 __attribute__((target("ssse3"))) __m128i GreyExact(__m128i b16, __m128i g16, __m128i r16) {
@@ -157,10 +166,7 @@ __attribute__((target("ssse3"))) int32_t GreyenRowSsse3(uint8_t* row, int32_t wi
     if (whole != 0) {
       alignas(16) uint8_t bytes[16];
       _mm_store_si128(reinterpret_cast<__m128i*>(bytes), out);
-      for (; whole != 0; whole &= whole - 1) {
-        const int i = __builtin_ctz(whole);
-        bytes[i] = GreyOf(p + 3 * i);
-      }
+      TakeDefinitionSums(p, whole, bytes);
       out = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
     }
     simd::SpreadRgb24(s, out, p);
@@ -217,10 +223,7 @@ __attribute__((target("avx2"))) int32_t GreyenRowAvx2(uint8_t* row, int32_t widt
     if (whole != 0) {
       alignas(32) uint8_t bytes[32];
       _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), grey);
-      for (; whole != 0; whole &= whole - 1) {
-        const int i = __builtin_ctz(whole);
-        bytes[i] = GreyOf(p + 3 * i);
-      }
+      TakeDefinitionSums(p, whole, bytes);
       grey = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
     }
     simd::SpreadRgb24x2(s, &grey, p);
