@@ -5,12 +5,78 @@
 
 #include "pagewright/image/pixel_blend.h"
 #include "pagewright/image/pixel_selection_ops.h"
+#include "pagewright/image/pixel_simd.h"
 
 namespace pagewright {
 namespace {
 
 // Visited value of a filled pixel in the contiguous fill.
 constexpr uint8_t kFilled = 1;
+
+// BucketQueueNeighbour's test without a selection (colour within the
+// range, not yet visited) over 16 pixels at a time, and the span searches
+// built on it; each returns where the per-pixel search is to go on.
+class OpenRun {
+ public:
+  explicit OpenRun(const ColourRange& range) : usable_(false) {
+#if defined(__x86_64__)
+    usable_ = simd::HasSsse3();
+    for (int k = 0; k < 3; ++k) {
+      low_[k] = _mm_set1_epi8(static_cast<char>(range.low[k]));
+      span_[k] = _mm_set1_epi8(static_cast<char>(range.span[k]));
+    }
+#else
+    (void)range;
+#endif
+  }
+  bool usable() const { return usable_; }
+
+#if defined(__x86_64__)
+  // Bit k set when pixel k of the 16 at px is open (its mark at marks).
+  __attribute__((target("ssse3"))) uint32_t Bits(const uint8_t* px, const uint8_t* marks) const {
+    __m128i c[3];
+    simd::SplitRgb24(simd::Shuffles(), px, &c[0], &c[1], &c[2]);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i over = _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks));
+    for (int k = 0; k < 3; ++k) over = _mm_or_si128(over, _mm_subs_epu8(_mm_sub_epi8(c[k], low_[k]), span_[k]));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(over, zero)));
+  }
+
+  // From column i (px and marks at it) to the right while open, whole
+  // blocks below end; *stopped when a closed pixel was met.
+  int32_t Right(const uint8_t* px, const uint8_t* marks, int32_t i, int32_t end, bool* stopped) const {
+    *stopped = false;
+    for (int32_t n = 0; i + 16 <= end; i += 16, n += 16) {
+      const uint32_t bits = Bits(px + 3 * n, marks + n);
+      if (bits != 0xFFFF) {
+        *stopped = true;
+        return i + __builtin_ctz(~bits);
+      }
+    }
+    return i;
+  }
+
+  // From column i - 1 leftwards while open, whole blocks from begin on: the
+  // leftmost open column reached (px and marks at column i).
+  int32_t Left(const uint8_t* px, const uint8_t* marks, int32_t i, int32_t begin, bool* stopped) const {
+    *stopped = false;
+    for (int32_t n = -16; i - 16 >= begin; i -= 16, n -= 16) {
+      const uint32_t bits = Bits(px + 3 * n, marks + n);
+      if (bits != 0xFFFF) {
+        *stopped = true;
+        return i - (15 - (31 - __builtin_clz(~bits & 0xFFFF)));
+      }
+    }
+    return i;
+  }
+#endif
+
+ private:
+  bool usable_;
+#if defined(__x86_64__)
+  __m128i low_[3], span_[3];
+#endif
+};
 
 // The fill over the eligible area `area` (the image, or the selection's
 // clipped box) with `visited` indexed from the area's top-left.
@@ -47,10 +113,27 @@ void Fill(const BitmapView& image, const SelectionView* s, const PixelRect& area
            range.Contains(image.Pixel(i, j));
   };
   std::vector<PixelPoint> stack;
+  const OpenRun run(range);
+  const bool fast = s == nullptr && run.usable();
   const auto follow = [&](int32_t l, int32_t r, int32_t j) {
     if (j < area.top || j >= area.bottom) return;
     bool in_run = false;
-    for (int32_t i = l; i <= r; ++i) {
+    int32_t i = l;
+#if defined(__x86_64__)
+    if (fast) {
+      const uint8_t* px = image.Pixel(i, j);
+      const uint8_t* m = &mark(i, j);
+      for (; i + 16 <= r + 1; i += 16, px += 48, m += 16) {
+        const uint32_t bits = run.Bits(px, m);
+        // A run starts at an open pixel whose left neighbour is not open.
+        for (uint32_t starts = bits & ~(bits << 1 | (in_run ? 1u : 0u)); starts != 0; starts &= starts - 1) {
+          stack.push_back({i + __builtin_ctz(starts), j});
+        }
+        in_run = (bits >> 15) != 0;
+      }
+    }
+#endif
+    for (; i <= r; ++i) {
       const bool o = open(i, j);
       if (o && !in_run) stack.push_back({i, j});
       in_run = o;
@@ -65,8 +148,15 @@ void Fill(const BitmapView& image, const SelectionView* s, const PixelRect& area
     if (!first && !open(p.x, p.y)) continue;
     first = false;
     int32_t l = p.x, r = p.x;
-    while (l > area.left && open(l - 1, p.y)) --l;
-    while (r + 1 < area.right && open(r + 1, p.y)) ++r;
+    bool left_done = false, right_done = false;
+#if defined(__x86_64__)
+    if (fast) {
+      l = run.Left(image.Pixel(l, p.y), &mark(l, p.y), l, area.left, &left_done);
+      r = run.Right(image.Pixel(r + 1, p.y), &mark(r + 1, p.y), r + 1, area.right, &right_done) - 1;
+    }
+#endif
+    while (!left_done && l > area.left && open(l - 1, p.y)) --l;
+    while (!right_done && r + 1 < area.right && open(r + 1, p.y)) ++r;
     uint8_t* px = image.Pixel(l, p.y);
     uint8_t* m = &mark(l, p.y);
     for (int32_t i = l; i <= r; ++i, px += 3) {
