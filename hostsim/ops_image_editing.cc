@@ -39,6 +39,31 @@ const ViewPaneCallbacks* PaneOf(int32_t value) {
                                                                : nullptr;
 }
 
+// The host makes a document window's panes with the window: a plug-in finds
+// its pane's view before the document first switches to it. Here they are made
+// the first time a document is looked up with a pane registered, which a
+// plug-in cannot tell apart. The pane's window is the document view's.
+void MakePaneWindows(Document* document, ZPD_Document document_handle) {
+  ImageEditing& state = State();
+  DocView* view = document->current_view();
+  if (view == nullptr) return;
+  DocumentEditing& editing = state.documents[FromHandle(document_handle)];
+  const auto window = reinterpret_cast<ZPD_Window>(view->window());
+  for (size_t i = 0; i < state.view_panes.size(); ++i) {
+    const auto value = static_cast<int32_t>(i + 1);
+    const ViewPaneCallbacks* pane = PaneOf(value);
+    if (pane == nullptr ||
+        std::find(editing.panes_made.begin(), editing.panes_made.end(), value) != editing.panes_made.end()) {
+      continue;
+    }
+    editing.panes_made.push_back(value);
+    if (pane->CreateWindow != nullptr) pane->CreateWindow(pane->owner, document_handle, window);
+    if (pane->Move != nullptr) {
+      pane->Move(pane->owner, document_handle, 0, 0, view->window_width(), view->window_height(), 1);
+    }
+  }
+}
+
 }  // namespace
 
 // ---- View panes
@@ -85,17 +110,7 @@ void HostDocSetViewPane(ZPD_Document document_handle, int32_t value) {
   editing.view_pane = value;
   const ViewPaneCallbacks* pane = PaneOf(value);
   if (pane == nullptr) return;
-  DocView* view = document->current_view();
-  const auto window = view != nullptr ? reinterpret_cast<ZPD_Window>(view->window()) : nullptr;
-  if (std::find(editing.panes_made.begin(), editing.panes_made.end(), value) == editing.panes_made.end()) {
-    editing.panes_made.push_back(value);
-    // JOIN(pane windows): the pane gets a child window of its own over the
-    // document view's; until then it is the document view's window.
-    if (pane->CreateWindow != nullptr) pane->CreateWindow(pane->owner, document_handle, window);
-    if (pane->Move != nullptr && view != nullptr) {
-      pane->Move(pane->owner, document_handle, 0, 0, view->window_width(), view->window_height(), 1);
-    }
-  }
+  MakePaneWindows(document, document_handle);
   if (pane->Show != nullptr) pane->Show(pane->owner, document_handle, 1);
   if (pane->Focus != nullptr) pane->Focus(pane->owner, document_handle);
 }
@@ -193,7 +208,10 @@ int HostAppHasDocumentCallback(ZPD_Document document_handle) {
 
 ZPD_Document HostDocFromPdfDoc(ZPD_PdfDocument pdf) {
   for (const auto& document : CurrentHost().documents()) {
-    if (document->pdf_handle() == FromHandle(pdf)) return ToHandle<ZPD_Document>(document->handle());
+    if (document->pdf_handle() != FromHandle(pdf)) continue;
+    const auto handle = ToHandle<ZPD_Document>(document->handle());
+    MakePaneWindows(document.get(), handle);
+    return handle;
   }
   return nullptr;
 }

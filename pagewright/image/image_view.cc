@@ -109,6 +109,7 @@ bool CIE_ImageView::Create(platform::WindowHandle parent, const platform::Rect& 
   window_class.cursor = platform::StockCursor(platform::StockCursorId::Arrow);
   platform::WindowCreateParams params;
   params.class_name = screen.RegisterWindowClass(window_class);
+  params.title = u"Testviewer1";
   params.kind = platform::WindowKind::Child;
   params.visibility = platform::Visibility::Hidden;
   params.rect = rect;
