@@ -418,10 +418,14 @@ void CIE_ImageView::StopAnts() {
 }
 
 void CIE_ImageView::InvertLine(platform::Point from, platform::Point to) {
-  // JOIN(inverting pen): drawn with the device context's inverting mode once
-  // the platform has it; until then the rubber band is not shown.
-  (void)from;
-  (void)to;
+  if (window_ == nullptr) return;
+  std::unique_ptr<platform::DeviceContext> dc = Screen().WindowDC(window_);
+  if (!dc) return;
+  // A black pen under NOT-XOR inverts what it crosses: drawn twice, it is gone.
+  dc->SelectPen(platform::PenStyle::Solid, 1, 0x000000);
+  dc->SetPenMix(platform::PenMix::NotXor);
+  dc->MoveTo(from);
+  dc->LineTo(to);
 }
 
 // ---- Undo snapshots
@@ -1046,11 +1050,11 @@ int CIE_ImageView::TrackSelection(int phase) {
     move_ = ClampToPicture(move_);
     image_move_ = ViewToImage(move_);
     if (tool == kToolRectMarquee) {
-      // JOIN(inverting pen): the rubber band of the rectangle.
       if (sel.rectangle) {
-        const platform::Point a = ViewToImage(down_), b = image_move_;
-        sel.rectangle->rubber_band = HostDeviceRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
-                                                    std::max(a.y, b.y)};
+        if (std::unique_ptr<platform::DeviceContext> dc = Screen().WindowDC(window_)) {
+          sel.rectangle->DrawRubberBand(dc.get(), down_.x - scroll_.x, down_.y - scroll_.y, move_.x - scroll_.x,
+                                        move_.y - scroll_.y);
+        }
       }
     } else if (tool == kToolPolygonLasso) {
       const platform::Point from{down_.x - scroll_.x, down_.y - scroll_.y};
