@@ -8,6 +8,7 @@
 #include "hostsim/ops.h"
 #include "hostsim/ops_support.h"
 #include "hostsim/page_images.h"
+#include "platform/desktop.h"
 
 namespace hostsim::ops {
 namespace {
@@ -62,6 +63,31 @@ void MakePaneWindows(Document* document, ZPD_Document document_handle) {
       pane->Move(pane->owner, document_handle, 0, 0, view->window_width(), view->window_height(), 1);
     }
   }
+}
+
+// The docked window of a panel, beside the front view, made on first use.
+uintptr_t PanelWindow(const std::string& name) {
+  ImageEditing& state = State();
+  auto found = state.panel_windows.find(name);
+  if (found != state.panel_windows.end()) return found->second;
+  Host& host = CurrentHost();
+  platform::Desktop& desktop = host.desktop();
+  constexpr int32_t kPanelWidth = 260;
+  DocView* view = host.active_document() != nullptr ? host.active_document()->current_view() : nullptr;
+  platform::WindowCreateParams params;
+  params.rect = platform::Rect{0, 0, kPanelWidth, 600};
+  if (view != nullptr && desktop.IsAlive(view->window())) {
+    const platform::Rect r = desktop.WindowRect(view->window());
+    params.rect = platform::Rect{r.right, r.top, r.right + kPanelWidth, r.bottom};
+    params.owner = view->window();
+  }
+  params.class_name = desktop.RegisterWindowClass(platform::WindowClass{
+      platform::ClassStyle::None, nullptr, platform::ClassBackground::Color, 0xF0F0F0, nullptr});
+  params.title = std::u16string(name.begin(), name.end());
+  params.visibility = platform::Visibility::Hidden;
+  const auto window = reinterpret_cast<uintptr_t>(desktop.Create(params, nullptr));
+  state.panel_windows[name] = window;
+  return window;
 }
 
 }  // namespace
@@ -149,17 +175,22 @@ void HostAppShowPanel(const char* name, int32_t show) {
   }
   if (panel == nullptr) return;  // no panel of that name: nothing to show
   auto shown = std::find(state.shown_panels.begin(), state.shown_panels.end(), name);
+  const auto host_window = reinterpret_cast<ZPD_Window>(PanelWindow(name));
   if (show != 0) {
     if (std::find(state.created_panels.begin(), state.created_panels.end(), name) == state.created_panels.end()) {
       state.created_panels.push_back(name);
-      if (panel->Create != nullptr) panel->Create(panel->owner, nullptr);
+      if (panel->Create != nullptr) panel->Create(panel->owner, host_window);
     }
-    if (panel->Resize != nullptr) panel->Resize(panel->owner, nullptr);
+    platform::Desktop::Current().Show(reinterpret_cast<platform::WindowHandle>(host_window),
+                                      platform::Visibility::Shown);
+    if (panel->Resize != nullptr) panel->Resize(panel->owner, host_window);
     if (panel->Enable != nullptr) panel->Enable(panel->owner, 1);
     if (shown == state.shown_panels.end()) state.shown_panels.push_back(name);
   } else if (shown != state.shown_panels.end()) {
     state.shown_panels.erase(shown);
     if (panel->Enable != nullptr) panel->Enable(panel->owner, 0);
+    platform::Desktop::Current().Show(reinterpret_cast<platform::WindowHandle>(host_window),
+                                      platform::Visibility::Hidden);
   }
 }
 

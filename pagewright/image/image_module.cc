@@ -203,17 +203,25 @@ const char16_t* ImagePanelCaption(void* owner) {
 ZPD_Window ImagePanelCreate(void* owner, ZPD_Window host) {
   CIEModule* module = ModuleOf(owner);
   if (module == nullptr || module->editing() == 0) return nullptr;
-  // JOIN(image side panel): the panel dialog fitted to the host window, its
-  // levels section told (message 3059), shown, and its window answered.
-  return reinterpret_cast<ZPD_Window>(module->toolbar()->CreateSidePanel(reinterpret_cast<platform::WindowHandle>(host)));
+  CIEModuleToolbar* toolbar = module->toolbar();
+  if (toolbar == nullptr) return nullptr;
+  const platform::WindowHandle panel = toolbar->CreateSidePanel(reinterpret_cast<platform::WindowHandle>(host));
+  if (panel == nullptr) return nullptr;
+  toolbar->NotifyLevels();
+  platform::Desktop::Current().Show(panel, platform::Visibility::Shown);
+  return reinterpret_cast<ZPD_Window>(panel);
 }
 
 void ImagePanelResize(void* owner, ZPD_Window host) {
   CIEModule* module = ModuleOf(owner);
   if (module == nullptr || module->editing() == 0) return;
-  // JOIN(image side panel): the panel window takes the host window's client
-  // rectangle, shown and enabled.
-  (void)host;
+  const platform::WindowHandle panel = module->toolbar() != nullptr ? module->toolbar()->side_panel() : nullptr;
+  if (panel == nullptr || host == nullptr) return;
+  platform::Desktop& screen = platform::Desktop::Current();
+  screen.SetPlacement(panel, platform::ZOrder::Unchanged,
+                      screen.ClientRect(reinterpret_cast<platform::WindowHandle>(host)),
+                      platform::PlacementFlags::None);
+  screen.Show(panel, platform::Visibility::Shown);
 }
 
 void ImagePanelDestroy(void* owner) {

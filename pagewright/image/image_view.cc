@@ -406,7 +406,7 @@ void CIE_ImageView::DrawSourceCross(platform::Point image_point) {
 }
 
 void CIE_ImageView::NotifyLevels() {
-  // JOIN(image side panel): message 3059 to the panel's levels section.
+  if (toolbar_ != nullptr) toolbar_->NotifyLevels();
 }
 
 void CIE_ImageView::StartAnts() {
@@ -612,7 +612,7 @@ void CIE_ImageView::OnTimer(uintptr_t timer_id) {
 intptr_t CIE_ImageView::OnMessage(uint32_t message, uintptr_t wparam, intptr_t /*lparam*/) {
   if (message != kImageViewMessage) return 0;
   if (wparam == 2) NotifyLevels();
-  // JOIN(image side panel): wParam 4 shows the tool's option dialog.
+  if (wparam == 4 && toolbar_ != nullptr) toolbar_->ShowToolOptions(CurrentTool());
   return 0;
 }
 

@@ -141,6 +141,21 @@ TEST_F(ImageEditTest, APaintedImageIsWrittenBackOnSaveWithOneStepThatUndoesAndRe
   EXPECT_EQ(Sha(), edited);
 }
 
+TEST_F(ImageEditTest, TheSidePanelOpensInItsDockedWindowWithTheEditAndHidesAfter) {
+  Run("tool Pagewright_SelectTool\ndblclick 150 150");
+  const auto found = Editing().panel_windows.find("IE_ImageEditor");
+  ASSERT_NE(found, Editing().panel_windows.end());
+  platform::Desktop& desktop = host_->desktop();
+  const auto dock = reinterpret_cast<platform::WindowHandle>(found->second);
+  EXPECT_TRUE(desktop.IsShown(dock));
+  const std::vector<platform::WindowHandle> children = desktop.ChildrenOf(dock);
+  ASSERT_EQ(children.size(), 1u);  // the panel dialog, fitted to the dock
+  EXPECT_TRUE(desktop.IsShown(children[0]));
+  EXPECT_EQ(desktop.ClientRect(children[0]).Width(), desktop.ClientRect(dock).Width());
+  Run("tool Pagewright_SelectTool");
+  EXPECT_FALSE(desktop.IsShown(dock));
+}
+
 TEST_F(ImageEditTest, AnsweringNoOrAnUnchangedImageWritesNothing) {
   Run("tool Pagewright_SelectTool\ndblclick 150 150\nsave");
   EXPECT_TRUE(Boxes().empty());  // unchanged: nothing asked
