@@ -6,13 +6,22 @@ namespace hostsim {
 
 void Host::SaveDocument(Document* document) {
   if (document == nullptr || !CanCallPlugIn()) return;
+  // The host asks whether the document may be saved, then says it is about to
+  // be: a plug-in editing in place writes its changes back there.
+  const auto handle = ToHandle<ZPD_Document>(document->handle());
+  for (const PageViewHandlerCallbacks& handler : registries_.page_view_handlers) {
+    CallPlugIn(handler.OnDocumentQuerySave, handler.owner, handle);
+  }
+  for (const PageViewHandlerCallbacks& handler : registries_.page_view_handlers) {
+    CallPlugIn(handler.OnDocumentAboutToSave, handler.owner, handle);
+  }
   if (DocumentCallbackProc callback = document->document_callback) {
     document->document_callback = nullptr;
     Event("document callback before saving " + document->name());
     CallPlugIn(callback, document->document_callback_data);
   }
   for (const PageViewHandlerCallbacks& handler : registries_.page_view_handlers) {
-    CallPlugIn(handler.OnDocumentWillSave, handler.owner, ToHandle<ZPD_Document>(document->handle()));
+    CallPlugIn(handler.OnDocumentWillSave, handler.owner, handle);
   }
   Event("document saved: " + document->name());
 }

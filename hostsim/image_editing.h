@@ -41,6 +41,8 @@ struct ImageEditing {
   std::vector<PanelCallbacks> panels;
   std::vector<std::string> shown_panels;
   std::vector<std::string> created_panels;  // word 6 ran for them
+  // The docked window each panel's content lives in, by panel name.
+  std::map<std::string, uintptr_t> panel_windows;
   std::vector<std::unique_ptr<HostPanel>> host_panels;
   int32_t layout_state = 0;
   int32_t frame_state = 0;

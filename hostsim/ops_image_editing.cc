@@ -8,6 +8,7 @@
 #include "hostsim/ops.h"
 #include "hostsim/ops_support.h"
 #include "hostsim/page_images.h"
+#include "platform/desktop.h"
 
 namespace hostsim::ops {
 namespace {
@@ -37,6 +38,56 @@ const ViewPaneCallbacks* PaneOf(int32_t value) {
   if (value <= 0 || static_cast<size_t>(value) > state.view_panes.size()) return nullptr;
   return state.pane_registered[static_cast<size_t>(value) - 1] ? &state.view_panes[static_cast<size_t>(value) - 1]
                                                                : nullptr;
+}
+
+// The host makes a document window's panes with the window: a plug-in finds
+// its pane's view before the document first switches to it. Here they are made
+// the first time a document is looked up with a pane registered, which a
+// plug-in cannot tell apart. The pane's window is the document view's.
+void MakePaneWindows(Document* document, ZPD_Document document_handle) {
+  ImageEditing& state = State();
+  DocView* view = document->current_view();
+  if (view == nullptr) return;
+  DocumentEditing& editing = state.documents[FromHandle(document_handle)];
+  const auto window = reinterpret_cast<ZPD_Window>(view->window());
+  for (size_t i = 0; i < state.view_panes.size(); ++i) {
+    const auto value = static_cast<int32_t>(i + 1);
+    const ViewPaneCallbacks* pane = PaneOf(value);
+    if (pane == nullptr ||
+        std::find(editing.panes_made.begin(), editing.panes_made.end(), value) != editing.panes_made.end()) {
+      continue;
+    }
+    editing.panes_made.push_back(value);
+    if (pane->CreateWindow != nullptr) pane->CreateWindow(pane->owner, document_handle, window);
+    if (pane->Move != nullptr) {
+      pane->Move(pane->owner, document_handle, 0, 0, view->window_width(), view->window_height(), 1);
+    }
+  }
+}
+
+// The docked window of a panel, beside the front view, made on first use.
+uintptr_t PanelWindow(const std::string& name) {
+  ImageEditing& state = State();
+  auto found = state.panel_windows.find(name);
+  if (found != state.panel_windows.end()) return found->second;
+  Host& host = CurrentHost();
+  platform::Desktop& desktop = host.desktop();
+  constexpr int32_t kPanelWidth = 260;
+  DocView* view = host.active_document() != nullptr ? host.active_document()->current_view() : nullptr;
+  platform::WindowCreateParams params;
+  params.rect = platform::Rect{0, 0, kPanelWidth, 600};
+  if (view != nullptr && desktop.IsAlive(view->window())) {
+    const platform::Rect r = desktop.WindowRect(view->window());
+    params.rect = platform::Rect{r.right, r.top, r.right + kPanelWidth, r.bottom};
+    params.owner = view->window();
+  }
+  params.class_name = desktop.RegisterWindowClass(platform::WindowClass{
+      platform::ClassStyle::None, nullptr, platform::ClassBackground::Color, 0xF0F0F0, nullptr});
+  params.title = std::u16string(name.begin(), name.end());
+  params.visibility = platform::Visibility::Hidden;
+  const auto window = reinterpret_cast<uintptr_t>(desktop.Create(params, nullptr));
+  state.panel_windows[name] = window;
+  return window;
 }
 
 }  // namespace
@@ -85,17 +136,7 @@ void HostDocSetViewPane(ZPD_Document document_handle, int32_t value) {
   editing.view_pane = value;
   const ViewPaneCallbacks* pane = PaneOf(value);
   if (pane == nullptr) return;
-  DocView* view = document->current_view();
-  const auto window = view != nullptr ? reinterpret_cast<ZPD_Window>(view->window()) : nullptr;
-  if (std::find(editing.panes_made.begin(), editing.panes_made.end(), value) == editing.panes_made.end()) {
-    editing.panes_made.push_back(value);
-    // JOIN(pane windows): the pane gets a child window of its own over the
-    // document view's; until then it is the document view's window.
-    if (pane->CreateWindow != nullptr) pane->CreateWindow(pane->owner, document_handle, window);
-    if (pane->Move != nullptr && view != nullptr) {
-      pane->Move(pane->owner, document_handle, 0, 0, view->window_width(), view->window_height(), 1);
-    }
-  }
+  MakePaneWindows(document, document_handle);
   if (pane->Show != nullptr) pane->Show(pane->owner, document_handle, 1);
   if (pane->Focus != nullptr) pane->Focus(pane->owner, document_handle);
 }
@@ -134,17 +175,22 @@ void HostAppShowPanel(const char* name, int32_t show) {
   }
   if (panel == nullptr) return;  // no panel of that name: nothing to show
   auto shown = std::find(state.shown_panels.begin(), state.shown_panels.end(), name);
+  const auto host_window = reinterpret_cast<ZPD_Window>(PanelWindow(name));
   if (show != 0) {
     if (std::find(state.created_panels.begin(), state.created_panels.end(), name) == state.created_panels.end()) {
       state.created_panels.push_back(name);
-      if (panel->Create != nullptr) panel->Create(panel->owner, nullptr);
+      if (panel->Create != nullptr) panel->Create(panel->owner, host_window);
     }
-    if (panel->Resize != nullptr) panel->Resize(panel->owner, nullptr);
+    platform::Desktop::Current().Show(reinterpret_cast<platform::WindowHandle>(host_window),
+                                      platform::Visibility::Shown);
+    if (panel->Resize != nullptr) panel->Resize(panel->owner, host_window);
     if (panel->Enable != nullptr) panel->Enable(panel->owner, 1);
     if (shown == state.shown_panels.end()) state.shown_panels.push_back(name);
   } else if (shown != state.shown_panels.end()) {
     state.shown_panels.erase(shown);
     if (panel->Enable != nullptr) panel->Enable(panel->owner, 0);
+    platform::Desktop::Current().Show(reinterpret_cast<platform::WindowHandle>(host_window),
+                                      platform::Visibility::Hidden);
   }
 }
 
@@ -193,7 +239,10 @@ int HostAppHasDocumentCallback(ZPD_Document document_handle) {
 
 ZPD_Document HostDocFromPdfDoc(ZPD_PdfDocument pdf) {
   for (const auto& document : CurrentHost().documents()) {
-    if (document->pdf_handle() == FromHandle(pdf)) return ToHandle<ZPD_Document>(document->handle());
+    if (document->pdf_handle() != FromHandle(pdf)) continue;
+    const auto handle = ToHandle<ZPD_Document>(document->handle());
+    MakePaneWindows(document.get(), handle);
+    return handle;
   }
   return nullptr;
 }

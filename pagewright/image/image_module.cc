@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pagewright/image/image_object.h"
+#include "pagewright/image/image_object_modify.h"
 #include "pagewright/image/image_undo.h"
 #include "pagewright/image/image_view.h"
 #include "pagewright/image/module_toolbar.h"
@@ -49,10 +50,7 @@ const char16_t* EmptyText(void* /*owner*/) { return u""; }
 void CreateImageViewWindow(void* owner, ZPD_Document document, ZPD_Window pane) {
   CIEModule* module = ModuleOf(owner);
   if (module == nullptr || document == nullptr || pane == nullptr) return;
-  // JOIN(image view): a CIE_ImageView for the module, entered in the view map
-  // under the document, its window ("Testviewer1", child, visible, bordered,
-  // id 2343) made over the pane's client rectangle, then hidden.
-  (void)module;
+  module->MakeView(document, reinterpret_cast<platform::WindowHandle>(pane));
 }
 
 const char* ImageViewPaneName(void* /*owner*/) { return kImageViewPaneName; }
@@ -67,29 +65,37 @@ void ImageViewPaneMove(void* owner, ZPD_Document document, int32_t x, int32_t y,
                        int32_t repaint) {
   CIE_ImageView* view = PaneView(owner, document);
   if (view == nullptr) return;
-  // JOIN(image view): the view's window moves to (x, y, width, height).
-  (void)x, (void)y, (void)width, (void)height, (void)repaint;
+  if (view->window() == nullptr) return;
+  platform::Desktop::Current().SetPlacement(view->window(), platform::ZOrder::Unchanged,
+                                            platform::Rect{x, y, x + std::max(width, 0), y + std::max(height, 0)},
+                                            platform::PlacementFlags::None);
+  (void)repaint;
 }
 
 void ImageViewPaneZoom(void* owner, ZPD_Document document, double zoom, int32_t flag) {
   CIE_ImageView* view = PaneView(owner, document);
   if (view == nullptr) return;
-  // JOIN(image view): view->SetZoom(zoom, flag).
-  (void)zoom, (void)flag;
+  view->SetZoom(zoom, flag);
 }
 
 void ImageViewPaneShow(void* owner, ZPD_Document document, int32_t show) {
   CIE_ImageView* view = PaneView(owner, document);
   if (view == nullptr) return;
-  // JOIN(image view): shown with the zoom of the document's current view
-  // (SetZoom(zoom, 1)) and the focus; or hidden.
-  (void)show;
+  platform::Desktop& screen = platform::Desktop::Current();
+  if (show == 0) {
+    if (view->window() != nullptr) screen.Show(view->window(), platform::Visibility::Hidden);
+    return;
+  }
+  view->SetZoom(HostDocViewGetZoom(HostDocGetCurrentView(document)), 1);
+  if (view->window() == nullptr) return;
+  screen.Show(view->window(), platform::Visibility::Shown);
+  screen.SetFocus(view->window());
 }
 
 void ImageViewPaneFocus(void* owner, ZPD_Document document) {
   CIE_ImageView* view = PaneView(owner, document);
   if (view == nullptr) return;
-  // JOIN(image view): the view's window takes the focus.
+  if (view->window() != nullptr) platform::Desktop::Current().SetFocus(view->window());
 }
 
 int ImageViewPaneMouseWheel(void* owner, ZPD_Document document, uint32_t key_flags, int32_t delta) {
@@ -97,8 +103,7 @@ int ImageViewPaneMouseWheel(void* owner, ZPD_Document document, uint32_t key_fla
   CIE_ImageView* view = PaneView(owner, document);
   if (view == nullptr) return 0;
   const bool up = static_cast<int16_t>(delta & 0xFFFF) > 0;
-  // JOIN(image view): view->SetZoom(StepImageZoom(view->zoom(), up), 1).
-  (void)up;
+  view->SetZoom(StepImageZoom(view->zoom(), up), 1);
   return 1;
 }
 
@@ -111,13 +116,17 @@ int ImageViewPaneCommand(void* owner, ZPD_Document document, int32_t command, in
   CIE_ImageView* view = PaneView(owner, document);
   if (phase == 0) {
     if (view == nullptr || (command != kZoomInCommand && command != kZoomOutCommand)) return 0;
-    // JOIN(image view): ZoomIn for 2223, ZoomOut for 2224.
+    if (command == kZoomInCommand) {
+      view->ZoomIn();
+    } else {
+      view->ZoomOut();
+    }
     return 1;
   }
   if (phase != -1) return 0;
   if (view != nullptr && (command == kZoomInCommand || command == kZoomOutCommand)) {
-    // JOIN(image view): enabled while the view's zoom is inside the limits.
-    HostCommandStateEnable(state, 1);
+    const bool enabled = command == kZoomInCommand ? view->zoom() < kImageZoomMax : view->zoom() > kImageZoomMin;
+    HostCommandStateEnable(state, enabled ? 1 : 0);
     return 1;
   }
   if (toolbar == nullptr) return 0;
@@ -194,17 +203,25 @@ const char16_t* ImagePanelCaption(void* owner) {
 ZPD_Window ImagePanelCreate(void* owner, ZPD_Window host) {
   CIEModule* module = ModuleOf(owner);
   if (module == nullptr || module->editing() == 0) return nullptr;
-  // JOIN(image side panel): the panel dialog fitted to the host window, its
-  // levels section told (message 3059), shown, and its window answered.
-  return reinterpret_cast<ZPD_Window>(module->toolbar()->CreateSidePanel(reinterpret_cast<platform::WindowHandle>(host)));
+  CIEModuleToolbar* toolbar = module->toolbar();
+  if (toolbar == nullptr) return nullptr;
+  const platform::WindowHandle panel = toolbar->CreateSidePanel(reinterpret_cast<platform::WindowHandle>(host));
+  if (panel == nullptr) return nullptr;
+  toolbar->NotifyLevels();
+  platform::Desktop::Current().Show(panel, platform::Visibility::Shown);
+  return reinterpret_cast<ZPD_Window>(panel);
 }
 
 void ImagePanelResize(void* owner, ZPD_Window host) {
   CIEModule* module = ModuleOf(owner);
   if (module == nullptr || module->editing() == 0) return;
-  // JOIN(image side panel): the panel window takes the host window's client
-  // rectangle, shown and enabled.
-  (void)host;
+  const platform::WindowHandle panel = module->toolbar() != nullptr ? module->toolbar()->side_panel() : nullptr;
+  if (panel == nullptr || host == nullptr) return;
+  platform::Desktop& screen = platform::Desktop::Current();
+  screen.SetPlacement(panel, platform::ZOrder::Unchanged,
+                      screen.ClientRect(reinterpret_cast<platform::WindowHandle>(host)),
+                      platform::PlacementFlags::None);
+  screen.Show(panel, platform::Visibility::Shown);
 }
 
 void ImagePanelDestroy(void* owner) {
@@ -333,6 +350,9 @@ CIEModule::CIEModule(IApp* app) : app_(app) {}
 
 CIEModule::~CIEModule() {
   view_map_.clear();
+  image_view_ = nullptr;
+  // The views go before the toolbar whose options they point at.
+  views_.clear();
   toolbar_.reset();
   if (image_tool_ != nullptr) HostToolDestroy(image_tool_);
   if (g_module == this) g_module = nullptr;
@@ -439,6 +459,17 @@ CIE_ImageView* CIEModule::GetImageView() {
   return found != view_map_.end() ? found->second : nullptr;
 }
 
+CIE_ImageView* CIEModule::MakeView(ZPD_Document document, platform::WindowHandle pane) {
+  std::unique_ptr<CIE_ImageView> view(new (std::nothrow) CIE_ImageView(this));
+  if (view == nullptr) return nullptr;
+  platform::Desktop& screen = platform::Desktop::Current();
+  if (!view->Create(pane, screen.ClientRect(pane))) return nullptr;
+  view->SetTools(toolbar_ != nullptr ? toolbar_->tool_options() : nullptr, toolbar_.get());
+  AddView(document, view.get());
+  views_.push_back(std::move(view));
+  return views_.back().get();
+}
+
 void CIEModule::AddView(ZPD_Document document, CIE_ImageView* view) {
   if (document != nullptr && view != nullptr) view_map_[document] = view;
 }
@@ -494,10 +525,9 @@ int CIEModule::BeginImageEditing() {
     // back, whatever the view does to its own copies meanwhile.
     edit_start_bitmap_.reset(HostBitmapClone(image_object->bitmap(), nullptr));
     if (image_object->mask() != nullptr) edit_start_mask_.reset(HostBitmapClone(image_object->mask(), nullptr));
-    // JOIN(image view): attached = image_view_ != nullptr &&
-    // image_view_->AttachImage(image_object.release(), doc_view_) != 0; until
-    // the view joins there is no editor to open and nothing to report.
-    return 0;
+    // The view takes the image over only when it answers 1.
+    attached = image_view_ != nullptr && image_view_->AttachImage(image_object.get(), doc_view_) != 0;
+    if (attached) image_object.release();
   }
   if (!attached) {
     const std::u16string text = GetImageModuleLanguage() != nullptr
@@ -543,13 +573,18 @@ void CIEModule::SwitchDocumentView(ZPD_Document document, int entering) {
 
 int CIEModule::CloseImageEditing(int prompt) {
   CIE_ImageView* view = GetImageView();
-  if (view == nullptr) return 1;
-  // JOIN(image view): nothing when view->IsModified() answers 0; with the
-  // prompt text 7021 is asked (flags 52, owner the view's window) and only
-  // Yes (6) goes on; then ApplyImageToPage(view->working_image()).
-  (void)prompt;
-  (void)kMessageBoxYes;
-  (void)kMessageBoxYesNoExclamation;
+  if (view == nullptr || view->IsModified() == 0) return 1;
+  if (prompt != 0) {
+    const std::u16string text = GetImageModuleLanguage() != nullptr
+                                    ? GetImageModuleLanguage()->GetString(kTextSavePrompt)
+                                    : std::u16string();
+    const std::u16string shown = text.empty() ? u"The image has been modified. Do you want to save it?" : text;
+    if (HostUIMessageBox(shown.c_str(), kMessageBoxYesNoExclamation, nullptr, 0,
+                         reinterpret_cast<ZPD_Window>(view->window())) != kMessageBoxYes) {
+      return 1;
+    }
+  }
+  if (view->working_image() != nullptr) ApplyImageToPage(view->working_image()->image.get());
   return 1;
 }
 

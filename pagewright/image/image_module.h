@@ -102,6 +102,8 @@ class CIEModule : public IModule {
   CIE_ImageView* GetImageView();
   // Called by the pane's create callback and when a view's window goes.
   void AddView(ZPD_Document document, CIE_ImageView* view);
+  // A view for the document over the pane window, owned by the module.
+  CIE_ImageView* MakeView(ZPD_Document document, platform::WindowHandle pane);
   void DropView(CIE_ImageView* view);
 
   IApp* app() const { return app_; }
@@ -138,6 +140,7 @@ class CIEModule : public IModule {
   ZPD_Image image_ = nullptr;
   CIE_ImageView* image_view_ = nullptr;
   std::map<ZPD_Document, CIE_ImageView*> view_map_;
+  std::vector<std::unique_ptr<CIE_ImageView>> views_;
   int32_t pane_value_ = 0;
   int32_t saved_view_pane_ = 0;
   std::unique_ptr<CIEModuleToolbar> toolbar_;

@@ -109,6 +109,7 @@ bool CIE_ImageView::Create(platform::WindowHandle parent, const platform::Rect& 
   window_class.cursor = platform::StockCursor(platform::StockCursorId::Arrow);
   platform::WindowCreateParams params;
   params.class_name = screen.RegisterWindowClass(window_class);
+  params.title = u"Testviewer1";
   params.kind = platform::WindowKind::Child;
   params.visibility = platform::Visibility::Hidden;
   params.rect = rect;
@@ -405,7 +406,7 @@ void CIE_ImageView::DrawSourceCross(platform::Point image_point) {
 }
 
 void CIE_ImageView::NotifyLevels() {
-  // JOIN(image side panel): message 3059 to the panel's levels section.
+  if (toolbar_ != nullptr) toolbar_->NotifyLevels();
 }
 
 void CIE_ImageView::StartAnts() {
@@ -417,10 +418,14 @@ void CIE_ImageView::StopAnts() {
 }
 
 void CIE_ImageView::InvertLine(platform::Point from, platform::Point to) {
-  // JOIN(inverting pen): drawn with the device context's inverting mode once
-  // the platform has it; until then the rubber band is not shown.
-  (void)from;
-  (void)to;
+  if (window_ == nullptr) return;
+  std::unique_ptr<platform::DeviceContext> dc = Screen().WindowDC(window_);
+  if (!dc) return;
+  // A black pen under NOT-XOR inverts what it crosses: drawn twice, it is gone.
+  dc->SelectPen(platform::PenStyle::Solid, 1, 0x000000);
+  dc->SetPenMix(platform::PenMix::NotXor);
+  dc->MoveTo(from);
+  dc->LineTo(to);
 }
 
 // ---- Undo snapshots
@@ -607,7 +612,7 @@ void CIE_ImageView::OnTimer(uintptr_t timer_id) {
 intptr_t CIE_ImageView::OnMessage(uint32_t message, uintptr_t wparam, intptr_t /*lparam*/) {
   if (message != kImageViewMessage) return 0;
   if (wparam == 2) NotifyLevels();
-  // JOIN(image side panel): wParam 4 shows the tool's option dialog.
+  if (wparam == 4 && toolbar_ != nullptr) toolbar_->ShowToolOptions(CurrentTool());
   return 0;
 }
 
@@ -1045,11 +1050,11 @@ int CIE_ImageView::TrackSelection(int phase) {
     move_ = ClampToPicture(move_);
     image_move_ = ViewToImage(move_);
     if (tool == kToolRectMarquee) {
-      // JOIN(inverting pen): the rubber band of the rectangle.
       if (sel.rectangle) {
-        const platform::Point a = ViewToImage(down_), b = image_move_;
-        sel.rectangle->rubber_band = HostDeviceRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
-                                                    std::max(a.y, b.y)};
+        if (std::unique_ptr<platform::DeviceContext> dc = Screen().WindowDC(window_)) {
+          sel.rectangle->DrawRubberBand(dc.get(), down_.x - scroll_.x, down_.y - scroll_.y, move_.x - scroll_.x,
+                                        move_.y - scroll_.y);
+        }
       }
     } else if (tool == kToolPolygonLasso) {
       const platform::Point from{down_.x - scroll_.x, down_.y - scroll_.y};

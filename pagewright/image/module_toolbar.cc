@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <new>
 
+#include "pagewright/image/bitmap_view.h"
 #include "pagewright/image/image_module.h"
+#include "pagewright/image/image_object_modify.h"
+#include "pagewright/image/image_view.h"
+#include "pagewright/image/option_templates.h"
+#include "pagewright/image/side_panel.h"
 
 namespace pagewright {
 namespace {
@@ -15,6 +20,49 @@ constexpr int32_t kBlockedCommands[] = {
     57603, 2264,  57607, 2212, 2283, 2282, 33281, 2288, 2363, 2378, 2368, 2370, 2369,  2245, 2246, 2247,
     2248,  2249,  2250, 2251, 2252, 2253, 2254, 2255, 2256, 2337, 2338, 2339, 2340, 2341};
 static_assert(std::size(kBlockedCommands) == kBlockedCommandCount);
+
+// The module's texts, with the dialogs' own English ones where a translation
+// gives none.
+class ModuleStrings : public IImageStrings {
+ public:
+  std::u16string GetString(int32_t id) const override {
+    if (CIEModuleLanguage* language = GetImageModuleLanguage()) {
+      std::u16string text = language->GetString(id);
+      if (!text.empty()) return text;
+    }
+    return EnglishImageStrings().GetString(id);
+  }
+  void TranslateDialog(platform::Dialog& dialog, int32_t template_id) const override {
+    if (CIEModuleLanguage* language = GetImageModuleLanguage()) language->TranslateDialog(dialog.window(), template_id);
+  }
+};
+
+// The dialogs reach the view of the edit through the module.
+class ModuleEditorLink : public IImageEditorLink {
+ public:
+  explicit ModuleEditorLink(CIEModule* module) : module_(module) {}
+  void FocusView() override {
+    CIE_ImageView* view = module_->GetImageView();
+    if (view != nullptr && view->window() != nullptr) platform::Desktop::Current().SetFocus(view->window());
+  }
+  bool WorkingBitmap(BitmapView* out) override {
+    CIE_ImageView* view = module_->GetImageView();
+    if (out == nullptr || view == nullptr || view->working_image() == nullptr || !view->working_image()->image) {
+      return false;
+    }
+    const ZPD_Bitmap bitmap = view->working_image()->image->bitmap();
+    if (bitmap == nullptr) return false;
+    out->format = HostBitmapGetFormat(bitmap);
+    out->width = HostBitmapGetWidth(bitmap);
+    out->height = HostBitmapGetHeight(bitmap);
+    out->pitch = HostBitmapGetPitch(bitmap);
+    out->buffer = const_cast<uint8_t*>(HostBitmapGetBuffer(bitmap));
+    return true;
+  }
+
+ private:
+  CIEModule* module_;
+};
 
 }  // namespace
 
@@ -59,11 +107,10 @@ bool CIEModuleToolbar::IsBlockedCommand(int32_t id) const {
 }
 
 void CIEModuleToolbar::ShowSidePanel(int32_t show) {
-  // JOIN(image side panel): a toggle reads the panel window's visibility.
-  if (show < 0) show = side_panel_ != nullptr ? 0 : 1;
+  // A toggle reads the panel window's visibility.
+  if (show < 0) show = side_panel_ != nullptr && platform::Desktop::Current().IsShown(side_panel_) ? 0 : 1;
   HostAppShowPanel(module_->editing() != 0 ? kImagePanelName : nullptr, show);
-  // JOIN(image side panel): when showing, message 3059 with the image view
-  // goes to the levels section.
+  if (show != 0) NotifyLevels();
 }
 
 void CIEModuleToolbar::UpdatePanelToggle(int32_t /*shown*/) {
@@ -102,15 +149,43 @@ void CIEModuleToolbar::ShowHostPanels(int32_t show) {
   for (auto it = hidden_host_panels_.rbegin(); it != hidden_host_panels_.rend(); ++it) HostPanelListShow(*it, 1);
 }
 
-platform::WindowHandle CIEModuleToolbar::CreateSidePanel(platform::WindowHandle /*host_window*/) {
-  // JOIN(image side panel): the panel dialog from template 6002 with its
-  // layer, levels and tool-option sections.
+platform::WindowHandle CIEModuleToolbar::CreateSidePanel(platform::WindowHandle host_window) {
+  if (host_window == nullptr) return side_panel_;
+  platform::Desktop& screen = platform::Desktop::Current();
+  if (panel_ != nullptr) {
+    screen.SetPlacement(side_panel_, platform::ZOrder::Unchanged, screen.ClientRect(host_window),
+                        platform::PlacementFlags::None);
+    return side_panel_;
+  }
+  if (strings_ == nullptr) strings_.reset(new (std::nothrow) ModuleStrings());
+  if (editor_link_ == nullptr) editor_link_.reset(new (std::nothrow) ModuleEditorLink(module_));
+  if (strings_ == nullptr || editor_link_ == nullptr) return nullptr;
+  ImageDialogContext context;
+  context.options = tool_options_.get();
+  context.editor = editor_link_.get();
+  context.strings = strings_.get();
+  std::unique_ptr<CIE_ImageDlgBar> panel(new (std::nothrow) CIE_ImageDlgBar(context));
+  if (panel == nullptr || !panel->CreatePanel(host_window)) return nullptr;
+  panel_ = std::move(panel);
+  side_panel_ = panel_->dialog().window();
   return side_panel_;
 }
 
 void CIEModuleToolbar::DestroySidePanel() {
-  // JOIN(image side panel): the panel window is destroyed and freed.
+  panel_.reset();
   side_panel_ = nullptr;
+}
+
+void CIEModuleToolbar::NotifyLevels() {
+  if (panel_ == nullptr) return;
+  if (auto* levels = static_cast<CIE_ImageHistogramDlg*>(panel_->FindDialog(kTemplateLevels))) {
+    levels->Recompute(editor_link_.get());
+  }
+}
+
+void CIEModuleToolbar::ShowToolOptions(int32_t tool) {
+  const uint32_t id = OptionTemplateOfTool(tool);
+  if (panel_ != nullptr && id != 0) panel_->ShowSectionDialog(id, 1, CIE_ImageDlgBar::kSectionTool);
 }
 
 }  // namespace pagewright

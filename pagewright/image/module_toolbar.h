@@ -16,6 +16,9 @@
 namespace pagewright {
 
 class CIEModule;
+class CIE_ImageDlgBar;
+class IImageEditorLink;
+class IImageStrings;
 
 // Host commands blocked while an image is edited (62 ids).
 inline constexpr int32_t kBlockedCommandCount = 62;
@@ -52,9 +55,16 @@ class CIEModuleToolbar {
   int32_t SwapFrameState(int32_t state);
   void ShowHostPanels(int32_t show);
 
-  // JOIN(image side panel): the panel dialog with its sections.
+  // The panel dialog with its sections, made on the first call as a child of
+  // the host window; later calls fit it to the host window. Null when it
+  // cannot be made.
   platform::WindowHandle CreateSidePanel(platform::WindowHandle host_window);
   void DestroySidePanel();
+  CIE_ImageDlgBar* side_panel_dialog() const { return panel_.get(); }
+  // Message 3059: the Levels section counts the edited image again.
+  void NotifyLevels();
+  // Message 3325 wParam 4: the tool section shows the tool's option dialog.
+  void ShowToolOptions(int32_t tool);
   platform::WindowHandle side_panel() const { return side_panel_; }
 
   CIEModule* module() const { return module_; }
@@ -68,6 +78,9 @@ class CIEModuleToolbar {
   int32_t ribbon_mode_ = 1;
   CIEModule* module_;
   platform::WindowHandle side_panel_ = nullptr;
+  std::unique_ptr<IImageStrings> strings_;
+  std::unique_ptr<IImageEditorLink> editor_link_;
+  std::unique_ptr<CIE_ImageDlgBar> panel_;
   std::unique_ptr<CIE_ImageToolOption> tool_options_;
   std::vector<intptr_t> own_elements_;
   std::vector<intptr_t> allowed_;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "pagewright/host/host_records.h"
 #include "pagewright/path/tests/plugin_host.h"
@@ -92,6 +93,112 @@ TEST_F(ImageModuleTest, UnloadingWithdrawsThePane) {
   host_->UnloadPlugIn();
   EXPECT_THAT(host_->errors(), ::testing::IsEmpty());
   EXPECT_FALSE(Editing().pane_registered.at(0));
+}
+
+// An edit with the real view: a 20 x 20 grey picture on a page, opened by a
+// double click with the select tool; the view shows it at zoom 1 centred in
+// the 800 x 600 window, so the picture lies at (390, 290)-(410, 310).
+class ImageEditTest : public ImageModuleTest {
+ protected:
+  void SetUp() override {
+    std::string rows;
+    for (int y = 0; y < 20; ++y) {
+      rows += y == 0 ? "[" : ",[";
+      for (int x = 0; x < 20; ++x) rows += x == 0 ? "8421504" : ",8421504";
+      rows += "]";
+    }
+    Start(R"({"host": {}, "pages": [{"width": 300, "height": 300, "objects": [
+      {"type": "image", "format": 24, "pixels": [)" + rows + R"(], "matrix": [200, 0, 0, 200, 50, 50]}]}]})");
+    original_ = Sha();
+  }
+  std::string Sha() const { return Objects()[0].value("sha256", ""); }
+  void OpenAndPaint() {
+    Run("tool Pagewright_SelectTool\ndblclick 150 150");
+    ASSERT_EQ(ActiveTool(), "Pagewright_ImageTool");
+    Run("drag 392 292 408 308");
+  }
+  const std::vector<hostsim::MessageBoxRecord>& Boxes() { return host_->message_boxes().shown(); }
+  std::string original_;
+};
+
+TEST_F(ImageEditTest, APaintedImageIsWrittenBackOnSaveWithOneStepThatUndoesAndRedoes) {
+  OpenAndPaint();
+  EXPECT_THAT(UndoList(), ::testing::ElementsAre("Brush"));
+  EXPECT_EQ(Sha(), original_);  // the page keeps its image until written back
+  Run("answer yes\nsave");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, u"The image has been modified. Do you want to save it?");
+  EXPECT_EQ(Boxes()[0].type, 52u);
+  EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
+  EXPECT_THAT(UndoList(), ::testing::ElementsAre("Brush", "Edit Image"));
+  const std::string edited = Sha();
+  EXPECT_NE(edited, original_);
+  EXPECT_EQ(Objects()[0]["matrix"].dump(), "[200.0,0.0,0.0,200.0,50.0,50.0]");
+  EXPECT_EQ(Objects()[0]["format"], 24);
+  Run("undo");
+  EXPECT_EQ(Sha(), original_);
+  Run("redo");
+  EXPECT_EQ(Sha(), edited);
+}
+
+TEST_F(ImageEditTest, TheSidePanelOpensInItsDockedWindowWithTheEditAndHidesAfter) {
+  Run("tool Pagewright_SelectTool\ndblclick 150 150");
+  const auto found = Editing().panel_windows.find("IE_ImageEditor");
+  ASSERT_NE(found, Editing().panel_windows.end());
+  platform::Desktop& desktop = host_->desktop();
+  const auto dock = reinterpret_cast<platform::WindowHandle>(found->second);
+  EXPECT_TRUE(desktop.IsShown(dock));
+  const std::vector<platform::WindowHandle> children = desktop.ChildrenOf(dock);
+  ASSERT_EQ(children.size(), 1u);  // the panel dialog, fitted to the dock
+  EXPECT_TRUE(desktop.IsShown(children[0]));
+  EXPECT_EQ(desktop.ClientRect(children[0]).Width(), desktop.ClientRect(dock).Width());
+  Run("tool Pagewright_SelectTool");
+  EXPECT_FALSE(desktop.IsShown(dock));
+}
+
+TEST_F(ImageEditTest, AnsweringNoOrAnUnchangedImageWritesNothing) {
+  Run("tool Pagewright_SelectTool\ndblclick 150 150\nsave");
+  EXPECT_TRUE(Boxes().empty());  // unchanged: nothing asked
+  EXPECT_EQ(Sha(), original_);
+  OpenAndPaint();
+  Run("answer no\nsave");
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Sha(), original_);
+  EXPECT_THAT(UndoList(), ::testing::ElementsAre("Brush"));
+}
+
+TEST_F(ImageEditTest, TheWheelAndTheZoomCommandsStayWithinTheLimits) {
+  OpenAndPaint();
+  const ViewPaneCallbacks& pane = Pane();
+  int32_t enabled = -1;
+  const uintptr_t handle = host_->handles().Add(hostsim::HandleKind::CommandState, &enabled,
+                                                hostsim::HandleOwner::Host, "command state");
+  auto* state = reinterpret_cast<ZPD_CommandState>(handle);
+  pane.OnZoom(pane.owner, Document(), 63.9, 1);
+  EXPECT_EQ(pane.OnMouseWheel(pane.owner, Document(), 8, 120), 1);
+  EXPECT_EQ(pane.OnCommand(pane.owner, Document(), 2223, -1, state), 1);
+  EXPECT_EQ(enabled, 0);  // at 64
+  EXPECT_EQ(pane.OnCommand(pane.owner, Document(), 2224, -1, state), 1);
+  EXPECT_EQ(enabled, 1);
+  pane.OnZoom(pane.owner, Document(), 0.2, 1);
+  EXPECT_EQ(pane.OnMouseWheel(pane.owner, Document(), 8, static_cast<int32_t>(0xFF88)), 1);  // -120
+  EXPECT_EQ(pane.OnCommand(pane.owner, Document(), 2224, -1, state), 1);
+  EXPECT_EQ(enabled, 0);  // at 0.0833
+  EXPECT_EQ(pane.OnMouseWheel(pane.owner, Document(), 0, 120), 0);  // no Ctrl: the host's
+  EXPECT_EQ(pane.OnCommand(pane.owner, Document(), 2223, 0, state), 1);
+  EXPECT_EQ(pane.OnCommand(pane.owner, Document(), 2224, -1, state), 1);
+  EXPECT_EQ(enabled, 1);
+  host_->handles().Destroy(handle);
+}
+
+TEST_F(ImageEditTest, ASecondEditOnTheDocumentReusesItsView) {
+  OpenAndPaint();
+  Run("tool Pagewright_SelectTool\ndblclick 150 150");
+  EXPECT_EQ(ActiveTool(), "Pagewright_ImageTool");
+  EXPECT_EQ(Editing().documents[document_->handle()].panes_made.size(), 1u);
+  // The unapplied stroke of the first edit is gone; a new one paints again.
+  Run("drag 392 292 408 308\nanswer yes\nsave");
+  EXPECT_NE(Sha(), original_);
 }
 
 }  // namespace

@@ -411,6 +411,41 @@ TEST_F(ImageViewTest, ThePolygonClosesNearItsFirstVertexOrOnADoubleClick) {
   }
 }
 
+TEST_F(ImageViewTest, RubberBandsInvertWhatTheyCrossAndGoWhenDrawnAgain) {
+  const auto inverted = [](platform::ColorRef c) { return ~c & 0xFFFFFF; };
+  MakeView(300, 300, 60, 60);
+  const platform::Rect p = view_->picture();
+  options_->current_tool = kToolRectMarquee;
+  Down(p.left + 10, p.top + 10);
+  Move(p.left + 40, p.top + 30);
+  // The dotted band starts on at its top-left corner.
+  EXPECT_EQ(Shown(p.left + 10, p.top + 10), inverted(PatternColor(10, 10)));
+  EXPECT_EQ(Shown(p.left + 36, p.top + 10), inverted(PatternColor(36, 10)));  // three on, three off
+  EXPECT_EQ(Shown(p.left + 25, p.top + 20), PatternColor(25, 20));  // inside: untouched
+  Move(p.left + 30, p.top + 20);
+  EXPECT_EQ(Shown(p.left + 36, p.top + 10), PatternColor(36, 10));  // the old band is gone
+  EXPECT_EQ(Shown(p.left + 10, p.top + 10), inverted(PatternColor(10, 10)));
+  Up(p.left + 30, p.top + 20);
+  ASSERT_EQ(view_->selection()->active, 1);
+  EXPECT_EQ(Shown(p.left + 12, p.top + 10), PatternColor(12, 10));  // no band after the drag
+  // The next drag, outside the selection, starts a band of its own.
+  Down(p.left + 50, p.top + 50);
+  Move(p.left + 55, p.top + 55);
+  EXPECT_EQ(Shown(p.left + 12, p.top + 10), PatternColor(12, 10));
+  EXPECT_EQ(Shown(p.left + 50, p.top + 50), inverted(PatternColor(50, 50)));
+  Up(p.left + 55, p.top + 55);
+
+  MakeView(300, 300, 60, 60);
+  options_->current_tool = kToolPolygonLasso;
+  Down(p.left + 10, p.top + 10);
+  Up(p.left + 10, p.top + 10);
+  Move(p.left + 50, p.top + 10);
+  EXPECT_EQ(Shown(p.left + 30, p.top + 10), inverted(PatternColor(30, 10)));
+  Move(p.left + 10, p.top + 50);
+  EXPECT_EQ(Shown(p.left + 30, p.top + 10), PatternColor(30, 10));
+  EXPECT_EQ(Shown(p.left + 10, p.top + 30), inverted(PatternColor(10, 30)));
+}
+
 TEST(ImageToolTablesTest, UndoKindsAndCursors) {
   struct Case {
     int32_t tool, kind, cursor;
