@@ -111,6 +111,20 @@ class CIE_ImageView : public platform::WindowHandler {
   void DrawSourceCross(platform::Point image_point);
   void NotifyLevels();
 
+  // ---- Commands of the editor's ribbon and toolbar
+  // Filter index 0-9: Dodge, Vivify, Greyen, Softness, Sharpen, Binarize,
+  // Convex, Concave, Opposite, Deceptive Color.
+  void ApplyFilter(int32_t index);
+  void FlipVertical();
+  void FlipHorizontal();
+  void CopySelection();
+  void PasteImage();
+  void CutOutSelection(int copy_first, int use_background, int quiet);
+  void ReplaceImage();
+  void SaveToFile();
+  void AdjustColorChannel(int32_t channel, int32_t amount);
+  void RecompositeFloating(int32_t opacity, int32_t fill, int32_t blend_code);
+
   // ---- Undo snapshots
   void ApplyUndoSnapshot(ImageViewSnapshots* record);
   void ApplyRedoSnapshot(ImageViewSnapshots* record);

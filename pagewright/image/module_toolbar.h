@@ -26,6 +26,25 @@ inline constexpr int32_t kBlockedCommandCount = 62;
 inline constexpr int32_t kElementCommandFirst = 45000;
 inline constexpr int32_t kElementCommandLast = 49000;
 
+class CIEModuleToolbar;
+
+// Client data of every element, button and menu item of the editor; the host
+// frees it with its element.
+struct ImageCommandRecord {
+  CIEModule* module = nullptr;
+  int32_t command = 0;
+  CIEModuleToolbar* toolbar = nullptr;
+};
+
+// The procedures every element, button and item of the editor is given; a
+// null record does nothing (and answers 0).
+void ImageButtonExecuteProc(void* record);
+int ImageButtonEnabledProc(void* record);
+int ImageButtonCheckedProc(void* record);
+int ImageButtonDropDownProc(void* record, int32_t x, int32_t y);
+int BrushDropDownProc(void* record, int32_t x, int32_t y);
+void FreeImageCommandRecord(void* record);
+
 class CIEModuleToolbar {
  public:
   explicit CIEModuleToolbar(CIEModule* module);
@@ -39,6 +58,16 @@ class CIEModuleToolbar {
   void Build();
   // Takes out what Build added to the host.
   void RemoveUserInterface();
+  // The two builds Build chooses between; both answer 1.
+  int BuildRibbon();
+  int BuildClassicUI();
+  void ReleaseClassicUI();
+
+  // Stores the paint colour (0x00BBGGRR) and redraws the colour element; 0
+  // when the element is missing.
+  int SetPaintColor(platform::ColorRef colour);
+  void ShowBrushAttributes(int32_t x, int32_t y);
+  ZPD_RibbonElement FindRibbonElement(const char* panel, const char* element) const;
 
   void BuildAllowList();
   void BuildBlockedList();
