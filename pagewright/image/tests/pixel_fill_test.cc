@@ -145,6 +145,52 @@ TEST(PixelBucketTest, FillsEqualFloodFillAndTheGlobalMatch) {
   }
 }
 
+// The contiguous fill keeps its visited marks in the selection's mask, or
+// without one (and within an active selection's box) in a map of its own:
+// every way paints floodFill's region of the eligible box, whatever the code
+// and opacity, on widths around the 16-pixel steps and padded rows.
+TEST(PixelBucketTest, ContiguousFillIsTheSameWithEveryVisitedMap) {
+  std::mt19937 rng(11);
+  const int32_t codes[] = {0, 0, 1, 2, 9, 23};
+  for (int round = 0; round < 120; ++round) {
+    Image img(1 + rng() % 90, 1 + rng() % 24, rng, 2 + rng() % 2);
+    const int32_t t = (rng() % 2) * 40;
+    const BucketSettings st{0x0A0B0C, codes[rng() % 6], rng() % 3 ? 255 : int32_t(rng() % 256), t, true};
+    // The eligible box: the whole image, or a part of it with every pixel selected.
+    PixelRect box{0, 0, img.w, img.h};
+    if (round % 3 == 2) box = PixelRect{int32_t(rng() % img.w), int32_t(rng() % img.h), 0, 0};
+    if (round % 3 == 2) box.right = box.left + 1 + rng() % (img.w - box.left);
+    if (round % 3 == 2) box.bottom = box.top + 1 + rng() % (img.h - box.top);
+    const int32_t x = box.left + rng() % (box.right - box.left), y = box.top + rng() % (box.bottom - box.top);
+    cv::Mat roi = img.Mat()(cv::Rect(box.left, box.top, box.right - box.left, box.bottom - box.top));
+    cv::Mat ff = cv::Mat::zeros(roi.rows + 2, roi.cols + 2, CV_8U);
+    cv::floodFill(roi.clone(), ff, cv::Point(x - box.left, y - box.top), cv::Scalar(), nullptr, cv::Scalar(t, t, t),
+                  cv::Scalar(t, t, t), 4 | cv::FLOODFILL_FIXED_RANGE | cv::FLOODFILL_MASK_ONLY | (1 << 8));
+    Image want = img;
+    PixelRect want_changed;
+    for (int32_t j = box.top; j < box.bottom; ++j) {
+      for (int32_t i = box.left; i < box.right; ++i) {
+        if (ff.at<uint8_t>(j - box.top + 1, i - box.left + 1) == 0) continue;
+        BucketPixel(want.View().Pixel(i, j), st.colour, st.code, st.opacity);
+        want_changed.AddPixel(i, j);
+      }
+    }
+    std::vector<uint8_t> mask(static_cast<size_t>(img.w) * img.h, 0), ones(mask.size(), 1);
+    const SelectionView none{false, -1, 0, 0, 0, 0, MaskView{mask.data(), img.w, img.h, img.w}};
+    const SelectionView boxed{true, kSelectionLasso, box.left, box.top, box.right - box.left, box.bottom - box.top,
+                              MaskView{ones.data(), img.w, img.h, img.w}};
+    const std::vector<const SelectionView*> ways =
+        round % 3 != 2 ? std::vector<const SelectionView*>{&none, nullptr} : std::vector<const SelectionView*>{&boxed};
+    for (const SelectionView* sel : ways) {
+      Image ours = img;
+      PixelRect changed;
+      ASSERT_TRUE(BucketFill(ours.View(), sel, st, x, y, &changed));
+      ASSERT_EQ(ours.px, want.px) << "round " << round << " selection " << (sel != nullptr);
+      EXPECT_EQ(changed, want_changed) << "round " << round;
+    }
+  }
+}
+
 TEST(PixelBucketTest, SelectionLimitsTheFillAndAClickOutsideChangesNothing) {
   std::mt19937 rng(2);
   Image img(12, 10, rng, 1);  // one colour
