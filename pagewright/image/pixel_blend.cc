@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "pagewright/image/pixel_simd.h"
+
 namespace pagewright {
 
 uint8_t Blend(int32_t source, int32_t destination, int32_t code) {
@@ -54,47 +56,114 @@ inline uint8_t CompositeChannel(int32_t f, int32_t b, int32_t fill, int32_t opac
   return static_cast<uint8_t>((t * opacity + b * (255 - opacity)) >> 8);
 }
 
+#if defined(__SSE2__)
+// CompositeChannel over sixteen channels at a time in 16-bit lanes: every
+// intermediate value of the formulas stays below 65536.
+template <int32_t kCode>
+class CompositeLanes {
+ public:
+  static constexpr bool kVector = kCode == kBlendNormal || kCode == kBlendMultiply || kCode == kBlendScreen;
+
+  CompositeLanes(int32_t fill, int32_t opacity)
+      : fill16_(_mm_set1_epi16(static_cast<int16_t>(fill))),
+        rest16_(_mm_set1_epi16(static_cast<int16_t>(255 - fill))),
+        op16_(_mm_set1_epi16(static_cast<int16_t>(opacity))),
+        keep16_(_mm_set1_epi16(static_cast<int16_t>(255 - opacity))),
+        // Normal at full fill and opacity gives (255 f) >> 8: f less one but 0.
+        copy_(kCode == kBlendNormal && fill == 255 && opacity == 255) {}
+
+  __m128i operator()(__m128i fv, __m128i bv) const {
+    if (copy_) return _mm_subs_epu8(fv, _mm_set1_epi8(1));
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_packus_epi16(Half(_mm_unpacklo_epi8(fv, zero), _mm_unpacklo_epi8(bv, zero)),
+                            Half(_mm_unpackhi_epi8(fv, zero), _mm_unpackhi_epi8(bv, zero)));
+  }
+
+ private:
+  __m128i Half(__m128i fv, __m128i bv) const {
+    __m128i r;
+    if constexpr (kCode == kBlendNormal) {
+      r = fv;
+    } else if constexpr (kCode == kBlendMultiply) {
+      r = _mm_srli_epi16(_mm_mullo_epi16(fv, bv), 8);
+    } else {
+      r = _mm_sub_epi16(_mm_add_epi16(fv, bv), _mm_srli_epi16(_mm_mullo_epi16(fv, bv), 8));
+      r = _mm_min_epi16(r, _mm_set1_epi16(255));
+    }
+    __m128i x = _mm_add_epi16(_mm_mullo_epi16(bv, rest16_), _mm_mullo_epi16(r, fill16_));
+    x = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, op16_), _mm_mullo_epi16(bv, keep16_)), 8);
+  }
+
+  __m128i fill16_, rest16_, op16_, keep16_;
+  bool copy_;
+};
+#endif
+
 // out[i] = CompositeChannel(f[i], b[i]) over n bytes of packed channels.
 template <int32_t kCode>
 void CompositeBytes(const uint8_t* f, const uint8_t* b, uint8_t* out, int32_t n, int32_t fill,
                     int32_t opacity) {
   int32_t i = 0;
 #if defined(__SSE2__)
-  if constexpr (kCode == kBlendNormal || kCode == kBlendMultiply || kCode == kBlendScreen) {
-    // Sixteen channels at a time in 16-bit lanes: every intermediate value of
-    // the formulas stays below 65536.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi16(1);
-    const __m128i max = _mm_set1_epi16(255);
-    const __m128i fill16 = _mm_set1_epi16(static_cast<int16_t>(fill));
-    const __m128i rest16 = _mm_set1_epi16(static_cast<int16_t>(255 - fill));
-    const __m128i op16 = _mm_set1_epi16(static_cast<int16_t>(opacity));
-    const __m128i keep16 = _mm_set1_epi16(static_cast<int16_t>(255 - opacity));
-    const auto half = [&](__m128i fv, __m128i bv) {
-      __m128i r;
-      if constexpr (kCode == kBlendNormal) {
-        r = fv;
-      } else if constexpr (kCode == kBlendMultiply) {
-        r = _mm_srli_epi16(_mm_mullo_epi16(fv, bv), 8);
-      } else {
-        r = _mm_sub_epi16(_mm_add_epi16(fv, bv), _mm_srli_epi16(_mm_mullo_epi16(fv, bv), 8));
-        r = _mm_min_epi16(r, max);
-      }
-      __m128i x = _mm_add_epi16(_mm_mullo_epi16(bv, rest16), _mm_mullo_epi16(r, fill16));
-      x = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
-      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, op16), _mm_mullo_epi16(bv, keep16)), 8);
-    };
+  if constexpr (CompositeLanes<kCode>::kVector) {
+    const CompositeLanes<kCode> lanes(fill, opacity);
     for (; i + 16 <= n; i += 16) {
       const __m128i fv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i));
       const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-      const __m128i lo = half(_mm_unpacklo_epi8(fv, zero), _mm_unpacklo_epi8(bv, zero));
-      const __m128i hi = half(_mm_unpackhi_epi8(fv, zero), _mm_unpackhi_epi8(bv, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lanes(fv, bv));
     }
   }
 #endif
   for (; i < n; ++i) out[i] = CompositeChannel<kCode>(f[i], b[i], fill, opacity);
 }
+
+#if defined(__x86_64__)
+// Byte shuffles taking the blue, green and red bytes of 16 four-byte pixels
+// (64 bytes, four vectors) to 48 packed bytes: third t of the output comes
+// from vectors t (take[t][0]) and t + 1 (take[t][1]).
+struct BgraToBgrShuffles {
+  alignas(16) int8_t take[3][2][16];
+  BgraToBgrShuffles() {
+    for (int t = 0; t < 3; ++t) {
+      for (int j = 0; j < 16; ++j) {
+        const int o = 16 * t + j, at = 4 * (o / 3) + o % 3;
+        take[t][0][j] = static_cast<int8_t>(at / 16 == t ? at % 16 : -128);
+        take[t][1][j] = static_cast<int8_t>(at / 16 == t + 1 ? at % 16 : -128);
+      }
+    }
+  }
+};
+
+// A 24-bit row of n pixels wholly inside the mask in one pass over the
+// floating's four-byte pixels f: d = the composite of f over b.
+template <int32_t kCode>
+__attribute__((target("ssse3"))) void CompositeRowFromBgra(const uint8_t* f, const uint8_t* b, uint8_t* d,
+                                                           int32_t n, int32_t fill, int32_t opacity) {
+  static const BgraToBgrShuffles shuffles;
+  const CompositeLanes<kCode> lanes(fill, opacity);
+  const auto mask = [&](int t, int k) { return _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.take[t][k])); };
+  const __m128i m00 = mask(0, 0), m01 = mask(0, 1), m10 = mask(1, 0), m11 = mask(1, 1), m20 = mask(2, 0),
+                m21 = mask(2, 1);
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16, f += 64, b += 48, d += 48) {
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 16));
+    const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 32));
+    const __m128i a3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 48));
+    const __m128i p[3] = {_mm_or_si128(_mm_shuffle_epi8(a0, m00), _mm_shuffle_epi8(a1, m01)),
+                          _mm_or_si128(_mm_shuffle_epi8(a1, m10), _mm_shuffle_epi8(a2, m11)),
+                          _mm_or_si128(_mm_shuffle_epi8(a2, m20), _mm_shuffle_epi8(a3, m21))};
+    for (int t = 0; t < 3; ++t) {
+      const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * t));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * t), lanes(p[t], bv));
+    }
+  }
+  for (; i < n; ++i, f += 4, b += 3, d += 3) {
+    for (int k = 0; k < 3; ++k) d[k] = CompositeChannel<kCode>(f[k], b[k], fill, opacity);
+  }
+}
+#endif
 
 // The blue, green, red bytes of n 4-byte pixels, packed kBpp bytes a pixel
 // (two pixels per 64-bit word for 3).
@@ -127,7 +196,6 @@ void CompositeRows(const BitmapView& base, const BitmapView& floating, const Mas
     uint8_t* f = floating.Pixel(sx, sy + j);
     const uint8_t* b = base.Row(dy + j) + static_cast<ptrdiff_t>(dx) * kBpp;
     uint8_t* d = destination.Row(dy + j) + static_cast<ptrdiff_t>(dx) * kBpp;
-    PackChannels<kBpp>(f, packed.data(), n);
     // The mask is read within its own size; beyond it nothing is inside.
     const int32_t mask_row = sy + j;
     const bool row_in_mask = mask.Usable() && mask_row < mask.height;
@@ -135,9 +203,19 @@ void CompositeRows(const BitmapView& base, const BitmapView& floating, const Mas
     const int32_t mask_end = row_in_mask ? static_cast<int32_t>(std::clamp<int64_t>(int64_t{mask.width} - sx, 0, n)) : 0;
     // A 24-bit row wholly inside the mask is composited in place.
     if (kBpp == 3 && mask_end == n && std::memchr(mrow, 0, static_cast<size_t>(n)) == nullptr) {
+#if defined(__x86_64__)
+      if constexpr (CompositeLanes<kCode>::kVector) {
+        if (simd::HasSsse3()) {
+          CompositeRowFromBgra<kCode>(f, b, d, n, mix.fill, mix.opacity);
+          continue;
+        }
+      }
+#endif
+      PackChannels<kBpp>(f, packed.data(), n);
       CompositeBytes<kCode>(packed.data(), b, d, n * kBpp, mix.fill, mix.opacity);
       continue;
     }
+    PackChannels<kBpp>(f, packed.data(), n);
     CompositeBytes<kCode>(packed.data(), b, out.data(), n * kBpp, mix.fill, mix.opacity);
     int32_t i = 0;
     while (i < n) {
