@@ -257,7 +257,39 @@ PixelRect FilterBinarize(const BitmapView& image, const SelectionView* selection
   });
 }
 
+namespace {
+
+// Inverts the colour bytes of n bytes of whole pixels from p: every byte of
+// 3-byte pixels, the first three of 4-byte ones (the pattern's 0 bytes).
+void InvertBytes(uint8_t* p, size_t n, int32_t bpp) {
+  const uint32_t pattern = bpp == 4 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+  size_t i = 0;
+#if defined(__x86_64__)
+  const __m128i flip = _mm_set1_epi32(static_cast<int32_t>(pattern));
+  for (; i + 64 <= n; i += 64) {
+    for (size_t k = i; k < i + 64; k += 16) {
+      __m128i* q = reinterpret_cast<__m128i*>(p + k);
+      _mm_storeu_si128(q, _mm_xor_si128(_mm_loadu_si128(q), flip));
+    }
+  }
+#endif
+  for (; i < n; ++i) p[i] = static_cast<uint8_t>(p[i] ^ (pattern >> (8 * (i % 4))));
+}
+
+}  // namespace
+
 PixelRect FilterOpposite(const BitmapView& image, const SelectionView* selection) {
+  if (ActiveSelection(selection) == nullptr && Filterable(image)) {
+    // Rows that follow one another without padding are one run of bytes.
+    const int32_t bpp = ImageBytesPerPixel(image.format);
+    const size_t row = static_cast<size_t>(image.width) * static_cast<size_t>(bpp);
+    if (static_cast<size_t>(image.pitch) == row) {
+      InvertBytes(image.buffer, row * static_cast<size_t>(image.height), bpp);
+    } else {
+      for (int32_t y = 0; y < image.height; ++y) InvertBytes(image.Row(y), row, bpp);
+    }
+    return WholeImage(image);
+  }
   return ForEachPixel(image, selection, [](uint8_t* p) {
     p[0] = static_cast<uint8_t>(255 - p[0]);
     p[1] = static_cast<uint8_t>(255 - p[1]);

@@ -196,6 +196,27 @@ TEST(PixelFiltersTest, OppositeEqualsOpenCvBitwiseNotAndTwiceRestores) {
   EXPECT_EQ(px, before);
 }
 
+// The whole-image inversion runs over rows of bytes, or over the whole
+// buffer when rows follow without padding: every colour byte flips, and the
+// fourth bytes and the rows' padding stay.
+TEST(PixelFiltersTest, OppositeOfWholeImagesFlipsOnlyColourBytes) {
+  std::mt19937 rng(31);
+  for (int round = 0; round < 60; ++round) {
+    const int32_t bpp = round % 2 ? 4 : 3, w = 1 + rng() % 100, h = 1 + rng() % 5;
+    const int32_t pitch = w * bpp + (round % 3 == 0 ? 0 : 1 + rng() % 7);
+    const auto before = RandomBytes(static_cast<size_t>(pitch) * h, rng);
+    auto px = before;
+    EXPECT_EQ(FilterOpposite(BitmapView{bpp == 4 ? kImageFormatArgb32 : kImageFormatRgb24, w, h, pitch, px.data()},
+                             nullptr),
+              (PixelRect{0, 0, w, h}));
+    for (size_t i = 0; i < px.size(); ++i) {
+      const size_t x = i % pitch;
+      const bool colour = x < static_cast<size_t>(w * bpp) && x % bpp < 3;
+      ASSERT_EQ(px[i], colour ? 255 - before[i] : before[i]) << "round " << round << " byte " << i;
+    }
+  }
+}
+
 TEST(PixelFiltersTest, OneBytePixelsAreLeftAlone) {
   std::vector<uint8_t> px(4, 7);
   EXPECT_TRUE(FilterOpposite(BitmapView{kImageFormat8Bit, 4, 1, 4, px.data()}, nullptr).Empty());
