@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "pagewright/image/pixel_simd.h"
 
@@ -81,8 +82,34 @@ PixelRect FilterVivify(const BitmapView& image, double contrast, double brightne
 namespace {
 
 // The definition's sum, for the pixels whose integer sum is whole.
-__attribute__((noinline)) uint8_t GreyOf(const uint8_t* p) {
-  return Clamp255(0.30 * p[2] + 0.59 * p[1] + 0.11 * p[0]);
+uint8_t GreyOf(const uint8_t* p) { return Clamp255(0.30 * p[2] + 0.59 * p[1] + 0.11 * p[0]); }
+
+// Which whole sums the definition's floating-point sum takes a step lower.
+// For a red and green, at most three blues (c, c + 100, c + 200) make the
+// sum whole; bit k of entry (red << 8 | green) is set when blue c + 100 k
+// comes out low. Built once from GreyOf: a lookup costs far less than the
+// double sum on the rare pixels that need it.
+const uint8_t* WholeSumsBelow() {
+  static const std::vector<uint8_t> table = [] {
+    std::vector<uint8_t> t(65536, 0);
+    for (int32_t r = 0; r < 256; ++r) {
+      for (int32_t g = 0; g < 256; ++g) {
+        // 11 b = -(30 r + 59 g) mod 100, and 91 is 11's inverse mod 100.
+        const int32_t c = (100 - (30 * r + 59 * g) % 100) % 100 * 91 % 100;
+        for (int32_t k = 0, b = c; b < 256; ++k, b += 100) {
+          const uint8_t p[3] = {static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)};
+          if (GreyOf(p) < (30 * r + 59 * g + 11 * b) / 100) t[r << 8 | g] |= static_cast<uint8_t>(1 << k);
+        }
+      }
+    }
+    return t;
+  }();
+  return table.data();
+}
+
+// 1 when the whole sum of pixel p comes out a step lower.
+inline int32_t WholeSumBelow(const uint8_t* below, const uint8_t* p) {
+  return below[p[2] << 8 | p[1]] >> (p[0] / 100) & 1;
 }
 
 }  // namespace
@@ -91,22 +118,22 @@ namespace {
 
 // The weighted sum is taken in hundredths as an integer: its truncation is
 // the floating-point one except where the sum is a whole number, which the
-// floating-point sum may miss by a rounding step; those few pixels are
-// computed as the definition does.
+// floating-point sum may miss by a rounding step (WholeSumsBelow).
 inline void GreyenPixel(uint8_t* p) {
   const int32_t hundredths = 30 * p[2] + 59 * p[1] + 11 * p[0];
-  const int32_t g = hundredths / 100;
-  const uint8_t v = __builtin_expect(g * 100 != hundredths, 1) ? static_cast<uint8_t>(g) : GreyOf(p);
-  p[0] = p[1] = p[2] = v;
+  int32_t g = hundredths / 100;
+  if (__builtin_expect(g * 100 == hundredths, 0)) g -= WholeSumBelow(WholeSumsBelow(), p);
+  p[0] = p[1] = p[2] = static_cast<uint8_t>(g);
 }
 
 #if defined(__x86_64__)
-// The definition's own sum into grey[i] for each bit i of `whole`, pixel i
-// at p.
+// The definition's own sum into grey[i] (holding the whole sum) for each bit
+// i of `whole`, pixel i at p.
 void TakeDefinitionSums(const uint8_t* p, uint32_t whole, uint8_t* grey) {
+  const uint8_t* below = WholeSumsBelow();
   for (; whole != 0; whole &= whole - 1) {
     const int i = __builtin_ctz(whole);
-    grey[i] = GreyOf(p + 3 * i);
+    grey[i] = static_cast<uint8_t>(grey[i] - WholeSumBelow(below, p + 3 * i));
   }
 }
 
@@ -194,41 +221,76 @@ __attribute__((target("avx2"))) __m256i GreyExactAvx2(const __m256i* b16, const 
   return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
-// GreyenRowSsse3 on 32 pixels a step. Returns the pixels done.
-__attribute__((target("avx2"))) int32_t GreyenRowAvx2(uint8_t* row, int32_t width) {
-  const simd::Rgb24Shuffles& s = simd::Shuffles();
+// Scratch of GreyenRowAvx2 for rows of up to `width` pixels.
+struct GreyenScratch {
+  explicit GreyenScratch(int32_t width)
+      : grey(static_cast<size_t>(width) + 32), blocks(static_cast<size_t>(width) / 32 + 1),
+        wholes(blocks.size()) {}
+  std::vector<uint8_t> grey;
+  std::vector<int32_t> blocks;
+  std::vector<uint32_t> wholes;
+};
+
+// The 32 integer greys at p into *grey and the lanes whose sum is whole.
+template <bool kExact>
+__attribute__((target("avx2"), always_inline)) inline uint32_t GreyBlockAvx2(const uint8_t* p, __m256i* grey) {
   const __m256i zero = _mm256_setzero_si256();
-  int32_t x = 0;
-  for (; x + 32 <= width; x += 32) {
-    uint8_t* p = row + 3 * static_cast<ptrdiff_t>(x);
-    __m256i b, g, r;
-    simd::SplitRgb24x2(s, p, &b, &g, &r);
-    const __m256i b_lo = _mm256_unpacklo_epi8(b, zero), g_lo = _mm256_unpacklo_epi8(g, zero),
-                  r_lo = _mm256_unpacklo_epi8(r, zero);
-    const __m256i b_hi = _mm256_unpackhi_epi8(b, zero), g_hi = _mm256_unpackhi_epi8(g, zero),
-                  r_hi = _mm256_unpackhi_epi8(r, zero);
-    __m256i whole_lo, whole_hi;
-    __m256i lo = GreyHundredthsAvx2(&b_lo, &g_lo, &r_lo, &whole_lo);
-    __m256i hi = GreyHundredthsAvx2(&b_hi, &g_hi, &r_hi, &whole_hi);
-    // Whole sums take the definition's own sum (as in the SSSE3 form): one
-    // by one when they are few, as on noise; all 32 in doubles when many, as
-    // on grey pixels.
-    uint32_t whole = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(whole_lo, whole_hi)));
-    if (__builtin_popcount(whole) > 4) {
-      lo = GreyExactAvx2(&b_lo, &g_lo, &r_lo);
-      hi = GreyExactAvx2(&b_hi, &g_hi, &r_hi);
-      whole = 0;
-    }
-    __m256i grey = _mm256_packus_epi16(lo, hi);
-    if (whole != 0) {
-      alignas(32) uint8_t bytes[32];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), grey);
-      TakeDefinitionSums(p, whole, bytes);
-      grey = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
-    }
-    simd::SpreadRgb24x2(s, &grey, p);
+  __m256i b, g, r;
+  simd::SplitRgb24x2(simd::Shuffles(), p, &b, &g, &r);
+  const __m256i b_lo = _mm256_unpacklo_epi8(b, zero), g_lo = _mm256_unpacklo_epi8(g, zero),
+                r_lo = _mm256_unpacklo_epi8(r, zero);
+  const __m256i b_hi = _mm256_unpackhi_epi8(b, zero), g_hi = _mm256_unpackhi_epi8(g, zero),
+                r_hi = _mm256_unpackhi_epi8(r, zero);
+  if constexpr (kExact) {
+    *grey = _mm256_packus_epi16(GreyExactAvx2(&b_lo, &g_lo, &r_lo), GreyExactAvx2(&b_hi, &g_hi, &r_hi));
+    return 0;
   }
-  return x;
+  __m256i whole_lo, whole_hi;
+  const __m256i lo = GreyHundredthsAvx2(&b_lo, &g_lo, &r_lo, &whole_lo);
+  const __m256i hi = GreyHundredthsAvx2(&b_hi, &g_hi, &r_hi, &whole_hi);
+  *grey = _mm256_packus_epi16(lo, hi);
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(whole_lo, whole_hi)));
+}
+
+// GreyenRowSsse3 on 32 pixels a step, in three passes over the row so the
+// first runs without branches: the integer greys into the scratch with a
+// list of the blocks holding whole sums (about a quarter of them on noise,
+// whose tests would mostly be mispredicted), those blocks' whole sums
+// mended, then the greys spread over the pixels. Returns the pixels done.
+__attribute__((target("avx2"))) int32_t GreyenRowAvx2(uint8_t* row, int32_t width, GreyenScratch* scratch) {
+  const int32_t blocks = width / 32;
+  uint8_t* grey = scratch->grey.data();
+  int32_t* listed = scratch->blocks.data();
+  uint32_t* wholes = scratch->wholes.data();
+  int32_t n = 0;
+  for (int32_t k = 0; k < blocks; ++k) {
+    __m256i v;
+    const uint32_t whole = GreyBlockAvx2<false>(row + 96 * static_cast<ptrdiff_t>(k), &v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(grey + 32 * k), v);
+    listed[n] = k;
+    wholes[n] = whole;
+    n += whole != 0;
+  }
+  // Whole sums take the definition's own sum (as in the SSSE3 form): one by
+  // one when they are few, as on noise; all 32 in doubles when many, as on
+  // grey pixels.
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t* p = row + 96 * static_cast<ptrdiff_t>(listed[i]);
+    uint8_t* out = grey + 32 * listed[i];
+    if (__builtin_popcount(wholes[i]) > 4) {
+      __m256i v;
+      GreyBlockAvx2<true>(p, &v);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+    } else {
+      TakeDefinitionSums(p, wholes[i], out);
+    }
+  }
+  const simd::Rgb24Shuffles& s = simd::Shuffles();
+  for (int32_t k = 0; k < blocks; ++k) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grey + 32 * k));
+    simd::SpreadRgb24x2(s, &v, row + 96 * static_cast<ptrdiff_t>(k));
+  }
+  return 32 * blocks;
 }
 #endif
 
@@ -238,9 +300,10 @@ PixelRect FilterGreyen(const BitmapView& image, const SelectionView* selection) 
 #if defined(__x86_64__)
   if (simd::HasSsse3() && ActiveSelection(selection) == nullptr && Filterable(image) &&
       ImageBytesPerPixel(image.format) == 3) {
+    GreyenScratch scratch(simd::HasAvx2() ? image.width : 0);
     for (int32_t y = 0; y < image.height; ++y) {
       uint8_t* row = image.Row(y);
-      int32_t x = simd::HasAvx2() ? GreyenRowAvx2(row, image.width) : 0;
+      int32_t x = simd::HasAvx2() ? GreyenRowAvx2(row, image.width, &scratch) : 0;
       x += GreyenRowSsse3(row + 3 * static_cast<ptrdiff_t>(x), image.width - x);
       for (; x < image.width; ++x) GreyenPixel(row + 3 * x);
     }
