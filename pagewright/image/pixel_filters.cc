@@ -224,11 +224,11 @@ __attribute__((target("avx2"))) __m256i GreyExactAvx2(const __m256i* b16, const 
 // Scratch of GreyenRowAvx2 for rows of up to `width` pixels.
 struct GreyenScratch {
   explicit GreyenScratch(int32_t width)
-      : grey(static_cast<size_t>(width) + 32), blocks(static_cast<size_t>(width) / 32 + 1),
+      : grey(static_cast<size_t>(width) + 64), blocks(static_cast<size_t>(width) / 32 + 1),
         wholes(blocks.size()) {}
   std::vector<uint8_t> grey;
   std::vector<int32_t> blocks;
-  std::vector<uint32_t> wholes;
+  std::vector<uint64_t> wholes;
 };
 
 // The 32 integer greys at p into *grey and the lanes whose sum is whole.
@@ -252,6 +252,28 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t GreyBlockAvx2(con
   return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(whole_lo, whole_hi)));
 }
 
+// Whole sums take the definition's own sum (as in the SSSE3 form) in the
+// listed blocks of greys: per 32 pixels one by one when they are few, as on
+// noise; all 32 in doubles when many, as on grey pixels.
+__attribute__((target("avx2"))) void MendWholeSums(uint8_t* row, int32_t block, int32_t n,
+                                                   GreyenScratch* scratch) {
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t first = block * scratch->blocks[i];
+    for (int32_t part = 0; part < block; part += 32) {
+      const uint32_t whole = static_cast<uint32_t>(scratch->wholes[i] >> part);
+      const uint8_t* p = row + 3 * static_cast<ptrdiff_t>(first + part);
+      uint8_t* out = scratch->grey.data() + first + part;
+      if (__builtin_popcount(whole) > 4) {
+        __m256i v;
+        GreyBlockAvx2<true>(p, &v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+      } else {
+        TakeDefinitionSums(p, whole, out);
+      }
+    }
+  }
+}
+
 // GreyenRowSsse3 on 32 pixels a step, in three passes over the row so the
 // first runs without branches: the integer greys into the scratch with a
 // list of the blocks holding whole sums (about a quarter of them on noise,
@@ -260,37 +282,99 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t GreyBlockAvx2(con
 __attribute__((target("avx2"))) int32_t GreyenRowAvx2(uint8_t* row, int32_t width, GreyenScratch* scratch) {
   const int32_t blocks = width / 32;
   uint8_t* grey = scratch->grey.data();
-  int32_t* listed = scratch->blocks.data();
-  uint32_t* wholes = scratch->wholes.data();
   int32_t n = 0;
   for (int32_t k = 0; k < blocks; ++k) {
     __m256i v;
     const uint32_t whole = GreyBlockAvx2<false>(row + 96 * static_cast<ptrdiff_t>(k), &v);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(grey + 32 * k), v);
-    listed[n] = k;
-    wholes[n] = whole;
+    scratch->blocks[n] = k;
+    scratch->wholes[n] = whole;
     n += whole != 0;
   }
-  // Whole sums take the definition's own sum (as in the SSSE3 form): one by
-  // one when they are few, as on noise; all 32 in doubles when many, as on
-  // grey pixels.
-  for (int32_t i = 0; i < n; ++i) {
-    const uint8_t* p = row + 96 * static_cast<ptrdiff_t>(listed[i]);
-    uint8_t* out = grey + 32 * listed[i];
-    if (__builtin_popcount(wholes[i]) > 4) {
-      __m256i v;
-      GreyBlockAvx2<true>(p, &v);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
-    } else {
-      TakeDefinitionSums(p, wholes[i], out);
-    }
-  }
+  MendWholeSums(row, 32, n, scratch);
   const simd::Rgb24Shuffles& s = simd::Shuffles();
   for (int32_t k = 0; k < blocks; ++k) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(grey + 32 * k));
     simd::SpreadRgb24x2(s, &v, row + 96 * static_cast<ptrdiff_t>(k));
   }
   return 32 * blocks;
+}
+
+// Byte permutations for 64 three-byte pixels (192 bytes, three vectors):
+// channel k from the first two vectors by take[k], then from the third by
+// last[k] where bit i of from_last[k] is set; and third t of the 192 bytes
+// from 64 bytes each repeated three times by spread[t].
+struct Rgb24Permutes {
+  alignas(64) uint8_t take[3][64];
+  alignas(64) uint8_t last[3][64];
+  alignas(64) uint8_t spread[3][64];
+  uint64_t from_last[3];
+  Rgb24Permutes() : from_last{0, 0, 0} {
+    for (int k = 0; k < 3; ++k) {
+      for (int i = 0; i < 64; ++i) {
+        const int at = 3 * i + k;
+        take[k][i] = static_cast<uint8_t>(at < 128 ? at : 0);
+        last[k][i] = static_cast<uint8_t>(at < 128 ? 0 : at - 128);
+        if (at >= 128) from_last[k] |= uint64_t{1} << i;
+        spread[k][i] = static_cast<uint8_t>((64 * k + i) / 3);
+      }
+    }
+  }
+};
+
+// GreyHundredthsAvx2 on 32 pixels in 16-bit lanes.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i GreyHundredthsAvx512(__m512i b16, __m512i g16,
+                                                                                               __m512i r16,
+                                                                                               __m512i* whole) {
+  const __m512i h = _mm512_add_epi16(
+      _mm512_add_epi16(_mm512_mullo_epi16(b16, _mm512_set1_epi16(11)), _mm512_mullo_epi16(g16, _mm512_set1_epi16(59))),
+      _mm512_mullo_epi16(r16, _mm512_set1_epi16(30)));
+  const __m512i q = _mm512_srli_epi16(_mm512_mulhi_epu16(h, _mm512_set1_epi16(5243)), 3);
+  *whole = _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(_mm512_mullo_epi16(q, _mm512_set1_epi16(100)), h));
+  return q;
+}
+
+// GreyenRowAvx2 on 64 pixels a step, with byte permutations splitting and
+// spreading the channels. Returns the pixels done.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t GreyenRowAvx512(uint8_t* row, int32_t width,
+                                                                               GreyenScratch* scratch) {
+  static const Rgb24Permutes m;
+  const __m512i take0 = _mm512_load_si512(m.take[0]), take1 = _mm512_load_si512(m.take[1]),
+                take2 = _mm512_load_si512(m.take[2]);
+  const __m512i last0 = _mm512_load_si512(m.last[0]), last1 = _mm512_load_si512(m.last[1]),
+                last2 = _mm512_load_si512(m.last[2]);
+  const __m512i zero = _mm512_setzero_si512();
+  const int32_t blocks = width / 64;
+  uint8_t* grey = scratch->grey.data();
+  int32_t n = 0;
+  for (int32_t k = 0; k < blocks; ++k) {
+    const uint8_t* p = row + 192 * static_cast<ptrdiff_t>(k);
+    const __m512i z0 = _mm512_loadu_si512(p), z1 = _mm512_loadu_si512(p + 64), z2 = _mm512_loadu_si512(p + 128);
+    const __m512i b = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(z0, take0, z1), m.from_last[0], last0, z2);
+    const __m512i g = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(z0, take1, z1), m.from_last[1], last1, z2);
+    const __m512i r = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(z0, take2, z1), m.from_last[2], last2, z2);
+    __m512i whole_lo, whole_hi;
+    const __m512i lo = GreyHundredthsAvx512(_mm512_unpacklo_epi8(b, zero), _mm512_unpacklo_epi8(g, zero),
+                                  _mm512_unpacklo_epi8(r, zero), &whole_lo);
+    const __m512i hi = GreyHundredthsAvx512(_mm512_unpackhi_epi8(b, zero), _mm512_unpackhi_epi8(g, zero),
+                                  _mm512_unpackhi_epi8(r, zero), &whole_hi);
+    _mm512_storeu_si512(grey + 64 * k, _mm512_packus_epi16(lo, hi));
+    const uint64_t whole = _mm512_movepi8_mask(_mm512_packs_epi16(whole_lo, whole_hi));
+    scratch->blocks[n] = k;
+    scratch->wholes[n] = whole;
+    n += whole != 0;
+  }
+  MendWholeSums(row, 64, n, scratch);
+  const __m512i spread0 = _mm512_load_si512(m.spread[0]), spread1 = _mm512_load_si512(m.spread[1]),
+                spread2 = _mm512_load_si512(m.spread[2]);
+  for (int32_t k = 0; k < blocks; ++k) {
+    const __m512i v = _mm512_loadu_si512(grey + 64 * k);
+    uint8_t* p = row + 192 * static_cast<ptrdiff_t>(k);
+    _mm512_storeu_si512(p, _mm512_maskz_permutexvar_epi8(~uint64_t{0}, spread0, v));
+    _mm512_storeu_si512(p + 64, _mm512_maskz_permutexvar_epi8(~uint64_t{0}, spread1, v));
+    _mm512_storeu_si512(p + 128, _mm512_maskz_permutexvar_epi8(~uint64_t{0}, spread2, v));
+  }
+  return 64 * blocks;
 }
 #endif
 
@@ -300,10 +384,12 @@ PixelRect FilterGreyen(const BitmapView& image, const SelectionView* selection) 
 #if defined(__x86_64__)
   if (simd::HasSsse3() && ActiveSelection(selection) == nullptr && Filterable(image) &&
       ImageBytesPerPixel(image.format) == 3) {
-    GreyenScratch scratch(simd::HasAvx2() ? image.width : 0);
+    const bool avx2 = simd::HasAvx2(), avx512 = avx2 && simd::HasAvx512Vbmi();
+    GreyenScratch scratch(avx2 ? image.width : 0);
     for (int32_t y = 0; y < image.height; ++y) {
       uint8_t* row = image.Row(y);
-      int32_t x = simd::HasAvx2() ? GreyenRowAvx2(row, image.width, &scratch) : 0;
+      int32_t x = avx512 ? GreyenRowAvx512(row, image.width, &scratch) : 0;
+      if (avx2) x += GreyenRowAvx2(row + 3 * static_cast<ptrdiff_t>(x), image.width - x, &scratch);
       x += GreyenRowSsse3(row + 3 * static_cast<ptrdiff_t>(x), image.width - x);
       for (; x < image.width; ++x) GreyenPixel(row + 3 * x);
     }

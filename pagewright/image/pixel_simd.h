@@ -21,6 +21,13 @@ inline bool HasAvx2() {
   return has;
 }
 
+// AVX-512 with byte and word lanes and any-byte permutes.
+inline bool HasAvx512Vbmi() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi");
+  return has;
+}
+
 // Shuffle masks: gather[k][third] takes channel k of 16 pixels from one
 // 16-byte third of their 48 bytes; spread[third] makes that third from 16
 // bytes each repeated three times.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -266,6 +267,43 @@ TEST(PixelFiltersTest, GreyenOfColoursWithWholeSumsPackedTogether) {
     const double g = 0.30 * start[3 * i + 2] + 0.59 * start[3 * i + 1] + 0.11 * start[3 * i];
     ASSERT_EQ(px[3 * i], static_cast<int>(g)) << i;
     ASSERT_TRUE(px[3 * i + 1] == px[3 * i] && px[3 * i + 2] == px[3 * i]) << i;
+  }
+}
+
+// The same over wider rows, where the 64-, 32- and 16-pixel steps all run:
+// rows all of whole sums, of noise, and half of each, on padded rows.
+TEST(PixelFiltersTest, GreyenOfWideRowsMixingWholeSumsAndNoise) {
+  std::vector<uint8_t> whole;
+  for (int32_t c = 0; c < 1 << 24; c += 7) {
+    const int32_t b = c & 0xFF, g = (c >> 8) & 0xFF, r = c >> 16;
+    if ((30 * r + 59 * g + 11 * b) % 100 == 0) {
+      whole.insert(whole.end(), {static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)});
+    }
+  }
+  std::mt19937 rng(41);
+  size_t next = 0;
+  for (const int32_t w : {64, 97, 125, 200, 255}) {
+    const int32_t h = 30, pitch = 3 * w + 5;
+    auto px = RandomBytes(static_cast<size_t>(pitch) * h, rng);
+    for (int32_t y = 0; y < h; ++y) {
+      const int32_t from = y % 3 == 0 ? w : y % 3 == 1 ? 0 : w / 2;  // whole sums from this column on
+      for (int32_t x = from; x < w; ++x, next = (next + 3) % whole.size()) {
+        std::memcpy(&px[static_cast<size_t>(y) * pitch + 3 * x], &whole[next], 3);
+      }
+    }
+    const auto start = px;
+    FilterGreyen(BitmapView{kImageFormatRgb24, w, h, pitch, px.data()}, nullptr);
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) {
+        const uint8_t* s = &start[static_cast<size_t>(y) * pitch + 3 * x];
+        const int want = static_cast<int>(0.30 * s[2] + 0.59 * s[1] + 0.11 * s[0]);
+        const uint8_t* p = &px[static_cast<size_t>(y) * pitch + 3 * x];
+        ASSERT_TRUE(p[0] == want && p[1] == want && p[2] == want) << w << " at " << x << "," << y;
+      }
+      ASSERT_TRUE(std::equal(&px[static_cast<size_t>(y) * pitch + 3 * w], &px[static_cast<size_t>(y + 1) * pitch],
+                             &start[static_cast<size_t>(y) * pitch + 3 * w]))
+          << "padding of row " << y;
+    }
   }
 }
 
