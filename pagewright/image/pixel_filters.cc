@@ -300,37 +300,56 @@ __attribute__((target("avx2"))) int32_t GreyenRowAvx2(uint8_t* row, int32_t widt
   return 32 * blocks;
 }
 
-// Byte permutations for 64 three-byte pixels (192 bytes, three vectors):
-// channel k from the first two vectors by take[k], then from the third by
-// last[k] where bit i of from_last[k] is set; and third t of the 192 bytes
-// from 64 bytes each repeated three times by spread[t].
+// Byte permutations for 64 three-byte pixels (192 bytes, three vectors).
+// Pair vector v holds pixels 32 v to 32 v + 31 as (blue, green) byte pairs,
+// red vector v their reds, each with a zero byte after it: the weights go
+// on by multiply-adding byte pairs. A gather takes its bytes from the first
+// two vectors by `take` where `first` is set, then from the third by `last`
+// where `from_last` is; other bytes are 0. spread[t] makes third t of the
+// 192 bytes from 64 greys.
 struct Rgb24Permutes {
-  alignas(64) uint8_t take[3][64];
-  alignas(64) uint8_t last[3][64];
+  struct Gather {
+    alignas(64) uint8_t take[64];
+    alignas(64) uint8_t last[64];
+    uint64_t first = 0, from_last = 0;
+  };
+  Gather pairs[2], reds[2];
   alignas(64) uint8_t spread[3][64];
-  uint64_t from_last[3];
-  Rgb24Permutes() : from_last{0, 0, 0} {
-    for (int k = 0; k < 3; ++k) {
-      for (int i = 0; i < 64; ++i) {
-        const int at = 3 * i + k;
-        take[k][i] = static_cast<uint8_t>(at < 128 ? at : 0);
-        last[k][i] = static_cast<uint8_t>(at < 128 ? 0 : at - 128);
-        if (at >= 128) from_last[k] |= uint64_t{1} << i;
-        spread[k][i] = static_cast<uint8_t>((64 * k + i) / 3);
+  Rgb24Permutes() {
+    for (int v = 0; v < 2; ++v) {
+      for (int j = 0; j < 64; ++j) {
+        const int pixel = 32 * v + j / 2;
+        Set(&pairs[v], j, 3 * pixel + j % 2);
+        Set(&reds[v], j, j % 2 == 0 ? 3 * pixel + 2 : -1);
       }
     }
+    for (int t = 0; t < 3; ++t) {
+      for (int j = 0; j < 64; ++j) spread[t][j] = static_cast<uint8_t>((64 * t + j) / 3);
+    }
+  }
+  static void Set(Gather* g, int j, int at) {
+    g->take[j] = static_cast<uint8_t>(at >= 0 && at < 128 ? at : 0);
+    g->last[j] = static_cast<uint8_t>(at >= 128 ? at - 128 : 0);
+    if (at >= 0 && at < 128) g->first |= uint64_t{1} << j;
+    if (at >= 128) g->from_last |= uint64_t{1} << j;
   }
 };
 
-// GreyHundredthsAvx2 on 32 pixels in 16-bit lanes.
-__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i GreyHundredthsAvx512(__m512i b16, __m512i g16,
-                                                                                               __m512i r16,
-                                                                                               __m512i* whole) {
-  const __m512i h = _mm512_add_epi16(
-      _mm512_add_epi16(_mm512_mullo_epi16(b16, _mm512_set1_epi16(11)), _mm512_mullo_epi16(g16, _mm512_set1_epi16(59))),
-      _mm512_mullo_epi16(r16, _mm512_set1_epi16(30)));
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m512i GatherBytes(
+    const Rgb24Permutes::Gather& g, __m512i z0, __m512i z1, __m512i z2) {
+  const __m512i two = _mm512_maskz_permutex2var_epi8(g.first, z0, _mm512_load_si512(g.take), z1);
+  return _mm512_mask_permutexvar_epi8(two, g.from_last, _mm512_load_si512(g.last), z2);
+}
+
+// The integer greys of 32 pixels in 16-bit lanes from their (blue, green)
+// pairs and reds, with the lanes whose sum is whole (as GreyHundredthsAvx2).
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i GreyHundredthsAvx512(__m512i pairs,
+                                                                                               __m512i reds,
+                                                                                               __mmask32* whole) {
+  const __m512i h = _mm512_add_epi16(_mm512_maddubs_epi16(pairs, _mm512_set1_epi16(59 << 8 | 11)),
+                                     _mm512_maddubs_epi16(reds, _mm512_set1_epi16(30)));
   const __m512i q = _mm512_srli_epi16(_mm512_mulhi_epu16(h, _mm512_set1_epi16(5243)), 3);
-  *whole = _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(_mm512_mullo_epi16(q, _mm512_set1_epi16(100)), h));
+  *whole = _mm512_cmpeq_epi16_mask(_mm512_mullo_epi16(q, _mm512_set1_epi16(100)), h);
   return q;
 }
 
@@ -339,27 +358,21 @@ __attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i GreyHu
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t GreyenRowAvx512(uint8_t* row, int32_t width,
                                                                                GreyenScratch* scratch) {
   static const Rgb24Permutes m;
-  const __m512i take0 = _mm512_load_si512(m.take[0]), take1 = _mm512_load_si512(m.take[1]),
-                take2 = _mm512_load_si512(m.take[2]);
-  const __m512i last0 = _mm512_load_si512(m.last[0]), last1 = _mm512_load_si512(m.last[1]),
-                last2 = _mm512_load_si512(m.last[2]);
-  const __m512i zero = _mm512_setzero_si512();
+  // Packing two vectors of 16-bit lanes interleaves their 64-bit quarters.
+  const __m512i in_order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
   const int32_t blocks = width / 64;
   uint8_t* grey = scratch->grey.data();
   int32_t n = 0;
   for (int32_t k = 0; k < blocks; ++k) {
     const uint8_t* p = row + 192 * static_cast<ptrdiff_t>(k);
     const __m512i z0 = _mm512_loadu_si512(p), z1 = _mm512_loadu_si512(p + 64), z2 = _mm512_loadu_si512(p + 128);
-    const __m512i b = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(z0, take0, z1), m.from_last[0], last0, z2);
-    const __m512i g = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(z0, take1, z1), m.from_last[1], last1, z2);
-    const __m512i r = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(z0, take2, z1), m.from_last[2], last2, z2);
-    __m512i whole_lo, whole_hi;
-    const __m512i lo = GreyHundredthsAvx512(_mm512_unpacklo_epi8(b, zero), _mm512_unpacklo_epi8(g, zero),
-                                  _mm512_unpacklo_epi8(r, zero), &whole_lo);
-    const __m512i hi = GreyHundredthsAvx512(_mm512_unpackhi_epi8(b, zero), _mm512_unpackhi_epi8(g, zero),
-                                  _mm512_unpackhi_epi8(r, zero), &whole_hi);
-    _mm512_storeu_si512(grey + 64 * k, _mm512_packus_epi16(lo, hi));
-    const uint64_t whole = _mm512_movepi8_mask(_mm512_packs_epi16(whole_lo, whole_hi));
+    __mmask32 whole_lo, whole_hi;
+    const __m512i lo =
+        GreyHundredthsAvx512(GatherBytes(m.pairs[0], z0, z1, z2), GatherBytes(m.reds[0], z0, z1, z2), &whole_lo);
+    const __m512i hi =
+        GreyHundredthsAvx512(GatherBytes(m.pairs[1], z0, z1, z2), GatherBytes(m.reds[1], z0, z1, z2), &whole_hi);
+    _mm512_storeu_si512(grey + 64 * k, _mm512_maskz_permutexvar_epi64(0xFF, in_order, _mm512_packus_epi16(lo, hi)));
+    const uint64_t whole = static_cast<uint64_t>(whole_hi) << 32 | whole_lo;
     scratch->blocks[n] = k;
     scratch->wholes[n] = whole;
     n += whole != 0;
