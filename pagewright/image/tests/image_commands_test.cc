@@ -365,10 +365,24 @@ TEST_F(ImageCommandsTest, CopyThenPasteRoundTripsThroughTheClipboard) {
   EXPECT_THAT(UndoList(), ElementsAre("Paste"));
   ExpectUndoRedo(original_, pasted);
 
+  // A click beside the picture drops the selection (the pixels stay); a copy
+  // without one takes the whole image, which pastes back over itself.
+  Run("down 5 5\nup 5 5");
+  ASSERT_EQ(selection->active, 0);
+  view_->CopySelection();
+  ASSERT_EQ(view_->PasteImage(), 1);
+  EXPECT_EQ(selection->kind, 1);
+  EXPECT_EQ(selection->origin_x, 0);
+  EXPECT_EQ(selection->origin_y, 0);
+  EXPECT_EQ(selection->box.right, kWidth);
+  EXPECT_EQ(selection->box.bottom, kHeight);
+  EXPECT_TRUE(Near(Pixel(Working(), 23, 15), Pixel(pasted, 23, 15)));
+  EXPECT_THAT(UndoList(), ElementsAre("Paste", "Paste"));
+
   // Nothing to paste: nothing happens.
   Run("clipboard clear");
   EXPECT_EQ(view_->PasteImage(), 0);
-  EXPECT_EQ(UndoList().size(), 1u);
+  EXPECT_EQ(UndoList().size(), 2u);
   std::remove((folder + "/copied.dib").c_str());
   rmdir(folder.c_str());
 }
