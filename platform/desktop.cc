@@ -139,6 +139,11 @@ void Desktop::DestroyRecord(uintptr_t handle) {
 
 bool Desktop::IsAlive(WindowHandle window) const { return Find(window) != nullptr; }
 
+WindowHandler* Desktop::HandlerOf(WindowHandle window) const {
+  const WindowRecord* record = Find(window);
+  return record != nullptr ? record->handler : nullptr;
+}
+
 WindowHandle Desktop::OwnerOf(WindowHandle window) const {
   const WindowRecord* record = Find(window);
   return record != nullptr ? HandleOf(record->owner) : nullptr;

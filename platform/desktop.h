@@ -192,6 +192,10 @@ class Desktop {
   // Destroys the window and its children (children first); false when not alive.
   bool Destroy(WindowHandle window);
   bool IsAlive(WindowHandle window) const;
+  // The object that receives the window's messages; null for none or a dead
+  // window. A program that loads a plug-in built from the same headers
+  // reaches the plug-in's window objects through it.
+  WindowHandler* HandlerOf(WindowHandle window) const;
   WindowHandle ParentOf(WindowHandle window) const;
   // Children from the top of the stacking order down.
   std::vector<WindowHandle> ChildrenOf(WindowHandle window) const;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pagewright/host/host_calls.h"
+#include "pagewright/image/image_module.h"
 #include "pagewright/image/image_object.h"
 #include "pagewright/image/image_object_modify.h"
 #include "pagewright/image/selection.h"
@@ -18,12 +19,11 @@
 
 namespace pagewright {
 
-// Texts of this exchange.
+// Texts of this exchange (and the module's kTextNotEnoughMemory).
 enum : uint32_t {
   kTextReplaceImage = 6967,    // "The original image will be replaced. Do you want to continue?"
   kTextCompressWarning = 6968,
   kTextWarning = 6969,
-  kTextNotEnoughMemory = 7168,
   kTextImageFilter = 20011,
   kTextBitmapFilter = 20019,
 };

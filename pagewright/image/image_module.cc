@@ -36,9 +36,6 @@ constexpr uint32_t kMessageBoxYesNoExclamation = 52;
 
 CIEModule* ModuleOf(void* owner) { return CIEModule::Live(owner); }
 
-// A document callback's target while an image is edited: the host only needs
-// one to be set.
-void EmptyDocumentCallback(void* /*data*/) {}
 void EmptyProcedure(void* /*owner*/) {}
 int ReturnZero(void* /*owner*/) { return 0; }
 int ReturnOneForAny(void* owner) { return owner != nullptr ? 1 : 0; }
@@ -245,6 +242,8 @@ HostMatrixRecord RotationMatrix(int32_t rotation) {
 }
 
 }  // namespace
+
+void EmptyDocumentCallback(void* /*data*/) {}
 
 // ---- Language
 

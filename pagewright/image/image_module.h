@@ -68,6 +68,10 @@ double TextToNumber(const std::u16string& text);
 // digits < 0: "%f"; > 0: that many decimals; 0: the value truncated.
 std::u16string NumberToText(double value, int32_t digits);
 
+// A document callback's target while an image is edited: the host only needs
+// one to be set.
+void EmptyDocumentCallback(void* data);
+
 // The zoom one step up or down, clamped to the view's limits.
 double StepImageZoom(double factor, bool up);
 

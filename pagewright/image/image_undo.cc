@@ -83,7 +83,10 @@ void CIEModuleUndo::SetTempFolderForTesting(const std::u16string& folder) { Temp
 
 CIEModuleUndo::CIEModuleUndo(CIE_ImageObject* /*before_copy*/, CIE_ImageObject* /*working*/, CIEModule* module,
                              CIE_ImageView* view)
-    : view_(view), module_(module), edit_serial_(module != nullptr ? module->edit_serial() : 0) {}
+    : view_(view),
+      module_(module),
+      edit_serial_(module != nullptr ? module->edit_serial() : 0),
+      image_serial_(view != nullptr ? view->image_serial() : 0) {}
 
 CIEModuleUndo::~CIEModuleUndo() {
   FreeSnapshot(&before_);
@@ -210,7 +213,8 @@ void CIEModuleUndo::SwapInAfter(CIE_ImageObject* working) {
 bool CIEModuleUndo::IsCurrent() const {
   if (mode_ != kImageUndoPixels || edit_serial_ == 0) return false;
   CIEModule* module = CIEModule::Live(module_);
-  return module != nullptr && module->edit_serial() == edit_serial_ && module->GetImageView() == view_;
+  return module != nullptr && module->edit_serial() == edit_serial_ && module->GetImageView() == view_ &&
+         view_->image_serial() == image_serial_;
 }
 
 void CIEModuleUndo::PutPageBitmap(ZPD_Bitmap bitmap, ZPD_Bitmap mask) {

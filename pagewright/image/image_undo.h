@@ -127,7 +127,8 @@ class CIEModuleUndo : public IEModuleUndoItem, public ImageViewSnapshots {
   void Redo() override;
   void Release() override { delete this; }
 
-  // Whether the record still belongs to the running edit and its view.
+  // Whether the record still belongs to the running edit, its view and the
+  // image the view held when it was made.
   bool IsCurrent() const;
 
   int32_t mode() const { return mode_; }
@@ -158,6 +159,7 @@ class CIEModuleUndo : public IEModuleUndoItem, public ImageViewSnapshots {
   CIE_ImageView* view_ = nullptr;
   CIEModule* module_ = nullptr;
   uint64_t edit_serial_ = 0;
+  uint64_t image_serial_ = 0;
 };
 
 // A new temporary file "ZelvoImageEditorTempData_<n>.tmp" in the folder,

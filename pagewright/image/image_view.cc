@@ -154,16 +154,12 @@ int CIE_ImageView::AttachImage(CIE_ImageObject* image, ZPD_DocView view) {
 }
 
 int CIE_ImageView::SwapInImage(CIE_ImageObject* image, ZPD_DocView view) {
-  if (image == nullptr || image->bitmap() == nullptr || image->GetWidth() <= 0 || image->GetHeight() <= 0) {
-    ResetImage();
-    return 0;
-  }
+  // A failure leaves the view as it was: Replace keeps the edited image.
+  if (image == nullptr || image->bitmap() == nullptr || image->GetWidth() <= 0 || image->GetHeight() <= 0) return 0;
   ImageParts parts;
-  if (!parts.Make(*image)) {
-    ResetImage();
-    return 0;
-  }
+  if (!parts.Make(*image)) return 0;
   ResetImage();
+  ++image_serial_;
   loaded_.reset(image);
   doc_view_ = view;
   stroke_buffer_ = std::move(parts.stroke_buffer);
@@ -197,6 +193,9 @@ void CIE_ImageView::ResetImage() {
   floating_.reset();
   stroke_buffer_.reset();
   clipboard_mask_.reset();
+  clipboard_polygon_.reset();
+  clipboard_region_.reset();
+  clipboard_rect_ = SelectionBox{};
   selection_.reset();
   undo_base_.reset();
   clipboard_kind_ = -1;

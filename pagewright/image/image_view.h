@@ -111,19 +111,41 @@ class CIE_ImageView : public platform::WindowHandler {
   void DrawSourceCross(platform::Point image_point);
   void NotifyLevels();
 
-  // ---- Commands of the editor's ribbon and toolbar
+  // ---- Commands of the editor's ribbon, toolbar and side panel. Each that
+  // changes pixels records one undo step. Virtual, so that a program built
+  // from these headers that loads the plug-in runs the plug-in's own code
+  // through a view the plug-in made.
   // Filter index 0-9: Dodge, Vivify, Greyen, Softness, Sharpen, Binarize,
-  // Convex, Concave, Opposite, Deceptive Color.
-  void ApplyFilter(int32_t index);
-  void FlipVertical();
-  void FlipHorizontal();
-  void CopySelection();
-  void PasteImage();
-  void CutOutSelection(int copy_first, int use_background, int quiet);
-  void ReplaceImage();
-  void SaveToFile();
-  void AdjustColorChannel(int32_t channel, int32_t amount);
-  void RecompositeFloating(int32_t opacity, int32_t fill, int32_t blend_code);
+  // Convex, Concave, Opposite, Deceptive Color; another index does nothing.
+  virtual void ApplyFilter(int32_t index);
+  // The floating selection with its shape, else the working image within the
+  // selection.
+  virtual void FlipVertical();
+  virtual void FlipHorizontal();
+  // Puts the floating selection, the selected pixels or the whole image on
+  // the clipboard and keeps the selection's shape for a later paste.
+  virtual void CopySelection();
+  // The clipboard's image as a new floating selection centred in the window;
+  // 0 when the clipboard holds none that can be read.
+  virtual int PasteImage();
+  // 1 when the clipboard's image became the floating selection (any earlier
+  // one stays in the working image).
+  int ReadClipboardFloating();
+  // Places the floating selection, with the copied shape when it fits, and
+  // makes that shape's selection tool current.
+  void PlaceFloatingSelection();
+  // Fills the selection (or, quiet, the whole image) with the background or
+  // the paint colour; without a selection and not quiet it tells so.
+  virtual void CutOutSelection(int copy_first, int use_background, int quiet);
+  // An image file in place of the edited image, once the person agrees: 1,
+  // or 0 when none was chosen or it could not be taken.
+  virtual int ReplaceImage();
+  virtual void SaveToFile();
+  // channel 0 blue, 1 green, 2 red; amount in percent.
+  virtual void AdjustColorChannel(int32_t channel, int32_t amount);
+  // The floating selection laid over the stroke base again with new layer
+  // values; no undo step.
+  virtual void RecompositeFloating(int32_t opacity, int32_t fill, int32_t blend_code);
 
   // ---- Undo snapshots
   void ApplyUndoSnapshot(ImageViewSnapshots* record);
@@ -141,6 +163,9 @@ class CIE_ImageView : public platform::WindowHandler {
   const platform::Rect& dirty_rect() const { return dirty_; }
   void set_modified(int modified) { modified_ = modified; }
   CIEModule* module() const { return module_; }
+  // Changes whenever an image is swapped in: undo records of an earlier
+  // image have nothing to act on.
+  uint64_t image_serial() const { return image_serial_; }
 
   // ---- Window messages
   bool OnEraseBackground(platform::DeviceContext& dc) override;
@@ -190,6 +215,13 @@ class CIE_ImageView : public platform::WindowHandler {
   bool CloseDownPolygon(platform::Point image_point);
   int MakePolygonSelection();
   void InvertLine(platform::Point from, platform::Point to);
+  // The commands' shared steps.
+  void Flip(bool vertical);
+  void CompositeLayer(int32_t opacity, int32_t fill, int32_t blend_code);
+  void CompositeLayer();
+  void AddWorkingChange();
+  void RecordCommand(std::unique_ptr<CIE_ImageObject> before, int32_t kind);
+  void KeepClipboardShape();
 
   CIEModule* module_;
   platform::WindowHandle window_ = nullptr;
@@ -197,6 +229,7 @@ class CIE_ImageView : public platform::WindowHandler {
   std::unique_ptr<CIE_ImageObject> loaded_;
   int32_t width_ = 0;
   int32_t height_ = 0;
+  uint64_t image_serial_ = 0;
   ZPD_DocView doc_view_ = nullptr;
   platform::Rect picture_{kImageViewMargin, kImageViewMargin, kImageViewMargin, kImageViewMargin};
   std::unique_ptr<CIE_ImageObjectModify> working_;
@@ -206,7 +239,12 @@ class CIE_ImageView : public platform::WindowHandler {
   std::unique_ptr<CIE_ImageSelection> selection_;
   std::unique_ptr<CIE_ImageObject> undo_base_;
   std::unique_ptr<CIE_ImageObjectModify> stroke_buffer_;  // the pixel operations take it as one
+  // The shape of the last copy: its kind, the member of that kind, and its
+  // mask image.
   int32_t clipboard_kind_ = -1;
+  SelectionBox clipboard_rect_{};
+  std::unique_ptr<CIE_SelectionPolygon> clipboard_polygon_;
+  std::unique_ptr<CIE_SelectionRegion> clipboard_region_;
   std::unique_ptr<CIE_ImageObject> clipboard_mask_;
 
   CIE_ImageToolOption* options_ = nullptr;

@@ -1,18 +1,353 @@
 // The image view's commands: filters, flips, clipboard, cut out, replace,
 // save, channel adjustment and the floating selection's re-composition.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pagewright/image/image_exchange.h"
+#include "pagewright/image/image_module.h"
+#include "pagewright/image/image_object_modify.h"
+#include "pagewright/image/image_undo.h"
 #include "pagewright/image/image_view.h"
+#include "pagewright/image/tool_options.h"
 
 namespace pagewright {
+namespace {
 
-void CIE_ImageView::ApplyFilter(int32_t /*index*/) {}
-void CIE_ImageView::FlipVertical() {}
-void CIE_ImageView::FlipHorizontal() {}
-void CIE_ImageView::CopySelection() {}
-void CIE_ImageView::PasteImage() {}
-void CIE_ImageView::CutOutSelection(int /*copy_first*/, int /*use_background*/, int /*quiet*/) {}
-void CIE_ImageView::ReplaceImage() {}
-void CIE_ImageView::SaveToFile() {}
-void CIE_ImageView::AdjustColorChannel(int32_t /*channel*/, int32_t /*amount*/) {}
-void CIE_ImageView::RecompositeFloating(int32_t /*opacity*/, int32_t /*fill*/, int32_t /*blend_code*/) {}
+constexpr int32_t kTextNoRegion = 20127;
+constexpr uint32_t kBoxExclamation = 48;
+constexpr uint32_t kBoxYesNo = 4;
+constexpr int32_t kAnswerYes = 6;
+constexpr uint32_t kRefreshLevels = 2;
+
+// The layer values a view without tool settings composites with.
+constexpr int32_t kFullOpacity = 255;
+constexpr int32_t kNormalBlend = 0;
+
+// The filters of the gallery by index, each with its undo kind.
+struct FilterEntry {
+  void (*run)(CIE_ImageObjectModify& image, const CIE_ImageSelection* selection);
+  int32_t undo_kind;
+};
+constexpr FilterEntry kFilters[] = {
+    {[](CIE_ImageObjectModify& m, const CIE_ImageSelection* s) { m.FilterDodge(2.2, s); }, kImageUndoDodgeFilter},
+    {[](CIE_ImageObjectModify& m, const CIE_ImageSelection* s) { m.FilterVivify(1.5, 20.0, s); }, kImageUndoVivify},
+    {[](CIE_ImageObjectModify& m, const CIE_ImageSelection* s) { m.FilterGreyen(s); }, kImageUndoGreyen},
+    {[](CIE_ImageObjectModify& m, const CIE_ImageSelection* s) { m.FilterSoftness(s); }, kImageUndoSoftness},
+    {[](CIE_ImageObjectModify& m, const CIE_ImageSelection* s) { m.FilterSharpen(0.6, s); }, kImageUndoSharpen},
+    {[](CIE_ImageObjectModify& m, const CIE_ImageSelection* s) { m.FilterBinarize(s); }, kImageUndoBinarize},
+    {[](CIE_ImageObjectModify& m, const CIE_ImageSelection* s) { m.FilterConvex(s); }, kImageUndoConvex},
+    {[](CIE_ImageObjectModify& m, const CIE_ImageSelection* s) { m.FilterConcave(s); }, kImageUndoConcave},
+    {[](CIE_ImageObjectModify& m, const CIE_ImageSelection* s) { m.FilterOpposite(s); }, kImageUndoOpposite},
+    {[](CIE_ImageObjectModify& m, const CIE_ImageSelection* s) { m.FilterDeceptiveColor(s); },
+     kImageUndoDeceptiveColor},
+};
+
+// The module's text, or the English one for a view without the module's
+// language.
+std::u16string CommandText(int32_t id) {
+  if (CIEModuleLanguage* language = GetImageModuleLanguage()) {
+    std::u16string text = language->GetString(id);
+    if (!text.empty()) return text;
+  }
+  if (id == kTextNoRegion) return u"Sorry, you didn't select a region!";
+  return ExchangeText(static_cast<uint32_t>(id));
+}
+
+platform::Rect ToRect(const HostDeviceRect& r) { return platform::Rect{r.left, r.top, r.right, r.bottom}; }
+
+// An 8-bit mask of the size, every pixel selected; null when it cannot be made.
+std::unique_ptr<CIE_ImageObject> FullMask(int32_t width, int32_t height) {
+  auto mask = std::make_unique<CIE_ImageObject>();
+  if (!mask->CreateBlank(width, height, kFormatMask8, nullptr, 0)) return nullptr;
+  const HostDeviceRect whole{0, 0, width, height};
+  mask->Fill(0xFF, &whole);
+  return mask;
+}
+
+}  // namespace
+
+// ---- Shared steps
+
+void CIE_ImageView::CompositeLayer(int32_t opacity, int32_t fill, int32_t blend_code) {
+  if (!working_ || !stroke_base_ || !floating_ || !selection_) return;
+  working_->changed_rect = HostDeviceRect{};
+  working_->CompositeFloating(0, 0, width_, height_, stroke_base_.get(), floating_.get(), selection_->origin_x,
+                              selection_->origin_y, opacity, fill, blend_code, selection_.get());
+}
+
+void CIE_ImageView::CompositeLayer() {
+  if (options_ == nullptr) return CompositeLayer(kFullOpacity, kFullOpacity, kNormalBlend);
+  CompositeLayer(options_->layer_opacity, options_->layer_fill, options_->layer_blend_code);
+}
+
+void CIE_ImageView::AddWorkingChange() {
+  if (working_) dirty_ = platform::Union(dirty_, ToRect(working_->changed_rect));
+}
+
+void CIE_ImageView::RecordCommand(std::unique_ptr<CIE_ImageObject> before, int32_t kind) {
+  // Without a before copy the change stands unrecorded; an unchanged image
+  // gets no step that would do nothing.
+  if (before && !dirty_.IsEmpty()) {
+    auto* record = new CIEModuleUndo(before.get(), working_ ? working_->image.get() : nullptr, module_, this);
+    record->CaptureRect(before.get(), dirty_.left, dirty_.top, dirty_.right, dirty_.bottom, kSnapshotBefore);
+    PushImageUndo(HostDocViewGetDocument(doc_view_), kind, record, 1);
+  }
+  dirty_ = platform::Rect{};
+}
+
+// ---- Filters and channels
+
+void CIE_ImageView::ApplyFilter(int32_t index) {
+  if (index < 0 || index >= static_cast<int32_t>(std::size(kFilters)) || !working_ || !working_->image) return;
+  const FilterEntry& filter = kFilters[index];
+  std::unique_ptr<CIE_ImageObject> before = working_->image->Clone(nullptr);
+  if (floating_) {
+    // The lifted pixels are filtered whole; the selection's mask decides
+    // again where they show.
+    filter.run(*floating_, nullptr);
+    CompositeLayer();
+  } else {
+    filter.run(*working_, selection_.get());
+    RefreshStrokeCopies();
+  }
+  AddWorkingChange();
+  RecordCommand(std::move(before), filter.undo_kind);
+  NotifyLevels();
+  Redraw(nullptr, 0);
+}
+
+void CIE_ImageView::AdjustColorChannel(int32_t channel, int32_t amount) {
+  if (channel < 0 || channel > 2 || !working_ || !working_->image) return;
+  std::unique_ptr<CIE_ImageObject> before = working_->image->Clone(nullptr);
+  if (floating_) {
+    floating_->ScaleChannel(channel, amount, nullptr);
+    CompositeLayer();
+  } else {
+    working_->ScaleChannel(channel, amount, selection_.get());
+    RefreshStrokeCopies();
+  }
+  AddWorkingChange();
+  static constexpr int32_t kChannelKinds[] = {kImageUndoAdjustBlue, kImageUndoAdjustGreen, kImageUndoAdjustRed};
+  RecordCommand(std::move(before), kChannelKinds[channel]);
+  if (window_ != nullptr) platform::Desktop::Current().SendMessage(window_, kImageViewMessage, kRefreshLevels, 0);
+  Redraw(nullptr, 0);
+}
+
+void CIE_ImageView::RecompositeFloating(int32_t opacity, int32_t fill, int32_t blend_code) {
+  if (!stroke_base_ || !floating_ || !working_) return;
+  CompositeLayer(opacity, fill, blend_code);
+  Redraw(nullptr, 0);
+  if (window_ != nullptr) platform::Desktop::Current().SendMessage(window_, kImageViewMessage, kRefreshLevels, 0);
+}
+
+// ---- Flips
+
+void CIE_ImageView::Flip(bool vertical) {
+  if (!working_ || !working_->image) return;
+  std::unique_ptr<CIE_ImageObject> before = working_->image->Clone(nullptr);
+  if (floating_ && stroke_base_ && selection_) {
+    if (vertical) {
+      floating_->FlipVertical(nullptr);
+      selection_->FlipVertical();
+    } else {
+      floating_->FlipHorizontal(nullptr);
+      selection_->FlipHorizontal();
+    }
+    std::unique_ptr<CIE_ImageObjectModify> fresh = stroke_base_->Duplicate();
+    if (fresh && fresh->image) {
+      working_ = std::move(fresh);
+      auto buffer = std::make_unique<CIE_ImageObjectModify>();
+      buffer->image = stroke_base_->image->Clone(nullptr);
+      stroke_buffer_ = std::move(buffer);
+    }
+    CompositeLayer();
+  } else {
+    if (vertical) {
+      working_->FlipVertical(selection_.get());
+    } else {
+      working_->FlipHorizontal(selection_.get());
+    }
+    RefreshStrokeCopies();
+  }
+  NotifyLevels();
+  AddWorkingChange();
+  const platform::Rect changed = dirty_;
+  Redraw(&changed, 1);
+  RecordCommand(std::move(before), vertical ? kImageUndoFlipVertical : kImageUndoFlipHorizontal);
+}
+
+void CIE_ImageView::FlipVertical() { Flip(true); }
+
+void CIE_ImageView::FlipHorizontal() { Flip(false); }
+
+// ---- Clipboard
+
+void CIE_ImageView::KeepClipboardShape() {
+  clipboard_polygon_.reset();
+  clipboard_region_.reset();
+  clipboard_rect_ = SelectionBox{};
+  if (SelectionActive()) {
+    clipboard_kind_ = selection_->kind;
+    switch (selection_->kind) {
+      case kSelectionLasso:
+        if (selection_->lasso) clipboard_polygon_ = selection_->lasso->Clone();
+        break;
+      case kSelectionPolygon:
+        if (selection_->polygon) clipboard_polygon_ = selection_->polygon->Clone();
+        break;
+      case kSelectionRectangle:
+        if (selection_->rectangle) clipboard_rect_ = selection_->rectangle->rect;
+        break;
+      case kSelectionRegion:
+        if (selection_->region) clipboard_region_ = selection_->region->Clone();
+        break;
+      default: break;
+    }
+    clipboard_mask_ = selection_->floating_mask ? selection_->floating_mask->Clone(nullptr) : nullptr;
+    return;
+  }
+  clipboard_kind_ = kSelectionRectangle;
+  clipboard_rect_ = SelectionBox{0, 0, width_, height_};
+  clipboard_mask_ = FullMask(width_, height_);
+}
+
+void CIE_ImageView::CopySelection() {
+  if (!working_ || !working_->image || !selection_) return;
+  if (SelectionActive() && floating_) {
+    CopyImageToClipboard(*floating_, selection_.get(), 1);
+  } else if (SelectionActive()) {
+    selection_->RebuildMask(0);
+    CopyImageToClipboard(*working_, selection_.get(), 0);
+  } else {
+    CopyImageToClipboard(*working_, nullptr, 0);
+  }
+  KeepClipboardShape();
+}
+
+int CIE_ImageView::ReadClipboardFloating() {
+  std::unique_ptr<CIE_ImageObject> image = PasteImageFromClipboard();
+  if (!image) return 0;
+  auto floating = std::make_unique<CIE_ImageObjectModify>();
+  if (!floating->SetImageCopy(image.get())) return 0;
+  // An earlier floating selection's pixels stay where it lay.
+  floating_ = std::move(floating);
+  return 1;
+}
+
+void CIE_ImageView::PlaceFloatingSelection() {
+  if (!floating_ || !floating_->image || !selection_ || !working_) return;
+  const int32_t fw = floating_->image->GetWidth(), fh = floating_->image->GetHeight();
+  // The image pixel under the top-left corner of the floating pixels centred
+  // in the window at the current zoom.
+  const int64_t shown_width = static_cast<int64_t>(fw * zoom_), shown_height = static_cast<int64_t>(fh * zoom_);
+  const int64_t corner_x = client_.left + (client_.Width() - shown_width) / 2 + scroll_.x;
+  const int64_t corner_y = client_.top + (client_.Height() - shown_height) / 2 + scroll_.y;
+  const platform::Point origin = ViewToImage(platform::Point{
+      static_cast<int32_t>(std::clamp<int64_t>(corner_x, INT32_MIN, INT32_MAX)),
+      static_cast<int32_t>(std::clamp<int64_t>(corner_y, INT32_MIN, INT32_MAX))});
+
+  const bool shape_fits = clipboard_mask_ && clipboard_mask_->GetWidth() == fw && clipboard_mask_->GetHeight() == fh;
+  if (!shape_fits) {
+    // A rectangle around the pasted pixels. Its mask is made at their size,
+    // not cut from the image-sized selection mask, so pixels pasted past the
+    // image's edge keep their mask.
+    std::unique_ptr<CIE_ImageObject> mask = FullMask(fw, fh);
+    if (!mask) return;
+    const SelectionBox rect{origin.x, origin.y, origin.x + fw, origin.y + fh};
+    if (selection_->rectangle) {
+      selection_->rectangle->SetFromRect(rect, 0, 0);
+      selection_->SetRectangle();
+    }
+    clipboard_mask_ = std::move(mask);
+    clipboard_polygon_.reset();
+    clipboard_region_.reset();
+    clipboard_rect_ = rect;
+    clipboard_kind_ = kSelectionRectangle;
+  }
+  if (options_ != nullptr) {
+    options_->previous_tool = options_->current_tool;
+    options_->current_tool = clipboard_kind_;
+  }
+  SelectionShape shape;
+  shape.polygon = clipboard_polygon_.get();
+  shape.rectangle = &clipboard_rect_;
+  shape.region = clipboard_region_.get();
+  selection_->SetFromShape(*clipboard_mask_, clipboard_kind_, origin.x, origin.y, 0, 0, shape, 0);
+  CompositeLayer();
+  Redraw(nullptr, 0);
+}
+
+int CIE_ImageView::PasteImage() {
+  if (!working_ || !working_->image) return 0;
+  if (!ReadClipboardFloating()) return 0;
+  std::unique_ptr<CIE_ImageObject> before = working_->image->Clone(nullptr);
+  RefreshStrokeCopies();
+  NotifyLevels();
+  PlaceFloatingSelection();
+  dirty_ = platform::Union(dirty_, platform::Rect{0, 0, width_, height_});
+  RecordCommand(std::move(before), kImageUndoPaste);
+  if (window_ != nullptr) platform::Desktop::Current().SetWindowTimer(window_, kMarchingAntsTimer, kMarchingAntsPeriod);
+  return 1;
+}
+
+// ---- Cut out
+
+void CIE_ImageView::CutOutSelection(int copy_first, int use_background, int quiet) {
+  if (!working_ || !working_->image) return;
+  const bool active = SelectionActive();
+  if (active) {
+    if (copy_first) CopySelection();
+    if (floating_) {
+      // The lifted pixels go; their place keeps the colour they left.
+      floating_.reset();
+      RestoreFromStrokeBase();
+    }
+  } else if (!quiet) {
+    HostUIMessageBox(CommandText(kTextNoRegion).c_str(), kBoxExclamation, nullptr, 0,
+                     reinterpret_cast<ZPD_Window>(window_));
+    return;
+  }
+  if (!working_ || !working_->image) return;
+  std::unique_ptr<CIE_ImageObject> before = working_->image->Clone(nullptr);
+  int32_t colour = 0;
+  if (options_ != nullptr) colour = use_background ? options_->background_color : options_->paint_color;
+  working_->FillSelection(active ? selection_.get() : nullptr, static_cast<uint32_t>(colour));
+  AddWorkingChange();
+  RecordCommand(std::move(before), kImageUndoCutOut);
+  RefreshStrokeCopies();
+  NotifyLevels();
+  Redraw(nullptr, 0);
+}
+
+// ---- Replace and save
+
+int CIE_ImageView::ReplaceImage() {
+  const auto owner = reinterpret_cast<ZPD_Window>(window_);
+  std::unique_ptr<CIE_ImageObject> image = OpenImageForReplace(owner);
+  if (!image) return 0;
+  if (HostUIMessageBox(CommandText(kTextReplaceImage).c_str(), kBoxYesNo, nullptr, 0, owner) != kAnswerYes) return 0;
+  const ZPD_DocView view = doc_view_;
+  if (!SwapInImage(image.get(), view)) {
+    HostUIMessageBox(CommandText(kTextNotEnoughMemory).c_str(), kBoxExclamation, nullptr, 0, owner);
+    return 0;
+  }
+  image.release();  // the view's loaded image now
+  if (const ZPD_Document document = HostDocViewGetDocument(view)) {
+    HostAppClearDocumentCallback(document);
+    HostAppSetDocumentCallback(document, &EmptyDocumentCallback, nullptr);
+  }
+  // Closing asks to save even when the new pixels equal the old.
+  modified_ = 1;
+  UpdateScrollSizes();
+  Redraw(nullptr, 1);
+  NotifyLevels();
+  return 1;
+}
+
+void CIE_ImageView::SaveToFile() {
+  if (working_) SaveImageAsBmp(*working_, selection_.get());
+}
 
 }  // namespace pagewright

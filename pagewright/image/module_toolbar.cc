@@ -45,6 +45,12 @@ class ModuleEditorLink : public IImageEditorLink {
     CIE_ImageView* view = module_->GetImageView();
     if (view != nullptr && view->window() != nullptr) platform::Desktop::Current().SetFocus(view->window());
   }
+  void RecompositeFloating(int32_t opacity, int32_t fill, int32_t blend_code) override {
+    if (CIE_ImageView* view = module_->GetImageView()) view->RecompositeFloating(opacity, fill, blend_code);
+  }
+  void AdjustColorChannel(int32_t channel, int32_t percent) override {
+    if (CIE_ImageView* view = module_->GetImageView()) view->AdjustColorChannel(channel, percent);
+  }
   bool WorkingBitmap(BitmapView* out) override {
     CIE_ImageView* view = module_->GetImageView();
     if (out == nullptr || view == nullptr || view->working_image() == nullptr || !view->working_image()->image) {

@@ -55,8 +55,8 @@ void FillBlendModeList(platform::Control& combo, const IImageStrings* strings);
 // tools have none and nothing happens.
 void RebuildToolMeter(CIE_ImageToolOption& options, int32_t tool);
 
-// What the dialogs need of the editor around them. JOIN(image view): the
-// image view and the ribbon's module toolbar implement it.
+// What the dialogs need of the editor around them: the module toolbar
+// answers for the edit's view.
 class IImageEditorLink {
  public:
   virtual ~IImageEditorLink() = default;

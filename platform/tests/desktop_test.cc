@@ -91,10 +91,12 @@ TEST_F(DesktopTest, DestroyingAParentDestroysItsChildrenFirst) {
   RecordingHandler child(&journal_, "child");
   const WindowHandle top = Make(nullptr, Rect{0, 0, 100, 100}, &parent);
   const WindowHandle inner = Make(top, Rect{0, 0, 10, 10}, &child);
+  EXPECT_EQ(desktop_.HandlerOf(inner), &child);
   desktop_.SetWindowTimer(inner, 1, 100);
   EXPECT_TRUE(desktop_.Destroy(top));
   EXPECT_THAT(journal_, ElementsAre("child destroyed", "parent destroyed"));
   EXPECT_FALSE(desktop_.IsAlive(inner));
+  EXPECT_EQ(desktop_.HandlerOf(inner), nullptr);
   EXPECT_FALSE(desktop_.Destroy(inner));
   EXPECT_EQ(desktop_.TimerCount(), 0u);
   // A dead handle is never alive again, and a child needs a live parent.

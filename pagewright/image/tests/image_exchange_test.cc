@@ -18,6 +18,7 @@
 #include "hostsim/script.h"
 #include "pagewright/image/new_image_dialog.h"
 #include "pagewright/image/pixel_exchange.h"
+#include "pagewright/image/tests/command_output.h"
 #include "pagewright/image/tests/image_fixture.h"
 #include "platform/clipboard.h"
 #include "platform/common_dialogs.h"
@@ -38,19 +39,8 @@ std::u16string Wide(const std::string& s) {
   return out;
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string ReadCommand(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    for (int c; (c = std::fgetc(pipe)) != EOF;) out.push_back(static_cast<char>(c));
-    pclose(pipe);
-  }
-  return out;
-}
+using testing::ReadCommand;
+using testing::ReadFile;
 
 bool HavePillow() {
   static const bool have = std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0;

@@ -245,6 +245,16 @@ TEST_F(ImageViewTest, AWideImageAtTheLargestZoomStaysInsideTheCoordinateRange) {
   EXPECT_EQ(view_->ImageToView({39999, 0}).x, p.left + 39999 * 64);
 }
 
+TEST_F(ImageViewTest, AnImageThatCannotBeSwappedInLeavesTheViewAsItWas) {
+  MakeView(300, 300, 40, 30);
+  const uint32_t pixel = Working(7, 5);
+  CIE_ImageObject empty;  // no bitmap
+  EXPECT_EQ(view_->SwapInImage(&empty, doc_view_), 0);
+  ASSERT_NE(view_->working_image(), nullptr);
+  EXPECT_EQ(view_->image_width(), 40);
+  EXPECT_EQ(Working(7, 5), pixel);
+}
+
 TEST_F(ImageViewTest, ABrushStrokeIsOneUndoStepAndItsSnapshotsSwapThePixels) {
   MakeView(300, 300, 60, 60);
   options_->current_tool = kToolBrush;
