@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pagewright/host/host_calls.h"
+#include "pagewright/image/image_module.h"  // kTextNotEnoughMemory
 #include "pagewright/image/image_object.h"
 #include "pagewright/image/image_object_modify.h"
 #include "pagewright/image/selection.h"
@@ -23,11 +24,10 @@ enum : uint32_t {
   kTextReplaceImage = 6967,    // "The original image will be replaced. Do you want to continue?"
   kTextCompressWarning = 6968,
   kTextWarning = 6969,
-  kTextNotEnoughMemory = 7168,
   kTextImageFilter = 20011,
   kTextBitmapFilter = 20019,
 };
-// English texts; JOIN(image module): translated through CIEModuleLanguage.
+// The text in the user's language (the module's language service).
 std::u16string ExchangeText(uint32_t id);
 
 // The open dialog's child template and its check box.
