@@ -556,6 +556,20 @@ constexpr platform::BitmapResource kBitmaps[] = {
     {1161, PictureData{19, 19, kNoColorRows, kNoColorDisabledPalette, std::size(kNoColorDisabledPalette)}},
 };
 
+// ---- Icons: 1133, the image editor's side-panel section mark (16 x 16), a
+// blue disc with a white triangle pointing down.
+constexpr PaletteEntry kSectionIconPalette[] = {{'#', 0xFF2F5F9Fu}, {'o', 0xFFFFFFFFu}};
+constexpr const char* kSectionIconRows[16] = {
+    "................", ".....######.....", "...##########...", "..############..",
+    ".##############.", ".##oooooooooo##.", "###oooooooooo###", "####oooooooo####",
+    "#####oooooo#####", "######oooo######", ".######oo######.", ".##############.",
+    "..############..", "...##########...", ".....######.....", "................",
+};
+
+constexpr platform::IconResource kIcons[] = {
+    {1133, PictureData{16, 16, kSectionIconRows, kSectionIconPalette, std::size(kSectionIconPalette)}},
+};
+
 // ---- Menus
 constexpr MenuItemKind kCommand = MenuItemKind::Command;
 constexpr MenuItemKind kPopup = MenuItemKind::Popup;
@@ -713,7 +727,8 @@ platform::ModuleHandle PlugInResources() {
   static const platform::ResourceModule module{
       "pagewright",          kStrings,      std::size(kStrings), kCursors, std::size(kCursors),
       kBitmaps,              std::size(kBitmaps), kPngResources, kPngResourceCount, kMenus,
-      std::size(kMenus)};
+      std::size(kMenus),
+      kIcons,                std::size(kIcons)};
   return &module;
 }
 
