@@ -26,14 +26,6 @@ class PlugInStrings final : public IImageStrings {
  public:
   std::u16string GetString(int32_t id) const override { return PlugInText(id); }
 };
-
-class ModuleStrings final : public IImageStrings {
- public:
-  std::u16string GetString(int32_t id) const override { return ImageModuleText(id); }
-  void TranslateDialog(platform::Dialog& dialog, int32_t template_id) const override {
-    if (CIEModuleLanguage* language = GetImageModuleLanguage()) language->TranslateDialog(dialog.window(), template_id);
-  }
-};
 }  // namespace
 
 const BlendModeEntry* BlendModeList() { return kModes; }
@@ -43,8 +35,9 @@ int32_t BlendCodeAt(int32_t position) {
 }
 
 std::u16string PlugInText(int32_t id) {
+  if (id < 0) return std::u16string();
   char16_t text[1024];
-  const int32_t length = id < 0 ? 0 : platform::LoadStringResource(PlugInResources(), static_cast<uint32_t>(id), text, 1024);
+  const int32_t length = platform::LoadStringResource(PlugInResources(), static_cast<uint32_t>(id), text, 1024);
   return std::u16string(text, text + length);
 }
 
@@ -61,10 +54,6 @@ const IImageStrings& EnglishImageStrings() {
   return strings;
 }
 
-const IImageStrings& ModuleImageStrings() {
-  static const ModuleStrings strings;
-  return strings;
-}
 
 void FillBlendModeList(platform::Control& combo, const IImageStrings* strings) {
   combo.ClearItems();

@@ -49,9 +49,6 @@ std::u16string PlugInText(int32_t id);
 std::u16string ImageModuleText(int32_t id);
 // The plug-in's own texts; dialogs stay untranslated.
 const IImageStrings& EnglishImageStrings();
-// The module's texts (ImageModuleText), dialogs translated by the module's
-// language service.
-const IImageStrings& ModuleImageStrings();
 
 // Fills a drop-down list with the blend modes and selects "Normal"; without
 // strings the list stays empty.

@@ -161,6 +161,13 @@ TEST_F(NewImageDialogTest, PerCentimetreLanguagesStartAtThirtyEight) {
   EXPECT_EQ(dialog_.resolution, 97);
 }
 
+TEST_F(NewImageDialogTest, SizesShowAndReadTheUsersDecimalComma) {
+  host_.dialog_log().settings().ui_language = 49016;
+  ASSERT_EQ(Run({Pick(kNewImageWidthUnit, u"inches"), Expect(kNewImageWidth, u"3,125000"), Type(kNewImageWidth, u"2,5")}),
+            platform::kIdOk);
+  EXPECT_EQ(dialog_.GetPixelWidth(), 240);
+}
+
 TEST_F(NewImageDialogTest, CompressAsksInTheDialogsOwnBoxAndTheFillColourComesFromTheColourDialog) {
   std::vector<std::u16string> asked;
   std::vector<int32_t> answers = {2, 1};
