@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <variant>
@@ -82,6 +84,19 @@ TEST_F(ImagePanelTest, ThePanelShowsTheSectionMarkAndTheBrushOptions) {
   EXPECT_TRUE(Visible(6191));
   EXPECT_EQ(Control(6095, 6104)->items()[11].text, u"Normal");
   EXPECT_EQ(Control(6095, 6104)->selected(), 11);
+
+  // The snapshot pictures the panel beside the 800-pixel view: the PNG's
+  // width (IHDR, big-endian at byte 16) is the two side by side.
+  const std::string path = ::testing::TempDir() + "image_panel_snapshot.png";
+  Run("snapshot " + path);
+  std::ifstream file(path, std::ios::binary);
+  std::vector<unsigned char> head(24);
+  file.read(reinterpret_cast<char*>(head.data()), 24);
+  ASSERT_TRUE(file.good());
+  const uint32_t width = head[16] << 24 | head[17] << 16 | head[18] << 8 | head[19];
+  const platform::Rect dock = host_->desktop().WindowRect(Find(6002)->window());
+  EXPECT_EQ(width, 800u + static_cast<uint32_t>(dock.Width()));
+  std::remove(path.c_str());
 }
 
 TEST_F(ImagePanelTest, AValuePastTheRangeShowsItsTopAndHalfTheOpacityPaintsHalfway) {
