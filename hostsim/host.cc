@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "hostsim/dispatch.h"
 #include "hostsim/page_images.h"
@@ -362,26 +364,26 @@ bool Host::WritePicture(const std::string& path, std::string* why) {
   }
   PaintPending();
   std::unique_ptr<platform::Surface> picture = desktop_.Snapshot(view->window());
-  // A shown property pane is pictured beside the view.
-  if (picture != nullptr) {
-    if (platform::WindowHandle pane = ShownPropertyPane(*this)) {
-      std::unique_ptr<platform::Surface> pane_picture = desktop_.Snapshot(pane);
-      std::unique_ptr<platform::Surface> both =
-          pane_picture == nullptr
-              ? nullptr
-              : platform::Surface::Create(picture->width() + pane_picture->width(),
-                                          std::max(picture->height(), pane_picture->height()));
-      if (both != nullptr) {
-        platform::DeviceContext dc(both.get());
-        const platform::DeviceContext view_dc(picture.get());
-        const platform::DeviceContext pane_dc(pane_picture.get());
-        dc.FillSolidRect(platform::Rect{0, 0, both->width(), both->height()}, 0xFFFFFF);
-        dc.CopyFrom(platform::Rect{0, 0, picture->width(), picture->height()}, view_dc, platform::Point{0, 0});
-        dc.CopyFrom(platform::Rect{picture->width(), 0, both->width(), pane_picture->height()}, pane_dc,
-                    platform::Point{0, 0});
-        picture = std::move(both);
-      }
-    }
+  // A shown property pane and the shown plug-in panels are pictured beside
+  // the view, left to right.
+  std::vector<std::unique_ptr<platform::Surface>> beside;
+  if (platform::WindowHandle pane = ShownPropertyPane(*this)) beside.push_back(desktop_.Snapshot(pane));
+  for (const auto& [name, window] : registries_.image_editing.panel_windows) {
+    const auto dock = reinterpret_cast<platform::WindowHandle>(window);
+    if (desktop_.IsAlive(dock) && desktop_.IsShown(dock)) beside.push_back(desktop_.Snapshot(dock));
+  }
+  for (std::unique_ptr<platform::Surface>& side : beside) {
+    if (picture == nullptr || side == nullptr) continue;
+    std::unique_ptr<platform::Surface> both =
+        platform::Surface::Create(picture->width() + side->width(), std::max(picture->height(), side->height()));
+    if (both == nullptr) continue;
+    platform::DeviceContext dc(both.get());
+    const platform::DeviceContext left_dc(picture.get());
+    const platform::DeviceContext side_dc(side.get());
+    dc.FillSolidRect(platform::Rect{0, 0, both->width(), both->height()}, 0xFFFFFF);
+    dc.CopyFrom(platform::Rect{0, 0, picture->width(), picture->height()}, left_dc, platform::Point{0, 0});
+    dc.CopyFrom(platform::Rect{picture->width(), 0, both->width(), side->height()}, side_dc, platform::Point{0, 0});
+    picture = std::move(both);
   }
   if (picture == nullptr || !picture->WritePng(path)) {
     *why = "cannot write " + path;

@@ -193,12 +193,15 @@ class DeviceContext {
   // Copies the source's pixels at `source_origin` into `dest`.
   void CopyFrom(const Rect& dest, const DeviceContext& source, Point source_origin);
   void DrawBitmap(Point point, const Bitmap& bitmap);
+  void DrawIcon(Point point, const Icon& icon);
   void DrawPath(const std::vector<PathPoint>& points, const PathPaint& paint);
 
   // Every call above, in order, as text ("FillSolidRect 1,1,50,18 0xA0A0A0").
   const std::vector<std::string>& calls() const { return calls_; }
 
  private:
+  // Paints the picture (alpha blended) with its top-left at the point.
+  void PaintPicture(Point point, const Picture& picture);
   void* Cairo() const { return cairo_; }
   void SetSourceColor(ColorRef color);
   void FillPixels(const Rect& rect, ColorRef color);

@@ -663,6 +663,17 @@ void DeviceContext::DrawBitmap(Point point, const Bitmap& bitmap) {
   const Picture& picture = bitmap.picture();
   calls_.push_back("DrawBitmap " + std::to_string(point.x) + "," + std::to_string(point.y) + " " +
                    std::to_string(picture.width) + "x" + std::to_string(picture.height));
+  PaintPicture(point, picture);
+}
+
+void DeviceContext::DrawIcon(Point point, const Icon& icon) {
+  const Picture& picture = icon.picture();
+  calls_.push_back("DrawIcon " + std::to_string(point.x) + "," + std::to_string(point.y) + " " +
+                   std::to_string(picture.width) + "x" + std::to_string(picture.height));
+  PaintPicture(point, picture);
+}
+
+void DeviceContext::PaintPicture(Point point, const Picture& picture) {
   std::unique_ptr<Surface> copy = Surface::Create(picture.width, picture.height);
   if (copy == nullptr) return;
   cairo_surface_t* surface = AsSurface(copy->native());

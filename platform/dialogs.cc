@@ -231,6 +231,11 @@ void Control::DefaultKeyDown(VirtualKey key) {
   }
 }
 
+void Control::SetIcon(IconHandle icon) {
+  icon_ = icon;
+  Invalidate();
+}
+
 void Control::SetChecked(bool checked) {
   checked_ = checked;
   Invalidate();
@@ -326,7 +331,9 @@ void Control::DefaultPaint(DeviceContext& dc, bool focused) {
       dc.DrawTextAt(Point{x, 0}, label);
       break;
     }
-    case ControlKind::Picture: break;
+    case ControlKind::Picture:
+      if (icon_ != nullptr) dc.DrawIcon(Point{0, 0}, *icon_);
+      break;
     case ControlKind::PushButton:
     case ControlKind::DefaultButton: {
       Rect frame = local;

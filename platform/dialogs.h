@@ -205,6 +205,11 @@ class Control {
   void DefaultChar(char16_t character);
   void DefaultKeyDown(VirtualKey key);
 
+  // ---- Pictures: the icon shown (STM_SETICON); the caller keeps it and
+  // sets null before it releases it.
+  IconHandle icon() const { return icon_; }
+  void SetIcon(IconHandle icon);
+
   // ---- Check boxes
   bool checked() const { return checked_; }
   void SetChecked(bool checked);
@@ -251,6 +256,7 @@ class Control {
   int32_t range_max_ = 100;
   int32_t position_ = 0;
   ControlHandler* handler_ = nullptr;
+  IconHandle icon_ = nullptr;
 };
 
 // What a program does with its dialog's messages.

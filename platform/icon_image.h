@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/resources.h"
 #include "platform/user_objects.h"
 
 namespace platform {
@@ -52,6 +53,11 @@ bool ReadIconImage(const uint8_t* data, size_t size, IconKind kind, Picture* pic
 // Released with ReleaseIcon and ReleaseCursor.
 IconHandle CreateIconFromResource(const uint8_t* data, size_t size);
 CursorHandle CreateCursorFromResource(const uint8_t* data, size_t size);
+// A new icon of the picture, released with ReleaseIcon.
+IconHandle CreateIconFromPicture(Picture picture);
+// An icon of the module's resources (null when it has none of that id);
+// released with ReleaseIcon.
+IconHandle LoadIconResource(ModuleHandle module, uint32_t id);
 // Frees an icon made above; the stock icon and null are left alone.
 void ReleaseIcon(IconHandle icon);
 size_t LiveIconCount();

@@ -160,8 +160,20 @@ IconHandle CreateIconFromResource(const uint8_t* data, size_t size) {
   Picture picture;
   Point hot_spot;
   if (data == nullptr || !ReadIconImage(data, size, IconKind::Icon, &picture, &hot_spot)) return nullptr;
+  return CreateIconFromPicture(std::move(picture));
+}
+
+IconHandle CreateIconFromPicture(Picture picture) {
   ++live_icons;
   return new Icon(std::move(picture));
+}
+
+IconHandle LoadIconResource(ModuleHandle module, uint32_t id) {
+  if (module == nullptr) return nullptr;
+  for (size_t i = 0; i < module->icon_count; ++i) {
+    if (module->icons[i].id == id) return CreateIconFromPicture(MakePicture(module->icons[i].picture));
+  }
+  return nullptr;
 }
 
 CursorHandle CreateCursorFromResource(const uint8_t* data, size_t size) {

@@ -43,6 +43,11 @@ struct BitmapResource {
   PictureData picture;
 };
 
+struct IconResource {
+  uint32_t id;
+  PictureData picture;
+};
+
 // Bytes of a resource of a named type ("PNG").
 struct BinaryResource {
   const char* type;
@@ -78,6 +83,8 @@ struct ResourceModule {
   size_t binary_count;
   const MenuResource* menus;
   size_t menu_count;
+  const IconResource* icons = nullptr;
+  size_t icon_count = 0;
 };
 using ModuleHandle = const ResourceModule*;
 

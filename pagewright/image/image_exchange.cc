@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pagewright/host/host_owned.h"
+#include "pagewright/image/option_values.h"
 #include "pagewright/image/pixel_exchange.h"
 #include "platform/clipboard.h"
 #include "platform/common_dialogs.h"
@@ -57,22 +58,7 @@ std::unique_ptr<CIE_ImageObject> TakeBitmap(ZPD_Bitmap decoded) {
 
 }  // namespace
 
-std::u16string ExchangeText(uint32_t id) {
-  switch (id) {
-    case kTextReplaceImage: return u"The original image will be replaced. Do you want to continue?";
-    case kTextCompressWarning:
-      return u"This way of compressing picutres is one kind of damaged compressing. Are you sure to compress "
-             u"pictures now?";
-    case kTextWarning: return u"Warning";
-    case kTextNotEnoughMemory: return u"not enough memory!";
-    case kTextImageFilter:
-      return u"All Supported Images|*.bmp;*.jpg;*.jpeg;*.png;*.tiff;*.tif;*.exif;*.gif;*.ico|Bitmap Images "
-             u"(*.bmp)|*.bmp|JPEG Images (*.JPG;*.JPEG)|*.JPG;*.JPEG|PNG Images (*.png)|*.png|TIFF Images (*.tiff, "
-             u"*.tif)|*.tiff;*.tif|EXIF Images (*.exif)|*.exif|GIF Images (*.gif)|*.gif|Icon Files (*.ico)|*.ico|";
-    case kTextBitmapFilter: return u"Bitmap (*.bmp)";
-    default: return u"";
-  }
-}
+std::u16string ExchangeText(uint32_t id) { return ImageModuleText(static_cast<int32_t>(id)); }
 
 void ResolutionInDpi(int32_t x, int32_t y, int32_t unit, int32_t* horizontal, int32_t* vertical) {
   switch (unit) {

@@ -27,7 +27,7 @@ enum : uint32_t {
   kTextImageFilter = 20011,
   kTextBitmapFilter = 20019,
 };
-// English texts; JOIN(image module): translated through CIEModuleLanguage.
+// The text in the user's language (the module's language service).
 std::u16string ExchangeText(uint32_t id);
 
 // The open dialog's child template and its check box.

@@ -448,6 +448,9 @@ void CIEModule::Release() {
   if (toolbar_ != nullptr) toolbar_->RemoveUserInterface();
   delete g_language;
   g_language = nullptr;
+  // The service object may go with the module: nothing may remake the
+  // module or its language from it later.
+  g_service = nullptr;
   delete this;
 }
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "pagewright/host/host_calls.h"
 #include "pagewright/image/image_exchange.h"
+#include "pagewright/image/image_module.h"
+#include "pagewright/image/option_values.h"
 #include "platform/common_dialogs.h"
 
 namespace pagewright {
@@ -32,16 +32,20 @@ double InchesPer(int32_t unit, double resolution) {
   }
 }
 
-// The units in the lists' order.
+// The units in the lists' order, with their texts.
 struct UnitName {
-  const char16_t* text;
+  int32_t text;
   int32_t code;
 };
-constexpr UnitName kUnits[] = {{u"cm", kUnitCentimetres},
-                               {u"inches", kUnitInches},
-                               {u"mm", kUnitMillimetres},
-                               {u"pixels", kUnitPixels},
-                               {u"points", kUnitPoints}};
+constexpr UnitName kUnits[] = {{20167, kUnitCentimetres},
+                               {20166, kUnitInches},
+                               {20168, kUnitMillimetres},
+                               {20165, kUnitPixels},
+                               {20169, kUnitPoints}};
+constexpr int32_t kTextRgbColour = 20216;
+// The host's texts the resolution label takes.
+constexpr int32_t kHostTextPerCentimetre = 49006;
+constexpr int32_t kHostTextPerInch = 49005;
 
 platform::DialogTemplate MakeNewImageTemplate() {
   platform::DialogTemplate t;
@@ -57,7 +61,7 @@ platform::DialogTemplate MakeNewImageTemplate() {
       {kNewImageHeight, ControlKind::Edit, u"", 64, 28, 70, 12, 0},
       {kNewImageHeightUnit, ControlKind::DropDownList, u"", 140, 28, 70, 60, 0},
       {-1, ControlKind::Label, u"&Resolution:", 10, 48, 50, 8, platform::kLabelRight},
-      {kNewImageResolution, ControlKind::Edit, u"", 64, 46, 70, 12, platform::kEditNumber},
+      {kNewImageResolution, ControlKind::Edit, u"", 64, 46, 70, 12, platform::kEditMultiLine | platform::kEditNumber},
       {kNewImageResolutionLabel, ControlKind::Label, u"pixels / inch", 140, 48, 70, 8, 0},
       {-1, ControlKind::Label, u"&Color Mode:", 10, 66, 50, 8, platform::kLabelRight},
       {kNewImageColourMode, ControlKind::DropDownList, u"", 64, 64, 70, 40, 0},
@@ -91,24 +95,7 @@ const platform::DialogTemplate& OpenImageChildTemplate() {
   return t;
 }
 
-std::u16string NewImageNumberToText(double value, int digits) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", std::clamp(digits, 0, 15), value);
-  return std::u16string(buffer, buffer + std::char_traits<char>::length(buffer));
-}
-
-double NewImageTextToNumber(const std::u16string& text) {
-  std::string narrow;
-  for (char16_t c : text) {
-    if (c > 0x7F) break;
-    narrow.push_back(c == u',' ? '.' : static_cast<char>(c));
-  }
-  const double value = std::strtod(narrow.c_str(), nullptr);
-  return std::isfinite(value) ? value : 0;
-}
-
 intptr_t CIE_AddNewImageDlg::DoModal() {
-  // JOIN(image module): CIEModuleLanguage::TranslateDialog(6800) on the template.
   platform::Dialog dialog(NewImageDialogTemplate(), this);
   const intptr_t result = dialog.RunModal(nullptr);
   if (result != platform::kIdOk) accepted = 0;
@@ -144,11 +131,19 @@ void CIE_AddNewImageDlg::OnInitDialog(platform::Dialog& dialog) {
   const int32_t language = HostLanguageGetUILanguage();
   per_centimetre_ = ReadsPerCentimetre(language);
   resolution_max_ = per_centimetre_ ? 394 : 1000;
-  // JOIN(image module): the label takes the host's text 49006 (per
-  // centimetre) or, for language 49037, 49005.
-  // JOIN(range edit): CKMW_virRangeEdit on 6812 with the range 1..resolution_max_.
+  CIEModuleLanguage* language_service = GetImageModuleLanguage();
+  if (language_service != nullptr) language_service->TranslateDialog(dialog.window(), kNewImageTemplate);
+  // The label says what the field reads when the host has a text for it.
+  const int32_t label_text = per_centimetre_ ? kHostTextPerCentimetre : language == 49037 ? kHostTextPerInch : 0;
+  platform::Control* label = dialog.Find(kNewImageResolutionLabel);
+  if (label != nullptr && label_text != 0 && language_service != nullptr) {
+    const std::u16string text = language_service->GetString(label_text);
+    if (!text.empty()) label->SetText(text);
+  }
   writing_ = true;
-  if (platform::Control* field = dialog.Find(kNewImageResolution)) field->SetText(per_centimetre_ ? u"38" : u"96");
+  if (resolution_edit_.Attach(dialog, kNewImageResolution, this)) {
+    resolution_edit_.SetLimits(1, resolution_max_, per_centimetre_ ? 38 : 96, 0);
+  }
   width = height = ConvertUnits(300, kUnitPixels, kUnitInches);
   for (int32_t edit : {kNewImageWidth, kNewImageHeight}) {
     if (platform::Control* control = dialog.Find(edit)) control->SetText(u"300");
@@ -158,13 +153,13 @@ void CIE_AddNewImageDlg::OnInitDialog(platform::Dialog& dialog) {
     if (control == nullptr) continue;
     control->ClearItems();
     for (const UnitName& unit : kUnits) {
-      const int32_t index = control->AddItem(unit.text, unit.code);
+      const int32_t index = control->AddItem(ImageModuleText(unit.text), unit.code);
       if (unit.code == kUnitPixels) control->SetSelected(index);
     }
   }
   if (platform::Control* mode = dialog.Find(kNewImageColourMode)) {
     mode->ClearItems();
-    mode->SetSelected(mode->AddItem(u"RGB Color", 0));
+    mode->SetSelected(mode->AddItem(ImageModuleText(kTextRgbColour), 0));
   }
   writing_ = false;
   width_unit = height_unit = kUnitPixels;
@@ -176,7 +171,7 @@ void CIE_AddNewImageDlg::ShowSize(platform::Dialog& dialog, int32_t edit, double
   ClampSize(&value, unit);
   if (platform::Control* control = dialog.Find(edit)) {
     writing_ = true;
-    control->SetText(NewImageNumberToText(value, 6));
+    control->SetText(NumberToText(value, 6));
     writing_ = false;
   }
 }
@@ -184,10 +179,10 @@ void CIE_AddNewImageDlg::ShowSize(platform::Dialog& dialog, int32_t edit, double
 void CIE_AddNewImageDlg::SizeTyped(platform::Dialog& dialog, int32_t edit, double* inches, int32_t unit) {
   platform::Control* control = dialog.Find(edit);
   if (control == nullptr) return;
-  double value = NewImageTextToNumber(control->text());
+  double value = TextToNumber(control->text());
   if (ClampSize(&value, unit)) {
     writing_ = true;
-    control->SetText(NewImageNumberToText(value, 6));
+    control->SetText(NumberToText(value, 6));
     writing_ = false;
   }
   *inches = ConvertUnits(value, unit, kUnitInches);
@@ -198,6 +193,8 @@ void CIE_AddNewImageDlg::OnResolutionValue(int32_t value) {
   resolution = per_centimetre_ ? static_cast<int32_t>(value * 2.53999 + 0.5) : value;
   if (resolution <= 0) resolution = 1;
 }
+
+void CIE_AddNewImageDlg::OnRangeEditScrolled(CKMW_virRangeEdit& edit) { OnResolutionValue(edit.GetValue()); }
 
 bool CIE_AddNewImageDlg::OnCommand(platform::Dialog& dialog, int32_t id, uint32_t code) {
   if (writing_) return true;
@@ -218,25 +215,11 @@ bool CIE_AddNewImageDlg::OnCommand(platform::Dialog& dialog, int32_t id, uint32_
       ShowSize(dialog, is_width ? kNewImageWidth : kNewImageHeight, is_width ? width : height, unit);
       return true;
     }
-    case kNewImageResolution:
-      if (code == platform::kNotifyEditChange) {
-        // JOIN(range edit): the range edit reports its value; until then the
-        // digits of the plain field are read, saturating.
-        const platform::Control* field = dialog.Find(id);
-        int64_t value = 0;
-        for (char16_t c : field->text()) {
-          if (c < u'0' || c > u'9') break;
-          value = std::min<int64_t>(value * 10 + (c - u'0'), INT32_MAX);
-        }
-        OnResolutionValue(static_cast<int32_t>(value));
-      }
-      return true;
     case kNewImageColourMode:
       if (code == platform::kNotifySelectionChange) {
         const platform::Control* mode = dialog.Find(id);
-        if (mode->selected() >= 0 && mode->items()[static_cast<size_t>(mode->selected())].text == u"RGB Color") {
-          colour_mode = 1;
-        }
+        // "RGB Color" is the list's one entry.
+        if (mode->selected() == 0) colour_mode = 1;
       }
       return true;
     case kNewImageFillColour:

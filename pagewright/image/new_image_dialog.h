@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pagewright/image/range_edit.h"
 #include "platform/dialogs.h"
 
 namespace pagewright {
@@ -29,7 +30,7 @@ inline constexpr int32_t kMaxNewImageSide = 480000;
 const platform::DialogTemplate& NewImageDialogTemplate();
 const platform::DialogTemplate& OpenImageChildTemplate();
 
-class CIE_AddNewImageDlg : public platform::DialogHandler {
+class CIE_AddNewImageDlg : public platform::DialogHandler, public IRangeEditOwner {
  public:
   // Runs modal without a parent: IDOK (1) or IDCANCEL (2), -1 when it cannot
   // show.
@@ -50,6 +51,7 @@ class CIE_AddNewImageDlg : public platform::DialogHandler {
   // The resolution field reports a value (per centimetre for the languages
   // that read it so).
   void OnResolutionValue(int32_t value);
+  void OnRangeEditScrolled(CKMW_virRangeEdit& edit) override;
 
   // Fields in the order the dialog keeps them.
   int32_t resolution = 96;
@@ -67,15 +69,10 @@ class CIE_AddNewImageDlg : public platform::DialogHandler {
   void SizeTyped(platform::Dialog& dialog, int32_t edit, double* inches, int32_t unit);
   void OnOk(platform::Dialog& dialog);
 
+  CKMW_virRangeEdit resolution_edit_;
   bool per_centimetre_ = false;
   int32_t resolution_max_ = 1000;
   bool writing_ = false;  // our own text in an edit notifies as typing does
 };
-
-// The locale helpers' forms: a number with `digits` decimals, and the text
-// read as a number (0 for none).
-// JOIN(image module): the module's TextToNumber and NumberToText.
-std::u16string NewImageNumberToText(double value, int digits);
-double NewImageTextToNumber(const std::u16string& text);
 
 }  // namespace pagewright

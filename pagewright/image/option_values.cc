@@ -1,9 +1,10 @@
 #include "pagewright/image/option_values.h"
 
-#include <map>
-
+#include "pagewright/image/image_module.h"
 #include "pagewright/image/tool_options.h"
+#include "pagewright/shell/plugin_resources.h"
 #include "platform/dialogs.h"
+#include "platform/resources.h"
 
 namespace pagewright {
 
@@ -21,33 +22,9 @@ constexpr BlendModeEntry kModes[kBlendModeCount] = {
     {20113, 14}, {20112, 15}, {20102, 1},  {20101, 0},  {20108, 10}, {20116, 22}, {20103, 2},  {20109, 11},
 };
 
-class English final : public IImageStrings {
+class PlugInStrings final : public IImageStrings {
  public:
-  std::u16string GetString(int32_t id) const override {
-    static const std::map<int32_t, std::u16string> table = {
-        {20101, u"Normal"},       {20102, u"Multiply"},
-        {20103, u"Screen"},       {20104, u"Darken"},
-        {20105, u"Lighten"},      {20106, u"Color burn"},
-        {20107, u"Color dodge"},  {20108, u"Overlay"},
-        {20109, u"Soft light"},   {20110, u"Hard light"},
-        {20111, u"Hard mix"},     {20112, u"Linear light"},
-        {20113, u"Linear dark"},  {20114, u"Difference"},
-        {20115, u"Exclusion"},    {20116, u"Pin light"},
-        {20118, u"Block"},        {6908, u"Brush"},
-        {6920, u"Pencil"},        {20121, u"Shadows"},
-        {20122, u"Highlights"},   {6910, u"Replace"},
-        {20098, u"      3  By  3 (average)"}, {20099, u"      5  By  5 (average)"},
-        {20100, u"      Select pixel Color"},
-        {7031, u"Round Lasso"},   {7022, u"Rectangular"},
-        {7023, u"Magic Wand"},    {7027, u"Polygonal Lasso"},
-        {7029, u"Eraser"},        {7025, u"Brush"},
-        {7028, u"Color Fill"},    {7032, u"Spothealing"},
-        {7026, u"Clone Stamp"},   {7033, u"Dodge"},
-        {7030, u"Burn"},          {7024, u"Pipette"},
-    };
-    const auto it = table.find(id);
-    return it != table.end() ? it->second : std::u16string();
-  }
+  std::u16string GetString(int32_t id) const override { return PlugInText(id); }
 };
 }  // namespace
 
@@ -57,10 +34,26 @@ int32_t BlendCodeAt(int32_t position) {
   return position >= 0 && position < kBlendModeCount ? kModes[position].code : 255;
 }
 
-const IImageStrings& EnglishImageStrings() {
-  static const English english;
-  return english;
+std::u16string PlugInText(int32_t id) {
+  if (id < 0) return std::u16string();
+  char16_t text[1024];
+  const int32_t length = platform::LoadStringResource(PlugInResources(), static_cast<uint32_t>(id), text, 1024);
+  return std::u16string(text, text + length);
 }
+
+std::u16string ImageModuleText(int32_t id) {
+  if (CIEModuleLanguage* language = GetImageModuleLanguage()) {
+    std::u16string text = language->GetString(id);
+    if (!text.empty()) return text;
+  }
+  return PlugInText(id);
+}
+
+const IImageStrings& EnglishImageStrings() {
+  static const PlugInStrings strings;
+  return strings;
+}
+
 
 void FillBlendModeList(platform::Control& combo, const IImageStrings* strings) {
   combo.ClearItems();

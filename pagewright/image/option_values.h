@@ -34,16 +34,20 @@ const BlendModeEntry* BlendModeList();
 // The code of a list position; 255 for a position outside the list.
 int32_t BlendCodeAt(int32_t position);
 
-// The module's strings and dialog translation. JOIN(image module): the
-// module's language service takes this place; null means none, and the
-// dialogs then open with empty combo boxes and their templates' texts.
+// The strings and dialog translation the dialogs use; null means none, and
+// the dialogs then open with empty combo boxes and their templates' texts.
 class IImageStrings {
  public:
   virtual ~IImageStrings() = default;
   virtual std::u16string GetString(int32_t id) const = 0;
   virtual void TranslateDialog(platform::Dialog& /*dialog*/, int32_t /*template_id*/) const {}
 };
-// The English texts of the strings the option dialogs and the panel use.
+// The plug-in's own text of a string, untranslated; empty when it has none.
+std::u16string PlugInText(int32_t id);
+// The text in the user's language through the module's language service,
+// the plug-in's own where that gives none (or before the module runs).
+std::u16string ImageModuleText(int32_t id);
+// The plug-in's own texts; dialogs stay untranslated.
 const IImageStrings& EnglishImageStrings();
 
 // Fills a drop-down list with the blend modes and selects "Normal"; without

@@ -5,6 +5,8 @@
 #include "pagewright/image/bitmap_view.h"
 #include "pagewright/image/option_templates.h"
 #include "pagewright/image/tool_options.h"
+#include "pagewright/shell/plugin_resources.h"
+#include "platform/icon_image.h"
 
 namespace pagewright {
 
@@ -24,6 +26,10 @@ constexpr SectionControls kSectionControls[3] = {
     {1015, 1010, 1013, 1007},  // Levels
     {0, 1009, 1014, 1006},     // Tool options
 };
+
+// The sections' icon, 16 x 16, of the plug-in's resources (what
+// IApp::GetResourceInstance answers).
+constexpr uint32_t kSectionIconId = 1133;
 
 constexpr platform::ColorRef kHistogramBack = 0x00EDE9EB;
 constexpr platform::ColorRef kNoImageBack = 0x00D5E6EA;
@@ -193,8 +199,20 @@ void CIE_ImageDlgBar::OnInitDialog(platform::Dialog& dialog) {
   for (const SectionControls& s : kSectionControls) {
     if (Control* icon = dialog.Find(s.icon)) icon->SetHandler(this);
   }
-  // JOIN(image module): icon 1133 of the plug-in's resources into the three
-  // section icons.
+  ReleaseSectionIcon();
+  section_icon_ = platform::LoadIconResource(PlugInResources(), kSectionIconId);
+  for (const SectionControls& s : kSectionControls) {
+    if (Control* icon = dialog.Find(s.icon)) icon->SetIcon(section_icon_);
+  }
+}
+
+void CIE_ImageDlgBar::ReleaseSectionIcon() {
+  if (section_icon_ == nullptr) return;
+  for (const SectionControls& s : kSectionControls) {
+    if (Control* icon = dialog_->Find(s.icon)) icon->SetIcon(nullptr);
+  }
+  platform::ReleaseIcon(section_icon_);
+  section_icon_ = nullptr;
 }
 
 bool CIE_ImageDlgBar::CreatePanel(platform::WindowHandle host_window) {
@@ -402,6 +420,7 @@ void CIE_ImageDlgBar::DestroySections() {
     map.clear();
   }
   shown_ = {};
+  ReleaseSectionIcon();
 }
 
 }  // namespace pagewright

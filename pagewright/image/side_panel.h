@@ -108,6 +108,7 @@ class CIE_ImageDlgBar : public platform::DialogHandler, public platform::Control
   void Place(ImageSectionDialog& child, const platform::Rect& rect);
   static bool IsShown(ImageSectionDialog& child);
   static void ShowChild(ImageSectionDialog& child, bool shown);
+  void ReleaseSectionIcon();
 
   ImageDialogContext context_;
   std::unique_ptr<platform::Dialog> dialog_;
@@ -118,6 +119,7 @@ class CIE_ImageDlgBar : public platform::DialogHandler, public platform::Control
   int32_t content_height_ = 0;
   int32_t scroll_x_ = 0;
   int32_t scroll_y_ = 0;
+  platform::IconHandle section_icon_ = nullptr;
 };
 
 // The template of the current tool's option dialog, 0 for a tool without one.

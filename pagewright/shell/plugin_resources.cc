@@ -304,6 +304,57 @@ constexpr platform::StringResource kStrings[] = {
     {49053, u"Edit object clippings"},
     {49054, u"Edit Shape object"},
     {49055, u"Edit Text object"},
+    // The image editor's option dialogs, side panel, new-image dialog and
+    // file and clipboard exchange.
+    {6920, u"Pencil"},
+    {6967, u"The original image will be replaced. Do you want to continue?"},
+    {6968, u"This way of compressing picutres is one kind of damaged compressing. Are you sure to compress "
+           u"pictures now?"},
+    {6969, u"Warning"},
+    {7022, u"Rectangular"},
+    {7023, u"Magic Wand"},
+    {7024, u"Pipette"},
+    {7025, u"Brush"},
+    {7026, u"Clone Stamp"},
+    {7027, u"Polygonal Lasso"},
+    {7028, u"Color Fill"},
+    {7029, u"Eraser"},
+    {7030, u"Burn"},
+    {7031, u"Round Lasso"},
+    {7032, u"Spothealing"},
+    {7033, u"Dodge"},
+    {20011, u"All Supported Images|*.bmp;*.jpg;*.jpeg;*.png;*.tiff;*.tif;*.exif;*.gif;*.ico|Bitmap Images (*.bmp)|*.bmp|"
+            u"JPEG Images (*.JPG;*.JPEG)|*.JPG;*.JPEG|PNG Images (*.png)|*.png|TIFF Images (*.tiff, *.tif)|*.tiff;*.tif|"
+            u"EXIF Images (*.exif)|*.exif|GIF Images (*.gif)|*.gif|Icon Files (*.ico)|*.ico|"},
+    {20019, u"Bitmap (*.bmp)"},
+    {20098, u"      3  By  3 (average)"},
+    {20099, u"      5  By  5 (average)"},
+    {20100, u"      Select pixel Color"},
+    {20101, u"Normal"},
+    {20102, u"Multiply"},
+    {20103, u"Screen"},
+    {20104, u"Darken"},
+    {20105, u"Lighten"},
+    {20106, u"Color burn"},
+    {20107, u"Color dodge"},
+    {20108, u"Overlay"},
+    {20109, u"Soft light"},
+    {20110, u"Hard light"},
+    {20111, u"Hard mix"},
+    {20112, u"Linear light"},
+    {20113, u"Linear dark"},
+    {20114, u"Difference"},
+    {20115, u"Exclusion"},
+    {20116, u"Pin light"},
+    {20118, u"Block"},
+    {20121, u"Shadows"},
+    {20122, u"Highlights"},
+    {20165, u"pixels"},
+    {20166, u"inches"},
+    {20167, u"cm"},
+    {20168, u"mm"},
+    {20169, u"points"},
+    {20216, u"RGB Color"},
 };
 
 // ---- Cursors, 16 x 16: '#' black, 'o' white, '.' clear.
@@ -505,6 +556,20 @@ constexpr platform::BitmapResource kBitmaps[] = {
     {1161, PictureData{19, 19, kNoColorRows, kNoColorDisabledPalette, std::size(kNoColorDisabledPalette)}},
 };
 
+// ---- Icons: 1133, the image editor's side-panel section mark (16 x 16), a
+// blue disc with a white triangle pointing down.
+constexpr PaletteEntry kSectionIconPalette[] = {{'#', 0xFF2F5F9Fu}, {'o', 0xFFFFFFFFu}};
+constexpr const char* kSectionIconRows[16] = {
+    "................", ".....######.....", "...##########...", "..############..",
+    ".##############.", ".##oooooooooo##.", "###oooooooooo###", "####oooooooo####",
+    "#####oooooo#####", "######oooo######", ".######oo######.", ".##############.",
+    "..############..", "...##########...", ".....######.....", "................",
+};
+
+constexpr platform::IconResource kIcons[] = {
+    {1133, PictureData{16, 16, kSectionIconRows, kSectionIconPalette, std::size(kSectionIconPalette)}},
+};
+
 // ---- Menus
 constexpr MenuItemKind kCommand = MenuItemKind::Command;
 constexpr MenuItemKind kPopup = MenuItemKind::Popup;
@@ -662,7 +727,8 @@ platform::ModuleHandle PlugInResources() {
   static const platform::ResourceModule module{
       "pagewright",          kStrings,      std::size(kStrings), kCursors, std::size(kCursors),
       kBitmaps,              std::size(kBitmaps), kPngResources, kPngResourceCount, kMenus,
-      std::size(kMenus)};
+      std::size(kMenus),
+      kIcons,                std::size(kIcons)};
   return &module;
 }
 

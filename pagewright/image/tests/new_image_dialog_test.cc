@@ -68,8 +68,20 @@ class NewImageDialogTest : public testing::ImageTest {
       }
     };
   }
+  // The resolution is a range edit: typed, then entered with Enter.
+  static std::function<void(Dialog&)> EnterResolution(std::u16string text) {
+    return [text](Dialog& d) {
+      d.Find(kNewImageResolution)->SetSelection(0, d.Find(kNewImageResolution)->text().size());
+      ASSERT_TRUE(d.TypeText(kNewImageResolution, text));
+      ASSERT_TRUE(d.PressKey(kNewImageResolution, platform::VirtualKey::Return, 0));
+    };
+  }
+  // What a field shows: its first line.
   static std::function<void(Dialog&)> Expect(int32_t id, std::u16string text) {
-    return [id, text](Dialog& d) { EXPECT_EQ(d.Find(id)->text(), text) << id; };
+    return [id, text](Dialog& d) {
+      const std::u16string& all = d.Find(id)->text();
+      EXPECT_EQ(all.substr(0, all.find(u'\r')), text) << id;
+    };
   }
 
   Person person_;
@@ -104,7 +116,7 @@ TEST_F(NewImageDialogTest, SizesAreClampedWhileTypingAndAgainAtOk) {
 
   // A resolution raised after the size: held to 480000 pixels at OK.
   CIE_AddNewImageDlg again;
-  person_.Play({Type(kNewImageWidth, u"480000"), Type(kNewImageResolution, u"1000"), [](Dialog& d) { d.PressOk(); }});
+  person_.Play({Type(kNewImageWidth, u"480000"), EnterResolution(u"1000"), [](Dialog& d) { d.PressOk(); }});
   ASSERT_EQ(again.DoModal(), platform::kIdOk);
   EXPECT_EQ(again.resolution, 1000);
   EXPECT_EQ(again.GetPixelWidth(), 480000);
@@ -112,7 +124,7 @@ TEST_F(NewImageDialogTest, SizesAreClampedWhileTypingAndAgainAtOk) {
 }
 
 TEST_F(NewImageDialogTest, PixelSizeFollowsALaterResolutionAndItsClamp) {
-  ASSERT_EQ(Run({Type(kNewImageResolution, u"300")}), platform::kIdOk);
+  ASSERT_EQ(Run({EnterResolution(u"300")}), platform::kIdOk);
   EXPECT_EQ(dialog_.GetPixelWidth(), 938);  // 300 pixels at 96, then 300 dpi
   // The field holds its range (1 to 1000, saturating); OK holds whatever
   // the resolution became to 1..2400.
@@ -123,7 +135,7 @@ TEST_F(NewImageDialogTest, PixelSizeFollowsALaterResolutionAndItsClamp) {
   } const cases[] = {{u"99999999999999999999", 0, 1000}, {u"0", 0, 1}, {u"96", 2500, 2400}, {u"96", -3, 1}};
   for (const Case& c : cases) {
     CIE_AddNewImageDlg dialog;
-    person_.Play({Type(kNewImageResolution, c.typed), [&](Dialog& d) {
+    person_.Play({EnterResolution(c.typed), [&](Dialog& d) {
                     if (c.forced != 0) dialog.resolution = c.forced;
                     d.PressOk();
                   }});
@@ -145,8 +157,15 @@ TEST_F(NewImageDialogTest, UnitsConvertThroughInches) {
 
 TEST_F(NewImageDialogTest, PerCentimetreLanguagesStartAtThirtyEight) {
   host_.dialog_log().settings().ui_language = 49014;
-  ASSERT_EQ(Run({Expect(kNewImageResolution, u"38"), Type(kNewImageResolution, u"38")}), platform::kIdOk);
+  ASSERT_EQ(Run({Expect(kNewImageResolution, u"38"), EnterResolution(u"38")}), platform::kIdOk);
   EXPECT_EQ(dialog_.resolution, 97);
+}
+
+TEST_F(NewImageDialogTest, SizesShowAndReadTheUsersDecimalComma) {
+  host_.dialog_log().settings().ui_language = 49016;
+  ASSERT_EQ(Run({Pick(kNewImageWidthUnit, u"inches"), Expect(kNewImageWidth, u"3,125000"), Type(kNewImageWidth, u"2,5")}),
+            platform::kIdOk);
+  EXPECT_EQ(dialog_.GetPixelWidth(), 240);
 }
 
 TEST_F(NewImageDialogTest, CompressAsksInTheDialogsOwnBoxAndTheFillColourComesFromTheColourDialog) {

@@ -8,6 +8,7 @@
 #include "pagewright/image/option_templates.h"
 #include "pagewright/image/side_panel.h"
 #include "pagewright/image/tests/panel_fixture.h"
+#include "platform/icon_image.h"
 
 namespace pagewright {
 namespace {
@@ -103,6 +104,19 @@ TEST_F(SidePanelTest, SectionsCollapseAndMoveByThePlaceholderHeights) {
   EXPECT_EQ(Placed(kTemplateLayer), layer);
   ClickIcon(1011);
   EXPECT_FALSE(Shown(kTemplateLayer));
+}
+
+TEST_F(SidePanelTest, TheSectionIconsShowTheSectionMarkUntilThePanelGoes) {
+  const platform::IconHandle icon = bar_->dialog().Find(1009)->icon();
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->picture().width, 16);
+  EXPECT_EQ(icon->picture().height, 16);
+  EXPECT_EQ(bar_->dialog().Find(1010)->icon(), icon);
+  EXPECT_EQ(bar_->dialog().Find(1011)->icon(), icon);
+  EXPECT_EQ(bar_->dialog().Find(1006)->icon(), nullptr);
+  const size_t live = platform::LiveIconCount();
+  bar_.reset();
+  EXPECT_EQ(platform::LiveIconCount(), live - 1);
 }
 
 TEST_F(SidePanelTest, TheLassoEmptiesTheToolSectionAndTitlesIt) {
