@@ -173,6 +173,26 @@ TEST_F(ImageEditTest, TheSidePanelOpensInItsDockedWindowWithTheEditAndHidesAfter
   EXPECT_FALSE(desktop.IsShown(dock));
 }
 
+TEST_F(ImageEditTest, TheHostsPanelsShownBeforeTheEditAreHiddenDuringItAndShownAfter) {
+  Start(R"({"host": {"panels": {"Bookmarks": true, "Pages": false, "Layers": true}}, "pages": [
+    {"width": 300, "height": 300, "objects": [
+      {"type": "image", "format": 24, "pixels": )" + GreyRows() + R"(, "matrix": [200, 0, 0, 200, 50, 50]}]}]})");
+  auto shown = [&] {
+    std::string names;
+    for (const auto& panel : Editing().host_panels) names += panel->visible ? panel->name + " " : "";
+    return names;
+  };
+  Run("tool Pagewright_SelectTool\ndblclick 150 150");
+  ASSERT_EQ(ActiveTool(), "Pagewright_ImageTool");
+  EXPECT_EQ(shown(), "");
+  EXPECT_EQ(Editing().layout_state, 1);
+  EXPECT_EQ(Editing().frame_state, 1);
+  Run("tool Pagewright_SelectTool");
+  EXPECT_EQ(shown(), "Bookmarks Layers ");
+  EXPECT_EQ(Editing().layout_state, 0);
+  EXPECT_EQ(Editing().frame_state, 0);
+}
+
 TEST_F(ImageEditTest, AnsweringNoOrAnUnchangedImageWritesNothing) {
   Run("tool Pagewright_SelectTool\ndblclick 150 150\nsave");
   EXPECT_TRUE(Boxes().empty());  // unchanged: nothing asked
