@@ -33,6 +33,13 @@ void Host::ZoomView(DocView* view, float zoom) {
   for (const PageViewHandlerCallbacks& handler : registries_.page_view_handlers) {
     CallPlugIn(handler.OnZoomChanged, handler.owner);
   }
+  // A pane standing in for the front view takes the zoom too (word 9).
+  Document* document = view->document();
+  if (document == nullptr || document->current_view() != view) return;
+  if (const ViewPaneCallbacks* shown = registries_.image_editing.ShownPane(document->handle())) {
+    const ViewPaneCallbacks pane = *shown;
+    CallPlugIn(pane.OnZoom, pane.owner, ToHandle<ZPD_Document>(document->handle()), static_cast<double>(zoom), 1);
+  }
 }
 
 void Host::RotateView(DocView* view, float rotation) {

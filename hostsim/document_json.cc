@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -685,6 +686,20 @@ bool ApplyHostSettings(const json& file, Host* host, std::string* error) {
     for (const json& word : words) {
       if (!word.is_string() || word.get<std::string>().empty()) return r.Fail("spellingWords", shape);
       host->spelling_words().push_back(word.get<std::string>());
+    }
+  }
+  if (r.Has("panels")) {
+    // The host's own docked panels, in order, each shown or hidden.
+    const json& panels = r.At("panels");
+    const char* shape = "must be an object of panel names, each true (shown) or false";
+    if (!panels.is_object()) return r.Fail("panels", shape);
+    auto& list = host->registries().image_editing.host_panels;
+    for (const auto& [name, shown] : panels.items()) {
+      if (!shown.is_boolean() || name.empty()) return r.Fail("panels", shape);
+      auto panel = std::make_unique<HostPanel>();
+      panel->name = name;
+      panel->visible = shown.get<bool>();
+      list.push_back(std::move(panel));
     }
   }
   if (r.Has("registry")) {

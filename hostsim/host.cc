@@ -364,24 +364,27 @@ bool Host::WritePicture(const std::string& path, std::string* why) {
   }
   PaintPending();
   std::unique_ptr<platform::Surface> picture = desktop_.Snapshot(view->window());
-  // A shown property pane and the shown plug-in panels are pictured beside
+  // A shown property pane and the shown docked panels are pictured beside
   // the view, left to right.
   std::vector<std::unique_ptr<platform::Surface>> beside;
   if (platform::WindowHandle pane = ShownPropertyPane(*this)) beside.push_back(desktop_.Snapshot(pane));
-  for (const auto& [name, window] : registries_.image_editing.panel_windows) {
-    const auto dock = reinterpret_cast<platform::WindowHandle>(window);
-    if (desktop_.IsAlive(dock) && desktop_.IsShown(dock)) beside.push_back(desktop_.Snapshot(dock));
+  const ImageEditing& editing = registries_.image_editing;
+  for (const std::string& name : editing.shown_panels) {
+    const auto dock = editing.panel_windows.find(name);
+    const auto window = dock != editing.panel_windows.end() ? reinterpret_cast<platform::WindowHandle>(dock->second)
+                                                            : nullptr;
+    if (window != nullptr && desktop_.IsVisible(window)) beside.push_back(desktop_.Snapshot(window));
   }
   for (std::unique_ptr<platform::Surface>& side : beside) {
     if (picture == nullptr || side == nullptr) continue;
-    std::unique_ptr<platform::Surface> both =
-        platform::Surface::Create(picture->width() + side->width(), std::max(picture->height(), side->height()));
+    std::unique_ptr<platform::Surface> both = platform::Surface::Create(
+        picture->width() + side->width(), std::max(picture->height(), side->height()));
     if (both == nullptr) continue;
     platform::DeviceContext dc(both.get());
-    const platform::DeviceContext left_dc(picture.get());
+    const platform::DeviceContext view_dc(picture.get());
     const platform::DeviceContext side_dc(side.get());
     dc.FillSolidRect(platform::Rect{0, 0, both->width(), both->height()}, 0xFFFFFF);
-    dc.CopyFrom(platform::Rect{0, 0, picture->width(), picture->height()}, left_dc, platform::Point{0, 0});
+    dc.CopyFrom(platform::Rect{0, 0, picture->width(), picture->height()}, view_dc, platform::Point{0, 0});
     dc.CopyFrom(platform::Rect{picture->width(), 0, both->width(), side->height()}, side_dc, platform::Point{0, 0});
     picture = std::move(both);
   }
@@ -634,10 +637,7 @@ bool Host::RunHostCommand(const std::string& name) {
   char* end = nullptr;
   const unsigned long id = std::strtoul(name.c_str(), &end, 10);
   if (!name.empty() && end != nullptr && *end == '\0' && name[0] != '-') {
-    // JOIN(command filters): the filters a plug-in registers are offered the
-    // id first.
-    Event("command " + std::to_string(id) + ": no command filter took it");
-    return true;
+    return RunNumberedCommand(static_cast<int32_t>(id));
   }
   using Can = int (*)(void*);
   using Run = void (*)(void*);
@@ -681,6 +681,74 @@ bool Host::RunHostCommand(const std::string& name) {
   }
   Event("command " + name + ": ran");
   return true;
+}
+
+bool Host::RunNumberedCommand(int32_t id) {
+  const std::string named = "command " + std::to_string(id);
+  Document* document = active_document_;
+  const ViewPaneCallbacks* shown =
+      document != nullptr ? registries_.image_editing.ShownPane(document->handle()) : nullptr;
+  if (shown != nullptr && shown->OnCommand != nullptr) {
+    // The pane the document shows filters the host's commands: asked for the
+    // state first (a disabled command does not run), then offered the command.
+    const ViewPaneCallbacks pane = *shown;
+    const auto document_handle = ToHandle<ZPD_Document>(document->handle());
+    int32_t enabled = 1;
+    const uintptr_t state = handles_.Add(HandleKind::CommandState, &enabled, HandleOwner::Host, "command state");
+    const auto state_handle = ToHandle<ZPD_CommandState>(state);
+    CallPlugIn(pane.OnCommand, pane.owner, document_handle, id, -1, state_handle);
+    const bool ran = enabled != 0 && CallPlugIn(pane.OnCommand, pane.owner, document_handle, id, 0, state_handle) != 0;
+    handles_.Destroy(state);
+    if (enabled == 0) {
+      Event(named + ": disabled by the view pane");
+      return true;
+    }
+    if (ran) {
+      Event(named + ": ran in the view pane");
+      return true;
+    }
+  }
+  Event(named + ": no command filter took it");
+  return true;
+}
+
+void Host::SendWheel(int32_t delta, KeyModifiers keys) {
+  const MessageSource source(&handling_mouse_, true);
+  HoldModifiers(keys);
+  Document* document = active_document_;
+  DocView* view = document != nullptr ? document->current_view() : nullptr;
+  const std::string named = "wheel " + std::to_string(delta);
+  if (view == nullptr) {
+    Event(named + ": no view");
+    return;
+  }
+  uint32_t flags = mouse_buttons_;
+  if (HasModifier(keys, KeyModifiers::Shift)) flags |= platform::kMouseShift;
+  if (HasModifier(keys, KeyModifiers::Control)) flags |= platform::kMouseControl;
+  // The frame offers the wheel to the pane the document shows first.
+  if (const ViewPaneCallbacks* shown = registries_.image_editing.ShownPane(document->handle())) {
+    const ViewPaneCallbacks pane = *shown;
+    if (CallPlugIn(pane.OnMouseWheel, pane.owner, ToHandle<ZPD_Document>(document->handle()), flags, delta) != 0) {
+      Event(named + ": taken by the view pane");
+      return;
+    }
+  }
+  // Then the window under the pointer takes it, or else the one with the
+  // keyboard focus.
+  const platform::Point point = desktop_.ScreenToClient(view->window(), desktop_.MessagePos());
+  platform::WindowHandle under = desktop_.WindowAt(view->window(), point);
+  if (under == view->window()) {
+    const platform::WindowHandle focus = desktop_.GetFocus();
+    if (focus != nullptr && focus != view->window() && desktop_.IsVisible(focus)) {
+      desktop_.SendMouseWheel(focus, desktop_.ScreenToClient(focus, desktop_.MessagePos()), delta, flags);
+      Event(named + ": to the window with the focus");
+      return;
+    }
+    Event(named + ": to the host's view");
+    return;
+  }
+  desktop_.SendMouseWheel(view->window(), point, delta, flags);
+  Event(named + ": to the window under the pointer");
 }
 
 KeyReceiver Host::SendChar(uint32_t character, uint32_t flags) {

@@ -258,10 +258,22 @@ class Host {
   // The person picks one of the host's own commands: "selectall",
   // "selectnone", "delete", "copy", "cut" or "paste" go to the active
   // document's current selection handler, whose "can" word decides; a
-  // number is a host command id, which no command filter takes here and
-  // which is only noted. Each command and whether it ran go to the events.
-  // False (nothing done) only for a name the host does not know.
+  // number is a host command id, which the view pane the active document
+  // shows filters (RunNumberedCommand). Each command and whether it ran go
+  // to the events. False (nothing done) only for a name the host does not know.
   bool RunHostCommand(const std::string& name);
+  // A host command id: the active document's shown view pane (word 6) is
+  // asked for its state (phase -1; disabled ones do not run), then offered
+  // it (phase 0); what it does not take is only noted, the host having no
+  // such commands of its own.
+  bool RunNumberedCommand(int32_t id);
+  // A turn of the wheel (120 a notch, negative towards the person) with the
+  // keys held: offered first to the active document's shown view pane (word
+  // 16, key flags 8 for Ctrl and 4 for Shift), then sent to the window under
+  // the pointer (the last mouse message's point) when it is a child of the
+  // view's window, else to a shown window with the keyboard focus; the
+  // host's own view only notes it.
+  void SendWheel(int32_t delta, KeyModifiers keys);
   // Whether a mouse event is being handled: HostAppGetMessagePoint then
   // answers the desktop's message position.
   bool handling_mouse() const { return handling_mouse_; }

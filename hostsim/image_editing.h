@@ -51,6 +51,18 @@ struct ImageEditing {
   std::map<uintptr_t, DocumentEditing> documents;  // by document handle
   std::deque<NewImage> images;
   std::vector<uintptr_t> indirect_objects;  // HostPdfDocAddIndirectObject's, in order
+
+  // The registered pane of that value; null for none or one withdrawn.
+  const ViewPaneCallbacks* Pane(int32_t value) const {
+    if (value <= 0 || static_cast<size_t>(value) > view_panes.size()) return nullptr;
+    const size_t index = static_cast<size_t>(value) - 1;
+    return pane_registered[index] ? &view_panes[index] : nullptr;
+  }
+  // The pane the document shows in place of its page view; null for none.
+  const ViewPaneCallbacks* ShownPane(uintptr_t document) const {
+    const auto found = documents.find(document);
+    return found != documents.end() ? Pane(found->second.view_pane) : nullptr;
+  }
 };
 
 }  // namespace hostsim

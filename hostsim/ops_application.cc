@@ -66,6 +66,13 @@ void HostToolDestroy(ZPD_Tool tool_handle) {
   Tool* tool = host.Resolve<Tool>(tool_handle, HandleKind::Tool, "HostToolDestroy");
   if (tool == nullptr) return;
   Registries& registries = host.registries();
+  // Every application-event handler hears of the tool before it goes.
+  const std::vector<AppEventCallbacks> handlers = registries.app_event_handlers;
+  for (const AppEventCallbacks& handler : handlers) {
+    host.CallPlugIn(handler.OnObjectDestroying, handler.owner, static_cast<void*>(tool_handle));
+  }
+  tool = host.Resolve<Tool>(tool_handle, HandleKind::Tool, "HostToolDestroy");
+  if (tool == nullptr) return;
   if (registries.active_tool == tool) registries.active_tool = nullptr;
   host.Event("tool destroyed " + Quote(tool->name));
   host.handles().Destroy(tool->handle);

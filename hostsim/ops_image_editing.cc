@@ -4,11 +4,14 @@
 // the plug-in's strings and PDF images.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "hostsim/ops.h"
 #include "hostsim/ops_support.h"
+#include "hostsim/bitmap_formats.h"
 #include "hostsim/page_images.h"
 #include "platform/desktop.h"
+#include "platform/user_objects.h"
 
 namespace hostsim::ops {
 namespace {
@@ -33,12 +36,7 @@ void CopyBitmap(const HostBitmap& from, HostBitmap* to) {
   to->palette = from.palette;
 }
 
-const ViewPaneCallbacks* PaneOf(int32_t value) {
-  ImageEditing& state = State();
-  if (value <= 0 || static_cast<size_t>(value) > state.view_panes.size()) return nullptr;
-  return state.pane_registered[static_cast<size_t>(value) - 1] ? &state.view_panes[static_cast<size_t>(value) - 1]
-                                                               : nullptr;
-}
+const ViewPaneCallbacks* PaneOf(int32_t value) { return State().Pane(value); }
 
 // The host makes a document window's panes with the window: a plug-in finds
 // its pane's view before the document first switches to it. Here they are made
@@ -356,12 +354,36 @@ void HostPageRegenerateContent(ZPD_Page page) {
   }
 }
 
-ZPD_Bitmap HostBitmapIOFromHBitmap(int32_t /*flags*/, ZPD_NativeBitmap bitmap, int32_t /*a*/, int32_t /*b*/) {
-  // JOIN(native bitmaps): the platform bitmap's pixels as a bitmap of the
-  // plug-in's.
-  if (bitmap == nullptr) return nullptr;
-  CurrentHost().Event("HostBitmapIOFromHBitmap: native bitmaps are not read yet");
-  return nullptr;
+// A platform bitmap's pixels as a bitmap of the plug-in's: 24 bits for an
+// opaque picture, 544 (with alpha) for one that is not, as its depth says.
+ZPD_Bitmap HostBitmapIOFromHBitmap(int32_t /*flags*/, ZPD_NativeBitmap native, int32_t /*a*/, int32_t /*b*/) {
+  if (native == nullptr) return nullptr;
+  const platform::Picture& picture = reinterpret_cast<const platform::Bitmap*>(native)->picture();
+  const int64_t count = int64_t{picture.width} * picture.height;
+  if (picture.width <= 0 || picture.height <= 0 || count > (int64_t{1} << 28) ||
+      picture.pixels.size() != static_cast<size_t>(count)) {
+    CurrentHost().Error("HostBitmapIOFromHBitmap: the bitmap has no pixels");
+    return nullptr;
+  }
+  HostBitmap argb;
+  argb.width = picture.width;
+  argb.height = picture.height;
+  argb.format = 544;
+  argb.pixels.resize(static_cast<size_t>(count) * 4);
+  for (size_t i = 0; i < picture.pixels.size(); ++i) {
+    const uint32_t p = picture.pixels[i];
+    argb.pixels[i * 4] = static_cast<uint8_t>(p);
+    argb.pixels[i * 4 + 1] = static_cast<uint8_t>(p >> 8);
+    argb.pixels[i * 4 + 2] = static_cast<uint8_t>(p >> 16);
+    argb.pixels[i * 4 + 3] = static_cast<uint8_t>(p >> 24);
+  }
+  auto bitmap = std::make_unique<HostBitmap>();
+  if (reinterpret_cast<const platform::Bitmap*>(native)->bits_per_pixel() == 32) {
+    *bitmap = std::move(argb);
+  } else if (!ConvertBitmap(argb, 24, bitmap.get())) {
+    return nullptr;
+  }
+  return AddBitmap(std::move(bitmap));
 }
 
 }  // namespace hostsim::ops

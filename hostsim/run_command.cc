@@ -172,7 +172,45 @@ json RegistrationsToJson(Host& host) {
     }
     panel = {{"providers", std::move(providers)}, {"pages", p->pages.size()}};
   }
-  return {{"tools", std::move(tools)}, {"handlers", std::move(handlers)}, {"propertyPanel", std::move(panel)}};
+  const ImageEditing& editing = r.image_editing;
+  json panes = json::array();
+  for (size_t i = 0; i < editing.view_panes.size(); ++i) {
+    const ViewPaneCallbacks& pane = editing.view_panes[i];
+    const char* name = host.CallPlugIn(pane.GetName, pane.owner);
+    panes.push_back({{"name", name != nullptr ? name : ""},
+                     {"registered", static_cast<bool>(editing.pane_registered[i])},
+                     {"words", Words(sizeof pane)}});
+  }
+  return {{"tools", std::move(tools)},
+          {"handlers", std::move(handlers)},
+          {"propertyPanel", std::move(panel)},
+          {"viewPanes", std::move(panes)},
+          {"panels", unnamed(editing.panels.size(), sizeof(PanelCallbacks))}};
+}
+
+// The image editor's side of the host: the pane the active document shows,
+// its editing state, the frame's states and the panels shown.
+json ImageEditingToJson(Host& host) {
+  const ImageEditing& editing = host.registries().image_editing;
+  Document* document = host.active_document();
+  json pane = nullptr;
+  bool document_editing = false;
+  if (document != nullptr) {
+    if (const ViewPaneCallbacks* shown = editing.ShownPane(document->handle())) {
+      const char* name = host.CallPlugIn(shown->GetName, shown->owner);
+      pane = name != nullptr ? json(name) : json("");
+    }
+    const auto found = editing.documents.find(document->handle());
+    document_editing = found != editing.documents.end() && found->second.editing;
+  }
+  json host_panels = json::array();
+  for (const auto& panel : editing.host_panels) {
+    host_panels.push_back({{"name", panel->name}, {"visible", panel->visible}});
+  }
+  return {{"viewPane", std::move(pane)},         {"documentEditing", document_editing},
+          {"layoutState", editing.layout_state}, {"frameState", editing.frame_state},
+          {"frameZoom", editing.frame_zoom},     {"pageWindowState", editing.page_window_state},
+          {"shownPanels", editing.shown_panels}, {"hostPanels", std::move(host_panels)}};
 }
 
 std::string DescribeRegistrations(Host& host) {
@@ -266,6 +304,7 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
     result["formatBar"] = FormatBarToJson(host);
     result["opacityControl"] = OpacityControlToJson(host);
     result["shownPropertyPage"] = ShownPropertyPageToJson(host);
+    result["imageEditing"] = ImageEditingToJson(host);
     out << DescribeRegistrations(host);
     host.UnloadPlugIn();
   }

@@ -267,6 +267,46 @@ bool RunCommand(const ScriptAction& action, Host* host, std::string* why) {
   return false;
 }
 
+// ---- The wheel
+
+// DELTA (-32768 to 32767, 120 a notch), then the keys held ("ctrl", "shift").
+bool ParseWheel(const ScriptAction& action, int32_t* delta, KeyModifiers* keys, std::string* why) {
+  const std::string& text = action.args[0];
+  const bool negative = !text.empty() && text[0] == '-';
+  long magnitude = 0;
+  if (!ParseWhole(negative ? text.substr(1) : text, 0, negative ? 32768 : 32767, &magnitude)) {
+    *why = "the wheel's delta must be a whole number from -32768 to 32767";
+    return false;
+  }
+  *delta = static_cast<int32_t>(negative ? -magnitude : magnitude);
+  *keys = KeyModifiers::None;
+  for (size_t i = 1; i < action.args.size(); ++i) {
+    if (action.args[i] == "ctrl") {
+      *keys = *keys | KeyModifiers::Control;
+    } else if (action.args[i] == "shift") {
+      *keys = *keys | KeyModifiers::Shift;
+    } else {
+      *why = "unknown key \"" + action.args[i] + "\" held (ctrl or shift)";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CheckWheel(const ScriptAction& action, std::string* why) {
+  int32_t delta = 0;
+  KeyModifiers keys;
+  return ParseWheel(action, &delta, &keys, why);
+}
+
+bool RunWheel(const ScriptAction& action, Host* host, std::string* why) {
+  int32_t delta = 0;
+  KeyModifiers keys;
+  ParseWheel(action, &delta, &keys, why);
+  host->SendWheel(delta, keys);
+  return true;
+}
+
 // ---- Popup menus, the clock, pictures
 
 bool ParseChoice(const std::string& text, uint32_t* command) {
@@ -346,6 +386,7 @@ constexpr ActionRule kActions[] = {
     {"keydown", 1, 4, "keydown NAME [ctrl] [shift] [alt]", &CheckKey, &RunKey},
     {"keyup", 1, 4, "keyup NAME [ctrl] [shift] [alt]", &CheckKey, &RunKey},
     {"command", 1, 1, "command NAME|ID", &CheckCommand, &RunCommand},
+    {"wheel", 1, 3, "wheel DELTA [ctrl] [shift]", &CheckWheel, &RunWheel},
     {"choose", 1, 2, "choose COMMAND|cancel [FILE]", &CheckChoose, &RunChoose},
     {"wait", 1, 1, "wait MS", &CheckWait, &RunWait},
     {"snapshot", 1, 1, "snapshot FILE", &CheckNothing, &RunSnapshot},

@@ -223,6 +223,11 @@ Rect Desktop::WindowRect(WindowHandle window) const {
   return record != nullptr ? record->rect : Rect{};
 }
 
+int32_t Desktop::ControlId(WindowHandle window) const {
+  const WindowRecord* record = Find(window);
+  return record != nullptr ? record->id : 0;
+}
+
 Rect Desktop::ClientRect(WindowHandle window) const {
   const WindowRecord* record = Find(window);
   return record != nullptr ? Rect{0, 0, record->rect.Width(), record->rect.Height()} : Rect{};

@@ -214,6 +214,8 @@ class Desktop {
   Rect WindowRect(WindowHandle window) const;
   // (0, 0, width, height); empty for a dead window.
   Rect ClientRect(WindowHandle window) const;
+  // The control id it was created with (GetDlgCtrlID); 0 for a dead window.
+  int32_t ControlId(WindowHandle window) const;
   Point ClientToScreen(WindowHandle window, Point client) const;
   Point ScreenToClient(WindowHandle window, Point screen) const;
   // The topmost visible descendant under a point of the window's client area,

@@ -10,6 +10,7 @@
 #include "hostsim/tests/test_plugin.h"
 #include "pagewright/host/host_calls.h"
 #include "pagewright/host/host_stubs.h"
+#include "platform/user_objects.h"
 
 namespace hostsim {
 namespace {
@@ -232,6 +233,53 @@ TEST_F(HostTest, RegisteredToolsAreTheHostsAndFoundByName) {
   EXPECT_EQ(host_->registries().FindRegisteredTool("T")->callbacks.IsAvailable(nullptr), 1);
   host_->UnloadPlugIn();
   EXPECT_THAT(host_->errors(), ElementsAre(HasSubstr("another tool is registered as \"T\"")));
+}
+
+void NoteDestroying(void* owner, void* object) {
+  Journal().push_back(std::string(static_cast<const char*>(owner)) + " hears of " +
+                      (object == static_cast<void*>(HostAppGetToolByName("T")) ? "T" : "another"));
+}
+
+TEST_F(HostTest, ApplicationEventHandlersHearOfAToolBeforeItIsDestroyed) {
+  Load();
+  AppEventCallbacks events{};
+  events.size = sizeof events;
+  events.owner = const_cast<char*>("handler");
+  events.OnObjectDestroying = &NoteDestroying;
+  ASSERT_NE(HostAppRegisterAppEventHandler(&events), 0);
+  ToolCallbacks table{};
+  table.size = sizeof table;
+  ZPD_Tool tool = HostToolCreate("T", &table);
+  ASSERT_EQ(HostAppRegisterTool(tool), 1);
+  HostToolDestroy(tool);  // still found by name while the handler runs
+  EXPECT_THAT(Journal(), ElementsAre("handler hears of T"));
+  EXPECT_EQ(HostAppGetToolByName("T"), nullptr);
+  host_->UnloadPlugIn();
+  EXPECT_THAT(host_->errors(), ::testing::IsEmpty());
+}
+
+TEST_F(HostTest, NativeBitmapsAreReadWithTheirDepth) {
+  Load();
+  platform::Picture picture;
+  picture.width = 2;
+  picture.height = 1;
+  picture.pixels = {0xFF102030, 0xFF405060};
+  platform::Bitmap opaque(picture);
+  picture.pixels[1] = 0x80405060;
+  platform::Bitmap translucent(picture);
+  ZPD_Bitmap rgb = HostBitmapIOFromHBitmap(0, reinterpret_cast<ZPD_NativeBitmap>(&opaque), 0, 0);
+  ZPD_Bitmap argb = HostBitmapIOFromHBitmap(0, reinterpret_cast<ZPD_NativeBitmap>(&translucent), 0, 0);
+  ASSERT_NE(rgb, nullptr);
+  ASSERT_NE(argb, nullptr);
+  EXPECT_EQ(HostBitmapGetFormat(rgb), 24);
+  EXPECT_EQ(HostBitmapGetWidth(rgb), 2);
+  EXPECT_EQ(HostBitmapGetPixel(rgb, 0, 0), 0x102030u);
+  EXPECT_EQ(HostBitmapGetPixel(rgb, 1, 0), 0x405060u);
+  EXPECT_EQ(HostBitmapGetFormat(argb), 544);
+  EXPECT_EQ(HostBitmapGetPixel(argb, 1, 0), 0x80405060u);
+  EXPECT_EQ(HostBitmapIOFromHBitmap(0, nullptr, 0, 0), nullptr);
+  HostBitmapDestroy(rgb);
+  HostBitmapDestroy(argb);
 }
 
 TEST_F(HostTest, MessageBoxesTakeScriptedAnswersOrTheirDefaultButton) {

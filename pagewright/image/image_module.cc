@@ -108,8 +108,9 @@ int ImageViewPaneCommand(void* owner, ZPD_Document document, int32_t command, in
                          ZPD_CommandState state) {
   CIEModule* module = ModuleOf(owner);
   if (module == nullptr || module->editing() == 0) return 0;
-  // The toolbar of the filter's first run answers for every later one.
-  static CIEModuleToolbar* toolbar = module->toolbar();
+  // The module's toolbar, which lives as long as the module: a toolbar kept
+  // from a first run would outlive a module released and made again.
+  CIEModuleToolbar* toolbar = module->toolbar();
   CIE_ImageView* view = PaneView(owner, document);
   if (phase == 0) {
     if (view == nullptr || (command != kZoomInCommand && command != kZoomOutCommand)) return 0;

@@ -114,6 +114,7 @@ bool CIE_ImageView::Create(platform::WindowHandle parent, const platform::Rect& 
   params.visibility = platform::Visibility::Hidden;
   params.rect = rect;
   params.parent = parent;
+  params.id = kImageViewControlId;
   window_ = screen.Create(params, this);
   if (window_ == nullptr) return false;
   // Creation: the scroll position, and the scroll sizes of the initial update.
@@ -284,8 +285,7 @@ void CIE_ImageView::SetZoom(double factor, int erase) {
   ReadScrollPosition();
   Centre();
   Redraw(nullptr, erase);
-  // JOIN(view pane): the factor goes to the host's frame (HostFrameSetZoom)
-  // with the module's pane operations.
+  HostFrameSetZoom(factor, erase);
 }
 
 void CIE_ImageView::ZoomIn() { SetZoom(std::min(zoom_ + 0.2, kImageViewMaxZoom), 1); }

@@ -31,6 +31,8 @@ inline constexpr double kImageViewMaxZoom = 64.0;
 // The grey around the picture, and the margin kept on its top and left.
 inline constexpr platform::ColorRef kImageViewBackground = 0xC8C8C8;
 inline constexpr int32_t kImageViewMargin = 50;
+// The control id of the view's window in its pane.
+inline constexpr int32_t kImageViewControlId = 2343;
 // The marching ants' timer.
 inline constexpr uintptr_t kMarchingAntsTimer = 4;
 inline constexpr uint32_t kMarchingAntsPeriod = 200;
