@@ -223,14 +223,24 @@ TEST(FormatBarFactorTest, ZeroOrNonFiniteQuotientsAreOneAndConversionsSaturate) 
 
 TEST_F(FormatBarClientTest, AFontThatCannotBeMadeLeavesTheTextAndItsFontAlone) {
   Start(HelloPage());
+  // The typing font is Courier, the edit's second font.
+  Run(std::string(kEdit) + "key End\nformat font Courier\n");
   platform::FontCatalogue& catalogue = platform::FontCatalogue::System();
   catalogue.Clear();
-  Run(std::string(kEdit) + "key End\nformat font Arial\ntype X\n" + kSelectAll + "format font Arial\n");
+  // Without a selection the typing font stays: X is typed in Courier.
+  Run("format font Arial\ntype X\n");
+  // With one, the selection keeps its fonts: no step is recorded.
+  const std::vector<std::string> steps = UndoList();
+  Run(std::string(kSelectAll) + "format font Arial\n");
+  EXPECT_EQ(UndoList(), steps);
   catalogue.LoadSystemFaces();
   Run(kCommit);
-  ASSERT_EQ(Objects().size(), 1u);
-  EXPECT_EQ(Objects()[0]["text"], "HelloX");
-  EXPECT_EQ(Objects()[0]["font"], "Helvetica");
+  const json objects = Objects();
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0]["text"], "Hello");
+  EXPECT_EQ(objects[0]["font"], "Helvetica");
+  EXPECT_EQ(objects[1]["text"], "X");
+  EXPECT_EQ(objects[1]["font"], "Courier");
 }
 
 }  // namespace
