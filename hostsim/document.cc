@@ -307,6 +307,9 @@ class DocViewWindow : public platform::WindowHandler {
       RenderDocView(*view_, dc);
     }
   }
+  // The host gives its view's keys to the active tool, as the real view's
+  // window procedure does.
+  bool TakesKeys() const override { return false; }
 
  private:
   DocView* view_;

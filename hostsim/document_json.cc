@@ -628,6 +628,9 @@ bool ReadHostOptions(const json& file, HostOptions* options, std::string* error)
   bool format_bar = options->format_bar == FormatBarPresence::Present;
   if (!r.Bool("formatBar", &format_bar)) return false;
   options->format_bar = format_bar ? FormatBarPresence::Present : FormatBarPresence::Absent;
+  bool standard_fonts = options->standard_fonts == StandardFontPresence::Present;
+  if (!r.Bool("standardFonts", &standard_fonts)) return false;
+  options->standard_fonts = standard_fonts ? StandardFontPresence::Present : StandardFontPresence::Absent;
   return true;
 }
 

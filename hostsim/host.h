@@ -44,11 +44,14 @@ class PageImageStore;
 enum class UserInterfaceMode { Ribbon, Classic };
 enum class PropertyPanelPresence { Shown, Absent };
 enum class FormatBarPresence { Present, Absent };
+enum class StandardFontPresence { Present, Absent };
 
 struct HostOptions {
   UserInterfaceMode ui = UserInterfaceMode::Ribbon;
   PropertyPanelPresence property_panel = PropertyPanelPresence::Shown;
   FormatBarPresence format_bar = FormatBarPresence::Present;
+  // Absent: a system without the standard faces, as tests of the fallbacks want.
+  StandardFontPresence standard_fonts = StandardFontPresence::Present;
 };
 
 enum class PlugInState { None, Binding, Bound, Initialised, Exiting, Exited };

@@ -14,9 +14,8 @@
 #include "codec/png_module.h"
 #include "codec/scanline_decoder.h"
 #include "codec/tiff_module.h"
+#include "codec/tiff_rows.h"
 #include "core/memory_stream.h"
-// The TIFF module hands its pages over in the graphics engine's bitmap.
-#include "graphics/dib.h"
 
 namespace hostsim {
 namespace {
@@ -176,16 +175,11 @@ bool DecodeTiff(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, HostBit
     Fail(error, "not a TIFF image the module opens");
   } else {
     int32_t width = 0, height = 0, components = 0, bits = 0;
-    CZV_DIBitmap page;
     if (!module->LoadFrameInfo(context, 0, &width, &height, &components, &bits, attributes)) {
       Fail(error, "TIFF first page");
     } else if (StartBitmap(out, width, height, error)) {
-      if (!page.Create(width, height, ZV_FMT_ARGB32) || !module->DecodeFrame(context, &page)) {
-        Fail(error, "TIFF first page could not be decoded");
-      } else {
-        for (int32_t y = 0; y < height; ++y) std::memcpy(Row(out, y), page.GetScanline(y), static_cast<size_t>(width) * 4);
-        ok = true;
-      }
+      ok = CCodec_DecodeTiffFrameBgra(module, context, width, height, out->pixels.data(), out->pixels.size());
+      if (!ok) Fail(error, "TIFF first page could not be decoded");
     }
     module->DestroyDecoder(context);
   }

@@ -56,18 +56,15 @@ int HostBitmapConvertFormat(ZPD_Bitmap handle, int32_t format) {
 }
 
 int32_t HostBitmapGetFormat(ZPD_Bitmap handle) {
-  HostBitmap* bitmap = ResolveBitmap(handle, "HostBitmapGetFormat");
-  return bitmap != nullptr ? bitmap->format : 0;
+  return FieldOrZero(ResolveBitmap(handle, "HostBitmapGetFormat"), &HostBitmap::format);
 }
 
 int32_t HostBitmapGetWidth(ZPD_Bitmap handle) {
-  HostBitmap* bitmap = ResolveBitmap(handle, "HostBitmapGetWidth");
-  return bitmap != nullptr ? bitmap->width : 0;
+  return FieldOrZero(ResolveBitmap(handle, "HostBitmapGetWidth"), &HostBitmap::width);
 }
 
 int32_t HostBitmapGetHeight(ZPD_Bitmap handle) {
-  HostBitmap* bitmap = ResolveBitmap(handle, "HostBitmapGetHeight");
-  return bitmap != nullptr ? bitmap->height : 0;
+  return FieldOrZero(ResolveBitmap(handle, "HostBitmapGetHeight"), &HostBitmap::height);
 }
 
 int32_t HostBitmapGetBpp(ZPD_Bitmap handle) {

@@ -76,18 +76,15 @@ void HostImageInfoRelease(ZPD_ImageInfo info) {
 }
 
 int32_t HostImageInfoGetXResolution(ZPD_ImageInfo info) {
-  const ImageFileInfo* i = ResolveInfo(info, "HostImageInfoGetXResolution");
-  return i != nullptr ? i->x_resolution : 0;
+  return FieldOrZero(ResolveInfo(info, "HostImageInfoGetXResolution"), &ImageFileInfo::x_resolution);
 }
 
 int32_t HostImageInfoGetYResolution(ZPD_ImageInfo info) {
-  const ImageFileInfo* i = ResolveInfo(info, "HostImageInfoGetYResolution");
-  return i != nullptr ? i->y_resolution : 0;
+  return FieldOrZero(ResolveInfo(info, "HostImageInfoGetYResolution"), &ImageFileInfo::y_resolution);
 }
 
 int32_t HostImageInfoGetResolutionUnit(ZPD_ImageInfo info) {
-  const ImageFileInfo* i = ResolveInfo(info, "HostImageInfoGetResolutionUnit");
-  return i != nullptr ? i->unit : 0;
+  return FieldOrZero(ResolveInfo(info, "HostImageInfoGetResolutionUnit"), &ImageFileInfo::unit);
 }
 
 int HostImageInfoGetTag(ZPD_ImageInfo info, int32_t tag, float* value) {

@@ -62,7 +62,9 @@ ZPD_Font HostPdfDocAddStandardFont(ZPD_PdfDocument document, const char* name, Z
   if (!ResolvePdfDocument(document, "HostPdfDocAddStandardFont") || !CheckName(name, "HostPdfDocAddStandardFont")) {
     return nullptr;
   }
-  if (platform::StandardFontFile(name).empty()) return nullptr;
+  if (platform::StandardFontFile(name).empty() || host.options().standard_fonts == StandardFontPresence::Absent) {
+    return nullptr;
+  }
   FontDesc desc = DefaultFontDesc(name);
   std::string key = std::string("standard ") + name;
   if (encoding != nullptr) {

@@ -79,18 +79,15 @@ int32_t HostGraphStateGetDashArray(ZPD_GraphState state_handle, float* dashes, i
 }
 
 int32_t HostGraphStateGetLineCap(ZPD_GraphState state_handle) {
-  GraphState* state = ResolveGraphState(state_handle, "HostGraphStateGetLineCap");
-  return state != nullptr ? state->line_cap : 0;
+  return FieldOrZero(ResolveGraphState(state_handle, "HostGraphStateGetLineCap"), &GraphState::line_cap);
 }
 
 int32_t HostGraphStateGetLineJoin(ZPD_GraphState state_handle) {
-  GraphState* state = ResolveGraphState(state_handle, "HostGraphStateGetLineJoin");
-  return state != nullptr ? state->line_join : 0;
+  return FieldOrZero(ResolveGraphState(state_handle, "HostGraphStateGetLineJoin"), &GraphState::line_join);
 }
 
 float HostGraphStateGetMiterLimit(ZPD_GraphState state_handle) {
-  GraphState* state = ResolveGraphState(state_handle, "HostGraphStateGetMiterLimit");
-  return state != nullptr ? state->miter_limit : 0;
+  return FieldOrZero(ResolveGraphState(state_handle, "HostGraphStateGetMiterLimit"), &GraphState::miter_limit);
 }
 
 // ---- Objects
@@ -123,8 +120,7 @@ int HostColorEqual(ZPD_Color a_handle, ZPD_Color b_handle) {
 // ---- Text states
 
 float HostTextStateGetFontSize(ZPD_TextState state) {
-  const TextData* text = ResolveTextState(state, "HostTextStateGetFontSize");
-  return text != nullptr ? text->size : 0;
+  return FieldOrZero(ResolveTextState(state, "HostTextStateGetFontSize"), &TextData::size);
 }
 
 float HostTextStateGetFontWidth(ZPD_TextState state) {
@@ -165,18 +161,15 @@ void HostTextStateSetRenderMode(ZPD_TextState state, int32_t mode) {
 }
 
 float HostTextStateGetCharSpace(ZPD_TextState state) {
-  const TextData* text = ResolveTextState(state, "HostTextStateGetCharSpace");
-  return text != nullptr ? text->char_space : 0;
+  return FieldOrZero(ResolveTextState(state, "HostTextStateGetCharSpace"), &TextData::char_space);
 }
 
 float HostTextStateGetWordSpace(ZPD_TextState state) {
-  const TextData* text = ResolveTextState(state, "HostTextStateGetWordSpace");
-  return text != nullptr ? text->word_space : 0;
+  return FieldOrZero(ResolveTextState(state, "HostTextStateGetWordSpace"), &TextData::word_space);
 }
 
 int32_t HostTextStateGetRenderMode(ZPD_TextState state) {
-  const TextData* text = ResolveTextState(state, "HostTextStateGetRenderMode");
-  return text != nullptr ? text->render_mode : 0;
+  return FieldOrZero(ResolveTextState(state, "HostTextStateGetRenderMode"), &TextData::render_mode);
 }
 
 // ---- Format bar

@@ -62,6 +62,13 @@ bool CheckOut(T* out, const char* op) {
   return false;
 }
 
+// A getter's answer: the field of the record a handle resolved to, or 0 for
+// a handle that resolved to none (the fault is logged already).
+template <class Record, class Value>
+Value FieldOrZero(const Record* record, Value Record::*field) {
+  return record != nullptr ? record->*field : Value{};
+}
+
 // A row of the bitmap: a device's bitmap is read from what was drawn, each
 // format as its bytes lie (colours composited over black).
 uint8_t* BitmapRow(HostBitmap* bitmap, int32_t row);

@@ -449,14 +449,14 @@ WindowHandle Desktop::SendMouseWheel(WindowHandle window, Point client, int32_t 
 
 bool Desktop::SendKeyDown(uint32_t virtual_key, uint32_t flags) {
   WindowRecord* record = Find(focus_);
-  if (record == nullptr || record->handler == nullptr) return false;
+  if (record == nullptr || record->handler == nullptr || !record->handler->TakesKeys()) return false;
   record->handler->OnKeyDown(virtual_key, flags);
   return true;
 }
 
 bool Desktop::SendKeyUp(uint32_t virtual_key, uint32_t flags) {
   WindowRecord* record = Find(focus_);
-  if (record == nullptr || record->handler == nullptr) return false;
+  if (record == nullptr || record->handler == nullptr || !record->handler->TakesKeys()) return false;
   record->handler->OnKeyUp(virtual_key, flags);
   return true;
 }

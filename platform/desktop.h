@@ -67,6 +67,9 @@ class WindowHandler {
   // the system's key messages carry them (repeat count, scan code, bits).
   virtual void OnKeyDown(uint32_t /*virtual_key*/, uint32_t /*flags*/) {}
   virtual void OnKeyUp(uint32_t /*virtual_key*/, uint32_t /*flags*/) {}
+  // False for a window whose owner routes its keys itself (a host's view
+  // passes them to the active tool): keys sent to it count as not taken.
+  virtual bool TakesKeys() const { return true; }
   // The pointer moved over the window: answers true when the window set the
   // cursor itself, false to let the class cursor show.
   virtual bool OnSetCursor(HitArea /*area*/) { return false; }

@@ -140,6 +140,8 @@ TEST(RibbonRunTest, EveryElementWithItsTextsAndImages) {
   }
   EXPECT_EQ(Element(run.result, "Edit_Panel_EditPageObject")["large"], true);
   EXPECT_EQ(Element(run.result, "Edit_Panel_LineStyle")["mode"], 1);
+  // The dashed styles only, as the gallery's table has them: no solid line.
+  EXPECT_EQ(Element(run.result, "Edit_Panel_LineStyle")["groups"][0]["items"].size(), 6u);
   EXPECT_EQ(Element(run.result, "Edit_Panel_AddClipping_Shapes")["groups"][0]["items"].size(), 6u);
   // The wiring copied the edit-objects button home, rotation to the Edit
   // category's arrange panel and the clipping gallery to its new panel.
@@ -196,7 +198,7 @@ TEST(RibbonRunTest, WidthsAndDashesFromTheTablesOnly) {
       {"list Edit_Panel_LineWidth 13", 8.0f, {}, 1},
       {"gallery Edit_Panel_LineStyle 3", 0.75f, {4, 3, 2, 3}, 1},
       {"gallery Edit_Panel_LineStyle 0", 0.75f, {2, 2}, 1},
-      {"gallery Edit_Panel_LineStyle 6", 0.75f, {}, 0},
+      {"gallery Edit_Panel_LineStyle 5", 0.75f, {8, 4, 4, 4}, 1},
   };
   for (const Case& c : cases) {
     const RunResult run = RunScript(Doc(kFullRibbon, kSquare), std::string(kSelectSquare) + c.action + "\n");

@@ -30,20 +30,31 @@ constexpr char kDocument[] = R"({"pages": [{"width": 612, "height": 792, "object
     {"type": "text", "text": "Hello", "matrix": [1, 0, 0, 1, 72, 700]},
     {"type": "path", "path": "M 72 600 L 300 600 L 300 500 Z", "fill": [1, 0, 0]}]}]})";
 
+// Runs the plug-in on kDocument with the script (written as NAME.txt), its
+// result going to NAME.json, and any further arguments.
+Outcome RunPlugIn(const TempDir& dir, const std::string& script, const std::string& name = "result",
+                  const std::vector<std::string>& more = {}) {
+  std::vector<std::string> args = {"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument),
+                                   "--script", dir.Write(name + ".txt", script), "--out", dir.Path(name + ".json")};
+  args.insert(args.end(), more.begin(), more.end());
+  return RunProgram(args, dir);
+}
+
+json ReadResult(const TempDir& dir, const std::string& name = "result") {
+  std::ifstream in(dir.Path(name + ".json"));
+  return json::parse(in);
+}
+
 TEST(RunProgramTest, LoadsThePlugInAndReportsItsRegistrations) {
   TempDir dir;
-  const Outcome run =
-      RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument), "--script",
-                  dir.Write("script.txt", "# nothing to do yet\n"), "--out", dir.Path("result.json")},
-                 dir);
+  const Outcome run = RunPlugIn(dir, "# nothing to do yet\n");
   ASSERT_EQ(run.code, kRunClean) << run.err;
   EXPECT_THAT(run.out,
               HasSubstr("Pagewright_SelectTool  object handler PageObject  selection handler SelectPageObject"));
   EXPECT_THAT(run.out, HasSubstr("capture handler CapturePageObject (12 words)"));
   EXPECT_THAT(run.out, HasSubstr("property provider 99"));
 
-  std::ifstream in(dir.Path("result.json"));
-  const json result = json::parse(in);
+  const json result = ReadResult(dir);
   EXPECT_EQ(result["plugIn"]["name"], "ZelvoInnerPluginPagewright");
   EXPECT_EQ(result["plugIn"]["versionValue"], 0x02010004);
   EXPECT_EQ(result["errors"], json::array());
@@ -61,13 +72,9 @@ TEST(RunProgramTest, APersonMovesAnObjectUndoesAndRedoesItAndTheViewIsPictured) 
       "tool Pagewright_SelectTool\n"
       "drag 260 222 300 242   # page (250, 580) by (40, -20)\n"
       "undo\nredo\n";
-  const Outcome run =
-      RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument), "--script",
-                  dir.Write("script.txt", script), "--out", dir.Path("result.json"), "--png", dir.Path("view.png")},
-                 dir);
+  const Outcome run = RunPlugIn(dir, script, "result", {"--png", dir.Path("view.png")});
   ASSERT_EQ(run.code, kRunClean) << run.err;
-  std::ifstream in(dir.Path("result.json"));
-  const json result = json::parse(in);
+  const json result = ReadResult(dir);
   EXPECT_EQ(result["errors"], json::array());
   EXPECT_EQ(result["activeTool"], "Pagewright_SelectTool");
   EXPECT_EQ(result["undo"], json::parse(R"([{"title": "Move Objects", "done": true}])"));
@@ -222,13 +229,9 @@ TEST(RunProgramTest, TheClipboardHoldsWhatOtherProgramsAndTheCopyDragPut) {
       "clipboard put " + dir.Path("view.png") + " CF_BITMAP\n"
       "clipboard get " + dir.Path("view.dib") + " CF_DIB\n"
       "clipboard put " + dir.Path("exchange.bin") + " Another Format\n";
-  const Outcome run =
-      RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument), "--script",
-                  dir.Write("script.txt", script), "--out", dir.Path("result.json")},
-                 dir);
+  const Outcome run = RunPlugIn(dir, script);
   ASSERT_EQ(run.code, kRunClean) << run.err;
-  std::ifstream in(dir.Path("result.json"));
-  const json result = json::parse(in);
+  const json result = ReadResult(dir);
   EXPECT_EQ(result["errors"], json::array());
   const json& clipboard = result["clipboard"];
   EXPECT_EQ(clipboard["text"], "Hello  there\r\nsecond # line");
@@ -267,12 +270,9 @@ TEST(RunProgramTest, TheClipboardHoldsWhatOtherProgramsAndTheCopyDragPut) {
 }
 
 json RunAndRead(const std::string& script, const TempDir& dir, const std::string& name) {
-  const Outcome run = RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument),
-                                  "--script", dir.Write(name + ".txt", script), "--out", dir.Path(name + ".json")},
-                                 dir);
+  const Outcome run = RunPlugIn(dir, script, name);
   EXPECT_EQ(run.code, kRunClean) << run.err;
-  std::ifstream in(dir.Path(name + ".json"));
-  return json::parse(in);
+  return ReadResult(dir, name);
 }
 
 // A person copies the red shape with Ctrl+C and pastes it twice with Ctrl+V
@@ -369,8 +369,7 @@ TEST(RunProgramTest, AResultIsADocumentFileEvenAfterADragToTheEdgeOfTheDeviceRan
       RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", doc, "--script", script, "--out", dir.Path("1.json")},
                  dir);
   ASSERT_EQ(first.code, kRunClean) << first.err;
-  std::ifstream in(dir.Path("1.json"));
-  const json result = json::parse(in);
+  const json result = ReadResult(dir, "1");
   ASSERT_EQ(result["undo"].size(), 2u);
   for (const json& object : result["document"]["pages"][0]["objects"]) {
     for (const json& number : object["bbox"]) EXPECT_TRUE(number.is_number()) << object.dump();
@@ -394,15 +393,10 @@ TEST(RunProgramTest, APlugInThatCannotBeLoadedIsAFault) {
 
 TEST(RunProgramTest, PicturesAreWrittenOnTheWayAndChoicesNoPopupTookAreReported) {
   TempDir dir;
-  const Outcome run = RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument),
-                                  "--script", dir.Write("script.txt", "snapshot " + dir.Path("now.png") +
-                                                                          "\nchoose 32823\nchoose cancel\n"),
-                                  "--out", dir.Path("result.json")},
-                                 dir);
+  const Outcome run = RunPlugIn(dir, "snapshot " + dir.Path("now.png") + "\nchoose 32823\nchoose cancel\n");
   ASSERT_EQ(run.code, kRunClean) << run.err;
   EXPECT_THAT(run.err, HasSubstr("a choice queued with choose (32823) was never used"));
-  std::ifstream in(dir.Path("result.json"));
-  const json result = json::parse(in);
+  const json result = ReadResult(dir);
   EXPECT_EQ(result["unusedChoices"], json::array({32823, "cancel"}));
   EXPECT_EQ(result["popupMenus"], json::array());
   std::ifstream png(dir.Path("now.png"), std::ios::binary);
@@ -432,13 +426,9 @@ TEST(RunProgramTest, FivePressesOfTheRightArrowMoveTheShapeInOneStepAndHostComma
       "down 200 240\nup 200 240\n"
       "keydown Right\nkeydown Right\nkeydown Right\nkeydown Right\nkeydown Right\nkeyup Right\n"
       "command copy\ncommand selectnone\ncommand delete\ncommand 32775\n";
-  const Outcome run =
-      RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument), "--script",
-                  dir.Write("script.txt", script), "--out", dir.Path("result.json")},
-                 dir);
+  const Outcome run = RunPlugIn(dir, script);
   ASSERT_EQ(run.code, kRunClean) << run.err;
-  std::ifstream in(dir.Path("result.json"));
-  const json result = json::parse(in);
+  const json result = ReadResult(dir);
   EXPECT_EQ(result["errors"], json::array());
   EXPECT_EQ(result["undo"], json::parse(R"([{"title": "Resize Objects", "done": true}])"));
   EXPECT_EQ(result["document"]["pages"][0]["objects"][1]["bbox"], json::parse("[77, 500, 305, 600]"));
@@ -524,13 +514,9 @@ TEST(RunProgramTest, ShearThroughTheContextMenuAndTheNumberDialog) {
       "rdown 200 240\nrup 200 240\n"
       "dlg type 1001 30\n"
       "dlg ok\n";
-  const Outcome run =
-      RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument), "--script",
-                  dir.Write("script.txt", script), "--out", dir.Path("result.json")},
-                 dir);
+  const Outcome run = RunPlugIn(dir, script);
   ASSERT_EQ(run.code, kRunClean) << run.err;
-  std::ifstream in(dir.Path("result.json"));
-  const json result = json::parse(in);
+  const json result = ReadResult(dir);
   const json& matrix = result["document"]["pages"][0]["objects"][1]["matrix"];
   EXPECT_NEAR(matrix[2].get<double>(), std::tan(30 * 3.1415925 / 180), 1e-4);
   ASSERT_EQ(result["undo"].size(), 1u);
@@ -559,13 +545,9 @@ TEST(RunProgramTest, ShearThroughTheContextMenuAndTheNumberDialog) {
 TEST(RunProgramTest, ADialogTakesOnlyItsOwnLinesAndAScriptEndingInsideCancelsIt) {
   TempDir dir;
   const std::string opening = "tool Pagewright_SelectTool\nchoose 32793\nrdown 200 240\nrup 200 240\n";
-  const Outcome ended = RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Write("doc.json", kDocument),
-                                    "--script", dir.Write("a.txt", opening + "dlg type 1001 45\n"), "--out",
-                                    dir.Path("a.json")},
-                                   dir);
+  const Outcome ended = RunPlugIn(dir, opening + "dlg type 1001 45\n", "a");
   ASSERT_EQ(ended.code, kRunClean) << ended.err;
-  std::ifstream in(dir.Path("a.json"));
-  const json result = json::parse(in);
+  const json result = ReadResult(dir, "a");
   EXPECT_EQ(result["dialogs"][0]["result"], 2);
   EXPECT_EQ(result["dialogs"][0]["cancelledAtScriptEnd"], true);
   EXPECT_EQ(result["undo"].size(), 0u);

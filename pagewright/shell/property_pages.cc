@@ -10,6 +10,7 @@
 #include "pagewright/host/host_calls.h"
 #include "pagewright/shell/color_swatches.h"
 #include "pagewright/shell/dialog_templates.h"
+#include "pagewright/shell/host_registry.h"
 #include "pagewright/shell/pagewright_app.h"
 #include "pagewright/shell/path_appearance_page.h"
 #include "pagewright/shell/property_provider.h"
@@ -59,16 +60,7 @@ int32_t MeasurementUnitFromValue(uint32_t type, const uint8_t* bytes, size_t siz
 }
 
 int32_t ReadMeasurementUnit() {
-  std::u16string path;
-  if (ZPD_WideString text = HostWideStringNew()) {
-    HostAppGetRegistryPath(text);
-    if (const char16_t* chars = HostWideStringGetText(text)) path = chars;
-    HostWideStringDestroy(text);
-  }
-  path += u"\\Preferences\\Documents";
-  const size_t slash = path.find(u'\\');
-  if (slash != std::u16string::npos) path.erase(0, slash + 1);
-
+  const std::u16string path = HostUserKeyPath(u"\\Preferences\\Documents");
   platform::Registry& registry = platform::SystemRegistry();
   platform::RegKey key{};
   if (registry.OpenKey(platform::kCurrentUser, path, platform::RegAccess::QueryValue, &key) != platform::RegStatus::Ok) {

@@ -163,8 +163,16 @@ void BuildLineStyling(CPagewrightApp* app, ZPD_RibbonPanel panel) {
   if (ZPD_RibbonElement gallery = AddElement(panel, kGallery, "Edit_Panel_LineStyle", 0, -1, style_setup, app)) {
     HostRibbonGallerySetMode(gallery, 1);
     HostRibbonGallerySetColumns(gallery, 1);
+    // The strip's first picture is the solid line, which the gallery does not
+    // offer: its six items are the dashed styles (item i is style i + 1).
+    constexpr int32_t kPreviewWidth = 90;
     HostOwned<HostBitmapDestroy> strip(LoadPngResource(1131));
-    HostRibbonGalleryAddGroup(gallery, "Edit_PanelGroup_LineStyle", u"", strip.get(), 90);
+    HostOwned<HostBitmapDestroy> dashed;
+    if (strip) {
+      const HostDeviceRect area{kPreviewWidth, 0, HostBitmapGetWidth(strip.get()), HostBitmapGetHeight(strip.get())};
+      dashed.reset(HostBitmapClone(strip.get(), &area));
+    }
+    HostRibbonGalleryAddGroup(gallery, "Edit_PanelGroup_LineStyle", u"", dashed.get(), kPreviewWidth);
   }
   AddSeparator(panel);
   AddElement(panel, kButton, "Edit_Panel_MiterLimit", 49034, -1,

@@ -13,6 +13,7 @@
 #include "pagewright/shell/page_objects.h"
 #include "pagewright/text/text_module.h"
 #include "platform/codepage.h"
+#include "platform/desktop.h"
 
 namespace pagewright {
 namespace {
@@ -293,6 +294,12 @@ void ApplyFontToEdit(CTEModule* module, const std::u16string& face, int32_t bold
 void FormatBar_OnFontName(void* owner, const char16_t* chosen) {
   CTEModule* module = Editing(owner);
   if (module == nullptr || chosen == nullptr) return;
+  // The person picked from the bar's list, which took the keys: typing goes
+  // on in the page.
+  if (module->page_view() != nullptr) {
+    platform::Desktop::Current().SetFocus(
+        reinterpret_cast<platform::WindowHandle>(HostPageViewGetWindow(module->page_view())));
+  }
   const std::u16string current = GetTypingFontName(module);
   if (Squeezed(chosen) == Squeezed(current)) return;
   const ZPD_FormatBar bar = HostFormatBarGet();

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "pagewright/shell/host_registry.h"
 #include "pagewright/text/ansi_text.h"
 #include "pagewright/text/text_module.h"
 #include "platform/clipboard.h"
@@ -54,15 +55,7 @@ uint32_t ReadRegistryDword(platform::RegKey root, const std::u16string& sub_key,
 }
 
 int ReadEditingHighlight(int32_t* color) {
-  std::u16string path;
-  if (ZPD_WideString text = HostWideStringNew()) {
-    HostAppGetRegistryPath(text);
-    if (const char16_t* chars = HostWideStringGetText(text)) path = chars;
-    HostWideStringDestroy(text);
-  }
-  path += u"\\TouchUp\\Editing";
-  const size_t slash = path.find(u'\\');
-  if (slash != std::u16string::npos) path.erase(0, slash + 1);
+  const std::u16string path = HostUserKeyPath(u"\\TouchUp\\Editing");
   const uint32_t check = ReadRegistryDword(platform::kCurrentUser, path, u"Check");
   if (check != 0 && color != nullptr) {
     *color = static_cast<int32_t>(ReadRegistryDword(platform::kCurrentUser, path, u"EditingColor"));

@@ -248,6 +248,8 @@ struct InputHandler : WindowHandler {
   std::vector<std::string> heard;
   bool sets_cursor = false;
   bool takes_wheel = false;
+  bool takes_keys = true;
+  bool TakesKeys() const override { return takes_keys; }
   void OnLButtonUp(Point p, uint32_t) override { heard.push_back("up " + std::to_string(p.x) + "," + std::to_string(p.y)); }
   void OnLButtonDblClk(Point p, uint32_t) override {
     heard.push_back("dblclk " + std::to_string(p.x) + "," + std::to_string(p.y));
@@ -309,6 +311,11 @@ TEST_F(DesktopInputTest, KeysGoToTheFocusWhileItLives) {
   EXPECT_EQ(desktop_.SetFocus(top), child);
   EXPECT_TRUE(desktop_.SendKeyUp(17, 0));
   EXPECT_THAT(b.heard, ElementsAre("keydown 17"));
+  EXPECT_THAT(a.heard, ElementsAre("keyup 17"));
+  // A window that leaves its keys to its owner hears none of them.
+  a.takes_keys = false;
+  EXPECT_FALSE(desktop_.SendKeyDown(18, 0));
+  EXPECT_FALSE(desktop_.SendKeyUp(18, 0));
   EXPECT_THAT(a.heard, ElementsAre("keyup 17"));
   desktop_.Destroy(top);
   EXPECT_EQ(desktop_.GetFocus(), nullptr);

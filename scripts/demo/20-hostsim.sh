@@ -3,10 +3,7 @@
 # module's shapes gallery; then the same in classic mode, where the path
 # module's menu item shows its "Shape" toolbar and shut-down releases the
 # menu items and toolbars.
-set -euo pipefail
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-plugin="$ZV_BUILD/pagewright/libpagewright.so"
+source "$(dirname "$0")/lib/hostsim_demo.bash"
 cat > "$work/doc.json" <<'JSON'
 {
   "pages": [

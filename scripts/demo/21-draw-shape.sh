@@ -5,13 +5,7 @@
 # once. The view is pictured on the way (before, during the drag, after the
 # commit, with the menu open, after the undo) into the folder named below
 # (ZV_DEMO_OUT, by default build/demo/draw-shape beside the build).
-set -euo pipefail
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-out="${ZV_DEMO_OUT:-$ZV_BUILD/../demo/draw-shape}"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-plugin="$ZV_BUILD/pagewright/libpagewright.so"
+source "$(dirname "$0")/lib/hostsim_demo.bash" draw-shape
 cat > "$work/doc.json" <<'JSON'
 {
   "pages": [
@@ -45,8 +39,7 @@ snapshot "$out/side-deleted.png"
 undo
 snapshot "$out/undone.png"
 SCRIPT
-"$ZV_BUILD/hostsim/hostsim" run --plugin "$plugin" --doc "$work/doc.json" --script "$work/script.txt" \
-  --out "$work/result.json" > /dev/null 2> "$work/stderr.txt" || { cat "$work/stderr.txt" >&2; exit 1; }
+hostsim_run --doc "$work/doc.json" --script "$work/script.txt" --out "$work/result.json"
 python3 - "$work/result.json" <<'PY'
 import json, sys
 result = json.load(open(sys.argv[1]))

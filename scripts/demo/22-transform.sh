@@ -2,13 +2,7 @@
 # corner grip, nudges it with five presses of the right arrow and undoes the
 # three steps. The view is pictured after each step (ZV_DEMO_OUT, by default
 # build/demo/transform beside the build) and the undo list is printed.
-set -euo pipefail
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-out="${ZV_DEMO_OUT:-$ZV_BUILD/../demo/transform}"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-plugin="$ZV_BUILD/pagewright/libpagewright.so"
+source "$(dirname "$0")/lib/hostsim_demo.bash" transform
 cat > "$work/doc.json" <<'JSON'
 {
   "pages": [

@@ -4,13 +4,7 @@
 # key and undoes once. Each step is pictured as the person sees the view, into
 # the folder named below (ZV_DEMO_OUT, by default build/demo/clipboard beside
 # the build), and the clipboard's formats are printed from the result.
-set -euo pipefail
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-out="${ZV_DEMO_OUT:-$ZV_BUILD/../demo/clipboard}"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-plugin="$ZV_BUILD/pagewright/libpagewright.so"
+source "$(dirname "$0")/lib/hostsim_demo.bash" clipboard
 cat > "$work/doc.json" <<'JSON'
 {
   "pages": [

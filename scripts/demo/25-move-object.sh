@@ -3,13 +3,7 @@
 # Each stage is run from the start and pictured as the person sees the view;
 # the pictures go to the folder named below (ZV_DEMO_OUT, by default
 # build/demo/move-object beside the build).
-set -euo pipefail
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-out="${ZV_DEMO_OUT:-$ZV_BUILD/../demo/move-object}"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-plugin="$ZV_BUILD/pagewright/libpagewright.so"
+source "$(dirname "$0")/lib/hostsim_demo.bash" move-object
 cat > "$work/doc.json" <<'JSON'
 {
   "pages": [

@@ -3,13 +3,7 @@
 # presses OK; the sheared shape is pictured, then the shear is undone. The
 # pictures go to the folder named below (ZV_DEMO_OUT, by default
 # build/demo/context-menu beside the build).
-set -euo pipefail
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-out="${ZV_DEMO_OUT:-$ZV_BUILD/../demo/context-menu}"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-plugin="$ZV_BUILD/pagewright/libpagewright.so"
+source "$(dirname "$0")/lib/hostsim_demo.bash" context-menu
 cat > "$work/doc.json" <<'JSON'
 {
   "pages": [

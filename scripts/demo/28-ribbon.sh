@@ -4,12 +4,7 @@
 # by default build/demo/ribbon beside the build) and the format bar's values
 # printed. Then the same in the classic interface through the "ShapeFormat"
 # drop-downs.
-set -euo pipefail
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-plugin="$ZV_BUILD/pagewright/libpagewright.so"
-out="${ZV_DEMO_OUT:-$ZV_BUILD/../demo/ribbon}"
-mkdir -p "$out"
+source "$(dirname "$0")/lib/hostsim_demo.bash" ribbon
 objects='[{"type": "path", "path": "M 60 250 L 220 250 L 220 120 L 60 120 Z", "fill": [0.85, 0.9, 1],
            "stroke": [0.1, 0.2, 0.6], "lineWidth": 1}]'
 cat > "$work/ribbon.json" <<JSON

@@ -6,13 +6,7 @@
 # presses OK, then undoes once. The view with the pane beside it is pictured
 # after each step into the folder named below (ZV_DEMO_OUT, by default
 # build/demo/property-pages beside the build).
-set -euo pipefail
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-out="${ZV_DEMO_OUT:-$ZV_BUILD/../demo/property-pages}"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-plugin="$ZV_BUILD/pagewright/libpagewright.so"
+source "$(dirname "$0")/lib/hostsim_demo.bash" property-pages
 cat > "$work/doc.json" <<'JSON'
 {
   "pages": [
@@ -51,8 +45,7 @@ snapshot "$out/8-fill-chosen.png"
 undo
 snapshot "$out/9-undone.png"
 SCRIPT
-"$ZV_BUILD/hostsim/hostsim" run --plugin "$plugin" --doc "$work/doc.json" --script "$work/script.txt" \
-  --out "$work/result.json" > /dev/null 2> "$work/stderr.txt" || { cat "$work/stderr.txt" >&2; exit 1; }
+hostsim_run --doc "$work/doc.json" --script "$work/script.txt" --out "$work/result.json"
 python3 - "$work/result.json" <<'PY'
 import json, sys
 result = json.load(open(sys.argv[1]))

@@ -3,12 +3,7 @@
 # simulated host and pictured (ZV_DEMO_OUT, by default build/demo/page-text
 # beside the build); each object's decoded text is printed from the result,
 # with its font and codes.
-set -euo pipefail
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-plugin="$ZV_BUILD/pagewright/libpagewright.so"
-out="${ZV_DEMO_OUT:-$ZV_BUILD/../demo/page-text}"
-mkdir -p "$out"
+source "$(dirname "$0")/lib/hostsim_demo.bash" page-text
 cat > "$work/doc.json" <<'JSON'
 {
   "fonts": {

@@ -6,13 +6,7 @@
 # its own, stays); the picture mid-drag shows the text's glyph preview.
 # Pictures go to the folder named below (ZV_DEMO_OUT, by default
 # build/demo/add-text beside the build).
-set -euo pipefail
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-out="${ZV_DEMO_OUT:-$ZV_BUILD/../demo/add-text}"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-plugin="$ZV_BUILD/pagewright/libpagewright.so"
+source "$(dirname "$0")/lib/hostsim_demo.bash" add-text
 cat > "$work/doc.json" <<'JSON'
 {"pages": [{"width": 400, "height": 300, "objects": []}]}
 JSON
@@ -41,8 +35,7 @@ snapshot "$out/dragging.png"
 up 160 190
 snapshot "$out/moved.png"
 SCRIPT
-"$ZV_BUILD/hostsim/hostsim" run --plugin "$plugin" --doc "$work/doc.json" --script "$work/script.txt" \
-  --out "$work/result.json" > /dev/null 2> "$work/stderr.txt" || { cat "$work/stderr.txt" >&2; exit 1; }
+hostsim_run --doc "$work/doc.json" --script "$work/script.txt" --out "$work/result.json"
 python3 - "$work/result.json" <<'PY'
 import json, sys
 result = json.load(open(sys.argv[1]))

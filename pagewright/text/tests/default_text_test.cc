@@ -111,6 +111,20 @@ TEST_F(DefaultTextTest, OffThePageNothingIsMade) {
   EXPECT_THAT(UndoList(), IsEmpty());
 }
 
+TEST_F(DefaultTextTest, AStoredFaceThatCannotBeMadeFallsBackToHelveticaAndWithoutItNothingIsMade) {
+  const json object = AddedObject(R"({"TextFont": "No Such Face"})");
+  EXPECT_EQ(object["font"], "Helvetica");
+  TearDown();
+  // Without the standard faces not even Helvetica is made: an object without
+  // a font could be neither edited nor written back.
+  Start(R"({"host": {"standardFonts": false, "preferences": {"Cosmarel": {"TextFont": "No Such Face"}}},
+            "pages": [{"width": 300, "height": 200, "objects": []}]})");
+  Run("tool Pagewright_SelectTool\ndblclick 100 100\n");
+  EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
+  EXPECT_THAT(Objects(), IsEmpty());
+  EXPECT_THAT(UndoList(), IsEmpty());
+}
+
 TEST_F(DefaultTextTest, TheAddTextToolMakesTheObjectWhereItIsClicked) {
   Start(Document(R"({"TextSize": 20})"));
   Run("ribbon \"Add Text\"\ndown 60 150\nup 60 150\n");

@@ -9,6 +9,7 @@
 #include "hostsim/format_bar_use.h"
 #include "pagewright/path/tests/plugin_host.h"
 #include "pagewright/text/format_bar_client.h"
+#include "platform/desktop.h"
 #include "platform/font_catalogue.h"
 
 namespace pagewright::testing {
@@ -94,6 +95,28 @@ TEST_F(FormatBarClientTest, BoldAndItalicAreUsableForFacesWithStyledSystemFaces)
   Run(kCommit);
   ASSERT_EQ(Objects().size(), 1u);
   EXPECT_EQ(Objects()[0]["font"]["base"], "Arial,BoldItalic");
+}
+
+TEST_F(FormatBarClientTest, ChoosingAFontGivesTheKeysBackToThePage) {
+  Start(HelloPage());
+  Run(std::string(kEdit) + "key End\n");
+  // The bar's font list took the keyboard focus when the person opened it.
+  platform::Desktop& desktop = host_->desktop();
+  platform::WindowHandler list_handler;
+  platform::WindowCreateParams params;
+  params.class_name = desktop.RegisterWindowClass(platform::WindowClass{});
+  params.visibility = platform::Visibility::Shown;
+  params.rect = platform::Rect{0, 0, 200, 20};
+  const platform::WindowHandle list = desktop.Create(params, &list_handler);
+  ASSERT_NE(list, nullptr);
+  desktop.SetFocus(list);
+  Run("format font Arial\n");
+  EXPECT_EQ(desktop.GetFocus(), document_->current_view()->window());
+  // Home reaches the edit: X goes before "Hello" in its font.
+  Run(std::string("key Home\ntype X\n") + kCommit);
+  desktop.Destroy(list);
+  ASSERT_EQ(Objects().size(), 1u);
+  EXPECT_EQ(Objects()[0]["text"], "XHello");
 }
 
 TEST_F(FormatBarClientTest, SuperscriptThenSubscriptGivesSubscriptAndOffGivesNormal) {
@@ -200,14 +223,24 @@ TEST(FormatBarFactorTest, ZeroOrNonFiniteQuotientsAreOneAndConversionsSaturate) 
 
 TEST_F(FormatBarClientTest, AFontThatCannotBeMadeLeavesTheTextAndItsFontAlone) {
   Start(HelloPage());
+  // The typing font is Courier, the edit's second font.
+  Run(std::string(kEdit) + "key End\nformat font Courier\n");
   platform::FontCatalogue& catalogue = platform::FontCatalogue::System();
   catalogue.Clear();
-  Run(std::string(kEdit) + "key End\nformat font Arial\ntype X\n" + kSelectAll + "format font Arial\n");
+  // Without a selection the typing font stays: X is typed in Courier.
+  Run("format font Arial\ntype X\n");
+  // With one, the selection keeps its fonts: no step is recorded.
+  const std::vector<std::string> steps = UndoList();
+  Run(std::string(kSelectAll) + "format font Arial\n");
+  EXPECT_EQ(UndoList(), steps);
   catalogue.LoadSystemFaces();
   Run(kCommit);
-  ASSERT_EQ(Objects().size(), 1u);
-  EXPECT_EQ(Objects()[0]["text"], "HelloX");
-  EXPECT_EQ(Objects()[0]["font"], "Helvetica");
+  const json objects = Objects();
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0]["text"], "Hello");
+  EXPECT_EQ(objects[0]["font"], "Helvetica");
+  EXPECT_EQ(objects[1]["text"], "X");
+  EXPECT_EQ(objects[1]["font"], "Courier");
 }
 
 }  // namespace
