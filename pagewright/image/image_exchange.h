@@ -23,7 +23,6 @@ enum : uint32_t {
   kTextReplaceImage = 6967,    // "The original image will be replaced. Do you want to continue?"
   kTextCompressWarning = 6968,
   kTextWarning = 6969,
-  kTextNotEnoughMemory = 7168,
   kTextImageFilter = 20011,
   kTextBitmapFilter = 20019,
 };
