@@ -449,6 +449,8 @@ void CIEModule::Release() {
   if (toolbar_ != nullptr) toolbar_->RemoveUserInterface();
   delete g_language;
   g_language = nullptr;
+  // The service object goes with the shell; nothing may reach it after this.
+  g_service = nullptr;
   delete this;
 }
 

@@ -75,10 +75,6 @@ CIEModuleToolbar::~CIEModuleToolbar() {
   // The classic pop-up's window is ours; the ribbon's is closed with the
   // dialog object all the same, the host keeping no window of a plug-in.
   brush_dialog_.reset();
-  for (ZPD_Bitmap* swatch : {&ribbon_swatch_large_, &classic_swatch_, &ribbon_swatch_small_}) {
-    if (*swatch != nullptr) HostBitmapDestroy(*swatch);
-    *swatch = nullptr;
-  }
   EmptyBuildMaps();
 }
 
@@ -145,9 +141,14 @@ void CIEModuleToolbar::FillBuildMaps() {
       image_map_.emplace(id, bitmap);
     }
   }
-  CIEModuleLanguage* language = GetImageModuleLanguage();
+  // A language of the build's own: the module keeps none open before an edit.
+  const ZPD_Language handle =
+      app != nullptr ? HostLanguageOpen(reinterpret_cast<ZPD_ResourceModule>(
+                           const_cast<platform::ResourceModule*>(app->GetResourceInstance())))
+                     : nullptr;
+  const CIEModuleLanguage language(handle);
   for (const int32_t id : kBuildTexts) {
-    std::u16string text = language != nullptr ? language->GetString(id) : std::u16string();
+    std::u16string text = language.GetString(id);
     if (!text.empty()) text_map_.emplace(id, std::move(text));
   }
 }
@@ -217,13 +218,13 @@ bool CIEModuleToolbar::IsBlockedCommand(int32_t id) const {
 
 void CIEModuleToolbar::ShowSidePanel(int32_t show) {
   // A toggle reads the panel window's visibility.
-  if (show < 0) show = side_panel_ != nullptr && platform::Desktop::Current().IsShown(side_panel_) ? 0 : 1;
+  if (show < 0) show = side_panel_ != nullptr && platform::Desktop::Current().IsVisible(side_panel_) ? 0 : 1;
   HostAppShowPanel(module_->editing() != 0 ? kImagePanelName : nullptr, show);
   if (show != 0) NotifyLevels();
 }
 
 void CIEModuleToolbar::UpdatePanelToggle(int32_t shown) {
-  if (shown < 0) shown = side_panel_ != nullptr && platform::Desktop::Current().IsShown(side_panel_) ? 1 : 0;
+  if (shown < 0) shown = side_panel_ != nullptr && platform::Desktop::Current().IsVisible(side_panel_) ? 1 : 0;
   if (ribbon_mode_ != 0) {
     UpdatePanelToggleRibbon(shown);
   } else {

@@ -134,8 +134,9 @@ class CIEModuleToolbar {
   std::u16string BuildText(int32_t id) const;      // empty when absent
   const char16_t* BuildTextPtr(int32_t id) const;  // the same, valid while the map lives
   ImageCommandRecord* NewRecord(int32_t command);
-  // The 32 x 32 (or 24 x 24, or 16 x 16) ARGB swatch, made on first use.
-  ZPD_Bitmap Swatch(ZPD_Bitmap* swatch, int32_t size);
+  // A size x size ARGB swatch of the colour, the caller's; null when it
+  // cannot be made.
+  static ZPD_Bitmap MakeSwatch(int32_t size, uint32_t argb);
   ImageDialogContext DialogContext();
 
   // The two halves of each mode-dependent step.
@@ -170,9 +171,6 @@ class CIEModuleToolbar {
   ZPD_RibbonBar ribbon_bar_ = nullptr;
   ZPD_RibbonCategory image_category_ = nullptr;
   ZPD_Toolbar classic_toolbar_ = nullptr;
-  ZPD_Bitmap ribbon_swatch_large_ = nullptr;
-  ZPD_Bitmap classic_swatch_ = nullptr;
-  ZPD_Bitmap ribbon_swatch_small_ = nullptr;
   std::unique_ptr<CIE_ImageDiameterHardnessDlg> brush_dialog_;
   std::map<ZPD_Toolbar, int32_t> toolbar_visibility_;
   int32_t brush_attribute_flag_ = 0;

@@ -284,13 +284,11 @@ int BrushDropDownProc(void* data, int32_t /*x*/, int32_t /*y*/) {
 
 void FreeImageCommandRecord(void* record) { delete static_cast<ImageCommandRecord*>(record); }
 
-ZPD_Bitmap CIEModuleToolbar::Swatch(ZPD_Bitmap* swatch, int32_t size) {
-  if (*swatch == nullptr) {
-    HostOwned<HostBitmapDestroy> made(HostBitmapNew());
-    if (made == nullptr || HostBitmapCreate(made.get(), size, size, 544) == 0) return nullptr;
-    *swatch = made.release();
-  }
-  return *swatch;
+ZPD_Bitmap CIEModuleToolbar::MakeSwatch(int32_t size, uint32_t argb) {
+  HostOwned<HostBitmapDestroy> made(HostBitmapNew());
+  if (made == nullptr || HostBitmapCreate(made.get(), size, size, 544) == 0) return nullptr;
+  HostBitmapClear(made.get(), argb);
+  return made.release();
 }
 
 int CIEModuleToolbar::SetPaintColor(platform::ColorRef colour) {
@@ -305,10 +303,10 @@ int CIEModuleToolbar::SetPaintColorClassic(uint32_t swatch_argb) {
   const ZPD_ToolButton button = classic_toolbar_ != nullptr ? HostToolbarFindButton(classic_toolbar_, "Image_Tools_Color")
                                                             : nullptr;
   if (button == nullptr) return 0;
-  const ZPD_Bitmap swatch = Swatch(&classic_swatch_, 24);
+  // The host keeps a copy of the image it is given.
+  const HostOwned<HostBitmapDestroy> swatch(MakeSwatch(24, swatch_argb));
   if (swatch == nullptr) return 0;
-  HostBitmapClear(swatch, swatch_argb);
-  HostToolButtonSetImage(button, swatch, 0);
+  HostToolButtonSetImage(button, swatch.get(), 0);
   return 1;
 }
 

@@ -2,6 +2,7 @@
 #include <iterator>
 #include <string>
 
+#include "pagewright/host/host_owned.h"
 #include "pagewright/image/image_module.h"
 #include "pagewright/image/module_toolbar.h"
 
@@ -278,12 +279,11 @@ int CIEModuleToolbar::SetPaintColorRibbon(uint32_t swatch_argb, platform::ColorR
   if (const ZPD_RibbonElement control = HostRibbonColorButtonFromElement(element)) {
     HostRibbonColorButtonSetColor(control, colour);
   }
-  const ZPD_Bitmap large = Swatch(&ribbon_swatch_large_, 32);
-  const ZPD_Bitmap small = Swatch(&ribbon_swatch_small_, 16);
-  if (large != nullptr) HostBitmapClear(large, swatch_argb);
-  if (small != nullptr) HostBitmapClear(small, swatch_argb);
-  HostRibbonElementSetImage(element, large, 1);
-  HostRibbonElementSetImage(element, small, 0);
+  // The host keeps copies of the images it is given.
+  const HostOwned<HostBitmapDestroy> large(MakeSwatch(32, swatch_argb));
+  const HostOwned<HostBitmapDestroy> small(MakeSwatch(16, swatch_argb));
+  HostRibbonElementSetImage(element, large.get(), 1);
+  HostRibbonElementSetImage(element, small.get(), 0);
   return HostRibbonElementSetStyle(element, 1, 0, 0);
 }
 

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -376,6 +377,12 @@ TEST_F(ImageRibbonTest, TheToggleFollowsTheSidePanelAndTheCloseCommandsEndTheEdi
   const hostsim::RibbonElement* toggle = Element("Image_Other_ShowTaskPanel");
   EXPECT_EQ(Utf8(toggle->description), "Hide Function Panel");
   EXPECT_EQ(toggle->style, 1);
+  Run("ribbon Image_Other_ShowTaskPanel");
+  EXPECT_EQ(Utf8(toggle->description), "Show Function Panel");
+  EXPECT_EQ(toggle->style, 0);
+  Run("ribbon Image_Other_ShowTaskPanel");
+  EXPECT_EQ(Utf8(toggle->description), "Hide Function Panel");
+  EXPECT_EQ(toggle->style, 1);
   Run("drag 392 292 408 308\nribbon Image_Close_Apply");
   EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
   EXPECT_THAT(UndoList(), ElementsAre("Brush", "Edit Image"));
@@ -385,6 +392,51 @@ TEST_F(ImageRibbonTest, TheToggleFollowsTheSidePanelAndTheCloseCommandsEndTheEdi
   Run("drag 392 292 408 308\nribbon Image_Close_Close");
   EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
   EXPECT_FALSE(Category()->shown);
+}
+
+TEST_F(ImageRibbonTest, NewImageObjectPutsABlankImageOnThePageAndEditsIt) {
+  const size_t objects = Objects().size();
+  Run("ribbon Edit_Insert_Images_NewImage\ndlg cancel");
+  EXPECT_EQ(Objects().size(), objects);
+  EXPECT_TRUE(UndoList().empty());
+
+  Run("ribbon Edit_Insert_Images_NewImage\ndlg type 6801 40\ndlg type 6802 30\ndlg ok");
+  ASSERT_EQ(Objects().size(), objects + 1);
+  const testing::json added = Objects().back();
+  EXPECT_EQ(added["type"], "image");
+  EXPECT_EQ(added["width"], 40);
+  EXPECT_EQ(added["height"], 30);
+  EXPECT_THAT(UndoList(), ElementsAre("Add New Image"));
+  EXPECT_EQ(ActiveTool(), "Pagewright_ImageTool");  // the new image is edited at once
+  EXPECT_TRUE(Category()->shown);
+}
+
+TEST_F(ImageRibbonTest, ImageObjectFromFileAddsTheFilesPictureAndCancelAddsNothing) {
+  // A 3 x 2 24-bit BMP, rows bottom-up, each padded to 4 bytes.
+  const std::string path = ::testing::TempDir() + "ribbon_insert.bmp";
+  const unsigned char bmp[] = {
+      'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                   // file header
+      40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,     // info header
+      24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,                       // bottom row, padded
+      255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0};                // top row, padded
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(std::fwrite(bmp, 1, sizeof(bmp), file), sizeof(bmp));
+  std::fclose(file);
+  const size_t objects = Objects().size();
+  const std::string tool = ActiveTool();
+  Run("filedialog cancel\nribbon Edit_Insert_Images_FromFile");
+  EXPECT_EQ(Objects().size(), objects);
+  EXPECT_EQ(ActiveTool(), tool);
+
+  Run("filedialog " + path + "\nribbon Edit_Insert_Images_FromFile");
+  std::remove(path.c_str());
+  ASSERT_EQ(Objects().size(), objects + 1);
+  EXPECT_EQ(Objects().back()["width"], 3);
+  EXPECT_EQ(Objects().back()["height"], 2);
+  EXPECT_THAT(UndoList(), ElementsAre("Add New Image"));
+  EXPECT_EQ(ActiveTool(), "Pagewright_ImageTool");
 }
 
 }  // namespace
