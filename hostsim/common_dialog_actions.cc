@@ -12,15 +12,14 @@ namespace {
 // ticks.
 constexpr int32_t kCompressBox = 6257;
 
-// RRGGBB as the system's 0x00BBGGRR.
+}  // namespace
+
 bool ParseColour(const std::string& text, uint32_t* colour) {
   if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
   const auto rgb = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
   *colour = (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
   return true;
 }
-
-}  // namespace
 
 bool CheckFileDialogAction(const ScriptAction& action, std::string* why) {
   const bool cancel = action.args[0] == "cancel";

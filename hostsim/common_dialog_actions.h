@@ -3,6 +3,7 @@
 // before the gesture that opens the dialog, like `answer`.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "hostsim/script.h"
@@ -10,6 +11,9 @@
 namespace hostsim {
 
 class Host;
+
+// RRGGBB as the system's 0x00BBGGRR; false for anything else.
+bool ParseColour(const std::string& text, uint32_t* colour);
 
 bool CheckFileDialogAction(const ScriptAction& action, std::string* why);
 bool RunFileDialogAction(const ScriptAction& action, Host* host, std::string* why);

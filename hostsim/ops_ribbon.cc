@@ -93,7 +93,10 @@ ZPD_RibbonElement HostRibbonPanelAddElement(ZPD_RibbonPanel panel_handle, int32_
                                             const char16_t* label, int32_t position) {
   Host& host = CurrentHost();
   auto* panel = host.Resolve<RibbonPanel>(panel_handle, HandleKind::RibbonPanel, "HostRibbonPanelAddElement");
-  if (panel == nullptr || !CheckName(name, "HostRibbonPanelAddElement")) return nullptr;
+  if (panel == nullptr) return nullptr;
+  // A separator may come without a name.
+  if (kind == kRibbonElementSeparator && name == nullptr) name = "";
+  if (kind != kRibbonElementSeparator && !CheckName(name, "HostRibbonPanelAddElement")) return nullptr;
   RibbonElement* element = host.ribbon().AddElement(panel, kind, name, TextOf(label), position);
   if (element == nullptr) {
     host.Error("HostRibbonPanelAddElement: unknown element kind " + std::to_string(kind));
@@ -246,7 +249,7 @@ int HostRibbonListAddGroup(ZPD_RibbonElement list_handle, const char* name, cons
   if (texts != nullptr) {
     auto* array = host.Resolve<WideStringArray>(texts, HandleKind::WideStringArray, "HostRibbonListAddGroup");
     if (array == nullptr) return 0;
-    for (const std::u16string& text : array->items) group.items.push_back(RibbonGroupItem{text, 0});
+    for (const std::u16string& text : array->items) group.items.push_back(RibbonGroupItem{text, 0, UiImage{}});
   }
   list->groups.push_back(std::move(group));
   return 1;

@@ -22,6 +22,20 @@ Ribbon::~Ribbon() {
   handles_->Destroy(opacity_control_.handle);
 }
 
+RibbonCategory* Ribbon::AddContextCategory(const std::string& name, int32_t context) {
+  if (bar_handle_ == 0 || FindCategory(name) != nullptr) return nullptr;
+  RibbonCategory* category = AddCategory(name);
+  category->added_by_plugin = true;
+  category->context = context;
+  category->shown = false;
+  return category;
+}
+
+void Ribbon::SetCategoryShown(RibbonCategory* category, bool shown) {
+  category->shown = shown;
+  if (!shown && active_ == category) active_ = categories_.front().get();
+}
+
 RibbonCategory* Ribbon::FindCategory(const std::string& name) const {
   for (const auto& category : categories_) {
     if (category->name == name) return category.get();

@@ -24,6 +24,10 @@ struct RibbonCategory {
   std::vector<std::unique_ptr<RibbonPanel>> panels;
   bool shown = true;
   bool added_by_plugin = false;
+  // A context category of the plug-in's: its number, title, caption, key tip.
+  int32_t context = 0;
+  std::u16string title, caption;
+  std::string key_tip;
 
   RibbonPanel* FindPanel(const std::string& panel_name) const;
 };
@@ -92,6 +96,10 @@ class Ribbon {
   // last, when the list leaves it out). Only with a ribbon bar.
   using CategoryList = std::vector<std::pair<std::string, std::vector<std::string>>>;
   void SetCategories(const CategoryList& categories);
+  // A context category of the plug-in's, hidden; null when the name is taken.
+  RibbonCategory* AddContextCategory(const std::string& name, int32_t context);
+  // Hiding the category in front brings the first one forward.
+  void SetCategoryShown(RibbonCategory* category, bool shown);
   RibbonPanel* AddPanel(RibbonCategory* category, const std::string& name, std::u16string title);
   // Inserts at the position (-1 or past the end: last); null for an
   // unknown kind.

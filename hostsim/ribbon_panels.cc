@@ -173,6 +173,11 @@ std::unique_ptr<RibbonElement> Ribbon::CopyOf(const RibbonElement& element, Ribb
   copy->selected_group = element.selected_group;
   copy->selected_item = element.selected_item;
   copy->color = element.color;
+  copy->color_setup = element.color_setup;
+  copy->style_words[0] = element.style_words[0];
+  copy->style_words[1] = element.style_words[1];
+  copy->second_image = element.second_image;
+  copy->drop_down_window = element.drop_down_window;
   for (const auto& child : element.children) copy->children.push_back(CopyOf(*child, panel, copy.get()));
   return copy;
 }

@@ -377,6 +377,7 @@ constexpr ActionRule kActions[] = {
     {"ribbon", 1, 1, "ribbon NAME", &CheckNothing, &RunRibbonAction},
     {"gallery", 2, 3, "gallery NAME INDEX [GROUP]", &CheckGalleryAction, &RunGalleryAction},
     {"list", 2, 3, "list NAME INDEX [GROUP]", &CheckGalleryAction, &RunListAction},
+    {"colorbutton", 2, 2, "colorbutton NAME RRGGBB", &CheckColorButtonAction, &RunColorButtonAction},
     {"dropdown", 1, 2, "dropdown TOOLBAR NAME | dropdown NAME", &CheckNothing, &RunDropDownAction},
     {"format", 2, 100000, "format CONTROL VALUE", &CheckFormatAction, &RunFormatAction},
     {"opacity", 1, 1, "opacity PERCENT", &CheckOpacityAction, &RunOpacityAction},

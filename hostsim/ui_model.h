@@ -70,6 +70,7 @@ void RunCommand(Host& host, const UiCommand& command);
 struct RibbonGroupItem {
   std::u16string text;
   int32_t data = 0;
+  UiImage image;  // an item added with its own picture
 };
 
 // A group of a gallery or list: its items come from the image strip, one
@@ -99,8 +100,20 @@ struct RibbonElement {
   std::vector<RibbonItemGroup> groups;
   int32_t selected_group = -1;  // index into groups, -1 none
   int32_t selected_item = -1;   // index into that group's items
-  // Colour buttons: 0x00BBGGRR.
+  // Colour buttons: 0x00BBGGRR, and what the drop-down shows.
   uint32_t color = 0;
+  struct ColorSetup {
+    int32_t columns = 0;
+    int32_t box_width = 0, box_height = 0;
+    std::vector<std::pair<std::string, std::u16string>> palettes;  // the main one first
+    std::u16string other_label, automatic_label, more_label;
+    bool automatic = true;
+  } color_setup;
+  // The image editor's: the style words, a second image, and a window of the
+  // plug-in's shown as the button's drop-down.
+  int32_t style_words[2] = {0, 0};
+  UiImage second_image;
+  uintptr_t drop_down_window = 0;
 
   RibbonPanel* panel = nullptr;     // the panel it belongs to, also as a child
   RibbonElement* parent = nullptr;  // the element it is a child of, or none

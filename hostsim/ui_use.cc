@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "hostsim/common_dialog_actions.h"
 #include "platform/unicode.h"
 
 namespace hostsim {
@@ -116,7 +117,25 @@ json ElementToJson(Host& host, const RibbonElement& element) {
                                   {"item", element.selected_item}}
                            : json(nullptr);
   }
-  if (element.kind == kRibbonElementColorButton) out["color"] = element.color;
+  if (element.kind == kRibbonElementColorButton) {
+    out["color"] = element.color;
+    const RibbonElement::ColorSetup& setup = element.color_setup;
+    json palettes = json::array();
+    for (const auto& [name, label] : setup.palettes) palettes.push_back({{"name", name}, {"label", Text(label)}});
+    out["colorSetup"] = {{"columns", setup.columns},
+                         {"box", {setup.box_width, setup.box_height}},
+                         {"palettes", std::move(palettes)},
+                         {"otherLabel", Text(setup.other_label)},
+                         {"automatic", setup.automatic},
+                         {"automaticLabel", Text(setup.automatic_label)},
+                         {"moreLabel", Text(setup.more_label)}};
+  }
+  if (element.style_words[0] != 0 || element.style_words[1] != 0) {
+    out["styleWords"] = {element.style_words[0], element.style_words[1]};
+  }
+  if (element.second_image.present()) out["secondImage"] = ImageSize(element.second_image);
+  if (element.command.drop_down != nullptr) out["dropDown"] = true;
+  if (element.drop_down_window != 0) out["dropDownWindow"] = true;
   if (!element.children.empty()) {
     json children = json::array();
     for (const auto& child : element.children) children.push_back(ElementToJson(host, *child));
@@ -257,6 +276,31 @@ bool RunDropDownAction(const ScriptAction& action, Host* host, std::string* why)
   return false;
 }
 
+bool CheckColorButtonAction(const ScriptAction& action, std::string* why) {
+  uint32_t colour = 0;
+  if (ParseColour(action.args[1], &colour)) return true;
+  *why = "the colour must be RRGGBB in hexadecimal";
+  return false;
+}
+
+bool RunColorButtonAction(const ScriptAction& action, Host* host, std::string* why) {
+  if (!HasRibbon(host, why)) return false;
+  RibbonElement* element = FindOneElement(host, action.args[0], why);
+  if (element == nullptr) return false;
+  const std::string what = "the ribbon element " + Quoted(action.args[0]);
+  if (element->kind != kRibbonElementColorButton) {
+    *why = what + " is no colour button";
+    return false;
+  }
+  if (!IsCommandEnabled(*host, element->command)) {
+    *why = what + " is disabled";
+    return false;
+  }
+  ParseColour(action.args[1], &element->color);
+  RunCommand(*host, element->command);
+  return true;
+}
+
 bool RunMenuAction(const ScriptAction& action, Host* host, std::string* why) {
   if (!HasClassicUi(host, why)) return false;
   const Menu* menu = host->classic_ui().FindMenu(action.args[0]);
@@ -326,10 +370,15 @@ json RibbonToJson(Host& host) {
                         {"image", ImageSize(panel->image)},
                         {"elements", std::move(elements)}});
     }
-    categories.push_back({{"name", category->name},
-                          {"shown", category->shown},
-                          {"active", ribbon.active_category() == category.get()},
-                          {"panels", std::move(panels)}});
+    json entry = {{"name", category->name}, {"shown", category->shown}};
+    if (category->added_by_plugin) {
+      entry["title"] = Text(category->title);
+      entry["caption"] = Text(category->caption);
+      entry["context"] = category->context;
+    }
+    entry["active"] = ribbon.active_category() == category.get();
+    entry["panels"] = std::move(panels);
+    categories.push_back(std::move(entry));
   }
   return {{"categories", std::move(categories)}};
 }

@@ -24,6 +24,10 @@ bool RunListAction(const ScriptAction& action, Host* host, std::string* why);
 // `dropdown NAME` (a ribbon element's drop-down part): runs its drop-down
 // procedure; the popup it opens takes the queued `choose`.
 bool RunDropDownAction(const ScriptAction& action, Host* host, std::string* why);
+// `colorbutton NAME RRGGBB`: the person picks the colour in a colour button,
+// which runs its execute procedure.
+bool CheckColorButtonAction(const ScriptAction& action, std::string* why);
+bool RunColorButtonAction(const ScriptAction& action, Host* host, std::string* why);
 // `menu MENU ITEM [SUBITEM]`: picks a classic menu item by names.
 bool RunMenuAction(const ScriptAction& action, Host* host, std::string* why);
 // `button TOOLBAR NAME`: clicks a classic toolbar button.

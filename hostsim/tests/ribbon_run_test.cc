@@ -148,8 +148,10 @@ TEST(RibbonRunTest, EveryElementWithItsTextsAndImages) {
   EXPECT_EQ(Elements(run.result, "Edit_Panel_EditPageObject").size(), 2u);
   EXPECT_EQ(Elements(run.result, "Edit_Panel_Rotate").size(), 2u);
   EXPECT_EQ(Elements(run.result, "Edit_Panel_AddClipping_Shapes").size(), 2u);
-  // The four int client data, shared by the copies, freed once each.
-  EXPECT_EQ(CountEvents(run.result, "client data freed"), 4);
+  // The four int client data, shared by the copies, freed once each, and
+  // the image editor's 28 command records (25 in its category, the "Add
+  // Images" button and its two children).
+  EXPECT_EQ(CountEvents(run.result, "client data freed"), 4 + 28);
 }
 
 TEST(RibbonRunTest, MissingCategoriesAndPanelsSkipTheirSteps) {

@@ -29,7 +29,7 @@
 // maps, 220 spell checkers, 221 render options, 222 PDF documents, 223
 // encodings, 224 PDF dictionaries and objects, 225 frame, 226 property
 // panel display, 227 page images, 233 images the plug-in makes, 238 image
-// files.
+// files, 241 ribbon colour buttons.
 //
 // Conventions: text is UTF-8 (const char*) for names and UTF-16
 // (const char16_t*) for what a person reads; predicates answer 0 or 1;
@@ -639,7 +639,49 @@
   X(HostImageNew, 233, 0, ZPD_Image(ZPD_PdfDocument document))                                                  \
   X(HostImageSetBitmap, 233, 1, int(ZPD_Image image, ZPD_Bitmap bitmap, int32_t storage, ZPD_Bitmap mask))      \
   X(HostImageGetStream, 233, 2, ZPD_PdfObject(ZPD_Image image))                                                 \
-  X(HostImageGetPdfDoc, 233, 3, ZPD_PdfDocument(ZPD_Image image))
+  X(HostImageGetPdfDoc, 233, 3, ZPD_PdfDocument(ZPD_Image image))                                              \
+  /* The image editor's ribbon: selectors 600 to 659, category 241 colour buttons */                           \
+  X(HostRibbonBarAddCategory, 151, 600,                                                                         \
+    ZPD_RibbonCategory(ZPD_RibbonBar bar, int32_t context, const char* name, const char16_t* title,             \
+        const char16_t* caption, const char* key_tip))                                                          \
+  X(HostRibbonBarShowCategory, 151, 601, void(ZPD_RibbonBar bar, int32_t context))                              \
+  X(HostRibbonBarFindQuickAccessElement, 151, 602,                                                              \
+    ZPD_RibbonElement(ZPD_RibbonBar bar, int32_t reserved1, int32_t reserved2, const char* name))               \
+  X(HostRibbonCategorySetVisible, 152, 600, void(ZPD_RibbonCategory category, int32_t visible))                 \
+  X(HostRibbonElementGetChild, 154, 600, ZPD_RibbonElement(ZPD_RibbonElement element, int32_t index))           \
+  X(HostRibbonElementGetChildCount, 154, 601, int32_t(ZPD_RibbonElement element))                              \
+  X(HostRibbonElementGetClientData, 154, 602, void*(ZPD_RibbonElement element))                                 \
+  X(HostRibbonElementSetDropDownProc, 154, 603, void(ZPD_RibbonElement element, DropDownProc drop_down))        \
+  X(HostRibbonElementSetKeyTip, 154, 604, void(ZPD_RibbonElement element, int32_t key_tip))                     \
+  X(HostRibbonElementSetDescription, 154, 605, void(ZPD_RibbonElement element, const char16_t* description))    \
+  X(HostRibbonElementSetStyle, 154, 606, int(ZPD_RibbonElement element, int32_t style, int32_t a, int32_t b))   \
+  X(HostRibbonElementOp20, 154, 607,                                                                            \
+    void(ZPD_RibbonElement element, ZPD_Bitmap image, int32_t flag, int32_t* out1, int32_t* out2))              \
+  X(HostRibbonButtonSetWindow, 154, 608, void(ZPD_RibbonElement button, ZPD_Window window))                    \
+  X(HostRibbonGalleryAddGroupImage, 162, 600,                                                                   \
+    int(ZPD_RibbonElement gallery, const char* group, const char16_t* label, ZPD_Bitmap image, int32_t width))  \
+  X(HostRibbonGallerySetItem, 162, 601,                                                                         \
+    int(ZPD_RibbonElement gallery, const char* group, int32_t item, const char16_t* text))                      \
+  X(HostRibbonGallerySetItemData, 162, 602,                                                                     \
+    int(ZPD_RibbonElement gallery, const char* group, int32_t item, int32_t data))                              \
+  X(HostRibbonGalleryGetItemData, 162, 603, int32_t(ZPD_RibbonElement gallery, const char* group, int32_t item)) \
+  X(HostRibbonColorButtonFromElement, 241, 600, ZPD_RibbonElement(ZPD_RibbonElement element))                   \
+  X(HostRibbonColorButtonSetColor, 241, 601, void(ZPD_RibbonElement button, uint32_t colour))                   \
+  X(HostRibbonColorButtonGetColor, 241, 602, uint32_t(ZPD_RibbonElement button))                                \
+  X(HostRibbonColorButtonSetColumns, 241, 603, void(ZPD_RibbonElement button, int32_t columns))                 \
+  X(HostRibbonColorButtonSetBoxSize, 241, 604, void(ZPD_RibbonElement button, int32_t width, int32_t height))   \
+  X(HostRibbonColorButtonSetMainPalette, 241, 605,                                                              \
+    void(ZPD_RibbonElement button, const char* name, const char16_t* label, int32_t flag))                      \
+  X(HostRibbonColorButtonAddPalette, 241, 606,                                                                  \
+    void(ZPD_RibbonElement button, const char* name, const char16_t* label, int32_t flag))                      \
+  X(HostRibbonColorButtonSetOtherLabel, 241, 607,                                                               \
+    void(ZPD_RibbonElement button, const char* name, const char16_t* label, int32_t flag))                      \
+  X(HostRibbonColorButtonEnableAutomatic, 241, 608, void(ZPD_RibbonElement button, int32_t enable))             \
+  X(HostRibbonColorButtonSetup, 241, 609,                                                                       \
+    void(ZPD_RibbonElement button, const char16_t* automatic, int32_t a, int32_t b, const char16_t* other,      \
+        int32_t c, int32_t d))                                                                                  \
+  X(HostRibbonColorButtonSetLabels, 241, 610,                                                                   \
+    void(ZPD_RibbonElement button, const char16_t* more, const char16_t* other))
 // clang-format on
 
 // Semantics the host guarantees, where the name does not say it all:
@@ -1079,6 +1121,27 @@
 //   bitmap of the plug-in's as a packed DIB (a 40-byte BI_RGB header,
 //   bottom-up rows padded to 4 bytes) into the byte string; 0 for other
 //   formats.
+// - The image editor's ribbon: HostRibbonBarAddCategory adds a context
+//   category of the plug-in's (hidden until shown) under a context number,
+//   null when the name is taken; HostRibbonBarShowCategory shows the
+//   categories of that number and brings the first forward;
+//   HostRibbonCategorySetVisible shows or hides one (a hidden one in front
+//   gives way to the first category). HostRibbonBarFindQuickAccessElement
+//   answers an element of the quick-access bar by name (the reserved words
+//   are 0). HostRibbonElementGetChild answers null outside the children;
+//   HostRibbonElementGetClientData the client data, null without any.
+//   HostRibbonElementSetDropDownProc sets the procedure of the element's
+//   drop-down part (called with the client data and the screen point).
+//   HostRibbonElementSetStyle keeps the style words and answers 1;
+//   HostRibbonElementOp20 keeps a copy of the element's second image and
+//   writes 0 to both out words. HostRibbonButtonSetWindow shows the
+//   plug-in's window as the button's drop-down (null: none); the window
+//   stays the plug-in's. HostRibbonGalleryAddGroupImage appends an item with
+//   a copy of the image to the group (made when absent); SetItem,
+//   SetItemData and GetItemData answer 0 for an unknown group or item.
+//   HostRibbonColorButtonFromElement answers the element itself when it is
+//   a colour button, else 0; its colour is a COLORREF (0x00BBGGRR), and the
+//   other colour-button calls keep what the drop-down shows.
 
 namespace host_catalogue {
 

@@ -8,6 +8,7 @@
 
 #include "pagewright/host/host_owned.h"
 #include "pagewright/image/option_values.h"
+#include "pagewright/image/image_module.h"
 #include "pagewright/image/pixel_exchange.h"
 #include "platform/clipboard.h"
 #include "platform/common_dialogs.h"

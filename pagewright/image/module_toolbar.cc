@@ -7,6 +7,7 @@
 #include "pagewright/image/image_module.h"
 #include "pagewright/image/image_object_modify.h"
 #include "pagewright/image/image_view.h"
+#include "pagewright/image/option_dialogs.h"
 #include "pagewright/image/option_templates.h"
 #include "pagewright/image/side_panel.h"
 
@@ -75,13 +76,24 @@ class ModuleEditorLink : public IImageEditorLink {
 CIEModuleToolbar::CIEModuleToolbar(CIEModule* module)
     : module_(module), tool_options_(new (std::nothrow) CIE_ImageToolOption()) {}
 
-CIEModuleToolbar::~CIEModuleToolbar() { DestroySidePanel(); }
+CIEModuleToolbar::~CIEModuleToolbar() {
+  DestroySidePanel();
+  // The classic pop-up's window is ours; the ribbon's is closed with the
+  // dialog object all the same, the host keeping no window of a plug-in.
+  brush_dialog_.reset();
+  EmptyBuildMaps();
+}
 
 void CIEModuleToolbar::Build() {
   ribbon_mode_ = HostAppIsRibbonMode() != 0 ? 1 : 0;
-  // JOIN(image editor ribbon): the category "Ribbon_Category_Image" or the
-  // classic toolbar "EditorImage", filling the own element list, then
-  // ShowImageCategory(0).
+  FillBuildMaps();
+  if (ribbon_mode_ != 0) {
+    BuildRibbon();
+  } else {
+    BuildClassicUI();
+  }
+  EmptyBuildMaps();
+  ShowImageCategory(0);
   ClearAllowList();
   BuildAllowList();
   blocked_.clear();
@@ -89,13 +101,111 @@ void CIEModuleToolbar::Build() {
 }
 
 void CIEModuleToolbar::RemoveUserInterface() {
-  // JOIN(image editor ribbon): the classic menu items and toolbar go here.
+  if (ribbon_mode_ == 0) ReleaseClassicUI();
+}
+
+namespace {
+
+// Every picture the build of each mode hands over.
+std::vector<int32_t> BuildImageIds(bool ribbon) {
+  std::vector<int32_t> ids;
+  const auto range = [&ids](int32_t first, int32_t last) {
+    for (int32_t id = first; id <= last; ++id) ids.push_back(id);
+  };
+  if (ribbon) {
+    range(1040, 1052);
+    range(1054, 1060);
+    range(1074, 1075);
+    range(1077, 1086);
+    range(1135, 1137);
+    ids.insert(ids.end(), {1139, 1140, 1179, 1189, 1190, 1191});
+  } else {
+    range(1103, 1120);
+    ids.insert(ids.end(), {1122, 1123, 1125, 1126, 1134});
+    range(1141, 1145);
+    ids.push_back(1187);
+  }
+  return ids;
+}
+
+// Every text the elements, buttons and items show.
+constexpr int32_t kBuildTexts[] = {
+    6900,  6901,  6902,  6903,  6904,  6905,  6906,  6907, 6908, 6909, 6910, 6913, 6914, 6915, 6917, 6918, 6919,
+    6921,  6922,  6953,  6954,  6955,  6956,  6957,  6958, 6959, 6960, 6961, 6962, 6963, 6964, 6972, 6973, 6974,
+    6975,  6976,  6977,  6978,  6979,  6980,  6981,  6982, 6983, 6984, 6985, 6986, 6987, 6988, 6989, 6990, 6991,
+    6992,  6993,  6994,  6995,  6996,  6997,  6998,  6999, 7000, 7001, 7002, 7003, 7004, 7005, 7006, 7007, 7008,
+    7009,  7010,  7011,  7012,  7013,  7014,  7015,  7016, 7017, 7018, 7019, 7020, 7169, 20218, 20219, 20220,
+    20221};
+
+}  // namespace
+
+void CIEModuleToolbar::FillBuildMaps() {
+  EmptyBuildMaps();
+  IApp* app = module_->app();
+  for (const int32_t id : BuildImageIds(ribbon_mode_ != 0)) {
+    if (ZPD_Bitmap bitmap = app != nullptr ? app->LoadPngBitmap(static_cast<uint32_t>(id)) : nullptr) {
+      image_map_.emplace(id, bitmap);
+    }
+  }
+  // A language of the build's own: the module keeps none open before an edit.
+  const ZPD_Language handle =
+      app != nullptr ? HostLanguageOpen(reinterpret_cast<ZPD_ResourceModule>(
+                           const_cast<platform::ResourceModule*>(app->GetResourceInstance())))
+                     : nullptr;
+  const CIEModuleLanguage language(handle);
+  for (const int32_t id : kBuildTexts) {
+    std::u16string text = language.GetString(id);
+    if (!text.empty()) text_map_.emplace(id, std::move(text));
+  }
+}
+
+void CIEModuleToolbar::EmptyBuildMaps() {
+  for (const auto& entry : image_map_) HostBitmapDestroy(entry.second);
+  image_map_.clear();
+  text_map_.clear();
+}
+
+ZPD_Bitmap CIEModuleToolbar::BuildImage(int32_t id) const {
+  const auto it = image_map_.find(id);
+  return it != image_map_.end() ? it->second : nullptr;
+}
+
+std::u16string CIEModuleToolbar::BuildText(int32_t id) const {
+  const auto it = text_map_.find(id);
+  return it != text_map_.end() ? it->second : std::u16string();
+}
+
+const char16_t* CIEModuleToolbar::BuildTextPtr(int32_t id) const {
+  const auto it = text_map_.find(id);
+  return it != text_map_.end() ? it->second.c_str() : u"";
+}
+
+ImageCommandRecord* CIEModuleToolbar::NewRecord(int32_t command) {
+  auto* record = new (std::nothrow) ImageCommandRecord();
+  if (record == nullptr) return nullptr;
+  record->module = module_;
+  record->command = command;
+  record->toolbar = this;
+  return record;
+}
+
+ImageDialogContext CIEModuleToolbar::DialogContext() {
+  if (strings_ == nullptr) strings_.reset(new (std::nothrow) ModuleStrings());
+  if (editor_link_ == nullptr) editor_link_.reset(new (std::nothrow) ModuleEditorLink(module_));
+  ImageDialogContext context;
+  context.options = tool_options_.get();
+  context.editor = editor_link_.get();
+  context.strings = strings_.get();
+  return context;
 }
 
 void CIEModuleToolbar::BuildAllowList() {
   allowed_.insert(allowed_.end(), own_elements_.begin(), own_elements_.end());
-  // JOIN(image editor ribbon): the host's create, file and undo elements (or
-  // menu items and buttons) that stay usable while an image is edited.
+  if (ribbon_mode_ != 0) {
+    BuildAllowListRibbon();
+  } else {
+    BuildAllowListClassic();
+  }
   std::sort(allowed_.begin(), allowed_.end());
 }
 
@@ -114,18 +224,26 @@ bool CIEModuleToolbar::IsBlockedCommand(int32_t id) const {
 
 void CIEModuleToolbar::ShowSidePanel(int32_t show) {
   // A toggle reads the panel window's visibility.
-  if (show < 0) show = side_panel_ != nullptr && platform::Desktop::Current().IsShown(side_panel_) ? 0 : 1;
+  if (show < 0) show = side_panel_ != nullptr && platform::Desktop::Current().IsVisible(side_panel_) ? 0 : 1;
   HostAppShowPanel(module_->editing() != 0 ? kImagePanelName : nullptr, show);
   if (show != 0) NotifyLevels();
 }
 
-void CIEModuleToolbar::UpdatePanelToggle(int32_t /*shown*/) {
-  // JOIN(image editor ribbon): the toggle's text and image follow the panel.
+void CIEModuleToolbar::UpdatePanelToggle(int32_t shown) {
+  if (shown < 0) shown = side_panel_ != nullptr && platform::Desktop::Current().IsVisible(side_panel_) ? 1 : 0;
+  if (ribbon_mode_ != 0) {
+    UpdatePanelToggleRibbon(shown);
+  } else {
+    UpdatePanelToggleClassic(shown);
+  }
 }
 
-void CIEModuleToolbar::ShowImageCategory(int32_t /*show*/) {
-  // JOIN(image editor ribbon): the category (or the classic toolbar, hiding
-  // and restoring the host's toolbars) is shown or hidden.
+void CIEModuleToolbar::ShowImageCategory(int32_t show) {
+  if (ribbon_mode_ != 0) {
+    ShowImageCategoryRibbon(show);
+  } else {
+    ShowImageCategoryClassic(show);
+  }
 }
 
 int32_t CIEModuleToolbar::SwapLayoutState(int32_t state, int32_t flag) {
@@ -163,13 +281,8 @@ platform::WindowHandle CIEModuleToolbar::CreateSidePanel(platform::WindowHandle 
                         platform::PlacementFlags::None);
     return side_panel_;
   }
-  if (strings_ == nullptr) strings_.reset(new (std::nothrow) ModuleStrings());
-  if (editor_link_ == nullptr) editor_link_.reset(new (std::nothrow) ModuleEditorLink(module_));
+  const ImageDialogContext context = DialogContext();
   if (strings_ == nullptr || editor_link_ == nullptr) return nullptr;
-  ImageDialogContext context;
-  context.options = tool_options_.get();
-  context.editor = editor_link_.get();
-  context.strings = strings_.get();
   std::unique_ptr<CIE_ImageDlgBar> panel(new (std::nothrow) CIE_ImageDlgBar(context));
   if (panel == nullptr || !panel->CreatePanel(host_window)) return nullptr;
   panel_ = std::move(panel);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pagewright/host/host_calls.h"
@@ -16,9 +17,11 @@
 namespace pagewright {
 
 class CIEModule;
+class CIE_ImageDiameterHardnessDlg;
 class CIE_ImageDlgBar;
 class IImageEditorLink;
 class IImageStrings;
+struct ImageDialogContext;
 
 // Host commands blocked while an image is edited (62 ids).
 inline constexpr int32_t kBlockedCommandCount = 62;
@@ -52,9 +55,8 @@ class CIEModuleToolbar {
   CIEModuleToolbar(const CIEModuleToolbar&) = delete;
   CIEModuleToolbar& operator=(const CIEModuleToolbar&) = delete;
 
-  // Takes the ribbon mode and fills the command lists.
-  // JOIN(image editor ribbon): the ribbon category or classic toolbar, the
-  // menu items and the "Add Images" button are built here as well.
+  // Builds the ribbon category or the classic toolbar with the insert
+  // commands, hides it until an edit starts, and fills the command lists.
   void Build();
   // Takes out what Build added to the host.
   void RemoveUserInterface();
@@ -68,6 +70,19 @@ class CIEModuleToolbar {
   int SetPaintColor(platform::ColorRef colour);
   void ShowBrushAttributes(int32_t x, int32_t y);
   ZPD_RibbonElement FindRibbonElement(const char* panel, const char* element) const;
+  // One element of the image category (or a child of `parent`); a
+  // separator has no interface and answers null. The element's interface
+  // otherwise (button, gallery or colour button), null when the host gives
+  // none.
+  struct ElementSpec {
+    int32_t kind;
+    const char* name;
+    int32_t label, title, tooltip;  // text ids, 0 for an empty text
+    int32_t large, small;           // image ids, 0 for none
+    int32_t command;
+  };
+  ZPD_RibbonElement AddPanelElement(ZPD_RibbonPanel panel, const ElementSpec& spec);
+  ZPD_RibbonElement AddChildElement(ZPD_RibbonElement parent, const ElementSpec& spec);
 
   void BuildAllowList();
   void BuildBlockedList();
@@ -96,6 +111,13 @@ class CIEModuleToolbar {
   void ShowToolOptions(int32_t tool);
   platform::WindowHandle side_panel() const { return side_panel_; }
 
+  // 0 in Block mode of the Eraser, 1 in Brush or Pencil mode.
+  int32_t brush_attribute_flag() const { return brush_attribute_flag_; }
+  void set_brush_attribute_flag(int32_t flag) { brush_attribute_flag_ = flag; }
+  ZPD_RibbonCategory image_category() const { return image_category_; }
+  CIE_ImageDiameterHardnessDlg* brush_dialog() const { return brush_dialog_.get(); }
+  const std::vector<intptr_t>& own_elements() const { return own_elements_; }
+
   CIEModule* module() const { return module_; }
   CIE_ImageToolOption* tool_options() const { return tool_options_.get(); }
   int32_t ribbon_mode() const { return ribbon_mode_; }
@@ -104,6 +126,35 @@ class CIEModuleToolbar {
   const std::vector<ZPD_Panel>& hidden_host_panels() const { return hidden_host_panels_; }
 
  private:
+  // The build's pictures and texts, filled just before it and emptied right
+  // after: the host keeps copies of what it is given.
+  void FillBuildMaps();
+  void EmptyBuildMaps();
+  ZPD_Bitmap BuildImage(int32_t id) const;         // none when absent
+  std::u16string BuildText(int32_t id) const;      // empty when absent
+  const char16_t* BuildTextPtr(int32_t id) const;  // the same, valid while the map lives
+  ImageCommandRecord* NewRecord(int32_t command);
+  // A size x size ARGB swatch of the colour, the caller's; null when it
+  // cannot be made.
+  static ZPD_Bitmap MakeSwatch(int32_t size, uint32_t argb);
+  ImageDialogContext DialogContext();
+
+  // The two halves of each mode-dependent step.
+  void BuildAllowListRibbon();
+  void BuildAllowListClassic();
+  void UpdatePanelToggleRibbon(int32_t shown);
+  void UpdatePanelToggleClassic(int32_t shown);
+  void ShowImageCategoryRibbon(int32_t show);
+  void ShowImageCategoryClassic(int32_t show);
+  int SetPaintColorRibbon(uint32_t swatch_argb, platform::ColorRef colour);
+  int SetPaintColorClassic(uint32_t swatch_argb);
+  void AddChildCommands(ZPD_RibbonElement element);
+  // The ribbon build's steps after the elements are made.
+  ZPD_RibbonElement SetUpElement(ZPD_RibbonElement element, const ElementSpec& spec);
+  void SetUpToolsPanel();
+  void SetUpFilterGallery();
+  void AddInsertImagesButton();
+
   int32_t ribbon_mode_ = 1;
   CIEModule* module_;
   platform::WindowHandle side_panel_ = nullptr;
@@ -115,6 +166,14 @@ class CIEModuleToolbar {
   std::vector<intptr_t> allowed_;
   std::vector<int32_t> blocked_;
   std::vector<ZPD_Panel> hidden_host_panels_;
+  std::map<int32_t, ZPD_Bitmap> image_map_;
+  std::map<int32_t, std::u16string> text_map_;
+  ZPD_RibbonBar ribbon_bar_ = nullptr;
+  ZPD_RibbonCategory image_category_ = nullptr;
+  ZPD_Toolbar classic_toolbar_ = nullptr;
+  std::unique_ptr<CIE_ImageDiameterHardnessDlg> brush_dialog_;
+  std::map<ZPD_Toolbar, int32_t> toolbar_visibility_;
+  int32_t brush_attribute_flag_ = 0;
 };
 
 }  // namespace pagewright

@@ -8,4 +8,10 @@ int CIEModuleToolbar::BuildClassicUI() { return 1; }
 
 void CIEModuleToolbar::ReleaseClassicUI() {}
 
+void CIEModuleToolbar::BuildAllowListClassic() {}
+
+void CIEModuleToolbar::UpdatePanelToggleClassic(int32_t /*shown*/) {}
+
+void CIEModuleToolbar::ShowImageCategoryClassic(int32_t /*show*/) {}
+
 }  // namespace pagewright

@@ -222,8 +222,9 @@ TEST_F(PathModuleTest, TheShapesGalleryJoinsTheEditPanel) {
   EXPECT_EQ(gallery->command.client_data->free, nullptr);
   EXPECT_EQ(gallery->command.data(), Tool("Pagewright_DrawPathTool")->callbacks.owner);
   Unload();
-  // Only the shell's four type-filter items have data to free.
-  EXPECT_EQ(CountEvents("client data freed"), 4u);
+  // Only the shell's four type-filter items and the image editor's 28
+  // command records have data to free.
+  EXPECT_EQ(CountEvents("client data freed"), 4u + 28u);
 }
 
 TEST_F(PathModuleTest, WithoutTheEditPanelTheModuleAddsIt) {

@@ -119,6 +119,19 @@ TEST_F(LoadedPlugInTest, BindsAndRegistersInOrder) {
                               "application-event handler registered (18 words)");
   ASSERT_NE(last, registrations.rend());
   registrations.erase(last.base(), registrations.end());
+  // The image module's category, whose elements its own tests check against
+  // its tables, and then its "Add Images" button.
+  const auto image_first =
+      std::find(registrations.begin(), registrations.end(), "ribbon category added \"Ribbon_Category_Image\"");
+  const auto add_images = std::find(image_first, registrations.end(),
+                                    "ribbon element added \"Edit_Insert_Images\" to \"Edit_Panel_EDIT\"");
+  ASSERT_NE(add_images, registrations.end());
+  const auto count = [&](const char* prefix) {
+    return std::count_if(image_first, add_images, [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_EQ(count("ribbon panel added"), 6);
+  EXPECT_EQ(count("ribbon element added"), 26);
+  registrations.erase(image_first, add_images);
   EXPECT_THAT(
       registrations,
       ElementsAre("PlugInMain -> 1, interface 0x00010000", "set-up word 3: accessor", "set-up word 4: plug-in id",
@@ -140,6 +153,7 @@ TEST_F(LoadedPlugInTest, BindsAndRegistersInOrder) {
                   "ribbon element added \"Separator_AddObject\" to \"Edit_Panel_EDIT\"",
                   "ribbon element added \"Add Text\" to \"Edit_Panel_EDIT\"",
                   // The image module.
+                  "ribbon element added \"Edit_Insert_Images\" to \"Edit_Panel_EDIT\"",
                   "view pane \"ImageEditorView\" registered (18 words)",
                   "tool created \"Pagewright_ImageTool\" (23 words)", "tool registered \"Pagewright_ImageTool\"",
                   "page-view handler registered (41 words)", "application-event handler registered (18 words)",
