@@ -69,13 +69,18 @@ class ModuleEditorLink : public IImageEditorLink {
 CIEModuleToolbar::CIEModuleToolbar(CIEModule* module)
     : module_(module), tool_options_(new (std::nothrow) CIE_ImageToolOption()) {}
 
-CIEModuleToolbar::~CIEModuleToolbar() { DestroySidePanel(); }
+CIEModuleToolbar::~CIEModuleToolbar() {
+  DestroySidePanel();
+  EmptyBuildMaps();
+}
 
 void CIEModuleToolbar::Build() {
   ribbon_mode_ = HostAppIsRibbonMode() != 0 ? 1 : 0;
-  // JOIN(image editor ribbon): the category "Ribbon_Category_Image" or the
-  // classic toolbar "EditorImage", filling the own element list, then
-  // ShowImageCategory(0).
+  FillBuildMaps();
+  // JOIN(image editor ribbon): the category "Ribbon_Category_Image".
+  if (ribbon_mode_ == 0) BuildClassicUI();
+  EmptyBuildMaps();
+  ShowImageCategory(0);
   ClearAllowList();
   BuildAllowList();
   blocked_.clear();
@@ -83,13 +88,60 @@ void CIEModuleToolbar::Build() {
 }
 
 void CIEModuleToolbar::RemoveUserInterface() {
-  // JOIN(image editor ribbon): the classic menu items and toolbar go here.
+  if (ribbon_mode_ == 0) ReleaseClassicUI();
+}
+
+void CIEModuleToolbar::FillBuildMaps() {
+  static constexpr int32_t kRibbonImages[][2] = {{1040, 1052}, {1054, 1060}, {1074, 1075}, {1077, 1086},
+                                                 {1135, 1137}, {1139, 1140}, {1179, 1179}, {1189, 1191}};
+  static constexpr int32_t kClassicImages[][2] = {{1103, 1120}, {1122, 1123}, {1125, 1126},
+                                                  {1134, 1134}, {1141, 1145}, {1187, 1187}};
+  static constexpr int32_t kTexts[][2] = {{6900, 6910}, {6913, 6915}, {6917, 6919}, {6921, 6922}, {6953, 6964},
+                                          {6972, 7020}, {7169, 7169}, {20218, 20221}};
+  EmptyBuildMaps();
+  IApp* app = module_->app();
+  auto load_images = [&](const auto& ranges) {
+    for (const auto& range : ranges) {
+      for (int32_t id = range[0]; id <= range[1]; ++id) {
+        if (const ZPD_Bitmap bitmap = app != nullptr ? app->LoadPngBitmap(static_cast<uint32_t>(id)) : nullptr) {
+          image_map_[id] = bitmap;
+        }
+      }
+    }
+  };
+  if (ribbon_mode_ != 0) {
+    load_images(kRibbonImages);
+  } else {
+    load_images(kClassicImages);
+  }
+  CIEModuleLanguage* language = GetImageModuleLanguage();
+  if (language == nullptr) return;
+  for (const auto& range : kTexts) {
+    for (int32_t id = range[0]; id <= range[1]; ++id) text_map_[id] = language->GetString(id);
+  }
+}
+
+void CIEModuleToolbar::EmptyBuildMaps() {
+  for (const auto& entry : image_map_) HostBitmapDestroy(entry.second);
+  image_map_.clear();
+  text_map_.clear();
+}
+
+ZPD_Bitmap CIEModuleToolbar::MapImage(int32_t id) const {
+  const auto found = image_map_.find(id);
+  return found != image_map_.end() ? found->second : nullptr;
+}
+
+std::u16string CIEModuleToolbar::MapText(int32_t id) const {
+  const auto found = text_map_.find(id);
+  return found != text_map_.end() ? found->second : std::u16string();
 }
 
 void CIEModuleToolbar::BuildAllowList() {
   allowed_.insert(allowed_.end(), own_elements_.begin(), own_elements_.end());
-  // JOIN(image editor ribbon): the host's create, file and undo elements (or
-  // menu items and buttons) that stay usable while an image is edited.
+  // JOIN(image editor ribbon): the host's create, file and undo elements
+  // that stay usable while an image is edited.
+  if (ribbon_mode_ == 0) BuildAllowListClassic();
   std::sort(allowed_.begin(), allowed_.end());
 }
 
@@ -113,13 +165,14 @@ void CIEModuleToolbar::ShowSidePanel(int32_t show) {
   if (show != 0) NotifyLevels();
 }
 
-void CIEModuleToolbar::UpdatePanelToggle(int32_t /*shown*/) {
-  // JOIN(image editor ribbon): the toggle's text and image follow the panel.
+void CIEModuleToolbar::UpdatePanelToggle(int32_t shown) {
+  // JOIN(image editor ribbon): the ribbon's toggle follows the panel.
+  if (ribbon_mode_ == 0) UpdatePanelToggleClassic(shown);
 }
 
-void CIEModuleToolbar::ShowImageCategory(int32_t /*show*/) {
-  // JOIN(image editor ribbon): the category (or the classic toolbar, hiding
-  // and restoring the host's toolbars) is shown or hidden.
+void CIEModuleToolbar::ShowImageCategory(int32_t show) {
+  // JOIN(image editor ribbon): the ribbon's category is shown or hidden.
+  if (ribbon_mode_ == 0) ShowImageCategoryClassic(show);
 }
 
 int32_t CIEModuleToolbar::SwapLayoutState(int32_t state, int32_t flag) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pagewright/host/host_calls.h"
@@ -102,8 +103,34 @@ class CIEModuleToolbar {
   const std::vector<intptr_t>& allowed() const { return allowed_; }
   const std::vector<int32_t>& blocked() const { return blocked_; }
   const std::vector<ZPD_Panel>& hidden_host_panels() const { return hidden_host_panels_; }
+  ZPD_Toolbar classic_toolbar() const { return classic_toolbar_; }
 
  private:
+  // ---- Classic mode (no ribbon)
+  struct ClassicEntry;
+  // The toolbar "EditorImage" and its entries.
+  void BuildClassicToolbar();
+  void AddToolbarButton(const ClassicEntry& entry);
+  // "AddNewImage" and "AddImageFromFile" in Edit > TouchUp.
+  void AddTouchUpItems();
+  // "AddNewImage" with its drop-down on the host's "Edit" toolbar.
+  void AddEditToolbarButton();
+  ImageCommandRecord* NewRecord(int32_t command);
+  void ShowImageCategoryClassic(int show);
+  void UpdatePanelToggleClassic(int shown);
+  void BuildAllowListClassic();
+  // The client data of every item of the menu and its submenus that has no
+  // submenu itself.
+  void AddMenuCommands(ZPD_Menu menu, int32_t depth);
+  void AllowValue(void* value);
+
+  // The pictures and texts of the build, filled just before it and emptied
+  // right after.
+  void FillBuildMaps();
+  void EmptyBuildMaps();
+  ZPD_Bitmap MapImage(int32_t id) const;
+  std::u16string MapText(int32_t id) const;
+
   int32_t ribbon_mode_ = 1;
   CIEModule* module_;
   platform::WindowHandle side_panel_ = nullptr;
@@ -115,6 +142,11 @@ class CIEModuleToolbar {
   std::vector<intptr_t> allowed_;
   std::vector<int32_t> blocked_;
   std::vector<ZPD_Panel> hidden_host_panels_;
+  std::map<int32_t, ZPD_Bitmap> image_map_;
+  std::map<int32_t, std::u16string> text_map_;
+  ZPD_Toolbar classic_toolbar_ = nullptr;
+  // Whether each host toolbar was shown before an edit hid it.
+  std::map<ZPD_Toolbar, int32_t> toolbar_visibility_;
 };
 
 }  // namespace pagewright
