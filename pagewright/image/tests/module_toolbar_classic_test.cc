@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/ops.h"
 #include "hostsim/ui_use.h"
 #include "pagewright/image/module_toolbar.h"
 #include "pagewright/image/image_module.h"
@@ -236,6 +237,28 @@ TEST_F(ClassicToolbarTest, AnEditShowsOnlyTheEditorToolbarAndItsEndGivesBackEver
     Run("tool Pagewright_SelectTool");
     EXPECT_EQ(Shown(), before);
   }
+}
+
+TEST_F(ClassicToolbarTest, ThePanelToggleFollowsTheSidePanel) {
+  Start(Document());
+  const hostsim::ToolButton* toggle = Toolbar("EditorImage")->buttons[24].get();
+  ASSERT_EQ(toggle->name, "Image_Other_ShowTaskPanel");
+  const std::vector<uint8_t> shown_picture = toggle->image.pixels;  // 1145, as built
+  Run(kOpenImage);
+  ASSERT_EQ(ActiveTool(), "Pagewright_ImageTool");
+  EXPECT_EQ(toggle->label, u"Hide Function Panel");
+  EXPECT_EQ(toggle->image.pixels, shown_picture);
+  // The host hides the panel: the toggle offers to show it, with the other
+  // picture; shown again, it offers to hide it.
+  hostsim::ops::HostAppShowPanel("IE_ImageEditor", 0);
+  EXPECT_EQ(toggle->label, u"Show Function Panel");
+  EXPECT_EQ(toggle->tooltip, u"Show Function Panel");
+  EXPECT_EQ(toggle->image.width, 24);
+  EXPECT_NE(toggle->image.pixels, shown_picture);
+  hostsim::ops::HostAppShowPanel("IE_ImageEditor", 1);
+  EXPECT_EQ(toggle->label, u"Hide Function Panel");
+  EXPECT_EQ(toggle->image.pixels, shown_picture);
+  Run("tool Pagewright_SelectTool");
 }
 
 TEST_F(ClassicToolbarTest, AToolbarTheHostDropsDuringAnEditIsNotTouchedAtItsEnd) {
