@@ -427,6 +427,16 @@ bool ReadPreferenceValue(const json& value, const std::string& field, Preference
   return false;
 }
 
+// The command number a host's own item or button carries as its client data.
+bool ReadHostCommand(Reader& r, UiCommand* command) {
+  int64_t number = 0;
+  if (!r.Integer("command", 1, 65535, &number, false)) return false;
+  if (number != 0) {
+    command->client_data = std::make_shared<ClientData>(ClientData{reinterpret_cast<void*>(static_cast<uintptr_t>(number)), nullptr});
+  }
+  return true;
+}
+
 bool ReadMenuItems(ClassicUi* ui, Menu* menu, const json& items, const std::string& path, int depth,
                    std::string* error) {
   if (!items.is_array()) {
@@ -445,6 +455,7 @@ bool ReadMenuItems(ClassicUi* ui, Menu* menu, const json& items, const std::stri
     std::string name;
     if (!r.String("name", &name, true)) return false;
     MenuItem* added = ui->AddItem(menu, name);
+    if (!ReadHostCommand(r, &added->command)) return false;
     if (r.Has("items")) {
       if (depth >= kMostFormDepth) return r.Fail("items", "menus nest too deep");
       if (!ReadMenuItems(ui, ui->AddSubMenu(added), r.At("items"), r.Field("items"), depth + 1, error)) return false;
@@ -765,18 +776,24 @@ bool ApplyHostSettings(const json& file, Host* host, std::string* error) {
     const json& toolbars = r.At("toolbars");
     if (!toolbars.is_object()) return r.Fail("toolbars", "must be an object of toolbars");
     for (const auto& [name, buttons] : toolbars.items()) {
+      const std::string field = "host.toolbars." + name;
       if (!buttons.is_array()) {
-        *error = "host.toolbars." + name + ": must be a list of button names";
+        *error = field + ": must be a list of buttons";
         return false;
       }
       Toolbar* toolbar = host->classic_ui().AddToolbar(name);
       toolbar->shown = true;  // the host shows its own toolbars
-      for (const json& button : buttons) {
-        if (!button.is_string()) {
-          *error = "host.toolbars." + name + ": must be a list of button names";
-          return false;
+      for (size_t i = 0; i < buttons.size(); ++i) {
+        const json& button = buttons[i];
+        if (button.is_string()) {
+          host->classic_ui().AddButton(toolbar, button.get<std::string>());
+          continue;
         }
-        host->classic_ui().AddButton(toolbar, button.get<std::string>());
+        Reader b(button, field + "[" + std::to_string(i) + "]", error);
+        if (!b.IsObject()) return false;
+        std::string button_name;
+        if (!b.String("name", &button_name, true)) return false;
+        if (!ReadHostCommand(b, &host->classic_ui().AddButton(toolbar, button_name)->command)) return false;
       }
     }
   }

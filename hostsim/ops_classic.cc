@@ -172,3 +172,63 @@ void HostToolButtonSetClientData(ZPD_ToolButton button_handle, void* data, FreeP
 }
 
 }  // namespace hostsim::ops
+
+namespace hostsim::ops {
+
+// ---- The toolbars as a whole, and what the plug-in handed over
+
+int32_t HostAppCountToolbars() {
+  Host& host = CurrentHost();
+  if (host.options().ui != UserInterfaceMode::Classic) return 0;
+  return static_cast<int32_t>(host.classic_ui().toolbars().size());
+}
+
+ZPD_Toolbar HostAppGetToolbar(int32_t index) {
+  Host& host = CurrentHost();
+  const auto& toolbars = host.classic_ui().toolbars();
+  if (host.options().ui != UserInterfaceMode::Classic || index < 0 || static_cast<size_t>(index) >= toolbars.size()) {
+    return nullptr;
+  }
+  return ToHandle<ZPD_Toolbar>(toolbars[static_cast<size_t>(index)]->handle);
+}
+
+int HostToolbarIsVisible(ZPD_Toolbar toolbar_handle) {
+  Toolbar* toolbar = CurrentHost().Resolve<Toolbar>(toolbar_handle, HandleKind::Toolbar, "HostToolbarIsVisible");
+  return toolbar != nullptr && toolbar->shown ? 1 : 0;
+}
+
+void HostToolbarHide(ZPD_Toolbar toolbar_handle) {
+  Host& host = CurrentHost();
+  Toolbar* toolbar = host.Resolve<Toolbar>(toolbar_handle, HandleKind::Toolbar, "HostToolbarHide");
+  if (toolbar == nullptr) return;
+  toolbar->shown = false;
+  host.Event("toolbar hidden " + Quote(toolbar->name));
+}
+
+void HostToolbarActivate(ZPD_Toolbar toolbar_handle) {
+  Host& host = CurrentHost();
+  Toolbar* toolbar = host.Resolve<Toolbar>(toolbar_handle, HandleKind::Toolbar, "HostToolbarActivate");
+  if (toolbar == nullptr) return;
+  toolbar->shown = true;
+  host.Event("toolbar activated " + Quote(toolbar->name));
+}
+
+void* HostToolButtonGetClientData(ZPD_ToolButton button_handle) {
+  ToolButton* button = ResolveButton(button_handle, "HostToolButtonGetClientData");
+  return button != nullptr ? button->command.data() : nullptr;
+}
+
+void* HostMenuItemGetClientData(ZPD_MenuItem item_handle) {
+  MenuItem* item = ResolveItem(item_handle, "HostMenuItemGetClientData");
+  return item != nullptr ? item->command.data() : nullptr;
+}
+
+// This host has no frame window of its own: the front document's view window
+// stands for it.
+ZPD_Window HostAppGetMainWindowInfo() {
+  Host& host = CurrentHost();
+  DocView* view = host.active_document() != nullptr ? host.active_document()->current_view() : nullptr;
+  return view != nullptr ? reinterpret_cast<ZPD_Window>(view->window()) : nullptr;
+}
+
+}  // namespace hostsim::ops

@@ -219,7 +219,10 @@ TEST(HostSettingsTest, TheHostObjectSetsModeAndPanelPreferencesMenusAndToolbars)
        "host.preferences.Cosmarel.PathStyle: a binary value is a list of bytes"},
       {R"({"host": {"preferences": {"Cosmarel": {"Big": 5000000000}}}})",
        "host.preferences.Cosmarel.Big: must fit in 32 bits"},
-      {R"({"host": {"toolbars": {"T": [1]}}})", "host.toolbars.T: must be a list of button names"},
+      {R"({"host": {"toolbars": {"T": [1]}}})", "host.toolbars.T[0]: must be an object"},
+      {R"({"host": {"toolbars": {"T": {"B": 1}}}})", "host.toolbars.T: must be a list of buttons"},
+      {R"({"host": {"toolbars": {"T": [{"name": "B", "command": 65536}]}}})", "host.toolbars.T[0].command"},
+      {R"({"host": {"menus": {"M": [{"name": "I", "command": 0}]}}})", "host.menus.M[0].command"},
   };
   for (const Bad& b : bad) {
     HostOptions o;

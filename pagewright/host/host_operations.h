@@ -606,6 +606,15 @@
   X(HostUIInitDialog, 30, 560, void(ZPD_Window window))                                                         \
   X(HostFormatBarGetFontCount, 170, 560, int32_t(ZPD_FormatBar bar))                                            \
   X(HostFormatBarGetFontName, 170, 561, int(ZPD_FormatBar bar, int32_t index, ZPD_WideString out))              \
+  /* The image editor's classic user interface: selectors 660 to 699 */                                        \
+  X(HostToolbarIsVisible, 24, 660, int(ZPD_Toolbar toolbar))                                                   \
+  X(HostToolbarHide, 24, 661, void(ZPD_Toolbar toolbar))                                                        \
+  X(HostToolbarActivate, 24, 662, void(ZPD_Toolbar toolbar))                                                    \
+  X(HostAppCountToolbars, 20, 660, int32_t())                                                                   \
+  X(HostAppGetToolbar, 20, 661, ZPD_Toolbar(int32_t index))                                                     \
+  X(HostAppGetMainWindowInfo, 20, 662, ZPD_Window())                                                            \
+  X(HostToolButtonGetClientData, 23, 660, void*(ZPD_ToolButton button))                                         \
+  X(HostMenuItemGetClientData, 29, 660, void*(ZPD_MenuItem item))                                               \
   /* the image editor: view panes, panels, host state, images (580 to 619, 233) */                              \
   X(HostAppRegisterViewPane, 20, 580, int32_t(const ViewPaneCallbacks* callbacks))                              \
   X(HostAppUnregisterViewPane, 20, 581, void(const char* name))                                                 \
@@ -867,6 +876,15 @@
 //   width / item width items. HostRibbonGalleryGetSelection answers 1 with
 //   the selected group's name in the byte string and the item's index in
 //   *item, or 0 with *item = -1 when nothing is selected.
+// - The classic toolbars as a whole: HostAppCountToolbars and
+//   HostAppGetToolbar(index) walk every toolbar the host has, its own and
+//   the plug-ins', in the order they were made (0 and none without the
+//   classic user interface). HostToolbarIsVisible answers whether it is
+//   shown; HostToolbarHide hides it; HostToolbarActivate shows it and
+//   brings it in front of the others. HostToolButtonGetClientData and
+//   HostMenuItemGetClientData answer the data handed over with the button or
+//   item (null without). HostAppGetMainWindowInfo answers the host's main
+//   window, the one the plug-in's top-level dialogs belong to.
 // - Classic menus and toolbars: HostMenuItemNew (separator 1 makes a
 //   separator) and HostToolButtonNew make an item or button of the plug-in's.
 //   Inserting it into one of the host's menus or toolbars hands it to the

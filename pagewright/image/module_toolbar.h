@@ -124,6 +124,7 @@ class CIEModuleToolbar {
   const std::vector<intptr_t>& allowed() const { return allowed_; }
   const std::vector<int32_t>& blocked() const { return blocked_; }
   const std::vector<ZPD_Panel>& hidden_host_panels() const { return hidden_host_panels_; }
+  ZPD_Toolbar classic_toolbar() const { return classic_toolbar_; }
 
  private:
   // The build's pictures and texts, filled just before it and emptied right
@@ -154,6 +155,20 @@ class CIEModuleToolbar {
   void SetUpToolsPanel();
   void SetUpFilterGallery();
   void AddInsertImagesButton();
+
+  // ---- Classic mode (no ribbon)
+  struct ClassicEntry;
+  // The toolbar "EditorImage" and its entries.
+  void BuildClassicToolbar();
+  void AddToolbarButton(const ClassicEntry& entry);
+  // "AddNewImage" and "AddImageFromFile" in Edit > TouchUp.
+  void AddTouchUpItems();
+  // "AddNewImage" with its drop-down on the host's "Edit" toolbar.
+  void AddEditToolbarButton();
+  // The client data of every item of the menu and its submenus that has no
+  // submenu itself.
+  void AddMenuCommands(ZPD_Menu menu, int32_t depth);
+  void AllowValue(void* value);
 
   int32_t ribbon_mode_ = 1;
   CIEModule* module_;

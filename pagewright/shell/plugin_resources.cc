@@ -4,6 +4,7 @@
 #include "pagewright/shell/plugin_resources.h"
 
 #include <iterator>
+#include <vector>
 
 namespace pagewright {
 namespace {
@@ -734,11 +735,16 @@ constexpr platform::MenuResource kMenus[] = {
 platform::ModuleHandle PlugInResources() {
   // JOIN(text and image modules): their strings, PNG images and bitmaps
   // join the tables as the modules land.
+  // The resource module reads one table of PNG images; each generator
+  // writes its own.
+  static const std::vector<platform::BinaryResource> pngs = [] {
+    std::vector<platform::BinaryResource> all(kPngResources, kPngResources + kPngResourceCount);
+    all.insert(all.end(), kImagePngResources, kImagePngResources + kImagePngResourceCount);
+    return all;
+  }();
   static const platform::ResourceModule module{
-      "pagewright",          kStrings,      std::size(kStrings), kCursors, std::size(kCursors),
-      kBitmaps,              std::size(kBitmaps), kPngResources, kPngResourceCount, kMenus,
-      std::size(kMenus),
-      kIcons,                std::size(kIcons)};
+      "pagewright", kStrings,    std::size(kStrings), kCursors, std::size(kCursors), kBitmaps,
+      std::size(kBitmaps), pngs.data(), pngs.size(), kMenus, std::size(kMenus), kIcons, std::size(kIcons)};
   return &module;
 }
 

@@ -15,5 +15,8 @@ platform::ModuleHandle PlugInResources();
 // The PNG images (plugin_png_resources.cc, generated).
 extern const platform::BinaryResource kPngResources[];
 extern const size_t kPngResourceCount;
+// The image editor's PNG images (image_png_resources.cc, generated).
+extern const platform::BinaryResource kImagePngResources[];
+extern const size_t kImagePngResourceCount;
 
 }  // namespace pagewright

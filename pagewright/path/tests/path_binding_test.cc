@@ -184,7 +184,7 @@ TEST_F(ClassicPathBindingTest, AButtonWhosePictureFailsIsLeftOutAndTheOthersKeep
   // first module's stays with the host).
   // (The text module's own "AddNewText" button and the shell's "EditObject" stay.)
   EXPECT_THAT(Names(*host_.classic_ui().FindToolbar("Edit")),
-              ElementsAre("AddNewText", "AddNewPath", "AddNewText", "EditObject"));
+              ElementsAre("AddNewText", "AddNewImage", "AddNewPath", "AddNewText", "EditObject"));
   module->Release();
   EXPECT_EQ(host_.classic_ui().FindToolbar("Shape"), nullptr);
   EXPECT_EQ(host_.handles().LivePlugInHandles(), shells);

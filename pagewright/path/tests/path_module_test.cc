@@ -271,10 +271,12 @@ TEST_F(PathModuleTest, PickingAGalleryItemDrawsThatShapeAndChecksTheGallery) {
 TEST_F(PathModuleTest, ClassicModeAddsTheMenuItemTheShapeToolbarAndTheEditButton) {
   Start(kClassic);
   EXPECT_EQ(Gallery(), nullptr);
-  // The text module's separator and item come first, appended at the end.
-  EXPECT_THAT(Names(*TouchUp()),
-              ElementsAre("AddText", "AddImageFromFile", "AddNewPath", "EditPath", "TextSepreator", "AddNewText"));
-  const hostsim::MenuItem& item = *TouchUp()->items[2];
+  // The text module's separator and item come first, appended at the end;
+  // the image module's "AddImageFromFile" goes first, and "AddNewPath"
+  // follows it.
+  EXPECT_THAT(Names(*TouchUp()), ElementsAre("AddImageFromFile", "AddNewPath", "AddText", "AddImageFromFile", "EditPath",
+                                             "TextSepreator", "AddNewText", "AddNewImage"));
+  const hostsim::MenuItem& item = *TouchUp()->items[1];
   EXPECT_EQ(item.caption, u"Add Sha&pes");
   EXPECT_EQ(item.image.width, 16);
 
@@ -312,7 +314,9 @@ TEST_F(PathModuleTest, ClassicModeAddsTheMenuItemTheShapeToolbarAndTheEditButton
   }
 
   hostsim::Toolbar* edit = Toolbar("Edit");
-  EXPECT_THAT(Names(*edit), ElementsAre("Select", "AddNewText", "AddNewImage", "AddNewPath", "Crop", "AddNewText"));
+  // The image module's button follows the first "AddNewText".
+  EXPECT_THAT(Names(*edit),
+              ElementsAre("Select", "AddNewText", "AddNewImage", "AddNewPath", "AddNewImage", "Crop", "AddNewText"));
   const hostsim::ToolButton& add = *edit->buttons[3];
   EXPECT_EQ(add.label, u"Add Shapes");
   EXPECT_EQ(add.tooltip, u"Add new shapes object to current page");
@@ -329,11 +333,17 @@ TEST_F(PathModuleTest, AddNewPathFindsItsPlaceOrGoesFirstAndLast) {
   } cases[] = {
       // The text module's entries come first: its menu item and separator
       // last in the menu, its button last in the toolbar (no "SpellCheck").
+      // The image module's come next: "AddImageFromFile" first in the menu,
+      // "AddNewImage" after the first "AddNewText"; the first of each of
+      // these names places "AddNewPath".
       {R"(["AddImageFromFile"])", R"(["AddNewText", "X"])",
-       {"AddImageFromFile", "AddNewPath", "TextSepreator", "AddNewText"}, {"AddNewText", "AddNewPath", "X", "AddNewText"}},
-      {R"(["A", "B"])", R"(["X", "AddNewImage", "AddNewText"])", {"AddNewPath", "A", "B", "TextSepreator", "AddNewText"},
-       {"X", "AddNewImage", "AddNewPath", "AddNewText", "AddNewText"}},
-      {"[]", R"(["X", "Y"])", {"AddNewPath", "TextSepreator", "AddNewText"}, {"X", "Y", "AddNewText", "AddNewPath"}},
+       {"AddImageFromFile", "AddNewPath", "AddImageFromFile", "TextSepreator", "AddNewText", "AddNewImage"},
+       {"AddNewText", "AddNewImage", "AddNewPath", "X", "AddNewText"}},
+      {R"(["A", "B"])", R"(["X", "AddNewImage", "AddNewText"])",
+       {"AddImageFromFile", "AddNewPath", "A", "B", "TextSepreator", "AddNewText", "AddNewImage"},
+       {"X", "AddNewImage", "AddNewPath", "AddNewText", "AddNewImage", "AddNewText"}},
+      {"[]", R"(["X", "Y"])", {"AddImageFromFile", "AddNewPath", "TextSepreator", "AddNewText", "AddNewImage"},
+       {"X", "Y", "AddNewText", "AddNewImage", "AddNewPath"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edit);
@@ -346,10 +356,12 @@ TEST_F(PathModuleTest, AddNewPathFindsItsPlaceOrGoesFirstAndLast) {
 }
 
 TEST_F(PathModuleTest, WithoutTheirPlacesNothingIsAddedThere) {
-  // No "TouchUp" submenu and no "Edit" toolbar: only the "Shape" toolbar.
+  // No "TouchUp" submenu and no "Edit" toolbar: only the "Shape" toolbar
+  // (beside the image module's "EditorImage").
   Start(R"({"ui": "classic", "menus": {"Edit": ["TouchUp"]}})");
   EXPECT_THAT(Names(*host_->classic_ui().FindMenu("Edit")), ElementsAre("TouchUp"));
-  ASSERT_EQ(ModuleToolbarCount(), 1u);
+  ASSERT_EQ(ModuleToolbarCount(), 2u);
+  EXPECT_NE(Toolbar("EditorImage"), nullptr);
   EXPECT_EQ(Toolbar("Shape")->buttons.size(), 9u);
   Unload();
 }
@@ -364,7 +376,7 @@ TEST_F(PathModuleTest, TheFirstAddNewPathShowsTheShapeToolbarAndDrawsLines) {
   EXPECT_TRUE(shape->shown);
   EXPECT_EQ(ActiveTool(), "Pagewright_DrawPathTool");
   EXPECT_TRUE(Checked(shape->buttons[0]->command));  // line, kind 0
-  EXPECT_FALSE(Checked(TouchUp()->items[2]->command));
+  EXPECT_FALSE(Checked(TouchUp()->items[1]->command));
   // Now the toolbar's buttons pick their kinds; "AddNewPath" keeps the kind.
   ASSERT_TRUE(Run("button Shape Shape_Ellipse"));
   EXPECT_TRUE(Checked(shape->buttons[2]->command));  // ellipse, kind 3
@@ -385,7 +397,10 @@ TEST_F(PathModuleTest, ReleaseTakesItsOwnOutAndLeavesTheHostsButton) {
     const size_t quote = event.find("released \"");
     if (quote == std::string::npos) continue;
     const std::string name = event.substr(quote + 10, event.size() - quote - 11);
-    if (!IsShells(name)) released.push_back(event);
+    // The image module's entries are its own tests' concern.
+    const bool image_editors = name.rfind("Image_", 0) == 0 || name.rfind("Spearate", 0) == 0 ||
+                               name == "EditorImage" || name == "AddNewImage" || name == "AddImageFromFile";
+    if (!IsShells(name) && !image_editors) released.push_back(event);
   }
   // The text module goes first and takes out its menu item.
   ASSERT_EQ(released.size(), 12u);
@@ -397,12 +412,13 @@ TEST_F(PathModuleTest, ReleaseTakesItsOwnOutAndLeavesTheHostsButton) {
   EXPECT_THAT(Names(*TouchUp()), ElementsAre("AddText", "AddImageFromFile", "EditPath", "TextSepreator"));
   EXPECT_EQ(Toolbar("Shape"), nullptr);
   EXPECT_THAT(Names(*Toolbar("Edit")),
-              ElementsAre("Select", "AddNewText", "AddNewImage", "AddNewPath", "Crop", "AddNewText"));
+              ElementsAre("Select", "AddNewText", "AddNewImage", "AddNewPath", "AddNewImage", "Crop", "AddNewText"));
   // Eleven client data of the module's, each freed once: the host's two
   // before the exit, the module's nine with their buttons; beside them the
-  // shell's ten (four type filters, six clip shapes). None was freed twice
-  // (ASan).
-  EXPECT_EQ(CountEvents("client data freed"), 21u);
+  // shell's ten (four type filters, six clip shapes) and the image module's
+  // 26 (23 buttons of its toolbar, two menu items, the "Edit" toolbar's
+  // button). None was freed twice (ASan).
+  EXPECT_EQ(CountEvents("client data freed"), 47u);
   EXPECT_EQ(host_->registries().tools.size(), 0u);
 }
 
@@ -410,13 +426,15 @@ TEST_F(PathModuleTest, TheResultShowsTheRibbonMenusAndToolbars) {
   Start(kClassic);
   ASSERT_TRUE(Run("menu Edit TouchUp AddNewPath"));
   const json toolbars = hostsim::ToolbarsToJson(*host_);
-  ASSERT_EQ(toolbars.size(), 3u);  // "Edit", "Shape" and the shell's "ShapeFormat"
-  EXPECT_EQ(toolbars[1]["name"], "Shape");
-  EXPECT_EQ(toolbars[1]["shown"], true);
-  EXPECT_EQ(toolbars[1]["buttons"][0]["checked"], true);
-  EXPECT_EQ(toolbars[1]["buttons"][0]["image"], json({24, 24}));
+  // "Edit", the image module's "EditorImage", "Shape" and the shell's
+  // "ShapeFormat".
+  ASSERT_EQ(toolbars.size(), 4u);
+  EXPECT_EQ(toolbars[2]["name"], "Shape");
+  EXPECT_EQ(toolbars[2]["shown"], true);
+  EXPECT_EQ(toolbars[2]["buttons"][0]["checked"], true);
+  EXPECT_EQ(toolbars[2]["buttons"][0]["image"], json({24, 24}));
   EXPECT_EQ(hostsim::RibbonToJson(*host_), nullptr);
-  EXPECT_EQ(hostsim::MenusToJson(*host_)[0]["items"][1]["items"][2]["caption"], "Add Sha&pes");
+  EXPECT_EQ(hostsim::MenusToJson(*host_)[0]["items"][1]["items"][1]["caption"], "Add Sha&pes");
 }
 
 }  // namespace

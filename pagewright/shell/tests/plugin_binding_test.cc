@@ -205,8 +205,13 @@ TEST_F(LoadedPlugInTest, ClassicShutDownReleasesItsItemsLastToFirst) {
   AddClassicItems(host_.get());
   Unload();
   std::vector<std::string> released = Matching(host_->events(), "released \"");
-  // First the path module's "Shape" toolbar, last button first.
-  ASSERT_GE(released.size(), 10u);
+  // First the image module's "EditorImage" toolbar, then the path module's
+  // "Shape" toolbar, each last button first.
+  ASSERT_GE(released.size(), 39u);
+  EXPECT_EQ(released[0], "toolbar button released \"Image_Close_Apply\"");
+  EXPECT_EQ(released[27], "toolbar button released \"Image_Clipboard_Save\"");
+  EXPECT_EQ(released[28], "toolbar released \"EditorImage\"");
+  released.erase(released.begin(), released.begin() + 29);
   EXPECT_EQ(released[0], "toolbar button released \"Shape_FreeCurve\"");
   EXPECT_EQ(released[8], "toolbar button released \"Shape_Line\"");
   EXPECT_EQ(released[9], "toolbar released \"Shape\"");
@@ -235,12 +240,13 @@ TEST_F(LoadedPlugInTest, RibbonShutDownTouchesNoMenuOrToolbar) {
                                          host_->calls().end());
   // The select tool; the text module hands the format bar its (empty) font
   // list back and destroys its two tools; the image module withdraws its view
-  // pane and destroys its tool; then the path module's three tools.
+  // pane, closes its translation and destroys its tool; then the path
+  // module's three tools.
   EXPECT_THAT(at_exit, ElementsAre("HostAppGetToolByName", "HostToolDestroy", "HostFormatBarGet",
                                    "HostWideStringArrayNew", "HostFormatBarSetFontListStrings",
                                    "HostWideStringArrayDestroy", "HostFormatBarEnable", "HostAppIsRibbonMode",
                                    "HostToolDestroy", "HostToolDestroy", "HostAppUnregisterViewPane",
-                                   "HostToolDestroy", "HostAppIsRibbonMode", "HostToolDestroy", "HostToolDestroy",
+                                   "HostLanguageClose", "HostToolDestroy", "HostAppIsRibbonMode", "HostToolDestroy", "HostToolDestroy",
                                    "HostToolDestroy", "HostAppIsRibbonMode"));
   EXPECT_THAT(Matching(host_->events(), "released \""), IsEmpty());
   EXPECT_EQ(host_->registries().FindRegisteredTool("Pagewright_SelectTool"), nullptr);

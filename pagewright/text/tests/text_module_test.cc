@@ -137,9 +137,10 @@ TEST_F(TextModuleTest, ClassicModeAddsTheMenuItemAndTheButtonAfterSpellCheckOrLa
       }
     }
     if (spell_check) {
-      EXPECT_THAT(toolbar, ElementsAre("Undo", "SpellCheck", "AddNewText", "AddNewPath", "Find", "EditObject"));
+      EXPECT_THAT(toolbar, ElementsAre("Undo", "SpellCheck", "AddNewText", "AddNewImage", "AddNewPath", "Find",
+                                       "EditObject"));
     } else {
-      EXPECT_THAT(toolbar, ElementsAre("Undo", "Find", "AddNewText", "AddNewPath", "EditObject"));
+      EXPECT_THAT(toolbar, ElementsAre("Undo", "Find", "AddNewText", "AddNewImage", "AddNewPath", "EditObject"));
     }
     std::vector<std::string> items;
     for (const json& menu : hostsim::MenusToJson(*host_)) {
@@ -148,7 +149,10 @@ TEST_F(TextModuleTest, ClassicModeAddsTheMenuItemAndTheButtonAfterSpellCheckOrLa
         for (const json& sub : item["items"]) items.push_back(sub["name"]);
       }
     }
-    EXPECT_THAT(items, ElementsAre("AddImageFromFile", "AddNewPath", "TextSepreator", "AddNewText"));
+    // The image module's "AddImageFromFile" goes first and its "AddNewImage"
+    // follows "AddNewText".
+    EXPECT_THAT(items, ElementsAre("AddImageFromFile", "AddNewPath", "AddImageFromFile", "TextSepreator", "AddNewText",
+                                   "AddNewImage"));
     Run("menu Edit TouchUp AddNewText\n");
     EXPECT_EQ(ActiveTool(), "Pagewright_AddTextTool");
     TearDown();
