@@ -264,7 +264,7 @@ TEST_F(ClipboardExchangeTest, MalformedExchangeDataChangesNothing) {
     EXPECT_EQ(ObjectsJson(page), objects_before);
     EXPECT_THAT(UndoTitles(), IsEmpty());
     EXPECT_EQ(host_.loose_object_count(), 0u);
-    EXPECT_THAT(LeftOverHandles(), IsEmpty());
+    EXPECT_THAT(host_.handles().LivePlugInHandles(), IsEmpty());
   }
   EXPECT_THAT(host_.errors(), IsEmpty());
 }
@@ -293,7 +293,7 @@ TEST_F(ClipboardExchangeTest, ACopyTheClipboardRefusesLeavesNothingBehind) {
   CopySelectionToClipboard(&App());
   EXPECT_FALSE(clipboard.IsFormatAvailable(ExchangeFormat()));
   EXPECT_THAT(host_.message_boxes().shown(), IsEmpty());
-  EXPECT_THAT(LeftOverHandles(), IsEmpty());
+  EXPECT_THAT(host_.handles().LivePlugInHandles(), IsEmpty());
 
   // A put refused for memory: the system's text is shown, the block freed.
   clipboard.RefusePuts(1);

@@ -127,7 +127,7 @@ TEST_F(DeleteTest, OutlinesTakeTheTextsStatesAndPainting) {
   EXPECT_FLOAT_EQ(made->graph_state.line_width, 3);
   HostPageObjectDestroy(path);
   // The outline went back to the host with the new object made.
-  EXPECT_THAT(LeftOverHandles(), IsEmpty());
+  EXPECT_THAT(host_.handles().LivePlugInHandles(), IsEmpty());
 }
 
 }  // namespace

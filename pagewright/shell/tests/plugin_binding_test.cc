@@ -240,13 +240,14 @@ TEST_F(LoadedPlugInTest, RibbonShutDownTouchesNoMenuOrToolbar) {
                                          host_->calls().end());
   // The select tool; the text module hands the format bar its (empty) font
   // list back and destroys its two tools; the image module withdraws its view
-  // pane, closes its translation and destroys its tool; then the path
+  // pane (its build closed the translation it opened) and destroys its tool;
+  // then the path
   // module's three tools.
   EXPECT_THAT(at_exit, ElementsAre("HostAppGetToolByName", "HostToolDestroy", "HostFormatBarGet",
                                    "HostWideStringArrayNew", "HostFormatBarSetFontListStrings",
                                    "HostWideStringArrayDestroy", "HostFormatBarEnable", "HostAppIsRibbonMode",
                                    "HostToolDestroy", "HostToolDestroy", "HostAppUnregisterViewPane",
-                                   "HostLanguageClose", "HostToolDestroy", "HostAppIsRibbonMode", "HostToolDestroy", "HostToolDestroy",
+                                   "HostToolDestroy", "HostAppIsRibbonMode", "HostToolDestroy", "HostToolDestroy",
                                    "HostToolDestroy", "HostAppIsRibbonMode"));
   EXPECT_THAT(Matching(host_->events(), "released \""), IsEmpty());
   EXPECT_EQ(host_->registries().FindRegisteredTool("Pagewright_SelectTool"), nullptr);

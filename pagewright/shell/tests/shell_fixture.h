@@ -128,15 +128,6 @@ class ShellTest : public ::testing::Test {
     for (const auto& slot : page->slots()) objects.push_back(Handle<ZPD_PageObject>(slot.object->handle));
     return objects;
   }
-  // The plug-in's live handles but the image module's translation, which it
-  // holds from its start-up to its release.
-  std::vector<std::pair<uintptr_t, const hostsim::HandleTable::Entry*>> LeftOverHandles() {
-    std::vector<std::pair<uintptr_t, const hostsim::HandleTable::Entry*>> left;
-    for (const auto& entry : host_.handles().LivePlugInHandles()) {
-      if (entry.second->kind != hostsim::HandleKind::Language) left.push_back(entry);
-    }
-    return left;
-  }
   // The host operations the plug-in fetched since `from`, in order.
   std::vector<std::string> CallsSince(size_t from) const {
     return std::vector<std::string>(host_.calls().begin() + static_cast<std::ptrdiff_t>(from), host_.calls().end());
