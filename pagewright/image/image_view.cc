@@ -808,9 +808,9 @@ int CIE_ImageView::PickColor(int phase) {
     picking_ = 1;
     const platform::Point p = phase == 0 ? image_down_ : image_move_;
     const uint32_t colour = working_->PickColor(p.x, p.y, options_->eyedropper_sample_size);
-    // JOIN(image editor ribbon): CIEModuleToolbar::SetPaintColor also shows
-    // the colour on the ribbon and the side panel.
     options_->paint_color = static_cast<int32_t>(colour);
+    // The toolbar shows the colour on its colour element too.
+    if (toolbar_ != nullptr) toolbar_->SetPaintColor(static_cast<platform::ColorRef>(colour));
     return 1;
   }
   if (phase == 2) picking_ = 0;

@@ -128,9 +128,8 @@ void InsertNewImage() {
 
 void InsertImageFromFile() {
   int32_t compress = 1, horizontal = 0, vertical = 0;
-  // JOIN(image editor classic): the host's main window from
-  // HostAppGetMainWindowInfo owns the open dialog.
-  std::unique_ptr<CIE_ImageObject> image = OpenImageFile(nullptr, &compress, &horizontal, &vertical);
+  std::unique_ptr<CIE_ImageObject> image =
+      OpenImageFile(HostAppGetMainWindowInfo(), &compress, &horizontal, &vertical);
   if (image == nullptr) return;
   ActivateTool(kSelectToolName);
   if (InsertImageObject(image.get(), horizontal, vertical, compress) != nullptr) ActivateTool(kImageToolName);

@@ -733,8 +733,6 @@ constexpr platform::MenuResource kMenus[] = {
 }  // namespace
 
 platform::ModuleHandle PlugInResources() {
-  // JOIN(text and image modules): their strings, PNG images and bitmaps
-  // join the tables as the modules land.
   // The resource module reads one table of PNG images; each generator
   // writes its own.
   static const std::vector<platform::BinaryResource> pngs = [] {

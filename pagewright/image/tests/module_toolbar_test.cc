@@ -350,6 +350,10 @@ TEST_F(ImageRibbonTest, APickedColourBecomesThePaintColourAndOpaqueSwatches) {
                   ElementsAre(0x99, 0x66, 0x33, 0xFF));
     }
   }
+  // A colour the Eyedropper picks shows on the element too.
+  Run("ribbon Image_Tools_Pipette\ndown 395 295\nup 395 295");
+  EXPECT_EQ(Toolbar()->tool_options()->paint_color, 0x808080);
+  EXPECT_EQ(color->color, 0x808080u);
 }
 
 TEST_F(ImageRibbonTest, TheBrushAttributesReuseOneWindowAtEveryOpening) {
