@@ -301,6 +301,8 @@ void Control::DefaultPaint(DeviceContext& dc, bool focused) {
       while (start <= text_.size()) {
         size_t end = text_.find(u"\r\n", start);
         if (end == std::u16string::npos) end = text_.size();
+        // A multi-line edit shows whole lines only (its first always).
+        if (start > 0 && y + line_height > local.Height()) break;
         const std::u16string line = text_.substr(start, end - start);
         dc.DrawTextAt(Point{3, y}, line);
         if (focused && sel_end_ > sel_start_ && sel_start_ <= end && sel_end_ >= start) {
@@ -417,8 +419,14 @@ Dialog::Dialog(const DialogTemplate& t, DialogHandler* handler)
   if (base_.x <= 0 || base_.y <= 0) base_ = DialogBaseUnits{6, 13};
   size_ = Size{DluToPixelsX(t.width, base_), DluToPixelsY(t.height, base_)};
   for (const ControlTemplate& c : t.controls) {
-    const Rect rect{DluToPixelsX(c.x, base_), DluToPixelsY(c.y, base_), DluToPixelsX(c.x + c.width, base_),
-                    DluToPixelsY(c.y + c.height, base_)};
+    Rect rect{DluToPixelsX(c.x, base_), DluToPixelsY(c.y, base_), DluToPixelsX(c.x + c.width, base_),
+              DluToPixelsY(c.y + c.height, base_)};
+    // A drop-down list's template height is that of its open list; closed,
+    // it is one line high.
+    if (c.kind == ControlKind::DropDownList) {
+      const int32_t closed = (font_ != nullptr ? font_->height() : 13) + 8;
+      rect.bottom = rect.top + std::min(rect.Height(), closed);
+    }
     controls_.push_back(std::make_unique<Control>(this, c, rect));
   }
 }

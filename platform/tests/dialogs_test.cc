@@ -223,3 +223,34 @@ TEST_F(DialogsTest, ChildDialogsScrollWithinTheirRange) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST_F(DialogsTest, ADropDownListIsOneLineHighAndAMultiLineEditShowsWholeLinesOnly) {
+  DialogTemplate t = SampleTemplate();
+  t.controls.push_back({20, ControlKind::DropDownList, u"", 10, 54, 60, 60, 0});  // the open list's height
+  t.controls.push_back({21, ControlKind::DropDownList, u"", 80, 54, 60, 10, 0});
+  t.controls.push_back({22, ControlKind::Edit, u"", 80, 40, 30, 12, kEditMultiLine});
+  Dialog dialog(t, &recorder_);
+  const int32_t line = dialog.font() != nullptr ? dialog.font()->height() : 13;
+  EXPECT_EQ(dialog.Find(20)->rect().Height(), line + 8);
+  EXPECT_EQ(dialog.Find(21)->rect().Height(), DluToPixelsY(64, dialog.base_units()) - DluToPixelsY(54, dialog.base_units()));
+
+  // "1\r\n1": only the first line fits the edit, so nothing is drawn below it.
+  Control* edit = dialog.Find(22);
+  edit->SetText(u"1\r\n1");
+  const Rect r = edit->rect();
+  ASSERT_LT(2 + 2 * line, r.Height() + line);
+  ASSERT_GT(2 + 2 * line, r.Height());
+  std::unique_ptr<Surface> surface = Surface::Create(r.Width(), r.Height());
+  ASSERT_NE(surface, nullptr);
+  DeviceContext dc(surface.get());
+  edit->DefaultPaint(dc, false);
+  for (int32_t y = 2 + line; y < r.Height() - 1; ++y) {
+    for (int32_t x = 1; x < r.Width() - 1; ++x) ASSERT_EQ(surface->ColorAt(x, y), 0xFFFFFFu) << x << "," << y;
+  }
+}
+
+}  // namespace
+}  // namespace platform
