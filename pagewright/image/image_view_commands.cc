@@ -10,6 +10,7 @@
 #include "pagewright/image/image_object_modify.h"
 #include "pagewright/image/image_undo.h"
 #include "pagewright/image/image_view.h"
+#include "pagewright/image/option_values.h"
 #include "pagewright/image/tool_options.h"
 
 namespace pagewright {
@@ -43,17 +44,6 @@ constexpr FilterEntry kFilters[] = {
     {[](CIE_ImageObjectModify& m, const CIE_ImageSelection* s) { m.FilterDeceptiveColor(s); },
      kImageUndoDeceptiveColor},
 };
-
-// The module's text, or the English one for a view without the module's
-// language.
-std::u16string CommandText(int32_t id) {
-  if (CIEModuleLanguage* language = GetImageModuleLanguage()) {
-    std::u16string text = language->GetString(id);
-    if (!text.empty()) return text;
-  }
-  if (id == kTextNoRegion) return u"Sorry, you didn't select a region!";
-  return ExchangeText(static_cast<uint32_t>(id));
-}
 
 platform::Rect ToRect(const HostDeviceRect& r) { return platform::Rect{r.left, r.top, r.right, r.bottom}; }
 
@@ -305,7 +295,7 @@ void CIE_ImageView::CutOutSelection(int copy_first, int use_background, int quie
       RestoreFromStrokeBase();
     }
   } else if (!quiet) {
-    HostUIMessageBox(CommandText(kTextNoRegion).c_str(), kBoxExclamation, nullptr, 0,
+    HostUIMessageBox(ImageModuleText(kTextNoRegion).c_str(), kBoxExclamation, nullptr, 0,
                      reinterpret_cast<ZPD_Window>(window_));
     return;
   }
@@ -327,10 +317,10 @@ int CIE_ImageView::ReplaceImage() {
   const auto owner = reinterpret_cast<ZPD_Window>(window_);
   std::unique_ptr<CIE_ImageObject> image = OpenImageForReplace(owner);
   if (!image) return 0;
-  if (HostUIMessageBox(CommandText(kTextReplaceImage).c_str(), kBoxYesNo, nullptr, 0, owner) != kAnswerYes) return 0;
+  if (HostUIMessageBox(ImageModuleText(kTextReplaceImage).c_str(), kBoxYesNo, nullptr, 0, owner) != kAnswerYes) return 0;
   const ZPD_DocView view = doc_view_;
   if (!SwapInImage(image.get(), view)) {
-    HostUIMessageBox(CommandText(kTextNotEnoughMemory).c_str(), kBoxExclamation, nullptr, 0, owner);
+    HostUIMessageBox(ImageModuleText(kTextNotEnoughMemory).c_str(), kBoxExclamation, nullptr, 0, owner);
     return 0;
   }
   image.release();  // the view's loaded image now

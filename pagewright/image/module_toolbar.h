@@ -74,15 +74,15 @@ class CIEModuleToolbar {
   // separator has no interface and answers null. The element's interface
   // otherwise (button, gallery or colour button), null when the host gives
   // none.
-  struct ElementSpec {
+  struct RibbonEntry {
     int32_t kind;
     const char* name;
     int32_t label, title, tooltip;  // text ids, 0 for an empty text
     int32_t large, small;           // image ids, 0 for none
     int32_t command;
   };
-  ZPD_RibbonElement AddPanelElement(ZPD_RibbonPanel panel, const ElementSpec& spec);
-  ZPD_RibbonElement AddChildElement(ZPD_RibbonElement parent, const ElementSpec& spec);
+  ZPD_RibbonElement AddPanelElement(ZPD_RibbonPanel panel, const RibbonEntry& entry);
+  ZPD_RibbonElement AddChildElement(ZPD_RibbonElement parent, const RibbonEntry& entry);
 
   void BuildAllowList();
   void BuildBlockedList();
@@ -151,7 +151,7 @@ class CIEModuleToolbar {
   int SetPaintColorClassic(uint32_t swatch_argb);
   void AddChildCommands(ZPD_RibbonElement element);
   // The ribbon build's steps after the elements are made.
-  ZPD_RibbonElement SetUpElement(ZPD_RibbonElement element, const ElementSpec& spec);
+  ZPD_RibbonElement SetUpElement(ZPD_RibbonElement element, const RibbonEntry& entry);
   void SetUpToolsPanel();
   void SetUpFilterGallery();
   void AddInsertImagesButton();

@@ -17,26 +17,26 @@ constexpr char kViewPanel[] = "Ribbon_Panel_Image_View";
 constexpr char kFilterGroup[] = "Image_Filter_Group_Filter";
 constexpr int32_t kButton = 0, kGallery = 7, kColorButton = 9, kSeparator = 11;
 
-struct PanelSpec {
+struct PanelEntry {
   const char* name;
   int32_t label;
   int32_t image;
 };
 
-constexpr PanelSpec kPanels[] = {
+constexpr PanelEntry kPanels[] = {
     {"Ribbon_Panel_Image_Clipboard", 6976, 1075}, {kToolsPanel, 6975, 1055}, {kFilterPanel, 6974, 1190},
     {"Ribbon_Panel_Image_Images", 6980, 1050},    {kViewPanel, 6973, 1189},  {"Ribbon_Panel_Image_Close", 6972, 1191},
 };
 
-using Spec = CIEModuleToolbar::ElementSpec;
+using Entry = CIEModuleToolbar::RibbonEntry;
 
 // Each panel's elements, in order.
-constexpr Spec kClipboard[] = {
+constexpr Entry kClipboard[] = {
     {kButton, "Image_Clipboard_Save", 6983, 6907, 6907, 0, 1135, 74},
     {kButton, "Image_Clipboard_Copy", 6984, 6906, 6906, 0, 1075, 71},
     {kButton, "Image_Clipboard_Paste", 6985, 6909, 6909, 0, 1074, 72},
 };
-constexpr Spec kTools[] = {
+constexpr Entry kTools[] = {
     {kButton, "Image_Tools_Select", 6990, 6902, 6953, 1060, 0, 1},
     {kButton, "Image_Tools_BandAid", 0, 6918, 6958, 0, 1042, 14},
     {kButton, "Image_Tools_Brush16", 0, 6908, 6964, 0, 1043, 6},
@@ -54,20 +54,20 @@ constexpr Spec kTools[] = {
     {kColorButton, "Image_Tools_Color", 6989, 7001, 7002, 1060, 0, 2},
     {kButton, "Image_Tools_Brush", 6988, 7003, 7004, 1044, 0, 3},
 };
-constexpr Spec kFilter[] = {{kGallery, "Image_Filter_Filter", 0, 0, 0, 0, 0, 61}};
-constexpr Spec kImages[] = {
+constexpr Entry kFilter[] = {{kGallery, "Image_Filter_Filter", 0, 0, 0, 0, 0, 61}};
+constexpr Entry kImages[] = {
     {kButton, "Image_Images_Replace", 6979, 6910, 6910, 0, 1058, 42},
     {kButton, "Image_Images_FlipHori", 6981, 6904, 6904, 0, 1050, 43},
     {kButton, "Image_Images_FlipVert", 6982, 6905, 6905, 0, 1051, 44},
 };
-constexpr Spec kView[] = {{kButton, "Image_Other_ShowTaskPanel", 6987, 0, 0, 1136, 0, 101}};
-constexpr Spec kClose[] = {
+constexpr Entry kView[] = {{kButton, "Image_Other_ShowTaskPanel", 6987, 0, 0, 1136, 0, 101}};
+constexpr Entry kClose[] = {
     {kButton, "Image_Close_Apply", 6977, 20218, 20219, 1041, 0, 32},
     {kButton, "Image_Close_Close", 6978, 20220, 20221, 1045, 0, 31},
 };
 
 struct PanelElements {
-  const Spec* first;
+  const Entry* first;
   size_t count;
 };
 constexpr PanelElements kPanelElements[] = {
@@ -80,7 +80,7 @@ static_assert(std::size(kPanelElements) == std::size(kPanels));
 constexpr int32_t kFilterImages[] = {1082, 1077, 1083, 1086, 1085, 1078, 1080, 1079, 1084, 1081};
 constexpr int32_t kFilterTextFirst = 6991;
 
-constexpr Spec kInsertImages[] = {
+constexpr Entry kInsertImages[] = {
     {kButton, "Edit_Insert_Images_NewImage", 7010, 7012, 7013, 0, 1139, 102},
     {kButton, "Edit_Insert_Images_FromFile", 7011, 7014, 7015, 0, 1140, 103},
 };
@@ -104,32 +104,32 @@ ZPD_RibbonElement InterfaceOf(ZPD_RibbonElement element, int32_t kind) {
 
 }  // namespace
 
-ZPD_RibbonElement CIEModuleToolbar::AddPanelElement(ZPD_RibbonPanel panel, const ElementSpec& spec) {
-  if (spec.kind == kSeparator) {
+ZPD_RibbonElement CIEModuleToolbar::AddPanelElement(ZPD_RibbonPanel panel, const RibbonEntry& entry) {
+  if (entry.kind == kSeparator) {
     HostRibbonPanelAddElement(panel, kSeparator, nullptr, nullptr, -1);
     return nullptr;
   }
-  const ZPD_RibbonElement added = HostRibbonPanelAddElement(panel, spec.kind, spec.name, BuildTextPtr(spec.label), -1);
-  return added != nullptr ? SetUpElement(InterfaceOf(added, spec.kind), spec) : nullptr;
+  const ZPD_RibbonElement added = HostRibbonPanelAddElement(panel, entry.kind, entry.name, BuildTextPtr(entry.label), -1);
+  return added != nullptr ? SetUpElement(InterfaceOf(added, entry.kind), entry) : nullptr;
 }
 
-ZPD_RibbonElement CIEModuleToolbar::AddChildElement(ZPD_RibbonElement parent, const ElementSpec& spec) {
-  const ZPD_RibbonElement added = HostRibbonElementAddChild(parent, spec.kind, spec.name, BuildTextPtr(spec.label));
-  return added != nullptr ? SetUpElement(InterfaceOf(added, spec.kind), spec) : nullptr;
+ZPD_RibbonElement CIEModuleToolbar::AddChildElement(ZPD_RibbonElement parent, const RibbonEntry& entry) {
+  const ZPD_RibbonElement added = HostRibbonElementAddChild(parent, entry.kind, entry.name, BuildTextPtr(entry.label));
+  return added != nullptr ? SetUpElement(InterfaceOf(added, entry.kind), entry) : nullptr;
 }
 
-ZPD_RibbonElement CIEModuleToolbar::SetUpElement(ZPD_RibbonElement element, const ElementSpec& spec) {
+ZPD_RibbonElement CIEModuleToolbar::SetUpElement(ZPD_RibbonElement element, const RibbonEntry& entry) {
   if (element == nullptr) return nullptr;
-  if (spec.large != 0) HostRibbonElementSetImage(element, BuildImage(spec.large), 1);
-  if (spec.small != 0) HostRibbonElementSetImage(element, BuildImage(spec.small), 0);
-  if (ImageCommandRecord* record = NewRecord(spec.command)) {
+  if (entry.large != 0) HostRibbonElementSetImage(element, BuildImage(entry.large), 1);
+  if (entry.small != 0) HostRibbonElementSetImage(element, BuildImage(entry.small), 0);
+  if (ImageCommandRecord* record = NewRecord(entry.command)) {
     HostRibbonElementSetClientData(element, record, &FreeImageCommandRecord);
   }
   HostRibbonElementSetExecuteProc(element, &ImageButtonExecuteProc);
   HostRibbonElementSetEnabledProc(element, &ImageButtonEnabledProc);
   HostRibbonElementSetCheckedProc(element, &ImageButtonCheckedProc);
-  HostRibbonElementSetTitle(element, BuildTextPtr(spec.title));
-  HostRibbonElementSetTooltip(element, BuildTextPtr(spec.tooltip));
+  HostRibbonElementSetTitle(element, BuildTextPtr(entry.title));
+  HostRibbonElementSetTooltip(element, BuildTextPtr(entry.tooltip));
   HostRibbonElementSetKeyTip(element, 1);
   return element;
 }
@@ -207,7 +207,7 @@ void CIEModuleToolbar::AddInsertImagesButton() {
   HostRibbonElementSetImage(button, BuildImage(1179), 0);
   if (ImageCommandRecord* record = NewRecord(104)) HostRibbonElementSetClientData(button, record, &FreeImageCommandRecord);
   HostRibbonElementSetEnabledProc(button, &ImageButtonEnabledProc);
-  for (const Spec& child : kInsertImages) AddChildElement(button, child);
+  for (const Entry& child : kInsertImages) AddChildElement(button, child);
 }
 
 ZPD_RibbonElement CIEModuleToolbar::FindRibbonElement(const char* panel, const char* element) const {
@@ -221,7 +221,7 @@ void CIEModuleToolbar::AddChildCommands(ZPD_RibbonElement element) {
   for (int32_t i = 0; i < count; ++i) {
     const ZPD_RibbonElement child = HostRibbonElementGetChild(element, i);
     if (child == nullptr) continue;
-    allowed_.push_back(reinterpret_cast<intptr_t>(HostRibbonElementGetClientData(child)));
+    AllowValue(HostRibbonElementGetClientData(child));
     AddChildCommands(child);
   }
 }
@@ -236,20 +236,20 @@ void CIEModuleToolbar::BuildAllowListRibbon() {
     for (const char* name : kCreateElements) {
       const ZPD_RibbonElement element = HostRibbonPanelFindElement(create, name);
       if (element == nullptr) continue;
-      allowed_.push_back(reinterpret_cast<intptr_t>(HostRibbonElementGetClientData(element)));
+      AllowValue(HostRibbonElementGetClientData(element));
       AddChildCommands(element);
     }
   }
   if (const ZPD_RibbonPanel file = panel_of("Ribbon_Category_File", "FILE_Panel_Main")) {
     for (const char* name : kFileElements) {
       if (const ZPD_RibbonElement element = HostRibbonPanelFindElement(file, name)) {
-        allowed_.push_back(reinterpret_cast<intptr_t>(HostRibbonElementGetClientData(element)));
+        AllowValue(HostRibbonElementGetClientData(element));
       }
     }
   }
   for (const char* name : {"Button_Undo", "Button_Redo"}) {
     if (const ZPD_RibbonElement element = HostRibbonBarFindQuickAccessElement(ribbon_bar_, 0, 0, name)) {
-      allowed_.push_back(reinterpret_cast<intptr_t>(HostRibbonElementGetClientData(element)));
+      AllowValue(HostRibbonElementGetClientData(element));
     }
   }
 }

@@ -360,6 +360,7 @@ constexpr platform::StringResource kStrings[] = {
     {20118, u"Block"},
     {20121, u"Shadows"},
     {20122, u"Highlights"},
+    {20127, u"Sorry, you didn't select a region!"},
     {20165, u"pixels"},
     {20166, u"inches"},
     {20167, u"cm"},
