@@ -172,9 +172,11 @@ TEST_F(FontSubstituteTest, ShortCollectionChecksum) {
       "fb.setupNameTable({'familyName': 'Zvtiny', 'styleName': 'Regular'}, mac=False)\n"
       "fb.setupOS2(); fb.setupPost(); fb.save(sys.argv[1] + '.ttf')\n"
       "c = TTCollection(); c.fonts = [TTFont(sys.argv[1] + '.ttf')]; c.save(sys.argv[1])\n";
-  oracle::WriteText("/tmp/zv_tiny_collection.py", script);
-  ASSERT_TRUE(oracle::Run("'" + font_test::Python() + "' /tmp/zv_tiny_collection.py /tmp/zv_tiny.ttc"));
-  const oracle::Bytes bytes = oracle::ReadFile("/tmp/zv_tiny.ttc");
+  const oracle::ScratchFolder folder;
+  oracle::WriteText(folder / "tiny_collection.py", script);
+  ASSERT_TRUE(oracle::Run("'" + font_test::Python() + "' '" + folder / "tiny_collection.py" + "' '" +
+                          folder / "tiny.ttc" + "'"));
+  const oracle::Bytes bytes = oracle::ReadFile(folder / "tiny.ttc");
   ASSERT_LT(bytes.size(), 1024u);
   uint32_t count = 0;
   void* handle = platform::AddFontMemResource(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr, &count);
@@ -323,8 +325,11 @@ std::vector<FaceReading> FontToolsFaces(const std::string& file) {
       "  print('F', off, cp, 1 if os2 is not None else 0)\n"
       "  print('N', mac(1)); print('S', mac(2)); print('P', mac(6))\n"
       "  for tag, e in sorted(r.tables.items()): print('T', tag, e.offset, e.length)\n";
-  oracle::WriteText("/tmp/zv_font_faces.py", script);
-  std::istringstream lines(oracle::Capture("'" + font_test::Python() + "' /tmp/zv_font_faces.py '" + file + "'"));
+  // Tests run side by side: each reads through a script of its own.
+  const oracle::ScratchFolder folder;
+  oracle::WriteText(folder / "font_faces.py", script);
+  std::istringstream lines(
+      oracle::Capture("'" + font_test::Python() + "' '" + folder / "font_faces.py" + "' '" + file + "'"));
   std::vector<FaceReading> faces;
   for (std::string line; std::getline(lines, line);) {
     if (line.size() < 2) continue;
@@ -399,12 +404,12 @@ class InstalledFontsTest : public FontSubstituteTest {
   }
   // The three-face collection fontTools makes of Liberation fonts.
   std::string ThreeFaceCollection() {
-    const std::string out = "/tmp/zv_three_faces.ttc";
+    const std::string out = scratch_ / "three_faces.ttc";
     const std::string script = "import sys\nfrom fontTools.ttLib import TTFont, TTCollection\nc = TTCollection()\n"
                                "c.fonts = [TTFont(p) for p in sys.argv[2:]]\nc.save(sys.argv[1])\n";
-    oracle::WriteText("/tmp/zv_make_ttc.py", script);
+    oracle::WriteText(scratch_ / "make_ttc.py", script);
     const std::string dir = font_test::kLiberation;
-    oracle::Run("'" + font_test::Python() + "' /tmp/zv_make_ttc.py " + out + " " + dir + "LiberationSerif-Bold.ttf " +
+    oracle::Run("'" + font_test::Python() + "' '" + scratch_ / "make_ttc.py" + "' " + out + " " + dir + "LiberationSerif-Bold.ttf " +
                 dir + "LiberationMono-Italic.ttf " + dir + "LiberationSans-Regular.ttf");
     return out;
   }
@@ -421,6 +426,7 @@ class InstalledFontsTest : public FontSubstituteTest {
   }
   std::vector<std::unique_ptr<font_test::CountingFile>> files_;
   Provider provider_;
+  const oracle::ScratchFolder scratch_;
 };
 
 TEST_F(InstalledFontsTest, NoProviderReadsNothing) {
