@@ -14,6 +14,15 @@ ToolButton* ResolveButton(ZPD_ToolButton button, const char* op) {
   return CurrentHost().Resolve<ToolButton>(button, HandleKind::ToolButton, op);
 }
 
+// Shows or hides the toolbar, the event naming what was done.
+void SetToolbarShown(ZPD_Toolbar toolbar_handle, bool shown, const char* op, const char* done) {
+  Host& host = CurrentHost();
+  Toolbar* toolbar = host.Resolve<Toolbar>(toolbar_handle, HandleKind::Toolbar, op);
+  if (toolbar == nullptr) return;
+  toolbar->shown = shown;
+  host.Event(std::string("toolbar ") + done + " " + Quote(toolbar->name));
+}
+
 }  // namespace
 
 // ---- Menus and menu items
@@ -197,20 +206,16 @@ int HostToolbarIsVisible(ZPD_Toolbar toolbar_handle) {
   return toolbar != nullptr && toolbar->shown ? 1 : 0;
 }
 
+void HostToolbarShow(ZPD_Toolbar toolbar_handle) {
+  SetToolbarShown(toolbar_handle, true, "HostToolbarShow", "shown");
+}
+
 void HostToolbarHide(ZPD_Toolbar toolbar_handle) {
-  Host& host = CurrentHost();
-  Toolbar* toolbar = host.Resolve<Toolbar>(toolbar_handle, HandleKind::Toolbar, "HostToolbarHide");
-  if (toolbar == nullptr) return;
-  toolbar->shown = false;
-  host.Event("toolbar hidden " + Quote(toolbar->name));
+  SetToolbarShown(toolbar_handle, false, "HostToolbarHide", "hidden");
 }
 
 void HostToolbarActivate(ZPD_Toolbar toolbar_handle) {
-  Host& host = CurrentHost();
-  Toolbar* toolbar = host.Resolve<Toolbar>(toolbar_handle, HandleKind::Toolbar, "HostToolbarActivate");
-  if (toolbar == nullptr) return;
-  toolbar->shown = true;
-  host.Event("toolbar activated " + Quote(toolbar->name));
+  SetToolbarShown(toolbar_handle, true, "HostToolbarActivate", "activated");
 }
 
 void* HostToolButtonGetClientData(ZPD_ToolButton button_handle) {

@@ -369,13 +369,13 @@ ZPD_Bitmap HostBitmapIOFromHBitmap(int32_t /*flags*/, ZPD_NativeBitmap native, i
   argb.width = picture.width;
   argb.height = picture.height;
   argb.format = 544;
-  argb.pixels.resize(static_cast<size_t>(count) * 4);
-  for (size_t i = 0; i < picture.pixels.size(); ++i) {
-    const uint32_t p = picture.pixels[i];
-    argb.pixels[i * 4] = static_cast<uint8_t>(p);
-    argb.pixels[i * 4 + 1] = static_cast<uint8_t>(p >> 8);
-    argb.pixels[i * 4 + 2] = static_cast<uint8_t>(p >> 16);
-    argb.pixels[i * 4 + 3] = static_cast<uint8_t>(p >> 24);
+  const size_t pitch = static_cast<size_t>(BitmapPitch(argb.format, argb.width));
+  argb.pixels.resize(pitch * static_cast<size_t>(argb.height));
+  for (int32_t y = 0; y < argb.height; ++y) {
+    uint8_t* row = argb.pixels.data() + pitch * static_cast<size_t>(y);
+    for (int32_t x = 0; x < argb.width; ++x) {
+      SetBitmapPixelValue(argb.format, row, x, picture.pixels[static_cast<size_t>(y) * argb.width + x]);
+    }
   }
   auto bitmap = std::make_unique<HostBitmap>();
   if (reinterpret_cast<const platform::Bitmap*>(native)->bits_per_pixel() == 32) {

@@ -6,24 +6,8 @@
 namespace hostsim::ops {
 namespace {
 
-RibbonElement* ResolveElement(ZPD_RibbonElement element, const char* op) {
-  return CurrentHost().Resolve<RibbonElement>(element, HandleKind::RibbonElement, op);
-}
-
-// A gallery operation on an element of another kind is a fault.
-RibbonElement* ResolveGallery(ZPD_RibbonElement element, const char* op) {
-  RibbonElement* gallery = ResolveElement(element, op);
-  if (gallery == nullptr || gallery->kind == kRibbonElementGallery) return gallery;
-  CurrentHost().Error(std::string(op) + ": element " + Quote(gallery->name) + " is not a gallery");
-  return nullptr;
-}
-
-// A list operation on an element of another kind is a fault.
 RibbonElement* ResolveList(ZPD_RibbonElement element, const char* op) {
-  RibbonElement* list = ResolveElement(element, op);
-  if (list == nullptr || list->kind == kRibbonElementList) return list;
-  CurrentHost().Error(std::string(op) + ": element " + Quote(list->name) + " is not a list");
-  return nullptr;
+  return ResolveRibbonElementOfKind(element, kRibbonElementList, "list", op);
 }
 
 // Selects item `item` of the named group; an unknown group or an index
@@ -119,7 +103,7 @@ ZPD_RibbonElement HostRibbonPanelFindElement(ZPD_RibbonPanel panel_handle, const
 ZPD_RibbonElement HostRibbonPanelAddElementCopy(ZPD_RibbonPanel panel_handle, ZPD_RibbonElement element_handle) {
   Host& host = CurrentHost();
   auto* panel = host.Resolve<RibbonPanel>(panel_handle, HandleKind::RibbonPanel, "HostRibbonPanelAddElementCopy");
-  RibbonElement* element = ResolveElement(element_handle, "HostRibbonPanelAddElementCopy");
+  RibbonElement* element = ResolveRibbonElement(element_handle, "HostRibbonPanelAddElementCopy");
   if (panel == nullptr || element == nullptr) return nullptr;
   RibbonElement* copy = host.ribbon().AddCopy(panel, *element);
   host.Event("ribbon element copied " + Quote(copy->name) + " to " + Quote(panel->name));
@@ -131,7 +115,7 @@ ZPD_RibbonElement HostRibbonPanelAddElementCopy(ZPD_RibbonPanel panel_handle, ZP
 ZPD_RibbonElement HostRibbonElementAddChild(ZPD_RibbonElement parent_handle, int32_t kind, const char* name,
                                             const char16_t* label) {
   Host& host = CurrentHost();
-  RibbonElement* parent = ResolveElement(parent_handle, "HostRibbonElementAddChild");
+  RibbonElement* parent = ResolveRibbonElement(parent_handle, "HostRibbonElementAddChild");
   if (parent == nullptr || !CheckName(name, "HostRibbonElementAddChild")) return nullptr;
   RibbonElement* child = host.ribbon().AddChild(parent, kind, name, TextOf(label));
   if (child == nullptr) {
@@ -142,11 +126,11 @@ ZPD_RibbonElement HostRibbonElementAddChild(ZPD_RibbonElement parent_handle, int
 }
 
 void HostRibbonButtonSetLarge(ZPD_RibbonElement element_handle, int32_t large) {
-  if (RibbonElement* e = ResolveElement(element_handle, "HostRibbonButtonSetLarge")) e->large = large != 0;
+  if (RibbonElement* e = ResolveRibbonElement(element_handle, "HostRibbonButtonSetLarge")) e->large = large != 0;
 }
 
 void HostRibbonElementRedraw(ZPD_RibbonElement element_handle, int32_t /*flag*/) {
-  if (RibbonElement* e = ResolveElement(element_handle, "HostRibbonElementRedraw")) {
+  if (RibbonElement* e = ResolveRibbonElement(element_handle, "HostRibbonElementRedraw")) {
     CurrentHost().Event("ribbon element redrawn " + Quote(e->name));
   }
 }
@@ -164,34 +148,34 @@ void HostRibbonElementSetCheckedProc(ZPD_RibbonElement element_handle, StateProc
 }
 
 void HostRibbonElementSetClientData(ZPD_RibbonElement element_handle, void* data, FreeProc free) {
-  if (RibbonElement* e = ResolveElement(element_handle, "HostRibbonElementSetClientData")) {
+  if (RibbonElement* e = ResolveRibbonElement(element_handle, "HostRibbonElementSetClientData")) {
     SetCommandData(&e->command, data, free);
   }
 }
 
 void HostRibbonElementSetTitle(ZPD_RibbonElement element_handle, const char16_t* title) {
-  if (RibbonElement* e = ResolveElement(element_handle, "HostRibbonElementSetTitle")) e->title = TextOf(title);
+  if (RibbonElement* e = ResolveRibbonElement(element_handle, "HostRibbonElementSetTitle")) e->title = TextOf(title);
 }
 
 void HostRibbonElementSetTooltip(ZPD_RibbonElement element_handle, const char16_t* tooltip) {
-  if (RibbonElement* e = ResolveElement(element_handle, "HostRibbonElementSetTooltip")) e->tooltip = TextOf(tooltip);
+  if (RibbonElement* e = ResolveRibbonElement(element_handle, "HostRibbonElementSetTooltip")) e->tooltip = TextOf(tooltip);
 }
 
 void HostRibbonElementSetImage(ZPD_RibbonElement element_handle, ZPD_Bitmap image, int32_t large) {
-  if (RibbonElement* e = ResolveElement(element_handle, "HostRibbonElementSetImage")) {
+  if (RibbonElement* e = ResolveRibbonElement(element_handle, "HostRibbonElementSetImage")) {
     TakeImageCopy(image, large != 0 ? &e->large_image : &e->small_image, "HostRibbonElementSetImage");
   }
 }
 
 ZPD_RibbonElement HostRibbonElementResolve(ZPD_RibbonElement element_handle) {
-  RibbonElement* element = ResolveElement(element_handle, "HostRibbonElementResolve");
+  RibbonElement* element = ResolveRibbonElement(element_handle, "HostRibbonElementResolve");
   return element != nullptr && element->HasSelection() ? element_handle : nullptr;
 }
 
 // ---- Galleries
 
 ZPD_RibbonElement HostRibbonGalleryFromElement(ZPD_RibbonElement element_handle) {
-  RibbonElement* element = ResolveElement(element_handle, "HostRibbonGalleryFromElement");
+  RibbonElement* element = ResolveRibbonElement(element_handle, "HostRibbonGalleryFromElement");
   return element != nullptr && element->kind == kRibbonElementGallery ? element_handle : nullptr;
 }
 

@@ -8,19 +8,8 @@
 namespace hostsim::ops {
 namespace {
 
-RibbonElement* ResolveElement(ZPD_RibbonElement element, const char* op) {
-  return CurrentHost().Resolve<RibbonElement>(element, HandleKind::RibbonElement, op);
-}
-
-RibbonElement* ResolveKind(ZPD_RibbonElement handle, int32_t kind, const char* what, const char* op) {
-  RibbonElement* element = ResolveElement(handle, op);
-  if (element == nullptr || element->kind == kind) return element;
-  CurrentHost().Error(std::string(op) + ": element " + Quote(element->name) + " is not a " + what);
-  return nullptr;
-}
-
 RibbonElement* ResolveColorButton(ZPD_RibbonElement handle, const char* op) {
-  return ResolveKind(handle, kRibbonElementColorButton, "colour button", op);
+  return ResolveRibbonElementOfKind(handle, kRibbonElementColorButton, "colour button", op);
 }
 
 // The item of the gallery's named group; null for an unknown group or index.
@@ -78,18 +67,18 @@ void HostRibbonCategorySetVisible(ZPD_RibbonCategory category_handle, int32_t vi
 // ---- Elements
 
 ZPD_RibbonElement HostRibbonElementGetChild(ZPD_RibbonElement element_handle, int32_t index) {
-  RibbonElement* element = ResolveElement(element_handle, "HostRibbonElementGetChild");
+  RibbonElement* element = ResolveRibbonElement(element_handle, "HostRibbonElementGetChild");
   if (element == nullptr || index < 0 || static_cast<size_t>(index) >= element->children.size()) return nullptr;
   return ToHandle<ZPD_RibbonElement>(element->children[static_cast<size_t>(index)]->handle);
 }
 
 int32_t HostRibbonElementGetChildCount(ZPD_RibbonElement element_handle) {
-  RibbonElement* element = ResolveElement(element_handle, "HostRibbonElementGetChildCount");
+  RibbonElement* element = ResolveRibbonElement(element_handle, "HostRibbonElementGetChildCount");
   return element != nullptr ? static_cast<int32_t>(element->children.size()) : 0;
 }
 
 void* HostRibbonElementGetClientData(ZPD_RibbonElement element_handle) {
-  RibbonElement* element = ResolveElement(element_handle, "HostRibbonElementGetClientData");
+  RibbonElement* element = ResolveRibbonElement(element_handle, "HostRibbonElementGetClientData");
   return element != nullptr ? element->command.data() : nullptr;
 }
 
@@ -99,20 +88,20 @@ void HostRibbonElementSetDropDownProc(ZPD_RibbonElement element_handle, DropDown
 }
 
 void HostRibbonElementSetKeyTip(ZPD_RibbonElement element_handle, int32_t key_tip) {
-  if (RibbonElement* e = ResolveElement(element_handle, "HostRibbonElementSetKeyTip")) {
+  if (RibbonElement* e = ResolveRibbonElement(element_handle, "HostRibbonElementSetKeyTip")) {
     const std::string digits = std::to_string(key_tip);
     e->key_tip.assign(digits.begin(), digits.end());
   }
 }
 
 void HostRibbonElementSetDescription(ZPD_RibbonElement element_handle, const char16_t* description) {
-  if (RibbonElement* e = ResolveElement(element_handle, "HostRibbonElementSetDescription")) {
+  if (RibbonElement* e = ResolveRibbonElement(element_handle, "HostRibbonElementSetDescription")) {
     e->description = TextOf(description);
   }
 }
 
 int HostRibbonElementSetStyle(ZPD_RibbonElement element_handle, int32_t style, int32_t a, int32_t b) {
-  RibbonElement* e = ResolveElement(element_handle, "HostRibbonElementSetStyle");
+  RibbonElement* e = ResolveRibbonElement(element_handle, "HostRibbonElementSetStyle");
   if (e == nullptr) return 0;
   e->style = style;
   e->style_words[0] = a;
@@ -124,14 +113,14 @@ void HostRibbonElementOp20(ZPD_RibbonElement element_handle, ZPD_Bitmap image, i
                            int32_t* out2) {
   if (out1 != nullptr) *out1 = 0;
   if (out2 != nullptr) *out2 = 0;
-  if (RibbonElement* e = ResolveElement(element_handle, "HostRibbonElementOp20")) {
+  if (RibbonElement* e = ResolveRibbonElement(element_handle, "HostRibbonElementOp20")) {
     TakeImageCopy(image, &e->second_image, "HostRibbonElementOp20");
   }
 }
 
 void HostRibbonButtonSetWindow(ZPD_RibbonElement button_handle, ZPD_Window window) {
   Host& host = CurrentHost();
-  RibbonElement* button = ResolveKind(button_handle, kRibbonElementButton, "button", "HostRibbonButtonSetWindow");
+  RibbonElement* button = ResolveRibbonElementOfKind(button_handle, kRibbonElementButton, "button", "HostRibbonButtonSetWindow");
   if (button == nullptr) return;
   const auto handle = reinterpret_cast<platform::WindowHandle>(window);
   if (handle != nullptr && !platform::Desktop::Current().IsAlive(handle)) {
@@ -148,7 +137,7 @@ void HostRibbonButtonSetWindow(ZPD_RibbonElement button_handle, ZPD_Window windo
 int HostRibbonGalleryAddGroupImage(ZPD_RibbonElement gallery_handle, const char* group, const char16_t* label,
                                    ZPD_Bitmap image, int32_t /*width*/) {
   RibbonElement* gallery =
-      ResolveKind(gallery_handle, kRibbonElementGallery, "gallery", "HostRibbonGalleryAddGroupImage");
+      ResolveGallery(gallery_handle, "HostRibbonGalleryAddGroupImage");
   if (gallery == nullptr || !CheckName(group, "HostRibbonGalleryAddGroupImage")) return 0;
   RibbonItemGroup* target = nullptr;
   for (RibbonItemGroup& g : gallery->groups) {
@@ -169,7 +158,7 @@ int HostRibbonGalleryAddGroupImage(ZPD_RibbonElement gallery_handle, const char*
 int HostRibbonGallerySetItem(ZPD_RibbonElement gallery_handle, const char* group, int32_t item,
                              const char16_t* text) {
   RibbonGroupItem* found =
-      FindItem(ResolveKind(gallery_handle, kRibbonElementGallery, "gallery", "HostRibbonGallerySetItem"), group,
+      FindItem(ResolveGallery(gallery_handle, "HostRibbonGallerySetItem"), group,
                item, "HostRibbonGallerySetItem");
   if (found == nullptr) return 0;
   found->text = TextOf(text);
@@ -178,7 +167,7 @@ int HostRibbonGallerySetItem(ZPD_RibbonElement gallery_handle, const char* group
 
 int HostRibbonGallerySetItemData(ZPD_RibbonElement gallery_handle, const char* group, int32_t item, int32_t data) {
   RibbonGroupItem* found =
-      FindItem(ResolveKind(gallery_handle, kRibbonElementGallery, "gallery", "HostRibbonGallerySetItemData"), group,
+      FindItem(ResolveGallery(gallery_handle, "HostRibbonGallerySetItemData"), group,
                item, "HostRibbonGallerySetItemData");
   if (found == nullptr) return 0;
   found->data = data;
@@ -187,7 +176,7 @@ int HostRibbonGallerySetItemData(ZPD_RibbonElement gallery_handle, const char* g
 
 int32_t HostRibbonGalleryGetItemData(ZPD_RibbonElement gallery_handle, const char* group, int32_t item) {
   RibbonGroupItem* found =
-      FindItem(ResolveKind(gallery_handle, kRibbonElementGallery, "gallery", "HostRibbonGalleryGetItemData"), group,
+      FindItem(ResolveGallery(gallery_handle, "HostRibbonGalleryGetItemData"), group,
                item, "HostRibbonGalleryGetItemData");
   return found != nullptr ? found->data : 0;
 }
@@ -195,7 +184,7 @@ int32_t HostRibbonGalleryGetItemData(ZPD_RibbonElement gallery_handle, const cha
 // ---- Colour buttons
 
 ZPD_RibbonElement HostRibbonColorButtonFromElement(ZPD_RibbonElement element_handle) {
-  RibbonElement* element = ResolveElement(element_handle, "HostRibbonColorButtonFromElement");
+  RibbonElement* element = ResolveRibbonElement(element_handle, "HostRibbonColorButtonFromElement");
   return element != nullptr && element->kind == kRibbonElementColorButton ? element_handle : nullptr;
 }
 

@@ -37,6 +37,24 @@ void SetProcedure(H handle, HandleKind kind, Proc UiCommand::*procedure, Proc va
   if (Element* element = CurrentHost().Resolve<Element>(handle, kind, op)) element->command.*procedure = value;
 }
 
+inline RibbonElement* ResolveRibbonElement(ZPD_RibbonElement element, const char* op) {
+  return CurrentHost().Resolve<RibbonElement>(element, HandleKind::RibbonElement, op);
+}
+
+// An operation of one kind of element (`what`) on an element of another kind
+// is a fault.
+inline RibbonElement* ResolveRibbonElementOfKind(ZPD_RibbonElement handle, int32_t kind, const char* what,
+                                                 const char* op) {
+  RibbonElement* element = ResolveRibbonElement(handle, op);
+  if (element == nullptr || element->kind == kind) return element;
+  CurrentHost().Error(std::string(op) + ": element " + Quote(element->name) + " is not a " + what);
+  return nullptr;
+}
+
+inline RibbonElement* ResolveGallery(ZPD_RibbonElement handle, const char* op) {
+  return ResolveRibbonElementOfKind(handle, kRibbonElementGallery, "gallery", op);
+}
+
 inline std::u16string TextOf(const char16_t* text) { return text != nullptr ? text : u""; }
 
 }  // namespace hostsim::ops

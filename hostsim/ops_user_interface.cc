@@ -195,14 +195,6 @@ void HostWideStringArrayDestroy(ZPD_WideStringArray array_handle) {
 
 namespace hostsim::ops {
 
-void HostToolbarShow(ZPD_Toolbar toolbar_handle) {
-  Host& host = CurrentHost();
-  Toolbar* toolbar = host.Resolve<Toolbar>(toolbar_handle, HandleKind::Toolbar, "HostToolbarShow");
-  if (toolbar == nullptr) return;
-  toolbar->shown = true;
-  host.Event("toolbar shown " + Quote(toolbar->name));
-}
-
 int HostPropertyPanelIsVisible(ZPD_PropertyPanel panel_handle) {
   auto* panel =
       CurrentHost().Resolve<PropertyPanel>(panel_handle, HandleKind::PropertyPanel, "HostPropertyPanelIsVisible");

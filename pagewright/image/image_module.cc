@@ -11,6 +11,7 @@
 #include "pagewright/image/image_undo.h"
 #include "pagewright/image/image_view.h"
 #include "pagewright/image/module_toolbar.h"
+#include "pagewright/image/option_values.h"
 #include "pagewright/shell/editor_handlers.h"
 #include "pagewright/shell/page_geometry.h"
 
@@ -533,9 +534,7 @@ int CIEModule::BeginImageEditing() {
     if (attached) image_object.release();
   }
   if (!attached) {
-    const std::u16string text = GetImageModuleLanguage() != nullptr
-                                    ? GetImageModuleLanguage()->GetString(kTextNotEnoughMemory)
-                                    : std::u16string(u"not enough memory!");
+    const std::u16string text = ImageModuleText(kTextNotEnoughMemory);
     guard.armed = false;
     ResetEditState();
     HostUIMessageBox(text.c_str(), kMessageBoxExclamation, nullptr, 0, nullptr);
@@ -578,11 +577,7 @@ int CIEModule::CloseImageEditing(int prompt) {
   CIE_ImageView* view = GetImageView();
   if (view == nullptr || view->IsModified() == 0) return 1;
   if (prompt != 0) {
-    const std::u16string text = GetImageModuleLanguage() != nullptr
-                                    ? GetImageModuleLanguage()->GetString(kTextSavePrompt)
-                                    : std::u16string();
-    const std::u16string shown = text.empty() ? u"The image has been modified. Do you want to save it?" : text;
-    if (HostUIMessageBox(shown.c_str(), kMessageBoxYesNoExclamation, nullptr, 0,
+    if (HostUIMessageBox(ImageModuleText(kTextSavePrompt).c_str(), kMessageBoxYesNoExclamation, nullptr, 0,
                          reinterpret_cast<ZPD_Window>(view->window())) != kMessageBoxYes) {
       return 1;
     }
@@ -737,8 +732,7 @@ ZPD_PageObject InsertImageObject(CIE_ImageObject* image, int32_t x_resolution, i
     app->SetTargetObject(object);
     IPageState* after = app->CreatePageState(page_view, {object});
     IUndoItem* undo = app->CreateUndoItem(page_view, before, after);
-    const std::u16string title =
-        GetImageModuleLanguage() != nullptr ? GetImageModuleLanguage()->GetString(kTextAddNewImage) : std::u16string();
+    const std::u16string title = ImageModuleText(kTextAddNewImage);
     if (undo != nullptr) app->PushUndoItem(document, title.c_str(), undo);
     if (after != nullptr) after->Release();
   }

@@ -15,9 +15,7 @@
 #include "pagewright/image/pixel_strokes.h"
 
 namespace pagewright {
-namespace {
 
-// One read of the host's getters; an empty view without a bitmap.
 BitmapView ViewOfBitmap(ZPD_Bitmap bitmap) {
   BitmapView view;
   if (bitmap == nullptr) return view;
@@ -29,6 +27,8 @@ BitmapView ViewOfBitmap(ZPD_Bitmap bitmap) {
   view.buffer = const_cast<uint8_t*>(HostBitmapGetBuffer(bitmap));
   return view;
 }
+
+namespace {
 
 BitmapView ViewOf(const CIE_ImageObjectModify* object) {
   if (object == nullptr || !object->image) return BitmapView{};

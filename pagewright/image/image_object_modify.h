@@ -14,6 +14,11 @@
 
 namespace pagewright {
 
+struct BitmapView;
+
+// One read of the host's getters; an empty view without a bitmap.
+BitmapView ViewOfBitmap(ZPD_Bitmap bitmap);
+
 class CIE_ImageObjectModify {
  public:
   CIE_ImageObjectModify() = default;

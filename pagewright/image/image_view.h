@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -224,6 +225,11 @@ class CIE_ImageView : public platform::WindowHandler {
   void AddWorkingChange();
   void RecordCommand(std::unique_ptr<CIE_ImageObject> before, int32_t kind);
   void KeepClipboardShape();
+  // Runs the change on the floating selection's pixels (then composited
+  // again) or on the working image within the selection; answers the
+  // working image as it was, for the undo step.
+  using PixelChange = std::function<void(CIE_ImageObjectModify&, const CIE_ImageSelection*)>;
+  std::unique_ptr<CIE_ImageObject> ChangeSelectedPixels(const PixelChange& change);
 
   CIEModule* module_;
   platform::WindowHandle window_ = nullptr;

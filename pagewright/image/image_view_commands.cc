@@ -89,38 +89,36 @@ void CIE_ImageView::RecordCommand(std::unique_ptr<CIE_ImageObject> before, int32
 
 // ---- Filters and channels
 
-void CIE_ImageView::ApplyFilter(int32_t index) {
-  if (index < 0 || index >= static_cast<int32_t>(std::size(kFilters)) || !working_ || !working_->image) return;
-  const FilterEntry& filter = kFilters[index];
+std::unique_ptr<CIE_ImageObject> CIE_ImageView::ChangeSelectedPixels(const PixelChange& change) {
   std::unique_ptr<CIE_ImageObject> before = working_->image->Clone(nullptr);
   if (floating_) {
-    // The lifted pixels are filtered whole; the selection's mask decides
-    // again where they show.
-    filter.run(*floating_, nullptr);
+    // The lifted pixels change whole; the selection's mask decides again
+    // where they show.
+    change(*floating_, nullptr);
     CompositeLayer();
   } else {
-    filter.run(*working_, selection_.get());
+    change(*working_, selection_.get());
     RefreshStrokeCopies();
   }
   AddWorkingChange();
-  RecordCommand(std::move(before), filter.undo_kind);
+  return before;
+}
+
+void CIE_ImageView::ApplyFilter(int32_t index) {
+  if (index < 0 || index >= static_cast<int32_t>(std::size(kFilters)) || !working_ || !working_->image) return;
+  const FilterEntry& filter = kFilters[index];
+  RecordCommand(ChangeSelectedPixels(filter.run), filter.undo_kind);
   NotifyLevels();
   Redraw(nullptr, 0);
 }
 
 void CIE_ImageView::AdjustColorChannel(int32_t channel, int32_t amount) {
   if (channel < 0 || channel > 2 || !working_ || !working_->image) return;
-  std::unique_ptr<CIE_ImageObject> before = working_->image->Clone(nullptr);
-  if (floating_) {
-    floating_->ScaleChannel(channel, amount, nullptr);
-    CompositeLayer();
-  } else {
-    working_->ScaleChannel(channel, amount, selection_.get());
-    RefreshStrokeCopies();
-  }
-  AddWorkingChange();
   static constexpr int32_t kChannelKinds[] = {kImageUndoAdjustBlue, kImageUndoAdjustGreen, kImageUndoAdjustRed};
-  RecordCommand(std::move(before), kChannelKinds[channel]);
+  RecordCommand(ChangeSelectedPixels([channel, amount](CIE_ImageObjectModify& m, const CIE_ImageSelection* s) {
+                  m.ScaleChannel(channel, amount, s);
+                }),
+                kChannelKinds[channel]);
   if (window_ != nullptr) platform::Desktop::Current().SendMessage(window_, kImageViewMessage, kRefreshLevels, 0);
   Redraw(nullptr, 0);
 }
@@ -278,7 +276,7 @@ int CIE_ImageView::PasteImage() {
   PlaceFloatingSelection();
   dirty_ = platform::Union(dirty_, platform::Rect{0, 0, width_, height_});
   RecordCommand(std::move(before), kImageUndoPaste);
-  if (window_ != nullptr) platform::Desktop::Current().SetWindowTimer(window_, kMarchingAntsTimer, kMarchingAntsPeriod);
+  StartAnts();
   return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "pagewright/image/image_view.h"
 #include "pagewright/image/option_dialogs.h"
 #include "pagewright/image/option_templates.h"
+#include "pagewright/image/option_values.h"
 #include "pagewright/image/side_panel.h"
 
 namespace pagewright {
@@ -26,13 +27,7 @@ static_assert(std::size(kBlockedCommands) == kBlockedCommandCount);
 // gives none.
 class ModuleStrings : public IImageStrings {
  public:
-  std::u16string GetString(int32_t id) const override {
-    if (CIEModuleLanguage* language = GetImageModuleLanguage()) {
-      std::u16string text = language->GetString(id);
-      if (!text.empty()) return text;
-    }
-    return EnglishImageStrings().GetString(id);
-  }
+  std::u16string GetString(int32_t id) const override { return ImageModuleText(id); }
   void TranslateDialog(platform::Dialog& dialog, int32_t template_id) const override {
     if (CIEModuleLanguage* language = GetImageModuleLanguage()) language->TranslateDialog(dialog.window(), template_id);
   }
@@ -57,14 +52,8 @@ class ModuleEditorLink : public IImageEditorLink {
     if (out == nullptr || view == nullptr || view->working_image() == nullptr || !view->working_image()->image) {
       return false;
     }
-    const ZPD_Bitmap bitmap = view->working_image()->image->bitmap();
-    if (bitmap == nullptr) return false;
-    out->format = HostBitmapGetFormat(bitmap);
-    out->width = HostBitmapGetWidth(bitmap);
-    out->height = HostBitmapGetHeight(bitmap);
-    out->pitch = HostBitmapGetPitch(bitmap);
-    out->buffer = const_cast<uint8_t*>(HostBitmapGetBuffer(bitmap));
-    return true;
+    *out = ViewOfBitmap(view->working_image()->image->bitmap());
+    return out->buffer != nullptr;
   }
 
  private:
@@ -224,18 +213,22 @@ bool CIEModuleToolbar::IsBlockedCommand(int32_t id) const {
 
 void CIEModuleToolbar::ShowSidePanel(int32_t show) {
   // A toggle reads the panel window's visibility.
-  if (show < 0) show = side_panel_ != nullptr && platform::Desktop::Current().IsVisible(side_panel_) ? 0 : 1;
+  if (show < 0) show = SidePanelVisible() ? 0 : 1;
   HostAppShowPanel(module_->editing() != 0 ? kImagePanelName : nullptr, show);
   if (show != 0) NotifyLevels();
 }
 
 void CIEModuleToolbar::UpdatePanelToggle(int32_t shown) {
-  if (shown < 0) shown = side_panel_ != nullptr && platform::Desktop::Current().IsVisible(side_panel_) ? 1 : 0;
+  if (shown < 0) shown = SidePanelVisible() ? 1 : 0;
   if (ribbon_mode_ != 0) {
     UpdatePanelToggleRibbon(shown);
   } else {
     UpdatePanelToggleClassic(shown);
   }
+}
+
+bool CIEModuleToolbar::SidePanelVisible() const {
+  return side_panel_ != nullptr && platform::Desktop::Current().IsVisible(side_panel_);
 }
 
 void CIEModuleToolbar::ShowImageCategory(int32_t show) {

@@ -110,6 +110,7 @@ class CIEModuleToolbar {
   // Message 3325 wParam 4: the tool section shows the tool's option dialog.
   void ShowToolOptions(int32_t tool);
   platform::WindowHandle side_panel() const { return side_panel_; }
+  bool SidePanelVisible() const;
 
   // 0 in Block mode of the Eraser, 1 in Brush or Pencil mode.
   int32_t brush_attribute_flag() const { return brush_attribute_flag_; }

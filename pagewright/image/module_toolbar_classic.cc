@@ -6,6 +6,8 @@
 #include "pagewright/host/host_owned.h"
 #include "pagewright/image/image_module.h"
 #include "pagewright/image/module_toolbar.h"
+#include "pagewright/image/option_values.h"
+#include "pagewright/path/document_access.h"
 #include "platform/desktop.h"
 
 namespace pagewright {
@@ -47,29 +49,6 @@ struct CIEModuleToolbar::ClassicEntry {
   bool drop_down;
   const char16_t* literal;
 };
-
-namespace {
-
-// The submenu of Edit > TouchUp; none without it.
-ZPD_Menu TouchUpMenu() {
-  const ZPD_MenuBar bar = HostAppGetMenuBar();
-  const ZPD_Menu edit = bar != nullptr ? HostMenuBarFindMenu(bar, "Edit") : nullptr;
-  const ZPD_MenuItem touch_up = edit != nullptr ? HostMenuFindItem(edit, "TouchUp") : nullptr;
-  return touch_up != nullptr ? HostMenuItemGetSubMenu(touch_up) : nullptr;
-}
-
-// The button's index in the toolbar, -1 when it is not there.
-int32_t ButtonIndex(ZPD_Toolbar toolbar, const char* name) {
-  const ZPD_ToolButton button = HostToolbarFindButton(toolbar, name);
-  if (button == nullptr) return -1;
-  const int32_t count = HostToolbarCountButtons(toolbar);
-  for (int32_t i = 0; i < count; ++i) {
-    if (HostToolbarGetButton(toolbar, i) == button) return i;
-  }
-  return -1;
-}
-
-}  // namespace
 
 int CIEModuleToolbar::BuildClassicUI() {
   BuildClassicToolbar();
@@ -177,7 +156,7 @@ void CIEModuleToolbar::AddTouchUpItems() {
 void CIEModuleToolbar::AddEditToolbarButton() {
   const ZPD_Toolbar toolbar = HostAppGetToolbarByName("Edit");
   if (toolbar == nullptr) return;
-  const int32_t text = ButtonIndex(toolbar, "AddNewText");
+  const int32_t text = ToolbarButtonIndex(toolbar, "AddNewText");
   const ZPD_ToolButton button = HostToolButtonNew(kAddNewImage, 0);
   if (button == nullptr) return;
   HostToolButtonSetImage(button, BuildImage(kPngAddImagesButton), 0);
@@ -244,12 +223,9 @@ void CIEModuleToolbar::ShowImageCategoryClassic(int32_t show) {
 
 void CIEModuleToolbar::UpdatePanelToggleClassic(int32_t shown) {
   if (classic_toolbar_ == nullptr) return;
-  if (shown < 0) shown = side_panel_ != nullptr && platform::Desktop::Current().IsShown(side_panel_) ? 1 : 0;
   const ZPD_ToolButton button = HostToolbarFindButton(classic_toolbar_, kPanelToggle);
   if (button == nullptr) return;
-  CIEModuleLanguage* language = GetImageModuleLanguage();
-  const std::u16string text = language != nullptr ? language->GetString(shown != 0 ? kTextHidePanel : kTextShowPanel)
-                                                  : std::u16string();
+  const std::u16string text = ImageModuleText(shown != 0 ? kTextHidePanel : kTextShowPanel);
   HostToolButtonSetLabel(button, text.c_str());
   HostToolButtonSetTooltip(button, text.c_str());
   HostOwned<HostBitmapDestroy> image(module_->app()->LoadPngBitmap(shown != 0 ? kPngPanelShown : kPngPanelHidden));

@@ -12,6 +12,7 @@
 #include "pagewright/image/new_image_dialog.h"
 #include "pagewright/image/option_dialogs.h"
 #include "pagewright/image/side_panel.h"
+#include "pagewright/path/document_access.h"
 #include "platform/common_dialogs.h"
 #include "platform/popup_menu.h"
 
@@ -31,8 +32,6 @@ enum : uint32_t {
 };
 constexpr char kSelectToolName[] = "Pagewright_SelectTool";
 constexpr char kFilterGroup[] = "Image_Filter_Group_Filter";
-// Documents whose pages may be changed.
-constexpr uint32_t kPermissionModify = 8;
 
 // The selection drop-down's last choice, for the whole process.
 uint32_t g_selection_choice = 0;
@@ -59,15 +58,6 @@ int32_t ToolOfCommand(int32_t command) {
 }
 
 void ActivateTool(const char* name) { HostAppSetActiveTool(HostAppGetToolByName(name), 1); }
-
-// The insert commands need a document whose pages may change.
-int CanInsert() {
-  const ZPD_Document document = HostAppGetActiveDocument();
-  return document != nullptr && HostDocCheckPermission(document, kPermissionModify) != 0 &&
-                 HostDocIsReadOnly(document) == 0
-             ? 1
-             : 0;
-}
 
 void SelectTool(const ImageCommandRecord& record, int32_t tool) {
   CIE_ImageToolOption* options = record.toolbar->tool_options();
@@ -220,7 +210,8 @@ void ImageButtonExecuteProc(void* data) {
 int ImageButtonEnabledProc(void* data) {
   const ImageCommandRecord* record = RecordOf(data);
   if (record == nullptr || record->module == nullptr || record->toolbar == nullptr) return 0;
-  if (record->command >= 102 && record->command <= 104) return CanInsert();
+  // The insert commands need a document whose pages may change.
+  if (record->command >= 102 && record->command <= 104) return CanEditActiveDocument(nullptr);
   if (record->module->editing() == 0) return 0;
   if (record->command != 3) return 1;
   switch (record->toolbar->tool_options()->current_tool) {

@@ -5,6 +5,7 @@
 #include "pagewright/host/host_owned.h"
 #include "pagewright/image/image_module.h"
 #include "pagewright/image/module_toolbar.h"
+#include "pagewright/image/option_values.h"
 
 namespace pagewright {
 namespace {
@@ -257,8 +258,7 @@ void CIEModuleToolbar::BuildAllowListRibbon() {
 void CIEModuleToolbar::UpdatePanelToggleRibbon(int32_t shown) {
   const ZPD_RibbonElement toggle = FindRibbonElement(kViewPanel, "Image_Other_ShowTaskPanel");
   if (toggle == nullptr) return;
-  CIEModuleLanguage* language = GetImageModuleLanguage();
-  const std::u16string text = language != nullptr ? language->GetString(shown != 0 ? 6987 : 6986) : std::u16string();
+  const std::u16string text = ImageModuleText(shown != 0 ? 6987 : 6986);
   HostRibbonElementSetDescription(toggle, text.c_str());
   if (shown != 0) {
     HostRibbonElementSetStyle(toggle, 1, -1, -1);
