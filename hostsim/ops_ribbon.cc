@@ -14,12 +14,12 @@ RibbonElement* ResolveList(ZPD_RibbonElement element, const char* op) {
 // outside it selects nothing and answers 0.
 int SelectGroupItem(RibbonElement* element, const char* group, int32_t item, const char* op) {
   if (element == nullptr || !CheckName(group, op)) return 0;
-  for (size_t i = 0; i < element->groups.size(); ++i) {
-    if (element->groups[i].name != group) continue;
-    if (item < 0 || static_cast<size_t>(item) >= element->groups[i].items.size()) break;
-    element->selected_group = static_cast<int32_t>(i);
-    element->selected_item = item;
-    return 1;
+  if (RibbonItemGroup* found = element->FindGroup(group)) {
+    if (item >= 0 && static_cast<size_t>(item) < found->items.size()) {
+      element->selected_group = static_cast<int32_t>(found - element->groups.data());
+      element->selected_item = item;
+      return 1;
+    }
   }
   element->selected_group = -1;
   element->selected_item = -1;

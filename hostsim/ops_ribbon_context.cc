@@ -15,10 +15,9 @@ RibbonElement* ResolveColorButton(ZPD_RibbonElement handle, const char* op) {
 // The item of the gallery's named group; null for an unknown group or index.
 RibbonGroupItem* FindItem(RibbonElement* gallery, const char* group, int32_t item, const char* op) {
   if (gallery == nullptr || !CheckName(group, op) || item < 0) return nullptr;
-  for (RibbonItemGroup& g : gallery->groups) {
-    if (g.name == group) return static_cast<size_t>(item) < g.items.size() ? &g.items[static_cast<size_t>(item)] : nullptr;
-  }
-  return nullptr;
+  RibbonItemGroup* found = gallery->FindGroup(group);
+  return found != nullptr && static_cast<size_t>(item) < found->items.size() ? &found->items[static_cast<size_t>(item)]
+                                                                             : nullptr;
 }
 
 }  // namespace
@@ -139,10 +138,7 @@ int HostRibbonGalleryAddGroupImage(ZPD_RibbonElement gallery_handle, const char*
   RibbonElement* gallery =
       ResolveGallery(gallery_handle, "HostRibbonGalleryAddGroupImage");
   if (gallery == nullptr || !CheckName(group, "HostRibbonGalleryAddGroupImage")) return 0;
-  RibbonItemGroup* target = nullptr;
-  for (RibbonItemGroup& g : gallery->groups) {
-    if (g.name == group) target = &g;
-  }
+  RibbonItemGroup* target = gallery->FindGroup(group);
   if (target == nullptr) {
     gallery->groups.push_back(RibbonItemGroup{});
     target = &gallery->groups.back();

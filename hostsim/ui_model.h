@@ -120,6 +120,13 @@ struct RibbonElement {
   uintptr_t handle = 0;
 
   bool HasSelection() const { return kind == kRibbonElementGallery || kind == kRibbonElementList; }
+  // The first group of the name, or none.
+  RibbonItemGroup* FindGroup(const std::string& name) {
+    for (RibbonItemGroup& group : groups) {
+      if (group.name == name) return &group;
+    }
+    return nullptr;
+  }
 };
 
 struct RibbonCategory;

@@ -227,12 +227,19 @@ void CIE_ImageView::RefreshStrokeCopies() {
   stroke_buffer_ = std::move(buffer);
 }
 
+void CIE_ImageView::TakeStrokeBase() {
+  if (!stroke_base_ || !stroke_base_->image) return;
+  std::unique_ptr<CIE_ImageObjectModify> fresh = stroke_base_->Duplicate();
+  auto buffer = std::make_unique<CIE_ImageObjectModify>();
+  buffer->image = stroke_base_->image->Clone(nullptr);
+  if (!fresh->image || !buffer->image) return;
+  working_ = std::move(fresh);
+  stroke_buffer_ = std::move(buffer);
+}
+
 void CIE_ImageView::RestoreFromStrokeBase() {
   if (!stroke_base_) return;
-  working_ = stroke_base_->Duplicate();
-  auto buffer = std::make_unique<CIE_ImageObjectModify>();
-  if (stroke_base_->image) buffer->image = stroke_base_->image->Clone(nullptr);
-  stroke_buffer_ = std::move(buffer);
+  TakeStrokeBase();
   if (window_ != nullptr) Screen().SendMessage(window_, kImageViewMessage, 2, 0);
 }
 

@@ -87,6 +87,7 @@ class CIE_ImageView : public platform::WindowHandler {
   void ResetImage();
   int IsModified() const;
   void RefreshStrokeCopies();
+  // TakeStrokeBase, then the levels told.
   void RestoreFromStrokeBase();
 
   // ---- Tools: where the view reads the tool settings (AttachImage takes the
@@ -222,6 +223,9 @@ class CIE_ImageView : public platform::WindowHandler {
   void Flip(bool vertical);
   void CompositeLayer(int32_t opacity, int32_t fill, int32_t blend_code);
   void CompositeLayer();
+  // The working image and the stroke buffer made fresh copies of the stroke
+  // base; kept as they are when a copy cannot be made.
+  void TakeStrokeBase();
   void AddWorkingChange();
   void RecordCommand(std::unique_ptr<CIE_ImageObject> before, int32_t kind);
   void KeepClipboardShape();

@@ -143,13 +143,7 @@ void CIE_ImageView::Flip(bool vertical) {
       floating_->FlipHorizontal(nullptr);
       selection_->FlipHorizontal();
     }
-    std::unique_ptr<CIE_ImageObjectModify> fresh = stroke_base_->Duplicate();
-    if (fresh && fresh->image) {
-      working_ = std::move(fresh);
-      auto buffer = std::make_unique<CIE_ImageObjectModify>();
-      buffer->image = stroke_base_->image->Clone(nullptr);
-      stroke_buffer_ = std::move(buffer);
-    }
+    TakeStrokeBase();
     CompositeLayer();
   } else {
     if (vertical) {

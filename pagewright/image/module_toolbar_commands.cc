@@ -152,9 +152,7 @@ platform::WindowHandle ViewWindow(const ImageCommandRecord& record) {
 
 // The window of the active document's current page view, if any.
 platform::WindowHandle PageViewWindow() {
-  const ZPD_Document document = HostAppGetActiveDocument();
-  const ZPD_DocView view = document != nullptr ? HostDocGetCurrentView(document) : nullptr;
-  const ZPD_PageView page_view = view != nullptr ? HostDocViewGetCurrentPageView(view) : nullptr;
+  const ZPD_PageView page_view = ActivePageView();
   return page_view != nullptr ? reinterpret_cast<platform::WindowHandle>(HostPageViewGetWindow(page_view)) : nullptr;
 }
 

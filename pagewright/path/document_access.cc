@@ -11,6 +11,12 @@ int CanEditActiveDocument(void* /*owner*/) {
   return HostDocCheckPermission(document, kPermissionModifyContents) != 0 ? 1 : 0;
 }
 
+ZPD_PageView ActivePageView() {
+  const ZPD_Document document = HostAppGetActiveDocument();
+  const ZPD_DocView view = document != nullptr ? HostDocGetCurrentView(document) : nullptr;
+  return view != nullptr ? HostDocViewGetCurrentPageView(view) : nullptr;
+}
+
 ZPD_Menu TouchUpMenu() {
   ZPD_MenuBar bar = HostAppGetMenuBar();
   ZPD_Menu edit = bar != nullptr ? HostMenuBarFindMenu(bar, "Edit") : nullptr;

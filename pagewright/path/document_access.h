@@ -12,6 +12,9 @@ namespace pagewright {
 // Tool callback: 1 when there is an active document that is not read-only and
 // grants the modify-contents permission, else 0. The owner is not used.
 int CanEditActiveDocument(void* owner);
+// The page view the person works in: the current one of the active
+// document's current view, or none.
+ZPD_PageView ActivePageView();
 
 // The "TouchUp" submenu of the menu bar's "Edit" menu, or none.
 ZPD_Menu TouchUpMenu();

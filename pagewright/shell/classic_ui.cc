@@ -5,6 +5,7 @@
 
 #include "pagewright/host/host_calls.h"
 #include "pagewright/host/host_owned.h"
+#include "pagewright/path/document_access.h"
 #include "pagewright/shell/line_style.h"
 #include "pagewright/shell/pagewright_app.h"
 #include "pagewright/shell/plugin_resources.h"
@@ -303,12 +304,8 @@ int OnEditObjectsDropDown(void* data, int32_t x, int32_t y) {
       case 2: Check(popup, kEditShape); break;
       default: break;
     }
-    ZPD_Window window = nullptr;
-    if (ZPD_Document document = HostAppGetActiveDocument()) {
-      const ZPD_DocView view = HostDocGetCurrentView(document);
-      const ZPD_PageView page_view = view != nullptr ? HostDocViewGetCurrentPageView(view) : nullptr;
-      window = page_view != nullptr ? HostPageViewGetWindow(page_view) : nullptr;
-    }
+    const ZPD_PageView page_view = ActivePageView();
+    const ZPD_Window window = page_view != nullptr ? HostPageViewGetWindow(page_view) : nullptr;
     command = Track(popup, window, x, y);
   }
   int32_t filter = 0;

@@ -4,6 +4,7 @@
 
 #include "pagewright/host/host_calls.h"
 #include "pagewright/host/host_owned.h"
+#include "pagewright/path/document_access.h"
 #include "pagewright/text/ansi_text.h"
 #include "pagewright/text/edit_provider.h"
 
@@ -76,9 +77,7 @@ HostMatrixRecord WordMatrix(const CVTWord& word, const HostMatrixRecord& matrix)
 // The text line width in device pixels through the page view the person
 // looks at; unscaled without one.
 float DeviceLineWidth(float text_line_width) {
-  ZPD_Document document = HostAppGetActiveDocument();
-  ZPD_DocView view = document ? HostDocGetCurrentView(document) : nullptr;
-  ZPD_PageView page_view = view ? HostDocViewGetCurrentPageView(view) : nullptr;
+  const ZPD_PageView page_view = ActivePageView();
   if (!page_view) return text_line_width;
   HostMatrixRecord display{};
   HostPageViewGetDisplayMatrix(&display, page_view);
