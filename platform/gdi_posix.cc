@@ -141,7 +141,10 @@ uint32_t ApplyRop(uint32_t dest, uint32_t src, RasterOp rop) {
 }
 
 // The source spans of one destination pixel for an area-averaging stretch:
-// source positions first..last with weights in 1/65536.
+// source positions first..last with weights in 1/65536. An enlarged axis
+// gives each source pixel whole destination pixels (the one under a
+// destination pixel's centre), so two-colour sources stay two-coloured; a
+// reduced axis averages the area each destination pixel covers.
 struct AreaSpan {
   int32_t first;
   std::vector<int32_t> weights;
@@ -149,16 +152,16 @@ struct AreaSpan {
 
 std::vector<AreaSpan> AreaSpans(int32_t dest, int32_t src) {
   std::vector<AreaSpan> spans(static_cast<size_t>(dest));
+  if (dest >= src) {
+    for (int32_t i = 0; i < dest; ++i) {
+      const int64_t s = (2 * int64_t{i} + 1) * src / (2 * int64_t{dest});
+      spans[static_cast<size_t>(i)] = AreaSpan{static_cast<int32_t>(s), {65536}};
+    }
+    return spans;
+  }
   const double scale = static_cast<double>(src) / dest;
   for (int32_t i = 0; i < dest; ++i) {
-    double a = i * scale, b = (i + 1) * scale;
-    if (b - a < 1) {  // an enlargement: one source pixel's width around the centre
-      const double centre = (a + b) / 2;
-      a = centre - 0.5;
-      b = centre + 0.5;
-    }
-    a = std::max(a, 0.0);
-    b = std::min(b, static_cast<double>(src));
+    const double a = i * scale, b = std::min((i + 1) * scale, static_cast<double>(src));
     const int32_t first = static_cast<int32_t>(std::floor(a));
     const int32_t last = std::max(first, static_cast<int32_t>(std::ceil(b)) - 1);
     AreaSpan span{first, {}};

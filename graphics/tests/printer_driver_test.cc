@@ -532,4 +532,28 @@ TEST(GdiPrinterTest, MaskSourceRectangle) {
   EXPECT_EQ(painted, 200);
 }
 
+// A mask stretched by a factor that is not whole keeps two colours: the
+// first pass blackens the covered pixels, the second adds the colour, and
+// every pixel shows the mask cell under its centre.
+TEST(GdiPrinterTest, StretchedMaskKeepsTwoColours) {
+  Library library;
+  Context dc(platform::GdiContext::CreatePrinter(Profile(platform::PrinterEscapes::None)));
+  CZV_WindowsDevice device(dc.get(), false, false, 0);
+  auto on = [](int32_t x, int32_t y) { return ((x / 3) ^ (y / 5)) & 1; };
+  Bitmap mask = ps_test::OneBit(16, 16, ZV_FMT_MASK1, on);
+  constexpr int32_t kLeft = 20, kTop = 30, kW = 120, kH = 60;
+  ASSERT_TRUE(device.GetDriver()->PutStretchedBitmap(mask.get(), 0xFF2080E0, kLeft, kTop, kW, kH, nullptr, 0, 0,
+                                                     nullptr, 0));
+  int32_t wrong = 0;
+  std::string first;
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x) {
+      const bool inside = x >= kLeft && x < kLeft + kW && y >= kTop && y < kTop + kH;
+      const bool set = inside && on((2 * (x - kLeft) + 1) * 16 / (2 * kW), (2 * (y - kTop) + 1) * 16 / (2 * kH));
+      const uint32_t want = set ? 0x2080E0u : 0xFFFFFFu;
+      if (dc->PixelAt(x, y) != want && !wrong++) first = std::to_string(x) + "," + std::to_string(y);
+    }
+  EXPECT_EQ(wrong, 0) << "first at " << first;
+}
+
 }  // namespace

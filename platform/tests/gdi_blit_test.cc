@@ -1,0 +1,85 @@
+// The GDI stand-in's blits and stretches: HALFTONE's area filter.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "platform/gdi.h"
+
+namespace {
+
+constexpr int32_t kWidth = 24, kHeight = 16;
+
+// A BITMAPINFOHEADER with its colour table.
+std::vector<uint8_t> Info(int32_t width, int32_t height, int32_t bpp, const std::vector<uint32_t>& palette = {}) {
+  std::vector<uint8_t> info(40 + 4 * palette.size(), 0);
+  const uint32_t size = 40;
+  const uint16_t planes = 1, bits = static_cast<uint16_t>(bpp);
+  std::memcpy(info.data(), &size, 4);
+  std::memcpy(info.data() + 4, &width, 4);
+  std::memcpy(info.data() + 8, &height, 4);
+  std::memcpy(info.data() + 12, &planes, 2);
+  std::memcpy(info.data() + 14, &bits, 2);
+  for (size_t i = 0; i < palette.size(); ++i) std::memcpy(info.data() + 40 + 4 * i, &palette[i], 4);
+  return info;
+}
+
+class GdiBlitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dc_.reset(platform::GdiContext::CreateMemory());
+    bitmap_ = platform::GdiBitmap::CreateDibSection(kWidth, -kHeight, 32);
+    old_ = dc_->SelectBitmap(bitmap_);
+    Clear(0xFFFFFF);
+  }
+  void TearDown() override {
+    dc_->SelectBitmap(old_);
+    platform::DeleteGdiObject(bitmap_);
+  }
+  void Clear(uint32_t rgb) {
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) bitmap_->SetPixel(x, y, rgb);
+  }
+  std::set<uint32_t> Colours() const {
+    std::set<uint32_t> colours;
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) colours.insert(bitmap_->PixelAt(x, y));
+    return colours;
+  }
+
+  std::unique_ptr<platform::GdiContext> dc_;
+  platform::GdiBitmap* bitmap_ = nullptr;
+  platform::GdiBitmap* old_ = nullptr;
+};
+
+// A 4 x 4 1-bit mask painted in two passes, as printers paint masks: an
+// enlargement by a factor that is not whole leaves two colours, each pixel
+// the mask's pixel under its centre; a reduction averages what it covers.
+TEST_F(GdiBlitTest, HalftoneAveragesAreasAndEnlargesWholePixels) {
+  dc_->SetStretchBltMode(platform::StretchMode::Halftone);
+  const uint8_t mask[4 * 4] = {0x80, 0, 0, 0, 0x40, 0, 0, 0, 0x20, 0, 0, 0, 0xF0, 0, 0, 0};
+  auto on = [&](int32_t x, int32_t y) { return (mask[4 * y] >> (7 - x) & 1) != 0; };
+  const std::vector<uint8_t> blacken = Info(4, -4, 1, {0xFFFFFF, 0}), colour = Info(4, -4, 1, {0, 0x0000FF});
+  constexpr int32_t kLeft = 1, kTop = 2, kW = 22, kH = 13;
+  ASSERT_NE(dc_->StretchDIBits(kLeft, kTop, kW, kH, 0, 0, 4, 4, mask, blacken.data(), platform::RasterOp::SrcAnd), 0);
+  ASSERT_NE(dc_->StretchDIBits(kLeft, kTop, kW, kH, 0, 0, 4, 4, mask, colour.data(), platform::RasterOp::SrcPaint),
+            0);
+  EXPECT_EQ(Colours(), (std::set<uint32_t>{0x0000FF, 0xFFFFFF}));
+  for (int32_t y = kTop; y < kTop + kH; ++y)
+    for (int32_t x = kLeft; x < kLeft + kW; ++x) {
+      const bool set = on((2 * (x - kLeft) + 1) * 4 / (2 * kW), (2 * (y - kTop) + 1) * 4 / (2 * kH));
+      ASSERT_EQ(bitmap_->PixelAt(x, y), set ? 0x0000FFu : 0xFFFFFFu) << x << "," << y;
+    }
+  // Halved: each pixel the mean of two by two source pixels.
+  Clear(0xFFFFFF);
+  const std::vector<uint8_t> grey = Info(4, -4, 1, {0xFFFFFF, 0});
+  ASSERT_NE(dc_->StretchDIBits(0, 0, 2, 2, 0, 0, 4, 4, mask, grey.data(), platform::RasterOp::SrcCopy), 0);
+  EXPECT_EQ(bitmap_->PixelAt(0, 0), 0x808080u);  // two of four set
+  EXPECT_EQ(bitmap_->PixelAt(1, 0), 0xFFFFFFu);
+  EXPECT_EQ(bitmap_->PixelAt(0, 1), 0x808080u);
+  EXPECT_EQ(bitmap_->PixelAt(1, 1), 0x404040u);  // three of four
+}
+
+}  // namespace
