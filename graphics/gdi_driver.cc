@@ -557,8 +557,8 @@ bool CGdiDisplayDriver::PutBitmap(const CZV_DIBSource* bitmap, uint32_t colour, 
   // The source rectangle, cut to the bitmap.
   CZV_IntRect window = *src_rect;
   window.Normalize();
-  const int32_t shift_x = std::max(window.left, 0) - window.left;
-  const int32_t shift_y = std::max(window.top, 0) - window.top;
+  const int64_t shift_x = std::max(window.left, 0) - int64_t{window.left};
+  const int64_t shift_y = std::max(window.top, 0) - int64_t{window.top};
   window.Intersect(CZV_IntRect{0, 0, bitmap->GetWidth(), bitmap->GetHeight()});
   left = Clamp32(int64_t{left} + shift_x);
   top = Clamp32(int64_t{top} + shift_y);
@@ -568,9 +568,11 @@ bool CGdiDisplayDriver::PutBitmap(const CZV_DIBSource* bitmap, uint32_t colour, 
     const int32_t mask_alpha = ZV_AlphaFlagIsCmyk(alpha_flag) ? static_cast<int32_t>(alpha_flag & 0xFF)
                                                               : static_cast<int32_t>(colour >> 24);
     if (bitmap->GetBPP() == 1 && mask_alpha == 255) {
-      const CZV_IntRect clip{left, top, left + window.right - window.left, top + window.bottom - window.top};
-      return PutStretchedBitmap(bitmap, colour, left - window.left, top - window.top, bitmap->GetWidth(),
-                                bitmap->GetHeight(), &clip, 0, alpha_flag, icc, blend_type);
+      const CZV_IntRect clip{left, top, Clamp32(int64_t{left} + window.right - window.left),
+                             Clamp32(int64_t{top} + window.bottom - window.top)};
+      return PutStretchedBitmap(bitmap, colour, Clamp32(int64_t{left} - window.left),
+                                Clamp32(int64_t{top} - window.top), bitmap->GetWidth(), bitmap->GetHeight(), &clip, 0,
+                                alpha_flag, icc, blend_type);
     }
     return CompositeOver(bitmap, window, left, top, colour, alpha_flag, blend_type, icc);
   }

@@ -146,36 +146,50 @@ uint32_t ApplyRop(uint32_t dest, uint32_t src, RasterOp rop) {
 // destination pixel's centre), so two-colour sources stay two-coloured; a
 // reduced axis averages the area each destination pixel covers.
 struct AreaSpan {
-  int32_t first;
+  int64_t first;
   std::vector<int32_t> weights;
 };
 
-std::vector<AreaSpan> AreaSpans(int32_t dest, int32_t src) {
-  std::vector<AreaSpan> spans(static_cast<size_t>(dest));
+// Spans of destination pixels first..first+count-1 of `dest`, mapping `src`
+// source pixels, each cut to the source positions lo..hi-1 that hold pixels
+// (the others weigh nothing).
+std::vector<AreaSpan> AreaSpans(int64_t dest, int64_t src, int64_t first, int64_t count, int64_t lo, int64_t hi) {
+  std::vector<AreaSpan> spans(static_cast<size_t>(count));
   if (dest >= src) {
-    for (int32_t i = 0; i < dest; ++i) {
-      const int64_t s = (2 * int64_t{i} + 1) * src / (2 * int64_t{dest});
-      spans[static_cast<size_t>(i)] = AreaSpan{static_cast<int32_t>(s), {65536}};
+    for (int64_t i = 0; i < count; ++i) {
+      const int64_t s = (2 * (first + i) + 1) * src / (2 * dest);
+      spans[static_cast<size_t>(i)] = AreaSpan{s, {65536}};
     }
     return spans;
   }
-  const double scale = static_cast<double>(src) / dest;
-  for (int32_t i = 0; i < dest; ++i) {
-    const double a = i * scale, b = std::min((i + 1) * scale, static_cast<double>(src));
-    const int32_t first = static_cast<int32_t>(std::floor(a));
-    const int32_t last = std::max(first, static_cast<int32_t>(std::ceil(b)) - 1);
-    AreaSpan span{first, {}};
+  const double scale = static_cast<double>(src) / static_cast<double>(dest);
+  for (int64_t i = 0; i < count; ++i) {
+    const double a = static_cast<double>(first + i) * scale;
+    const double b = std::min(static_cast<double>(first + i + 1) * scale, static_cast<double>(src));
+    const int64_t from = std::max(static_cast<int64_t>(std::floor(a)), lo);
+    const int64_t to = std::min(std::max(from, static_cast<int64_t>(std::ceil(b)) - 1), hi - 1);
+    AreaSpan span{from, {}};
     int32_t total = 0;
-    for (int32_t s = first; s <= last; ++s) {
+    for (int64_t s = from; s <= to; ++s) {
       const double overlap = std::min(b, s + 1.0) - std::max(a, static_cast<double>(s));
       const int32_t w = static_cast<int32_t>(std::lround(std::max(overlap, 0.0) / (b - a) * 65536));
       span.weights.push_back(w);
       total += w;
     }
-    if (total != 65536 && !span.weights.empty()) span.weights.back() += 65536 - total;
+    const bool whole = from == static_cast<int64_t>(std::floor(a)) && to == static_cast<int64_t>(std::ceil(b)) - 1;
+    if (whole && total != 65536 && !span.weights.empty()) span.weights.back() += 65536 - total;
     spans[static_cast<size_t>(i)] = std::move(span);
   }
   return spans;
+}
+
+// A rectangle from edges summed in 64 bits, clamped to 32 bits, so
+// positions near the limits of an int do not overflow.
+Rect ClampedRect(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  auto clamp = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  return Rect{clamp(left), clamp(top), clamp(right), clamp(bottom)};
 }
 
 WindowsVersion g_version;
@@ -1005,10 +1019,10 @@ int32_t GdiContext::SetDIBitsToDevice(int32_t x, int32_t y, int32_t width, int32
   const int32_t last_scan = std::min<int64_t>(int64_t{start_scan} + lines, dib.rows);
   const bool fast = target->bpp() == 32;
   for (const Rect& c : ClipRects()) {
-    const Rect r = Intersect(c, Rect{x, y, x + width, y + height});
+    const Rect r = Intersect(c, ClampedRect(x, y, int64_t{x} + width, int64_t{y} + height));
     for (int32_t dy = r.top; dy < r.bottom; ++dy) {
       // Destination row dy shows source row src_y + (height - 1 - (dy - y)) from the bottom.
-      const int64_t scan = int64_t{src_y} + (height - 1 - (dy - y));
+      const int64_t scan = int64_t{src_y} + (height - 1 - (int64_t{dy} - y));
       if (scan < first_scan || scan >= last_scan) continue;
       const int32_t row = dib.rows - 1 - static_cast<int32_t>(scan);
       uint8_t* out = fast ? target->Row(dy) : nullptr;
@@ -1039,7 +1053,7 @@ int32_t GdiContext::SetDIBitsToDevice(int32_t x, int32_t y, int32_t width, int32
         continue;
       }
       for (int32_t dx = r.left; dx < r.right; ++dx) {
-        const int64_t sx = int64_t{src_x} + (dx - x);
+        const int64_t sx = int64_t{src_x} + (int64_t{dx} - x);
         if (sx < 0 || sx >= dib.width) continue;
         const uint32_t v = dib.Pixel(static_cast<int32_t>(sx), row);
         if (fast) std::memcpy(out + 4 * static_cast<size_t>(dx), &v, 4);
@@ -1063,47 +1077,63 @@ int32_t GdiContext::StretchDIBits(int32_t x, int32_t y, int32_t width, int32_t h
   Log("StretchDIBits " + RectText(x, y, width, height) + " <- " + RectText(src_x, src_y, src_width, src_height) +
       " h=" + std::to_string(dib.top_down ? -dib.rows : dib.rows) + " bpp=" + std::to_string(dib.bpp) + " " +
       (stretch_mode_ == StretchMode::Halftone ? "HALFTONE" : "COLORONCOLOR") + " " + RopName(rop));
+  // Raster operations other than a copy answer the header's height, as GDI does.
+  const int32_t answer = rop != RasterOp::SrcCopy && dib.top_down ? -dib.rows : dib.rows;
   GdiBitmap* target = Target();
   if (!target) return dib.rows;
-  // A negative size on either side mirrors.
+  // A negative size on either side mirrors. Sizes and edges are taken in 64
+  // bits: positions near the limits of an int must not overflow.
   const bool flip_x = (width < 0) != (src_width < 0);
   const bool flip_y = (height < 0) != (src_height < 0);
-  const int32_t dw = std::abs(width), dh = std::abs(height);
-  const int32_t sw = std::abs(src_width), sh = std::abs(src_height);
+  const int64_t dw = std::abs(int64_t{width}), dh = std::abs(int64_t{height});
+  const int64_t sw = std::abs(int64_t{src_width}), sh = std::abs(int64_t{src_height});
   // A negative destination size covers x + width + 1 to x, as GDI mirrors.
-  const int32_t dx0 = width < 0 ? x + width + 1 : x;
-  const int32_t dy0 = height < 0 ? y + height + 1 : y;
-  const int32_t sx0 = src_width < 0 ? src_x + src_width : src_x;
+  const int64_t dx0 = width < 0 ? int64_t{x} + width + 1 : x;
+  const int64_t dy0 = height < 0 ? int64_t{y} + height + 1 : y;
+  const int64_t sx0 = src_width < 0 ? int64_t{src_x} + src_width : src_x;
   // The source rectangle from the lower-left corner, as rows from the top.
-  const int32_t sy_bottom = src_height < 0 ? src_y + src_height : src_y;
-  const int32_t sy0 = dib.rows - sy_bottom - sh;
+  const int64_t sy_bottom = src_height < 0 ? int64_t{src_y} + src_height : src_y;
+  const int64_t sy0 = dib.rows - sy_bottom - sh;
   auto fetch = [&](int64_t sx, int64_t sy) -> int64_t {
     if (sx < 0 || sy < 0 || sx >= dib.width || sy >= dib.rows) return -1;
     return dib.Pixel(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
   };
+  const Rect dest = ClampedRect(dx0, dy0, dx0 + dw, dy0 + dh);
   const bool halftone = stretch_mode_ == StretchMode::Halftone;
+  // The filter's spans for the destination columns and rows the clip shows,
+  // from the first shown index on, cut to the source pixels the DIB has.
   std::vector<AreaSpan> xs, ys;
+  int64_t ix_first = 0, iy_first = 0;
   if (halftone) {
-    xs = AreaSpans(dw, sw);
-    ys = AreaSpans(dh, sh);
+    Rect shown{};
+    for (const Rect& c : ClipRects()) shown = Union(shown, Intersect(c, dest));
+    if (shown.IsEmpty()) return answer;
+    auto index_range = [](int64_t lo, int64_t hi, int64_t origin, int64_t size, bool flip, int64_t* first) {
+      *first = flip ? size - (hi - origin) : lo - origin;
+      return hi - lo;
+    };
+    const int64_t nx = index_range(shown.left, shown.right, dx0, dw, flip_x, &ix_first);
+    const int64_t ny = index_range(shown.top, shown.bottom, dy0, dh, flip_y, &iy_first);
+    xs = AreaSpans(dw, sw, ix_first, nx, -sx0, dib.width - sx0);
+    ys = AreaSpans(dh, sh, iy_first, ny, -sy0, dib.rows - sy0);
   }
   for (const Rect& c : ClipRects()) {
-    const Rect r = Intersect(c, Rect{dx0, dy0, dx0 + dw, dy0 + dh});
+    const Rect r = Intersect(c, dest);
     for (int32_t py = r.top; py < r.bottom; ++py) {
-      int32_t iy = py - dy0;
+      int64_t iy = py - dy0;
       if (flip_y) iy = dh - 1 - iy;
       for (int32_t px = r.left; px < r.right; ++px) {
-        int32_t ix = px - dx0;
+        int64_t ix = px - dx0;
         if (flip_x) ix = dw - 1 - ix;
         int64_t value;
         if (!halftone) {
           // GDI samples each destination pixel's left (top) edge.
-          const int64_t sx = sx0 + int64_t{ix} * sw / dw;
-          const int64_t sy = sy0 + int64_t{iy} * sh / dh;
+          const int64_t sx = sx0 + ix * sw / dw;
+          const int64_t sy = sy0 + iy * sh / dh;
           value = fetch(sx, sy);
         } else {
-          const AreaSpan& ax = xs[static_cast<size_t>(ix)];
-          const AreaSpan& ay = ys[static_cast<size_t>(iy)];
+          const AreaSpan& ax = xs[static_cast<size_t>(ix - ix_first)];
+          const AreaSpan& ay = ys[static_cast<size_t>(iy - iy_first)];
           int64_t acc[3] = {0, 0, 0};
           int64_t weight = 0;
           for (size_t j = 0; j < ay.weights.size(); ++j)
@@ -1125,8 +1155,7 @@ int32_t GdiContext::StretchDIBits(int32_t x, int32_t y, int32_t width, int32_t h
       }
     }
   }
-  // Raster operations other than a copy answer the header's height, as GDI does.
-  return rop != RasterOp::SrcCopy && dib.top_down ? -dib.rows : dib.rows;
+  return answer;
 }
 
 bool GdiContext::BitBlt(int32_t x, int32_t y, int32_t width, int32_t height, const GdiContext& source, int32_t src_x,
@@ -1137,25 +1166,28 @@ bool GdiContext::BitBlt(int32_t x, int32_t y, int32_t width, int32_t height, con
   GdiBitmap* from = source.Target();
   if (!target || !from) return false;
   if (target == from) return false;
-  const Rect src_box{0, 0, from->width(), from->rows()};
   for (const Rect& c : ClipRects()) {
-    const Rect r = Intersect(c, Rect{x, y, x + width, y + height});
+    const Rect r = Intersect(c, ClampedRect(x, y, int64_t{x} + width, int64_t{y} + height));
+    // Source position = destination position + (src - dest).
+    const int64_t shift_x = int64_t{src_x} - x, shift_y = int64_t{src_y} - y;
     if (rop == RasterOp::SrcCopy && target->bpp() == 32 && from->bpp() == 32) {
       // Rows of 32-bit pixels copy as they are.
       for (int32_t py = r.top; py < r.bottom; ++py) {
-        const int32_t sy = src_y + py - y;
-        const int32_t first = std::max(r.left, x - src_x), last = std::min(r.right, x - src_x + from->width());
+        const int64_t sy = py + shift_y;
+        const int64_t first = std::max<int64_t>(r.left, -shift_x);
+        const int64_t last = std::min<int64_t>(r.right, from->width() - shift_x);
         if (sy < 0 || sy >= from->rows() || first >= last) continue;
         std::memcpy(target->Row(py) + 4 * static_cast<size_t>(first),
-                    from->Row(sy) + 4 * static_cast<size_t>(src_x + first - x), 4 * static_cast<size_t>(last - first));
+                    from->Row(static_cast<int32_t>(sy)) + 4 * static_cast<size_t>(first + shift_x),
+                    4 * static_cast<size_t>(last - first));
       }
       continue;
     }
     for (int32_t py = r.top; py < r.bottom; ++py)
       for (int32_t px = r.left; px < r.right; ++px) {
-        const Point s{src_x + px - x, src_y + py - y};
-        if (!src_box.Contains(s)) continue;
-        PutPixel(px, py, from->PixelAt(s.x, s.y), rop);
+        const int64_t sx = px + shift_x, sy = py + shift_y;
+        if (sx < 0 || sy < 0 || sx >= from->width() || sy >= from->rows()) continue;
+        PutPixel(px, py, from->PixelAt(static_cast<int32_t>(sx), static_cast<int32_t>(sy)), rop);
       }
   }
   return true;

@@ -758,6 +758,29 @@ TEST(GdiDriverTest, PrinterBlitTakesTheSourceRectangle) {
   EXPECT_EQ(dc->PixelAt(47, 47), 0xFFFFFFu);
 }
 
+// Source rectangles and positions at the limits of an int, for plain,
+// alpha and mask bitmaps: only what falls on the device is drawn, and no sum
+// overflows (the sanitiser build checks).
+TEST(GdiDriverTest, PutBitmapAtTheLimits) {
+  Module module(Gdiplus::Missing);
+  Memory memory;
+  Bitmap image = Solid(4, 4, ZV_FMT_RGB24, 0xFF00FF00);
+  Bitmap alpha = Solid(4, 4, ZV_FMT_ARGB32, 0xFF00FF00);
+  Bitmap mask = Solid(4, 4, ZV_FMT_MASK1, 0);
+  for (int32_t y = 0; y < 4; ++y) mask->GetWritableScanline(y)[0] = 0xF0;
+  const CZV_IntRect rects[] = {{INT32_MIN, INT32_MIN, 4, 4}, {INT32_MIN, 0, INT32_MAX, 4}, {0, 0, INT32_MAX, INT32_MAX}};
+  const int32_t positions[] = {INT32_MIN, 0, INT32_MAX};
+  for (const CZV_DIBSource* bitmap : {image.get(), alpha.get(), mask.get()})
+    for (const CZV_IntRect& rect : rects)
+      for (int32_t left : positions)
+        for (int32_t top : positions)
+          memory.Driver()->PutBitmap(bitmap, 0xFF00FF00, &rect, left, top, 0, 0, nullptr);
+  // Only the whole bitmap at (0, 0), from a rectangle that starts at its
+  // corner, is on the device.
+  EXPECT_EQ(memory.Count(0x00FF00), 16);
+  EXPECT_EQ(memory.At(3, 3), 0x00FF00u);
+}
+
 // ---- GDI+ helpers
 
 TEST(GdiplusTest, LoaderFindsEveryNameOrNone) {

@@ -1,6 +1,8 @@
-// The GDI stand-in's blits and stretches: HALFTONE's area filter.
+// The GDI stand-in's blits and stretches: HALFTONE's area filter, and
+// positions and sizes at the limits of an int.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -80,6 +82,66 @@ TEST_F(GdiBlitTest, HalftoneAveragesAreasAndEnlargesWholePixels) {
   EXPECT_EQ(bitmap_->PixelAt(1, 0), 0xFFFFFFu);
   EXPECT_EQ(bitmap_->PixelAt(0, 1), 0x808080u);
   EXPECT_EQ(bitmap_->PixelAt(1, 1), 0x404040u);  // three of four
+}
+
+// Positions and sizes at the limits of an int draw what falls on the
+// device, and nothing overflows (the sanitiser build checks the sums).
+TEST_F(GdiBlitTest, ExtremePositionsAndSizes) {
+  uint8_t pixels[4 * 4 * 4];
+  for (int i = 0; i < 16; ++i) std::memcpy(pixels + 4 * i, "\x10\x20\x30\x00", 4);
+  const std::vector<uint8_t> info = Info(4, -4, 32);
+  for (auto mode : {platform::StretchMode::ColorOnColor, platform::StretchMode::Halftone}) {
+    dc_->SetStretchBltMode(mode);
+    struct Case {
+      int32_t x, y, w, h, sx, sy, sw, sh;
+      int draws;  // 1 the picture shows, 0 not, -1 either (by the mode)
+    } cases[] = {
+        {INT_MAX - 2, 0, 10, 4, 0, 0, 4, 4, 0},
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, 4, 4, 0},
+        {0, 0, INT_MIN, 4, 0, 0, 4, 4, 1},  // mirrored: x = 0 is its last column
+        {5, 5, INT_MAX, INT_MAX, 0, 0, 4, 4, 1},
+        {0, 0, 8, 8, INT_MAX, INT_MAX, INT_MIN, INT_MIN, -1},
+        {0, 0, 8, 8, INT_MIN, 0, INT_MAX, 4, 0},
+        {0, 0, 8, 8, 0, 0, INT_MAX, INT_MAX, -1},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h << " <- " << c.sx << ","
+                                        << c.sy << " " << c.sw << "x" << c.sh);
+      Clear(0xFFFFFF);
+      dc_->StretchDIBits(c.x, c.y, c.w, c.h, c.sx, c.sy, c.sw, c.sh, pixels, info.data(),
+                         platform::RasterOp::SrcCopy);
+      if (c.draws >= 0) {
+        EXPECT_EQ(Colours().count(0x302010), static_cast<size_t>(c.draws));
+      }
+      Clear(0xFFFFFF);
+      dc_->SetDIBitsToDevice(c.x, c.y, c.w, c.h, c.sx, c.sy, 0, 4, pixels, info.data());
+    }
+  }
+  // SetDIBitsToDevice just inside the limits still draws what is on the device.
+  Clear(0xFFFFFF);
+  dc_->SetDIBitsToDevice(INT_MIN + 1, 0, INT_MAX, 4, INT_MIN + 1, 0, 0, 4, pixels, info.data());
+  dc_->SetDIBitsToDevice(-2, INT_MIN, 4, INT_MAX, 0, INT_MIN, 0, 4, pixels, info.data());
+
+  // BitBlt from a memory context at the limits.
+  std::unique_ptr<platform::GdiContext> source(platform::GdiContext::CreateMemory());
+  platform::GdiBitmap* from = platform::GdiBitmap::CreateDibSection(4, -4, 32);
+  platform::GdiBitmap* from_old = source->SelectBitmap(from);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 4; ++x) from->SetPixel(x, y, 0x302010);
+  for (auto rop : {platform::RasterOp::SrcCopy, platform::RasterOp::SrcAnd}) {
+    Clear(0xFFFFFF);
+    EXPECT_TRUE(dc_->BitBlt(INT_MIN, INT_MIN, INT_MAX, INT_MAX, *source, INT_MAX, INT_MAX, rop));
+    EXPECT_TRUE(dc_->BitBlt(INT_MAX, INT_MAX, INT_MAX, INT_MAX, *source, INT_MIN, INT_MIN, rop));
+    EXPECT_TRUE(dc_->BitBlt(-2, -2, INT_MAX, INT_MAX, *source, INT_MIN, INT_MIN, rop));
+    EXPECT_EQ(Colours(), std::set<uint32_t>{0xFFFFFF});
+    // Near the limits but on the source: drawn at (2, 3).
+    EXPECT_TRUE(dc_->BitBlt(2, 3, INT_MAX, INT_MAX, *source, 0, 0, rop));
+    EXPECT_EQ(bitmap_->PixelAt(2, 3), 0x302010u);
+    EXPECT_EQ(bitmap_->PixelAt(5, 6), 0x302010u);
+    EXPECT_EQ(bitmap_->PixelAt(6, 6), 0xFFFFFFu);
+  }
+  source->SelectBitmap(from_old);
+  platform::DeleteGdiObject(from);
 }
 
 }  // namespace
