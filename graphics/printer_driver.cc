@@ -163,7 +163,8 @@ bool CPSPrinterDriver::PutBitmap(const CZV_DIBSource* bitmap, uint32_t colour, c
 bool CPSPrinterDriver::PutStretchedBitmap(const CZV_DIBSource* bitmap, uint32_t colour, int32_t left, int32_t top,
                                           int32_t width, int32_t height, const CZV_IntRect*, uint32_t flags,
                                           uint32_t alpha_flag, IccTransform* icc, int32_t blend_type) {
-  if (blend_type != 0 || !Usable()) return false;
+  // The sizes the GDI printer refuses: a mirror of INT_MIN has no size.
+  if (blend_type != 0 || width == INT32_MIN || height == INT32_MIN || !Usable()) return false;
   return writer_.StretchDIBits(bitmap, colour, left, top, width, height, flags, alpha_flag, icc) && Usable();
 }
 

@@ -64,6 +64,14 @@ bool FiniteMatrix(const CZV_Transform& m) {
   return Finite(m.a) && Finite(m.b) && Finite(m.c) && Finite(m.d) && Finite(m.e) && Finite(m.f);
 }
 
+// Whether every entry has a number text: the text rounds through a signed
+// 32-bit integer, and an image under a larger entry is one no interpreter
+// can be trusted to run.
+bool WritableMatrix(const CZV_Transform& m) {
+  auto fits = [](float v) { return std::isfinite(v) && std::fabs(v) < 2147483648.0f; };
+  return fits(m.a) && fits(m.b) && fits(m.c) && fits(m.d) && fits(m.e) && fits(m.f);
+}
+
 void AppendMatrix(CZV_TextBuffer8& text, const CZV_Transform& m) {
   text << m.a << " " << m.b << " " << m.c << " " << m.d << " " << m.e << " " << m.f;
 }
@@ -485,7 +493,7 @@ void CZV_PSPageWriter::WriteData(const uint8_t* text, size_t size) {
 
 bool CZV_PSPageWriter::DrawBitmap(const CZV_DIBSource* bitmap, uint32_t colour, const CZV_Transform* matrix,
                                   uint32_t flags, uint32_t alpha_flag, IccTransform* icc) {
-  if (!bitmap || !matrix || !FiniteMatrix(*matrix)) return false;
+  if (!bitmap || !matrix || !WritableMatrix(*matrix)) return false;
   if ((matrix->a == 0 && matrix->b == 0) || (matrix->c == 0 && matrix->d == 0)) return true;
   if (bitmap->HasAlpha()) return false;
   const bool mask = bitmap->IsAlphaMask();

@@ -493,8 +493,8 @@ TEST(GdiPrinterTest, HostileMatrices) {
                                                           0));
 }
 
-// Both printer drivers refuse 8-bit masks and alpha below 255, drawing
-// nothing.
+// Both printer drivers refuse 8-bit masks, alpha below 255 and sizes of
+// INT_MIN, drawing nothing.
 TEST(GdiPrinterTest, BothDriversRefuseWhatTheyCannotDraw) {
   Library library;
   Bitmap mask8(new CZV_DIBitmap);
@@ -508,6 +508,9 @@ TEST(GdiPrinterTest, BothDriversRefuseWhatTheyCannotDraw) {
     void* handle = nullptr;
     EXPECT_FALSE(driver->BeginTransformedBitmap(mask8.get(), 255, 0xFF000000, &matrix, 0, &handle, 0, nullptr, 0));
     EXPECT_FALSE(driver->BeginTransformedBitmap(image.get(), 254, 0, &matrix, 0, &handle, 0, nullptr, 0));
+    // A mirror of INT_MIN has no size.
+    EXPECT_FALSE(driver->PutStretchedBitmap(image.get(), 0, 100, 100, INT32_MIN, 10, nullptr, 0, 0, nullptr, 0));
+    EXPECT_FALSE(driver->PutStretchedBitmap(image.get(), 0, 100, 100, 10, INT32_MIN, nullptr, 0, 0, nullptr, 0));
     EXPECT_EQ(dc->PrinterJob(), "");
     EXPECT_EQ(PrinterPicture(*dc).pixels, std::vector<uint32_t>(kWidth * kHeight, 0xFFFFFF));
   }

@@ -242,6 +242,29 @@ TEST_F(WriterTest, ImageSizesPastTheLimitAreRefused) {
   EXPECT_EQ(out_.text_, "");
 }
 
+// Image placements whose matrix has an entry past the signed 32-bit range
+// are refused whole; the largest entries that have a number text still make a
+// job Ghostscript runs.
+TEST_F(WriterTest, ImageMatricesPastTheNumberRangeAreRefused) {
+  Init();
+  Bitmap image = ps_test::TestImage(4, 4);
+  Bitmap mask = ps_test::OneBit(8, 8, ZV_FMT_MASK1, [](int32_t x, int32_t) { return x % 2; });
+  const float largest = 2147483520.0f;  // the float below 2^31
+  EXPECT_FALSE(writer_.StretchDIBits(image.get(), 0, 100, 100, INT32_MIN, 10, 0, 0, nullptr));
+  EXPECT_FALSE(writer_.StretchDIBits(image.get(), 0, 100, 100, 10, INT32_MIN, 0, 0, nullptr));
+  EXPECT_FALSE(writer_.StretchDIBits(mask.get(), 0xFF000000, 100, 100, INT32_MAX, 10, 0, 0, nullptr));
+  EXPECT_FALSE(writer_.StretchDIBits(image.get(), 0, 0, INT32_MAX, 10, 10, 0, 0, nullptr));  // top + height
+  const CZV_Transform past[] = {{3e9f, 0, 0, -10, 0, 10}, {10, -2147483648.0f, 0, -10, 0, 10},
+                                {10, 0, 0, -10, 0, 1e10f}, {10, 0, 0, -10, -1e10f, 10}};
+  for (const CZV_Transform& m : past) EXPECT_FALSE(writer_.DrawBitmap(mask.get(), 0xFF000000, &m, 0, 0, nullptr));
+  EXPECT_EQ(out_.text_, "");
+  const CZV_Transform edge{-largest, 0, 0, -10, largest, 20};
+  EXPECT_TRUE(writer_.DrawBitmap(mask.get(), 0xFF000000, &edge, 0, 0, nullptr));
+  EXPECT_NE(Body().find("[-2147483520 0 0 -10 2147483520 20]cm"), std::string::npos) << Body();
+  EXPECT_TRUE(writer_.StretchDIBits(image.get(), 0, 100, 100, -1000000000, 10, 0, 0, nullptr));
+  Render();
+}
+
 // 1-bit images: raw up to 128 pixels, CCITT G4 beyond.
 TEST_F(WriterTest, MasksRawOrG4) {
   Init();
