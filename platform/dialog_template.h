@@ -39,7 +39,7 @@ struct DialogTemplateData {
   TemplateName menu;
   TemplateName class_name;
   std::u16string title;
-  bool has_font = false;  // DS_SETFONT (or DS_SHELLFONT in the extended form)
+  bool has_font = false;  // DS_SETFONT
   uint16_t point_size = 0;
   uint16_t weight = 0;
   bool italic = false;

@@ -7,8 +7,9 @@
 namespace platform {
 namespace {
 
-constexpr uint32_t kSetFont = 0x40;     // DS_SETFONT
-constexpr uint32_t kShellFont = 0x48;   // DS_SHELLFONT: DS_SETFONT | DS_FIXEDSYS
+// The font fields follow only with DS_SETFONT, in both forms; DS_FIXEDSYS
+// (0x08) alone brings none.
+constexpr uint32_t kSetFont = 0x40;
 constexpr uint16_t kExtendedSignature = 0xFFFF;
 
 bool ReadName(ByteReader& reader, TemplateName* name) {
@@ -78,7 +79,7 @@ bool ReadDialogTemplate(const uint8_t* data, size_t size, DialogTemplateData* di
   const uint16_t count = reader.U16();
   ReadBox(reader, &out.x, &out.y, &out.cx, &out.cy);
   if (!ReadName(reader, &out.menu) || !ReadName(reader, &out.class_name) || !reader.Text16(&out.title)) return false;
-  out.has_font = (out.style & (out.extended ? kShellFont : kSetFont)) != 0;
+  out.has_font = (out.style & kSetFont) != 0;
   if (out.has_font) {
     out.point_size = reader.U16();
     if (out.extended) {
