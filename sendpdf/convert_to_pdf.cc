@@ -218,6 +218,8 @@ HRESULT CConvertToPDF::InvokeCommand(CMINVOKECOMMANDINFO* info) {
   return S_OK;
 }
 
+// No help text and no verb: an answer of S_OK would tell the shell to read a
+// buffer that was never written.
 HRESULT CConvertToPDF::GetCommandString(UINT_PTR, UINT, UINT*, CHAR*, UINT) { return E_NOTIMPL; }
 
 bool CConvertToPDF::LaunchEditor(UINT offset) {
