@@ -8,6 +8,9 @@
 // - size prefixes: "I64" and "ll" take a 64-bit integer, "I32" a 32-bit one,
 //   "l" is a 32-bit integer (Windows' long) and wide text, "h" a short integer
 //   and byte text; "F", "L" and "N" are ignored (so "%Lf" takes a double);
+//   "I64" or "I32" before c, C, s or S is refused: the system's runtime reads
+//   an argument there as text, which no size of its own accounts for;
+// - "%%" with flags or a width ("%5%") is one "%", as the runtime prints it;
 // - "s" and "c" take text of the formatter's own unit (bytes for the byte
 //   formatter, UTF-16 for the wide one), "S" and "C" the other kind; text of
 //   the other kind is converted through the system ANSI code page, a precision

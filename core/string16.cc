@@ -47,6 +47,8 @@ int CZV_String16::CompareText(const char16_t* text) const {
 
 int CZV_String16::CompareNoCase(const char16_t* text) const {
   if (!text) text = u"";
+  // The empty string answers -1, not the difference of the first units.
+  if (IsEmpty()) return *text ? -1 : 0;
   const char16_t* units = c_str();
   for (;; ++units, ++text) {
     const char16_t a = FoldLower(*units);

@@ -64,6 +64,9 @@ TEST(String16Test, Comparisons) {
     const int no_case = c.s->CompareNoCase(c.text);
     EXPECT_EQ((no_case > 0) - (no_case < 0), c.no_case_sign) << c.s->UTF8Encode().c_str();
   }
+  // The empty string answers exactly -1, whatever the text's first unit.
+  EXPECT_EQ(empty.CompareNoCase(u"a"), -1);
+  EXPECT_EQ(empty.CompareNoCase(u"\xFFFF"), -1);
   EXPECT_EQ(empty.Compare(abc), -1);
   EXPECT_EQ(abc.Compare(empty), 1);
   EXPECT_EQ(empty.Compare(CZV_String16()), 0);
