@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <cstring>
+#include <string>
 
 #include "codec/module_set.h"
 #include "codec/pdf_module_set.h"
@@ -23,12 +24,13 @@ void PrintModules(const CCodec_ModuleSet* set) {
       {"gif", set->GetGifModule() != nullptr},     {"bmp", set->GetBmpModule() != nullptr},
       {"tiff", set->GetTiffModule() != nullptr},
   };
+  // A list with no module in it is left out.
   for (bool present : {true, false}) {
-    std::printf("  %s:", present ? "modules" : "not built yet");
+    std::string names;
     for (const auto& module : modules) {
-      if (module.present == present) std::printf(" %s", module.name);
+      if (module.present == present) names += std::string(" ") + module.name;
     }
-    std::printf("\n");
+    if (!names.empty()) std::printf("  %s:%s\n", present ? "modules" : "not built yet", names.c_str());
   }
 }
 
