@@ -25,6 +25,16 @@
 
 namespace {
 
+// fontconfig's fc-match is the oracle of the system font names; under CI its
+// absence is an error (scripts/setup installs fontconfig).
+#define ZV_REQUIRE_FC_MATCH()                                            \
+  do {                                                                   \
+    if (!oracle::Run("command -v fc-match >/dev/null")) {                \
+      if (std::getenv("CI")) FAIL() << "fc-match is missing";            \
+      GTEST_SKIP() << "fc-match is missing";                             \
+    }                                                                    \
+  } while (false)
+
 class FontSubstituteTest : public font_test::ModuleTest {
  protected:
   void SetUp() override {
@@ -257,7 +267,7 @@ TEST_F(FontSubstituteTest, NameRecordsOfMalformedTables) {
 // fc-match names the file behind each Windows name; the font GDI makes for
 // it reads that file's bytes from the face's table directory on.
 TEST_F(FontSubstituteTest, WindowsNamesReadTheFilesFontconfigNames) {
-  if (!oracle::Run("command -v fc-match >/dev/null")) GTEST_SKIP() << "fc-match is missing";
+  ZV_REQUIRE_FC_MATCH();
   auto* info = static_cast<CWin32FontInfo*>(mapper_->GetSystemFontInfo());
   for (const platform::WindowsFontName& entry : platform::kWindowsFontNames) {
     const std::string name = platform::Utf8FromUtf16(entry.name);
@@ -364,7 +374,7 @@ std::vector<FaceReading> FontToolsFaces(const std::string& file) {
 // the one fontTools reads from the file fontconfig names for it.
 TEST_F(FontSubstituteTest, PostScriptNamesAgreeWithFontTools) {
   ZV_REQUIRE_FONTTOOLS();
-  if (!oracle::Run("command -v fc-match >/dev/null")) GTEST_SKIP() << "fc-match is missing";
+  ZV_REQUIRE_FC_MATCH();
   auto* info = static_cast<CWin32FontInfo*>(mapper_->GetSystemFontInfo());
   std::map<std::string, std::vector<FaceReading>> readings;
   for (const platform::WindowsFontName& entry : platform::kWindowsFontNames) {
