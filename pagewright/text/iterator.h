@@ -44,8 +44,8 @@ struct CVTSection {
 
 // Results are 1 when the move or read was done, 0 when not possible; reads
 // that fail leave the record as the caller filled it.
-// JOIN(edit control): CEdit_Iterator wraps this for the edit's users and
-// maps every position through the edit's display offset.
+// CEdit_Iterator wraps this for the edit's users and maps every position
+// through the edit's display offset.
 class IPDF_VariableText_Iterator {
  public:
   virtual int32_t NextWord() = 0;                            // 0

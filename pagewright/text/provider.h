@@ -6,8 +6,8 @@
 namespace pagewright {
 
 // Metrics are in thousandths of the font size.
-// JOIN(edit control): CEdit_Provider implements it over the edit's font map
-// (IEditFontMap) and the host's font functions.
+// CEdit_Provider implements it over the edit's font map (IEditFontMap) and
+// the host's font functions.
 class IPDF_VariableText_Provider {
  public:
   virtual int32_t GetCharWidth(int32_t font_index, char16_t word, int32_t word_style) = 0;  // 0
