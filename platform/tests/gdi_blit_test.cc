@@ -9,24 +9,13 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/tests/conformance/gdi_conformance.h"
 
 namespace {
 
 constexpr int32_t kWidth = 24, kHeight = 16;
 
-// A BITMAPINFOHEADER with its colour table.
-std::vector<uint8_t> Info(int32_t width, int32_t height, int32_t bpp, const std::vector<uint32_t>& palette = {}) {
-  std::vector<uint8_t> info(40 + 4 * palette.size(), 0);
-  const uint32_t size = 40;
-  const uint16_t planes = 1, bits = static_cast<uint16_t>(bpp);
-  std::memcpy(info.data(), &size, 4);
-  std::memcpy(info.data() + 4, &width, 4);
-  std::memcpy(info.data() + 8, &height, 4);
-  std::memcpy(info.data() + 12, &planes, 2);
-  std::memcpy(info.data() + 14, &bits, 2);
-  for (size_t i = 0; i < palette.size(); ++i) std::memcpy(info.data() + 40 + 4 * i, &palette[i], 4);
-  return info;
-}
+using gdi_conformance::DibInfo;
 
 class GdiBlitTest : public ::testing::Test {
  protected:
@@ -63,7 +52,8 @@ TEST_F(GdiBlitTest, HalftoneAveragesAreasAndEnlargesWholePixels) {
   dc_->SetStretchBltMode(platform::StretchMode::Halftone);
   const uint8_t mask[4 * 4] = {0x80, 0, 0, 0, 0x40, 0, 0, 0, 0x20, 0, 0, 0, 0xF0, 0, 0, 0};
   auto on = [&](int32_t x, int32_t y) { return (mask[4 * y] >> (7 - x) & 1) != 0; };
-  const std::vector<uint8_t> blacken = Info(4, -4, 1, {0xFFFFFF, 0}), colour = Info(4, -4, 1, {0, 0x0000FF});
+  const std::vector<uint8_t> blacken = DibInfo(4, -4, 1, {0xFFFFFF, 0});
+  const std::vector<uint8_t> colour = DibInfo(4, -4, 1, {0, 0x0000FF});
   constexpr int32_t kLeft = 1, kTop = 2, kW = 22, kH = 13;
   ASSERT_NE(dc_->StretchDIBits(kLeft, kTop, kW, kH, 0, 0, 4, 4, mask, blacken.data(), platform::RasterOp::SrcAnd), 0);
   ASSERT_NE(dc_->StretchDIBits(kLeft, kTop, kW, kH, 0, 0, 4, 4, mask, colour.data(), platform::RasterOp::SrcPaint),
@@ -76,7 +66,7 @@ TEST_F(GdiBlitTest, HalftoneAveragesAreasAndEnlargesWholePixels) {
     }
   // Halved: each pixel the mean of two by two source pixels.
   Clear(0xFFFFFF);
-  const std::vector<uint8_t> grey = Info(4, -4, 1, {0xFFFFFF, 0});
+  const std::vector<uint8_t> grey = DibInfo(4, -4, 1, {0xFFFFFF, 0});
   ASSERT_NE(dc_->StretchDIBits(0, 0, 2, 2, 0, 0, 4, 4, mask, grey.data(), platform::RasterOp::SrcCopy), 0);
   EXPECT_EQ(bitmap_->PixelAt(0, 0), 0x808080u);  // two of four set
   EXPECT_EQ(bitmap_->PixelAt(1, 0), 0xFFFFFFu);
@@ -89,7 +79,7 @@ TEST_F(GdiBlitTest, HalftoneAveragesAreasAndEnlargesWholePixels) {
 TEST_F(GdiBlitTest, ExtremePositionsAndSizes) {
   uint8_t pixels[4 * 4 * 4];
   for (int i = 0; i < 16; ++i) std::memcpy(pixels + 4 * i, "\x10\x20\x30\x00", 4);
-  const std::vector<uint8_t> info = Info(4, -4, 32);
+  const std::vector<uint8_t> info = DibInfo(4, -4, 32);
   for (auto mode : {platform::StretchMode::ColorOnColor, platform::StretchMode::Halftone}) {
     dc_->SetStretchBltMode(mode);
     struct Case {

@@ -4,12 +4,8 @@
 #include <cstring>
 
 namespace gdi_conformance {
-namespace {
 
-constexpr uint32_t kSrcCopy = 0x00CC0020, kSrcAnd = 0x008800C6, kSrcPaint = 0x00EE0086;
-
-// A header and colour table for a DIB of the size and depth.
-std::vector<uint8_t> Info(int32_t width, int32_t height, int32_t bpp, const std::vector<uint32_t>& palette = {}) {
+std::vector<uint8_t> DibInfo(int32_t width, int32_t height, int32_t bpp, const std::vector<uint32_t>& palette) {
   std::vector<uint8_t> info(40 + 4 * palette.size(), 0);
   const uint32_t size = 40;
   const uint16_t planes = 1, bits = static_cast<uint16_t>(bpp);
@@ -21,6 +17,10 @@ std::vector<uint8_t> Info(int32_t width, int32_t height, int32_t bpp, const std:
   for (size_t i = 0; i < palette.size(); ++i) std::memcpy(info.data() + 40 + 4 * i, &palette[i], 4);
   return info;
 }
+
+namespace {
+
+constexpr uint32_t kSrcCopy = 0x00CC0020, kSrcAnd = 0x008800C6, kSrcPaint = 0x00EE0086;
 
 // A 4 x 4 24-bit picture, each pixel its own colour (row r, column c: red
 // 0x10 * (r + 1), green 0x20 * (c + 1), blue 0x40), stored top-down or
@@ -65,7 +65,7 @@ std::string BoxText(const Box& b) {
 std::string Transcript(Ops& ops) {
   std::string out;
   const std::vector<uint8_t> top_down = Picture(true), bottom_up = Picture(false);
-  const std::vector<uint8_t> info_td = Info(4, -4, 24), info_bu = Info(4, 4, 24);
+  const std::vector<uint8_t> info_td = DibInfo(4, -4, 24), info_bu = DibInfo(4, 4, 24);
   struct Blit {
     const char* name;
     bool top_down;
@@ -121,7 +121,8 @@ std::string Transcript(Ops& ops) {
   // A 1-bit mask through a two-colour table, as masks are painted.
   const uint8_t mask[4 * 4] = {0x80, 0, 0, 0, 0x40, 0, 0, 0, 0x20, 0, 0, 0, 0xF0, 0, 0, 0};
   ops.Clear(0xFFFFFF);
-  const std::vector<uint8_t> mask_and = Info(4, -4, 1, {0xFFFFFF, 0}), mask_paint = Info(4, -4, 1, {0, 0x0000FF});
+  const std::vector<uint8_t> mask_and = DibInfo(4, -4, 1, {0xFFFFFF, 0});
+  const std::vector<uint8_t> mask_paint = DibInfo(4, -4, 1, {0, 0x0000FF});
   int32_t a = ops.StretchDIBits(2, 2, 8, 8, 0, 0, 4, 4, mask, mask_and.data(), kSrcAnd);
   int32_t b = ops.StretchDIBits(2, 2, 8, 8, 0, 0, 4, 4, mask, mask_paint.data(), kSrcPaint);
   out += "mask SRCAND then SRCPAINT = " + std::to_string(a) + "," + std::to_string(b) + "\n" + Pixels(ops);

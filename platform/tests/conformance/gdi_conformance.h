@@ -44,4 +44,7 @@ inline constexpr int32_t kHeight = 10;
 
 std::string Transcript(Ops& ops);
 
+// A BITMAPINFOHEADER of the size and depth with its colour table.
+std::vector<uint8_t> DibInfo(int32_t width, int32_t height, int32_t bpp, const std::vector<uint32_t>& palette = {});
+
 }  // namespace gdi_conformance
