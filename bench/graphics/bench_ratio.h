@@ -4,13 +4,30 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <functional>
+
+// The calling thread's processor time, as a std::chrono clock: the times of
+// ours and the peer's leave out what other programs on a loaded machine took.
+struct ThreadCpuClock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<ThreadCpuClock>;
+  static constexpr bool is_steady = true;
+  static time_point now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return time_point(duration(static_cast<rep>(t.tv_sec) * 1000000000 + t.tv_nsec));
+  }
+};
 
 // `after` runs after each pair, outside the times.
 inline void RunOursBesidePeer(benchmark::State& state, const std::function<void()>& ours,
                               const std::function<void()>& peer, const std::function<void()>& after = {}) {
-  using Clock = std::chrono::steady_clock;
+  using Clock = ThreadCpuClock;
   double ours_seconds = 0, peer_seconds = 0;
   for (auto _ : state) {
     const auto start = Clock::now();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/graphics/bench_ratio.h"
 #include "graphics/blend.h"
 #include "graphics/clip_region.h"
 #include "graphics/dib.h"
@@ -229,7 +230,7 @@ Case* MaskOntoRgb32(int32_t mask_format) {
 
 void RunRatio(benchmark::State& state, Case* c) {
   if (!c->Ready()) return state.SkipWithError("could not make the bitmaps");
-  using Clock = std::chrono::steady_clock;
+  using Clock = ThreadCpuClock;
   double ours_seconds = 0, pixman_seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/graphics/bench_ratio.h"
 #include "graphics/font_face.h"
 #include "graphics/font_repository.h"
 #include "graphics/glyph_cache.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = ThreadCpuClock;
 
 std::vector<uint8_t> ReadFile(const char* path) {
   std::vector<uint8_t> bytes;

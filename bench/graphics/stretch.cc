@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+#include "bench/graphics/bench_ratio.h"
 #include "graphics/bitmap_storer.h"
 #include "graphics/dib.h"
 #include "graphics/image_scaler.h"
@@ -187,7 +188,7 @@ void RunPixman(benchmark::State& state, Case* c) {
 
 void RunBoth(benchmark::State& state, Case* c) {
   if (!c->Ready()) return state.SkipWithError("could not make the bitmaps");
-  using Clock = std::chrono::steady_clock;
+  using Clock = ThreadCpuClock;
   double ours_seconds = 0, pixman_seconds = 0;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/graphics/bench_ratio.h"
 #include "graphics/font_mapper.h"
 #include "graphics/font_repository.h"
 #include "graphics/graphics_module.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = ThreadCpuClock;
 
 struct Request {
   std::string name;
