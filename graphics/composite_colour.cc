@@ -48,8 +48,9 @@ void ColourRow(const Target& whole, const uint8_t* colours, int32_t stride, cons
                int32_t alpha_stride, int32_t blend_type) {
   if (whole.count <= 0) return;
   Target t = whole;
-  if (BlendOf(blend_type) == Blend::kNormal && (alpha || t.clip)) {
-    const int32_t done = NormalColourRowSimd(t, colours, stride, alpha, alpha_stride);
+  // Normal without alpha or a clip is a copy, below.
+  if (blend_type == ZV_BLEND_MULTIPLY || (BlendOf(blend_type) == Blend::kNormal && (alpha || t.clip))) {
+    const int32_t done = ColourRowSimd(t, colours, stride, alpha, alpha_stride, blend_type);
     if (done == t.count) return;
     t = Advance(t, done);
     colours += static_cast<ptrdiff_t>(done) * stride;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "graphics/composite_kernels.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include "graphics/simd_vectors.h"
 #define ZV_COMPOSITE_X86 1
@@ -18,13 +20,15 @@ namespace zv_composite {
 #include "graphics/simd_build.inc"
 #undef ZV_SIMD_BODY
 
-int32_t NormalColourRowSimd(const Target& t, const uint8_t* colours, int32_t stride, const uint8_t* alpha,
-                            int32_t alpha_stride) {
+int32_t ColourRowSimd(const Target& t, const uint8_t* colours, int32_t stride, const uint8_t* alpha,
+                      int32_t alpha_stride, int32_t blend_type) {
+  if (blend_type != ZV_BLEND_MULTIPLY && BlendOf(blend_type) != Blend::kNormal) return 0;
+  const bool multiply = blend_type == ZV_BLEND_MULTIPLY;
   switch (Level()) {
     case VectorLevel::kAvx2:
-      return avx2::ColourRow(t, colours, stride, alpha, alpha_stride);
+      return avx2::ColourRow(t, colours, stride, alpha, alpha_stride, multiply);
     case VectorLevel::kSse2:
-      return sse2::ColourRow(t, colours, stride, alpha, alpha_stride);
+      return sse2::ColourRow(t, colours, stride, alpha, alpha_stride, multiply);
     default:
       return 0;
   }
@@ -43,7 +47,7 @@ int32_t NormalFillRowSimd(const Target& t, const uint8_t* colour, const uint8_t*
 
 #else
 
-int32_t NormalColourRowSimd(const Target&, const uint8_t*, int32_t, const uint8_t*, int32_t) { return 0; }
+int32_t ColourRowSimd(const Target&, const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t) { return 0; }
 int32_t NormalFillRowSimd(const Target&, const uint8_t*, const uint8_t*, uint32_t) { return 0; }
 void LimitVectorLevel(VectorLevel) {}
 

@@ -12,9 +12,10 @@ namespace zv_composite {
 
 // Colour pixels of `stride` (3 or 4) bytes, B, G, R, with alpha bytes
 // `alpha_stride` apart (the fourth byte of the pixels, a row) or none, onto
-// kRgb24, kRgb32 or kArgb32 stored B, G, R.
-int32_t NormalColourRowSimd(const Target& t, const uint8_t* colours, int32_t stride, const uint8_t* alpha,
-                            int32_t alpha_stride);
+// kRgb24, kRgb32 or kArgb32 stored B, G, R, blended Normal or Multiply
+// (other types: none done).
+int32_t ColourRowSimd(const Target& t, const uint8_t* colours, int32_t stride, const uint8_t* alpha,
+                      int32_t alpha_stride, int32_t blend_type);
 
 // The fill colour (B, G, R) through 8-bit coverage without a clip row, onto
 // kRgb24, kRgb32 or kArgb32 stored B, G, R.
