@@ -6,7 +6,9 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include "graphics/font_face.h"
 #include "graphics/font_repository.h"
@@ -246,7 +248,11 @@ CZV_Path* CZV_FontFace::GetGlyphPath(uint32_t glyph_index, int32_t width) {
   FT_Matrix saved_matrix;
   FT_Vector saved_delta;
   FT_Get_Transform(face_, &saved_matrix, &saved_delta);
-  FT_Set_Transform(face_, &matrix, nullptr);
+  // Loading under the face's own transform when that is already the one
+  // wanted spares setting it and putting it back.
+  const bool same = saved_matrix.xx == matrix.xx && saved_matrix.xy == matrix.xy && saved_matrix.yx == matrix.yx &&
+                    saved_matrix.yy == matrix.yy && saved_delta.x == 0 && saved_delta.y == 0;
+  if (!same) FT_Set_Transform(face_, &matrix, nullptr);
   FT_Int32 load_flags = FT_LOAD_NO_BITMAP;
   // The multiple-master substitutes are TrueType variable fonts standing in
   // for Type 1 programs, which load unhinted; hinted, TrueType without
@@ -254,34 +260,34 @@ CZV_Path* CZV_FontFace::GetGlyphPath(uint32_t glyph_index, int32_t width) {
   if (!FT_IS_SFNT(face_) || (subst_record_ && (subst_record_->flags & ZV_SUBST_MULTIPLE_MASTER)))
     load_flags |= FT_LOAD_NO_HINTING;
   const FT_Error error = FT_Load_Glyph(face_, glyph_index, load_flags);
-  FT_Set_Transform(face_, &saved_matrix, &saved_delta);
+  if (!same) FT_Set_Transform(face_, &saved_matrix, &saved_delta);
   if (error || face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return nullptr;
   FT_Outline* outline = &face_->glyph->outline;
   if (subst_record_ && !(subst_record_->flags & ZV_SUBST_MULTIPLE_MASTER)) {
     const int32_t strength = ZV_EmboldenStrength(subst_record_->weight, subst_record_->charset);
     if (strength > 0) FT_Outline_Embolden(outline, strength);
   }
-  OutlineSink sink = {nullptr, 0, 0, {0, 0}};
+  // One pass into scratch space that holds any outline of this many points
+  // (a move per contour, at most three points per outline point and a
+  // closing segment), then a path of the exact size: a counting pass costs
+  // as much as the decompose itself.
+  const int64_t bound = 3 * int64_t{outline->n_points} + 4 * int64_t{outline->n_contours} + 4;
+  if (bound > 0x7FFFFFFF / static_cast<int64_t>(sizeof(ZV_PathPoint))) return nullptr;
+  thread_local std::vector<ZV_PathPoint> scratch;
+  if (scratch.size() < static_cast<size_t>(bound)) scratch.resize(static_cast<size_t>(bound));
+  OutlineSink sink = {scratch.data(), static_cast<int32_t>(bound), 0, {0, 0}};
   if (FT_Outline_Decompose(outline, &kGlyphOutlineFuncs, &sink) != 0) return nullptr;
-  if (sink.count == 0 || sink.count > 0x7FFFFFFF / static_cast<int64_t>(sizeof(ZV_PathPoint))) return nullptr;
-  CZV_Path* path = new (std::nothrow) CZV_Path;
-  if (!path || !path->SetPointCount(static_cast<int32_t>(sink.count))) {
-    delete path;
-    return nullptr;
-  }
-  sink = {path->GetPoints(), path->GetPointCount(), 0, {0, 0}};
-  if (FT_Outline_Decompose(outline, &kGlyphOutlineFuncs, &sink) != 0) {
-    delete path;
-    return nullptr;
-  }
-  int32_t count = static_cast<int32_t>(std::min<int64_t>(sink.count, sink.capacity));
+  if (sink.count > sink.capacity) return nullptr;  // the bound above is never passed
+  int32_t count = static_cast<int32_t>(sink.count);
   ZV_DropDegenerateFigure(sink.points, &count);
   // Nothing left to draw (a glyph of lone points): no outline.
-  if (count == 0) {
+  if (count == 0) return nullptr;
+  CZV_Path* path = new (std::nothrow) CZV_Path;
+  if (!path || !path->SetPointCount(count)) {
     delete path;
     return nullptr;
   }
-  path->TrimPoints(count);
+  std::memcpy(path->GetPoints(), sink.points, static_cast<size_t>(count) * sizeof(ZV_PathPoint));
   path->GetPoints()[count - 1].flags |= ZV_PT_CLOSEFIGURE;
   return path;
 }
