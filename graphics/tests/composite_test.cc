@@ -326,6 +326,38 @@ TEST_P(CompositeLevelTest, ColourRowsFollowTheRuleExactly) {
         for (int32_t count : {1, 3, 4, 5, 8, 9, 17, 40}) ExpectRuleRow(c, type, clip, count, seed++);
 }
 
+// Every pair of source and backdrop alpha onto ARGB32, Normal and Multiply,
+// with and without a clip of 255: the vector rows give the per-pixel rows'
+// bytes. Their weights come from single-precision quotients (and the NaN of
+// 0 / 0), so each pair is walked rather than sampled.
+TEST_P(CompositeLevelTest, EveryAlphaPairOntoArgbEqualsThePerPixelRows) {
+  constexpr int32_t kCount = 256 * 256;
+  uint32_t seed = 9;
+  Bytes src(kCount * 4), dest(kCount * 4), clip(kCount, 255);
+  for (int32_t i = 0; i < kCount; ++i) {
+    for (int ch = 0; ch < 3; ++ch) {
+      src[4 * i + ch] = static_cast<uint8_t>(Random(seed));
+      dest[4 * i + ch] = static_cast<uint8_t>(Random(seed));
+    }
+    src[4 * i + 3] = static_cast<uint8_t>(i & 255);
+    dest[4 * i + 3] = static_cast<uint8_t>(i >> 8);
+  }
+  for (int type : {ZV_BLEND_NORMAL, ZV_BLEND_MULTIPLY})
+    for (bool with_clip : {false, true}) {
+      Bytes fast = dest, plain = dest;
+      Rows rows;
+      ASSERT_TRUE(rows.Init(ZV_FMT_ARGB32, ZV_FMT_ARGB32, type, with_clip));
+      const uint8_t* clip_row = with_clip ? clip.data() : nullptr;
+      rows.compositor.ComposeRgbRow(fast.data(), src.data(), kCount, clip_row, nullptr, nullptr);
+      zv_composite::LimitVectorLevel(zv_composite::VectorLevel::kNone);
+      rows.compositor.ComposeRgbRow(plain.data(), src.data(), kCount, clip_row, nullptr, nullptr);
+      zv_composite::LimitVectorLevel(GetParam());
+      for (int32_t i = 0; i < kCount; ++i)
+        ASSERT_EQ(std::memcmp(&fast[4 * i], &plain[4 * i], 4), 0)
+            << "type " << type << " clip " << with_clip << " a " << (i & 255) << " ab " << (i >> 8);
+    }
+}
+
 // Mask rows: the fill through coverage by the same rule.
 TEST_P(CompositeLevelTest, MaskRowsFollowTheRuleExactly) {
   uint32_t seed = 77;
