@@ -8,6 +8,10 @@
 #include <cairo.h>
 #include <dlfcn.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -425,39 +429,104 @@ ZV_EXPORT Status GdipDisposeImage(GpImage* image) {
   return Ok;
 }
 
+// A straight ARGB pixel premultiplied as cairo draws it: each channel
+// (c * a + 127) / 255, alpha 255 leaving it as it is. Blue and red go
+// together as two 16-bit fields (each product stays below 2^16), and
+// (x + (x >> 8) + 1) >> 8 is x / 255 for every x up to 65152: no branch, no
+// division. Rows of ARGB pixels go four at a time where SSE2 is there.
+namespace {
+
+inline uint32_t Premultiplied(uint32_t argb) {
+  const uint32_t a = argb >> 24;
+  uint32_t rb = (argb & 0x00FF00FFu) * a + 0x007F007Fu;
+  rb = (rb + (rb >> 8 & 0x00FF00FFu) + 0x00010001u) >> 8 & 0x00FF00FFu;
+  uint32_t g = (argb >> 8 & 0xFFu) * a + 127;
+  g = (g + (g >> 8) + 1) >> 8;
+  return a << 24 | g << 8 | rb;
+}
+
+#if defined(__SSE2__)
+// Two pixels' channels as 16-bit lanes, premultiplied the same way (alpha
+// too, which the caller puts back).
+inline __m128i PremultipliedWords(__m128i words) {
+  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(words, 0xFF), 0xFF);
+  const __m128i x = _mm_add_epi16(_mm_mullo_epi16(words, alpha), _mm_set1_epi16(127));
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), _mm_set1_epi16(1)), 8);
+}
+#endif
+
+void PremultiplyRow(const uint8_t* in, uint32_t* out, int count) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), alpha_bytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; x + 4 <= count; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x));
+    const __m128i colours = _mm_packus_epi16(PremultipliedWords(_mm_unpacklo_epi8(v, zero)),
+                                             PremultipliedWords(_mm_unpackhi_epi8(v, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                     _mm_or_si128(_mm_andnot_si128(alpha_bytes, colours), _mm_and_si128(alpha_bytes, v)));
+  }
+#endif
+  for (; x < count; ++x) {
+    uint32_t argb;
+    std::memcpy(&argb, in + 4 * x, 4);
+    out[x] = Premultiplied(argb);
+  }
+}
+
+}  // namespace
+
 // Draws the image into the parallelogram of three points: its top-left,
 // top-right and bottom-left corners.
 ZV_EXPORT Status GdipDrawImagePointsI(GpGraphics* g, GpImage* image, const PointI* points, int count) {
   if (!g || !image || !points || count != 3) return InvalidParameter;
-  // The source as premultiplied ARGB, as cairo draws it.
-  cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image->width, image->height);
+  // The source as premultiplied ARGB, as cairo draws it, written whole
+  // below. Images up to 16 MB reuse this thread's buffer: a fresh one is
+  // cleared and faulted in page by page on every draw.
+  constexpr size_t kKeptBytes = size_t{16} << 20;
+  thread_local std::vector<uint32_t> kept;
+  const int out_stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, image->width);
+  const size_t bytes = static_cast<size_t>(std::max(out_stride, 0)) * static_cast<size_t>(std::max(image->height, 0));
+  cairo_surface_t* source;
+  if (out_stride > 0 && bytes > 0 && bytes <= kKeptBytes) {
+    if (kept.size() * 4 < bytes) kept.resize(bytes / 4);
+    source = cairo_image_surface_create_for_data(reinterpret_cast<uint8_t*>(kept.data()), CAIRO_FORMAT_ARGB32,
+                                                 image->width, image->height, out_stride);
+  } else {
+    source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image->width, image->height);
+  }
   if (cairo_surface_status(source) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(source);
     return OutOfMemory;
   }
   uint8_t* data = cairo_image_surface_get_data(source);
-  const int out_stride = cairo_image_surface_get_stride(source);
   const int bpp = image->format >> 8 & 0xFF;
   for (int y = 0; y < image->height; ++y) {
     const uint8_t* row = image->scan0 + static_cast<int64_t>(y) * image->stride;
     auto* out = reinterpret_cast<uint32_t*>(data + static_cast<int64_t>(y) * out_stride);
-    for (int x = 0; x < image->width; ++x) {
-      uint32_t argb;
-      switch (bpp) {
-        case 1: argb = image->palette[row[x >> 3] >> (7 - (x & 7)) & 1]; break;
-        case 8: argb = image->palette[row[x]]; break;
-        case 24: argb = 0xFF000000u | row[3 * x + 2] << 16 | row[3 * x + 1] << 8 | row[3 * x]; break;
-        default:
-          std::memcpy(&argb, row + 4 * x, 4);
-          if (image->format != PixelFormat32bppARGB) argb |= 0xFF000000u;
-      }
-      const uint32_t a = argb >> 24;
-      if (a == 255) {
-        out[x] = argb;
-      } else {
-        auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
-        out[x] = a << 24 | pm(argb >> 16 & 0xFF) << 16 | pm(argb >> 8 & 0xFF) << 8 | pm(argb & 0xFF);
-      }
+    // One loop per format, so the common ones carry no per-pixel switch and
+    // vectorise.
+    switch (bpp) {
+      case 1:
+        for (int x = 0; x < image->width; ++x) out[x] = Premultiplied(image->palette[row[x >> 3] >> (7 - (x & 7)) & 1]);
+        break;
+      case 8:
+        for (int x = 0; x < image->width; ++x) out[x] = Premultiplied(image->palette[row[x]]);
+        break;
+      case 24:
+        for (int x = 0; x < image->width; ++x)
+          out[x] = 0xFF000000u | row[3 * x + 2] << 16 | row[3 * x + 1] << 8 | row[3 * x];
+        break;
+      default:
+        if (image->format == PixelFormat32bppARGB) {
+          PremultiplyRow(row, out, image->width);
+        } else {
+          for (int x = 0; x < image->width; ++x) {
+            uint32_t argb;
+            std::memcpy(&argb, row + 4 * x, 4);
+            out[x] = argb | 0xFF000000u;
+          }
+        }
     }
   }
   cairo_surface_mark_dirty(source);
@@ -481,6 +550,9 @@ ZV_EXPORT Status GdipDrawImagePointsI(GpGraphics* g, GpImage* image, const Point
   cairo_rectangle(cr, 0, 0, w, h);
   cairo_fill(cr);
   cairo_restore(cr);
+  // Finished, a snapshot the target took of the source gets its own copy, so
+  // the kept buffer is free for the next draw.
+  cairo_surface_finish(source);
   cairo_surface_destroy(source);
   Log("DrawImagePointsI " + std::to_string(points[0].x) + "," + std::to_string(points[0].y) + " " +
       std::to_string(points[1].x) + "," + std::to_string(points[1].y) + " " + std::to_string(points[2].x) + "," +
