@@ -691,6 +691,42 @@ TEST(GdiDriverTest, AlphaImagesAndMasksMatchPixmanOver) {
   }
 }
 
+// GDI+ premultiplies a straight image before drawing it: every alpha and
+// colour byte (rows of 255, so the last pixels of each row go one at a time),
+// drawn 1:1, equals pixman's OVER of the plainly premultiplied pixels.
+TEST(GdiDriverTest, GdiplusImagesEqualPixmanOverOfPremultipliedPixels) {
+  Module module(Gdiplus::Loaded);
+  constexpr int32_t kWidth = 255, kHeight = 256;
+  Memory memory(kWidth, -kHeight);
+  Bitmap image = Solid(kWidth, kHeight, ZV_FMT_ARGB32, 0);
+  std::vector<uint32_t> premultiplied(static_cast<size_t>(kWidth) * kHeight);
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x) {
+      uint8_t* p = image->GetWritableScanline(y) + 4 * x;
+      const uint32_t b = static_cast<uint32_t>(x), g = 255u - b, r = static_cast<uint32_t>(x * 7 + y) & 255u;
+      const uint32_t a = static_cast<uint32_t>(y);
+      p[0] = static_cast<uint8_t>(b);
+      p[1] = static_cast<uint8_t>(g);
+      p[2] = static_cast<uint8_t>(r);
+      p[3] = static_cast<uint8_t>(a);
+      const auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
+      premultiplied[static_cast<size_t>(y) * kWidth + x] = a << 24 | pm(r) << 16 | pm(g) << 8 | pm(b);
+    }
+  const CZV_IntRect clip{0, 0, kWidth, kHeight};
+  ASSERT_TRUE(memory.Driver()->PutStretchedBitmap(image.get(), 0, 0, 0, kWidth, kHeight, &clip, 0, 0, nullptr, 0));
+  ASSERT_TRUE(Logged("Gdip DrawImagePointsI")) << Log();
+  std::vector<uint32_t> expected(premultiplied.size(), 0xFFFFFFu);
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, premultiplied.data(), kWidth * 4);
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, expected.data(), kWidth * 4);
+  pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x)
+      ASSERT_EQ(memory.At(x, y) & 0xFFFFFFu, expected[static_cast<size_t>(y) * kWidth + x] & 0xFFFFFFu)
+          << "x " << x << " alpha " << y;
+}
+
 TEST(GdiDriverTest, BlendTypesAreComposited) {
   Module module(Gdiplus::Missing);
   Memory memory;
