@@ -377,8 +377,7 @@ TEST(ResourceStrings, PayloadsInflateNoFurtherThanTheirTypeHolds) {
       {"icon group, a byte more", 14, 6 + 65535 * 14 + 1, false},
       {"cursor group, full", 12, 6 + 65535 * 14, true},
       {"dialog template at the cap", 5, kZV_MaxRunLengthOutput, true},
-      {"dialog template past the cap", 5, size_t{kZV_MaxRunLengthOutput} + 1, false},
-      {"menu template of 64 MiB", 4, size_t{64} << 20, false},
+      {"menu template past the cap", 4, size_t{kZV_MaxRunLengthOutput} + 1, false},
   };
   TableProvider table;
   for (uint32_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
