@@ -80,6 +80,10 @@ struct CCodec_BmpContext {
   int32_t x_per_metre = 0;
   int32_t y_per_metre = 0;
   BitField red, green, blue;
+  // Red, green, blue and alpha bit-field masks; from the header when it
+  // holds them.
+  uint32_t masks[4] = {};
+  bool header_masks = false;
   uint32_t column = 0;
   // RLE work done and pixel data read, for the budget.
   uint64_t rle_work = 0;
@@ -160,8 +164,21 @@ int CCodec_BmpContext::ReadFileHeader() {
     x_per_metre = static_cast<int32_t>(Dword(header + 24));
     y_per_metre = static_cast<int32_t>(Dword(header + 28));
     used = Dword(header + 32);
-    if (size > 40 && (new_compression != kNone || Word(header + 12) != 1 || used != 0)) {
-      return Fail("Unsupported Bmp File");
+    // Longer headers (V4, V5 and their kin) extend the 40-byte one field by
+    // field: the same compression, colour count and palette after the
+    // header, with bit-field masks inside the header (red, green, blue, and
+    // alpha from 56 bytes on). Only those sizes carry masks: the 64-byte
+    // OS/2 header's compression 3 means something else.
+    if (size > 40) {
+      const bool masks_inside = size == 52 || size == 56 || size == 108 || size == 124;
+      if (Word(header + 12) != 1 || (new_compression == kBitFields && !masks_inside)) {
+        return Fail("Unsupported Bmp File");
+      }
+    }
+    header_masks = size > 40 && new_compression == kBitFields;
+    if (header_masks) {
+      for (int i = 0; i < 3; ++i) masks[i] = Dword(header + 40 + 4 * i);
+      masks[3] = size >= 56 ? Dword(header + 52) : 0;
     }
   }
   if (new_height == INT_MIN) return Fail(kCorrupt);
@@ -204,16 +221,20 @@ int CCodec_BmpContext::ReadPalette() {
   uint64_t expected = 14ull + header_size;
   if (compression == kBitFields) {
     if (bits != 16 && bits != 32) return Fail(kCorrupt);
-    const uint8_t* masks = input.Read(12);
-    if (!masks) return NeedInput();
-    const uint32_t r = Dword(masks), g = Dword(masks + 4), b = Dword(masks + 8);
-    if ((r & g) || (r & b) || (g & b)) return Fail("The Bitfield Bmp File Is Corrupt");
+    if (!header_masks) {
+      const uint8_t* stored = input.Read(12);
+      if (!stored) return NeedInput();
+      for (int i = 0; i < 3; ++i) masks[i] = Dword(stored + 4 * i);
+      masks[3] = 0;
+      expected += 12;
+    }
+    const uint32_t r = masks[0], g = masks[1], b = masks[2], a = masks[3];
+    if ((r & g) || (r & b) || (g & b) || (a & (r | g | b))) return Fail("The Bitfield Bmp File Is Corrupt");
     // 32-bit rows go out as stored; 16-bit pixels need each mask to be one
     // run of bits inside the word.
     if (bits == 16 && (!red.Set(r) || !green.Set(g) || !blue.Set(b))) {
       return Fail("The Bitfield Bmp File Is Corrupt");
     }
-    expected += 12;
   } else if (bits == 16) {
     red.Set(0x7C00);
     green.Set(0x03E0);

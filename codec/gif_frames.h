@@ -1,7 +1,8 @@
 // Every frame of a GIF held in memory, read through the GIF module: each
-// frame's palette indices and control values, and the frames composed on the
-// logical screen as a viewer shows them (RGBA, never-written pixels
-// transparent; disposal 2 clears to transparent, 3 restores). A convenience
+// frame's palette indices and control values, all kept or one at a time, and
+// the frames composed on the logical screen as a viewer shows them (RGBA,
+// never-written pixels transparent; disposal 2 clears to transparent, 3
+// restores). A convenience
 // for the callers of the module: the decode tool, the tests, the benchmark.
 #pragma once
 
@@ -40,9 +41,28 @@ struct CCodec_GifImage {
 class CCodec_GifFrameReader {
  public:
   // Reads with pieces of `piece` bytes; frames of more than `max_pixels`
-  // pixels are not decoded (the frame fails).
+  // pixels are not decoded (the frame fails). Every frame is kept.
   CCodec_GifImage Read(CCodec_GifModule* module, const uint8_t* data, uint32_t size, uint32_t piece,
                        uint64_t max_pixels = 1ull << 28) {
+    auto all = [](const CCodec_GifImage&, int32_t, const CCodec_GifFrameData&) { return true; };
+    return Decode(module, data, size, piece, max_pixels, true, all);
+  }
+
+  // Decodes the frames one at a time: `each` (image so far, frame number,
+  // frame) sees each decoded frame, whose pixels and palette are dropped after it, so memory
+  // holds one frame however many the file has; `each` answers false to stop
+  // there. The image keeps every frame's control values; frames not reached
+  // stay undecoded.
+  template <typename Each>
+  CCodec_GifImage ReadEach(CCodec_GifModule* module, const uint8_t* data, uint32_t size, uint32_t piece,
+                           uint64_t max_pixels, Each each) {
+    return Decode(module, data, size, piece, max_pixels, false, each);
+  }
+
+ private:
+  template <typename Each>
+  CCodec_GifImage Decode(CCodec_GifModule* module, const uint8_t* data, uint32_t size, uint32_t piece,
+                         uint64_t max_pixels, bool keep, Each& each) {
     CCodec_GifImage image;
     CCodec_ProgressiveFeeder feeder(data, size, piece);
     Caller caller{&feeder, &image, -1, max_pixels, {}};
@@ -69,8 +89,9 @@ class CCodec_GifFrameReader {
     if (result != 1 && !feeder.Exhausted()) return Fail(module, context, image, "scan");
     image.frames.resize(static_cast<size_t>(count));
     for (size_t i = 0; i < caller.local_palettes.size() && i < image.frames.size(); ++i) {
-      image.frames[i].palette = caller.local_palettes[i];
+      image.frames[i].palette = std::move(caller.local_palettes[i]);
     }
+    std::vector<std::vector<uint8_t>>().swap(caller.local_palettes);
     for (int32_t i = 0; i < count; ++i) {
       caller.frame = i;
       CCodec_GifFrameData& frame = image.frames[static_cast<size_t>(i)];
@@ -78,40 +99,18 @@ class CCodec_GifFrameReader {
       result = feeder.Run(module, context, [&] { return module->LoadFrame(context, i, &frame.attributes); });
       if (result != 1) return Fail(module, context, image, "frame " + std::to_string(i));
       frame.decoded = true;
+      const bool more = each(static_cast<const CCodec_GifImage&>(image), i, static_cast<const CCodec_GifFrameData&>(frame));
+      if (!keep) {
+        std::vector<uint8_t>().swap(frame.indices);
+        std::vector<uint8_t>().swap(frame.palette);
+        std::vector<int32_t>().swap(frame.row_order);
+      }
+      if (!more) break;
     }
     module->Finish(context);
     return image;
   }
 
-  // The screen after each decoded frame, RGBA.
-  static std::vector<std::vector<uint8_t>> Compose(const CCodec_GifImage& image) {
-    std::vector<std::vector<uint8_t>> screens;
-    const size_t bytes = static_cast<size_t>(image.width) * image.height * 4;
-    std::vector<uint8_t> canvas(bytes, 0), saved;
-    const CCodec_GifFrameData* previous = nullptr;
-    for (const CCodec_GifFrameData& frame : image.frames) {
-      if (!frame.decoded) break;
-      if (previous && previous->disposal == 2) Fill(image, canvas, previous->rect);
-      if (previous && previous->disposal == 3 && !saved.empty()) canvas = saved;
-      if (frame.disposal == 3) saved = canvas;
-      const int32_t width = frame.rect.right - frame.rect.left;
-      for (int32_t y = frame.rect.top; y < frame.rect.bottom; ++y) {
-        for (int32_t x = frame.rect.left; x < frame.rect.right; ++x) {
-          const uint8_t index =
-              frame.indices[static_cast<size_t>(y - frame.rect.top) * width + (x - frame.rect.left)];
-          if (index == frame.transparent || static_cast<size_t>(index) * 3 + 2 >= frame.palette.size()) continue;
-          uint8_t* pixel = &canvas[(static_cast<size_t>(y) * image.width + x) * 4];
-          std::memcpy(pixel, &frame.palette[index * 3u], 3);
-          pixel[3] = 255;
-        }
-      }
-      screens.push_back(canvas);
-      previous = &frame;
-    }
-    return screens;
-  }
-
- private:
   struct Caller {
     CCodec_ProgressiveFeeder* feeder;
     CCodec_GifImage* image;
@@ -125,12 +124,6 @@ class CCodec_GifFrameReader {
     image.error = step + ": " + module->GetLastError();
     module->Finish(context);
     return image;
-  }
-  static void Fill(const CCodec_GifImage& image, std::vector<uint8_t>& canvas, const CCodec_GifRect& rect) {
-    for (int32_t y = rect.top; y < rect.bottom; ++y) {
-      std::memset(&canvas[(static_cast<size_t>(y) * image.width + rect.left) * 4], 0,
-                  static_cast<size_t>(rect.right - rect.left) * 4);
-    }
   }
   static int Position(void* context, uint32_t* position) {
     *position = static_cast<Caller*>(context)->feeder->Position();
@@ -167,4 +160,49 @@ class CCodec_GifFrameReader {
     if (row < 0 || row >= frame.rect.bottom - frame.rect.top) return;
     std::memcpy(&frame.indices[static_cast<size_t>(row) * width], indices, static_cast<size_t>(width));
   }
+};
+
+// The logical screen as a viewer shows it, one frame at a time: each frame
+// is drawn over what the previous frame's disposal left, and the screen holds
+// (with the copy disposal 3 restores) at most two screens of RGBA whatever the
+// frame count. The caller checks the screen's size before making one.
+class CCodec_GifScreen {
+ public:
+  CCodec_GifScreen(int32_t width, int32_t height)
+      : width_(width), canvas_(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0) {}
+
+  // The screen after `frame`, RGBA; valid until the next Add.
+  const std::vector<uint8_t>& Add(const CCodec_GifFrameData& frame) {
+    if (previous_disposal_ == 2) Clear(previous_rect_);
+    if (previous_disposal_ == 3 && !saved_.empty()) canvas_ = saved_;
+    if (frame.disposal == 3) saved_ = canvas_;
+    const int32_t width = frame.rect.right - frame.rect.left;
+    for (int32_t y = frame.rect.top; y < frame.rect.bottom; ++y) {
+      for (int32_t x = frame.rect.left; x < frame.rect.right; ++x) {
+        const uint8_t index =
+            frame.indices[static_cast<size_t>(y - frame.rect.top) * width + (x - frame.rect.left)];
+        if (index == frame.transparent || static_cast<size_t>(index) * 3 + 2 >= frame.palette.size()) continue;
+        uint8_t* pixel = &canvas_[(static_cast<size_t>(y) * width_ + x) * 4];
+        std::memcpy(pixel, &frame.palette[index * 3u], 3);
+        pixel[3] = 255;
+      }
+    }
+    previous_rect_ = frame.rect;
+    previous_disposal_ = frame.disposal;
+    return canvas_;
+  }
+
+ private:
+  void Clear(const CCodec_GifRect& rect) {
+    for (int32_t y = rect.top; y < rect.bottom; ++y) {
+      std::memset(&canvas_[(static_cast<size_t>(y) * width_ + rect.left) * 4], 0,
+                  static_cast<size_t>(rect.right - rect.left) * 4);
+    }
+  }
+
+  int32_t width_;
+  std::vector<uint8_t> canvas_;
+  std::vector<uint8_t> saved_;
+  CCodec_GifRect previous_rect_ = {};
+  int32_t previous_disposal_ = 0;
 };

@@ -168,7 +168,7 @@ void HeaderCallback(png_structp png, png_infop info) {
   }
   Codec_PngSetGamma(png, info, gamma);
   const bool file_colour = (file_type & PNG_COLOR_MASK_COLOR) != 0;
-  const bool file_alpha = (file_type & PNG_COLOR_MASK_ALPHA) != 0 || (has_trns && expand);
+  const bool file_alpha = (file_type & PNG_COLOR_MASK_ALPHA) != 0 || has_trns;
   switch (colour_type) {
     case PNG_COLOR_TYPE_GRAY:
     case PNG_COLOR_TYPE_GRAY_ALPHA:
@@ -187,6 +187,9 @@ void HeaderCallback(png_structp png, png_infop info) {
   if (colour_type & PNG_COLOR_MASK_COLOR) png_set_bgr(png);
   if (!(colour_type & PNG_COLOR_MASK_ALPHA)) {
     png_set_strip_alpha(png);
+  } else if (has_trns && !expand) {
+    // An 8- or 16-bit RGB or grey colour key: its pixels become transparent.
+    png_set_tRNS_to_alpha(png);
   } else if (!file_alpha) {
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
   }

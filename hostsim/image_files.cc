@@ -147,20 +147,27 @@ bool DecodeGif(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, HostBitm
   auto* module = static_cast<CCodec_GifModule*>(set->GetGifModule());
   if (module == nullptr) return Fail(error, "no GIF module");
   CCodec_GifFrameReader reader;
-  const CCodec_GifImage image = reader.Read(module, data.data(), static_cast<uint32_t>(data.size()), kPiece, kMaxPixels);
+  // The page shows the first frame: only it is decoded and composed.
+  bool drawn = false;
+  auto first = [&](const CCodec_GifImage& image, int32_t, const CCodec_GifFrameData& frame) {
+    if (!StartBitmap(out, image.width, image.height, error)) return false;
+    CCodec_GifScreen screen(image.width, image.height);
+    const std::vector<uint8_t>& composed = screen.Add(frame);
+    // The screen is red, green, blue, alpha.
+    for (size_t i = 0; i < out->pixels.size(); i += 4) {
+      out->pixels[i] = composed[i + 2], out->pixels[i + 1] = composed[i + 1], out->pixels[i + 2] = composed[i];
+      out->pixels[i + 3] = composed[i + 3];
+    }
+    drawn = true;
+    return false;
+  };
+  const CCodec_GifImage image =
+      reader.ReadEach(module, data.data(), static_cast<uint32_t>(data.size()), kPiece, kMaxPixels, first);
+  if (drawn) return true;
   if (image.frames.empty() || !image.frames[0].decoded) {
     return Fail(error, "GIF " + (image.error.empty() ? std::string("without a frame") : image.error));
   }
-  if (!StartBitmap(out, image.width, image.height, error)) return false;
-  const std::vector<std::vector<uint8_t>> screens = CCodec_GifFrameReader::Compose(image);
-  if (screens.empty() || screens[0].size() < out->pixels.size()) return Fail(error, "GIF screen");
-  // The screen is red, green, blue, alpha.
-  const std::vector<uint8_t>& screen = screens[0];
-  for (size_t i = 0; i < out->pixels.size(); i += 4) {
-    out->pixels[i] = screen[i + 2], out->pixels[i + 1] = screen[i + 1], out->pixels[i + 2] = screen[i];
-    out->pixels[i + 3] = screen[i + 3];
-  }
-  return true;
+  return false;  // StartBitmap said why
 }
 
 bool DecodeTiff(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, HostBitmap* out,

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -34,6 +35,8 @@ namespace {
 
 using Bitmap = std::unique_ptr<CZV_DIBitmap, ZV_BitmapDeleter>;
 using Frames = std::vector<Bitmap>;
+// Takes each decoded frame (bitmap, whether the file has several); false stops.
+using Sink = std::function<bool(Bitmap, bool)>;
 
 constexpr uint64_t kMaxPixels = 1ull << 26;
 
@@ -156,33 +159,39 @@ Bitmap DecodePng(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec
   return bitmap;
 }
 
-Frames DecodeGif(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec_ImageAttributes& attributes) {
+// Each frame as it is composed goes to `sink` (bitmap, whether the file has
+// several frames), which answers false to stop; one screen and one bitmap
+// are held at a time whatever the frame count. The number of frames sunk.
+int DecodeGif(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec_ImageAttributes& attributes,
+              const Sink& sink) {
   auto* module = static_cast<CCodec_GifModule*>(set->GetGifModule());
   CCodec_GifFrameReader reader;
   const auto size = static_cast<uint32_t>(data.size());
-  const CCodec_GifImage image = reader.Read(module, data.data(), size, 4096, kMaxPixels);
-  std::printf("  format: GIF, screen %d x %d, %zu global colours, %zu frames\n", image.width, image.height,
-              image.global_palette.size() / 3, image.frames.size());
-  Frames frames;
-  if (static_cast<uint64_t>(image.width) * image.height > kMaxPixels) {
-    std::fprintf(stderr, "decode_image: the screen is too large\n");
-    return frames;
-  }
-  for (size_t i = 0; i < image.frames.size(); ++i) {
-    const CCodec_GifFrameData& frame = image.frames[i];
-    if (!frame.decoded) break;
-    std::printf("  frame %zu: %d x %d at (%d, %d), delay %d, disposal %d, transparent %d%s\n", i,
+  std::unique_ptr<CCodec_GifScreen> screen;
+  int sunk = 0;
+  bool described = false;
+  auto each = [&](const CCodec_GifImage& image, int32_t i, const CCodec_GifFrameData& frame) {
+    if (!described) {
+      std::printf("  format: GIF, screen %d x %d, %zu global colours, %zu frames\n", image.width, image.height,
+                  image.global_palette.size() / 3, image.frames.size());
+      described = true;
+      if (static_cast<uint64_t>(image.width) * image.height > kMaxPixels) {
+        std::fprintf(stderr, "decode_image: the screen is too large\n");
+        return false;
+      }
+      screen.reset(new CCodec_GifScreen(image.width, image.height));
+      if (!frame.attributes.author.IsEmpty()) attributes.author = frame.attributes.author;
+    }
+    std::printf("  frame %d: %d x %d at (%d, %d), delay %d, disposal %d, transparent %d%s\n", i,
                 frame.rect.right - frame.rect.left, frame.rect.bottom - frame.rect.top, frame.rect.left,
                 frame.rect.top, frame.delay, frame.disposal, frame.transparent,
                 frame.interlaced ? ", interlaced" : "");
-  }
-  if (!image.error.empty()) std::fprintf(stderr, "decode_image: %s\n", image.error.c_str());
-  for (const std::vector<uint8_t>& screen : CCodec_GifFrameReader::Compose(image)) {
+    const std::vector<uint8_t>& composed = screen->Add(frame);
     Bitmap bitmap(new CZV_DIBitmap);
-    if (!bitmap->Create(image.width, image.height, ZV_FMT_ARGB32)) break;
+    if (!bitmap->Create(image.width, image.height, ZV_FMT_ARGB32)) return false;
     for (int32_t y = 0; y < image.height; ++y) {
       uint8_t* out = bitmap->GetWritableScanline(y);
-      const uint8_t* in = &screen[static_cast<size_t>(y) * image.width * 4];
+      const uint8_t* in = &composed[static_cast<size_t>(y) * image.width * 4];
       for (int32_t x = 0; x < image.width; ++x) {
         out[x * 4] = in[x * 4 + 2];
         out[x * 4 + 1] = in[x * 4 + 1];
@@ -190,12 +199,16 @@ Frames DecodeGif(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec
         out[x * 4 + 3] = in[x * 4 + 3];
       }
     }
-    frames.push_back(std::move(bitmap));
+    ++sunk;
+    return sink(std::move(bitmap), image.frames.size() > 1);
+  };
+  const CCodec_GifImage image = reader.ReadEach(module, data.data(), size, 4096, kMaxPixels, each);
+  if (!described) {
+    std::printf("  format: GIF, screen %d x %d, %zu global colours, %zu frames\n", image.width, image.height,
+                image.global_palette.size() / 3, image.frames.size());
   }
-  if (!image.frames.empty() && !image.frames[0].attributes.author.IsEmpty()) {
-    attributes.author = image.frames[0].attributes.author;
-  }
-  return frames;
+  if (!image.error.empty()) std::fprintf(stderr, "decode_image: %s\n", image.error.c_str());
+  return sunk;
 }
 
 Bitmap DecodeBmp(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec_ImageAttributes& attributes) {
@@ -336,9 +349,10 @@ std::vector<uint8_t> ReadWhole(const char* path) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The frames of a file in any format the set reads; empty on failure.
-Frames DecodeAny(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec_ImageAttributes& attributes,
-                 bool first_only) {
+// The frames of a file in any format the set reads, each handed to `sink`;
+// the number handed over (0 on failure).
+int DecodeAny(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec_ImageAttributes& attributes,
+              bool first_only, const Sink& sink) {
   Frames frames;
   static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   const bool tiff = data.size() >= 4 && ((data[0] == 'I' && data[1] == 'I' && data[2] == 42 && data[3] == 0) ||
@@ -348,7 +362,7 @@ Frames DecodeAny(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec
   } else if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8) {
     frames.push_back(DecodeJpeg(set, data, attributes));
   } else if (data.size() >= 3 && std::memcmp(data.data(), "GIF", 3) == 0) {
-    frames = DecodeGif(set, data, attributes);
+    return DecodeGif(set, data, attributes, sink);
   } else if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') {
     frames.push_back(DecodeBmp(set, data, attributes));
   } else if (tiff) {
@@ -360,7 +374,13 @@ Frames DecodeAny(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec
     std::fprintf(stderr, "decode_image: not a format the codec modules read\n");
   }
   if (!frames.empty() && !frames[0]) frames.clear();
-  return frames;
+  const bool several = frames.size() > 1;
+  int sunk = 0;
+  for (Bitmap& frame : frames) {
+    ++sunk;
+    if (!sink(std::move(frame), several)) break;
+  }
+  return sunk;
 }
 
 // The first frame of each file as a page of a multi-page TIFF.
@@ -372,9 +392,11 @@ int WritePages(CCodec_ModuleSet* set, const char* out, int count, char** files) 
     CCodec_ImageExtras extras;
     CCodec_ImageAttributes attributes;
     attributes.extras = &extras;
-    Frames frames = DecodeAny(set, data, attributes, true);
-    if (frames.empty()) return 1;
-    pages.push_back(std::move(frames[0]));
+    const Sink first = [&pages](Bitmap frame, bool) {
+      pages.push_back(std::move(frame));
+      return false;
+    };
+    if (DecodeAny(set, data, attributes, true, first) == 0) return 1;
   }
   std::vector<const CZV_DIBSource*> sources;
   for (const Bitmap& page : pages) sources.push_back(page.get());
@@ -426,18 +448,25 @@ int main(int argc, char** argv) {
   CCodec_ImageExtras extras;
   CCodec_ImageAttributes attributes;
   attributes.extras = &extras;
-  const Frames frames = DecodeAny(set.get(), data, attributes, false);
-  if (frames.empty()) return 1;
-  PrintAttributes(attributes);
   std::string out = argv[2];
   const std::string stem = out.size() > 4 && out.compare(out.size() - 4, 4, ".png") == 0 ? out.substr(0, out.size() - 4) : out;
-  for (size_t i = 0; i < frames.size(); ++i) {
-    if (frames.size() > 1) out = stem + "-" + std::to_string(i) + ".png";
-    if (!set->GetPngModule()->EncodeToPath(frames[i].get(), out.c_str(), false, &attributes)) {
+  // Each frame is written as it is decoded, so a file of many frames never
+  // holds more than one.
+  int written = 0;
+  bool failed = false;
+  const Sink write = [&](Bitmap frame, bool several) {
+    if (written == 0) PrintAttributes(attributes);
+    const std::string path = several ? stem + "-" + std::to_string(written) + ".png" : out;
+    if (!set->GetPngModule()->EncodeToPath(frame.get(), path.c_str(), false, &attributes)) {
       std::fprintf(stderr, "decode_image: %s\n", set->GetPngModule()->GetLastError());
-      return 1;
+      failed = true;
+      return false;
     }
-    std::printf("  written: %s\n", out.c_str());
-  }
+    std::printf("  written: %s\n", path.c_str());
+    std::fflush(stdout);
+    ++written;
+    return true;
+  };
+  if (DecodeAny(set.get(), data, attributes, false, write) == 0 || failed) return 1;
   return 0;
 }

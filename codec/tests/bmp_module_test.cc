@@ -53,6 +53,23 @@ pnm_oracle::Image Netpbm(const std::string& command) {
   return image;
 }
 
+// One channel of the delivered rows, or of a netpbm image's samples.
+Bytes Channel(const CCodec_BmpImage& image, int channel) {
+  Bytes out;
+  for (int32_t y = 0; y < image.height; ++y) {
+    for (int32_t x = 0; x < image.width; ++x) {
+      out.push_back(image.pixels[y * image.row_bytes + static_cast<size_t>(x) * image.components + channel]);
+    }
+  }
+  return out;
+}
+Bytes Channel(const pnm_oracle::Image& image, int channel) {
+  const size_t samples = image.rgb.size() / (static_cast<size_t>(image.width) * image.height);
+  Bytes out;
+  for (size_t i = static_cast<size_t>(channel); i < image.rgb.size(); i += samples) out.push_back(image.rgb[i]);
+  return out;
+}
+
 // The largest difference of any sample.
 int MaxDifference(const Bytes& a, const Bytes& b) {
   if (a.size() != b.size()) return 256;
@@ -79,10 +96,21 @@ TEST(BmpModuleRealFiles, MatchBmptopnmAndFailCleanly) {
     std::printf("compared %s with bmptopnm\n", file);
   }
   EXPECT_EQ(ReadBmp(testdata::Read("bmp/top-down.bmp")).row_order.front(), 0);
-  EXPECT_EQ(ReadBmp(testdata::Read("bmp/rgba32-1.bmp")).error, "header: Unsupported Bmp File");
+  // A 124-byte header with bit-field masks inside it: ImageMagick's colours
+  // and alpha (the rows are the file's B, G, R, A bytes).
+  const CCodec_BmpImage rgba = ReadBmp(testdata::Read("bmp/rgba32-1.bmp"));
+  ASSERT_EQ(rgba.error, "");
+  EXPECT_EQ(rgba.attributes.compression, 3);
+  const std::string path = testdata::Path("bmp/rgba32-1.bmp");
+  const pnm_oracle::Image colours = Netpbm("convert '" + path + "' -depth 8 ppm:-");
+  const pnm_oracle::Image alpha = Netpbm("convert '" + path + "' -alpha extract -depth 8 pgm:-");
+  ASSERT_EQ(rgba.width, colours.width);
+  ASSERT_EQ(rgba.height, colours.height);
+  EXPECT_EQ(MaxDifference(ToRgb(rgba), colours.rgb), 0);
+  EXPECT_EQ(MaxDifference(Channel(rgba, 3), Channel(alpha, 0)), 0);
   const CCodec_BmpImage fuzzed = ReadBmp(testdata::Read("bmp/oss-fuzz-testcase-62541.bmp"));
   EXPECT_NE(fuzzed.error, "");
-  std::printf("compared bmp/rgba32-1.bmp and bmp/oss-fuzz-testcase-62541.bmp: their failures (%s)\n",
+  std::printf("compared bmp/rgba32-1.bmp with ImageMagick, bmp/oss-fuzz-testcase-62541.bmp: its failure (%s)\n",
               fuzzed.error.c_str());
 }
 
@@ -96,6 +124,7 @@ TEST(BmpModuleWrittenByOthers, NetpbmAndImageMagickFilesGiveTheirSourcePixels) {
     const char* make;    // writes out.bmp
     const char* source;  // its pixels
     int compression;
+    int tolerance = 0;
   } cases[] = {
       {"ppmtobmp -bpp 24 rose.ppm", "rose.ppm", 0},
       {"ppmtobmp -bpp 8 rose200.ppm", "rose200.ppm", 0},
@@ -108,6 +137,15 @@ TEST(BmpModuleWrittenByOthers, NetpbmAndImageMagickFilesGiveTheirSourcePixels) {
       // (bmptopnm refuses their runs into the row padding).
       {"convert rose200.ppm -type Palette -compress RLE BMP3:-", "", 1},
       {"convert rose16.ppm -type Palette -compress RLE BMP3:-", "", 1},
+      // ImageMagick's default files: 124-byte headers, bit-field masks inside
+      // them, palettes after them (ImageMagick scales 5-bit samples to 8 by
+      // 255 / 31, the module by shifting).
+      {"convert rose.ppm BMP:-", "rose.ppm", 0},
+      {"convert rose.ppm -alpha on BMP:-", "rose.ppm", 3},
+      {"convert rose.ppm -define bmp:subtype=RGB565 BMP:-", "", 3, 7},
+      {"convert rose.ppm -alpha on -define bmp:subtype=ARGB1555 BMP:-", "", 3, 7},
+      {"convert rose200.ppm -type Palette BMP:-", "", 1},
+      {"convert rose16.ppm -type Palette -compress None BMP:-", "rose16.ppm", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.make);
@@ -124,7 +162,7 @@ TEST(BmpModuleWrittenByOthers, NetpbmAndImageMagickFilesGiveTheirSourcePixels) {
     }
     ASSERT_EQ(image.width, source.width);
     ASSERT_EQ(image.height, source.height);
-    EXPECT_EQ(MaxDifference(ToRgb(image), source.rgb), 0);
+    EXPECT_LE(MaxDifference(ToRgb(image), source.rgb), c.tolerance);
     EXPECT_TRUE(ReadBmp(data, 1).pixels == image.pixels);
   }
 }
@@ -164,6 +202,14 @@ Bytes Patch(Bytes file, size_t at, uint8_t value) {
   return file;
 }
 
+// Red, green, blue and alpha masks written into a header longer than 40 bytes.
+Bytes HeaderMasks(Bytes file, const std::vector<uint32_t>& masks) {
+  for (size_t i = 0; i < masks.size(); ++i) {
+    for (size_t k = 0; k < 4; ++k) file[14 + 40 + 4 * i + k] = static_cast<uint8_t>(masks[i] >> (8 * k));
+  }
+  return file;
+}
+
 TEST(BmpModule, HeadersRefusedWithTheirErrors) {
   const Bytes row(4, 0);
   const struct {
@@ -174,7 +220,15 @@ TEST(BmpModule, HeadersRefusedWithTheirErrors) {
       {MakeBmp(1, 1, 24, 0, row, {}, 13), "header: Unsupported Bmp File"},
       {MakeBmp(1, 1, 24, 0, row, {}, 125), "header: Unsupported Bmp File"},
       {Patch(MakeBmp(1, 1, 24, 0, row), 17, 0xFF), "header: Unsupported Bmp File"},  // size 0xFF000028
-      {MakeBmp(1, 1, 16, 3, row, {0xF800, 0x7E0, 0x1F}, 108), "header: Unsupported Bmp File"},
+      // Masks sit inside the 52, 56, 108 and 124-byte headers only; the
+      // 64-byte OS/2 header's compression 3 is not bit fields.
+      {MakeBmp(1, 1, 16, 3, row, {}, 64), "header: Unsupported Bmp File"},
+      {MakeBmp(1, 1, 16, 3, row, {}, 100), "header: Unsupported Bmp File"},
+      {Patch(MakeBmp(1, 1, 16, 0, row, {}, 108), 26, 2), "header: Unsupported Bmp File"},  // two planes
+      {HeaderMasks(MakeBmp(1, 1, 16, 3, row, {}, 108), {0xF800, 0xFC00, 0x1F, 0}),
+       "header: The Bitfield Bmp File Is Corrupt"},
+      {HeaderMasks(MakeBmp(1, 1, 16, 3, row, {}, 124), {0x7C00, 0x3E0, 0x1F, 0xC000}),
+       "header: The Bitfield Bmp File Is Corrupt"},  // alpha over red
       {MakeBmp(1, 1, 4, 0, row, {}, 40, 17), "header: The Bmp File Is Corrupt"},
       {MakeBmp(1, INT_MIN, 24, 0, row), "header: The Bmp File Is Corrupt"},
       {MakeBmp(0, 1, 24, 0, row), "header: The Bmp File Is Corrupt"},
@@ -208,6 +262,15 @@ TEST(BmpModule, BitFieldsFromEachMasksPosition) {
     const CCodec_BmpImage image = ReadBmp(MakeBmp(1, 1, 16, 3, pixel, c.masks));
     ASSERT_EQ(image.error, "");
     EXPECT_EQ(image.pixels, c.bgr) << std::hex << c.masks[0];
+  }
+  // Masks inside 52, 56, 108 and 124-byte headers, none after them: the
+  // pixel data follows the header at once (alpha 1-5-5-5 from 56 bytes on).
+  for (uint32_t size : {52u, 56u, 108u, 124u}) {
+    std::vector<uint32_t> masks = {0x7C00, 0x03E0, 0x001F};
+    if (size >= 56) masks.push_back(0x8000);
+    const CCodec_BmpImage image = ReadBmp(HeaderMasks(MakeBmp(1, 1, 16, 3, {0x1F, 0xFC, 0, 0}, {}, size), masks));
+    ASSERT_EQ(image.error, "") << size;
+    EXPECT_EQ(image.pixels, (Bytes{0xF8, 0, 0xF8})) << size;
   }
   // Without bit fields, 5-5-5.
   const CCodec_BmpImage plain = ReadBmp(MakeBmp(1, 1, 16, 0, {0x1F, 0x7C, 0, 0}));

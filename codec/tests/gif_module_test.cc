@@ -8,6 +8,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,12 +107,14 @@ TEST(GifModuleRealFiles, FramesMatchGiflibAndReferencesAndPieceFeeding) {
     }
     // The suite's references: each frame composed on the screen.
     const std::string stem = file.substr(0, file.size() - 4);
-    const auto screens = CCodec_GifFrameReader::Compose(image);
+    CCodec_GifScreen screen(image.width, image.height);
     int references = 0;
-    for (size_t i = 0; i < screens.size(); ++i) {
+    for (size_t i = 0; i < image.frames.size(); ++i) {
+      const std::vector<uint8_t>& composed = screen.Add(image.frames[i]);
       std::string reference = stem + "-" + std::to_string(i) + ".png";
       if (!std::filesystem::exists(testdata::Path(reference))) reference = stem + ".png";
-      if (!std::filesystem::exists(testdata::Path(reference)) || (screens.size() > 1 && reference == stem + ".png")) {
+      if (!std::filesystem::exists(testdata::Path(reference)) ||
+          (image.frames.size() > 1 && reference == stem + ".png")) {
         continue;
       }
       const image_oracle::Image png = image_oracle::Read(testdata::Read(reference));
@@ -120,7 +125,7 @@ TEST(GifModuleRealFiles, FramesMatchGiflibAndReferencesAndPieceFeeding) {
       for (uint32_t y = 0; y < png.height; ++y) {
         for (uint32_t x = 0; x < png.width; ++x) {
           const uint8_t* want = png.Row(y) + x * png.channels;
-          const uint8_t* got = &screens[i][(y * png.width + x) * 4];
+          const uint8_t* got = &composed[(y * png.width + x) * 4];
           const uint8_t want_alpha = png.channels == 4 ? want[3] : 255;
           if (want_alpha != got[3] || (want_alpha && std::memcmp(want, got, 3) != 0)) ++wrong;
         }
@@ -235,6 +240,54 @@ Bytes Pattern(size_t count, int colours = 4) {
   Bytes pixels(count);
   for (size_t i = 0; i < count; ++i) pixels[i] = static_cast<uint8_t>((i * 7 + i / 5) % colours);
   return pixels;
+}
+
+// Twelve one-pixel frames on a 4096 x 4096 screen (296 bytes): read one
+// frame at a time, each frame's pixels are gone once the next arrives, the
+// screen grows by one pixel a frame, and stopping early leaves the rest
+// undecoded. giflib reads the same frames.
+TEST(GifModule, FramesOneAtATimeOnALargeScreen) {
+  const Bytes data = [] {
+    std::ifstream in(testdata::FixturePath("gif/large-screen-twelve-pixels.gif"), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  ASSERT_EQ(data.size(), 296u);
+  std::vector<GiflibFrame> expected;
+  ASSERT_TRUE(Giflib(data, &expected));
+  ASSERT_EQ(expected.size(), 12u);
+  for (uint32_t piece : {1u, 4096u}) {
+    SCOPED_TRACE(piece);
+    CCodec_GifModule module;
+    CCodec_GifFrameReader reader;
+    std::unique_ptr<CCodec_GifScreen> screen;
+    std::vector<const CCodec_GifFrameData*> seen;
+    auto each = [&](const CCodec_GifImage& image, int32_t i, const CCodec_GifFrameData& frame) {
+      EXPECT_EQ(image.frames.size(), 12u);
+      for (const CCodec_GifFrameData* earlier : seen) EXPECT_TRUE(earlier->indices.empty());
+      seen.push_back(&frame);
+      const GiflibFrame& want = expected[static_cast<size_t>(i)];
+      EXPECT_EQ(frame.rect.left, want.left);
+      EXPECT_EQ(frame.rect.top, want.top);
+      EXPECT_EQ(frame.indices, want.indices);
+      if (!screen) screen.reset(new CCodec_GifScreen(image.width, image.height));
+      const std::vector<uint8_t>& shown = screen->Add(frame);
+      size_t opaque = 0;
+      for (size_t at = 3; at < shown.size(); at += 4) opaque += shown[at] != 0;
+      EXPECT_EQ(opaque, static_cast<size_t>(i) + 1);
+      const uint8_t* pixel = &shown[(static_cast<size_t>(want.top) * 4096 + want.left) * 4];
+      const uint8_t* colour = &image.global_palette[want.indices[0] * 3u];
+      EXPECT_EQ(Bytes(pixel, pixel + 4), Bytes({colour[0], colour[1], colour[2], 255}));
+      return i < 9;
+    };
+    const CCodec_GifImage image =
+        reader.ReadEach(&module, data.data(), static_cast<uint32_t>(data.size()), piece, 1ull << 28, each);
+    EXPECT_EQ(image.error, "");
+    ASSERT_EQ(seen.size(), 10u);
+    EXPECT_EQ(image.width, 4096);
+    EXPECT_TRUE(image.frames[9].decoded);
+    EXPECT_TRUE(image.frames[9].indices.empty());
+    EXPECT_FALSE(image.frames[10].decoded);
+  }
 }
 
 TEST(GifModule, SignaturesAndStrayBytes) {

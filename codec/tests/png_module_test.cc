@@ -499,10 +499,10 @@ TEST(PngProgressiveTest, RandomChunksGiveTheSameImageAsOneFeed) {
       EXPECT_EQ(chunked.image, once.image);
     }
     // 8-bit RGB and RGBA files at a gamma that cancels theirs: libpng's own
-    // samples in B, G, R, A order, alpha 255 where the file has none.
+    // samples in B, G, R, A order, alpha 255 where the file has none (a tRNS
+    // colour key is alpha in both).
     const image_oracle::Image reference = image_oracle::Read(file);
-    // (tRNS in an RGB file is not made alpha here: its alpha is the filler.)
-    if (reference.bit_depth != 8 || reference.channels < 3 || std::strstr(name, "ftbrn")) continue;
+    if (reference.bit_depth != 8 || reference.channels < 3) continue;
     ProgressiveUser exact;
     exact.gamma = 1 / image_oracle::FileGamma(file);
     ASSERT_TRUE(FeedProgressively(module, exact, file, 4));
@@ -516,6 +516,52 @@ TEST(PngProgressiveTest, RandomChunksGiveTheSameImageAsOneFeed) {
         ASSERT_EQ(ours[3], reference.channels == 4 ? theirs[3] : 255);
       }
     }
+  }
+}
+
+// A tRNS colour key in an RGB or grey file asked for with alpha: the keyed
+// pixels are transparent and the rest opaque, as libpng expands them, at
+// every depth (16-bit samples are stripped to 8).
+TEST(PngProgressiveTest, ColourKeyBecomesAlpha) {
+  ZV_REQUIRE_TESTDATA();
+  const struct {
+    const char* name;
+    int32_t wanted;
+  } cases[] = {
+      {"ftbrn2c08", PNG_COLOR_TYPE_RGB_ALPHA}, {"ftbbn2c16", PNG_COLOR_TYPE_RGB_ALPHA},
+      {"ftbwn0g16", PNG_COLOR_TYPE_RGB_ALPHA}, {"ftbwn0g16", PNG_COLOR_TYPE_GRAY_ALPHA},
+      {"ftbbn0g04", PNG_COLOR_TYPE_RGB_ALPHA}, {"ftbrn2c08", PNG_COLOR_TYPE_GRAY_ALPHA},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " as type " + std::to_string(c.wanted));
+    const Bytes file = testdata::Read(std::string("png/pngsuite/") + c.name + ".png");
+    const image_oracle::Image reference = image_oracle::Read(file);
+    ASSERT_TRUE(reference.ok);
+    ASSERT_TRUE(reference.channels == 2 || reference.channels == 4);
+    CCodec_PngModule module;
+    ProgressiveUser user;
+    user.wanted_type = c.wanted;
+    user.gamma = 1 / image_oracle::FileGamma(file);
+    ASSERT_TRUE(FeedProgressively(module, user, file, 5));
+    const size_t channels = c.wanted == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 2;
+    const int sample = reference.bit_depth / 8;
+    int transparent = 0;
+    for (uint32_t y = 0; y < reference.height; ++y) {
+      for (uint32_t x = 0; x < reference.width; ++x) {
+        const uint8_t* theirs = reference.Row(y) + (x * reference.channels + reference.channels - 1) * sample;
+        const uint8_t ours = user.image[user.row_bytes * y + x * channels + channels - 1];
+        ASSERT_EQ(ours, theirs[0]) << x << "," << y;
+        transparent += ours == 0;
+        // 8-bit colour keeps libpng's samples.
+        if (reference.bit_depth == 8 && reference.channels == 4 && channels == 4) {
+          const uint8_t* colour = reference.Row(y) + x * 4;
+          const uint8_t* pixel = &user.image[user.row_bytes * y + x * 4];
+          ASSERT_EQ(Bytes(pixel, pixel + 3), Bytes({colour[2], colour[1], colour[0]})) << x << "," << y;
+        }
+      }
+    }
+    EXPECT_GT(transparent, 0);
+    EXPECT_LT(transparent, static_cast<int>(reference.width * reference.height));
   }
 }
 

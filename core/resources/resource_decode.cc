@@ -6,6 +6,7 @@
 #include "codec/module_set.h"
 #include "codec/pdf_module_set.h"
 #include "core/memory.h"
+#include "core/resources/resource_mgr.h"
 
 int32_t DecodeRunLength(const uint8_t* data, uint32_t length, uint8_t** out, uint32_t* out_size) {
   *out = nullptr;
@@ -49,12 +50,28 @@ int32_t DecodeRunLength(const uint8_t* data, uint32_t length, uint8_t** out, uin
   return static_cast<int32_t>(used < length ? used : length);
 }
 
-int32_t DecodeFlate(const uint8_t* data, uint32_t length, uint8_t** out, uint32_t* out_size) {
+uint32_t ZV_MaxPayloadSize(uint32_t type) {
+  switch (type) {
+    case kZV_ResString:
+      return 16 * (2 + 65535u * 2);
+    case kZV_ResToolbar:
+      return 4 * 2 + 65535u * 2;
+    case kZV_ResGroupCursor:
+    case kZV_ResGroupIcon:
+      return 6 + 65535u * 14;
+    default:
+      return kZV_MaxRunLengthOutput;
+  }
+}
+
+int32_t DecodeFlate(const uint8_t* data, uint32_t length, uint8_t** out, uint32_t* out_size, uint32_t limit) {
   *out = nullptr;
   *out_size = 0;
   CPDF_ModuleSet* modules = CPDF_ModuleSet::Get();
   if (modules == nullptr || modules->GetCodecModule() == nullptr) return 0;
-  ICodec_FlateModule* flate = modules->GetCodecModule()->GetFlateModule();
-  if (flate == nullptr) return 0;
-  return flate->DecodeToBuffer(false, data, length, false, 0, 0, 0, 0, 0, out, out_size);
+  if (modules->GetCodecModule()->GetFlateModule() == nullptr) return 0;
+  // The module's DecodeToBuffer (no predictor, no estimate) with a cap of our
+  // own: its interface takes none, and inflating up to its general limit
+  // would let a small payload cost a gigabyte on every read.
+  return Codec_FlateUncompressWhole(data, length, 0, limit, out, out_size);
 }

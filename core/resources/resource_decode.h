@@ -17,7 +17,19 @@ inline constexpr uint32_t kZV_MaxRunLengthOutput = 0x13FFFFF;
 // block cannot be allocated; *out is then null.
 int32_t DecodeRunLength(const uint8_t* data, uint32_t length, uint8_t** out, uint32_t* out_size);
 
-// Decodes zlib data through the global PDF module set's flate module and
-// answers what the module does (the input bytes consumed); 0 with nothing
-// decoded when there is no module set, codec link or flate module.
-int32_t DecodeFlate(const uint8_t* data, uint32_t length, uint8_t** out, uint32_t* out_size);
+// The most a payload of a resource type decodes to: a string block 16
+// strings of at most 65,535 UTF-16 units after their lengths (2,097,152
+// bytes); a toolbar its four words and at most 65,535 command identifiers;
+// an icon or cursor group directory its 6-byte header and at most 65,535
+// entries of 14 bytes; every other type kZV_MaxRunLengthOutput, the bitmaps'
+// cap. A hostile payload that inflates past its type's room is refused
+// rather than inflated whole on every read.
+uint32_t ZV_MaxPayloadSize(uint32_t type);
+
+// Decodes zlib data, when the global PDF module set has a flate module, with
+// the codec's whole-buffer inflate and answers what the module's own decoding
+// does (the input bytes consumed); 0 with nothing decoded when there is no
+// module set, codec link or flate module; -1 with nothing decoded when the
+// output would pass `limit` bytes.
+int32_t DecodeFlate(const uint8_t* data, uint32_t length, uint8_t** out, uint32_t* out_size,
+                    uint32_t limit = kZV_MaxRunLengthOutput);

@@ -76,7 +76,7 @@ bool CZV_ResourceMgrEx::LoadByIndex(uint32_t position, uint8_t** block, uint32_t
   if (entry.type == kZV_ResBitmap) {
     DecodeRunLength(payload, entry.length, block, size);
   } else {
-    DecodeFlate(payload, entry.length, block, size);
+    DecodeFlate(payload, entry.length, block, size, ZV_MaxPayloadSize(entry.type));
   }
   return true;
 }

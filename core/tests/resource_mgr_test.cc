@@ -354,6 +354,56 @@ TEST(ResourceStrings, BlocksOfSixteen) {
   EXPECT_EQ(Text(mgr->LoadString(63)), u"");
 }
 
+// A payload inflates no further than its type can hold: a full string block
+// (16 strings of 65,535 units) is read, one byte more is refused, and so are
+// toolbars, group directories and the other types past their caps; every
+// read of a refused payload gives nothing rather than inflating it again.
+TEST(ResourceStrings, PayloadsInflateNoFurtherThanTheirTypeHolds) {
+  EnsureModules();
+  const Bytes full = StringBlock(std::vector<std::u16string>(16, std::u16string(65535, u'x')));
+  ASSERT_EQ(full.size(), 2097152u);
+  Bytes over = full;
+  over.push_back(0);
+  const struct {
+    const char* what;
+    uint32_t type;
+    size_t decoded;
+    bool kept;
+  } cases[] = {
+      {"string block, full", 6, full.size(), true},
+      {"string block, a byte more", 6, full.size() + 1, false},
+      {"toolbar, full", 241, 8 + 65535 * 2, true},
+      {"toolbar, a byte more", 241, 8 + 65535 * 2 + 1, false},
+      {"icon group, a byte more", 14, 6 + 65535 * 14 + 1, false},
+      {"cursor group, full", 12, 6 + 65535 * 14, true},
+      {"dialog template at the cap", 5, kZV_MaxRunLengthOutput, true},
+      {"menu template past the cap", 4, size_t{kZV_MaxRunLengthOutput} + 1, false},
+  };
+  TableProvider table;
+  for (uint32_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const auto& c = cases[i];
+    table.Add(100 + i, c.type, Deflated(c.type == 6 ? (c.decoded == full.size() ? full : over) : Bytes(c.decoded, 1)));
+  }
+  Manager mgr = MakeManager(&table);
+  for (uint32_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const uint32_t handle = mgr->Find(100 + i, c.type);
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(mgr->GetSize(handle), c.kept ? c.decoded : 0u);
+    void* block = mgr->Load(handle);
+    EXPECT_EQ(block != nullptr, c.kept);
+    mgr->Free(block);
+  }
+  // String 15 of block 101 (identifier 1615): the full block's last string.
+  TableProvider strings;
+  strings.Add(101, 6, Deflated(full));
+  strings.Add(102, 6, Deflated(over));
+  Manager string_mgr = MakeManager(&strings);
+  EXPECT_EQ(Text(string_mgr->LoadString(1615)).size(), 65535u);
+  EXPECT_EQ(Text(string_mgr->LoadString(1631)), u"");
+}
+
 // A packed bitmap: header, `table` colour entries (0x00RRGGBB), rows.
 Bytes PackedDib(int32_t width, int32_t height, uint16_t bits, uint32_t clr_used, const std::vector<uint32_t>& table,
                 const Bytes& rows) {
