@@ -807,7 +807,7 @@ void JpegLibjpeg(std::vector<uint8_t>* copy) {
   if (copy) *copy = image;
 }
 
-// The module's row decoder, each row copied out as a caller would.
+// The module's row decoder, each row decoded into the caller's image.
 bool JpegModule(std::vector<uint8_t>* copy) {
   std::vector<uint8_t>& image = JpegRows();
   CCodec_JpegModule module;
@@ -817,9 +817,7 @@ bool JpegModule(std::vector<uint8_t>* copy) {
   if (!decoder) return false;
   bool ok = true;
   for (int y = 0; y < kPhotoHeight && ok; ++y) {
-    const uint8_t* row = decoder->GetScanline(y);
-    ok = row != nullptr;
-    if (ok) std::memcpy(image.data() + static_cast<size_t>(y) * kPhotoRowBytes, row, kPhotoRowBytes);
+    ok = decoder->ReadScanlineInto(y, image.data() + static_cast<size_t>(y) * kPhotoRowBytes);
   }
   static_cast<CCodec_JpegDecoder*>(decoder)->Release();
   if (copy) *copy = image;
