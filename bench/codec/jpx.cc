@@ -8,11 +8,11 @@
 #include <openjpeg.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -154,22 +154,36 @@ void BM_JpxOpenjpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_JpxOpenjpeg)->ArgName("tiled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Both in turn in each iteration, so a loaded machine slows them alike: the
-// counters give each one's time and ours over OpenJPEG's.
+// This thread's processor time: on a shared, loaded machine the wall clock
+// also counts the time others took.
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Both in turn in each iteration (the order alternating), so a loaded machine
+// slows them alike: the counters give each one's processor time and ours over
+// OpenJPEG's.
 void BM_JpxRatio(benchmark::State& state) {
   const Bytes& data = ImageOf(state.range(0));
   if (data.empty()) return state.SkipWithError("opj_compress missing (Debian libopenjp2-tools)");
-  using Clock = std::chrono::steady_clock;
   double ours = 0, theirs = 0;
+  bool ours_first = true;
   Bytes out;
   for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    DecodeModule(data, out);
-    benchmark::DoNotOptimize(out.data());
-    const Clock::time_point middle = Clock::now();
-    DecodeOpenjpeg(data);
-    ours += std::chrono::duration<double>(middle - start).count();
-    theirs += std::chrono::duration<double>(Clock::now() - middle).count();
+    for (int side = 0; side < 2; ++side) {
+      const double start = ThreadSeconds();
+      if ((side == 0) == ours_first) {
+        DecodeModule(data, out);
+        benchmark::DoNotOptimize(out.data());
+        ours += ThreadSeconds() - start;
+      } else {
+        DecodeOpenjpeg(data);
+        theirs += ThreadSeconds() - start;
+      }
+    }
+    ours_first = !ours_first;
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["ours_ms"] = ours * 1e3 / iterations;
