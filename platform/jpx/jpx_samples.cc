@@ -20,3 +20,49 @@ JpxSampleConverter::JpxSampleConverter(int32_t precision, bool is_signed)
     for (size_t value = 0; value < table_.size(); ++value) table_[value] = Jpx_SampleTo8Bits(value, precision_);
   }
 }
+
+namespace {
+
+inline uint8_t Clamp8(int32_t value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
+
+// kChannels planes a pixel (0: `channels`), so that the common counts run
+// with the channel loop unrolled.
+template <int kChannels>
+void InterleaveRows(const int32_t* const* planes, int32_t channels, int64_t width, int64_t height, int64_t stride,
+                    uint8_t* out, const int32_t* offsets, int64_t pixel_gap, int64_t row_gap) {
+  const int32_t count = kChannels ? kChannels : channels;
+  for (int64_t y = 0; y < height; ++y) {
+    uint8_t* row = out + y * row_gap;
+    const int64_t first = y * stride;
+    for (int32_t c = 0; c < count; ++c) {
+      const int32_t* in = planes[c] + first;
+      uint8_t* at = row + offsets[c];
+      for (int64_t x = 0; x < width; ++x) at[x * pixel_gap] = Clamp8(in[x]);
+    }
+  }
+}
+
+template <>
+void InterleaveRows<3>(const int32_t* const* planes, int32_t, int64_t width, int64_t height, int64_t stride,
+                       uint8_t* out, const int32_t* offsets, int64_t pixel_gap, int64_t row_gap) {
+  const int32_t o0 = offsets[0], o1 = offsets[1], o2 = offsets[2];
+  for (int64_t y = 0; y < height; ++y) {
+    const int32_t* r = planes[0] + y * stride;
+    const int32_t* g = planes[1] + y * stride;
+    const int32_t* b = planes[2] + y * stride;
+    uint8_t* at = out + y * row_gap;
+    for (int64_t x = 0; x < width; ++x, at += pixel_gap) {
+      at[o0] = Clamp8(r[x]);
+      at[o1] = Clamp8(g[x]);
+      at[o2] = Clamp8(b[x]);
+    }
+  }
+}
+
+}  // namespace
+
+void Jpx_InterleavePlanes8(const int32_t* const* planes, int32_t channels, int64_t width, int64_t height,
+                           int64_t stride, uint8_t* out, const int32_t* offsets, int64_t pixel_gap, int64_t row_gap) {
+  if (channels == 3) return InterleaveRows<3>(planes, channels, width, height, stride, out, offsets, pixel_gap, row_gap);
+  InterleaveRows<0>(planes, channels, width, height, stride, out, offsets, pixel_gap, row_gap);
+}
