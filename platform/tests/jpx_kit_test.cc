@@ -99,7 +99,7 @@ TEST(JpxKitTest, InterleavedPlanesAreTheConvertersSamples) {
   std::mt19937 rng(67);
   const JpxSampleConverter convert(8, false);
   for (int32_t channels = 1; channels <= 5; ++channels) {
-    for (int64_t width : {1, 7, 33}) {
+    for (int64_t width : {1, 7, 16, 33, 100}) {
       const int64_t height = 3, stride = width + 2, gap = channels + (width == 7 ? 1 : 0), row_gap = width * gap + 3;
       std::vector<std::vector<int32_t>> planes(static_cast<size_t>(channels));
       std::vector<const int32_t*> data;
@@ -109,9 +109,12 @@ TEST(JpxKitTest, InterleavedPlanesAreTheConvertersSamples) {
         data.push_back(plane.data());
       }
       std::vector<int32_t> offsets(static_cast<size_t>(channels));
-      for (int32_t c = 0; c < channels; ++c) offsets[static_cast<size_t>(c)] = channels - 1 - c;
+      for (int32_t c = 0; c < channels; ++c) offsets[static_cast<size_t>(c)] = static_cast<int32_t>((c + width) % channels);
       std::vector<uint8_t> fast(static_cast<size_t>(row_gap * height), 0x5A), plain = fast;
       Jpx_InterleavePlanes8(data.data(), channels, width, height, stride, fast.data(), offsets.data(), gap, row_gap);
+      std::vector<uint8_t> portable(fast.size(), 0x5A);
+      Jpx_InterleavePlanes8Portable(data.data(), channels, width, height, stride, portable.data(), offsets.data(), gap,
+                                    row_gap);
       for (int64_t y = 0; y < height; ++y) {
         for (int64_t x = 0; x < width; ++x) {
           for (int32_t c = 0; c < channels; ++c) {
@@ -121,6 +124,7 @@ TEST(JpxKitTest, InterleavedPlanesAreTheConvertersSamples) {
         }
       }
       ASSERT_EQ(fast, plain) << channels << " channels, width " << width;
+      ASSERT_EQ(portable, plain) << channels << " channels, width " << width;
     }
   }
 }
