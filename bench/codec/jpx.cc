@@ -6,6 +6,7 @@
 // the ratio of the two, measured in turn in each iteration.
 #include <benchmark/benchmark.h>
 #include <openjpeg.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -169,23 +170,35 @@ void BM_JpxRatio(benchmark::State& state) {
   const Bytes& data = ImageOf(state.range(0));
   if (data.empty()) return state.SkipWithError("opj_compress missing (Debian libopenjp2-tools)");
   double ours = 0, theirs = 0;
+  long ours_faults = 0, their_faults = 0;
+  auto faults = [] {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+  };
   bool ours_first = true;
   Bytes out;
   for (auto _ : state) {
     for (int side = 0; side < 2; ++side) {
+      const long before = faults();
       const double start = ThreadSeconds();
       if ((side == 0) == ours_first) {
         DecodeModule(data, out);
         benchmark::DoNotOptimize(out.data());
         ours += ThreadSeconds() - start;
+        ours_faults += faults() - before;
       } else {
         DecodeOpenjpeg(data);
         theirs += ThreadSeconds() - start;
+        their_faults += faults() - before;
       }
     }
     ours_first = !ours_first;
   }
   const double iterations = static_cast<double>(state.iterations());
+  // Pages first touched by each side (minor faults).
+  state.counters["ours_faults"] = static_cast<double>(ours_faults) / iterations;
+  state.counters["openjpeg_faults"] = static_cast<double>(their_faults) / iterations;
   state.counters["ours_ms"] = ours * 1e3 / iterations;
   state.counters["openjpeg_ms"] = theirs * 1e3 / iterations;
   state.counters["ratio"] = ours / theirs;
