@@ -24,7 +24,7 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -696,7 +696,10 @@ void BM_CmykLcms2(benchmark::State& state) {
 BENCHMARK(BM_CmykLcms2)->Unit(benchmark::kMillisecond);
 
 // Both in turn in each iteration, so a loaded machine slows them alike: the
-// counters give each one's time and ours over Little CMS's.
+// counters give each one's processor time and ours over Little CMS's. Not
+// the same work: ours looks the inks up in the built-in grid, Little CMS
+// runs the whole ICC pipeline of the press profile the grid was sampled
+// from (its own caching and optimisation included).
 void BM_CmykRatio(benchmark::State& state) {
   const std::vector<uint8_t>& inks = CmykInks();
   std::vector<uint8_t> ours(kCmykPixels * 3), theirs(kCmykPixels * 3);
@@ -705,17 +708,21 @@ void BM_CmykRatio(benchmark::State& state) {
     state.SkipWithError("default_cmyk.icc missing (Debian libgs-common)");
     return;
   }
-  using Clock = std::chrono::steady_clock;
+  auto now = [] {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
   double ours_seconds = 0, lcms_seconds = 0;
   for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
+    const double start = now();
     CmykCodec(inks, ours);
     benchmark::DoNotOptimize(ours.data());
-    const Clock::time_point middle = Clock::now();
+    const double middle = now();
     cmsDoTransform(transform, inks.data(), theirs.data(), static_cast<cmsUInt32Number>(kCmykPixels));
     benchmark::DoNotOptimize(theirs.data());
-    ours_seconds += std::chrono::duration<double>(middle - start).count();
-    lcms_seconds += std::chrono::duration<double>(Clock::now() - middle).count();
+    ours_seconds += middle - start;
+    lcms_seconds += now() - middle;
   }
   cmsDeleteTransform(transform);
   const double iterations = static_cast<double>(state.iterations());
