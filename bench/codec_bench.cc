@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "codec/cmyk_to_rgb.h"
 #include "codec/fax_module.h"
 #include "codec/gif_frames.h"
@@ -199,20 +200,11 @@ void PairRatio(benchmark::State& state, Ours ours, Theirs theirs, const char* pe
   // for growing it.
   ours();
   theirs();
-  // Processor time of this thread, kernel time (page faults) included: on a
-  // shared, loaded machine the wall clock also counts the time others took.
-  auto now = [] {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-  };
+  // Processor time of this thread, kernel time (page faults) included.
+  auto now = BenchThreadSeconds;
+  auto faults = BenchMinorFaults;
   double ours_seconds = 0, their_seconds = 0;
   long ours_faults = 0, their_faults = 0;
-  auto faults = [] {
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-  };
   // The order alternates, so that neither side always runs on what the
   // other has just given back.
   bool ours_first = true;
@@ -708,11 +700,7 @@ void BM_CmykRatio(benchmark::State& state) {
     state.SkipWithError("default_cmyk.icc missing (Debian libgs-common)");
     return;
   }
-  auto now = [] {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-  };
+  auto now = BenchThreadSeconds;
   double ours_seconds = 0, lcms_seconds = 0;
   for (auto _ : state) {
     const double start = now();

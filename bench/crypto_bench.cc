@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "core/aes.h"
 #include "core/aes_blocks.h"
 #include "core/big_number.h"
@@ -243,12 +244,6 @@ void BM_OpenSslRC4(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenSslRC4)->Unit(benchmark::kMicrosecond);
 
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // Both in turn in every iteration (the order alternating), each timed by this
 // thread's processor time, so a loaded machine slows them alike: ours over
 // OpenSSL's as `ratio`. The two key streams are compared before the clock.
@@ -268,15 +263,15 @@ void BM_RC4Ratio(benchmark::State& state) {
   bool ours_first = true;
   for (auto _ : state) {
     for (int side = 0; side < 2; ++side) {
-      const double start = ThreadSeconds();
+      const double start = BenchThreadSeconds();
       if ((side == 0) == ours_first) {
         OurRC4(ours, portable);
         benchmark::DoNotOptimize(ours.data());
-        ours_seconds += ThreadSeconds() - start;
+        ours_seconds += BenchThreadSeconds() - start;
       } else {
         OpenSslRC4(cipher, rc4, theirs);
         benchmark::DoNotOptimize(theirs.data());
-        their_seconds += ThreadSeconds() - start;
+        their_seconds += BenchThreadSeconds() - start;
       }
     }
     ours_first = !ours_first;

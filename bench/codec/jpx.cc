@@ -6,20 +6,19 @@
 // the ratio of the two, measured in turn in each iteration.
 #include <benchmark/benchmark.h>
 #include <openjpeg.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "codec/jpx_module.h"
 
 namespace {
@@ -155,14 +154,6 @@ void BM_JpxOpenjpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_JpxOpenjpeg)->ArgName("tiled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// This thread's processor time: on a shared, loaded machine the wall clock
-// also counts the time others took.
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // Both in turn in each iteration (the order alternating), so a loaded machine
 // slows them alike: the counters give each one's processor time and ours over
 // OpenJPEG's.
@@ -171,25 +162,21 @@ void BM_JpxRatio(benchmark::State& state) {
   if (data.empty()) return state.SkipWithError("opj_compress missing (Debian libopenjp2-tools)");
   double ours = 0, theirs = 0;
   long ours_faults = 0, their_faults = 0;
-  auto faults = [] {
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-  };
+  auto faults = BenchMinorFaults;
   bool ours_first = true;
   Bytes out;
   for (auto _ : state) {
     for (int side = 0; side < 2; ++side) {
       const long before = faults();
-      const double start = ThreadSeconds();
+      const double start = BenchThreadSeconds();
       if ((side == 0) == ours_first) {
         DecodeModule(data, out);
         benchmark::DoNotOptimize(out.data());
-        ours += ThreadSeconds() - start;
+        ours += BenchThreadSeconds() - start;
         ours_faults += faults() - before;
       } else {
         DecodeOpenjpeg(data);
-        theirs += ThreadSeconds() - start;
+        theirs += BenchThreadSeconds() - start;
         their_faults += faults() - before;
       }
     }
