@@ -53,7 +53,10 @@ inline uint64_t EightSteps(uint32_t* s, uint32_t i, uint8_t& j) {
 // next load), and each key-stream byte loaded into the low byte of a
 // rotating word: one word for the first four bytes and one for the last
 // four, so that the two rotate-and-merge chains overlap.
-inline uint64_t EightStepsX86(uint32_t* s, uint32_t i, uint8_t& j) {
+//
+// `batches` runs of eight steps from index i (i + 8 x batches <= 256), each
+// XORed into the next eight bytes of the buffer, in one loop.
+inline void BatchesX86(uint32_t* s, uint32_t i, uint8_t& j, uint8_t* buffer, uint64_t batches) {
   uint64_t y = j, x = i, tx0, tx1, ty, low, high;
 #define ZV_RC4_STEP(k, now, preload, gather)                 \
   "addb %b[" #now "], %b[y]\n\t"                             \
@@ -67,6 +70,7 @@ inline uint64_t EightStepsX86(uint32_t* s, uint32_t i, uint8_t& j) {
 #define ZV_RC4_FIRST(word) "movzbl (%[s],%[ty],4), %k[" #word "]\n\t"
 #define ZV_RC4_NEXT(word) "rorl $8, %k[" #word "]\n\t" "movb (%[s],%[ty],4), %b[" #word "]\n\t"
   __asm__(
+      "1:\n\t"
       "movl 4(%[s],%[x],4), %k[tx0]\n\t"
       ZV_RC4_STEP(1, tx0, ZV_RC4_PRELOAD(2, tx1), ZV_RC4_FIRST(low))
       ZV_RC4_STEP(2, tx1, ZV_RC4_PRELOAD(3, tx0), ZV_RC4_NEXT(low))
@@ -78,15 +82,23 @@ inline uint64_t EightStepsX86(uint32_t* s, uint32_t i, uint8_t& j) {
       ZV_RC4_STEP(8, tx1, "", ZV_RC4_NEXT(high))
       "rorl $8, %k[low]\n\t"
       "rorl $8, %k[high]\n\t"
-      : [y] "+&r"(y), [tx0] "=&r"(tx0), [tx1] "=&r"(tx1), [ty] "=&r"(ty), [low] "=&r"(low), [high] "=&r"(high)
-      : [s] "r"(s), [x] "r"(x)
+      "shlq $32, %[high]\n\t"
+      "orq %[high], %[low]\n\t"
+      "xorq (%[p]), %[low]\n\t"
+      "movq %[low], (%[p])\n\t"
+      "addq $8, %[p]\n\t"
+      "addq $8, %[x]\n\t"
+      "decq %[n]\n\t"
+      "jnz 1b\n\t"
+      : [y] "+&r"(y), [x] "+&r"(x), [p] "+&r"(buffer), [n] "+&r"(batches), [tx0] "=&r"(tx0), [tx1] "=&r"(tx1),
+        [ty] "=&r"(ty), [low] "=&r"(low), [high] "=&r"(high)
+      : [s] "r"(s)
       : "memory", "cc");
 #undef ZV_RC4_NEXT
 #undef ZV_RC4_FIRST
 #undef ZV_RC4_PRELOAD
 #undef ZV_RC4_STEP
   j = static_cast<uint8_t>(y);
-  return low | high << 32;
 }
 #endif
 
@@ -100,14 +112,21 @@ void Crypt(ZV_RC4State* state, uint8_t* buffer, size_t length) {
   // Eight key-stream bytes gathered into one word, then one load, XOR and
   // store of the buffer: the byte-wise loop spends as many memory operations
   // on the buffer as on the permutation.
-  for (; n + 8 <= length; n += 8) {
+  while (n + 8 <= length) {
     uint64_t stream = 0;
     if (i < 248) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-      stream = kPortable ? EightSteps(s, i, j) : EightStepsX86(s, i, j);
-#else
-      stream = EightSteps(s, i, j);
+      if (!kPortable) {
+        // Every batch before i wraps, in one run of the kernel.
+        const uint64_t wrap = (247 - i) / 8 + 1, left = (length - n) / 8;
+        const uint64_t batches = wrap < left ? wrap : left;
+        BatchesX86(s, i, j, buffer + n, batches);
+        i += static_cast<uint32_t>(batches * 8);
+        n += static_cast<size_t>(batches * 8);
+        continue;
+      }
 #endif
+      stream = EightSteps(s, i, j);
       i += 8;
     } else {
       for (int k = 0; k < 64; k += 8) {
@@ -119,6 +138,7 @@ void Crypt(ZV_RC4State* state, uint8_t* buffer, size_t length) {
     std::memcpy(&word, buffer + n, 8);
     word ^= stream;
     std::memcpy(buffer + n, &word, 8);
+    n += 8;
   }
 #endif
   for (; n < length; ++n) {
