@@ -24,7 +24,7 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "codec/cmyk_to_rgb.h"
 #include "codec/fax_module.h"
 #include "codec/gif_frames.h"
@@ -199,20 +200,11 @@ void PairRatio(benchmark::State& state, Ours ours, Theirs theirs, const char* pe
   // for growing it.
   ours();
   theirs();
-  // Processor time of this thread, kernel time (page faults) included: on a
-  // shared, loaded machine the wall clock also counts the time others took.
-  auto now = [] {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-  };
+  // Processor time of this thread, kernel time (page faults) included.
+  auto now = BenchThreadSeconds;
+  auto faults = BenchMinorFaults;
   double ours_seconds = 0, their_seconds = 0;
   long ours_faults = 0, their_faults = 0;
-  auto faults = [] {
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-  };
   // The order alternates, so that neither side always runs on what the
   // other has just given back.
   bool ours_first = true;
@@ -696,7 +688,10 @@ void BM_CmykLcms2(benchmark::State& state) {
 BENCHMARK(BM_CmykLcms2)->Unit(benchmark::kMillisecond);
 
 // Both in turn in each iteration, so a loaded machine slows them alike: the
-// counters give each one's time and ours over Little CMS's.
+// counters give each one's processor time and ours over Little CMS's. Not
+// the same work: ours looks the inks up in the built-in grid, Little CMS
+// runs the whole ICC pipeline of the press profile the grid was sampled
+// from (its own caching and optimisation included).
 void BM_CmykRatio(benchmark::State& state) {
   const std::vector<uint8_t>& inks = CmykInks();
   std::vector<uint8_t> ours(kCmykPixels * 3), theirs(kCmykPixels * 3);
@@ -705,17 +700,17 @@ void BM_CmykRatio(benchmark::State& state) {
     state.SkipWithError("default_cmyk.icc missing (Debian libgs-common)");
     return;
   }
-  using Clock = std::chrono::steady_clock;
+  auto now = BenchThreadSeconds;
   double ours_seconds = 0, lcms_seconds = 0;
   for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
+    const double start = now();
     CmykCodec(inks, ours);
     benchmark::DoNotOptimize(ours.data());
-    const Clock::time_point middle = Clock::now();
+    const double middle = now();
     cmsDoTransform(transform, inks.data(), theirs.data(), static_cast<cmsUInt32Number>(kCmykPixels));
     benchmark::DoNotOptimize(theirs.data());
-    ours_seconds += std::chrono::duration<double>(middle - start).count();
-    lcms_seconds += std::chrono::duration<double>(Clock::now() - middle).count();
+    ours_seconds += middle - start;
+    lcms_seconds += now() - middle;
   }
   cmsDeleteTransform(transform);
   const double iterations = static_cast<double>(state.iterations());
@@ -807,7 +802,7 @@ void JpegLibjpeg(std::vector<uint8_t>* copy) {
   if (copy) *copy = image;
 }
 
-// The module's row decoder, each row copied out as a caller would.
+// The module's row decoder, each row decoded into the caller's image.
 bool JpegModule(std::vector<uint8_t>* copy) {
   std::vector<uint8_t>& image = JpegRows();
   CCodec_JpegModule module;
@@ -817,9 +812,7 @@ bool JpegModule(std::vector<uint8_t>* copy) {
   if (!decoder) return false;
   bool ok = true;
   for (int y = 0; y < kPhotoHeight && ok; ++y) {
-    const uint8_t* row = decoder->GetScanline(y);
-    ok = row != nullptr;
-    if (ok) std::memcpy(image.data() + static_cast<size_t>(y) * kPhotoRowBytes, row, kPhotoRowBytes);
+    ok = decoder->ReadScanlineInto(y, image.data() + static_cast<size_t>(y) * kPhotoRowBytes);
   }
   static_cast<CCodec_JpegDecoder*>(decoder)->Release();
   if (copy) *copy = image;

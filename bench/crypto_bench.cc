@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "core/aes.h"
 #include "core/aes_blocks.h"
 #include "core/big_number.h"
@@ -194,21 +195,39 @@ BENCHMARK(OpenSslAesCbc)->Name("BM_OpenSslAesCbc")->Apply(CipherArgs);
 BENCHMARK(BM_AesCbcPortable)->Apply(CipherArgs);
 BENCHMARK(OpenSslAesCbcMasked)->Name("BM_OpenSslAesCbcMasked")->Apply(CipherArgs)->UseManualTime()->Iterations(1);
 
+// A fresh key schedule for each pass on both sides; `portable` runs our
+// plain C++ path in place of the x86-64 kernel.
+void OurRC4(std::vector<uint8_t>& buffer, bool portable) {
+  ZV_RC4State rc4;
+  ZV_RC4_Setup(&rc4, kKey, 16);
+  (portable ? ZV_RC4_CryptPortable : ZV_RC4_Crypt)(&rc4, buffer.data(), buffer.size());
+}
+
 void BM_RC4(benchmark::State& state) {
   std::vector<uint8_t> buffer = Data();
   for (auto _ : state) {
-    ZV_RC4_CryptBlock(buffer.data(), buffer.size(), kKey, 16);
+    OurRC4(buffer, state.range(0) != 0);
     benchmark::DoNotOptimize(buffer.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(buffer.size()));
 }
-BENCHMARK(BM_RC4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RC4)->ArgName("portable")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// RC4 lives in OpenSSL's legacy provider.
-void BM_OpenSslRC4(benchmark::State& state) {
+// RC4 lives in OpenSSL's legacy provider; null when it is missing.
+EVP_CIPHER* OpenSslRC4Cipher() {
   static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
   static OSSL_PROVIDER* fallback = OSSL_PROVIDER_load(nullptr, "default");
-  EVP_CIPHER* rc4 = legacy && fallback ? EVP_CIPHER_fetch(nullptr, "RC4", nullptr) : nullptr;
+  return legacy && fallback ? EVP_CIPHER_fetch(nullptr, "RC4", nullptr) : nullptr;
+}
+
+void OpenSslRC4(EVP_CIPHER_CTX* cipher, const EVP_CIPHER* rc4, std::vector<uint8_t>& buffer) {
+  EVP_EncryptInit_ex(cipher, rc4, nullptr, kKey, nullptr);
+  int out = 0;
+  EVP_EncryptUpdate(cipher, buffer.data(), &out, buffer.data(), static_cast<int>(buffer.size()));
+}
+
+void BM_OpenSslRC4(benchmark::State& state) {
+  EVP_CIPHER* rc4 = OpenSslRC4Cipher();
   if (!rc4) {
     state.SkipWithError("OpenSSL's legacy provider has no RC4 here");
     return;
@@ -216,10 +235,7 @@ void BM_OpenSslRC4(benchmark::State& state) {
   std::vector<uint8_t> buffer = Data();
   EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
   for (auto _ : state) {
-    // A fresh key schedule for each pass, as ZV_RC4_CryptBlock makes one.
-    EVP_EncryptInit_ex(cipher, rc4, nullptr, kKey, nullptr);
-    int out = 0;
-    EVP_EncryptUpdate(cipher, buffer.data(), &out, buffer.data(), static_cast<int>(buffer.size()));
+    OpenSslRC4(cipher, rc4, buffer);
     benchmark::DoNotOptimize(buffer.data());
   }
   EVP_CIPHER_CTX_free(cipher);
@@ -227,6 +243,48 @@ void BM_OpenSslRC4(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(buffer.size()));
 }
 BENCHMARK(BM_OpenSslRC4)->Unit(benchmark::kMicrosecond);
+
+// Both in turn in every iteration (the order alternating), each timed by this
+// thread's processor time, so a loaded machine slows them alike: ours over
+// OpenSSL's as `ratio`. The two key streams are compared before the clock.
+void BM_RC4Ratio(benchmark::State& state) {
+  EVP_CIPHER* rc4 = OpenSslRC4Cipher();
+  if (!rc4) {
+    state.SkipWithError("OpenSSL's legacy provider has no RC4 here");
+    return;
+  }
+  const bool portable = state.range(0) != 0;
+  std::vector<uint8_t> ours = Data(), theirs = Data();
+  EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
+  OurRC4(ours, portable);
+  OpenSslRC4(cipher, rc4, theirs);
+  const bool same = ours == theirs;
+  double ours_seconds = 0, their_seconds = 0;
+  bool ours_first = true;
+  for (auto _ : state) {
+    for (int side = 0; side < 2; ++side) {
+      const double start = BenchThreadSeconds();
+      if ((side == 0) == ours_first) {
+        OurRC4(ours, portable);
+        benchmark::DoNotOptimize(ours.data());
+        ours_seconds += BenchThreadSeconds() - start;
+      } else {
+        OpenSslRC4(cipher, rc4, theirs);
+        benchmark::DoNotOptimize(theirs.data());
+        their_seconds += BenchThreadSeconds() - start;
+      }
+    }
+    ours_first = !ours_first;
+  }
+  EVP_CIPHER_CTX_free(cipher);
+  EVP_CIPHER_free(rc4);
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["ours_us"] = ours_seconds * 1e6 / iterations;
+  state.counters["openssl_us"] = their_seconds * 1e6 / iterations;
+  state.counters["ratio"] = ours_seconds / their_seconds;
+  if (!same) state.SkipWithError("the key streams differ");
+}
+BENCHMARK(BM_RC4Ratio)->ArgName("portable")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // ---- Modular exponentiation ----
 

@@ -99,6 +99,72 @@ uint8_t* InflateSmall(z_stream* stream, uint32_t size, uint64_t step, bool estim
   return InflateGrowing(stream, size, buffer, total, step, estimated, limit, length);
 }
 
+// Undoes a predictor on whole rows as the output grows, while they are still
+// in the cache, instead of in a pass over the whole output afterwards.
+// Rows are only touched between inflate calls: within a call zlib copies
+// matches from the output it wrote in that call, across calls from its own
+// window, so rewriting earlier output is safe. Offsets, not pointers: the
+// buffer moves as it grows.
+class RowSink {
+ public:
+  RowSink(Predictor kind, const CCodec_PredictorGeometry& geometry) : kind_(kind), geometry_(geometry) {}
+
+  // The rows complete in the first `produced` bytes; with `last`, the rest
+  // as well (a short last row), exactly as the whole-buffer pass does.
+  void Rows(uint8_t* buffer, uint64_t produced, bool last) {
+    const uint64_t row_bytes = static_cast<uint64_t>(geometry_.row_bytes);
+    if (kind_ == Predictor::kTiff) {
+      while (in_ < produced && (last || produced - in_ >= row_bytes + 1)) {
+        const uint64_t left = produced - in_;
+        Codec_TiffUndifferenceRow(buffer + in_, static_cast<int32_t>(left < row_bytes ? left : row_bytes), geometry_);
+        in_ += row_bytes;
+      }
+      out_ = produced;
+      return;
+    }
+    while (in_ < produced && (last || produced - in_ >= row_bytes + 1)) {
+      const uint64_t left = produced - in_ - 1;
+      const uint64_t count = left < row_bytes ? left : row_bytes;
+      Codec_PngUnfilterRow(buffer[in_], buffer + in_ + 1, buffer + out_, has_previous_ ? buffer + previous_ : nullptr,
+                           static_cast<int32_t>(count), geometry_.bytes_per_pixel);
+      previous_ = out_;
+      has_previous_ = true;
+      out_ += count;
+      in_ += count + 1;
+    }
+  }
+  // The predicted data's length once every row is done.
+  uint64_t Length() const { return out_; }
+
+ private:
+  Predictor kind_;
+  const CCodec_PredictorGeometry& geometry_;
+  uint64_t in_ = 0;
+  uint64_t out_ = 0;
+  uint64_t previous_ = 0;
+  bool has_previous_ = false;
+};
+
+constexpr uint32_t kSinkChunk = 256 * 1024;
+
+// Codec_InflateOnly into buffer + at, `size` bytes; with a sink, in chunks
+// whose complete rows it takes after each. The stream's state afterwards is
+// as after one call (avail_out 0 when all `size` bytes were filled).
+int InflateFeeding(z_stream* stream, uint8_t* buffer, uint64_t at, uint32_t size, RowSink* sink) {
+  if (!sink) return Codec_InflateOnly(stream, buffer + at, size);
+  int result = Z_OK;
+  for (uint32_t left = size; left > 0;) {
+    const uint32_t chunk = left < kSinkChunk ? left : kSinkChunk;
+    result = Codec_InflateOnly(stream, buffer + at, chunk);
+    const uint32_t made = chunk - stream->avail_out;
+    at += made;
+    left -= made;
+    sink->Rows(buffer, stream->total_out, false);
+    if (result != Z_OK || stream->avail_out != 0) break;
+  }
+  return result;
+}
+
 // Inflating for large sources: output comes in pieces of one size, and the
 // result is the first piece alone when everything fit in it (its length
 // followed by a zero), else all pieces joined into exactly the output length.
@@ -108,11 +174,12 @@ uint8_t* InflateSmall(z_stream* stream, uint32_t size, uint64_t step, bool estim
 // the terminating zero. Before the buffer grows for a full piece, a small
 // probe asks whether any output follows at all: data that fits its piece
 // exactly (an exact size estimate) then costs no extra piece.
-uint8_t* InflateChained(z_stream* stream, uint64_t piece, uint64_t estimate, uint64_t limit, uint64_t* length) {
+uint8_t* InflateChained(z_stream* stream, uint64_t piece, uint64_t estimate, uint64_t limit, uint64_t* length,
+                        RowSink* sink) {
   uint8_t* buffer = AllocateTerminated(piece);
   if (!buffer) return nullptr;
   uint64_t total = piece;  // the buffer's room, in whole pieces
-  int result = Codec_InflateOnly(stream, buffer, static_cast<uint32_t>(piece));
+  int result = InflateFeeding(stream, buffer, 0, static_cast<uint32_t>(piece), sink);
   bool failed = false;
   while (result == Z_OK && stream->avail_out == 0) {
     uint8_t probe[256];
@@ -137,7 +204,7 @@ uint8_t* InflateChained(z_stream* stream, uint64_t piece, uint64_t estimate, uin
     buffer = larger;
     std::memcpy(buffer + total, probe, probed);
     if (probed < sizeof probe || result != Z_OK) break;
-    result = Codec_InflateOnly(stream, buffer + total + probed, static_cast<uint32_t>(room - total - probed));
+    result = InflateFeeding(stream, buffer, total + probed, static_cast<uint32_t>(room - total - probed), sink);
     total = room;
   }
   if (!failed && stream->total_out > limit) failed = true;
@@ -156,8 +223,10 @@ uint8_t* InflateChained(z_stream* stream, uint64_t piece, uint64_t estimate, uin
 
 }  // namespace
 
-int32_t Codec_FlateUncompressWhole(const uint8_t* source, uint32_t size, uint32_t estimated_size, uint64_t limit,
-                                   uint8_t** out, uint32_t* out_size) {
+namespace {
+
+int32_t UncompressWhole(const uint8_t* source, uint32_t size, uint32_t estimated_size, uint64_t limit, uint8_t** out,
+                        uint32_t* out_size, RowSink* sink) {
   *out = nullptr;
   *out_size = 0;
   uint64_t first = estimated_size ? estimated_size : static_cast<uint64_t>(size) * 2;
@@ -173,7 +242,7 @@ int32_t Codec_FlateUncompressWhole(const uint8_t* source, uint32_t size, uint32_
   uint64_t length = 0;
   uint8_t* buffer = nullptr;
   if (size >= kSmallSource) {
-    buffer = InflateChained(stream, first, estimated_size, limit, &length);
+    buffer = InflateChained(stream, first, estimated_size, limit, &length, sink);
   } else if (first <= kScratchSize) {
     buffer = InflateSmall(stream, size, step, estimated_size != 0, limit, &length);
   } else if ((buffer = AllocateTerminated(first)) != nullptr) {
@@ -189,6 +258,13 @@ int32_t Codec_FlateUncompressWhole(const uint8_t* source, uint32_t size, uint32_
     *out_size = static_cast<uint32_t>(length);
   }
   return static_cast<int32_t>(consumed);
+}
+
+}  // namespace
+
+int32_t Codec_FlateUncompressWhole(const uint8_t* source, uint32_t size, uint32_t estimated_size, uint64_t limit,
+                                   uint8_t** out, uint32_t* out_size) {
+  return UncompressWhole(source, size, estimated_size, limit, out, out_size, nullptr);
 }
 
 ICodec_ScanlineDecoder* CCodec_FlateModule::CreateDecoder(const uint8_t* source, uint32_t size, int32_t width,
@@ -231,12 +307,23 @@ int32_t CCodec_FlateModule::DecodeToBuffer(bool lzw, const uint8_t* source, uint
     length = static_cast<uint32_t>(decoded);
     consumed = static_cast<int32_t>(used);
   } else {
-    consumed = Codec_FlateUncompressWhole(source, size, estimated_size, kCodecMaxDecodedSize, &buffer, &length);
+    // The predictor runs on the rows as they come; what is left (all of it
+    // for output that never left the first buffer) after the end.
+    RowSink rows(kind, geometry);
+    consumed = UncompressWhole(source, size, estimated_size, kCodecMaxDecodedSize, &buffer, &length,
+                               kind == Predictor::kNone ? nullptr : &rows);
     if (consumed < 0) return -1;
+    if (buffer && kind != Predictor::kNone) {
+      rows.Rows(buffer, length, true);
+      if (kind == Predictor::kPng) {
+        length = static_cast<uint32_t>(rows.Length());
+        buffer[length] = 0;
+      }
+    }
   }
-  if (buffer && kind == Predictor::kTiff) {
+  if (buffer && lzw && kind == Predictor::kTiff) {
     Codec_TiffUnpredictBuffer(buffer, length, geometry);
-  } else if (buffer && kind == Predictor::kPng) {
+  } else if (buffer && lzw && kind == Predictor::kPng) {
     length = Codec_PngUnpredictBuffer(buffer, length, geometry);
     buffer[length] = 0;
   }

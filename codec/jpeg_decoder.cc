@@ -134,15 +134,18 @@ bool CCodec_JpegDecoder::Rewind() {
 
 const uint8_t* CCodec_JpegDecoder::ReadNextLine() {
   if (provider_) return provider_->ReadNextRow(provider_context_);
-  if (!decompress_started_) return nullptr;
+  return ReadNextLineInto(row_) ? row_ : nullptr;
+}
+
+bool CCodec_JpegDecoder::ReadNextLineInto(uint8_t* destination) {
+  if (!decompress_started_) return false;
   if (setjmp(reader_.jump)) {
     Codec_JpegDestroyReader(&reader_);
     decompress_started_ = false;
-    return nullptr;
+    return false;
   }
-  JSAMPROW rows[1] = {row_};
-  if (jpeg_read_scanlines(&reader_.cinfo, rows, 1) != 1) return nullptr;
-  return row_;
+  JSAMPROW rows[1] = {destination};
+  return jpeg_read_scanlines(&reader_.cinfo, rows, 1) == 1;
 }
 
 void CCodec_JpegDecoder::SetOutputGeometry(int32_t factor) {

@@ -30,6 +30,8 @@ class CCodec_JpegDecoder : public CCodec_ScanlineDecoder {
  protected:
   bool Rewind() override;
   const uint8_t* ReadNextLine() override;
+  bool ReadNextLineInto(uint8_t* destination) override;
+  bool ReadsInPlace() const override { return provider_ == nullptr; }
   void OnOutputSizeChanged(int32_t width, int32_t height) override;
 
  private:

@@ -210,7 +210,11 @@ bool CCodec_PngDecoder::ReadWholeImage() {
   row_pointers_ = static_cast<png_bytepp>(ZV_Allocate(static_cast<size_t>(height_), sizeof(png_bytep),
                                                       ZV_ALLOC_MAY_FAIL));
   if (size > ZV_MAX_ALLOCATION_SIZE || !image_ || !row_pointers_) png_error(png_, "Not Enough Memory");
-  std::memset(image_, 0, static_cast<size_t>(size));
+  // libpng writes every byte of every row (or fails) but leaves the unused
+  // low bits of a row's last byte as they were: only then is the image
+  // cleared first.
+  const uint64_t pixel_bits = static_cast<uint64_t>(width_) * static_cast<uint64_t>(channels_) * bit_depth_;
+  if (pixel_bits != static_cast<uint64_t>(row_bytes_) * 8) std::memset(image_, 0, static_cast<size_t>(size));
   for (int32_t y = 0; y < height_; ++y) row_pointers_[y] = image_ + static_cast<size_t>(y) * row_bytes_;
   rows_were_read_ = true;
   png_read_image(png_, row_pointers_);

@@ -82,6 +82,26 @@ const uint8_t* CCodec_ScanlineDecoder::GetScanline(int32_t row) {
   return last_row_;
 }
 
+bool CCodec_ScanlineDecoder::ReadScanlineInto(int32_t row, uint8_t* destination) {
+  const size_t bytes =
+      static_cast<size_t>((static_cast<uint64_t>(output_width_) * components_ * bits_per_component_ + 7) / 8);
+  // The next row, with no cache to fill: decoded where the caller wants it.
+  if (!row_cache_ && row == 0 && next_row_ < 0 && ReadsInPlace()) {
+    if (!Rewind()) return false;
+    next_row_ = 0;
+  }
+  if (!row_cache_ && row == next_row_ && row < output_height_ && ReadsInPlace()) {
+    last_row_ = nullptr;
+    if (!ReadNextLineInto(destination)) return false;
+    ++next_row_;
+    return true;
+  }
+  const uint8_t* line = GetScanline(row);
+  if (!line) return false;
+  std::memcpy(destination, line, bytes);
+  return true;
+}
+
 bool CCodec_ScanlineDecoder::SeekScanline(int32_t row, IZV_PauseCheck* pause) {
   if (row < 0 || row >= output_height_) return false;
   if (IsCached(row) || next_row_ == row || next_row_ == row + 1) return false;

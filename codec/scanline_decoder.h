@@ -29,6 +29,11 @@ class ICodec_ScanlineDecoder : public CZV_Object {
   // The output row, null for a row outside 0..height-1 or when decoding failed.
   // Valid until the next call on the decoder.
   virtual const uint8_t* GetScanline(int32_t row) = 0;
+  // The output row written to `destination`, which holds its bytes (width x
+  // components x bits, rounded up to whole bytes); false where GetScanline
+  // gives null. A decoder that can decode the next row in place does, instead
+  // of decoding into its own row and copying it.
+  virtual bool ReadScanlineInto(int32_t row, uint8_t* destination) = 0;
   // Decodes forward so that `row` is next; true when the pause object asked to
   // stop before it got there (call again to go on).
   virtual bool SeekScanline(int32_t row, IZV_PauseCheck* pause) = 0;
@@ -50,6 +55,7 @@ class CCodec_ScanlineDecoder : public ICodec_ScanlineDecoder {
   int32_t GetSourceOffset() override { return -1; }
   bool SetOutputSize(int32_t width, int32_t height) override;
   const uint8_t* GetScanline(int32_t row) override;
+  bool ReadScanlineInto(int32_t row, uint8_t* destination) override;
   bool SeekScanline(int32_t row, IZV_PauseCheck* pause) override;
   int32_t GetOutputWidth() override { return output_width_; }
   int32_t GetOutputHeight() override { return output_height_; }
@@ -71,6 +77,11 @@ class CCodec_ScanlineDecoder : public ICodec_ScanlineDecoder {
   virtual bool Rewind() = 0;
   // Decodes the next row (pitch bytes), or null past the end or on failure.
   virtual const uint8_t* ReadNextLine() = 0;
+  // Decodes the next row into `destination` (the bytes ReadScanlineInto
+  // names); false past the end or on failure. Only called when
+  // ReadsInPlace() is true.
+  virtual bool ReadNextLineInto(uint8_t*) { return false; }
+  virtual bool ReadsInPlace() const { return false; }
   // Sets the output size (and pitch) the decoder will deliver for a request
   // of this size; the arguments are positive.
   virtual void OnOutputSizeChanged(int32_t width, int32_t height) = 0;

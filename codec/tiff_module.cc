@@ -12,6 +12,7 @@
 #include "codec/cmyk_to_rgb.h"
 #include "codec/icc_module.h"
 #include "codec/image_attributes.h"
+#include "codec/rgb_rows.h"
 #include "core/stream.h"
 #include "graphics/dib.h"
 
@@ -228,6 +229,45 @@ bool DecodeStraightRgba(TIFF* tiff, CZV_DIBitmap* bitmap, uint16_t samples) {
   return true;
 }
 
+// Strips of 8-bit R, G, B decoded by libtiff and spread straight into the
+// 32-bit bitmap's rows as B, G, R, 255: what libtiff's RGBA reader gives
+// after the channel swap, without its raster pass and the swap pass.
+// kNotApplicable for any other layout.
+enum class StripResult { kDone, kFailed, kNotApplicable };
+
+StripResult DecodeRgbStrips(TIFF* tiff, CZV_DIBitmap* bitmap, uint16_t samples, uint16_t bits) {
+  uint16_t planar = PLANARCONFIG_CONTIG, photometric = 0, orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+  if (samples != 3 || bits != 8 || planar != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT ||
+      TIFFIsTiled(tiff) || !TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) || photometric != PHOTOMETRIC_RGB) {
+    return StripResult::kNotApplicable;
+  }
+  const int32_t width = bitmap->GetWidth();
+  const int32_t height = bitmap->GetHeight();
+  uint32_t rows_per_strip = 0;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+  const tmsize_t scanline = TIFFScanlineSize(tiff);
+  if (rows_per_strip == 0 || scanline < static_cast<tmsize_t>(width) * 3) return StripResult::kNotApplicable;
+  const uint32_t strip_rows = std::min(rows_per_strip, static_cast<uint32_t>(height));
+  const uint64_t strip_bytes = static_cast<uint64_t>(strip_rows) * static_cast<uint64_t>(scanline);
+  if (strip_bytes > ZV_MAX_ALLOCATION_SIZE) return StripResult::kNotApplicable;
+  auto* strip = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(strip_bytes), 1, ZV_ALLOC_MAY_FAIL));
+  if (!strip) return StripResult::kFailed;
+  bool ok = true;
+  for (uint32_t top = 0; ok && top < static_cast<uint32_t>(height); top += strip_rows) {
+    const uint32_t rows = std::min(strip_rows, static_cast<uint32_t>(height) - top);
+    const tmsize_t wanted = static_cast<tmsize_t>(rows) * scanline;
+    ok = TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, top, 0), strip, wanted) == wanted;
+    for (uint32_t y = 0; ok && y < rows; ++y) {
+      Codec_RgbToBgra(strip + static_cast<size_t>(y) * static_cast<size_t>(scanline),
+                      bitmap->GetWritableScanline(static_cast<int32_t>(top + y)), width);
+    }
+  }
+  ZV_Release(strip, 0);
+  return ok ? StripResult::kDone : StripResult::kFailed;
+}
+
 // The 1-bit, 8-bit and 24-bit bitmap paths: an image of exactly the layout
 // the bitmap holds, read row by row.
 bool DecodeScanlines(TIFF* tiff, CZV_DIBitmap* bitmap, uint16_t samples, uint16_t bits) {
@@ -361,6 +401,10 @@ bool CCodec_TiffModule::DecodeFrame(CCodec_TiffContext* context, CZV_DIBitmap* b
     const uint16_t alpha = RgbAlpha(tiff);
     if (alpha == EXTRASAMPLE_UNASSALPHA && bits == 8 && samples >= 4 && DecodeStraightRgba(tiff, bitmap, samples)) {
       return true;
+    }
+    if (!alpha) {
+      const StripResult strips = DecodeRgbStrips(tiff, bitmap, samples, bits);
+      if (strips != StripResult::kNotApplicable) return strips == StripResult::kDone;
     }
     if (bitmap->GetPitch() != static_cast<int32_t>(width) * 4 || !bitmap->GetPixelBuffer()) return false;
     uint16_t orientation = ORIENTATION_TOPLEFT;

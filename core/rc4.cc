@@ -1,5 +1,7 @@
 #include "core/rc4.h"
 
+#include <cstring>
+
 bool ZV_RC4_Setup(ZV_RC4State* state, const uint8_t* key, size_t key_length) {
   state->i = state->j = 0;
   for (uint32_t k = 0; k < 256; ++k) state->s[k] = k;
@@ -16,21 +18,143 @@ bool ZV_RC4_Setup(ZV_RC4State* state, const uint8_t* key, size_t key_length) {
   return true;
 }
 
-void ZV_RC4_Crypt(ZV_RC4State* state, uint8_t* buffer, size_t length) {
+namespace {
+
+// One step of the generator, its entry i at `at` (already advanced): the
+// next key-stream byte. j is a byte, so that its update is one 8-bit add: the
+// chain from one step to the next is j alone.
+inline uint32_t Step(uint32_t* s, uint32_t* at, uint8_t& j) {
+  const uint32_t si = *at;
+  j = static_cast<uint8_t>(j + si);
+  const uint32_t sj = s[j];
+  *at = sj;
+  s[j] = si;
+  return s[(si + sj) & 0xFF];
+}
+
+// Eight key-stream bytes, the first in the low byte, for i + 8 <= 255: the
+// eight entries i are constant offsets from one base.
+inline uint64_t EightSteps(uint32_t* s, uint32_t i, uint8_t& j) {
+  uint32_t* const t = s + i;
+  uint64_t stream = Step(s, t + 1, j);
+  stream |= static_cast<uint64_t>(Step(s, t + 2, j)) << 8;
+  stream |= static_cast<uint64_t>(Step(s, t + 3, j)) << 16;
+  stream |= static_cast<uint64_t>(Step(s, t + 4, j)) << 24;
+  stream |= static_cast<uint64_t>(Step(s, t + 5, j)) << 32;
+  stream |= static_cast<uint64_t>(Step(s, t + 6, j)) << 40;
+  stream |= static_cast<uint64_t>(Step(s, t + 7, j)) << 48;
+  stream |= static_cast<uint64_t>(Step(s, t + 8, j)) << 56;
+  return stream;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same eight steps with j and i + j kept in the low bytes of zeroed
+// registers (an 8-bit add wraps them, no zero-extension on the way to the
+// next load), and each key-stream byte loaded into the low byte of a
+// rotating word: one word for the first four bytes and one for the last
+// four, so that the two rotate-and-merge chains overlap.
+//
+// `batches` runs of eight steps from index i (i + 8 x batches <= 256), each
+// XORed into the next eight bytes of the buffer, in one loop.
+inline void BatchesX86(uint32_t* s, uint32_t i, uint8_t& j, uint8_t* buffer, uint64_t batches) {
+  uint64_t y = j, x = i, tx0, tx1, ty, low, high;
+#define ZV_RC4_STEP(k, now, preload, gather)                 \
+  "addb %b[" #now "], %b[y]\n\t"                             \
+  "movl (%[s],%[y],4), %k[ty]\n\t"                           \
+  "movl %k[" #now "], (%[s],%[y],4)\n\t"                     \
+  preload                                                    \
+  "movl %k[ty], 4*" #k "(%[s],%[x],4)\n\t"                   \
+  "addb %b[" #now "], %b[ty]\n\t"                            \
+  gather
+#define ZV_RC4_PRELOAD(k, next) "movl 4*" #k "(%[s],%[x],4), %k[" #next "]\n\t"
+#define ZV_RC4_FIRST(word) "movzbl (%[s],%[ty],4), %k[" #word "]\n\t"
+#define ZV_RC4_NEXT(word) "rorl $8, %k[" #word "]\n\t" "movb (%[s],%[ty],4), %b[" #word "]\n\t"
+  __asm__(
+      "1:\n\t"
+      "movl 4(%[s],%[x],4), %k[tx0]\n\t"
+      ZV_RC4_STEP(1, tx0, ZV_RC4_PRELOAD(2, tx1), ZV_RC4_FIRST(low))
+      ZV_RC4_STEP(2, tx1, ZV_RC4_PRELOAD(3, tx0), ZV_RC4_NEXT(low))
+      ZV_RC4_STEP(3, tx0, ZV_RC4_PRELOAD(4, tx1), ZV_RC4_NEXT(low))
+      ZV_RC4_STEP(4, tx1, ZV_RC4_PRELOAD(5, tx0), ZV_RC4_NEXT(low))
+      ZV_RC4_STEP(5, tx0, ZV_RC4_PRELOAD(6, tx1), ZV_RC4_FIRST(high))
+      ZV_RC4_STEP(6, tx1, ZV_RC4_PRELOAD(7, tx0), ZV_RC4_NEXT(high))
+      ZV_RC4_STEP(7, tx0, ZV_RC4_PRELOAD(8, tx1), ZV_RC4_NEXT(high))
+      ZV_RC4_STEP(8, tx1, "", ZV_RC4_NEXT(high))
+      "rorl $8, %k[low]\n\t"
+      "rorl $8, %k[high]\n\t"
+      "shlq $32, %[high]\n\t"
+      "orq %[high], %[low]\n\t"
+      "xorq (%[p]), %[low]\n\t"
+      "movq %[low], (%[p])\n\t"
+      "addq $8, %[p]\n\t"
+      "addq $8, %[x]\n\t"
+      "decq %[n]\n\t"
+      "jnz 1b\n\t"
+      : [y] "+&r"(y), [x] "+&r"(x), [p] "+&r"(buffer), [n] "+&r"(batches), [tx0] "=&r"(tx0), [tx1] "=&r"(tx1),
+        [ty] "=&r"(ty), [low] "=&r"(low), [high] "=&r"(high)
+      : [s] "r"(s)
+      : "memory", "cc");
+#undef ZV_RC4_NEXT
+#undef ZV_RC4_FIRST
+#undef ZV_RC4_PRELOAD
+#undef ZV_RC4_STEP
+  j = static_cast<uint8_t>(y);
+}
+#endif
+
+template <bool kPortable>
+void Crypt(ZV_RC4State* state, uint8_t* buffer, size_t length) {
   uint32_t* const s = state->s;
-  uint32_t i = state->i;
-  uint32_t j = state->j;
-  for (size_t n = 0; n < length; ++n) {
+  uint32_t i = state->i & 0xFF;
+  uint8_t j = static_cast<uint8_t>(state->j);
+  size_t n = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Eight key-stream bytes gathered into one word, then one load, XOR and
+  // store of the buffer: the byte-wise loop spends as many memory operations
+  // on the buffer as on the permutation.
+  while (n + 8 <= length) {
+    uint64_t stream = 0;
+    if (i < 248) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+      if (!kPortable) {
+        // Every batch before i wraps, in one run of the kernel.
+        const uint64_t wrap = (247 - i) / 8 + 1, left = (length - n) / 8;
+        const uint64_t batches = wrap < left ? wrap : left;
+        BatchesX86(s, i, j, buffer + n, batches);
+        i += static_cast<uint32_t>(batches * 8);
+        n += static_cast<size_t>(batches * 8);
+        continue;
+      }
+#endif
+      stream = EightSteps(s, i, j);
+      i += 8;
+    } else {
+      for (int k = 0; k < 64; k += 8) {
+        i = (i + 1) & 0xFF;
+        stream |= static_cast<uint64_t>(Step(s, s + i, j)) << k;
+      }
+    }
+    uint64_t word;
+    std::memcpy(&word, buffer + n, 8);
+    word ^= stream;
+    std::memcpy(buffer + n, &word, 8);
+    n += 8;
+  }
+#endif
+  for (; n < length; ++n) {
     i = (i + 1) & 0xFF;
-    const uint32_t si = s[i];
-    j = (j + si) & 0xFF;
-    const uint32_t sj = s[j];
-    s[i] = sj;
-    s[j] = si;
-    buffer[n] ^= static_cast<uint8_t>(s[(si + sj) & 0xFF]);
+    buffer[n] ^= static_cast<uint8_t>(Step(s, s + i, j));
   }
   state->i = i;
   state->j = j;
+}
+
+}  // namespace
+
+void ZV_RC4_Crypt(ZV_RC4State* state, uint8_t* buffer, size_t length) { Crypt<false>(state, buffer, length); }
+
+void ZV_RC4_CryptPortable(ZV_RC4State* state, uint8_t* buffer, size_t length) {
+  Crypt<true>(state, buffer, length);
 }
 
 bool ZV_RC4_CryptBlock(uint8_t* buffer, size_t length, const uint8_t* key, size_t key_length) {

@@ -8,7 +8,6 @@
 #include <openjpeg.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "codec/jpx_module.h"
 
 namespace {
@@ -154,24 +154,38 @@ void BM_JpxOpenjpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_JpxOpenjpeg)->ArgName("tiled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Both in turn in each iteration, so a loaded machine slows them alike: the
-// counters give each one's time and ours over OpenJPEG's.
+// Both in turn in each iteration (the order alternating), so a loaded machine
+// slows them alike: the counters give each one's processor time and ours over
+// OpenJPEG's.
 void BM_JpxRatio(benchmark::State& state) {
   const Bytes& data = ImageOf(state.range(0));
   if (data.empty()) return state.SkipWithError("opj_compress missing (Debian libopenjp2-tools)");
-  using Clock = std::chrono::steady_clock;
   double ours = 0, theirs = 0;
+  long ours_faults = 0, their_faults = 0;
+  auto faults = BenchMinorFaults;
+  bool ours_first = true;
   Bytes out;
   for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    DecodeModule(data, out);
-    benchmark::DoNotOptimize(out.data());
-    const Clock::time_point middle = Clock::now();
-    DecodeOpenjpeg(data);
-    ours += std::chrono::duration<double>(middle - start).count();
-    theirs += std::chrono::duration<double>(Clock::now() - middle).count();
+    for (int side = 0; side < 2; ++side) {
+      const long before = faults();
+      const double start = BenchThreadSeconds();
+      if ((side == 0) == ours_first) {
+        DecodeModule(data, out);
+        benchmark::DoNotOptimize(out.data());
+        ours += BenchThreadSeconds() - start;
+        ours_faults += faults() - before;
+      } else {
+        DecodeOpenjpeg(data);
+        theirs += BenchThreadSeconds() - start;
+        their_faults += faults() - before;
+      }
+    }
+    ours_first = !ours_first;
   }
   const double iterations = static_cast<double>(state.iterations());
+  // Pages first touched by each side (minor faults).
+  state.counters["ours_faults"] = static_cast<double>(ours_faults) / iterations;
+  state.counters["openjpeg_faults"] = static_cast<double>(their_faults) / iterations;
   state.counters["ours_ms"] = ours * 1e3 / iterations;
   state.counters["openjpeg_ms"] = theirs * 1e3 / iterations;
   state.counters["ratio"] = ours / theirs;

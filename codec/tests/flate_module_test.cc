@@ -148,6 +148,47 @@ TEST(FlateModuleTest, PredictorsRoundTrip) {
   }
 }
 
+// Large sources undo the predictor on rows as they are inflated: the same
+// bytes as the plain pass over the whole inflated buffer, for PNG rows of
+// every filter type and TIFF rows whose sizes do not divide the inflate
+// chunks, with a short last row (or a lone filter byte), with and without an
+// exact estimate.
+TEST(FlateModuleTest, RowsAsTheyComeMatchTheWholeBufferPass) {
+  const struct {
+    int32_t predictor, colours, bits, columns;
+    size_t rows, tail;
+  } cases[] = {{15, 3, 8, 1001, 700, 17}, {15, 1, 8, 777, 1500, 1}, {15, 4, 8, 5000, 40, 0},
+               {15, 3, 16, 333, 300, 5}, {15, 1, 1, 999, 4000, 0},  {2, 3, 8, 1001, 600, 100},
+               {2, 1, 16, 555, 900, 0},  {2, 2, 4, 301, 2000, 7}};
+  std::mt19937 random(67);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.predictor) + " x " + std::to_string(c.columns));
+    CCodec_PredictorGeometry geometry;
+    ASSERT_TRUE(geometry.Init(c.colours, c.bits, c.columns));
+    const size_t row = static_cast<size_t>(geometry.row_bytes) + (c.predictor == 15 ? 1 : 0);
+    Bytes raw(row * c.rows + c.tail);
+    for (size_t i = 0; i < raw.size(); ++i) {
+      raw[i] = c.predictor == 15 && i % row == 0 ? static_cast<uint8_t>(i / row % 5) : static_cast<uint8_t>(random() % 23);
+    }
+    Bytes plain = raw;
+    uint32_t length = static_cast<uint32_t>(plain.size());
+    if (c.predictor == 15) {
+      length = Codec_PngUnpredictBuffer(plain.data(), length, geometry);
+    } else {
+      Codec_TiffUnpredictBuffer(plain.data(), length, geometry);
+    }
+    plain.resize(length);
+    const Bytes compressed = Compress2(raw);
+    ASSERT_GE(compressed.size(), 10240u);
+    for (uint32_t estimate : {0u, static_cast<uint32_t>(raw.size())}) {
+      Bytes decoded;
+      EXPECT_EQ(Decode(compressed, c.predictor, c.colours, c.bits, c.columns, &decoded, estimate),
+                static_cast<int32_t>(compressed.size()));
+      EXPECT_TRUE(decoded == plain) << "estimate " << estimate;
+    }
+  }
+}
+
 TEST(FlateModuleTest, RefusedPredictorParameters) {
   const Bytes compressed = Compress2(Words(300, 9));
   const struct {

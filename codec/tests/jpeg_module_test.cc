@@ -34,7 +34,8 @@ struct Decoded {
   Bytes pixels;           // rows of width * components bytes
 };
 
-Decoded DecodeAll(const Bytes& data, bool transform = true, int32_t scale = 1) {
+// The rows from GetScanline, or (`into`) written by ReadScanlineInto.
+Decoded DecodeAll(const Bytes& data, bool transform = true, int32_t scale = 1, bool into = false) {
   CCodec_JpegModule module;
   Decoded out;
   ICodec_ScanlineDecoder* decoder =
@@ -49,8 +50,10 @@ Decoded DecodeAll(const Bytes& data, bool transform = true, int32_t scale = 1) {
   out.height = decoder->GetOutputHeight();
   out.components = decoder->GetComponentCount();
   const size_t row_bytes = static_cast<size_t>(out.width) * out.components;
+  Bytes buffer(row_bytes);
   for (int32_t y = 0; y < out.height; ++y) {
-    const uint8_t* row = decoder->GetScanline(y);
+    const uint8_t* row = into ? (decoder->ReadScanlineInto(y, buffer.data()) ? buffer.data() : nullptr)
+                              : decoder->GetScanline(y);
     if (!row) break;
     out.pixels.insert(out.pixels.end(), row, row + row_bytes);
     ++out.rows_read;
@@ -156,6 +159,10 @@ TEST(JpegRealFilesTest, EveryFileDecodesAsTheReferenceSays) {
     ASSERT_NE(it, JpegTable().end()) << "a file the table does not know";
     const Bytes data = testdata::Read("jpg/" + name);
     const Decoded decoded = DecodeAll(data);
+    // Rows decoded in place are the same rows, and fail where they fail.
+    const Decoded in_place = DecodeAll(data, true, 1, true);
+    EXPECT_EQ(in_place.pixels, decoded.pixels);
+    EXPECT_EQ(in_place.rows_read, decoded.rows_read);
     CCodec_JpegModule module;
     int32_t width = 0, height = 0, components = 0, bits = 0;
     bool transformed = false;
@@ -351,6 +358,37 @@ TEST(JpegDecoderTest, JunkBeforeTheStartAndAMissingEnd) {
   // Wider or more components than the file has: refused.
   EXPECT_EQ(module.CreateDecoder(jpeg.data(), static_cast<uint32_t>(jpeg.size()), 41, 0, 0, true), nullptr);
   EXPECT_EQ(module.CreateDecoder(jpeg.data(), static_cast<uint32_t>(jpeg.size()), 0, 0, 4, true), nullptr);
+}
+
+// Rows in place mixed with GetScanline, backwards (a restart), with a row
+// cache (a copy) and out of range.
+TEST(JpegDecoderTest, RowsInPlaceMixWithGetScanline) {
+  auto picture = MakePicture(40, 24, ZV_FMT_RGB24);
+  const Bytes jpeg = Encode(picture.get());
+  const Decoded plain = DecodeAll(jpeg);
+  ASSERT_EQ(plain.rows_read, 24);
+  auto row_of = [&](int32_t y) { return Bytes(plain.pixels.begin() + y * 120, plain.pixels.begin() + (y + 1) * 120); };
+  CCodec_JpegModule module;
+  auto* decoder = static_cast<CCodec_JpegDecoder*>(
+      module.CreateDecoder(jpeg.data(), static_cast<uint32_t>(jpeg.size()), 0, 0, 0, true));
+  ASSERT_NE(decoder, nullptr);
+  Bytes row(120);
+  for (int32_t y : {0, 1, 2, 5, 3, 0, 23}) {
+    ASSERT_TRUE(decoder->ReadScanlineInto(y, row.data())) << y;
+    EXPECT_EQ(row, row_of(y)) << y;
+    const uint8_t* again = decoder->GetScanline(y);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Bytes(again, again + 120), row_of(y)) << y;
+  }
+  EXPECT_FALSE(decoder->ReadScanlineInto(24, row.data()));
+  EXPECT_FALSE(decoder->ReadScanlineInto(-1, row.data()));
+  ASSERT_TRUE(decoder->SetOutputSize(40, 24));
+  for (int32_t y = 0; y < 24; ++y) {
+    ASSERT_TRUE(decoder->ReadScanlineInto(y, row.data()));
+    EXPECT_EQ(row, row_of(y)) << y;
+  }
+  EXPECT_EQ(decoder->GetCachedRowCount(), 24);
+  decoder->Release();
 }
 
 TEST(JpegDecoderTest, DownScaleFactors) {

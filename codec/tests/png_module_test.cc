@@ -182,6 +182,25 @@ Bytes Time(int year, int month, int day, int hour, int minute, int second) {
           static_cast<uint8_t>(second)};
 }
 
+// Rows that end part-way through a byte leave its unused bits zero, whether
+// the file is interlaced or not; rows of whole bytes are libpng's bytes.
+TEST(PngDecoderTest, UnusedBitsOfTheLastByteAreZero) {
+  for (bool interlace : {false, true}) {
+    for (int depth : {1, 2, 4}) {
+      SCOPED_TRACE(std::to_string(depth) + (interlace ? " interlaced" : ""));
+      const Bytes file = WritePng(3, 9, PNG_COLOR_TYPE_GRAY, depth, nullptr, interlace);
+      CCodec_PngModule module;
+      Decoder decoder(module.CreateDecoderFromBuffer(file.data(), static_cast<uint32_t>(file.size()), nullptr));
+      ASSERT_TRUE(decoder);
+      const uint8_t* image = decoder->ReadImage();
+      ASSERT_NE(image, nullptr);
+      const int32_t row_bytes = decoder->GetRowBytes();
+      const uint8_t unused = static_cast<uint8_t>((1 << (row_bytes * 8 - 3 * depth)) - 1);
+      for (int32_t y = 0; y < 9; ++y) EXPECT_EQ(image[y * row_bytes + row_bytes - 1] & unused, 0) << y;
+    }
+  }
+}
+
 TEST(PngAttributesTest, TimeAuthorAndResolution) {
   const Bytes base = WritePng(4, 4, PNG_COLOR_TYPE_GRAY, 8);
   struct Case {

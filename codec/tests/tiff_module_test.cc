@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "codec/cmyk_to_rgb.h"
 #include "codec/icc_module.h"
 #include "codec/image_attributes.h"
+#include "codec/rgb_rows.h"
 #include "codec/tests/pnm_oracle.h"
 #include "core/file_stream.h"
 #include "core/memory_stream.h"
@@ -269,6 +271,80 @@ TEST(TiffModule, ScanlinePathsTakeOnlyTheirExactLayout) {
   EXPECT_FALSE(module.DecodeFrame(context, &wrong));
   module.DestroyDecoder(context);
   stream->Release();
+}
+
+// RGB strips go straight into the bitmap's rows: libtiff's RGBA reader
+// (channels swapped) gives the same bytes, over strips that do not divide
+// the height, odd widths and both codings; a damaged strip fails.
+TEST(TiffModule, RgbStripsAreLibtiffsRgba) {
+  oracle::ScratchFolder folder;
+  CCodec_TiffModule module;
+  const std::string path = folder / "rgb.tif";
+  std::mt19937 rng(67);
+  struct Case {
+    uint32_t width, height, rows_per_strip;
+    uint16_t compression;
+  } cases[] = {{1, 1, 1, COMPRESSION_NONE}, {7, 30, 7, COMPRESSION_LZW}, {33, 17, 4, COMPRESSION_NONE},
+               {64, 9, 100, COMPRESSION_LZW}, {5, 12, 12, COMPRESSION_ADOBE_DEFLATE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    Bytes pixels(static_cast<size_t>(c.width) * c.height * 3);
+    for (uint8_t& b : pixels) b = static_cast<uint8_t>(rng() % 7 ? rng() : 0);
+    TIFF* out = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, c.width);
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, c.height);
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(out, TIFFTAG_COMPRESSION, c.compression);
+    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, c.rows_per_strip);
+    for (uint32_t y = 0; y < c.height; ++y) TIFFWriteScanline(out, pixels.data() + y * c.width * 3, y, 0);
+    TIFFClose(out);
+    TIFF* in = TIFFOpen(path.c_str(), "r");
+    std::vector<uint32_t> raster(static_cast<size_t>(c.width) * c.height);
+    ASSERT_TRUE(TIFFReadRGBAImageOriented(in, c.width, c.height, raster.data(), ORIENTATION_TOPLEFT, 1));
+    TIFFClose(in);
+    const Decoded d = Decode(module, path, ZV_FMT_ARGB32);
+    ASSERT_TRUE(d.decoded);
+    for (uint32_t y = 0; y < c.height; ++y) {
+      const uint8_t* row = d.bitmap->GetScanline(static_cast<int32_t>(y));
+      for (uint32_t x = 0; x < c.width; ++x) {
+        const uint32_t want = raster[y * c.width + x];  // A, B, G, R from the top byte down
+        const uint32_t got = static_cast<uint32_t>(row[x * 4 + 3]) << 24 | row[x * 4] << 16 | row[x * 4 + 1] << 8 |
+                             row[x * 4 + 2];
+        ASSERT_EQ(got, want) << x << "," << y;
+      }
+    }
+  }
+  // The last case's file with its strip data cut short: refused.
+  std::FILE* file = std::fopen(path.c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  std::fseek(file, 0, SEEK_END);
+  const long size = std::ftell(file);
+  std::fclose(file);
+  std::filesystem::resize_file(path, static_cast<uintmax_t>(size) / 3);
+  EXPECT_FALSE(Decode(module, path, ZV_FMT_ARGB32).decoded);
+}
+
+// The chosen kernel and the portable loop give the same bytes over random
+// rows of every length around the kernel's steps.
+TEST(TiffModule, RgbToBgraKernelsAgree) {
+  std::mt19937 rng(3);
+  for (int32_t pixels = 0; pixels < 70; ++pixels) {
+    Bytes rgb(static_cast<size_t>(pixels) * 3);
+    for (uint8_t& b : rgb) b = static_cast<uint8_t>(rng());
+    Bytes fast(static_cast<size_t>(pixels) * 4 + 1, 0x5A), plain = fast;
+    Codec_RgbToBgra(rgb.data(), fast.data(), pixels);
+    Codec_RgbToBgraPortable(rgb.data(), plain.data(), pixels);
+    ASSERT_EQ(fast, plain) << pixels;
+    for (int32_t x = 0; x < pixels; ++x) {
+      ASSERT_EQ(plain[x * 4], rgb[x * 3 + 2]);
+      ASSERT_EQ(plain[x * 4 + 2], rgb[x * 3]);
+      ASSERT_EQ(plain[x * 4 + 3], 0xFF);
+    }
+    ASSERT_EQ(plain.back(), 0x5A);
+  }
 }
 
 TEST(TiffModule, CmykWithAProfileGoesThroughIt) {

@@ -92,6 +92,41 @@ TEST(RC4Test, SplitCallsContinueAndEmptyKeyIsRefused) {
   for (uint32_t k = 0; k < 256; ++k) ASSERT_EQ(state.s[k], k);
 }
 
+// The word-at-a-time kernel and the portable path against the textbook
+// byte loop, over random keys, lengths and call splits: the splits leave i
+// at every offset, so the batches that wrap the permutation's end are run.
+TEST(RC4Test, KernelsMatchTheByteLoop) {
+  std::mt19937 rng(67);
+  for (int round = 0; round < 200; ++round) {
+    const Bytes key = Random(1 + rng() % 32, rng());
+    const Bytes data = Random(rng() % 3000, rng());
+    ZV_RC4State plain;
+    ASSERT_TRUE(ZV_RC4_Setup(&plain, key.data(), key.size()));
+    Bytes expected = data;
+    uint32_t i = 0, j = 0;
+    for (uint8_t& b : expected) {
+      i = (i + 1) & 0xFF;
+      j = (j + plain.s[i]) & 0xFF;
+      std::swap(plain.s[i], plain.s[j]);
+      b ^= static_cast<uint8_t>(plain.s[(plain.s[i] + plain.s[j]) & 0xFF]);
+    }
+    for (auto crypt : {ZV_RC4_Crypt, ZV_RC4_CryptPortable}) {
+      ZV_RC4State state;
+      ASSERT_TRUE(ZV_RC4_Setup(&state, key.data(), key.size()));
+      Bytes out = data;
+      for (size_t at = 0; at < out.size();) {
+        const size_t part = std::min<size_t>(out.size() - at, rng() % 700);
+        crypt(&state, out.data() + at, part);
+        at += part;
+      }
+      ASSERT_EQ(out, expected) << "round " << round;
+      EXPECT_EQ(std::vector<uint32_t>(state.s, state.s + 256), std::vector<uint32_t>(plain.s, plain.s + 256));
+      EXPECT_EQ(state.i, i);
+      EXPECT_EQ(state.j, j);
+    }
+  }
+}
+
 // FIPS 197 Appendix C: one block, keys 00 01 02 ... of 16, 24 and 32 bytes.
 TEST(AESTest, Fips197AppendixC) {
   const Bytes plain = Hex("00112233445566778899aabbccddeeff");

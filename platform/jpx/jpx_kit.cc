@@ -425,12 +425,29 @@ void JpxRegionDecompressor::State::DecodeWhole() {
   if (image->numcomps != static_cast<OPJ_UINT32>(channels) || !image->comps) {
     throw JpxKitError("the decoded image has another number of channels than its mapping");
   }
+  // Unsigned 8-bit channels that each cover the image sample for sample
+  // go out in one interleaving pass.
+  bool planes = true;
   for (int32_t c = 0; c < channels; ++c) {
     const opj_image_comp_t& component = image->comps[c];
     if (!component.data || component.w == 0 || component.h == 0 || component.dx == 0 || component.dy == 0 ||
         component.prec < 1 || component.prec > 38) {
       throw JpxKitError("a decoded channel is malformed");
     }
+    planes = planes && component.prec == 8 && !component.sgnd && component.dx == 1 && component.dy == 1 &&
+             component.x0 == info.image_x0 && component.y0 == info.image_y0 &&
+             component.w == info.image_x1 - info.image_x0 && component.h == info.image_y1 - info.image_y0;
+  }
+  if (planes) {
+    std::vector<const int32_t*> data(static_cast<size_t>(channels));
+    for (int32_t c = 0; c < channels; ++c) data[static_cast<size_t>(c)] = image->comps[c].data;
+    Jpx_InterleavePlanes8(data.data(), channels, info.image_x1 - info.image_x0, info.image_y1 - info.image_y0,
+                          info.image_x1 - info.image_x0, output.buffer, offsets.data(), output.pixel_gap,
+                          output.row_gap);
+    return;
+  }
+  for (int32_t c = 0; c < channels; ++c) {
+    const opj_image_comp_t& component = image->comps[c];
     ComponentBlock block;
     block.data = component.data;
     block.bytes = 4;

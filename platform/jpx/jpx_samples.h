@@ -31,3 +31,17 @@ class JpxSampleConverter {
   int64_t max_;
   std::vector<uint8_t> table_;  // for precisions up to 16 bits
 };
+
+// Unsigned 8-bit planes of decoded values (each `width` x `height`, rows
+// `stride` values apart) written as interleaved 8-bit pixels in one pass:
+// plane c's sample of pixel (x, y) clamped to 0..255 at out + y * row_gap +
+// x * pixel_gap + offsets[c]. What JpxSampleConverter(8, false) gives each
+// sample, plane after plane. Offsets are below pixel_gap (checked by the
+// caller); three distinct ones in pixels of three bytes take a kernel of
+// their own where the processor has SSSE3.
+void Jpx_InterleavePlanes8(const int32_t* const* planes, int32_t channels, int64_t width, int64_t height,
+                           int64_t stride, uint8_t* out, const int32_t* offsets, int64_t pixel_gap, int64_t row_gap);
+// The same without the processor's kernels; for tests and benchmarks.
+void Jpx_InterleavePlanes8Portable(const int32_t* const* planes, int32_t channels, int64_t width, int64_t height,
+                                   int64_t stride, uint8_t* out, const int32_t* offsets, int64_t pixel_gap,
+                                   int64_t row_gap);

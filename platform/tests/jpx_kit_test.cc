@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <cstring>
 #include <vector>
 
@@ -89,6 +91,43 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 
 const Bytes kSignature(kJpx_Jp2Signature, kJpx_Jp2Signature + 12);
 const Bytes kType = Box("ftyp", {'j', 'p', 'x', ' ', 0, 0, 0, 0, 'j', 'p', 'x', ' '});
+
+// The one-pass interleaving against the converter, sample by sample, over
+// random values beyond 0..255, every channel count it takes and channel
+// orders, with gaps wider than the pixel.
+TEST(JpxKitTest, InterleavedPlanesAreTheConvertersSamples) {
+  std::mt19937 rng(67);
+  const JpxSampleConverter convert(8, false);
+  for (int32_t channels = 1; channels <= 5; ++channels) {
+    for (int64_t width : {1, 7, 16, 33, 100}) {
+      const int64_t height = 3, stride = width + 2, gap = channels + (width == 7 ? 1 : 0), row_gap = width * gap + 3;
+      std::vector<std::vector<int32_t>> planes(static_cast<size_t>(channels));
+      std::vector<const int32_t*> data;
+      for (auto& plane : planes) {
+        plane.resize(static_cast<size_t>(stride * height));
+        for (int32_t& v : plane) v = static_cast<int32_t>(rng() % 700) - 200;
+        data.push_back(plane.data());
+      }
+      std::vector<int32_t> offsets(static_cast<size_t>(channels));
+      for (int32_t c = 0; c < channels; ++c) offsets[static_cast<size_t>(c)] = static_cast<int32_t>((c + width) % channels);
+      std::vector<uint8_t> fast(static_cast<size_t>(row_gap * height), 0x5A), plain = fast;
+      Jpx_InterleavePlanes8(data.data(), channels, width, height, stride, fast.data(), offsets.data(), gap, row_gap);
+      std::vector<uint8_t> portable(fast.size(), 0x5A);
+      Jpx_InterleavePlanes8Portable(data.data(), channels, width, height, stride, portable.data(), offsets.data(), gap,
+                                    row_gap);
+      for (int64_t y = 0; y < height; ++y) {
+        for (int64_t x = 0; x < width; ++x) {
+          for (int32_t c = 0; c < channels; ++c) {
+            plain[static_cast<size_t>(y * row_gap + x * gap + offsets[static_cast<size_t>(c)])] =
+                convert(planes[static_cast<size_t>(c)][static_cast<size_t>(y * stride + x)]);
+          }
+        }
+      }
+      ASSERT_EQ(fast, plain) << channels << " channels, width " << width;
+      ASSERT_EQ(portable, plain) << channels << " channels, width " << width;
+    }
+  }
+}
 
 TEST(JpxKitTest, Jp2Boxes) {
   const Bytes icc_colour = Box("colr", {2, 0, 0, 'I', 'C', 'C', '!'});
