@@ -70,7 +70,20 @@ function(zv_add_tests name)
     ZV_TESTDATA_PRESENT=${ZV_TESTDATA_PRESENT}
     ZV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ZV_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  # The folders of the checkout and the build reach the tests through one small
+  # library, so the many sources that only name them compile the same in
+  # every clone (and come from the compiler cache there).
+  if(NOT TARGET zv_testdata)
+    add_library(zv_testdata STATIC "${CMAKE_SOURCE_DIR}/testdata/testdata.cc")
+    target_include_directories(zv_testdata PRIVATE "${CMAKE_SOURCE_DIR}")
+    target_compile_options(zv_testdata PRIVATE ${ZV_WARNINGS})
+    target_compile_definitions(zv_testdata PRIVATE
+      ZV_TESTDATA_DIR="${ZV_TESTDATA_DIR}"
+      ZV_TESTDATA_PRESENT=${ZV_TESTDATA_PRESENT}
+      ZV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    target_link_libraries(zv_testdata PRIVATE GTest::gtest)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zv_testdata GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${name}")
 endfunction()
 
