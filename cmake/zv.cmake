@@ -2,6 +2,21 @@
 
 set(ZV_WARNINGS -Wall -Wextra)
 
+# Debug information: the tests and the sanitizers' stack traces need only file
+# and line, and full information (types, variables) makes every compile and
+# link of the tree dearer. ZV_DEBUG_INFO=full restores it for a debugger.
+set(ZV_DEBUG_INFO lines CACHE STRING "Debug information of the builds that carry it: lines or full")
+set_property(CACHE ZV_DEBUG_INFO PROPERTY STRINGS lines full)
+if(ZV_DEBUG_INFO STREQUAL "lines")
+  foreach(lang C CXX)
+    foreach(config DEBUG RELWITHDEBINFO)
+      string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_${config} "${CMAKE_${lang}_FLAGS_${config}}")
+    endforeach()
+  endforeach()
+elseif(NOT ZV_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "ZV_DEBUG_INFO must be lines or full, not ${ZV_DEBUG_INFO}")
+endif()
+
 if(ZV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
