@@ -2,6 +2,21 @@
 
 set(ZV_WARNINGS -Wall -Wextra)
 
+# Debug information: the tests and the sanitizers' stack traces need only file
+# and line, and full information (types, variables) makes every compile and
+# link of the tree dearer. ZV_DEBUG_INFO=full restores it for a debugger.
+set(ZV_DEBUG_INFO lines CACHE STRING "Debug information of the builds that carry it: lines or full")
+set_property(CACHE ZV_DEBUG_INFO PROPERTY STRINGS lines full)
+if(ZV_DEBUG_INFO STREQUAL "lines")
+  foreach(lang C CXX)
+    foreach(config DEBUG RELWITHDEBINFO)
+      string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_${config} "${CMAKE_${lang}_FLAGS_${config}}")
+    endforeach()
+  endforeach()
+elseif(NOT ZV_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "ZV_DEBUG_INFO must be lines or full, not ${ZV_DEBUG_INFO}")
+endif()
+
 if(ZV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
@@ -70,7 +85,20 @@ function(zv_add_tests name)
     ZV_TESTDATA_PRESENT=${ZV_TESTDATA_PRESENT}
     ZV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ZV_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  # The folders of the checkout and the build reach the tests through one small
+  # library, so the many sources that only name them compile the same in
+  # every clone (and come from the compiler cache there).
+  if(NOT TARGET zv_testdata)
+    add_library(zv_testdata STATIC "${CMAKE_SOURCE_DIR}/testdata/testdata.cc")
+    target_include_directories(zv_testdata PRIVATE "${CMAKE_SOURCE_DIR}")
+    target_compile_options(zv_testdata PRIVATE ${ZV_WARNINGS})
+    target_compile_definitions(zv_testdata PRIVATE
+      ZV_TESTDATA_DIR="${ZV_TESTDATA_DIR}"
+      ZV_TESTDATA_PRESENT=${ZV_TESTDATA_PRESENT}
+      ZV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    target_link_libraries(zv_testdata PRIVATE GTest::gtest)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zv_testdata GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${name}")
 endfunction()
 

@@ -14,11 +14,14 @@
 
 namespace testdata {
 
-inline std::string Dir() { return ZV_TESTDATA_DIR; }
+// The folders are the build tree's, compiled once in testdata.cc: sources that
+// include this header then do not depend on where the checkout lies, and a
+// clone in another folder reuses their cached objects.
+std::string Dir();
 
 inline std::string Path(const std::string& relative) { return Dir() + "/" + relative; }
 
-inline bool Present() { return ZV_TESTDATA_PRESENT != 0; }
+bool Present();
 
 inline std::vector<uint8_t> Read(const std::string& relative) {
   std::ifstream in(Path(relative), std::ios::binary);
@@ -26,9 +29,7 @@ inline std::vector<uint8_t> Read(const std::string& relative) {
 }
 
 // Our own small fixtures, kept in the project's testdata/ folder.
-inline std::string FixturePath(const std::string& relative) {
-  return std::string(ZV_SOURCE_DIR) + "/testdata/" + relative;
-}
+std::string FixturePath(const std::string& relative);
 
 }  // namespace testdata
 
