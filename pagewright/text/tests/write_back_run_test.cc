@@ -1,0 +1,109 @@
+// What ending an edit writes back, as a person edits real page text in the
+// host: characters outside the run font's encoding, text sized by its text
+// matrix, the cost of a long edit in the host's undo history, and glyphs
+// without a Unicode value.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "hostsim/fonts.h"
+#include "pagewright/path/tests/plugin_host.h"
+
+namespace pagewright::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// A page of 400 x 300 at zoom 1: device (x, y) is page (x - 10, 310 - y).
+std::string Page(const std::string& objects, const std::string& fonts = "{}") {
+  return R"({"fonts": )" + fonts + R"(, "pages": [{"width": 400, "height": 300, "objects": [)" + objects + "]}]}";
+}
+std::string DeviceAt(float x, float y) {
+  return std::to_string(static_cast<int>(std::lround(x + 10))) + " " +
+         std::to_string(static_cast<int>(std::lround(310 - y)));
+}
+constexpr char kClickOutside[] = "down 380 300\nup 380 300\n";
+
+class WriteBackRunTest : public PlugInHostTest {
+ protected:
+  std::vector<json> TextObjects() const {
+    std::vector<json> texts;
+    for (const json& object : Objects()) {
+      if (object["type"] == "text") texts.push_back(object);
+    }
+    return texts;
+  }
+  std::string AllText() const {
+    std::string all;
+    for (const json& object : TextObjects()) all += object["text"].get<std::string>();
+    return all;
+  }
+  const std::vector<hostsim::MessageBoxRecord>& Boxes() const { return host_->message_boxes().shown(); }
+  // The middle of an object's box on the page, as a device point.
+  std::string Middle(const json& object) const {
+    const json& box = object["bbox"];
+    return DeviceAt((box[0].get<float>() + box[2].get<float>()) / 2, (box[1].get<float>() + box[3].get<float>()) / 2);
+  }
+};
+
+// ---- Text sized by its text matrix
+
+TEST_F(WriteBackRunTest, TextSizedByItsMatrixIsEditedOverItsGlyphsAndNewLinesGoBelow) {
+  struct Case {
+    const char* name;
+    float size;
+    float tm[4];
+    float m[6];
+  };
+  const Case cases[] = {
+      {"by its text matrix", 1, {20, 0, 0, 20}, {1, 0, 0, 1, 40, 220}},
+      {"by its size", 20, {1, 0, 0, 1}, {1, 0, 0, 1, 40, 220}},
+      {"by both", 4, {5, 0, 0, 5}, {1, 0, 0, 1, 40, 220}},
+      {"turned", 1, {0, 20, -20, 0}, {1, 0, 0, 1, 200, 60}},
+      {"mirrored", 1, {-20, 0, 0, 20}, {1, 0, 0, 1, 360, 220}},
+      {"turned by its object", 2, {10, 0, 0, 10}, {0.866f, 0.5f, -0.5f, 0.866f, 60, 60}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto list = [](const float* v, int n) {
+      std::string out;
+      for (int i = 0; i < n; ++i) out += (i ? ", " : "") + std::to_string(v[i]);
+      return "[" + out + "]";
+    };
+    Start(Page(R"({"type": "text", "text": "Scaled text", "font": "Helvetica", "size": )" + std::to_string(c.size) +
+               R"(, "textMatrix": )" + list(c.tm, 4) + R"(, "matrix": )" + list(c.m, 6) + "}"));
+    const json before = TextObjects()[0];
+    // Text to page, as drawn: the size, the text matrix, the object's matrix.
+    const float a = c.tm[0] * c.m[0] + c.tm[1] * c.m[2], b = c.tm[0] * c.m[1] + c.tm[1] * c.m[3];
+    const float cc = c.tm[2] * c.m[0] + c.tm[3] * c.m[2], d = c.tm[2] * c.m[1] + c.tm[3] * c.m[3];
+    auto on_page = [&](float x, float y) {
+      return DeviceAt(c.m[4] + c.size * (x * a + y * cc), c.m[5] + c.size * (x * b + y * d));
+    };
+    Run("tool Pagewright_SelectTool\ndblclick " + on_page(1.5f, 0.3f) + "\n");
+    ASSERT_EQ(ActiveTool(), "Pagewright_TextTool");
+    // A click on the glyphs near the line's end lies inside the edit.
+    Run("down " + on_page(4.5f, 0.3f) + "\nup " + on_page(4.5f, 0.3f) + "\n");
+    ASSERT_EQ(ActiveTool(), "Pagewright_TextTool");
+    Run(std::string("key End\nkey Return\ntype Line two\n") + kClickOutside);
+    const std::vector<json> texts = TextObjects();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0]["text"], "Scaled text");
+    EXPECT_EQ(texts[1]["text"], "Line two");
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(texts[0]["bbox"][i].get<float>(), before["bbox"][i].get<float>(), 0.05);
+    // The second line's origin, in text units from the first's: straight
+    // below it, one line apart.
+    const float dx = texts[1]["matrix"][4].get<float>() - texts[0]["matrix"][4].get<float>();
+    const float dy = texts[1]["matrix"][5].get<float>() - texts[0]["matrix"][5].get<float>();
+    const float det = a * d - b * cc;
+    const float u = (dx * d - dy * cc) / det / c.size;
+    const float v = (dy * a - dx * b) / det / c.size;
+    EXPECT_NEAR(u, 0, 0.02);
+    EXPECT_GT(v, -1.5);
+    EXPECT_LT(v, -0.8);
+    TearDown();
+  }
+}
+
+}  // namespace
+}  // namespace pagewright::testing
