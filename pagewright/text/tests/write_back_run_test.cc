@@ -47,6 +47,83 @@ class WriteBackRunTest : public PlugInHostTest {
   }
 };
 
+// ---- Characters the run's font cannot encode
+
+TEST_F(WriteBackRunTest, TypedCharactersGoThroughTheEncodingOrToAFaceThatShowsThem) {
+  // The punctuation first, while the typing font is still the text's own.
+  const std::string typed = "€5 “quoted” ‘x’ – — done… Αθήνα";
+  Start(Page(R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype " + typed + "\n" +
+      kClickOutside);
+  EXPECT_EQ(AllText(), "Mix:" + typed);
+  EXPECT_THAT(Boxes(), IsEmpty());
+  const std::vector<json> texts = TextObjects();
+  ASSERT_EQ(texts.size(), 2u);
+  // One run in the text's own font, one in a face with Greek after it; "Mix:"
+  // is written once, where it was.
+  EXPECT_EQ(texts[0]["text"].get<std::string>().rfind("Mix:", 0), 0u);
+  EXPECT_EQ(AllText().find("Mix:", 1), std::string::npos);
+  EXPECT_FLOAT_EQ(texts[0]["matrix"][4].get<float>(), 40);
+  EXPECT_NE(texts[1]["font"], "Helvetica");
+  const json greek = texts[1];
+  // The WinAnsi characters keep the Helvetica of the text, with their codes.
+  std::vector<int> codes;
+  for (const json& text : texts) {
+    if (text["font"] != "Helvetica") continue;
+    for (const json& item : text["items"]) codes.push_back(item[0].get<int>());
+  }
+  for (const int code : {0x80, 0x93, 0x94, 0x91, 0x92, 0x96, 0x97, 0x85}) {
+    EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
+  }
+  EXPECT_EQ(UndoList().back(), "Edit Text object");
+  // While editing, the Greek has its width: a click over where it is
+  // written lies inside the edit.
+  TearDown();
+  Start(Page(R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype " + typed + "\n");
+  const std::string over = Middle(greek);
+  Run("down " + over + "\nup " + over + "\n");
+  EXPECT_EQ(ActiveTool(), "Pagewright_TextTool");
+}
+
+TEST_F(WriteBackRunTest, PastedTextKeepsEveryCharacterAFontCanShow) {
+  Start(Page(""));
+  Run("tool Pagewright_SelectTool\ndown 100 100\nup 100 100\nclipboard text Price €5 “quoted” Αθήνα\ncommand paste\n");
+  EXPECT_EQ(AllText(), "Price €5 “quoted” Αθήνα");
+  EXPECT_THAT(Boxes(), IsEmpty());
+}
+
+TEST_F(WriteBackRunTest, WhatNoFaceCanShowIsLeftOutAndThePersonToldOnce) {
+  Start(Page(R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+  // An emoji's two halves, twice: no face shows them.
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype a😀b😀c\n" +
+      kClickOutside);
+  EXPECT_EQ(AllText(), "Mix:abc");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, u"Some characters could not be shown by any font and were left out.");
+  EXPECT_EQ(UndoList().back(), "Edit Text object");
+}
+
+TEST_F(WriteBackRunTest, ARefusedWriteLeavesThePageAsItWasWithNoUndoStep) {
+  // A line of the most items a text may hold, turned so that it does not
+  // wrap: one more character makes a run the host refuses.
+  std::string items;
+  for (int i = 0; i < 65536; ++i) items += i == 0 ? "[65, 0]" : ", [65, 0]";
+  Start(Page(R"({"type": "text", "items": [)" + items +
+             R"(], "font": "Helvetica", "size": 1, "matrix": [0.866, 0.5, -0.5, 0.866, 40, 100]})"));
+  const json before = Objects();
+  Run("tool Pagewright_SelectTool\ndblclick " + DeviceAt(40.5f, 100.6f) + "\nkey Home\ntype B\n" + kClickOutside);
+  EXPECT_EQ(Objects(), before);
+  EXPECT_THAT(UndoList(), IsEmpty());
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, u"The text could not be written back; the page is left as it was.");
+  // The host's refusal is the only fault, and nothing made is left behind.
+  host_->UnloadPlugIn();
+  ASSERT_EQ(host_->errors().size(), 1u);
+  EXPECT_NE(host_->errors()[0].find("HostTextObjectSetText"), std::string::npos);
+  EXPECT_THAT(host_->handles().LivePlugInHandles(), IsEmpty());
+}
+
 // ---- Text sized by its text matrix
 
 TEST_F(WriteBackRunTest, TextSizedByItsMatrixIsEditedOverItsGlyphsAndNewLinesGoBelow) {
