@@ -49,7 +49,8 @@ TEST_F(DefaultTextTest, WithoutAStoredFormatItIsHelvetica12BlackAtTheClickedPoin
   EXPECT_EQ(object["stroke"], json::array({0.0, 0.0, 0.0}));
   EXPECT_FALSE(object.contains("opacity"));
   EXPECT_FALSE(object.contains("renderMode"));
-  EXPECT_THAT(UndoList(), ElementsAre("Add new text object", "Edit Text", "Edit Text", "Edit Text object"));
+  // The edit's own steps left the list when it closed.
+  EXPECT_THAT(UndoList(), ElementsAre("Add new text object", "Edit Text object"));
   EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
 }
 

@@ -182,5 +182,31 @@ TEST_F(WriteBackRunTest, TextSizedByItsMatrixIsEditedOverItsGlyphsAndNewLinesGoB
   }
 }
 
+// ---- The host's undo history
+
+TEST_F(WriteBackRunTest, ALongEditCostsTheHistoryOneStep) {
+  Start(Page(R"({"type": "text", "text": "Hello", "font": "Helvetica", "size": 12, "matrix": [1, 0, 0, 1, 40, 200]})"));
+  const json before = Objects();
+  const std::string at = Middle(TextObjects()[0]);
+  Run("tool Pagewright_SelectTool\ndown " + at + "\nup " + at + "\n");
+  const json box = TextObjects()[0]["bbox"];
+  Run("drag " + at + " " + DeviceAt((box[0].get<float>() + box[2].get<float>()) / 2,
+                                    (box[1].get<float>() + box[3].get<float>()) / 2 - 40) + "\n");
+  const json moved = Objects();
+  ASSERT_NE(moved, before);
+  Run("dblclick " + Middle(TextObjects()[0]) + "\nkey End\n");
+  const std::string typed(120, 'x');
+  Run("type " + typed + "\n");
+  // Inside the open edit, undo takes back one keystroke at a time.
+  Run("undo 2\n");
+  Run(kClickOutside);
+  EXPECT_EQ(AllText(), "Hello" + typed.substr(2));
+  EXPECT_THAT(UndoList(), ElementsAre("Move Objects", "Edit Text object"));
+  Run("undo\n");
+  EXPECT_EQ(Objects(), moved);
+  Run("undo\n");
+  EXPECT_EQ(Objects(), before);
+}
+
 }  // namespace
 }  // namespace pagewright::testing
