@@ -208,5 +208,38 @@ TEST_F(WriteBackRunTest, ALongEditCostsTheHistoryOneStep) {
   EXPECT_EQ(Objects(), before);
 }
 
+// ---- Glyphs without a Unicode value
+
+TEST_F(WriteBackRunTest, GlyphsWithoutUnicodeKeepTheirFontAndCodes) {
+  const std::string fonts = R"({"F1": {"base": "DejaVu Sans", "type": "composite", "noToUnicode": true}})";
+  hostsim::FontDesc desc;
+  desc.base = "DejaVu Sans";
+  desc.kind = hostsim::FontKind::Composite;
+  desc.encoding = hostsim::FontEncoding::IdentityH;
+  desc.no_to_unicode = true;
+  const hostsim::HostFont font(desc);
+  ASSERT_NE(font.face(), nullptr);
+  // A glyph the face's character map does not reach, between two that it does.
+  const uint32_t h = font.CharMapToGlyph('H');
+  const uint32_t i = font.CharMapToGlyph('i');
+  uint32_t bare = 0;
+  for (uint32_t g = 1; g < 65536 && bare == 0 && font.Glyph(g) != -1; ++g) {
+    if (font.CharMapToUnicode(g).empty()) bare = g;
+  }
+  ASSERT_NE(h, 0u);
+  ASSERT_NE(bare, 0u);
+  const std::string items = "[" + std::to_string(h) + ", 0], [" + std::to_string(bare) + ", 0], [" +
+                            std::to_string(i) + ", 0]";
+  Start(Page(R"({"type": "text", "items": [)" + items + R"(], "font": "F1", "size": 20, "matrix": [1, 0, 0, 1, 40, 200]})",
+             fonts));
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype i\n" + kClickOutside);
+  const std::vector<json> texts = TextObjects();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]["font"], "F1");
+  std::vector<uint32_t> codes;
+  for (const json& item : texts[0]["items"]) codes.push_back(item[0].get<uint32_t>());
+  EXPECT_THAT(codes, ElementsAre(h, bare, i, i));
+}
+
 }  // namespace
 }  // namespace pagewright::testing
