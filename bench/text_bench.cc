@@ -26,7 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/document_json.h"
 #include "hostsim/host.h"
+#include "hostsim/script.h"
 #include "hostsim/tests/test_plugin.h"
 #include "pagewright/text/tests/host_font_map.h"
 #include "pagewright/text/text_edit.h"
@@ -339,6 +341,55 @@ void BM_EditSelectAllClearUndo(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 5000);
 }
 BENCHMARK(BM_EditSelectAllClearUndo)->Unit(benchmark::kMillisecond);
+
+// Seconds per typed character (and repaint) in an edited text of `count`
+// characters, over `keys` keystrokes; negative when the host could not run.
+double TypedCharacterSeconds(int64_t count, int keys) {
+  using Clock = std::chrono::steady_clock;
+  std::string items;
+  for (int64_t i = 0; i < count; ++i) items += i == 0 ? "[97, 0]" : ", [97, 0]";
+  const auto file = nlohmann::ordered_json::parse(
+      R"({"pages": [{"width": 600, "height": 800, "objects": [{"type": "text", "font": "Helvetica", "size": 8,
+           "matrix": [1, 0, 0, 1, 20, 780], "items": [)" + items + "]}]}]}");
+  std::string error;
+  hostsim::HostOptions options;
+  if (!hostsim::ReadHostOptions(file, &options, &error)) return -1;
+  hostsim::Host host(options);
+  hostsim::Document* document = nullptr;
+  if (!hostsim::ApplyHostSettings(file, &host, &error) || !host.LoadPlugIn(PAGEWRIGHT_PLUGIN) ||
+      !hostsim::LoadDocument(file, "d", &host, &document, &error)) {
+    return -1;
+  }
+  host.SetActiveDocument(document);
+  const auto run = [&](const std::string& script) {
+    std::vector<hostsim::ScriptAction> actions;
+    return hostsim::ParseScript(script, &actions, &error) && hostsim::RunScript(actions, &host, &error);
+  };
+  // The first line's first character: device (32, 28) at zoom 1.
+  if (!run("tool Pagewright_SelectTool\ndblclick 32 28\nkey Home\n")) return -1;
+  double seconds = 0;
+  for (int k = 0; k < keys; ++k) {
+    const auto start = Clock::now();
+    if (!run("type b\n")) return -1;
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  run("down 590 790\nup 590 790\n");
+  host.UnloadPlugIn();
+  return seconds / keys;
+}
+
+void BM_TypedCharacterRepaintRatio(benchmark::State& state) {
+  double small = 0, large = 0;
+  for (auto _ : state) {
+    small += TypedCharacterSeconds(1024, 8);
+    large += TypedCharacterSeconds(65536, 8);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ms_1024"] = small * 1e3 / n;
+  state.counters["ms_65536"] = large * 1e3 / n;
+  state.counters["ratio"] = small > 0 ? large / small : -1;
+}
+BENCHMARK(BM_TypedCharacterRepaintRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pagewright

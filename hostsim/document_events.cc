@@ -19,6 +19,7 @@ void Host::SaveDocument(Document* document) {
     document->document_callback = nullptr;
     Event("document callback before saving " + document->name());
     CallPlugIn(callback, document->document_callback_data);
+    document->undo.DropPassingSteps();
   }
   for (const PageViewHandlerCallbacks& handler : registries_.page_view_handlers) {
     CallPlugIn(handler.OnDocumentWillSave, handler.owner, handle);

@@ -387,10 +387,13 @@ uint32_t HostFont::SimpleUnicode(uint32_t code) const {
 uint32_t HostFont::MapCharCode(uint32_t unicode) const {
   if (!face_ || unicode == 0) return 0;
   if (desc_.kind == FontKind::Composite) return desc_.no_to_unicode ? 0 : face_->GlyphOfUnicode(unicode);
-  for (uint32_t code = 1; code <= 0xFF; ++code) {
-    if (SimpleUnicode(code) == unicode) return code;
-  }
-  return 0;
+  std::call_once(codes_made_, [this] {
+    for (uint32_t code = 0xFF; code >= 1; --code) {
+      if (const uint32_t value = SimpleUnicode(code)) codes_[value] = code;
+    }
+  });
+  const auto found = codes_.find(unicode);
+  return found != codes_.end() ? found->second : 0;
 }
 
 std::u16string HostFont::CharText(uint32_t code) const {

@@ -12,9 +12,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pagewright/host/host_types.h"
@@ -115,6 +117,10 @@ class HostFont {
   FontDesc desc_;
   std::shared_ptr<const platform::ScalableFace> face_;
   std::string face_note_;
+  // A simple font's codes by Unicode value, the lowest code for each, made
+  // on first need.
+  mutable std::once_flag codes_made_;
+  mutable std::unordered_map<uint32_t, uint32_t> codes_;
 };
 
 }  // namespace hostsim

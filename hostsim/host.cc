@@ -875,6 +875,7 @@ bool Host::EndEditingBefore(Document* document, bool undo) {
   if (callback == nullptr || !CanCallPlugIn()) return false;
   Event("document callback before a page record is " + std::string(undo ? "undone" : "redone"));
   CallPlugIn(callback, document->document_callback_data);
+  document->undo.DropPassingSteps();
   return true;
 }
 

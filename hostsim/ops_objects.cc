@@ -8,6 +8,7 @@
 #include "hostsim/geometry.h"
 #include "hostsim/ops.h"
 #include "hostsim/ops_support.h"
+#include "hostsim/text_objects.h"
 
 namespace hostsim::ops {
 namespace {
@@ -190,12 +191,23 @@ ZPD_TextState HostPageObjectGetTextState(ZPD_PageObject object_handle) {
   void Host##Type##ObjectTransform(ZPD_PageObject object, HostMatrixRecord matrix) { \
     TransformOf(object, ObjectType::Type, matrix, "Host" #Type "ObjectTransform");   \
   }
-HOSTSIM_TYPE_MATRIX_OPERATIONS(Text)
 HOSTSIM_TYPE_MATRIX_OPERATIONS(Path)
 HOSTSIM_TYPE_MATRIX_OPERATIONS(Image)
 HOSTSIM_TYPE_MATRIX_OPERATIONS(Shading)
 HOSTSIM_TYPE_MATRIX_OPERATIONS(Form)
 #undef HOSTSIM_TYPE_MATRIX_OPERATIONS
+
+// A text's matrix places its glyphs: the text matrix and the object's
+// matrix together, as the text is drawn.
+void HostTextObjectGetMatrix(ZPD_PageObject object_handle, HostMatrixRecord* out) {
+  const char* op = "HostTextObjectGetMatrix";
+  if (!CheckOut(out, op)) return;
+  PageObject* object = ResolveTyped(object_handle, ObjectType::Text, op);
+  *out = object != nullptr ? TextSpaceMatrix(std::get<TextData>(object->data), object->matrix) : kIdentity;
+}
+void HostTextObjectTransform(ZPD_PageObject object, HostMatrixRecord matrix) {
+  TransformOf(object, ObjectType::Text, matrix, "HostTextObjectTransform");
+}
 
 void HostPathObjectSetMatrix(ZPD_PageObject object_handle, HostMatrixRecord matrix) {
   PageObject* object = ResolveTyped(object_handle, ObjectType::Path, "HostPathObjectSetMatrix");

@@ -130,6 +130,8 @@ void HostAppClearDocumentCallback(ZPD_Document document_handle) {
   if (document == nullptr) return;
   document->document_callback = nullptr;
   document->document_callback_data = nullptr;
+  // The editor that set it has closed: its passing steps go with it.
+  document->undo.DropPassingSteps();
 }
 
 // ---- Translation

@@ -7,6 +7,7 @@
 #include "hostsim/ops.h"
 #include "hostsim/ops_support.h"
 #include "hostsim/ops_ui.h"
+#include "hostsim/text_objects.h"
 
 namespace hostsim::ops {
 namespace {
@@ -77,6 +78,11 @@ void HostTextObjectSetTextState(ZPD_PageObject object_handle, ZPD_TextState stat
   if (MadeState(FromHandle(state)) != nullptr) host.DestroyPlugInObject(FromHandle(state));
 }
 
+// Sets the linear part of the text's matrix (HostTextObjectGetMatrix): the
+// text matrix takes what the object's matrix does not already give, so an
+// object turned or scaled by its own matrix keeps it; a text matrix that
+// would leave its range instead takes the whole of it, the object's matrix
+// keeping only the position.
 void HostTextStateSetMatrix(ZPD_TextState state, float a, float c, float b, float d) {
   const char* op = "HostTextStateSetMatrix";
   auto* object = CurrentHost().Resolve<PageObject>(state, HandleKind::TextState, op);
@@ -84,12 +90,34 @@ void HostTextStateSetMatrix(ZPD_TextState state, float a, float c, float b, floa
   if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d)) {
     return CurrentHost().Error(std::string(op) + ": not a number");
   }
-  Matrix m = object->matrix;
-  m.a = a;
-  m.b = b;
-  m.c = c;
-  m.d = d;
-  if (!KeepMatrixInPageSpace(m, &object->matrix)) CurrentHost().Event(std::string(op) + ": refused");
+  TextData* text = std::get_if<TextData>(&object->data);
+  if (text == nullptr) return CurrentHost().Error(std::string(op) + ": not a text state");
+  const Matrix wanted{a, b, c, d, 0, 0};
+  const auto fits = [](const Matrix& m) {
+    for (const float v : {m.a, m.b, m.c, m.d}) {
+      if (!std::isfinite(v) || std::fabs(v) > kMostTextMatrixNumber) return false;
+    }
+    return true;
+  };
+  Matrix linear{object->matrix.a, object->matrix.b, object->matrix.c, object->matrix.d, 0, 0};
+  Matrix inverse;
+  Matrix tm = wanted;
+  Matrix placed = object->matrix;
+  if (Invert(linear, &inverse) && fits(Concat(wanted, inverse))) {
+    tm = Concat(wanted, inverse);
+  } else {
+    placed.a = 1;
+    placed.b = 0;
+    placed.c = 0;
+    placed.d = 1;
+  }
+  if (!fits(tm) || !KeepMatrixInPageSpace(placed, &object->matrix)) {
+    return CurrentHost().Event(std::string(op) + ": refused");
+  }
+  text->text_matrix[0] = tm.a;
+  text->text_matrix[1] = tm.b;
+  text->text_matrix[2] = tm.c;
+  text->text_matrix[3] = tm.d;
 }
 
 void HostTextObjectSetPosition(ZPD_PageObject object_handle, float x, float y) {

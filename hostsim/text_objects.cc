@@ -141,6 +141,11 @@ std::vector<LineGlyph> PlaceGlyphs(const TextData& text) {
   return glyphs;
 }
 
+Matrix TextSpaceMatrix(const TextData& text, const Matrix& object_matrix) {
+  const float* m = text.text_matrix;
+  return Concat(Matrix{m[0], m[1], m[2], m[3], 0, 0}, object_matrix);
+}
+
 Box TextBox(const TextData& text) {
   const HostFont& font = TextFont(text);
   float low = 0, high = 0;

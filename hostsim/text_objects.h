@@ -44,6 +44,13 @@ struct LineGlyph {
 };
 std::vector<LineGlyph> PlaceGlyphs(const TextData& text);
 
+// The matrix from the text's space to its container's, as the text is drawn:
+// the text matrix, then the object's matrix (whose translation is the text's
+// position).
+Matrix TextSpaceMatrix(const TextData& text, const Matrix& object_matrix);
+// Numbers of a text matrix lie within this either way, as the file holds them.
+inline constexpr float kMostTextMatrixNumber = 1000;
+
 // The box of the line in the object's own space: the advances along it and
 // the font's ascent and descent across it, through the text matrix.
 Box TextBox(const TextData& text);

@@ -1,5 +1,7 @@
 #include "hostsim/undo_list.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace hostsim {
@@ -13,11 +15,27 @@ void UndoList::Invoke(Step step, Call call) {
 
 void UndoList::set_depth(size_t depth) {
   depth_ = depth == 0 ? 1 : depth;
-  while (steps_.size() > depth_) {
-    Step oldest = std::move(steps_.front());
-    steps_.erase(steps_.begin());
-    if (done_ > 0) --done_;
-    Invoke(std::move(oldest), Call::Release);
+  size_t kept = 0;
+  for (const Step& step : steps_) kept += step.flag != kPassingFlag ? 1 : 0;
+  while (kept > depth_) {
+    const auto oldest = std::find_if(steps_.begin(), steps_.end(),
+                                     [](const Step& step) { return step.flag != kPassingFlag; });
+    const size_t index = static_cast<size_t>(oldest - steps_.begin());
+    Step dropped = std::move(*oldest);
+    steps_.erase(oldest);
+    if (index < done_) --done_;
+    --kept;
+    Invoke(std::move(dropped), Call::Release);
+  }
+}
+
+void UndoList::DropPassingSteps() {
+  for (size_t i = steps_.size(); i-- > 0;) {
+    if (i >= steps_.size() || steps_[i].flag != kPassingFlag) continue;
+    Step dropped = std::move(steps_[i]);
+    steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (i < done_) --done_;
+    Invoke(std::move(dropped), Call::Release);
   }
 }
 

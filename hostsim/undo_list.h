@@ -17,6 +17,10 @@ namespace hostsim {
 class UndoList {
  public:
   enum class Call { Undo, Redo, Release };
+  // Steps pushed with this flag are an open editor's passing steps: they do
+  // not count towards the depth, and they leave the list when the editor
+  // closes (DropPassingSteps).
+  static constexpr int32_t kPassingFlag = 2;
   struct Step {
     std::u16string title;
     int32_t flag;
@@ -44,6 +48,9 @@ class UndoList {
   // Each answers false, calling nothing, when there is no step to take.
   bool Undo();
   bool Redo();
+  // Releases the passing steps, done or not, newest first; the others stay
+  // in their order.
+  void DropPassingSteps();
   // Releases every step, newest first, and empties the list.
   void Close();
 

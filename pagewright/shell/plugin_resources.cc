@@ -315,6 +315,8 @@ constexpr platform::StringResource kStrings[] = {
     {49053, u"Edit object clippings"},
     {49054, u"Edit Shape object"},
     {49055, u"Edit Text object"},
+    {49081, u"Some characters could not be shown by any font and were left out."},
+    {49082, u"The text could not be written back; the page is left as it was."},
     // The image editor's option dialogs, side panel, new-image dialog and
     // file and clipboard exchange.
     {6920, u"Pencil"},

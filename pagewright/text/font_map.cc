@@ -1,6 +1,7 @@
 #include "pagewright/text/font_map.h"
 
 #include <algorithm>
+#include <new>
 
 #include "pagewright/host/host_calls.h"
 #include "pagewright/host/host_owned.h"
@@ -16,6 +17,8 @@ namespace {
 
 // Bitmap format of one byte a pixel, as the ink test draws into it.
 constexpr int32_t kInkBitmapFormat = 0x108;
+// The system face of many scripts that a charset's own face falls back on.
+constexpr char kCharsetSystemFace[] = "Arial";
 // The ink test's bitmap side, in pixels: a hostile font box must not buy a
 // huge device.
 constexpr int32_t kMostInkSide = 1024;
@@ -74,11 +77,23 @@ int32_t CTE_FontMap::EntryCharset(int32_t font_index) const {
   return entries_[static_cast<size_t>(font_index)].charset;
 }
 
+int32_t SimpleFontCode(ZPD_Font font, char16_t word) {
+  if (word == 0) return -1;
+  const uint32_t code = HostFontMapCharCode(font, word);
+  return code != 0 && code <= 0xFF ? static_cast<int32_t>(code) : -1;
+}
+
 int32_t FontCharCodeFromUnicode(ZPD_Font font, char16_t word) {
   if (font == nullptr) return -1;
-  if (HostFontUsesCharMap(font) == 0) return word;
-  int32_t code = LookUpFontCharCode(font, word);
-  if (code == 0) code = word;
+  int32_t code = -1;
+  if (HostFontUsesCharMap(font) == 0) {
+    // A one-byte code comes from the font's encoding as the page uses it.
+    code = SimpleFontCode(font, word);
+    if (code < 0) return -1;
+  } else {
+    code = LookUpFontCharCode(font, word);
+    if (code == 0) code = word;
+  }
   return HostFontGetGlyph(font, static_cast<uint32_t>(code)) == -1 ? -1 : code;
 }
 
@@ -103,10 +118,17 @@ int32_t CTE_FontMap::AddFont(ZPD_Font font, int32_t charset) {
 }
 
 int32_t CTE_FontMap::CanShowChar(ZPD_Font font, char16_t word) {
-  if (HostFontUsesCharMap(font) == 0) return word < 255 ? 1 : 0;
-  const int32_t code = LookUpFontCharCode(font, word);
-  if (code == -1) return 0;
-  if (UnicodeFromCharCode(font, static_cast<uint32_t>(code)) != word) return 0;
+  if (font == nullptr) return 0;
+  int32_t code = -1;
+  if (HostFontUsesCharMap(font) == 0) {
+    // Only what the encoding holds can be written with a one-byte code.
+    code = SimpleFontCode(font, word);
+    if (code < 0) return 0;
+  } else {
+    code = LookUpFontCharCode(font, word);
+    if (code == -1) return 0;
+    if (UnicodeFromCharCode(font, static_cast<uint32_t>(code)) != word) return 0;
+  }
   const uint32_t unsigned_code = static_cast<uint32_t>(code);
   if (HostFontIsEmbedded(font) == 0) return HostFontGetGlyph(font, unsigned_code) != -1 ? 1 : 0;
   if (HostFontHasGlyph(font, unsigned_code) == 0 || HostFontGetGlyph(font, unsigned_code) <= 0) return 0;
@@ -114,10 +136,22 @@ int32_t CTE_FontMap::CanShowChar(ZPD_Font font, char16_t word) {
   return GlyphHasInk(font, unsigned_code);
 }
 
+int32_t CTE_FontMap::CanShow(ZPD_Font font, char16_t word) {
+  const uint64_t key = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(font)) << 16) ^ word;
+  const auto known = shown_.find(key);
+  if (known != shown_.end()) return known->second;
+  const int32_t answer = CanShowChar(font, word);
+  try {
+    shown_.emplace(key, answer);
+  } catch (const std::bad_alloc&) {
+  }
+  return answer;
+}
+
 int32_t CTE_FontMap::FindFontForChar(char16_t word, int32_t /*charset*/, int32_t font_index) {
-  if (ZPD_Font font = GetFont(font_index); font != nullptr && CanShowChar(font, word)) return font_index;
+  if (ZPD_Font font = GetFont(font_index); font != nullptr && CanShow(font, word)) return font_index;
   for (size_t i = 0; i < entries_.size(); ++i) {
-    if (CanShowChar(entries_[i].font, word)) return static_cast<int32_t>(i);
+    if (CanShow(entries_[i].font, word)) return static_cast<int32_t>(i);
   }
   return -1;
 }
@@ -155,11 +189,34 @@ ZPD_Font CTE_FontMap::FindFontByFamily(const std::string& face, int32_t charset)
 ZPD_Font CTE_FontMap::AddFontForCharset(char16_t word, int32_t charset, int32_t vertical) {
   const int32_t cs = CharsetForChar(word, charset);
   const std::string face = DefaultFaceForCharset(cs);
-  if (ZPD_Font font = FindFontByFamily(face, cs)) return font;
-  return LoadDocumentFont(document_, AnsiToWide(face), cs, vertical);
+  // A face is taken only when it can show the character. A standard face
+  // of one-byte codes shows little beyond Latin: the system face the host
+  // makes for the charset comes next.
+  for (const std::string& candidate : {face, std::string(kCharsetSystemFace)}) {
+    if (candidate == kCharsetSystemFace && face == kCharsetSystemFace) break;
+    ZPD_Font font = FindFontByFamily(candidate, cs);
+    if (font == nullptr) font = MadeFont(candidate, cs, vertical);
+    if (font != nullptr && CanShow(font, word)) return font;
+  }
+  return nullptr;
+}
+
+ZPD_Font CTE_FontMap::MadeFont(const std::string& face, int32_t charset, int32_t vertical) {
+  for (const Made& made : made_) {
+    if (made.face == face && made.charset == charset) return made.font;
+  }
+  ZPD_Font font = LoadDocumentFont(document_, AnsiToWide(face), charset, vertical);
+  try {
+    made_.push_back(Made{face, charset, font});
+  } catch (const std::bad_alloc&) {
+  }
+  return font;
 }
 
 int32_t CTE_FontMap::GetWordFontIndex(char16_t word, int32_t charset, int32_t font_index) {
+  // A glyph without a Unicode value has nothing to fall back for: it keeps
+  // its font, and with it the code it came with.
+  if (word == 0) return GetFont(font_index) != nullptr ? font_index : -1;
   const int32_t found = FindFontForChar(word, charset, font_index);
   if (found >= 0) return found;
   ZPD_Font font = FindPageFont(word, charset, vertical_);

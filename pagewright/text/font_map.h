@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pagewright/host/host_types.h"
@@ -39,6 +40,9 @@ class CTE_FontMap final : public IEditFontMap {
   // for an embedded font, one that paints).
   static int32_t CanShowChar(ZPD_Font font, char16_t word);
 
+  // CanShowChar, asked once per font and character for the map's life.
+  int32_t CanShow(ZPD_Font font, char16_t word);
+
   int32_t FindFontForChar(char16_t word, int32_t charset, int32_t font_index);
   ZPD_Font FindPageFont(char16_t word, int32_t charset, int32_t vertical);
   ZPD_Font FindFontByFamily(const std::string& face, int32_t charset);
@@ -63,6 +67,16 @@ class CTE_FontMap final : public IEditFontMap {
   int32_t object_font_index_ = -1;
   // Page fonts this map took: one load each, given back when it dies.
   std::vector<ZPD_Font> loaded_;
+  std::unordered_map<uint64_t, int32_t> shown_;
+  // Fonts made in the document for a face and charset, once each (none
+  // when the document could not make one).
+  struct Made {
+    std::string face;
+    int32_t charset;
+    ZPD_Font font;
+  };
+  std::vector<Made> made_;
+  ZPD_Font MadeFont(const std::string& face, int32_t charset, int32_t vertical);
 };
 
 // The charset a character is typed in: the given one unless it is 1, else
@@ -80,9 +94,12 @@ int32_t GlyphHasInk(ZPD_Font font, uint32_t code);
 // The Unicode value of a code through the font's ToUnicode text, else its
 // character map; 0 when neither knows it.
 char16_t UnicodeFromCharCode(ZPD_Font font, uint32_t code);
-// The font's code for a Unicode character: the character itself for a font
-// without a character map, -1 when the font has no glyph for it, -1 without
-// a font.
+// The font's code for a Unicode character: through the encoding of a font
+// without a character map, through the map of one with it; -1 when the font
+// has no code or no glyph for it, -1 without a font.
 int32_t FontCharCodeFromUnicode(ZPD_Font font, char16_t word);
+// A one-byte font's code for a character through its encoding (base encoding
+// and differences, as the host keeps them); -1 when the encoding lacks it.
+int32_t SimpleFontCode(ZPD_Font font, char16_t word);
 
 }  // namespace pagewright

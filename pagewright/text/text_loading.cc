@@ -32,6 +32,19 @@ void RemoveObjectAt(ZPD_PageView view, ZPD_Position position) {
   if (removed != nullptr) App().RetireObject(removed);
 }
 
+// A one-byte code's character through the font's encoding, as typing it
+// would give the code back: "\x80" of a WinAnsi font is U+20AC, not the
+// control U+0080. A code the encoding gives no character keeps U+0000 (and
+// its code, which goes back as it came).
+char16_t SimpleCodeCharacter(ZPD_Font font, uint32_t code) {
+  if (font == nullptr) return static_cast<char16_t>(code & 0xFFFF);
+  const char16_t unicode = UnicodeFromCharCode(font, code);
+  if (unicode != 0) return unicode;
+  return code <= 0xFFFF && SimpleFontCode(font, static_cast<char16_t>(code)) == static_cast<int32_t>(code)
+             ? static_cast<char16_t>(code)
+             : 0;
+}
+
 }  // namespace
 
 void GetTextObjectColors(ZPD_PageObject object, int32_t* fill, int32_t* stroke) {
@@ -64,8 +77,8 @@ void LoadTextObjectIntoEdit(IEdit* edit, ZPD_PageObject object, const CVTWordPro
     float kerning = 0;
     HostTextObjectGetCharInfo(object, i, &code, &kerning);
     if (code == -1) continue;
-    const char16_t character =
-        mapped ? UnicodeFromCharCode(font, static_cast<uint32_t>(code)) : static_cast<char16_t>(code & 0xFFFF);
+    const char16_t character = mapped ? UnicodeFromCharCode(font, static_cast<uint32_t>(code))
+                                      : SimpleCodeCharacter(font, static_cast<uint32_t>(code));
     CVTWordProps word = props;
     word.kerning = kerning;
     // The source code goes back as it came while the character keeps the

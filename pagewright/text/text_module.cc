@@ -192,6 +192,7 @@ void TextPageView_Draw(void* owner, ZPD_DocView view, ZPD_DeviceContext dc) {
 struct EditStep {
   uint64_t session;
 };
+constexpr int32_t kPassingEditStep = 2;
 
 IEdit* EditOfStep(void* item) {
   const auto* step = static_cast<const EditStep*>(item);
@@ -215,7 +216,9 @@ void PushEditUndo(ZPD_Document document, const std::u16string& title, uint64_t s
   auto* step = new (std::nothrow) EditStep{session};
   if (step == nullptr) return;
   UndoItemCallbacks record{sizeof(UndoItemCallbacks), step, &EditStep_Undo, &EditStep_Redo, &EditStep_Release};
-  if (HostAppPushUndoItem(title.c_str(), document, 1, &record) == 0) delete step;
+  // Flag 2: a passing step, which leaves the host's list when the edit
+  // closes, so that one edit costs the history one step.
+  if (HostAppPushUndoItem(title.c_str(), document, kPassingEditStep, &record) == 0) delete step;
 }
 
 bool Invert(const HostMatrixRecord& m, HostMatrixRecord* out) {

@@ -191,10 +191,18 @@ CVTPoint GetFirstLineOrigin(IEdit* edit);
 float GetAlignmentOffset(IEdit* edit);
 // 0xFF000000 | RGB of a 0x00BBGGRR value.
 int32_t ArgbFromColorRef(uint32_t color);
-void TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position, ZPD_PageObject source,
-                         std::vector<ZPD_PageObject>* objects);
+// Writes the edit's runs into the page above the position, all or nothing:
+// false, with the page as it was and no object listed, when the host refused
+// any of it. *left_out (when given) counts the characters no font could
+// give a code.
+bool TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position, ZPD_PageObject source,
+                         std::vector<ZPD_PageObject>* objects, int32_t* left_out = nullptr);
 HostMatrixRecord GetRunMatrix(const HostMatrixRecord& base, float dx, float dy, int32_t rotated, float offset);
-uint32_t CharCodeForRun(ZPD_Font font, char16_t character);
+// The run font's code for the character; -1 when the font has none.
+int32_t CharCodeForRun(ZPD_Font font, char16_t character);
+// Tells the person, once, what writing back could not do.
+void TellLeftOutCharacters(IApp* app, ZPD_PageView view);
+void TellTextNotWritten(IApp* app, ZPD_PageView view);
 
 // ---- Registry and clipboard helpers
 int ReadEditingHighlight(int32_t* color);

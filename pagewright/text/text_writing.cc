@@ -16,6 +16,9 @@ namespace pagewright {
 namespace {
 
 constexpr uint32_t kStringEditTextObject = 49055;
+constexpr uint32_t kStringCharactersLeftOut = 49081;
+constexpr uint32_t kStringTextNotWritten = 49082;
+constexpr uint32_t kMessageBoxExclamation = 0x30;
 constexpr int32_t kTextObjectType = 1;
 constexpr int32_t kPathObjectType = 2;
 
@@ -27,9 +30,9 @@ void RestoreObjectAt(ZPD_PageView view, ZPD_Position position, ZPD_PageObject ob
   HostPageViewInvalidate(view);
 }
 
-// One run's text object, inserted above the position, which moves to it.
-ZPD_PageObject CreateTextObjectForRun(ZPD_PageView view, ZPD_PageObject source, ZPD_Position* position,
-                                      ZPD_Font font, float size, const float matrix[4], const float origin[2],
+// One run's text object, not yet in the page; null when the host refused
+// any part of it.
+ZPD_PageObject CreateTextObjectForRun(ZPD_PageObject source, ZPD_Font font, float size, const float matrix[4], const float origin[2],
                                       const std::vector<uint32_t>& codes, const std::vector<float>& kernings,
                                       int32_t fill, float char_space, int32_t horz_scale, float word_space) {
   ZPD_PageObject object = source != nullptr ? ClonePageObject(source) : HostPageObjectNew(kTextObjectType);
@@ -73,13 +76,16 @@ ZPD_PageObject CreateTextObjectForRun(ZPD_PageView view, ZPD_PageObject source, 
   }
   HostTextObjectSetPosition(object, origin[0], origin[1]);
   HostTextObjectSetText(object, static_cast<int32_t>(codes.size()), codes.data(), kernings.data());
+  // A refused set-text leaves the clone's old codes: nothing of it is used.
+  if (text_state == nullptr || HostTextObjectCountChars(object) != static_cast<int32_t>(codes.size())) {
+    HostPageObjectDestroy(object);
+    return nullptr;
+  }
   HostTextObjectRecalcBBox(object);
-  *position = HostPageInsertObject(HostPageViewGetPage(view), *position, object);
   return object;
 }
 
-ZPD_PageObject CreateDecorationPathObject(ZPD_PageView view, ZPD_Position* position, ZPD_Path decorations,
-                                          const HostMatrixRecord& base, int32_t fill) {
+ZPD_PageObject CreateDecorationPathObject(ZPD_Path decorations, const HostMatrixRecord& base, int32_t fill) {
   ZPD_PageObject object = HostPageObjectNew(kPathObjectType);
   if (object == nullptr) return nullptr;
   if (ZPD_Path path = HostPathObjectGetPath(object)) {
@@ -96,8 +102,37 @@ ZPD_PageObject CreateDecorationPathObject(ZPD_PageView view, ZPD_Position* posit
   }
   HostPathObjectSetMatrix(object, base);
   HostPathObjectCalcBoundingBox(object);
-  *position = HostPageInsertObject(HostPageViewGetPage(view), *position, object);
   return object;
+}
+
+// Inserts the objects in order above the position; when the page refuses
+// one, those inserted leave it again and every object is given back.
+bool InsertAll(ZPD_Page page, ZPD_Position* position, const std::vector<ZPD_PageObject>& made) {
+  std::vector<ZPD_Position> placed;
+  ZPD_Position at = *position;
+  size_t i = 0;
+  for (; i < made.size(); ++i) {
+    ZPD_Position next = page != nullptr ? HostPageInsertObject(page, at, made[i]) : nullptr;
+    if (next == nullptr) break;
+    placed.push_back(next);
+    at = next;
+  }
+  if (i == made.size()) {
+    *position = at;
+    return true;
+  }
+  for (size_t k = placed.size(); k-- > 0;) {
+    if (ZPD_PageObject removed = HostPageRemoveObject(page, placed[k])) HostPageObjectDestroy(removed);
+  }
+  for (size_t k = placed.size(); k < made.size(); ++k) HostPageObjectDestroy(made[k]);
+  return false;
+}
+
+void ShowTextMessage(IApp* app, ZPD_PageView view, uint32_t id) {
+  std::u16string text;
+  app->LoadString(&text, id);
+  HostUIMessageBox(text.c_str(), kMessageBoxExclamation, nullptr, 0,
+                   view != nullptr ? HostPageViewGetWindow(view) : nullptr);
 }
 
 // A band across an upright word, or along a rotated one, between the two
@@ -127,14 +162,18 @@ HostMatrixRecord GetRunMatrix(const HostMatrixRecord& base, float dx, float dy, 
   return out;
 }
 
-uint32_t CharCodeForRun(ZPD_Font font, char16_t character) {
-  if (HostFontUsesCharMap(font) == 0) return character;
-  const int32_t code = LookUpFontCharCode(font, character);
-  return code != 0 ? static_cast<uint32_t>(code) : character;
+int32_t CharCodeForRun(ZPD_Font font, char16_t character) {
+  if (font == nullptr) return -1;
+  if (HostFontUsesCharMap(font) == 0) return SimpleFontCode(font, character);
+  const int32_t code = character != 0 ? LookUpFontCharCode(font, character) : 0;
+  return code > 0 ? code : -1;
 }
 
-void TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position, ZPD_PageObject source,
-                         std::vector<ZPD_PageObject>* objects) {
+void TellLeftOutCharacters(IApp* app, ZPD_PageView view) { ShowTextMessage(app, view, kStringCharactersLeftOut); }
+void TellTextNotWritten(IApp* app, ZPD_PageView view) { ShowTextMessage(app, view, kStringTextNotWritten); }
+
+bool TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position, ZPD_PageObject source,
+                         std::vector<ZPD_PageObject>* objects, int32_t* left_out) {
   HostMatrixRecord base{1, 0, 0, 1, 0, 0};
   ZPD_Font source_font = nullptr;
   if (source != nullptr) {
@@ -146,6 +185,11 @@ void TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position,
   HostOwned<HostPathDestroy> decorations(HostPathNew());
   IEditIterator* it = edit != nullptr ? edit->GetIterator() : nullptr;
   IEditFontMap* font_map = edit != nullptr ? edit->GetFontMap() : nullptr;
+  // Every object is made before any goes into the page, so that a refusal
+  // leaves the page as it was.
+  std::vector<ZPD_PageObject> made;
+  bool refused = false;
+  int32_t dropped = 0;
   if (it != nullptr && font_map != nullptr) {
     CVTPoint first_origin;
     it->SetAt(0);
@@ -166,23 +210,28 @@ void TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position,
           GetRunMatrix(base, run_start.x - first_origin.x, run_start.y - first_origin.y, previous_rotated, offset);
       ZPD_Font font = previous.font_index >= 0 ? font_map->GetFont(previous.font_index) : nullptr;
       // No text object without a font or a code.
-      if (font != nullptr && !codes.empty()) {
+      if (font != nullptr && !codes.empty() && !refused) {
         const float size = previous.script != kScriptNormal ? previous.font_size / 2 : previous.font_size;
         const float matrix[4] = {m.a, m.c, m.b, m.d};
         const float at[2] = {m.e, m.f};
-        if (ZPD_PageObject object =
-                CreateTextObjectForRun(view, source, position, font, size, matrix, at, codes, kernings,
-                                       previous.fill_color, previous.char_space, previous.horz_scale,
-                                       previous.word_space)) {
-          objects->push_back(object);
+        ZPD_PageObject object = CreateTextObjectForRun(source, font, size, matrix, at, codes, kernings,
+                                                       previous.fill_color, previous.char_space,
+                                                       previous.horz_scale, previous.word_space);
+        if (object != nullptr) {
+          made.push_back(object);
+        } else {
+          refused = true;
         }
       }
       codes.clear();
       kernings.clear();
       if (decorations && HostPathGetPointCount(decorations.get()) > 0) {
-        if (ZPD_PageObject object =
-                CreateDecorationPathObject(view, position, decorations.get(), base, previous.fill_color)) {
-          objects->push_back(object);
+        if (!refused) {
+          if (ZPD_PageObject object = CreateDecorationPathObject(decorations.get(), base, previous.fill_color)) {
+            made.push_back(object);
+          } else {
+            refused = true;
+          }
         }
         HostPathSetPointCount(decorations.get(), 0);
       }
@@ -195,7 +244,12 @@ void TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position,
       word.props = CVTWordProps();
       if (it->GetWord(word) == 0) continue;
       ZPD_Font font = font_map->GetFont(word.props.font_index);
-      if (font != nullptr) {
+      // A loaded character keeps its own code while it keeps the source font.
+      const int32_t loaded = LoadedCodeFromExtra(word.props.extra_value);
+      const int32_t code = font == nullptr                                            ? -1
+                           : loaded >= 0 && source_font != nullptr && font == source_font ? loaded
+                                                                                        : CharCodeForRun(font, word.character);
+      if (code >= 0) {
         if (first) run_start = word.point;
         const CVTWordProps& p = word.props;
         const bool continues = !first && p.font_index == previous.font_index && p.font_size == previous.font_size &&
@@ -208,18 +262,17 @@ void TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position,
           flush();
           run_start = word.point;
         }
-        // A loaded character keeps its own code while it keeps the source font.
-        const int32_t loaded = LoadedCodeFromExtra(p.extra_value);
-        const uint32_t code = loaded >= 0 && source_font != nullptr && font == source_font
-                                  ? static_cast<uint32_t>(loaded)
-                                  : CharCodeForRun(font, word.character);
-        codes.push_back(code);
+        codes.push_back(static_cast<uint32_t>(code));
         kernings.push_back(p.kerning);
         previous_rotated = word.rotated;
         previous_place = place;
         first = false;
-        // A word without a font neither ends nor describes a run.
+        // A word without a code neither ends nor describes a run.
         previous = p;
+      } else {
+        // What no font can give a code is left out, never written as
+        // something else.
+        ++dropped;
       }
       if (decorations && (word.props.style_flags & kWordStyleUnderline) != 0) {
         AppendDecorationRect(decorations.get(), word, origin, 0.1f, 0.15f);
@@ -231,11 +284,20 @@ void TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position,
     if (!codes.empty()) flush();
   }
   decorations.reset();
+  if (left_out != nullptr) *left_out = dropped;
   ZPD_Page page = HostPageViewGetPage(view);
+  if (refused || !InsertAll(page, position, made)) {
+    if (refused) {
+      for (ZPD_PageObject object : made) HostPageObjectDestroy(object);
+    }
+    return false;
+  }
+  objects->insert(objects->end(), made.begin(), made.end());
   if (page != nullptr) HostPageGenerateContent(page);
   if (ZPD_Document document = HostPageViewGetDocument(view)) HostDocSetChanged(document);
   RefreshDocumentViews(view, nullptr);
   HostPageViewInvalidate(view);
+  return true;
 }
 
 void CTEModule::EndEditing(int32_t clear_document_callback) {
@@ -246,10 +308,15 @@ void CTEModule::EndEditing(int32_t clear_document_callback) {
     ZPD_Page page = HostPageViewGetPage(view);
     if (clear_document_callback != 0 && document != nullptr) HostAppClearDocumentCallback(document);
     if (edit_) edit_->SetNotify(nullptr);
-    if (page != nullptr && edit_ && edit_->IsModified() != 0) {
+    const bool modified = page != nullptr && edit_ && edit_->IsModified() != 0;
+    bool written = false;
+    int32_t left_out = 0;
+    std::vector<ZPD_PageObject> objects;
+    if (modified) {
       ZPD_Position position = GetPagePositionAt(page, object_index_ - 1);
-      std::vector<ZPD_PageObject> objects;
-      TextObjectsFromEdit(edit_.get(), view, &position, edited_object_.get(), &objects);
+      written = TextObjectsFromEdit(edit_.get(), view, &position, edited_object_.get(), &objects, &left_out);
+    }
+    if (written) {
       state_after_.reset(app_->CreatePageState(view, objects));
       if (state_before_ && state_after_) {
         if (IUndoItem* record = app_->CreateUndoItem(view, state_before_.get(), state_after_.get())) {
@@ -260,9 +327,16 @@ void CTEModule::EndEditing(int32_t clear_document_callback) {
       app_->SetTargetPageView(view);
       app_->SetTargetObject(nullptr);
     } else if (page != nullptr && edited_object_) {
+      // Unchanged, or refused by the host: the source goes back as it was,
+      // and nothing is recorded.
       RestoreObjectAt(view, GetPagePositionAt(page, object_index_ - 1), edited_object_.release());
       app_->SetTargetPageView(view);
       app_->SetTargetObject(nullptr);
+    }
+    if (modified && !written) {
+      TellTextNotWritten(app_, view);
+    } else if (left_out > 0) {
+      TellLeftOutCharacters(app_, view);
     }
   }
   FreeEditingObjects();
@@ -328,7 +402,12 @@ void CTEModule::CreateTextObjects(ZPD_PageView view, const char16_t* text, std::
   edit->Initialize(&sec_props, &props);
   edit->SetText(text, 1, &sec_props, &props);
   ZPD_Position position = HostPageGetTailPosition(page);
-  TextObjectsFromEdit(edit.get(), view, &position, nullptr, objects);
+  int32_t left_out = 0;
+  if (!TextObjectsFromEdit(edit.get(), view, &position, nullptr, objects, &left_out)) {
+    TellTextNotWritten(app_, view);
+  } else if (left_out > 0) {
+    TellLeftOutCharacters(app_, view);
+  }
 }
 
 }  // namespace pagewright

@@ -49,7 +49,8 @@ TEST_F(DefaultTextTest, WithoutAStoredFormatItIsHelvetica12BlackAtTheClickedPoin
   EXPECT_EQ(object["stroke"], json::array({0.0, 0.0, 0.0}));
   EXPECT_FALSE(object.contains("opacity"));
   EXPECT_FALSE(object.contains("renderMode"));
-  EXPECT_THAT(UndoList(), ElementsAre("Add new text object", "Edit Text", "Edit Text", "Edit Text object"));
+  // The edit's own steps left the list when it closed.
+  EXPECT_THAT(UndoList(), ElementsAre("Add new text object", "Edit Text object"));
   EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
 }
 
@@ -62,9 +63,10 @@ TEST_F(DefaultTextTest, StoredValuesShapeTheNewObject) {
   const Case cases[] = {
       {R"({"TextSize": 30})", "size", 30.0},
       {R"({"TextFont": "Courier"})", "font", "Courier"},
-      {R"({"HorzScale": 250})", "matrix", json::array({2.5, 0.0, 0.0, 1.0, 90.0, 110.0})},
-      {R"({"HorzScale": 0})", "matrix", json::array({0.01, 0.0, 0.0, 1.0, 90.0, 110.0})},
-      {R"({"HorzScale": -40})", "matrix", json::array({0.01, 0.0, 0.0, 1.0, 90.0, 110.0})},
+      // The scale is the text state's: it goes to the text matrix.
+      {R"({"HorzScale": 250})", "textMatrix", json::array({2.5, 0.0, 0.0, 1.0})},
+      {R"({"HorzScale": 0})", "textMatrix", json::array({0.01, 0.0, 0.0, 1.0})},
+      {R"({"HorzScale": -40})", "textMatrix", json::array({0.01, 0.0, 0.0, 1.0})},
       {R"({"CharSpace": -3})", "charSpace", -3.0},
       {R"({"WordSpace": 4})", "wordSpace", 4.0},
       {R"({"TextMode": 2})", "renderMode", 2},
@@ -100,7 +102,8 @@ TEST_F(DefaultTextTest, StoredValuesShapeTheNewObject) {
 TEST_F(DefaultTextTest, ATurnedViewTurnsTheTextUprightOnTheScreen) {
   const json object = AddedObject(R"({"HorzScale": 250})", R"({"rotation": 180})");
   // The device point (100, 100) is page (210, 90) in the view turned round.
-  EXPECT_EQ(object["matrix"], json::array({-2.5, 0.0, 0.0, -1.0, 210.0, 90.0}));
+  EXPECT_EQ(object["textMatrix"], json::array({-2.5, 0.0, 0.0, -1.0}));
+  EXPECT_EQ(object["matrix"], json::array({1.0, 0.0, 0.0, 1.0, 210.0, 90.0}));
 }
 
 TEST_F(DefaultTextTest, OffThePageNothingIsMade) {

@@ -91,15 +91,21 @@ TEST_F(FontMapTest, FallbackGoesEntriesThenPageFontsInOrder) {
     EXPECT_EQ(map->object_font_index(), 0);
     EXPECT_EQ(map->EntryCharset(0), 1);
     EXPECT_EQ(map->GetWordFontIndex(0x00E9, 1, 0), 0);
-    // U+00FF itself is past what a simple font is taken to show.
-    EXPECT_EQ(map->GetWordFontIndex(0x00FF, 1, 0), 1);
+    // What the simple font's encoding (WinAnsi) holds stays in it, with the
+    // encoding's code.
+    EXPECT_EQ(map->GetWordFontIndex(0x00FF, 1, 0), 0);
+    EXPECT_EQ(map->GetWordFontIndex(0x20AC, 1, 0), 0);
+    EXPECT_EQ(map->CharCodeFromUnicode(0, 0x20AC), 0x80);
+    EXPECT_EQ(map->CharCodeFromUnicode(0, 0x201C), 0x93);
+    // U+0416 is not in it.
+    EXPECT_EQ(map->GetWordFontIndex(0x0416, 1, 0), 1);
     EXPECT_EQ(map->GetFont(1), TableFont("DJ"));
-    EXPECT_EQ(map->GetWordFontIndex(0x20AC, 1, 0), 1);
+    EXPECT_EQ(map->GetWordFontIndex(0x0100, 1, 0), 1);
     EXPECT_EQ(map->CountFonts(), 2);
     EXPECT_EQ(Loads("DJ"), 1);
     EXPECT_EQ(Loads("Emb"), 0);
     EXPECT_EQ(Loads("Vert"), 0);
-    EXPECT_EQ(map->CharCodeFromUnicode(1, 0x20AC), static_cast<int32_t>(HostFontMapCharCode(TableFont("DJ"), 0x20AC)));
+    EXPECT_EQ(map->CharCodeFromUnicode(1, 0x0416), static_cast<int32_t>(HostFontMapCharCode(TableFont("DJ"), 0x0416)));
     EXPECT_EQ(map->GetFont(7), nullptr);
     EXPECT_EQ(map->CharCodeFromUnicode(7, u'a'), -1);
   }
@@ -134,9 +140,9 @@ TEST_F(FontMapTest, PageFontsOfTheOtherDirectionAreNeverTaken) {
   EXPECT_EQ(vertical->vertical(), 1);
   EXPECT_EQ(vertical->GetWordFontIndex(0x20AC, 1, 0), 0);  // its own face has the euro
   // Armenian: only the horizontal DejaVu page font has it.
+  // (No default face shows it either.)
   const int32_t index = vertical->GetWordFontIndex(0x0531, 1, 0);
-  ASSERT_GE(index, 1);
-  EXPECT_NE(vertical->GetFont(index), TableFont("DJ"));
+  EXPECT_TRUE(index < 0 || vertical->GetFont(index) != TableFont("DJ"));
   EXPECT_EQ(Loads("DJ"), 0);
 
   std::unique_ptr<CTE_FontMap> horizontal = Map(0, 0);
@@ -185,11 +191,13 @@ TEST_F(FontMapTest, CharsetsAndDefaultFaces) {
   EXPECT_STREQ(DefaultFaceForCharset(178), "Arial");
   EXPECT_STREQ(DefaultFaceForCharset(238), "Tahoma");
   EXPECT_STREQ(DefaultFaceForCharset(1), "Helvetica");
-  // U+0130 typed with charset 1 lands in Helvetica.
+  // U+0130 typed with charset 1 asks for Helvetica, whose WinAnsi codes lack
+  // it: the system face made for the Turkish charset shows it.
   std::unique_ptr<CTE_FontMap> map = Map(1, 0);
   const int32_t index = map->GetWordFontIndex(0x0130, 1, 0);
   ASSERT_GE(index, 0);
-  EXPECT_EQ(GetFontFamilyName(map->GetFont(index)), "Helvetica");
+  EXPECT_EQ(GetFontFamilyName(map->GetFont(index)), "Arial");
+  EXPECT_EQ(map->GetWordFontIndex(0x011F, 1, index), index);
 }
 
 TEST_F(FontMapTest, SameFamilyComparesTheStyleFreeName) {

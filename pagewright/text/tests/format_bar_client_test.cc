@@ -193,7 +193,7 @@ TEST_F(FormatBarClientTest, AFlatTextMatrixNeitherDividesByZeroNorLosesTheSize) 
   // Font width 0: the scale is taken as shown, and the text stays.
   Start(HelloPage(R"(, "textMatrix": [0, 0, 0, 1])"));
   Run(std::string("tool Pagewright_SelectTool\ndblclick 50 106\n") + kSelectAll + "format scale 150\n" + kCommit);
-  EXPECT_EQ(UndoList().front(), "Edit Text");
+  EXPECT_EQ(UndoList().front(), "Edit Text object");
   ASSERT_EQ(Objects().size(), 1u);
   EXPECT_EQ(Objects()[0]["text"], "Hello");
 }

@@ -181,12 +181,11 @@ TEST_F(TextModuleTest, TypedTextIsWrittenBackAsOneUndoStepThatGivesBackTheDocume
   const std::vector<std::string> undo = UndoList();
   ASSERT_FALSE(undo.empty());
   EXPECT_EQ(undo.back(), "Edit Text object");
+  // The edit's own steps left the list with it: one step for the edit.
+  EXPECT_EQ(undo.size(), 1u);
   Run("undo\n");
   EXPECT_EQ(Objects(), before);
-  // The edit's own steps, undone after the session, change nothing.
-  Run("undo 3\n");
-  EXPECT_EQ(Objects(), before);
-  Run("redo 4\n");
+  Run("redo\n");
   EXPECT_EQ(Objects(), after);
 }
 

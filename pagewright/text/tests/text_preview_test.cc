@@ -59,8 +59,9 @@ TEST_F(TextPreviewUnitTest, EveryCharacterUsesTheObjectsFont) {
   EXPECT_EQ(preview.IsSameFamily(0, 0), 0);
   EXPECT_EQ(preview.GetFontAlias(0), "");
   EXPECT_EQ(preview.CharCodeFromUnicode(0, u'A'), int32_t{'A'});
-  // A simple font has no character map: the character is its own code.
-  EXPECT_EQ(preview.CharCodeFromUnicode(0, u'\u4E2D'), 0x4E2D);
+  // A simple font's codes come from its encoding: what it lacks has none.
+  EXPECT_EQ(preview.CharCodeFromUnicode(0, u'\u20AC'), 0x80);
+  EXPECT_EQ(preview.CharCodeFromUnicode(0, u'\u4E2D'), -1);
 }
 
 TEST_F(TextPreviewUnitTest, TheFirstWordsOriginGoesToTheObjectsOrigin) {

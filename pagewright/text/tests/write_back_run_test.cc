@@ -1,0 +1,245 @@
+// What ending an edit writes back, as a person edits real page text in the
+// host: characters outside the run font's encoding, text sized by its text
+// matrix, the cost of a long edit in the host's undo history, and glyphs
+// without a Unicode value.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "hostsim/fonts.h"
+#include "pagewright/path/tests/plugin_host.h"
+
+namespace pagewright::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// A page of 400 x 300 at zoom 1: device (x, y) is page (x - 10, 310 - y).
+std::string Page(const std::string& objects, const std::string& fonts = "{}") {
+  return R"({"fonts": )" + fonts + R"(, "pages": [{"width": 400, "height": 300, "objects": [)" + objects + "]}]}";
+}
+std::string DeviceAt(float x, float y) {
+  return std::to_string(static_cast<int>(std::lround(x + 10))) + " " +
+         std::to_string(static_cast<int>(std::lround(310 - y)));
+}
+constexpr char kClickOutside[] = "down 380 300\nup 380 300\n";
+
+class WriteBackRunTest : public PlugInHostTest {
+ protected:
+  std::vector<json> TextObjects() const {
+    std::vector<json> texts;
+    for (const json& object : Objects()) {
+      if (object["type"] == "text") texts.push_back(object);
+    }
+    return texts;
+  }
+  std::string AllText() const {
+    std::string all;
+    for (const json& object : TextObjects()) all += object["text"].get<std::string>();
+    return all;
+  }
+  const std::vector<hostsim::MessageBoxRecord>& Boxes() const { return host_->message_boxes().shown(); }
+  // The middle of an object's box on the page, as a device point.
+  std::string Middle(const json& object) const {
+    const json& box = object["bbox"];
+    return DeviceAt((box[0].get<float>() + box[2].get<float>()) / 2, (box[1].get<float>() + box[3].get<float>()) / 2);
+  }
+};
+
+// ---- Characters the run's font cannot encode
+
+TEST_F(WriteBackRunTest, TypedCharactersGoThroughTheEncodingOrToAFaceThatShowsThem) {
+  // The punctuation first, while the typing font is still the text's own.
+  const std::string typed = "€5 “quoted” ‘x’ – — done… Αθήνα";
+  Start(Page(R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype " + typed + "\n" +
+      kClickOutside);
+  EXPECT_EQ(AllText(), "Mix:" + typed);
+  EXPECT_THAT(Boxes(), IsEmpty());
+  const std::vector<json> texts = TextObjects();
+  ASSERT_EQ(texts.size(), 2u);
+  // One run in the text's own font, one in a face with Greek after it; "Mix:"
+  // is written once, where it was.
+  EXPECT_EQ(texts[0]["text"].get<std::string>().rfind("Mix:", 0), 0u);
+  EXPECT_EQ(AllText().find("Mix:", 1), std::string::npos);
+  EXPECT_FLOAT_EQ(texts[0]["matrix"][4].get<float>(), 40);
+  EXPECT_NE(texts[1]["font"], "Helvetica");
+  const json greek = texts[1];
+  // The WinAnsi characters keep the Helvetica of the text, with their codes.
+  std::vector<int> codes;
+  for (const json& text : texts) {
+    if (text["font"] != "Helvetica") continue;
+    for (const json& item : text["items"]) codes.push_back(item[0].get<int>());
+  }
+  for (const int code : {0x80, 0x93, 0x94, 0x91, 0x92, 0x96, 0x97, 0x85}) {
+    EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
+  }
+  EXPECT_EQ(UndoList().back(), "Edit Text object");
+  // While editing, the Greek has its width: a click over where it is
+  // written lies inside the edit.
+  TearDown();
+  Start(Page(R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype " + typed + "\n");
+  const std::string over = Middle(greek);
+  Run("down " + over + "\nup " + over + "\n");
+  EXPECT_EQ(ActiveTool(), "Pagewright_TextTool");
+}
+
+TEST_F(WriteBackRunTest, PastedTextKeepsEveryCharacterAFontCanShow) {
+  Start(Page(""));
+  Run("tool Pagewright_SelectTool\ndown 100 100\nup 100 100\nclipboard text Price €5 “quoted” Αθήνα\ncommand paste\n");
+  EXPECT_EQ(AllText(), "Price €5 “quoted” Αθήνα");
+  EXPECT_THAT(Boxes(), IsEmpty());
+}
+
+TEST_F(WriteBackRunTest, WhatNoFaceCanShowIsLeftOutAndThePersonToldOnce) {
+  Start(Page(R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+  // An emoji's two halves, twice: no face shows them.
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype a😀b😀c\n" +
+      kClickOutside);
+  EXPECT_EQ(AllText(), "Mix:abc");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, u"Some characters could not be shown by any font and were left out.");
+  EXPECT_EQ(UndoList().back(), "Edit Text object");
+}
+
+TEST_F(WriteBackRunTest, ARefusedWriteLeavesThePageAsItWasWithNoUndoStep) {
+  // A line of the most items a text may hold, turned so that it does not
+  // wrap: one more character makes a run the host refuses.
+  std::string items;
+  for (int i = 0; i < 65536; ++i) items += i == 0 ? "[65, 0]" : ", [65, 0]";
+  Start(Page(R"({"type": "text", "items": [)" + items +
+             R"(], "font": "Helvetica", "size": 1, "matrix": [0.866, 0.5, -0.5, 0.866, 40, 100]})"));
+  const json before = Objects();
+  Run("tool Pagewright_SelectTool\ndblclick " + DeviceAt(40.5f, 100.6f) + "\nkey Home\ntype B\n" + kClickOutside);
+  EXPECT_EQ(Objects(), before);
+  EXPECT_THAT(UndoList(), IsEmpty());
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, u"The text could not be written back; the page is left as it was.");
+  // The host's refusal is the only fault, and nothing made is left behind.
+  host_->UnloadPlugIn();
+  ASSERT_EQ(host_->errors().size(), 1u);
+  EXPECT_NE(host_->errors()[0].find("HostTextObjectSetText"), std::string::npos);
+  EXPECT_THAT(host_->handles().LivePlugInHandles(), IsEmpty());
+}
+
+// ---- Text sized by its text matrix
+
+TEST_F(WriteBackRunTest, TextSizedByItsMatrixIsEditedOverItsGlyphsAndNewLinesGoBelow) {
+  struct Case {
+    const char* name;
+    float size;
+    float tm[4];
+    float m[6];
+  };
+  const Case cases[] = {
+      {"by its text matrix", 1, {20, 0, 0, 20}, {1, 0, 0, 1, 40, 220}},
+      {"by its size", 20, {1, 0, 0, 1}, {1, 0, 0, 1, 40, 220}},
+      {"by both", 4, {5, 0, 0, 5}, {1, 0, 0, 1, 40, 220}},
+      {"turned", 1, {0, 20, -20, 0}, {1, 0, 0, 1, 200, 60}},
+      {"mirrored", 1, {-20, 0, 0, 20}, {1, 0, 0, 1, 360, 220}},
+      {"turned by its object", 2, {10, 0, 0, 10}, {0.866f, 0.5f, -0.5f, 0.866f, 60, 60}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto list = [](const float* v, int n) {
+      std::string out;
+      for (int i = 0; i < n; ++i) out += (i ? ", " : "") + std::to_string(v[i]);
+      return "[" + out + "]";
+    };
+    Start(Page(R"({"type": "text", "text": "Scaled text", "font": "Helvetica", "size": )" + std::to_string(c.size) +
+               R"(, "textMatrix": )" + list(c.tm, 4) + R"(, "matrix": )" + list(c.m, 6) + "}"));
+    const json before = TextObjects()[0];
+    // Text to page, as drawn: the size, the text matrix, the object's matrix.
+    const float a = c.tm[0] * c.m[0] + c.tm[1] * c.m[2], b = c.tm[0] * c.m[1] + c.tm[1] * c.m[3];
+    const float cc = c.tm[2] * c.m[0] + c.tm[3] * c.m[2], d = c.tm[2] * c.m[1] + c.tm[3] * c.m[3];
+    auto on_page = [&](float x, float y) {
+      return DeviceAt(c.m[4] + c.size * (x * a + y * cc), c.m[5] + c.size * (x * b + y * d));
+    };
+    Run("tool Pagewright_SelectTool\ndblclick " + on_page(1.5f, 0.3f) + "\n");
+    ASSERT_EQ(ActiveTool(), "Pagewright_TextTool");
+    // A click on the glyphs near the line's end lies inside the edit.
+    Run("down " + on_page(4.5f, 0.3f) + "\nup " + on_page(4.5f, 0.3f) + "\n");
+    ASSERT_EQ(ActiveTool(), "Pagewright_TextTool");
+    Run(std::string("key End\nkey Return\ntype Line two\n") + kClickOutside);
+    const std::vector<json> texts = TextObjects();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0]["text"], "Scaled text");
+    EXPECT_EQ(texts[1]["text"], "Line two");
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(texts[0]["bbox"][i].get<float>(), before["bbox"][i].get<float>(), 0.05);
+    // The second line's origin, in text units from the first's: straight
+    // below it, one line apart.
+    const float dx = texts[1]["matrix"][4].get<float>() - texts[0]["matrix"][4].get<float>();
+    const float dy = texts[1]["matrix"][5].get<float>() - texts[0]["matrix"][5].get<float>();
+    const float det = a * d - b * cc;
+    const float u = (dx * d - dy * cc) / det / c.size;
+    const float v = (dy * a - dx * b) / det / c.size;
+    EXPECT_NEAR(u, 0, 0.02);
+    EXPECT_GT(v, -1.5);
+    EXPECT_LT(v, -0.8);
+    TearDown();
+  }
+}
+
+// ---- The host's undo history
+
+TEST_F(WriteBackRunTest, ALongEditCostsTheHistoryOneStep) {
+  Start(Page(R"({"type": "text", "text": "Hello", "font": "Helvetica", "size": 12, "matrix": [1, 0, 0, 1, 40, 200]})"));
+  const json before = Objects();
+  const std::string at = Middle(TextObjects()[0]);
+  Run("tool Pagewright_SelectTool\ndown " + at + "\nup " + at + "\n");
+  const json box = TextObjects()[0]["bbox"];
+  Run("drag " + at + " " + DeviceAt((box[0].get<float>() + box[2].get<float>()) / 2,
+                                    (box[1].get<float>() + box[3].get<float>()) / 2 - 40) + "\n");
+  const json moved = Objects();
+  ASSERT_NE(moved, before);
+  Run("dblclick " + Middle(TextObjects()[0]) + "\nkey End\n");
+  const std::string typed(120, 'x');
+  Run("type " + typed + "\n");
+  // Inside the open edit, undo takes back one keystroke at a time.
+  Run("undo 2\n");
+  Run(kClickOutside);
+  EXPECT_EQ(AllText(), "Hello" + typed.substr(2));
+  EXPECT_THAT(UndoList(), ElementsAre("Move Objects", "Edit Text object"));
+  Run("undo\n");
+  EXPECT_EQ(Objects(), moved);
+  Run("undo\n");
+  EXPECT_EQ(Objects(), before);
+}
+
+// ---- Glyphs without a Unicode value
+
+TEST_F(WriteBackRunTest, GlyphsWithoutUnicodeKeepTheirFontAndCodes) {
+  const std::string fonts = R"({"F1": {"base": "DejaVu Sans", "type": "composite", "noToUnicode": true}})";
+  hostsim::FontDesc desc;
+  desc.base = "DejaVu Sans";
+  desc.kind = hostsim::FontKind::Composite;
+  desc.encoding = hostsim::FontEncoding::IdentityH;
+  desc.no_to_unicode = true;
+  const hostsim::HostFont font(desc);
+  ASSERT_NE(font.face(), nullptr);
+  // A glyph the face's character map does not reach, between two that it does.
+  const uint32_t h = font.CharMapToGlyph('H');
+  const uint32_t i = font.CharMapToGlyph('i');
+  uint32_t bare = 0;
+  for (uint32_t g = 1; g < 65536 && bare == 0 && font.Glyph(g) != -1; ++g) {
+    if (font.CharMapToUnicode(g).empty()) bare = g;
+  }
+  ASSERT_NE(h, 0u);
+  ASSERT_NE(bare, 0u);
+  const std::string items = "[" + std::to_string(h) + ", 0], [" + std::to_string(bare) + ", 0], [" +
+                            std::to_string(i) + ", 0]";
+  Start(Page(R"({"type": "text", "items": [)" + items + R"(], "font": "F1", "size": 20, "matrix": [1, 0, 0, 1, 40, 200]})",
+             fonts));
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype i\n" + kClickOutside);
+  const std::vector<json> texts = TextObjects();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]["font"], "F1");
+  std::vector<uint32_t> codes;
+  for (const json& item : texts[0]["items"]) codes.push_back(item[0].get<uint32_t>());
+  EXPECT_THAT(codes, ElementsAre(h, bare, i, i));
+}
+
+}  // namespace
+}  // namespace pagewright::testing
