@@ -76,6 +76,8 @@ void SelectTool_OnActivate(void* owner) {
 
 int SelectTool_OnDeactivate(void* owner) {
   CPagewrightApp* app = AppOf(owner);
+  app->AbandonGesture();
+  app->rectangle = CPagewrightApp::RectangleSelection{};
   app->ClearSelection(true);
   app->OnSelectionChanged(1);
   app->SetCurrentPageView(nullptr, true);

@@ -86,8 +86,7 @@ int PageSelection_OnKeyDown(void* owner, ZPD_DocView /*view*/, uint32_t /*repeat
   }
   if (app->key_nudge == 0) {
     app->nudge_key = key;
-    HostDocSetCapture(HostPageViewGetDocument(app->current_page_view), kCaptureHandlerName,
-                      app->GetSelectedObject(0));
+    app->TakeGestureCapture(HostPageViewGetDocument(app->current_page_view), app->GetSelectedObject(0));
   }
   const float distance = app->nudge_distance + (IsShiftHeld() ? kShiftStep : kStep);
   const int32_t resize = IsControlHeld() ? 1 : 0;
@@ -103,7 +102,7 @@ int PageSelection_OnKeyUp(void* owner, ZPD_DocView /*view*/, uint32_t /*repeat*/
   if (!IsArrow(key) && key != kKeyDelete) return app->key_nudge;
   if (app->key_nudge == 0) return 0;
   if (key != app->nudge_key) return 1;
-  if (app->current_page_view != nullptr) HostDocReleaseCapture(HostPageViewGetDocument(app->current_page_view));
+  app->ReleaseGestureCapture();
   app->ClearPreview();
   app->key_nudge = 0;
   if (app->nudge_distance > 0) FinishKeyNudge(app, static_cast<int32_t>(key), app->nudge_resize);
