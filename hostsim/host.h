@@ -283,6 +283,10 @@ class Host {
   // Tells the page-view handlers, releases the undo steps and drops it.
   void CloseDocument(Document* document);
   void CloseAllDocuments();
+  // Ends the plug-in's open edits of the document as closing it does: its
+  // document callback, called once and cleared (the edits' own close path).
+  // The document stays open. `why` goes to the events.
+  void EndOpenEdits(Document* document, const std::string& why);
   // The person saves the document: its document callback first (as before
   // a close), then the page-view handlers' word 6.
   void SaveDocument(Document* document);

@@ -1,6 +1,6 @@
 // What `hostsim run` hands on: images copied and pasted through the host's
-// archive keep their pixels, and a result document reads back as the
-// document it describes.
+// archive keep their pixels, a result document reads back as the document it
+// describes, and a script ending inside an edit gets the edit's work.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@ namespace hostsim {
 namespace {
 
 using json = nlohmann::ordered_json;
+using ::testing::Contains;
 using ::testing::IsEmpty;
 
 json ReadJson(const std::string& path) {
@@ -63,6 +64,41 @@ TEST(RunResultTest, ImagesCopiedAndPastedKeepTheirPixelsAndMaskAndTheResultReads
   ASSERT_EQ(RunHost(dir, again, "", "read").code, kRunClean);
   const json read = ReadJson(dir.Path("read.json"));
   EXPECT_EQ(read["document"]["pages"], result["document"]["pages"]);
+}
+
+// A script that ends while the path or the text editor is open ends the
+// edit as the host's closing does, so the result holds what the person did.
+TEST(RunResultTest, AScriptEndingInsideAnEditClosesItTheHostsWayBeforeTheResult) {
+  TempDir dir;
+  const std::string doc = dir.Write("doc.json", R"({"pages": [{"width": 612, "height": 792, "objects": [
+      {"type": "text", "text": "Hello", "matrix": [1, 0, 0, 1, 72, 700]},
+      {"type": "path", "path": "M 72 600 L 300 600 L 300 500 Z", "fill": [1, 0, 0]}]}]})");
+  struct Case {
+    const char* what;
+    const char* script;
+    size_t index;
+    const char* field;
+    const char* value;
+  } cases[] = {
+      {"path", "tool Pagewright_SelectTool\ndblclick 200 250\ndrag 310 302 330 322\n", 1, "path",
+       "M 72 600 L 300 600 L 320 480 Z"},
+      {"text", "tool Pagewright_SelectTool\ndblclick 90 98\ntype X\n", 0, "text", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome run = RunHost(dir, doc, c.script, c.what);
+    ASSERT_EQ(run.code, kRunClean) << run.err;
+    const json result = ReadJson(dir.Path(std::string(c.what) + ".json"));
+    const json& objects = result["document"]["pages"][0]["objects"];
+    ASSERT_EQ(objects.size(), 2u);
+    const std::string value = objects[c.index][c.field].get<std::string>();
+    if (c.value != nullptr) {
+      EXPECT_EQ(value, c.value);
+    } else {
+      EXPECT_NE(value.find('X'), std::string::npos) << value;
+    }
+    EXPECT_THAT(result["events"], Contains("document callback before ending the run with doc.json"));
+  }
 }
 
 }  // namespace
