@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pagewright/path/tests/plugin_host.h"
+#include "platform/desktop.h"
 
 namespace pagewright {
 namespace {
@@ -65,6 +66,28 @@ TEST_F(GestureCutShortTest, ANudgeThatEndsItsOwnWayStillMovesInOneStep) {
   EXPECT_EQ(document_->capture_handler, "");
   EXPECT_THAT(UndoList(), ::testing::ElementsAre("Resize Objects"));
   EXPECT_EQ(Objects()[0]["bbox"], json::parse("[52, 500, 152, 550]"));
+}
+
+// The hover tip waits 500 ms before it shows; a tool taken in the meantime
+// leaves it hidden.
+TEST_F(GestureCutShortTest, TheHoverTipOfTheSelectToolStaysHiddenAfterAnotherToolIsTaken) {
+  for (const char* tool : {"Pagewright_DrawPathTool", "Pagewright_TextTool"}) {
+    SCOPED_TRACE(tool);
+    Start(kPage);
+    Run("tool Pagewright_SelectTool\nmove 100 85\nmove 101 86\n");
+    Run(std::string("tool ") + tool + "\nwait 1000\n");
+    const platform::Desktop& desktop = host_->desktop();
+    const platform::WindowHandle view = document_->current_view()->window();
+    for (platform::WindowHandle child : desktop.ChildrenOf(view)) EXPECT_FALSE(desktop.IsShown(child));
+    // The select tool's own tip still shows after the wait.
+    Start(kPage);
+    Run("tool Pagewright_SelectTool\nmove 100 85\nmove 101 86\nwait 1000\n");
+    bool shown = false;
+    for (platform::WindowHandle child : host_->desktop().ChildrenOf(document_->current_view()->window())) {
+      shown = shown || host_->desktop().IsShown(child);
+    }
+    EXPECT_TRUE(shown);
+  }
 }
 
 }  // namespace
