@@ -333,7 +333,7 @@ json ColorToJson(const Color& color) {
   return list;
 }
 
-json ObjectToJson(const PageObject& object) {
+json ObjectToJson(const PageObject& object, ImageRows rows) {
   json out;
   out["type"] = ObjectTypeName(object.type());
   const Matrix& m = object.matrix;
@@ -374,12 +374,12 @@ json ObjectToJson(const PageObject& object) {
   } else if (const auto* image = std::get_if<ImageData>(&object.data)) {
     out["width"] = image->width;
     out["height"] = image->height;
-    PageImageToJson(*image, &out);
+    PageImageToJson(*image, &out, rows);
   } else if (const auto* shading = std::get_if<ShadingData>(&object.data)) {
     out["box"] = {Num(shading->box.left), Num(shading->box.bottom), Num(shading->box.right), Num(shading->box.top)};
   } else if (const auto* form = std::get_if<FormData>(&object.data)) {
     json children = json::array();
-    for (const ObjectList::Slot& child : form->objects->slots()) children.push_back(ObjectToJson(*child.object));
+    for (const ObjectList::Slot& child : form->objects->slots()) children.push_back(ObjectToJson(*child.object, rows));
     out["objects"] = std::move(children);
   }
   if (object.stroke_color && !std::holds_alternative<PathData>(object.data)) {
@@ -909,7 +909,7 @@ json DocumentToJson(const Document& document) {
     p["height"] = Num(page->height);
     p["rotation"] = page->rotation;
     json objects = json::array();
-    for (const Page::Slot& slot : page->slots()) objects.push_back(ObjectToJson(*slot.object));
+    for (const Page::Slot& slot : page->slots()) objects.push_back(ObjectToJson(*slot.object, ImageRows::AsNamed));
     p["objects"] = std::move(objects);
     if (!page->font_names.empty()) p["fonts"] = page->font_names;
     pages.push_back(std::move(p));
@@ -918,7 +918,7 @@ json DocumentToJson(const Document& document) {
   return out;
 }
 
-json PageObjectToJson(const PageObject& object) { return ObjectToJson(object); }
+json PageObjectToJson(const PageObject& object, ImageRows rows) { return ObjectToJson(object, rows); }
 
 void AttachFontTable(PageObject* object, const std::shared_ptr<const FontTable>& table) {
   if (auto* text = std::get_if<TextData>(&object->data)) {

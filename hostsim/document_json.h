@@ -8,6 +8,7 @@
 
 #include "hostsim/document.h"
 #include "hostsim/host.h"
+#include "hostsim/page_images.h"
 
 namespace hostsim {
 
@@ -34,7 +35,7 @@ nlohmann::ordered_json DocumentToJson(const Document& document);
 
 // One page object in the file's form, and back; false, with *error naming
 // the field, when the value does not describe an object.
-nlohmann::ordered_json PageObjectToJson(const PageObject& object);
+nlohmann::ordered_json PageObjectToJson(const PageObject& object, ImageRows rows = ImageRows::AsNamed);
 // Points the text objects of the object (a form's too) at a document's
 // "fonts" table, where their font names are looked up.
 void AttachFontTable(PageObject* object, const std::shared_ptr<const FontTable>& table);

@@ -778,11 +778,7 @@ void Host::CloseDocument(Document* document) {
   auto it = std::find_if(documents_.begin(), documents_.end(), [&](const auto& d) { return d.get() == document; });
   if (it == documents_.end()) return;
   if (CanCallPlugIn()) {
-    if (DocumentCallbackProc callback = document->document_callback) {
-      document->document_callback = nullptr;
-      Event("document callback before closing " + document->name());
-      CallPlugIn(callback, document->document_callback_data);
-    }
+    EndOpenEdits(document, "closing");
     for (const PageViewHandlerCallbacks& handler : registries_.page_view_handlers) {
       CallPlugIn(handler.OnDocumentWillClose, handler.owner, ToHandle<ZPD_Document>(document->handle()));
     }
@@ -795,6 +791,15 @@ void Host::CloseDocument(Document* document) {
     active_document_ = nullptr;
     if (!closing_all_ && !documents_.empty()) SetActiveDocument(documents_.back().get());
   }
+}
+
+void Host::EndOpenEdits(Document* document, const std::string& why) {
+  if (document == nullptr || !CanCallPlugIn()) return;
+  const DocumentCallbackProc callback = document->document_callback;
+  if (callback == nullptr) return;
+  document->document_callback = nullptr;
+  Event("document callback before " + why + " " + document->name());
+  CallPlugIn(callback, document->document_callback_data);
 }
 
 void Host::CloseAllDocuments() {

@@ -283,6 +283,10 @@ class Host {
   // Tells the page-view handlers, releases the undo steps and drops it.
   void CloseDocument(Document* document);
   void CloseAllDocuments();
+  // Ends the plug-in's open edits of the document as closing it does: its
+  // document callback, called once and cleared (the edits' own close path).
+  // The document stays open. `why` goes to the events.
+  void EndOpenEdits(Document* document, const std::string& why);
   // The person saves the document: its document callback first (as before
   // a close), then the page-view handlers' word 6.
   void SaveDocument(Document* document);
@@ -396,8 +400,13 @@ class Host {
   void Error(std::string message);
   // What happened, in order: binding steps, registrations, releases, undo.
   void Event(std::string text);
-  // Every host operation the plug-in fetched, in order.
-  void TraceCall(const char* operation) { calls_.emplace_back(operation); }
+  // Every host operation the plug-in fetched, in order, while tracing is on
+  // (as it is for a new host; `hostsim run` turns it off, since nothing
+  // reads it there and a long run would hold millions of names).
+  void TraceCall(const char* operation) {
+    if (tracing_calls_) calls_.emplace_back(operation);
+  }
+  void SetCallTracing(bool on) { tracing_calls_ = on; }
   const std::vector<std::string>& errors() const { return errors_; }
   const std::vector<std::string>& events() const { return events_; }
   const std::vector<std::string>& calls() const { return calls_; }
@@ -467,6 +476,7 @@ class Host {
   std::vector<std::string> errors_;
   std::vector<std::string> events_;
   std::vector<std::string> calls_;
+  bool tracing_calls_ = true;
 };
 
 template <class R, class... P, class... A>

@@ -153,7 +153,8 @@ int HostArchiveWriteObject(ZPD_Archive handle, ZPD_PageObject object_handle) {
   Archive* archive = ResolveArchive(handle, false, "HostArchiveWriteObject");
   PageObject* object = ResolveObject(object_handle, "HostArchiveWriteObject");
   if (archive == nullptr || object == nullptr) return 0;
-  const std::string text = PageObjectToJson(*object).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  // The whole object: an image's pixels and mask go as rows.
+  const std::string text = PageObjectToJson(*object, ImageRows::Inline).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   if (!HasRoom(*archive, 5 + text.size())) return 0;
   PutBytes(archive, &kTagObject, 1);
   PutU32(archive, static_cast<uint32_t>(text.size()));

@@ -281,6 +281,18 @@ bool ReadRows(const json& rows, int32_t format, HostBitmap* out, std::string* wh
   return true;
 }
 
+// The rows of pixel values ReadRows reads back.
+json RowsToJson(const HostBitmap& bitmap) {
+  json rows = json::array();
+  for (int32_t y = 0; y < bitmap.height; ++y) {
+    const uint8_t* row = Row(bitmap, y);
+    json values = json::array();
+    for (int32_t x = 0; x < bitmap.width; ++x) values.push_back(BitmapPixelValue(bitmap, row, x));
+    rows.push_back(std::move(values));
+  }
+  return rows;
+}
+
 std::string Field(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
 
 bool DecodeOne(PageImage* image, ImageData* data, const std::string& directory, const std::string& where,
@@ -450,13 +462,24 @@ bool ReadPageImage(const json& value, const std::string& path, ImageData* data, 
   return DecodeOne(data->image.get(), data, "", path.empty() ? "image" : path, error);
 }
 
-void PageImageToJson(const ImageData& data, json* out) {
+void PageImageToJson(const ImageData& data, json* out, ImageRows rows) {
   if (!data.image) return;
   const PageImage& image = *data.image;
-  if (!image.file.empty()) (*out)["pixels"] = image.file;
+  const bool pixels_inline = image.bitmap.width > 0 && (rows == ImageRows::Inline || image.file.empty());
+  if (pixels_inline) {
+    (*out)["pixels"] = RowsToJson(image.bitmap);
+    if (!image.bitmap.palette.empty()) (*out)["palette"] = image.bitmap.palette;
+  } else if (!image.file.empty()) {
+    (*out)["pixels"] = image.file;
+  }
   if (image.bitmap.width > 0) {
     (*out)["format"] = image.bitmap.format;
     (*out)["sha256"] = BitmapSha256(image.bitmap);
+  }
+  if (image.mask && image.mask->width > 0 && (rows == ImageRows::Inline || image.mask_file.empty())) {
+    (*out)["mask"] = RowsToJson(*image.mask);
+  } else if (!image.mask_file.empty()) {
+    (*out)["mask"] = image.mask_file;
   }
   if (image.mask) (*out)["maskSha256"] = BitmapSha256(*image.mask);
   if (!image.filters.empty()) {

@@ -41,9 +41,13 @@ struct PageImage {
 // with *error naming the field, for a malformed field.
 bool ReadPageImage(const nlohmann::ordered_json& value, const std::string& path, ImageData* image,
                    std::string* error);
+// How an image's pixels are written: as the document named them (a file by
+// its name, rows read inline as rows), or always as rows, for bytes that
+// must carry the whole image to a reader without the document's folder.
+enum class ImageRows { AsNamed, Inline };
 // The same fields as the document writes them, with each bitmap's format,
 // size and SHA-256 ("sha256", "maskSha256").
-void PageImageToJson(const ImageData& image, nlohmann::ordered_json* out);
+void PageImageToJson(const ImageData& image, nlohmann::ordered_json* out, ImageRows rows = ImageRows::AsNamed);
 
 // Decodes the files of every image of the document, named relative to
 // `directory`; the image object takes the pixels' size. False, with *error,

@@ -263,6 +263,7 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
   }
 
   Host host(host_options);
+  host.SetCallTracing(false);
   if (!ApplyHostSettings(doc_json, &host, &error)) {
     err << "hostsim: " << options.doc << ": " << error << "\n";
     return kRunBadInput;
@@ -287,6 +288,11 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
         err << "hostsim: " << error << "\n";
         code = kRunBadInput;
       }
+      // The run ends as the host ends its work on a document: open edits
+      // close their own way before the result is taken.
+      std::vector<Document*> open;
+      for (const auto& each : host.documents()) open.push_back(each.get());
+      for (Document* each : open) host.EndOpenEdits(each, "ending the run with");
       std::vector<std::string> written;
       if (!options.images.empty() && !WritePageImages(*document, options.images, &written, &error)) {
         err << "hostsim: " << error << "\n";

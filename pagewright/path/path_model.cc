@@ -69,6 +69,7 @@ std::unique_ptr<CPA_Line> CPA_Line::Clone() const {
   auto copy = std::make_unique<CPA_Line>();
   for (const auto& point : points_) copy->points_.push_back(std::make_unique<PA_POINT>(*point));
   copy->kind_ = kind_;
+  copy->implicit_close_ = implicit_close_;
   return copy;
 }
 
@@ -158,13 +159,33 @@ void CPA_SubPath::LoadFromPoints(const std::vector<ZS_PATHPOINT>& points) {
   }
 }
 
+void CPA_SubPath::AddImplicitClose() {
+  if (segments_.empty()) return;
+  const PA_POINT first = *GetFirstPoint();
+  const PA_POINT last = *GetLastPoint();
+  if (last.x == first.x && last.y == first.y) return;
+  AddLine(CPA_Line::Straight(last, first));
+  segments_.back()->set_implicit_close(true);
+}
+
 std::vector<ZS_PATHPOINT> CPA_SubPath::HostPoints() const {
   std::vector<ZS_PATHPOINT> points;
   if (segments_.empty()) return points;
+  // A ring still closed by the straight segment its close became is written
+  // as it came: that segment as the close bit on the point before it.
+  size_t count = segments_.size();
+  if (closed_ != 0 && count > 1) {
+    const CPA_Line& last = *segments_.back();
+    const PA_POINT& first = *segments_.front()->Start();
+    if (last.implicit_close() && last.kind() == CPA_Line::kStraight && last.End()->x == first.x &&
+        last.End()->y == first.y) {
+      --count;
+    }
+  }
   points.push_back(ZS_PATHPOINT{segments_.front()->Start()->x, segments_.front()->Start()->y, kPathMoveTo});
-  for (size_t i = 0; i < segments_.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     const CPA_Line& line = *segments_[i];
-    const int32_t close = closed_ != 0 && i + 1 == segments_.size() ? kCloseFigure : 0;
+    const int32_t close = closed_ != 0 && i + 1 == count ? kCloseFigure : 0;
     if (line.kind() == CPA_Line::kStraight) {
       points.push_back(ZS_PATHPOINT{line.End()->x, line.End()->y, kPathLineTo | close});
     } else {
@@ -395,6 +416,7 @@ void CPA_Path::LoadFromHostPath(ZPD_Path path) {
     CPA_SubPath* sub_path = AddSubPath();
     sub_path->LoadFromPoints(running);
     sub_path->set_closed_flag(closed);
+    if (closed != 0) sub_path->AddImplicitClose();
     running.clear();
   };
   const int32_t count = HostPathGetPointCount(path);

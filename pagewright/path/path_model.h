@@ -60,6 +60,10 @@ class CPA_Line {
   static std::unique_ptr<CPA_Line> Bezier(PA_POINT start, PA_POINT control1, PA_POINT control2, PA_POINT end);
 
   int32_t kind() const { return kind_; }
+  // Set on the straight segment a loaded ring's close added: written back, as
+  // long as it still closes the ring, by the close bit alone, as it came.
+  bool implicit_close() const { return implicit_close_; }
+  void set_implicit_close(bool implicit) { implicit_close_ = implicit; }
   int32_t CountPoints() const { return static_cast<int32_t>(points_.size()); }
   PA_POINT* Point(int32_t index) const { return points_[static_cast<size_t>(index)].get(); }
   PA_POINT* Start() const { return points_.front().get(); }
@@ -82,6 +86,7 @@ class CPA_Line {
  private:
   std::vector<std::unique_ptr<PA_POINT>> points_;
   int32_t kind_ = kStraight;
+  bool implicit_close_ = false;
 };
 
 class CPA_SubPath {
@@ -101,6 +106,10 @@ class CPA_SubPath {
   void AddLine(std::unique_ptr<CPA_Line> segment);
   // Appends the segments the points describe.
   void LoadFromPoints(const std::vector<ZS_PATHPOINT>& points);
+  // Makes the ring's close a segment of its own, as a person sees it: a
+  // straight segment from the last point back to the first, when they
+  // differ, marked as the implicit close.
+  void AddImplicitClose();
   // None without a segment; the caller destroys it.
   ZPD_Path ToHostPath() const;
   // The points in the host's form, as ToHostPath writes them.

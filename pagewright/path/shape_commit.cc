@@ -14,12 +14,34 @@ namespace {
 
 constexpr uint32_t kStringAddShapeObject = 49052;  // "Add new shape object"
 
+// Whether the shape has an extent: some point of a segment lies apart from
+// the first one. A gesture that drew nothing (a Shift ellipse or square
+// dragged along an axis, a click) leaves nothing to add.
+bool DrawsSomething(const CPA_Path& path) {
+  const PA_POINT* first = nullptr;
+  for (int32_t s = 0; s < path.CountSubPaths(); ++s) {
+    const CPA_SubPath& sub_path = *path.SubPath(s);
+    for (int32_t l = 0; l < sub_path.CountLines(); ++l) {
+      const CPA_Line& line = *sub_path.Line(l);
+      for (int32_t k = 0; k < line.CountPoints(); ++k) {
+        const PA_POINT* point = line.Point(k);
+        if (first == nullptr) {
+          first = point;
+        } else if (point->x != first->x || point->y != first->y) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void CPAModule::SetPendingShape(std::unique_ptr<CPA_Path> path) { pending_shape_ = std::move(path); }
 
 void CPAModule::CommitDrawnShape() {
-  if (result_path_) {
+  if (result_path_ && DrawsSomething(*result_path_)) {
     if (IsFromPathTool()) {
       std::unique_ptr<CPA_Path> pending = result_path_->Clone();
       pending->Transform(drawing_matrix_);

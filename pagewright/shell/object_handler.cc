@@ -215,12 +215,16 @@ void FinishGripDrag(CPagewrightApp* app, ZPD_PageObject object, DevicePoint poin
 }
 
 // Takes the mouse for the capture handler, which hands every event back.
-void TakeCapture(ZPD_PageView view, ZPD_PageObject object) {
-  HostDocSetCapture(DocumentOf(view), kCaptureHandlerName, object);
+void TakeCapture(CPagewrightApp* app, ZPD_PageView view, ZPD_PageObject object) {
+  app->TakeGestureCapture(DocumentOf(view), object);
 }
 
 void ReleaseCapture(CPagewrightApp* app) {
-  if (app->current_page_view != nullptr) HostDocReleaseCapture(DocumentOf(app->current_page_view));
+  if (app->capture_document != nullptr) {
+    app->ReleaseGestureCapture();
+  } else if (app->current_page_view != nullptr) {
+    HostDocReleaseCapture(DocumentOf(app->current_page_view));
+  }
 }
 
 // Scrolls the object's page box, grown by 10, into the view.
@@ -340,7 +344,7 @@ int PageObject_OnLButtonDown(void* owner, ZPD_PageView view, ZPD_PageObject obje
   app->last_drag_point = DevicePoint{0, 0};
   app->last_move_offset = DevicePoint{0, 0};
   app->left_button_down = 1;
-  TakeCapture(view, object);
+  TakeCapture(app, view, object);
   return 1;
 }
 
@@ -440,7 +444,7 @@ int PageObject_OnRButtonDown(void* owner, ZPD_PageView view, ZPD_PageObject obje
   app->SetCurrentPageView(view, true);
   ApplyPressRule(app, object, 0);
   app->right_button_down = 1;
-  TakeCapture(view, object);
+  TakeCapture(app, view, object);
   return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "pagewright/shell/page_state.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "pagewright/host/host_calls.h"
@@ -25,22 +26,24 @@ CPW_PageState::~CPW_PageState() {
 void CPW_PageState::Release() { delete this; }
 
 void CPW_PageState::Capture(ZPD_Page page, const std::vector<ZPD_PageObject>& objects) {
-  if (page == nullptr) return;
+  if (page == nullptr || objects.empty()) return;
+  // One walk of the page finds every object's index, whatever the count;
+  // each place gets one entry, in page order.
+  const std::unordered_set<ZPD_PageObject> wanted(objects.begin(), objects.end());
   std::vector<std::pair<int32_t, ZPD_PageObject>> found;
-  found.reserve(objects.size());
-  for (ZPD_PageObject object : objects) {
-    const int32_t index = GetObjectIndexInPage(page, object);
-    if (index >= 0) found.emplace_back(index, object);
+  found.reserve(wanted.size());
+  int32_t index = 0;
+  for (ZPD_Position position = HostPageGetHeadPosition(page); position != nullptr && found.size() < wanted.size();
+       ++index) {
+    const ZPD_PageObject object = HostPageGetObjectAt(page, position);
+    if (object != nullptr && wanted.count(object) != 0) found.emplace_back(index, object);
+    HostPageGetNextObject(page, &position);
   }
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  // Two entries for one place would put the object back twice.
-  found.erase(std::unique(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-              found.end());
   entries_.reserve(found.size());
-  for (const auto& [index, object] : found) {
+  for (const auto& [at, object] : found) {
     const ZPD_PageObject clone = HostPageObjectClone(object);
     if (clone != nullptr) {
-      entries_.push_back(Entry{clone, index});
+      entries_.push_back(Entry{clone, at});
     } else {
       ++refused_clones_;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pagewright/host/host_calls.h"
+#include "pagewright/shell/drag_mark.h"
 #include "pagewright/shell/editor_handlers.h"
 #include "pagewright/shell/format_controls.h"
 #include "pagewright/shell/page_objects.h"
@@ -55,7 +56,7 @@ void CPagewrightApp::RedrawObject(ZPD_PageObject object) {
 }
 
 void CPagewrightApp::AddToSelection(ZPD_PageObject object, bool redraw) {
-  if (IsSelected(object) || !IsSelectablePageObject(object)) return;
+  if (object == nullptr || IsSelected(object) || !IsSelectablePageObject(object)) return;
   selection.push_back(object);
   // A held preview belongs to the selection it was taken of.
   DropHeldPageState();
@@ -210,6 +211,28 @@ void CPagewrightApp::SetPreview(ZPD_PageView view, ZPD_PageObject object, const 
   preview = Preview{view, object, matrix};
 }
 
+void CPagewrightApp::TakeGestureCapture(ZPD_Document document, ZPD_PageObject object) {
+  if (document == nullptr) return;
+  HostDocSetCapture(document, kCaptureHandlerName, object);
+  capture_document = document;
+}
+
+void CPagewrightApp::ReleaseGestureCapture() {
+  if (capture_document != nullptr) HostDocReleaseCapture(capture_document);
+  capture_document = nullptr;
+}
+
+void CPagewrightApp::AbandonGesture() {
+  ReleaseGestureCapture();
+  left_button_down = right_button_down = dragging = 0;
+  drag_grip = 1;
+  key_nudge = 0;
+  nudge_distance = 0;
+  nudge_resize = 0;
+  ClearPreview();
+  if (drag_mark_ != nullptr) drag_mark_->Clear();
+}
+
 void CPagewrightApp::RetireObject(ZPD_PageObject object) {
   if (object == nullptr) return;
   if (std::find(retired_.begin(), retired_.end(), object) == retired_.end()) retired_.push_back(object);
@@ -232,6 +255,7 @@ void CPagewrightApp::ForgetPageObjects() {
   DropHeldPageState();
   ClearPreview();
   rectangle = RectangleSelection{};
+  capture_document = nullptr;
   left_button_down = right_button_down = dragging = 0;
   drag_grip = 1;
   down_point = last_drag_point = last_move_offset = last_mouse_point = DevicePoint{0, 0};

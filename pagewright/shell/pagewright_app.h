@@ -157,6 +157,15 @@ class CPagewrightApp {
   // held at its last key-down (the nudge then resizes).
   uint32_t nudge_key = 0;
   int32_t nudge_resize = 0;
+  // The document whose mouse capture a press or a nudge took; none while no
+  // gesture holds one.
+  ZPD_Document capture_document = nullptr;
+  void TakeGestureCapture(ZPD_Document document, ZPD_PageObject object);
+  void ReleaseGestureCapture();
+  // Ends a press, drag or nudge that something else cut short (a zoom, a
+  // view rotation, a tool change): its capture goes back and nothing of it
+  // is applied.
+  void AbandonGesture();
   // While one object is dragged, the page-view drawing shows it through this
   // matrix (page space to the page space of `page_view`).
   struct Preview {

@@ -11,6 +11,7 @@
 #include "pagewright/shell/pagewright_app.h"
 #include "pagewright/shell/pointer_feedback.h"
 #include "pagewright/shell/service_object.h"
+#include "pagewright/shell/tip.h"
 #include "pagewright/text/text_preview.h"
 
 namespace pagewright {
@@ -76,6 +77,10 @@ void SelectTool_OnActivate(void* owner) {
 
 int SelectTool_OnDeactivate(void* owner) {
   CPagewrightApp* app = AppOf(owner);
+  app->AbandonGesture();
+  app->rectangle = CPagewrightApp::RectangleSelection{};
+  // A hover tip still waiting for its delay belongs to this tool.
+  if (CTip* tip = app->tip()) tip->Show(0, 0);
   app->ClearSelection(true);
   app->OnSelectionChanged(1);
   app->SetCurrentPageView(nullptr, true);

@@ -1,5 +1,7 @@
 #include "pagewright/shell/selection_handler.h"
 
+#include <unordered_set>
+
 #include "pagewright/host/host_calls.h"
 #include "pagewright/shell/clipboard_exchange.h"
 #include "pagewright/shell/delete_objects.h"
@@ -7,6 +9,7 @@
 #include "pagewright/shell/editor_handlers.h"
 #include "pagewright/shell/move_objects.h"
 #include "pagewright/shell/page_geometry.h"
+#include "pagewright/shell/page_objects.h"
 #include "pagewright/shell/pagewright_app.h"
 #include "pagewright/shell/pointer_feedback.h"
 #include "platform/desktop.h"
@@ -86,8 +89,7 @@ int PageSelection_OnKeyDown(void* owner, ZPD_DocView /*view*/, uint32_t /*repeat
   }
   if (app->key_nudge == 0) {
     app->nudge_key = key;
-    HostDocSetCapture(HostPageViewGetDocument(app->current_page_view), kCaptureHandlerName,
-                      app->GetSelectedObject(0));
+    app->TakeGestureCapture(HostPageViewGetDocument(app->current_page_view), app->GetSelectedObject(0));
   }
   const float distance = app->nudge_distance + (IsShiftHeld() ? kShiftStep : kStep);
   const int32_t resize = IsControlHeld() ? 1 : 0;
@@ -103,7 +105,7 @@ int PageSelection_OnKeyUp(void* owner, ZPD_DocView /*view*/, uint32_t /*repeat*/
   if (!IsArrow(key) && key != kKeyDelete) return app->key_nudge;
   if (app->key_nudge == 0) return 0;
   if (key != app->nudge_key) return 1;
-  if (app->current_page_view != nullptr) HostDocReleaseCapture(HostPageViewGetDocument(app->current_page_view));
+  app->ReleaseGestureCapture();
   app->ClearPreview();
   app->key_nudge = 0;
   if (app->nudge_distance > 0) FinishKeyNudge(app, static_cast<int32_t>(key), app->nudge_resize);
@@ -123,11 +125,19 @@ void SelectAllObjects(CPagewrightApp* app) {
   const ZPD_PageView view = app->current_page_view;
   if (view == nullptr) return;
   const ZPD_Page page = HostPageViewGetPage(view);
+  // What AddToSelection does for each object, with one look-up table for the
+  // page in place of a scan of the selection per object.
+  std::unordered_set<ZPD_PageObject> selected(app->selection.begin(), app->selection.end());
   for (ZPD_Position position = HostPageGetTailPosition(page); position != nullptr;) {
     const ZPD_PageObject object = HostPageGetPrevObject(page, &position);
-    if (object == nullptr || !PassesTypeFilter(*app, object) || app->IsSelected(object)) continue;
-    app->AddToSelection(object, false);
+    if (object == nullptr || selected.count(object) != 0 || !PassesTypeFilter(*app, object) ||
+        !IsSelectablePageObject(object)) {
+      continue;
+    }
+    selected.insert(object);
+    app->selection.push_back(object);
   }
+  app->DropHeldPageState();
   app->OnSelectionChanged(0);
   RefreshDocumentViews(view, nullptr);
 }

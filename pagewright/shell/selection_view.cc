@@ -29,6 +29,8 @@ bool BelongsTo(ZPD_PageView page_view, ZPD_DocView view) {
 }
 
 void ResetSelection(CPagewrightApp* app) {
+  // A nudge or drag running in the view ends with it, before its page view goes.
+  app->AbandonGesture();
   app->SetCurrentPageView(nullptr, true);
   app->SetFocusObject(nullptr, true);
   app->SetHoverObject(nullptr, nullptr);

@@ -79,17 +79,53 @@ void ScrollPageViewIntoView(ZPD_PageView view, const HostPagePoint* point) {
 
 namespace {
 
+// Positions of ascending indices of one page, found by walking on from the
+// last one asked for, so that a whole snapshot costs one walk of the page.
+class PositionWalk {
+ public:
+  explicit PositionWalk(ZPD_Page page) : page_(page), count_(HostPageCountObjects(page)) {}
+  // As GetPagePositionAt answers.
+  ZPD_Position At(int32_t index) {
+    if (index < 0 || index >= count_) return nullptr;
+    if (position_ == nullptr || index < index_) {
+      position_ = HostPageGetHeadPosition(page_);
+      index_ = 0;
+    }
+    while (index_ < index && position_ != nullptr) {
+      HostPageGetNextObject(page_, &position_);
+      ++index_;
+    }
+    return position_;
+  }
+  // An object was inserted at `index`, at `position`.
+  void Inserted(int32_t index, ZPD_Position position) {
+    ++count_;
+    if (position_ != nullptr && index <= index_) ++index_;
+    if (position != nullptr) position_ = position, index_ = index;
+  }
+
+ private:
+  ZPD_Page page_;
+  int32_t count_;
+  ZPD_Position position_ = nullptr;
+  int32_t index_ = 0;
+};
+
 void InsertEntries(CPagewrightApp* app, ZPD_Page page, const CPW_PageState& snapshot, bool select) {
+  PositionWalk walk(page);
   for (int32_t i = 0; i < snapshot.Count(); ++i) {
     const CPW_PageState::Entry entry = snapshot.GetEntry(i);
-    const ZPD_Position after = GetPagePositionAt(page, entry.index - 1);
+    const ZPD_Position after = walk.At(entry.index - 1);
     // The snapshot keeps its own clone, so the record can run again.
     const ZPD_PageObject object = HostPageObjectClone(entry.clone);
     if (object == nullptr) continue;
-    if (HostPageInsertObject(page, after, object) == nullptr) {
+    const ZPD_Position inserted = HostPageInsertObject(page, after, object);
+    if (inserted == nullptr) {
       HostPageObjectDestroy(object);
       continue;
     }
+    // Without a place before it the object went to the bottom.
+    walk.Inserted(after != nullptr ? entry.index : 0, inserted);
     if (select && app != nullptr) app->AddToSelection(object, false);
   }
   if (app != nullptr) app->OnSelectionChanged(0);
@@ -103,10 +139,15 @@ void InsertSnapshotObjects(CPagewrightApp* app, ZPD_PageView view, const CPW_Pag
 
 void RemoveSnapshotObjects(ZPD_PageView view, const CPW_PageState& snapshot) {
   const ZPD_Page page = HostPageViewGetPage(view);
-  for (int32_t i = snapshot.Count() - 1; i >= 0; --i) {
-    const ZPD_Position position = GetPagePositionAt(page, snapshot.GetEntry(i).index);
-    if (position == nullptr) continue;
-    App().RetireObject(HostPageRemoveObject(page, position));
+  // Found in one walk up the page, taken out from the top down: a removal
+  // leaves the places below it as they were.
+  std::vector<ZPD_Position> positions;
+  positions.reserve(static_cast<size_t>(snapshot.Count()));
+  PositionWalk walk(page);
+  for (int32_t i = 0; i < snapshot.Count(); ++i) positions.push_back(walk.At(snapshot.GetEntry(i).index));
+  for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
+    if (*it == nullptr) continue;
+    App().RetireObject(HostPageRemoveObject(page, *it));
   }
 }
 

@@ -246,6 +246,40 @@ TEST_F(PathEditingTest, EachModelCommandOfTheContextMenuIsOneStep) {
   }
 }
 
+// A ring closed the usual way, by the close alone, is edited as a person
+// sees it: its closing side is hit, deleted and converted like the others,
+// and every edit gives what the same ring with its closing side drawn gives.
+// Left alone it is written back as it came.
+TEST_F(PathEditingTest, TheImplicitCloseOfARingIsASideLikeTheOthers) {
+  constexpr char kImplicit[] = "M 40 60 L 140 60 L 140 160 L 40 160 Z";
+  const struct {
+    const char* what;
+    const char* gesture;
+    const char* path;
+  } kCases[] = {
+      {"right side deleted", "choose 32799\nrdown 150 100\nrup 150 100\n", "M 140 160 L 40 160 L 40 60 L 140 60"},
+      {"closing side deleted", "choose 32799\nrdown 50 100\nrup 50 100\n", "M 40 60 L 140 60 L 140 160 L 40 160"},
+      {"closing side deleted by key", "move 50 100\nkey Delete\n", "M 40 60 L 140 60 L 140 160 L 40 160"},
+      {"closing side made a curve", "choose 32803\nrdown 50 100\nrup 50 100\n",
+       "M 40 60 L 140 60 L 140 160 L 40 160 C 40 126.666672 40 93.3333359 40 60 Z"},
+  };
+  for (const auto& c : kCases) {
+    for (const char* ring : {kImplicit, kSquare}) {
+      SCOPED_TRACE(std::string(c.what) + " of " + ring);
+      Start(Page(R"({"type": "path", "path": ")" + std::string(ring) + R"(", "fill": [1, 0, 0]})"));
+      Run(std::string(kEditAt100) + c.gesture + "tool Pagewright_SelectTool\n");
+      EXPECT_EQ(Objects()[0]["path"], c.path);
+      EXPECT_THAT(UndoList(), ElementsAre("Edit Path", "Edit Shape object"));
+      EXPECT_THAT(host_->errors(), IsEmpty());
+      TearDown();
+    }
+  }
+  // Opened, clicked and left, it is written back as it came.
+  Start(Page(R"({"type": "path", "path": ")" + std::string(kImplicit) + R"(", "fill": [1, 0, 0]})"));
+  Run(std::string(kEditAt100) + "down 150 100\nup 150 100\ntool Pagewright_SelectTool\n");
+  EXPECT_EQ(Objects()[0]["path"], kImplicit);
+}
+
 TEST_F(PathEditingTest, AddCommandsDrawAShapeIntoTheEditedPath) {
   Start(Page(RedSquare()));
   // "Add rectangle", dragged beside the square; back in the path tool the

@@ -66,7 +66,9 @@ TEST_F(PathModelTest, HostPathsLoadAndWriteBackUnchanged) {
       // Move-to, three line-tos, the last closing: one closed sub-path.
       {"M 0 0 L 10 0 L 10 10 L 0 0 Z", {"closed S 0,0 10,0; S 10,0 10,10; S 10,10 0,0"}},
       {"M 0 0 C 1 2 3 4 5 6 L 7 8", {"open B 0,0 1,2 3,4 5,6; S 5,6 7,8"}},
-      {"M 0 0 L 1 0 C 2 0 3 1 3 3 Z", {"closed S 0,0 1,0; B 1,0 2,0 3,1 3,3"}},
+      // A close that is not drawn becomes the ring's last side, written back
+      // as the close alone.
+      {"M 0 0 L 1 0 C 2 0 3 1 3 3 Z", {"closed S 0,0 1,0; B 1,0 2,0 3,1 3,3; S 3,3 0,0"}},
       {"M 0 0 L 1 1 M 5 5 L 6 5 L 6 6", {"open S 0,0 1,1", "open S 5,5 6,5; S 6,5 6,6"}},
   };
   for (const Case& c : cases) {
@@ -79,7 +81,7 @@ TEST_F(PathModelTest, HostPathsLoadAndWriteBackUnchanged) {
 
 TEST_F(PathModelTest, ALoneMoveToMakesASubPathWithoutSegmentsThatWritesNothing) {
   const auto path = Load("M 0 0 L 1 0 M 5 5 L 6 5 Z M 9 9");
-  EXPECT_THAT(Describe(*path), ElementsAre("open S 0,0 1,0", "closed S 5,5 6,5", "open"));
+  EXPECT_THAT(Describe(*path), ElementsAre("open S 0,0 1,0", "closed S 5,5 6,5; S 6,5 5,5", "open"));
   EXPECT_EQ(Written(*path), "M 0 0 L 1 0 M 5 5 L 6 5 Z");
   // Its box and hit tests skip it.
   EXPECT_EQ(path->SubPath(2)->ToHostPath(), nullptr);

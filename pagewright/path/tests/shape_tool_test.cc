@@ -109,9 +109,6 @@ TEST_F(ShapeToolTest, ShiftSnapsLinesAndSquaresTheOthers) {
       {0, "drag 100 100 200 140 shift\n", "M 90 110 L 197 110"},
       {0, "drag 100 100 160 150 shift\n", "M 90 110 L 145 55"},
       {1, "drag 100 100 200 160 shift\n", "M 90 110 L 150 110 L 150 50 L 90 50 L 90 110 Z"},
-      // Along an axis a square has no side: the ellipse has no extent and
-      // no point of it is built (it would not be a number).
-      {3, "drag 100 100 200 100 shift\n", ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.drag);
@@ -122,6 +119,29 @@ TEST_F(ShapeToolTest, ShiftSnapsLinesAndSquaresTheOthers) {
     EXPECT_EQ(objects[0]["path"], c.path);
     TearDown();
   }
+}
+
+// Along an axis a Shift square has no side: the rectangle, the rounded one
+// and the ellipse have no extent, so the gesture draws nothing and leaves
+// neither an object nor a step behind. Without Shift the same drag draws a
+// flat rectangle, which is kept.
+TEST_F(ShapeToolTest, AShiftDragAlongAnAxisDrawsNothingAndRecordsNothing) {
+  for (int kind = 1; kind <= 3; ++kind) {
+    for (const char* drag : {"drag 100 100 200 100 shift\n", "drag 100 100 100 160 shift\n"}) {
+      SCOPED_TRACE(std::to_string(kind) + " " + drag);
+      Start(kEmptyPage);
+      Run("gallery Button_Shapes " + std::to_string(kind) + "\n" + drag);
+      EXPECT_THAT(Objects(), IsEmpty());
+      EXPECT_THAT(UndoList(), IsEmpty());
+      EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
+      TearDown();
+    }
+  }
+  Start(kEmptyPage);
+  Run("gallery Button_Shapes 1\ndrag 100 100 200 100\n");
+  ASSERT_EQ(Objects().size(), 1u);
+  EXPECT_EQ(Objects()[0]["path"], "M 90 110 L 190 110 L 190 110 L 90 110 L 90 110 Z");
+  EXPECT_THAT(UndoList(), ElementsAre("Add new shape object"));
 }
 
 TEST_F(ShapeToolTest, AClickWithoutMovingCommitsNothing) {
