@@ -804,8 +804,9 @@ int CIE_ImageView::FillBucket(int phase) {
   }
   if (phase == 2) {
     FinishPaintingStroke();
-    // The fill used the selection mask as its visited map.
-    if (!SelectionActive() && selection_ && selection_->selection_mask) selection_->selection_mask->Fill(0, nullptr);
+    // The fill used the selection mask as its visited map. Zero bytes: a
+    // colour fill would put its opaque alpha (255) into the 8-bit mask.
+    if (!SelectionActive() && selection_) selection_->ZeroMask();
   }
   return 1;
 }

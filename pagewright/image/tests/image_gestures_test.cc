@@ -1,0 +1,94 @@
+// Roads through the image editor that only a person's sequence of gestures
+// reaches: one tool's leftovers met by the next tool, keys held and let go
+// elsewhere, the Eraser's brush reached through its mode. The real plug-in
+// runs in the simulated host, driven by script actions.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "hostsim/page_images.h"
+#include "hostsim/ribbon.h"
+#include "pagewright/path/tests/plugin_host.h"
+#include "platform/dialogs.h"
+#include "platform/unicode.h"
+
+namespace pagewright {
+namespace {
+
+using ::testing::ElementsAre;
+using platform::Dialog;
+
+// The grey of column x: a step of 12 a column, so each column differs.
+constexpr uint32_t Grey(int x) { return static_cast<uint32_t>(x * 12) * 0x010101u; }
+
+class ImageGesturesTest : public testing::PlugInHostTest {
+ protected:
+  // A 20 x 20 picture whose columns run from black to light grey, opened in
+  // the editor: at zoom 1 its pixel (x, y) lies at the view point
+  // (390 + x, 290 + y).
+  void Open() {
+    Load();
+    Run("tool Pagewright_SelectTool\ndblclick 150 150");
+    ASSERT_EQ(ActiveTool(), "Pagewright_ImageTool");
+  }
+  void Load() {
+    std::string rows;
+    for (int y = 0; y < 20; ++y) {
+      rows += y == 0 ? "[" : ",[";
+      for (int x = 0; x < 20; ++x) rows += (x == 0 ? "" : ",") + std::to_string(Grey(x));
+      rows += "]";
+    }
+    Start(R"({"host": {}, "pages": [{"width": 300, "height": 300, "objects": [
+      {"type": "image", "format": 24, "pixels": [)" + rows + R"(], "matrix": [200, 0, 0, 200, 50, 50]}]}]})");
+  }
+  // The page image's pixel (0xRRGGBB) once the edit is written back.
+  uint32_t PagePixel(int x, int y) {
+    const auto& data = std::get<hostsim::ImageData>(Object(0).data);
+    const hostsim::HostBitmap& bitmap = data.image->bitmap;
+    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(bitmap.width) + static_cast<size_t>(x)) * 3;
+    return bitmap.pixels[at] | bitmap.pixels[at + 1] << 8 | bitmap.pixels[at + 2] << 16;
+  }
+  bool Enabled(const std::string& name) {
+    const std::vector<hostsim::RibbonElement*> found = host_->ribbon().FindElements(name);
+    EXPECT_EQ(found.size(), 1u) << name;
+    return !found.empty() && hostsim::IsCommandEnabled(*host_, found[0]->command);
+  }
+  static Dialog* Find(uint32_t template_id) {
+    for (Dialog* dialog : Dialog::OpenDialogs()) {
+      if (dialog->template_id() == template_id) return dialog;
+    }
+    return nullptr;
+  }
+  bool Visible(uint32_t template_id) {
+    Dialog* dialog = Find(template_id);
+    return dialog != nullptr && host_->desktop().IsShown(dialog->window());
+  }
+  // The option dialogs of the side panel's tool section that show.
+  std::vector<uint32_t> ShownToolOptions() {
+    std::vector<uint32_t> shown;
+    for (uint32_t id : {6095u, 6106u, 6116u, 6119u, 6131u, 6139u, 6147u, 6152u, 6163u, 6175u}) {
+      if (Visible(id)) shown.push_back(id);
+    }
+    return shown;
+  }
+  std::string ToolTitle() {
+    Dialog* panel = Find(6002);
+    return panel != nullptr ? platform::Utf8FromUtf16(panel->Find(1014)->text()) : "";
+  }
+  size_t Boxes() const { return host_->message_boxes().shown().size(); }
+};
+
+TEST_F(ImageGesturesTest, TheMagicWandSelectsWhereTheBucketJustFilled) {
+  Open();
+  Run("ribbon Image_Tools_ColorFill\ndown 400 300\nup 400 300");
+  Run("ribbon Image_Tools_Magic\ndown 400 300\nup 400 300\nribbon Image_Tools_Slice");
+  EXPECT_EQ(Boxes(), 0u) << "Cut Out found no selection";
+  EXPECT_THAT(UndoList(), ElementsAre("Color Fill", "Delete Region"));
+}
+
+}  // namespace
+}  // namespace pagewright
