@@ -90,5 +90,23 @@ TEST_F(ImageGesturesTest, TheMagicWandSelectsWhereTheBucketJustFilled) {
   EXPECT_THAT(UndoList(), ElementsAre("Color Fill", "Delete Region"));
 }
 
+TEST_F(ImageGesturesTest, TheErasersBrushModeOpensItsBrushAttributes) {
+  Open();
+  Run("ribbon Image_Tools_Eraser");
+  EXPECT_FALSE(Enabled("Image_Tools_Brush"));  // Block
+  for (int mode : {1, 2}) {                    // Brush, Pencil
+    Run("dlg select 6128 " + std::to_string(mode));
+    EXPECT_TRUE(Enabled("Image_Tools_Brush")) << mode;
+  }
+  Run("dlg select 6128 0");
+  EXPECT_FALSE(Enabled("Image_Tools_Brush"));
+  // In Brush mode the diameter taken there widens the stroke.
+  Run("dlg select 6128 1\ndropdown Image_Tools_Brush\ndlg type 6093 9\ndlg key 6093 Return");
+  Run("drag 395 300 405 300\nanswer yes\nsave");
+  EXPECT_THAT(UndoList(), ElementsAre("Erase Image", "Edit Image"));
+  for (int y : {8, 10, 12}) EXPECT_NE(PagePixel(10, y), Grey(10)) << y;
+  EXPECT_EQ(PagePixel(10, 3), Grey(10));
+}
+
 }  // namespace
 }  // namespace pagewright
