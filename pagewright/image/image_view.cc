@@ -500,7 +500,9 @@ int CIE_ImageView::TrackTool(int32_t tool, int phase) {
 
 void CIE_ImageView::OnLButtonDown(platform::Point client, uint32_t keys) {
   if (!working_) return;
-  ctrl_ = (keys & platform::kMouseControl) != 0 ? 1 : ctrl_;
+  // The press's own key state: a Ctrl key-up that went to another window
+  // must not leave Ctrl held for every later stroke.
+  ctrl_ = (keys & platform::kMouseControl) != 0 ? 1 : 0;
   previous_down_ = down_;
   down_ = platform::Point{client.x + scroll_.x, client.y + scroll_.y};
   if (!picture_.Contains(down_)) {

@@ -108,5 +108,40 @@ TEST_F(ImageGesturesTest, TheErasersBrushModeOpensItsBrushAttributes) {
   EXPECT_EQ(PagePixel(10, 3), Grey(10));
 }
 
+// Ctrl+click sets the Clone Stamp's source; the press's own keys decide,
+// whatever key events the view did or did not see.
+TEST_F(ImageGesturesTest, ACtrlClickWhoseKeyUpWentElsewhereLeavesThePlainDragCloning) {
+  Open();
+  Run("ribbon Image_Tools_Stamp");
+  // Ctrl went down and up while another window had the keys: only the
+  // press says it was held.
+  Run("down 393 300 ctrl\nup 393 300 ctrl");
+  Run("drag 403 300 407 300");
+  EXPECT_THAT(UndoList(), ElementsAre("Clone Stamp"));
+  // Ctrl held and let go by itself, the view hearing both: the same.
+  Run("hold ctrl\ndown 391 300\nup 391 300\nrelease ctrl\ndrag 401 305 405 305\nanswer yes\nsave");
+  EXPECT_THAT(UndoList(), ElementsAre("Clone Stamp", "Clone Stamp", "Edit Image"));
+  // Each stroke's first dab took its source ten columns to the left (a
+  // stroke that only set the source again leaves it within 1 of itself).
+  const auto near_source = [this](int x, int y) {
+    const int now = static_cast<int>(PagePixel(x, y) & 0xFF), source = static_cast<int>(Grey(x - 10) & 0xFF);
+    return std::abs(now - source) <= 2;
+  };
+  EXPECT_TRUE(near_source(13, 10)) << std::hex << PagePixel(13, 10);
+  EXPECT_TRUE(near_source(11, 15)) << std::hex << PagePixel(11, 15);
+}
+
+TEST_F(ImageGesturesTest, AHeldKeyIsInEveryGestureUntilReleased) {
+  Open();
+  Run("ribbon Image_Tools_Stamp\nhold ctrl");
+  EXPECT_TRUE(host_->desktop().IsKeyDown(platform::VirtualKey::Control));
+  // A plain click while Ctrl is held sets the source: nothing is painted.
+  Run("down 393 300\nup 393 300\nrelease ctrl");
+  EXPECT_FALSE(host_->desktop().IsKeyDown(platform::VirtualKey::Control));
+  EXPECT_THAT(UndoList(), ElementsAre());
+  Run("drag 403 300 407 300");
+  EXPECT_THAT(UndoList(), ElementsAre("Clone Stamp"));
+}
+
 }  // namespace
 }  // namespace pagewright
