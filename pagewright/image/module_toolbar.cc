@@ -300,7 +300,10 @@ void CIEModuleToolbar::NotifyLevels() {
 
 void CIEModuleToolbar::ShowToolOptions(int32_t tool) {
   const uint32_t id = OptionTemplateOfTool(tool);
-  if (panel_ != nullptr && id != 0) panel_->ShowSectionDialog(id, 1, CIE_ImageDlgBar::kSectionTool);
+  if (panel_ == nullptr) return;
+  // A tool without options (template 0) empties the section.
+  panel_->ShowSectionDialog(id, 1, CIE_ImageDlgBar::kSectionTool);
+  panel_->SetToolTitle(2);
 }
 
 }  // namespace pagewright

@@ -143,5 +143,22 @@ TEST_F(ImageGesturesTest, AHeldKeyIsInEveryGestureUntilReleased) {
   EXPECT_THAT(UndoList(), ElementsAre("Clone Stamp"));
 }
 
+TEST_F(ImageGesturesTest, AToolWithoutOptionsEmptiesTheToolSection) {
+  Open();
+  EXPECT_THAT(ShownToolOptions(), ElementsAre(6095u));
+  Run("ribbon Image_Tools_Round");
+  EXPECT_EQ(ToolTitle(), "Round Lasso");
+  EXPECT_THAT(ShownToolOptions(), ElementsAre());
+  Run("ribbon Image_Tools_Magic");
+  EXPECT_THAT(ShownToolOptions(), ElementsAre(6147u));
+  // A paste takes the Rectangular Marquee, which has no options either.
+  Run("ribbon Image_Tools_Brush16\nribbon Image_Clipboard_Copy\nribbon Image_Clipboard_Paste");
+  EXPECT_EQ(ToolTitle(), "Rectangular");
+  EXPECT_THAT(ShownToolOptions(), ElementsAre());
+  Run("ribbon Image_Tools_Brush16");
+  EXPECT_EQ(ToolTitle(), "Brush");
+  EXPECT_THAT(ShownToolOptions(), ElementsAre(6095u));
+}
+
 }  // namespace
 }  // namespace pagewright
