@@ -156,7 +156,9 @@ int CIE_ImageView::AttachImage(CIE_ImageObject* image, ZPD_DocView view) {
 
 int CIE_ImageView::SwapInImage(CIE_ImageObject* image, ZPD_DocView view) {
   // A failure leaves the view as it was: Replace keeps the edited image.
-  if (image == nullptr || image->bitmap() == nullptr || image->GetWidth() <= 0 || image->GetHeight() <= 0) return 0;
+  if (image == nullptr || image->bitmap() == nullptr || !FitsEditorMemory(image->GetWidth(), image->GetHeight())) {
+    return 0;
+  }
   ImageParts parts;
   if (!parts.Make(*image)) return 0;
   ResetImage();
@@ -221,6 +223,13 @@ int CIE_ImageView::IsModified() const {
 
 void CIE_ImageView::RefreshStrokeCopies() {
   if (!working_) return;
+  // The copies take the new pixels in place where they can, so no second
+  // pair of whole copies lives beside them while they are made.
+  const CIE_ImageObject* now = working_->image.get();
+  if (now != nullptr && stroke_base_ && stroke_base_->image && stroke_buffer_ && stroke_buffer_->image &&
+      stroke_base_->image->CopyPixelsFrom(*now) && stroke_buffer_->image->CopyPixelsFrom(*now)) {
+    return;
+  }
   stroke_base_ = working_->Duplicate();
   auto buffer = std::make_unique<CIE_ImageObjectModify>();
   if (working_->image) buffer->image = working_->image->Clone(nullptr);
@@ -518,7 +527,8 @@ void CIE_ImageView::OnLButtonDown(platform::Point client, uint32_t keys) {
   const int32_t tool = CurrentTool();
   if (!IsPointEditable(image_down_, tool)) return;
   Screen().SetCapture(window_);
-  undo_base_ = working_->image ? working_->image->Clone(nullptr) : nullptr;
+  // Only a tool that records a step needs the pixels as they were.
+  undo_base_ = working_->image && ImageToolUndoKind(tool) != kNoUndoKind ? working_->image->Clone(nullptr) : nullptr;
   if (tool != kToolPolygonLasso) {
     collecting_ = 0;
   } else {

@@ -160,5 +160,33 @@ TEST_F(ImageGesturesTest, AToolWithoutOptionsEmptiesTheToolSection) {
   EXPECT_THAT(ShownToolOptions(), ElementsAre(6095u));
 }
 
+// A new image the editor could not hold is refused with "not enough
+// memory!"; nothing is added.
+TEST_F(ImageGesturesTest, ANewImageTooLargeToEditIsRefusedAndSaysSo) {
+  Load();
+  const std::string tool = ActiveTool();
+  const struct {
+    const char* width;
+    const char* height;
+  } kSizes[] = {
+      {"20000", "20000"},  // past the editor's bound (and the host's)
+      {"5000", "5000"},    // past the editor's bound only
+  };
+  size_t boxes = 0;
+  for (const auto& size : kSizes) {
+    SCOPED_TRACE(size.width);
+    Run(std::string("ribbon Edit_Insert_Images_NewImage\ndlg type 6801 ") + size.width + "\ndlg type 6802 " +
+        size.height + "\ndlg ok");
+    ASSERT_EQ(Boxes(), ++boxes);
+    EXPECT_EQ(host_->message_boxes().shown().back().text, u"not enough memory!");
+    EXPECT_EQ(Objects().size(), 1u);
+    EXPECT_THAT(UndoList(), ElementsAre());
+    EXPECT_EQ(ActiveTool(), tool);
+  }
+  Run("ribbon Edit_Insert_Images_NewImage\ndlg type 6801 64\ndlg type 6802 48\ndlg ok");
+  EXPECT_EQ(Objects().size(), 2u);
+  EXPECT_EQ(ActiveTool(), "Pagewright_ImageTool");
+}
+
 }  // namespace
 }  // namespace pagewright
