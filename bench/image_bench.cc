@@ -4,7 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -22,7 +23,13 @@
 namespace pagewright {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's CPU time in seconds: on a loaded machine the time the
+// thread waited for a core is neither side's.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Runs restore (untimed), ours and theirs in every iteration.
 void RunRatio(benchmark::State& state, const std::function<void()>& restore,
@@ -33,12 +40,12 @@ void RunRatio(benchmark::State& state, const std::function<void()>& restore,
     state.PauseTiming();
     restore();
     state.ResumeTiming();
-    const Clock::time_point start = Clock::now();
+    const double start = ThreadSeconds();
     ours();
-    const Clock::time_point middle = Clock::now();
+    const double middle = ThreadSeconds();
     theirs();
-    theirs_seconds += std::chrono::duration<double>(Clock::now() - middle).count();
-    ours_seconds += std::chrono::duration<double>(middle - start).count();
+    theirs_seconds += ThreadSeconds() - middle;
+    ours_seconds += middle - start;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["ours_ms"] = ours_seconds * 1e3 / n;

@@ -467,6 +467,7 @@ Fn EventCallback(const Table& table, MouseEvent event) {
 }  // namespace
 
 void Host::HoldModifiers(KeyModifiers keys) {
+  keys = keys | held_modifiers_;
   desktop_.SetKeyDown(platform::VirtualKey::Shift, HasModifier(keys, KeyModifiers::Shift));
   desktop_.SetKeyDown(platform::VirtualKey::Control, HasModifier(keys, KeyModifiers::Control));
   desktop_.SetKeyDown(platform::VirtualKey::Alt, HasModifier(keys, KeyModifiers::Alt));
@@ -501,6 +502,7 @@ MouseReceiver Host::SendMouse(DocView* view, MouseEvent event, int32_t x, int32_
     case MouseEvent::RButtonUp: mouse_buttons_ &= ~platform::kMouseRightButton; break;
     case MouseEvent::MouseMove: break;
   }
+  keys = keys | held_modifiers_;
   uint32_t flags = mouse_buttons_;
   if (HasModifier(keys, KeyModifiers::Shift)) flags |= platform::kMouseShift;
   if (HasModifier(keys, KeyModifiers::Control)) flags |= platform::kMouseControl;
@@ -599,10 +601,13 @@ const char* AcceleratorCommand(uint32_t virtual_key, KeyModifiers keys) {
 
 KeyReceiver Host::SendKey(KeyEvent event, const KeyInfo& key, KeyModifiers keys) {
   const MessageSource source(&handling_mouse_, false);
-  HoldModifiers(keys);
   const platform::VirtualKey vk = static_cast<platform::VirtualKey>(key.virtual_key);
+  // Read before the held keys are set: a modifier's own first key-down is no repeat.
+  const bool was_down = desktop_.IsKeyDown(vk);
+  keys = keys | held_modifiers_;
+  HoldModifiers(keys);
   const bool up = event == KeyEvent::KeyUp;
-  const uint32_t flags = KeyFlags(key, keys, desktop_.IsKeyDown(vk), up);
+  const uint32_t flags = KeyFlags(key, keys, was_down, up);
   desktop_.SetKeyDown(vk, !up);
   if (const char* command = up ? nullptr : AcceleratorCommand(key.virtual_key, keys)) {
     RunHostCommand(command);
@@ -630,6 +635,11 @@ KeyReceiver Host::SendKey(KeyEvent event, const KeyInfo& key, KeyModifiers keys)
   const ZPD_DocView doc_view = view != nullptr ? ToHandle<ZPD_DocView>(view->handle()) : nullptr;
   CallPlugIn(up ? table.OnKeyUp : table.OnKeyDown, table.owner, doc_view, 1u, key.virtual_key, flags);
   return KeyReceiver::SelectionHandler;
+}
+
+KeyReceiver Host::PressModifier(KeyModifiers key, bool down) {
+  held_modifiers_ = down ? held_modifiers_ | key : Without(held_modifiers_, key);
+  return SendKey(down ? KeyEvent::KeyDown : KeyEvent::KeyUp, ModifierKey(key));
 }
 
 bool Host::RunHostCommand(const std::string& name) {
@@ -722,6 +732,7 @@ void Host::SendWheel(int32_t delta, KeyModifiers keys) {
     Event(named + ": no view");
     return;
   }
+  keys = keys | held_modifiers_;
   uint32_t flags = mouse_buttons_;
   if (HasModifier(keys, KeyModifiers::Shift)) flags |= platform::kMouseShift;
   if (HasModifier(keys, KeyModifiers::Control)) flags |= platform::kMouseControl;

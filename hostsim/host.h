@@ -255,6 +255,11 @@ class Host {
   // already down is a repeat, as the system's auto-repeat sends it. The
   // desktop's key state follows.
   KeyReceiver SendKey(KeyEvent event, const KeyInfo& key, KeyModifiers keys = KeyModifiers::None);
+  // Ctrl, Shift or Alt pressed (down) or released by itself: its key event
+  // goes where keys go, and while it is held it is among the keys of every
+  // mouse, key and wheel event.
+  KeyReceiver PressModifier(KeyModifiers key, bool down);
+  KeyModifiers held_modifiers() const { return held_modifiers_; }
   // A character a key-down translated to, with that key-down's flags: to
   // the active tool's word 8.
   KeyReceiver SendChar(uint32_t character, uint32_t flags);
@@ -421,6 +426,7 @@ class Host {
   void ClosePropertyPanel();
   // The desktop's state of Shift, Ctrl and Alt during an event.
   void HoldModifiers(KeyModifiers keys);
+  KeyModifiers held_modifiers_ = KeyModifiers::None;  // by `PressModifier`
   void CheckPlugInLeftNothing();
   void InvokeUndo(const UndoItemCallbacks& record, UndoList::Call call);
   // Calls the document callback before a page record is undone (or redone);

@@ -55,6 +55,15 @@ const KeyInfo* FindKey(const std::string& name) {
   return nullptr;
 }
 
+const KeyInfo& ModifierKey(KeyModifiers key) {
+  // The left-hand keys' scan codes.
+  static constexpr KeyInfo kShift{"Shift", 0x10, 0x2A, false};
+  static constexpr KeyInfo kControl{"Ctrl", 0x11, 0x1D, false};
+  static constexpr KeyInfo kAlt{"Alt", 0x12, 0x38, false};
+  if (key == KeyModifiers::Control) return kControl;
+  return key == KeyModifiers::Alt ? kAlt : kShift;
+}
+
 uint32_t KeyFlags(const KeyInfo& key, KeyModifiers held, bool was_down, bool up) {
   uint32_t flags = key.scan_code & 0xFF;
   if (key.extended) flags |= kKeyFlagExtended;

@@ -13,6 +13,9 @@ enum class KeyModifiers : uint32_t { None = 0, Shift = 1, Control = 2, Alt = 4 }
 constexpr KeyModifiers operator|(KeyModifiers a, KeyModifiers b) {
   return static_cast<KeyModifiers>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
 }
+constexpr KeyModifiers Without(KeyModifiers set, KeyModifiers key) {
+  return static_cast<KeyModifiers>(static_cast<uint32_t>(set) & ~static_cast<uint32_t>(key));
+}
 constexpr bool HasModifier(KeyModifiers set, KeyModifiers key) {
   return (static_cast<uint32_t>(set) & static_cast<uint32_t>(key)) != 0;
 }
@@ -26,6 +29,9 @@ struct KeyInfo {
 
 // The key of a script name (Left, Delete, F5, A, 7...); null for none.
 const KeyInfo* FindKey(const std::string& name);
+
+// The key of one modifier (Shift, Control or Alt), pressed by itself.
+const KeyInfo& ModifierKey(KeyModifiers key);
 
 // The flags word of a key event, as the high word of the message's lParam:
 // the scan code in the low byte, 0x0100 an extended key, 0x2000 Alt held,

@@ -234,6 +234,7 @@ bool RunKey(const ScriptAction& action, Host* host, std::string* why) {
   const KeyInfo* key = nullptr;
   KeyModifiers held;
   ParseKey(action, &key, &held, why);
+  held = held | host->held_modifiers();  // the character follows Ctrl, Shift and Alt held by themselves
   if (action.verb != "keyup") {
     const bool was_down = host->desktop().IsKeyDown(static_cast<platform::VirtualKey>(key->virtual_key));
     const uint32_t flags = KeyFlags(*key, held, was_down, false);
@@ -244,6 +245,37 @@ bool RunKey(const ScriptAction& action, Host* host, std::string* why) {
     }
   }
   if (action.verb != "keydown") host->SendKey(KeyEvent::KeyUp, *key, held);
+  return true;
+}
+
+// `hold KEY`, `release KEY`: Ctrl, Shift or Alt by itself.
+bool ParseModifier(const ScriptAction& action, KeyModifiers* key, std::string* why) {
+  const std::string& word = action.args[0];
+  if (word == "ctrl") {
+    *key = KeyModifiers::Control;
+  } else if (word == "shift") {
+    *key = KeyModifiers::Shift;
+  } else if (word == "alt") {
+    *key = KeyModifiers::Alt;
+  } else {
+    *why = "unknown key \"" + word + "\" (ctrl, shift or alt)";
+    return false;
+  }
+  return true;
+}
+
+bool CheckModifier(const ScriptAction& action, std::string* why) {
+  KeyModifiers key;
+  return ParseModifier(action, &key, why);
+}
+
+bool RunModifier(const ScriptAction& action, Host* host, std::string* why) {
+  KeyModifiers key = KeyModifiers::None;
+  ParseModifier(action, &key, why);
+  const bool down = action.verb == "hold";
+  // The system sends no repeats of a key the script holds, nor a key-up of one not down.
+  if (HasModifier(host->held_modifiers(), key) == down) return true;
+  host->PressModifier(key, down);
   return true;
 }
 
@@ -386,6 +418,8 @@ constexpr ActionRule kActions[] = {
     {"key", 1, 4, "key NAME [ctrl] [shift] [alt]", &CheckKey, &RunKey},
     {"keydown", 1, 4, "keydown NAME [ctrl] [shift] [alt]", &CheckKey, &RunKey},
     {"keyup", 1, 4, "keyup NAME [ctrl] [shift] [alt]", &CheckKey, &RunKey},
+    {"hold", 1, 1, "hold ctrl|shift|alt", &CheckModifier, &RunModifier},
+    {"release", 1, 1, "release ctrl|shift|alt", &CheckModifier, &RunModifier},
     {"command", 1, 1, "command NAME|ID", &CheckCommand, &RunCommand},
     {"wheel", 1, 3, "wheel DELTA [ctrl] [shift]", &CheckWheel, &RunWheel},
     {"choose", 1, 2, "choose COMMAND|cancel [FILE]", &CheckChoose, &RunChoose},

@@ -264,6 +264,19 @@ TEST_F(InteractionTest, KeysGoToTheToolFirstThenToTheDocumentsSelectionHandler) 
                                      "tool down 0x74 x1 0x3F", "tool up 0x74 x1 0xC03F"));
   EXPECT_FALSE(host_.desktop().IsKeyDown(platform::VirtualKey::Shift));
 
+  // Ctrl and Alt held by themselves: their own key events (the first no
+  // repeat, holding again sends nothing), and they join the keys between.
+  Journal().clear();
+  ASSERT_TRUE(ParseScript("hold ctrl\nhold ctrl\nhold alt\nkey A\nrelease alt\nkey A\nrelease ctrl\nrelease ctrl\n",
+                          &actions, &error));
+  ASSERT_TRUE(RunScript(actions, &host_, &error)) << error;
+  EXPECT_THAT(Journal(), ElementsAre("tool down 0x11 x1 0x1D", "tool down 0x12 x1 0x2038",
+                                     "tool down 0x41 x1 0x201E", "tool up 0x41 x1 0xE01E",  // Ctrl+Alt: no character
+                                     "tool up 0x12 x1 0xC038", "tool down 0x41 x1 0x1E", "tool char 0x1 x1 0x1E",
+                                     "tool up 0x41 x1 0xC01E", "tool up 0x11 x1 0xC01D"));
+  EXPECT_FALSE(host_.desktop().IsKeyDown(platform::VirtualKey::Control));
+  EXPECT_FALSE(ParseScript("hold super\n", &actions, &error));
+
   // A tool that answers 0 hands the key to the document's selection handler;
   // without one named for the document, nobody takes it.
   Journal().clear();

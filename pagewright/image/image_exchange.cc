@@ -37,10 +37,6 @@ MaskView MaskOfImage(const CIE_ImageObject* image) {
   return MaskView{view.buffer, view.width, view.height, view.pitch};
 }
 
-void ShowNotEnoughMemory(ZPD_Window owner) {
-  HostUIMessageBox(ExchangeText(kTextNotEnoughMemory).c_str(), kBoxExclamation, nullptr, 0, owner);
-}
-
 // A float from a file truncated to an int; what is not a number in range is 0.
 int32_t Truncate(float value) {
   if (!(value > -1.0f) || value >= 2147483520.0f) return 0;
@@ -261,6 +257,10 @@ bool SaveImageAsBmp(CIE_ImageObjectModify& modifier, const CIE_ImageSelection* s
     return false;
   }
   return true;
+}
+
+void ShowNotEnoughMemory(ZPD_Window owner) {
+  HostUIMessageBox(ExchangeText(kTextNotEnoughMemory).c_str(), kBoxExclamation, nullptr, 0, owner);
 }
 
 }  // namespace pagewright

@@ -29,6 +29,8 @@ enum : uint32_t {
 };
 // The text in the user's language (the module's language service).
 std::u16string ExchangeText(uint32_t id);
+// "not enough memory!" in the host's message box (exclamation, OK).
+void ShowNotEnoughMemory(ZPD_Window owner);
 
 // The open dialog's child template and its check box.
 inline constexpr int32_t kTemplateOpenImageChild = 6256;

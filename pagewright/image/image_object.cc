@@ -1,6 +1,7 @@
 #include "pagewright/image/image_object.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace pagewright {
@@ -170,6 +171,19 @@ void CIE_ImageObject::Fill(uint32_t color, const HostDeviceRect* rect) {
     for (int32_t x = left; x < right; ++x) std::copy_n(bytes, step, &row[static_cast<size_t>(x) * step]);
     HostBitmapSetScanline(bitmap_.get(), y, row.data());
   }
+}
+
+bool CIE_ImageObject::CopyPixelsFrom(const CIE_ImageObject& source) {
+  if (!bitmap_ || !source.bitmap_ || mask_ || source.mask_ || GetFormat() != source.GetFormat() ||
+      GetWidth() != source.GetWidth() || GetHeight() != source.GetHeight() || GetPitch() != source.GetPitch() ||
+      GetPitch() <= 0) {
+    return false;
+  }
+  uint8_t* to = GetBuffer();
+  const uint8_t* from = source.GetBuffer();
+  if (to == nullptr || from == nullptr) return false;
+  std::memcpy(to, from, static_cast<size_t>(GetPitch()) * static_cast<size_t>(GetHeight()));
+  return true;
 }
 
 int CIE_ImageObject::CreateBlank(int32_t width, int32_t height, int32_t format, const uint8_t* /*buffer*/,

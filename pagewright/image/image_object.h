@@ -25,6 +25,18 @@ int32_t BytesPerPixel(int32_t format);
 
 using OwnedBitmap = HostOwned<HostBitmapDestroy>;
 
+// An edit keeps up to kEditorImageCopies whole copies of its image at once
+// (the loaded and working images, the history, the stroke base and buffer,
+// the before copy of a step, the drawn copy and its mask, the write-back's
+// two bitmaps), each at most 4 bytes a pixel. The editor takes no image whose
+// copies would pass kEditorMemoryLimit.
+constexpr int64_t kEditorImageCopies = 12;
+constexpr int64_t kEditorMemoryLimit = int64_t{1} << 30;  // 1 GiB
+inline bool FitsEditorMemory(int64_t width, int64_t height) {
+  return width > 0 && height > 0 && width <= kEditorMemoryLimit && height <= kEditorMemoryLimit &&
+         width * height <= kEditorMemoryLimit / (kEditorImageCopies * 4);
+}
+
 class CIE_ImageObject {
  public:
   CIE_ImageObject() = default;
@@ -49,6 +61,9 @@ class CIE_ImageObject {
   // Fills the whole image, or the part of the rectangle inside it, with a
   // colour 0x00BBGGRR.
   void Fill(uint32_t color, const HostDeviceRect* rect);
+  // Takes the source's pixels into this bitmap when both have one format,
+  // size and pitch and neither a mask; false (nothing copied) otherwise.
+  bool CopyPixelsFrom(const CIE_ImageObject& source);
   // A new bitmap cleared to opaque black; 0 when it cannot be made. The
   // buffer and pitch are not used: the host's bitmaps keep their own bytes.
   int CreateBlank(int32_t width, int32_t height, int32_t format, const uint8_t* buffer, int32_t pitch);

@@ -156,7 +156,9 @@ int CIE_ImageView::AttachImage(CIE_ImageObject* image, ZPD_DocView view) {
 
 int CIE_ImageView::SwapInImage(CIE_ImageObject* image, ZPD_DocView view) {
   // A failure leaves the view as it was: Replace keeps the edited image.
-  if (image == nullptr || image->bitmap() == nullptr || image->GetWidth() <= 0 || image->GetHeight() <= 0) return 0;
+  if (image == nullptr || image->bitmap() == nullptr || !FitsEditorMemory(image->GetWidth(), image->GetHeight())) {
+    return 0;
+  }
   ImageParts parts;
   if (!parts.Make(*image)) return 0;
   ResetImage();
@@ -221,6 +223,13 @@ int CIE_ImageView::IsModified() const {
 
 void CIE_ImageView::RefreshStrokeCopies() {
   if (!working_) return;
+  // The copies take the new pixels in place where they can, so no second
+  // pair of whole copies lives beside them while they are made.
+  const CIE_ImageObject* now = working_->image.get();
+  if (now != nullptr && stroke_base_ && stroke_base_->image && stroke_buffer_ && stroke_buffer_->image &&
+      stroke_base_->image->CopyPixelsFrom(*now) && stroke_buffer_->image->CopyPixelsFrom(*now)) {
+    return;
+  }
   stroke_base_ = working_->Duplicate();
   auto buffer = std::make_unique<CIE_ImageObjectModify>();
   if (working_->image) buffer->image = working_->image->Clone(nullptr);
@@ -500,7 +509,9 @@ int CIE_ImageView::TrackTool(int32_t tool, int phase) {
 
 void CIE_ImageView::OnLButtonDown(platform::Point client, uint32_t keys) {
   if (!working_) return;
-  ctrl_ = (keys & platform::kMouseControl) != 0 ? 1 : ctrl_;
+  // The press's own key state: a Ctrl key-up that went to another window
+  // must not leave Ctrl held for every later stroke.
+  ctrl_ = (keys & platform::kMouseControl) != 0 ? 1 : 0;
   previous_down_ = down_;
   down_ = platform::Point{client.x + scroll_.x, client.y + scroll_.y};
   if (!picture_.Contains(down_)) {
@@ -516,7 +527,8 @@ void CIE_ImageView::OnLButtonDown(platform::Point client, uint32_t keys) {
   const int32_t tool = CurrentTool();
   if (!IsPointEditable(image_down_, tool)) return;
   Screen().SetCapture(window_);
-  undo_base_ = working_->image ? working_->image->Clone(nullptr) : nullptr;
+  // Only a tool that records a step needs the pixels as they were.
+  undo_base_ = working_->image && ImageToolUndoKind(tool) != kNoUndoKind ? working_->image->Clone(nullptr) : nullptr;
   if (tool != kToolPolygonLasso) {
     collecting_ = 0;
   } else {
@@ -804,8 +816,9 @@ int CIE_ImageView::FillBucket(int phase) {
   }
   if (phase == 2) {
     FinishPaintingStroke();
-    // The fill used the selection mask as its visited map.
-    if (!SelectionActive() && selection_ && selection_->selection_mask) selection_->selection_mask->Fill(0, nullptr);
+    // The fill used the selection mask as its visited map. Zero bytes: a
+    // colour fill would put its opaque alpha (255) into the 8-bit mask.
+    if (!SelectionActive() && selection_) selection_->ZeroMask();
   }
   return 1;
 }

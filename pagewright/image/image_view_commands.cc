@@ -10,6 +10,7 @@
 #include "pagewright/image/image_object_modify.h"
 #include "pagewright/image/image_undo.h"
 #include "pagewright/image/image_view.h"
+#include "pagewright/image/module_toolbar.h"
 #include "pagewright/image/option_values.h"
 #include "pagewright/image/tool_options.h"
 
@@ -251,6 +252,8 @@ void CIE_ImageView::PlaceFloatingSelection() {
   if (options_ != nullptr) {
     options_->previous_tool = options_->current_tool;
     options_->current_tool = clipboard_kind_;
+    // The side panel's tool section follows the selection tool taken here.
+    if (toolbar_ != nullptr) toolbar_->ShowToolOptions(options_->current_tool);
   }
   SelectionShape shape;
   shape.polygon = clipboard_polygon_.get();

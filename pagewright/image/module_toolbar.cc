@@ -36,7 +36,7 @@ class ModuleStrings : public IImageStrings {
 // The dialogs reach the view of the edit through the module.
 class ModuleEditorLink : public IImageEditorLink {
  public:
-  explicit ModuleEditorLink(CIEModule* module) : module_(module) {}
+  ModuleEditorLink(CIEModule* module, CIEModuleToolbar* toolbar) : module_(module), toolbar_(toolbar) {}
   void FocusView() override {
     CIE_ImageView* view = module_->GetImageView();
     if (view != nullptr && view->window() != nullptr) platform::Desktop::Current().SetFocus(view->window());
@@ -55,9 +55,12 @@ class ModuleEditorLink : public IImageEditorLink {
     *out = ViewOfBitmap(view->working_image()->image->bitmap());
     return out->buffer != nullptr;
   }
+  // The Eraser's mode decides whether the ribbon offers its brush attributes.
+  void SetBrushAttributeFlag(int32_t flag) override { toolbar_->set_brush_attribute_flag(flag); }
 
  private:
   CIEModule* module_;
+  CIEModuleToolbar* toolbar_;
 };
 
 }  // namespace
@@ -180,7 +183,7 @@ ImageCommandRecord* CIEModuleToolbar::NewRecord(int32_t command) {
 
 ImageDialogContext CIEModuleToolbar::DialogContext() {
   if (strings_ == nullptr) strings_.reset(new (std::nothrow) ModuleStrings());
-  if (editor_link_ == nullptr) editor_link_.reset(new (std::nothrow) ModuleEditorLink(module_));
+  if (editor_link_ == nullptr) editor_link_.reset(new (std::nothrow) ModuleEditorLink(module_, this));
   ImageDialogContext context;
   context.options = tool_options_.get();
   context.editor = editor_link_.get();
@@ -297,7 +300,10 @@ void CIEModuleToolbar::NotifyLevels() {
 
 void CIEModuleToolbar::ShowToolOptions(int32_t tool) {
   const uint32_t id = OptionTemplateOfTool(tool);
-  if (panel_ != nullptr && id != 0) panel_->ShowSectionDialog(id, 1, CIE_ImageDlgBar::kSectionTool);
+  if (panel_ == nullptr) return;
+  // A tool without options (template 0) empties the section.
+  panel_->ShowSectionDialog(id, 1, CIE_ImageDlgBar::kSectionTool);
+  panel_->SetToolTitle(2);
 }
 
 }  // namespace pagewright

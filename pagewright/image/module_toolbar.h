@@ -107,7 +107,8 @@ class CIEModuleToolbar {
   CIE_ImageDlgBar* side_panel_dialog() const { return panel_.get(); }
   // Message 3059: the Levels section counts the edited image again.
   void NotifyLevels();
-  // Message 3325 wParam 4: the tool section shows the tool's option dialog.
+  // Message 3325 wParam 4 and a paste: the tool section takes the tool's
+  // title and option dialog (none for a tool without one).
   void ShowToolOptions(int32_t tool);
   platform::WindowHandle side_panel() const { return side_panel_; }
   bool SidePanelVisible() const;

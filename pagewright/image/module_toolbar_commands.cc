@@ -107,9 +107,14 @@ void ApplyGalleryFilter(const ImageCommandRecord& record) {
 void InsertNewImage() {
   CIE_AddNewImageDlg dialog;
   if (dialog.DoModal() != 1) return;
-  ActivateTool(kSelectToolName);
+  // Too large to edit, or refused by the host: said, and nothing is added.
   CIE_ImageObject image;
-  if (image.CreateBlank(dialog.GetPixelWidth(), dialog.GetPixelHeight(), 24, nullptr, 0) == 0) return;
+  if (!FitsEditorMemory(dialog.GetPixelWidth(), dialog.GetPixelHeight()) ||
+      image.CreateBlank(dialog.GetPixelWidth(), dialog.GetPixelHeight(), 24, nullptr, 0) == 0) {
+    ShowNotEnoughMemory(HostAppGetMainWindowInfo());
+    return;
+  }
+  ActivateTool(kSelectToolName);
   image.Fill(dialog.fill_colour, nullptr);
   if (InsertImageObject(&image, dialog.resolution, dialog.resolution, dialog.compress) != nullptr) {
     ActivateTool(kImageToolName);

@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace pagewright::simd {
 
@@ -21,10 +22,12 @@ inline bool HasAvx2() {
   return has;
 }
 
-// AVX-512 with byte and word lanes and any-byte permutes.
+// AVX-512 with byte and word lanes and any-byte permutes. ZV_NO_AVX512 set
+// in the environment turns these paths off, to measure what machines
+// without them run.
 inline bool HasAvx512Vbmi() {
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi");
+                          __builtin_cpu_supports("avx512vbmi") && std::getenv("ZV_NO_AVX512") == nullptr;
   return has;
 }
 

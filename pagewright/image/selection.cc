@@ -279,6 +279,13 @@ void CIE_ImageSelection::SetFromShape(const CIE_ImageObject& mask, int32_t new_k
   }
 }
 
+void CIE_ImageSelection::ZeroMask() {
+  if (!selection_mask) return;
+  const int32_t width = selection_mask->GetWidth(), height = selection_mask->GetHeight();
+  std::vector<uint8_t> zero(static_cast<size_t>(std::max(width, 0)), 0);
+  for (int32_t r = 0; r < height; ++r) HostBitmapSetScanline(selection_mask->bitmap(), r, zero.data());
+}
+
 void CIE_ImageSelection::Clear() {
   if (rectangle) rectangle->Clear();
   if (lasso) lasso->Reset();
@@ -288,11 +295,7 @@ void CIE_ImageSelection::Clear() {
     polygon->ClearPoints();
   }
   if (outline) outline->Clear();
-  if (selection_mask) {
-    const int32_t width = selection_mask->GetWidth(), height = selection_mask->GetHeight();
-    std::vector<uint8_t> zero(static_cast<size_t>(std::max(width, 0)), 0);
-    for (int32_t r = 0; r < height; ++r) HostBitmapSetScanline(selection_mask->bitmap(), r, zero.data());
-  }
+  ZeroMask();
   floating_mask.reset();
   kind = kSelectionNone;
   active = 0;

@@ -55,6 +55,8 @@ class CIE_ImageSelection {
   void SetFromShape(const CIE_ImageObject& mask, int32_t kind, int32_t x, int32_t y, int32_t dx, int32_t dy,
                     const SelectionShape& shape, int quarter);
   void Clear();
+  // Zero bytes in every pixel of the selection mask (nothing selected).
+  void ZeroMask();
 
   int32_t origin_x = 0;
   int32_t origin_y = 0;
