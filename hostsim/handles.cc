@@ -1,5 +1,7 @@
 #include "hostsim/handles.h"
 
+#include <algorithm>
+
 namespace hostsim {
 
 const char* HandleKindName(HandleKind kind) {
@@ -113,6 +115,8 @@ std::vector<std::pair<uintptr_t, const HandleTable::Entry*>> HandleTable::LivePl
   for (const auto& [handle, entry] : entries_) {
     if (entry.object != nullptr && entry.owner == HandleOwner::PlugIn) live.emplace_back(handle, &entry);
   }
+  // In the order they were made, as the report lists them.
+  std::sort(live.begin(), live.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return live;
 }
 

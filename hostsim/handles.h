@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -97,7 +97,8 @@ class HandleTable {
   std::vector<std::pair<uintptr_t, const Entry*>> LivePlugInHandles() const;
 
  private:
-  std::map<uintptr_t, Entry> entries_;
+  // Hashed: a run touches every object of a large page many times.
+  std::unordered_map<uintptr_t, Entry> entries_;
   // Above 4 GiB where a word holds it, as a 64-bit host's pointers are, so a
   // handle cut to 32 bits is seen as the unknown handle it becomes.
   uintptr_t next_ = sizeof(uintptr_t) > 4 ? static_cast<uintptr_t>(0x100010000ull) : 0x10000;
