@@ -199,6 +199,20 @@ bool CheckNothing(const ScriptAction&, std::string*) { return true; }
 
 // ---- Keys
 
+// "ctrl", "shift" or "alt".
+bool ModifierNamed(const std::string& word, KeyModifiers* modifier) {
+  if (word == "ctrl") {
+    *modifier = KeyModifiers::Control;
+  } else if (word == "shift") {
+    *modifier = KeyModifiers::Shift;
+  } else if (word == "alt") {
+    *modifier = KeyModifiers::Alt;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // The key's name, then the keys held ("ctrl", "shift", "alt").
 bool ParseKey(const ScriptAction& action, const KeyInfo** key, KeyModifiers* held, std::string* why) {
   *key = FindKey(action.args[0]);
@@ -208,17 +222,12 @@ bool ParseKey(const ScriptAction& action, const KeyInfo** key, KeyModifiers* hel
   }
   *held = KeyModifiers::None;
   for (size_t i = 1; i < action.args.size(); ++i) {
-    const std::string& word = action.args[i];
-    if (word == "ctrl") {
-      *held = *held | KeyModifiers::Control;
-    } else if (word == "shift") {
-      *held = *held | KeyModifiers::Shift;
-    } else if (word == "alt") {
-      *held = *held | KeyModifiers::Alt;
-    } else {
-      *why = "unknown key \"" + word + "\" held (ctrl, shift or alt)";
+    KeyModifiers modifier;
+    if (!ModifierNamed(action.args[i], &modifier)) {
+      *why = "unknown key \"" + action.args[i] + "\" held (ctrl, shift or alt)";
       return false;
     }
+    *held = *held | modifier;
   }
   return true;
 }
@@ -250,18 +259,9 @@ bool RunKey(const ScriptAction& action, Host* host, std::string* why) {
 
 // `hold KEY`, `release KEY`: Ctrl, Shift or Alt by itself.
 bool ParseModifier(const ScriptAction& action, KeyModifiers* key, std::string* why) {
-  const std::string& word = action.args[0];
-  if (word == "ctrl") {
-    *key = KeyModifiers::Control;
-  } else if (word == "shift") {
-    *key = KeyModifiers::Shift;
-  } else if (word == "alt") {
-    *key = KeyModifiers::Alt;
-  } else {
-    *why = "unknown key \"" + word + "\" (ctrl, shift or alt)";
-    return false;
-  }
-  return true;
+  if (ModifierNamed(action.args[0], key)) return true;
+  *why = "unknown key \"" + action.args[0] + "\" (ctrl, shift or alt)";
+  return false;
 }
 
 bool CheckModifier(const ScriptAction& action, std::string* why) {
