@@ -7,11 +7,13 @@
 
 #include <ctime>
 
-inline double BenchThreadSeconds() {
-  timespec t;
+inline long long BenchThreadNanoseconds() {
+  timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  return static_cast<long long>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
+
+inline double BenchThreadSeconds() { return static_cast<double>(BenchThreadNanoseconds()) * 1e-9; }
 
 inline long BenchMinorFaults() {
   rusage usage;

@@ -4,8 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
-#include <time.h>
-
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -14,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "pagewright/image/pixel_blend.h"
 #include "pagewright/image/pixel_bucket.h"
 #include "pagewright/image/pixel_filters.h"
@@ -22,14 +21,6 @@
 
 namespace pagewright {
 namespace {
-
-// The thread's CPU time in seconds: on a loaded machine the time the
-// thread waited for a core is neither side's.
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Runs restore (untimed), ours and theirs in every iteration.
 void RunRatio(benchmark::State& state, const std::function<void()>& restore,
@@ -40,11 +31,11 @@ void RunRatio(benchmark::State& state, const std::function<void()>& restore,
     state.PauseTiming();
     restore();
     state.ResumeTiming();
-    const double start = ThreadSeconds();
+    const double start = BenchThreadSeconds();
     ours();
-    const double middle = ThreadSeconds();
+    const double middle = BenchThreadSeconds();
     theirs();
-    theirs_seconds += ThreadSeconds() - middle;
+    theirs_seconds += BenchThreadSeconds() - middle;
     ours_seconds += middle - start;
   }
   const double n = static_cast<double>(state.iterations());

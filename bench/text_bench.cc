@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "hostsim/document_json.h"
 #include "hostsim/host.h"
 #include "hostsim/script.h"
@@ -118,34 +119,26 @@ struct IcuWalker {
   UBreakIterator* iterator = nullptr;
 };
 
-// CPU seconds of this thread: the machine may be shared, and the ratio
-// should not count time spent waiting for the core.
-double ThreadSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Mean CPU seconds of one ICU walk over the text, over at least 0.2 s.
 double IcuWalkSeconds(const std::u16string& text) {
   IcuWalker walker;
   if (!walker.iterator) return 0;
   int64_t walks = 0;
-  const double start = ThreadSeconds();
+  const double start = BenchThreadSeconds();
   do {
     benchmark::DoNotOptimize(walker.Walk(text));
     ++walks;
-  } while (ThreadSeconds() - start < 0.2);
-  return (ThreadSeconds() - start) / static_cast<double>(walks);
+  } while (BenchThreadSeconds() - start < 0.2);
+  return (BenchThreadSeconds() - start) / static_cast<double>(walks);
 }
 
 void BM_RearrangeAll(benchmark::State& state) {
   const auto paragraphs = Paragraphs(static_cast<size_t>(state.range(0)), static_cast<size_t>(state.range(1)));
   auto vt = Engine(paragraphs);
   const double icu = IcuWalkSeconds(Joined(paragraphs));
-  const double start = ThreadSeconds();
+  const double start = BenchThreadSeconds();
   for (auto _ : state) benchmark::DoNotOptimize(vt->RearrangeAll());
-  const double ours = (ThreadSeconds() - start) / static_cast<double>(state.iterations());
+  const double ours = (BenchThreadSeconds() - start) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.counters["icu_ms"] = icu * 1e3;
   state.counters["x_icu"] = icu > 0 ? ours / icu : 0;

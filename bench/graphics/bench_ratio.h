@@ -4,10 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <chrono>
 #include <functional>
+
+#include "bench/bench_clock.h"
 
 // The calling thread's processor time, as a std::chrono clock: the times of
 // ours and the peer's leave out what other programs on a loaded machine took.
@@ -17,11 +17,7 @@ struct ThreadCpuClock {
   using period = duration::period;
   using time_point = std::chrono::time_point<ThreadCpuClock>;
   static constexpr bool is_steady = true;
-  static time_point now() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return time_point(duration(static_cast<rep>(t.tv_sec) * 1000000000 + t.tv_nsec));
-  }
+  static time_point now() { return time_point(duration(BenchThreadNanoseconds())); }
 };
 
 // `after` runs after each pair, outside the times.
