@@ -62,6 +62,7 @@
   static F MulF(F a, F b) { return P##_mul_ps(a, b); }                                        \
   static F DivF(F a, F b) { return P##_div_ps(a, b); }                                        \
   static F MinF(F a, F b) { return P##_min_ps(a, b); }                                        \
+  static F RcpF(F a) { return P##_rcp_ps(a); } /* relative error at most 1.5 * 2^-12 */       \
   static I CastF(F a) { return P##_castps_##S(a); }                                           \
   static I TruncF(F a) { return P##_cvttps_epi32(a); }
 
@@ -88,6 +89,12 @@ struct Sse2 {
     std::memcpy(&v, p, 4);
     const I zero = _mm_setzero_si128();
     return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), zero), zero);
+  }
+  // The low 32 bits of each product (SSE2 has no pmulld).
+  static I Mullo32(I a, I b) {
+    const I even = _mm_mul_epu32(a, b);
+    const I odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
   }
   static I Gather32(const uint8_t* base, const int32_t* index) {
     uint32_t v[4];
@@ -142,6 +149,7 @@ struct Avx2 {
     std::memcpy(&v, p, 8);
     return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(v));
   }
+  static I Mullo32(I a, I b) { return _mm256_mullo_epi32(a, b); }
   static I Gather32(const uint8_t* base, const int32_t* index) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), Load(reinterpret_cast<const uint8_t*>(index)), 4);
   }
