@@ -90,6 +90,12 @@ struct Sse2 {
     const I zero = _mm_setzero_si128();
     return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), zero), zero);
   }
+  // Four B, G, R, A pixels as their B bytes, then G, R and A (SSE2 has no
+  // pshufb): a 4 x 4 byte transpose in two interleaving steps.
+  static I SplitChannels(I p) {
+    const I t = _mm_unpacklo_epi8(p, _mm_srli_si128(p, 8));
+    return _mm_unpacklo_epi8(t, _mm_srli_si128(t, 8));
+  }
   // The low 32 bits of each product (SSE2 has no pmulld).
   static I Mullo32(I a, I b) {
     const I even = _mm_mul_epu32(a, b);
@@ -150,6 +156,11 @@ struct Avx2 {
     return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(v));
   }
   static I Mullo32(I a, I b) { return _mm256_mullo_epi32(a, b); }
+  static I SplitChannels(I p) {  // within each 128-bit half
+    const I order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9, 13, 2,
+                                     6, 10, 14, 3, 7, 11, 15);
+    return _mm256_shuffle_epi8(p, order);
+  }
   static I Gather32(const uint8_t* base, const int32_t* index) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), Load(reinterpret_cast<const uint8_t*>(index)), 4);
   }
