@@ -32,6 +32,14 @@ inline uint8_t Unweight(int32_t colour_sum, uint32_t alpha_sum) {
   return static_cast<uint8_t>(value > 255 ? 255 : value);
 }
 
+// A pixel of colours weighted by alpha, as the vertical pass leaves it from
+// one row at full weight: straight again.
+inline void StraightPixel(uint8_t* p) {
+  const uint32_t alpha = static_cast<uint32_t>(ClampSum(ZV_WEIGHT_ONE * p[3], kColourMax));
+  for (int k = 0; k < 3; ++k) p[k] = alpha ? Unweight(ZV_WEIGHT_ONE * p[k], alpha) : 0;
+  p[3] = ColourByte(static_cast<int32_t>(alpha));
+}
+
 inline int32_t Bit(const uint8_t* row, int32_t x) { return row[x >> 3] >> (7 - (x & 7)) & 1; }
 
 // Calls pixel(column, first, last, weights) for each destination column of
@@ -142,6 +150,7 @@ CZV_ResampleEngine::~CZV_ResampleEngine() {
   ZV_Release(ring_tags_, 0);
   ZV_Release(span_table_, 0);
   ZV_Release(span_pixels_, 0);
+  ZV_Release(span_index_, 0);
 }
 
 bool CZV_ResampleEngine::StartHorizontalPass() {
@@ -189,6 +198,11 @@ bool CZV_ResampleEngine::RunStreaming() {
   }
   reach = std::min(reach, src_clip_.bottom - src_clip_.top);
   if (!AllocateIntermediate(reach)) return false;
+  straight_rows_ = span_pixels_ != nullptr;
+  for (int32_t row = clip_.top; straight_rows_ && row < clip_.bottom; ++row) {
+    const Entry* entry = weights.GetEntry(row);
+    straight_rows_ = entry->first == entry->last && entry->weights()[0] == ZV_WEIGHT_ONE;
+  }
   ring_tags_ = static_cast<int32_t*>(ZV_Allocate(static_cast<size_t>(reach), sizeof(int32_t), ZV_ALLOC_MAY_FAIL));
   if (!ring_tags_) return false;
   for (int32_t i = 0; i < reach; ++i) ring_tags_[i] = -1;
@@ -257,16 +271,20 @@ void CZV_ResampleEngine::MakeVectorTable() {
     const size_t span = static_cast<size_t>(src_clip_.right - src_clip_.left);
     span_table_ = static_cast<int32_t*>(ZV_Allocate(span * 2, sizeof(int32_t), ZV_ALLOC_MAY_FAIL));
     span_pixels_ = static_cast<uint8_t*>(ZV_Allocate(span, 4, ZV_ALLOC_MAY_FAIL));
-    if (span_table_ && span_pixels_) {
+    span_index_ = static_cast<int32_t*>(ZV_Allocate(plane, sizeof(int32_t), ZV_ALLOC_MAY_FAIL));
+    if (span_table_ && span_pixels_ && span_index_) {
       for (size_t i = 0; i < span; ++i) {
         span_table_[i] = src_clip_.left + static_cast<int32_t>(i);
         span_table_[span + i] = ZV_WEIGHT_ONE;
       }
+      for (size_t col = 0; col < plane; ++col) span_index_[col] = h_table_[col] - src_clip_.left;
     } else {
       ZV_Release(span_table_, 0);
       ZV_Release(span_pixels_, 0);
+      ZV_Release(span_index_, 0);
       span_table_ = nullptr;
       span_pixels_ = nullptr;
+      span_index_ = nullptr;
     }
   }
 }
@@ -385,8 +403,15 @@ void CZV_ResampleEngine::HorizontalRow(const uint8_t* src, const uint8_t* src_al
           for (int k = 0; k < 3; ++k) o[k] = ColourByte(a * p[k]);
           o[3] = ColourByte(weighted_alpha);
         }
-        for (size_t col = 0; col < plane; ++col)
-          std::memcpy(out + 4 * col, span_pixels_ + 4 * static_cast<size_t>(h_table_[col] - src_clip_.left), 4);
+        if (straight_rows_) {
+          const int32_t one = ZV_WEIGHT_ONE;
+          const uint8_t* rows[1] = {span_pixels_};
+          for (size_t i = zv_resample::VerticalUnweight(rows, &one, 1, span, false, span_pixels_); i < span; ++i)
+            StraightPixel(span_pixels_ + 4 * i);
+        }
+        for (size_t col = zv_resample::GatherPixels(span_index_, plane, span_pixels_, static_cast<int32_t>(span), out);
+             col < plane; ++col)
+          std::memcpy(out + 4 * col, span_pixels_ + 4 * static_cast<size_t>(span_index_[col]), 4);
         return;
       }
       const int32_t start =
@@ -441,6 +466,19 @@ bool CZV_ResampleEngine::VerticalRows(const CZV_ResampleWeights& weights) {
   // below the rest.
   constexpr int32_t kVectorTaps = 64;
   const uint8_t* rows[kVectorTaps];
+  if (straight_rows_) {
+    // The ring's rows are already the destination rows.
+    for (int32_t row = clip_.top; row < clip_.bottom; ++row) {
+      const int32_t source_row = weights.GetEntry(row)->first;
+      if (!MakeRingRow(source_row)) {
+        ZV_Release(sums, 0);
+        return false;
+      }
+      composer_->ComposeScanline(row - clip_.top, inter_ + InterIndex(source_row) * inter_pitch_, nullptr);
+    }
+    ZV_Release(sums, 0);
+    return true;
+  }
   const bool vector_bytes = !weighted;
   const bool vector_pixels = inline_alpha && dest_bytes == 4 && colour_bytes == 3;
   const Entry* previous = nullptr;

@@ -87,8 +87,15 @@ class CZV_ResampleEngine : public CZV_Object {
   bool h_small_ = false;  // every weight in [0, 1]
   // Nearest sampling of ARGB rows: each source pixel of the window weighted
   // once (an identity table for the vector row, and the weighted pixels).
+  // The span pixels go to the columns through span_index_ (each column's
+  // pixel of the span). With straight_rows_ (streaming, and every row of
+  // the window one source row at full weight too: nearest both ways) they
+  // are made straight again first, as the vertical pass would make each
+  // column, and the ring's rows are the destination rows.
   int32_t* span_table_ = nullptr;
   uint8_t* span_pixels_ = nullptr;
+  int32_t* span_index_ = nullptr;
+  bool straight_rows_ = false;
   int32_t current_row_ = 0;
   State state_ = kIdle;
   // Streaming: the ring's rows and the source row each one holds (-1: none).

@@ -52,6 +52,11 @@ size_t HorizontalArgb(const int32_t* index, const int32_t* weights, int32_t taps
   return 0;
 }
 
+size_t GatherPixels(const int32_t* index, size_t count, const uint8_t* src, int32_t src_count, uint8_t* out) {
+  ZV_RESAMPLE_DISPATCH(GatherPixels(index, count, src, src_count, out))
+  return 0;
+}
+
 namespace {
 size_t UnweightVector(const int32_t* c, const int32_t* a, size_t count, uint8_t* out) {
   ZV_RESAMPLE_DISPATCH(UnweightArray(c, a, count, out))
@@ -75,6 +80,7 @@ size_t HorizontalArgb(const int32_t*, const int32_t*, int32_t, size_t, size_t, c
                       bool) {
   return 0;
 }
+size_t GatherPixels(const int32_t*, size_t, const uint8_t*, int32_t, uint8_t*) { return 0; }
 void LimitVectorLevel(VectorLevel) {}
 bool VectorsEnabled() { return false; }
 

@@ -37,6 +37,10 @@ size_t VerticalUnweight(const uint8_t* const* rows, const int32_t* weights, int3
 size_t HorizontalArgb(const int32_t* index, const int32_t* weights, int32_t taps, size_t stride, size_t count,
                       const uint8_t* src, int32_t src_count, uint8_t* out, bool small_weights);
 
+// out[i] = the 4-byte pixel src[index[i]] for i < count, the indices in [0,
+// src_count). Answers the pixels done.
+size_t GatherPixels(const int32_t* index, size_t count, const uint8_t* src, int32_t src_count, uint8_t* out);
+
 // The exact quotients the kernels use, whole arrays at a time, for the
 // tests: min(255, c * 255 / a) for c in [0, 0xFF0000], a in [1, 0xFF0000]
 // (unsigned 32-bit arithmetic), and m / 255 for |m| < 2^25 (truncated).

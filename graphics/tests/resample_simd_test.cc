@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphics/bitmap_storer.h"
+#include "graphics/image_scaler.h"
 #include "graphics/resample_simd.h"
 #include "graphics/resample_weights.h"
 #include "graphics/tests/stretch_fixtures.h"
@@ -185,6 +187,50 @@ TEST_P(ResampleSimdTest, StretchesMatchThePerPixelRules) {
     }
   }
   EXPECT_GT(cases, 1000);
+}
+
+// The streaming run (the device's stretches) has shortcuts of its own: a
+// nearest stretch both ways makes its rows straight at the source's width.
+// Its rows must be the per-pixel rules' all the same: enlarged to many times
+// the size, odd widths that leave vector tails, windows, mirrors, and every
+// alpha pattern.
+TEST_P(ResampleSimdTest, StreamingMatchesThePerPixelRules) {
+  uint32_t seed = 303;
+  int32_t cases = 0;
+  for (int32_t format : {ZV_FMT_ARGB32, ZV_FMT_RGB24, ZV_FMT_RGB24A, ZV_FMT_MASK8}) {
+    for (int pattern = 0; pattern < 5; ++pattern) {
+      const int32_t width = 1 + static_cast<int32_t>(Random(seed) % 61);
+      const int32_t height = 1 + static_cast<int32_t>(Random(seed) % 9);
+      Bitmap source = Noise(width, height, format, seed++);
+      SetAlpha(*source, pattern, seed);
+      for (int32_t flag : {0, static_cast<int32_t>(ZV_STRETCH_NOSMOOTH), static_cast<int32_t>(ZV_STRETCH_BILINEAR)}) {
+        for (int32_t scale : {1, 3, 7, 12}) {
+          int32_t dest_w = width * scale + static_cast<int32_t>(Random(seed) % 5);
+          int32_t dest_h = height * scale + static_cast<int32_t>(Random(seed) % 5);
+          if (Random(seed) % 4 == 0) dest_w = -dest_w;
+          if (Random(seed) % 4 == 0) dest_h = -dest_h;
+          CZV_IntRect clip{0, 0, std::abs(dest_w), std::abs(dest_h)};
+          if (Random(seed) % 2) {
+            clip.left = static_cast<int32_t>(Random(seed) % static_cast<uint32_t>(clip.right));
+            clip.top = static_cast<int32_t>(Random(seed) % static_cast<uint32_t>(clip.bottom));
+          }
+          zv_resample::LimitVectorLevel(VectorLevel::kNone);
+          Bitmap plain(source->StretchTo(dest_w, dest_h, flag, &clip));
+          zv_resample::LimitVectorLevel(GetParam());
+          CZV_BitmapStorer storer;
+          CZV_ImageScaler scaler;
+          ASSERT_TRUE(scaler.Run(&storer, source.get(), dest_w, dest_h, clip, flag));
+          Bitmap streamed(storer.Detach());
+          ASSERT_TRUE(plain && streamed);
+          ASSERT_TRUE(SameBitmap(plain.get(), streamed.get()))
+              << std::hex << format << std::dec << " " << width << "x" << height << " to " << dest_w << "x" << dest_h
+              << " flags " << flag << " pattern " << pattern;
+          ++cases;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(cases, 4 * 5 * 3 * 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ResampleSimdTest, ::testing::Values(VectorLevel::kSse2, VectorLevel::kAvx2),
