@@ -259,7 +259,7 @@ void CZV_ResampleEngine::MakeVectorTable() {
     for (int32_t t = 0; t < taps; ++t) {
       const bool in = t <= entry->last - entry->first;
       index[t * plane + col] = entry->first + (in ? t : 0);
-      weight[t * plane + col] = in ? entry->weights()[t] : 0;
+      weight[t * plane + col] = zv_resample::WeightPair(in ? entry->weights()[t] : 0);
     }
   }
   h_taps_ = taps;
@@ -275,7 +275,7 @@ void CZV_ResampleEngine::MakeVectorTable() {
     if (span_table_ && span_pixels_ && span_index_) {
       for (size_t i = 0; i < span; ++i) {
         span_table_[i] = src_clip_.left + static_cast<int32_t>(i);
-        span_table_[span + i] = ZV_WEIGHT_ONE;
+        span_table_[span + i] = zv_resample::WeightPair(ZV_WEIGHT_ONE);
       }
       for (size_t col = 0; col < plane; ++col) span_index_[col] = h_table_[col] - src_clip_.left;
     } else {

@@ -29,9 +29,16 @@ size_t VerticalBytes(const uint8_t* const* rows, const int32_t* weights, int32_t
 size_t VerticalUnweight(const uint8_t* const* rows, const int32_t* weights, int32_t taps, size_t count,
                         bool clamp, uint8_t* out);
 
+// A weight as the kernels multiply by it: two 16-bit halves, its low 7 bits
+// and the rest (w >> 7), which a pmaddwd pairs with a byte and 128 times it.
+inline int32_t WeightPair(int32_t w) {
+  return static_cast<int32_t>((static_cast<uint32_t>(w) & 127u) | (static_cast<uint32_t>(w >> 7) & 0xFFFFu) << 16);
+}
+
 // One row of `src_count` B, G, R, A source pixels, colours weighted by alpha, into
 // `count` B, G, R, A pixels: pixel x sums source pixels index[t * stride + x]
-// times weights[t * stride + x] for t < taps (weight 0 past a pixel's run).
+// times the weights whose WeightPair is weights[t * stride + x] for t < taps
+// (weight 0 past a pixel's run).
 // Answers the pixels done. `small_weights`: every weight lies in [0, 65536]
 // (all filters but bicubic), which allows a cheaper exact division.
 size_t HorizontalArgb(const int32_t* index, const int32_t* weights, int32_t taps, size_t stride, size_t count,
