@@ -358,6 +358,37 @@ TEST_P(CompositeLevelTest, EveryAlphaPairOntoArgbEqualsThePerPixelRows) {
     }
 }
 
+// Every backdrop channel, source channel and alpha onto RGB32: the vector
+// rows' blend (its numerator taken as Cb * 255 + (Cs - Cb) * a, in wrapping
+// 16-bit lanes) gives the per-pixel rows' bytes over the whole range.
+TEST_P(CompositeLevelTest, EveryChannelAndAlphaOntoRgb32EqualsThePerPixelRows) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int32_t kAlphaStep = 17;  // the sanitizer build walks a sample of the alphas
+#else
+  constexpr int32_t kAlphaStep = 1;
+#endif
+  constexpr int32_t kCount = 256 * 256;
+  Bytes src(kCount * 4), dest(kCount * 4);
+  for (int32_t i = 0; i < kCount; ++i) {
+    for (int ch = 0; ch < 4; ++ch) {
+      src[4 * i + ch] = static_cast<uint8_t>(i & 255);
+      dest[4 * i + ch] = static_cast<uint8_t>(i >> 8);
+    }
+  }
+  Rows rows;
+  ASSERT_TRUE(rows.Init(ZV_FMT_RGB32, ZV_FMT_ARGB32));
+  for (int32_t a = 0; a < 256; a += kAlphaStep) {
+    for (int32_t i = 0; i < kCount; ++i) src[4 * i + 3] = static_cast<uint8_t>(a);
+    Bytes fast = dest, plain = dest;
+    rows.compositor.ComposeRgbRow(fast.data(), src.data(), kCount, nullptr, nullptr, nullptr);
+    zv_composite::LimitVectorLevel(zv_composite::VectorLevel::kNone);
+    rows.compositor.ComposeRgbRow(plain.data(), src.data(), kCount, nullptr, nullptr, nullptr);
+    zv_composite::LimitVectorLevel(GetParam());
+    for (int32_t i = 0; i < kCount; ++i)
+      ASSERT_EQ(std::memcmp(&fast[4 * i], &plain[4 * i], 4), 0) << "a " << a << " cs " << (i & 255) << " cb " << (i >> 8);
+  }
+}
+
 // Mask rows: the fill through coverage by the same rule.
 TEST_P(CompositeLevelTest, MaskRowsFollowTheRuleExactly) {
   uint32_t seed = 77;
