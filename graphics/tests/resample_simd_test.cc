@@ -131,6 +131,19 @@ void SetAlpha(CZV_DIBitmap& bitmap, int pattern, uint32_t seed) {
   }
 }
 
+// A destination size mirrored now and then, and its whole window or a
+// random part of it.
+CZV_IntRect MirrorAndWindow(uint32_t& seed, int32_t& dest_w, int32_t& dest_h) {
+  if (Random(seed) % 4 == 0) dest_w = -dest_w;
+  if (Random(seed) % 4 == 0) dest_h = -dest_h;
+  CZV_IntRect clip{0, 0, std::abs(dest_w), std::abs(dest_h)};
+  if (Random(seed) % 2) {
+    clip.left = static_cast<int32_t>(Random(seed) % static_cast<uint32_t>(clip.right));
+    clip.top = static_cast<int32_t>(Random(seed) % static_cast<uint32_t>(clip.bottom));
+  }
+  return clip;
+}
+
 TEST_P(ResampleSimdTest, StretchesMatchThePerPixelRules) {
   const int32_t formats[] = {ZV_FMT_ARGB32, ZV_FMT_RGB24, ZV_FMT_RGB32, ZV_FMT_RGB8, ZV_FMT_MASK8,
                              ZV_FMT_RGB24A, ZV_FMT_CMYK32, ZV_FMT_CMYK32A, ZV_FMT_RGB8A};
@@ -147,13 +160,7 @@ TEST_P(ResampleSimdTest, StretchesMatchThePerPixelRules) {
         // Enlarged, shrunk and near the same size; either way mirrored.
         int32_t dest_w = 1 + static_cast<int32_t>(Random(seed) % 90);
         int32_t dest_h = 1 + static_cast<int32_t>(Random(seed) % 30);
-        if (Random(seed) % 4 == 0) dest_w = -dest_w;
-        if (Random(seed) % 4 == 0) dest_h = -dest_h;
-        CZV_IntRect clip{0, 0, std::abs(dest_w), std::abs(dest_h)};
-        if (Random(seed) % 2) {
-          clip.left = static_cast<int32_t>(Random(seed) % static_cast<uint32_t>(clip.right));
-          clip.top = static_cast<int32_t>(Random(seed) % static_cast<uint32_t>(clip.bottom));
-        }
+        const CZV_IntRect clip = MirrorAndWindow(seed, dest_w, dest_h);
         zv_resample::LimitVectorLevel(VectorLevel::kNone);
         Bitmap plain(source->StretchTo(dest_w, dest_h, flag, &clip));
         zv_resample::LimitVectorLevel(GetParam());
@@ -207,13 +214,7 @@ TEST_P(ResampleSimdTest, StreamingMatchesThePerPixelRules) {
         for (int32_t scale : {1, 3, 7, 12}) {
           int32_t dest_w = width * scale + static_cast<int32_t>(Random(seed) % 5);
           int32_t dest_h = height * scale + static_cast<int32_t>(Random(seed) % 5);
-          if (Random(seed) % 4 == 0) dest_w = -dest_w;
-          if (Random(seed) % 4 == 0) dest_h = -dest_h;
-          CZV_IntRect clip{0, 0, std::abs(dest_w), std::abs(dest_h)};
-          if (Random(seed) % 2) {
-            clip.left = static_cast<int32_t>(Random(seed) % static_cast<uint32_t>(clip.right));
-            clip.top = static_cast<int32_t>(Random(seed) % static_cast<uint32_t>(clip.bottom));
-          }
+          const CZV_IntRect clip = MirrorAndWindow(seed, dest_w, dest_h);
           zv_resample::LimitVectorLevel(VectorLevel::kNone);
           Bitmap plain(source->StretchTo(dest_w, dest_h, flag, &clip));
           zv_resample::LimitVectorLevel(GetParam());
