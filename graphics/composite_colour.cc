@@ -44,6 +44,22 @@ bool CopyRow(const Target& t, const uint8_t* colours, int32_t stride) {
 
 }  // namespace
 
+namespace {
+
+void ColourRowPlain(const Target& t, const uint8_t* colours, int32_t stride, const uint8_t* alpha,
+                    int32_t alpha_stride, int32_t blend_type) {
+  const StridedColour source{colours, stride};
+  if (alpha) {
+    if (t.clip) return RunColourBlended(t, source, StridedAlpha<true>{alpha, alpha_stride, t.clip}, blend_type);
+    return RunColourBlended(t, source, StridedAlpha<false>{alpha, alpha_stride, nullptr}, blend_type);
+  }
+  if (t.clip) return RunColourBlended(t, source, NoAlpha<true>{t.clip}, blend_type);
+  if (BlendOf(blend_type) == Blend::kNormal && CopyRow(t, colours, stride)) return;
+  RunColourBlended(t, source, NoAlpha<false>{nullptr}, blend_type);
+}
+
+}  // namespace
+
 void ColourRow(const Target& whole, const uint8_t* colours, int32_t stride, const uint8_t* alpha,
                int32_t alpha_stride, int32_t blend_type) {
   if (whole.count <= 0) return;
@@ -56,14 +72,11 @@ void ColourRow(const Target& whole, const uint8_t* colours, int32_t stride, cons
     colours += static_cast<ptrdiff_t>(done) * stride;
     if (alpha) alpha += static_cast<ptrdiff_t>(done) * alpha_stride;
   }
-  const StridedColour source{colours, stride};
-  if (alpha) {
-    if (t.clip) return RunColourBlended(t, source, StridedAlpha<true>{alpha, alpha_stride, t.clip}, blend_type);
-    return RunColourBlended(t, source, StridedAlpha<false>{alpha, alpha_stride, nullptr}, blend_type);
-  }
-  if (t.clip) return RunColourBlended(t, source, NoAlpha<true>{t.clip}, blend_type);
-  if (BlendOf(blend_type) == Blend::kNormal && CopyRow(t, colours, stride)) return;
-  RunColourBlended(t, source, NoAlpha<false>{nullptr}, blend_type);
+  ColourRowPlain(t, colours, stride, alpha, alpha_stride, blend_type);
+  // The vector rows clear the fourth bytes of their pixels as they store
+  // them; the rest are cleared here.
+  if (t.clear_unused && t.layout == Layout::kRgb32)
+    for (int32_t i = 0; i < t.count; ++i) t.pixels[4 * static_cast<ptrdiff_t>(i) + 3] = 0;
 }
 
 void GreyColourRow(const GreyTarget& t, GreySource kind, const uint8_t* pixels, int32_t stride,

@@ -19,13 +19,14 @@ struct Target {
   bool rgb_order;       // channels stored R, G, B (kRgb24, kRgb32, kArgb32 only)
   int32_t count;
   const uint8_t* clip;  // null: 255
+  bool clear_unused = false;  // kRgb32: each pixel's fourth byte becomes 0
 };
 
 // The target from its pixel `done` on.
 inline Target Advance(const Target& t, int32_t done) {
   const int32_t bytes = t.layout == Layout::kRgb24 || t.layout == Layout::kRgb24Row ? 3 : 4;
   return Target{t.pixels + static_cast<std::ptrdiff_t>(done) * bytes, t.alpha ? t.alpha + done : nullptr, t.layout,
-                t.rgb_order, t.count - done, t.clip ? t.clip + done : nullptr};
+                t.rgb_order, t.count - done, t.clip ? t.clip + done : nullptr, t.clear_unused};
 }
 
 // 8-bit destinations; `invert` for CMYK levels (black, blended as grey).

@@ -88,6 +88,8 @@ void CZV_DeviceRowComposer::ComposeScanline(int32_t row, const uint8_t* pixels, 
       compositor_.ComposePaletteRow(dest, src, 0, count, nullptr, nullptr, nullptr);
     } else if (ZV_FormatIsCmyk(format_)) {
       compositor_.ComposeCmykRow(dest, src, count, nullptr, nullptr, nullptr);
+    } else if (compositor_.ComposeRgbRowClearingUnused(dest, src, count)) {
+      continue;
     } else {
       compositor_.ComposeRgbRow(dest, src, count, nullptr, nullptr, nullptr);
     }

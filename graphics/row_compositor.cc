@@ -377,6 +377,19 @@ void CZV_RowCompositor::ComposeRgbRow(uint8_t* dest, const uint8_t* src, int32_t
   }
 }
 
+bool CZV_RowCompositor::ComposeRgbRowClearingUnused(uint8_t* dest, const uint8_t* src, int32_t pixel_count) {
+  if (!ready_ || !dest || !src || pixel_count <= 0 || dest_format_ != ZV_FMT_RGB32 || byte_order_ ||
+      type_code_ >= 16 || ZV_FormatBpp(src_format_) <= 8 || ZV_FormatIsCmyk(src_format_))
+    return false;
+  const uint8_t* alpha;
+  int32_t alpha_stride;
+  SourceAlpha(src_format_, src, nullptr, alpha, alpha_stride);
+  Target target = ColourTarget(dest_format_, dest, pixel_count, nullptr, nullptr, false);
+  target.clear_unused = true;
+  zv_composite::ColourRow(target, src, ZV_FormatBpp(src_format_) / 8, alpha, alpha_stride, blend_type_);
+  return true;
+}
+
 void CZV_RowCompositor::ComposeCmykRow(uint8_t* dest, const uint8_t* src, int32_t pixel_count, const uint8_t* clip,
                                        const uint8_t* src_alpha, uint8_t* dest_alpha) {
   if (!ready_ || !dest || !src || pixel_count <= 0) return;

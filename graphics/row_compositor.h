@@ -43,6 +43,10 @@ class CZV_RowCompositor {
   // Sources of more than 8 bits per pixel that are not CMYK.
   void ComposeRgbRow(uint8_t* dest, const uint8_t* src, int32_t pixel_count, const uint8_t* clip,
                      const uint8_t* src_alpha = nullptr, uint8_t* dest_alpha = nullptr);
+  // ComposeRgbRow onto ZV_FMT_RGB32 without a clip or separate alphas, each
+  // pixel's unused byte then 0 (as a blit of the row leaves it), in the same
+  // pass; false, and nothing done, for set-ups whose rows go another way.
+  bool ComposeRgbRowClearingUnused(uint8_t* dest, const uint8_t* src, int32_t pixel_count);
   // CMYK sources of 32 bits per pixel.
   void ComposeCmykRow(uint8_t* dest, const uint8_t* src, int32_t pixel_count, const uint8_t* clip,
                       const uint8_t* src_alpha = nullptr, uint8_t* dest_alpha = nullptr);
