@@ -42,10 +42,7 @@ bool CopyRow(const Target& t, const uint8_t* colours, int32_t stride) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
+// The per-pixel rules for a row (or what the vector rows left of it).
 void ColourRowPlain(const Target& t, const uint8_t* colours, int32_t stride, const uint8_t* alpha,
                     int32_t alpha_stride, int32_t blend_type) {
   const StridedColour source{colours, stride};
