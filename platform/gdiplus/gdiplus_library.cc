@@ -191,17 +191,12 @@ ZV_EXPORT Status GdipCreateFromHDC(void* dc, GpGraphics** graphics) {
   g->surface = cairo_image_surface_create_for_data(t.pixels, CAIRO_FORMAT_RGB24, t.width, t.height, t.stride);
   g->cr = cairo_create(g->surface);
   cairo_matrix_init_identity(&g->world);
-  // The device context's clip applies; one that holds the whole target
-  // clips nothing, and cairo spends less on every drawing without it.
-  const bool whole = t.clip_count == 1 && t.clip[0].left <= 0 && t.clip[0].top <= 0 && t.clip[0].right >= t.width &&
-                     t.clip[0].bottom >= t.height;
-  if (!whole) {
-    cairo_new_path(g->cr);
-    for (int32_t i = 0; i < t.clip_count; ++i)
-      cairo_rectangle(g->cr, t.clip[i].left, t.clip[i].top, t.clip[i].right - t.clip[i].left,
-                      t.clip[i].bottom - t.clip[i].top);
-    cairo_clip(g->cr);
-  }
+  // The device context's clip applies.
+  cairo_new_path(g->cr);
+  for (int32_t i = 0; i < t.clip_count; ++i)
+    cairo_rectangle(g->cr, t.clip[i].left, t.clip[i].top, t.clip[i].right - t.clip[i].left,
+                    t.clip[i].bottom - t.clip[i].top);
+  cairo_clip(g->cr);
   ApplyWorld(g);
   *graphics = g;
   Log("CreateFromHDC");
