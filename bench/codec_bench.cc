@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_heap.h"
 #include "codec/cmyk_to_rgb.h"
 #include "codec/fax_module.h"
 #include "codec/gif_frames.h"
@@ -163,31 +164,6 @@ const std::vector<uint8_t>& TiffStream() {
 }
 
 // ---- Pairs: ours and the peer in turn in every iteration ----
-
-// How large blocks come back from the heap. Warm: freed pages stay mapped
-// (no mmap, no trimming), so each side decodes into pages already touched.
-// Cold: every block of 64 KB or more is fresh pages from the system, so each
-// side pays the first touch of its whole output, as a process decoding one
-// image does. glibc's defaults are back afterwards.
-enum class Heap { kWarm, kCold };
-
-void SetHeap(Heap heap) {
-  if (heap == Heap::kWarm) {
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  } else {
-    mallopt(M_MMAP_MAX, 65536);
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024);
-  }
-}
-
-void RestoreHeap() {
-  mallopt(M_MMAP_MAX, 65536);
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-  malloc_trim(0);
-}
 
 // Both sides in every iteration, so a loaded machine slows both alike;
 // the counters give each one's processor time and ours over theirs as

@@ -70,6 +70,9 @@ inline void BatchesX86(uint32_t* s, uint32_t i, uint8_t& j, uint8_t* buffer, uin
 #define ZV_RC4_FIRST(word) "movzbl (%[s],%[ty],4), %k[" #word "]\n\t"
 #define ZV_RC4_NEXT(word) "rorl $8, %k[" #word "]\n\t" "movb (%[s],%[ty],4), %b[" #word "]\n\t"
   __asm__(
+      // The loop starts a cache line, so its speed does not depend on
+      // where the linker put it.
+      ".p2align 6\n\t"
       "1:\n\t"
       "movl 4(%[s],%[x],4), %k[tx0]\n\t"
       ZV_RC4_STEP(1, tx0, ZV_RC4_PRELOAD(2, tx1), ZV_RC4_FIRST(low))

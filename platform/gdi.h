@@ -298,6 +298,11 @@ class GdiContext {
   void ApplyPen(void* cairo) const;
   template <typename Fn>
   void Draw(Fn&& fn);
+  // The cairo context over a 32-bit top-down target, made once and kept
+  // while the target's pixels stay where they are: making one for every
+  // line costs as much as a short dashed stroke.
+  void* DirectCairo(GdiBitmap* target);
+  void DropCairo();
   void PutPixel(int32_t x, int32_t y, uint32_t rgb, RasterOp rop);
 
   GdiContextType type_;
@@ -318,6 +323,9 @@ class GdiContext {
   std::vector<State> saved_;
   PathData* path_;
   std::string job_;
+  void* cairo_ = nullptr;  // cairo_t*, with its surface over cairo_bits_
+  const uint8_t* cairo_bits_ = nullptr;
+  int32_t cairo_width_ = 0, cairo_rows_ = 0, cairo_pitch_ = 0;
 };
 
 // Every GDI and GDI+ call since the last clear, in order

@@ -434,6 +434,7 @@ GdiContext::~GdiContext() {
     delete own_;
   }
   delete path_;
+  DropCairo();
 }
 
 GdiContext* GdiContext::CreateDisplay(int32_t width, int32_t height) {
@@ -708,6 +709,31 @@ bool GdiContext::WritePng(const std::string& path) const {
   return ok;
 }
 
+void* GdiContext::DirectCairo(GdiBitmap* target) {
+  if (cairo_ && cairo_bits_ == target->bits() && cairo_width_ == target->width() && cairo_rows_ == target->rows() &&
+      cairo_pitch_ == target->pitch()) {
+    return cairo_;
+  }
+  DropCairo();
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(target->bits(), CAIRO_FORMAT_RGB24, target->width(),
+                                                                 target->rows(), target->pitch());
+  cairo_t* cr = cairo_create(surface);
+  cairo_surface_destroy(surface);  // the context holds it
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_ = cr;
+  cairo_bits_ = target->bits();
+  cairo_width_ = target->width();
+  cairo_rows_ = target->rows();
+  cairo_pitch_ = target->pitch();
+  return cr;
+}
+
+void GdiContext::DropCairo() {
+  if (cairo_) cairo_destroy(static_cast<cairo_t*>(cairo_));
+  cairo_ = nullptr;
+  cairo_bits_ = nullptr;
+}
+
 // Runs `fn` with a cairo context on the target, clipped, without
 // anti-aliasing. A 32-bit top-down target is drawn on in place, others
 // through a copy.
@@ -715,38 +741,45 @@ template <typename Fn>
 void GdiContext::Draw(Fn&& fn) {
   GdiBitmap* target = Target();
   if (!target) return;
-  const bool direct = target->bpp() == 32 && target->top_down();
-  cairo_surface_t* surface;
-  if (direct) {
-    surface = cairo_image_surface_create_for_data(target->bits(), CAIRO_FORMAT_RGB24, target->width(),
-                                                  target->rows(), target->pitch());
-  } else {
-    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, target->width(), target->rows());
-    uint8_t* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int32_t y = 0; y < target->rows(); ++y)
-      for (int32_t x = 0; x < target->width(); ++x) {
-        const uint32_t v = target->PixelAt(x, y);
-        std::memcpy(data + static_cast<size_t>(y) * static_cast<size_t>(stride) + 4 * static_cast<size_t>(x), &v, 4);
-      }
+  if (target->bpp() == 32 && target->top_down()) {
+    // Each drawing starts from a fresh context's state: what it sets is
+    // undone by the restore.
+    auto* cr = static_cast<cairo_t*>(DirectCairo(target));
+    cairo_surface_t* surface = cairo_get_target(cr);
     cairo_surface_mark_dirty(surface);
+    cairo_save(cr);
+    cairo_new_path(cr);
+    ClipToRegion(cr);
+    fn(cr);
+    cairo_restore(cr);
+    cairo_new_path(cr);
+    cairo_surface_flush(surface);
+    // A context in error draws nothing more: the next drawing makes another.
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) DropCairo();
+    return;
   }
+  // Other targets are drawn on through a copy.
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, target->width(), target->rows());
+  uint8_t* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int32_t y = 0; y < target->rows(); ++y)
+    for (int32_t x = 0; x < target->width(); ++x) {
+      const uint32_t v = target->PixelAt(x, y);
+      std::memcpy(data + static_cast<size_t>(y) * static_cast<size_t>(stride) + 4 * static_cast<size_t>(x), &v, 4);
+    }
+  cairo_surface_mark_dirty(surface);
   cairo_t* cr = cairo_create(surface);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   ClipToRegion(cr);
   fn(cr);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
-  if (!direct) {
-    const uint8_t* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int32_t y = 0; y < target->rows(); ++y)
-      for (int32_t x = 0; x < target->width(); ++x) {
-        uint32_t v;
-        std::memcpy(&v, data + static_cast<size_t>(y) * static_cast<size_t>(stride) + 4 * static_cast<size_t>(x), 4);
-        target->SetPixel(x, y, v & 0xFFFFFF);
-      }
-  }
+  for (int32_t y = 0; y < target->rows(); ++y)
+    for (int32_t x = 0; x < target->width(); ++x) {
+      uint32_t v;
+      std::memcpy(&v, data + static_cast<size_t>(y) * static_cast<size_t>(stride) + 4 * static_cast<size_t>(x), 4);
+      target->SetPixel(x, y, v & 0xFFFFFF);
+    }
   cairo_surface_destroy(surface);
 }
 

@@ -1,9 +1,10 @@
 // The JPEG 2000 module beside OpenJPEG decoding the same bytes into its own
 // buffers (opj_read_header, opj_decode, opj_end_decompress from memory, one
-// thread): a 4000 x 3000 lossy RGB picture and a 4096 x 4096 lossless one of
-// 1024 x 1024 tiles, both made by opj_compress when the benchmark starts.
-// The module's overhead (its own header reading, the 8-bit interleaving) is
-// the ratio of the two, measured in turn in each iteration.
+// thread) and a plain loop making the same 8-bit pixels of them: a 4000 x 3000
+// lossy RGB picture and a 4096 x 4096 lossless one of 1024 x 1024 tiles, both
+// made by opj_compress when the benchmark starts. The module's overhead (its
+// own header reading, its interleaving) is the ratio of the two, measured in
+// turn in each iteration.
 #include <benchmark/benchmark.h>
 #include <openjpeg.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_heap.h"
 #include "codec/jpx_module.h"
 
 namespace {
@@ -110,8 +112,11 @@ OPJ_BOOL SeekMemory(OPJ_OFF_T offset, void* user) {
   return OPJ_TRUE;
 }
 
-// OpenJPEG alone: the whole image into its own component buffers.
-void DecodeOpenjpeg(const Bytes& data) {
+// OpenJPEG: the whole image into its own component buffers, then with a
+// plain loop into the same 8-bit pixels as the module's (B, G, R, each value
+// clamped to 0..255), the output a caller of OpenJPEG that draws the image
+// needs as well.
+void DecodeOpenjpeg(const Bytes& data, Bytes& out) {
   Memory memory{&data, 0};
   const bool jp2 = data.size() > 4 && data[4] == 'j';
   opj_codec_t* codec = opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
@@ -130,7 +135,17 @@ void DecodeOpenjpeg(const Bytes& data) {
       !opj_end_decompress(codec, stream)) {
     std::abort();
   }
-  benchmark::DoNotOptimize(image->comps[0].data);
+  if (image->numcomps != 3) std::abort();
+  const size_t width = image->comps[0].w, height = image->comps[0].h;
+  out.resize(width * height * 3);
+  for (int c = 0; c < 3; ++c) {
+    const OPJ_INT32* plane = image->comps[c].data;
+    uint8_t* at = out.data() + (2 - c);
+    for (size_t i = 0, n = width * height; i < n; ++i) {
+      const OPJ_INT32 value = plane[i];
+      at[i * 3] = static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+    }
+  }
   opj_image_destroy(image);
   opj_stream_destroy(stream);
   opj_destroy_codec(codec);
@@ -150,7 +165,11 @@ BENCHMARK(BM_JpxModule)->ArgName("tiled")->Arg(0)->Arg(1)->Unit(benchmark::kMill
 void BM_JpxOpenjpeg(benchmark::State& state) {
   const Bytes& data = ImageOf(state.range(0));
   if (data.empty()) return state.SkipWithError("opj_compress missing (Debian libopenjp2-tools)");
-  for (auto _ : state) DecodeOpenjpeg(data);
+  Bytes out;
+  for (auto _ : state) {
+    DecodeOpenjpeg(data, out);
+    benchmark::DoNotOptimize(out.data());
+  }
 }
 BENCHMARK(BM_JpxOpenjpeg)->ArgName("tiled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -160,11 +179,23 @@ BENCHMARK(BM_JpxOpenjpeg)->ArgName("tiled")->Arg(0)->Arg(1)->Unit(benchmark::kMi
 void BM_JpxRatio(benchmark::State& state) {
   const Bytes& data = ImageOf(state.range(0));
   if (data.empty()) return state.SkipWithError("opj_compress missing (Debian libopenjp2-tools)");
+  // On a heap that keeps its pages, as the JPEG and PNG rows: the first touch
+  // of OpenJPEG's fresh buffers is the same work on both sides, about half of
+  // each one's time in a virtual machine, and swings widely from run to run.
+  SetHeap(Heap::kWarm);
   double ours = 0, theirs = 0;
   long ours_faults = 0, their_faults = 0;
   auto faults = BenchMinorFaults;
   bool ours_first = true;
-  Bytes out;
+  // The callers' images exist before the clock runs, as the other codec
+  // rows' do: an untimed first decode of each into its own, which must agree.
+  Bytes out, their_out;
+  DecodeModule(data, out);
+  DecodeOpenjpeg(data, their_out);
+  if (out != their_out) {
+    RestoreHeap();
+    return state.SkipWithError("the module decoded something else");
+  }
   for (auto _ : state) {
     for (int side = 0; side < 2; ++side) {
       const long before = faults();
@@ -175,7 +206,8 @@ void BM_JpxRatio(benchmark::State& state) {
         ours += BenchThreadSeconds() - start;
         ours_faults += faults() - before;
       } else {
-        DecodeOpenjpeg(data);
+        DecodeOpenjpeg(data, their_out);
+        benchmark::DoNotOptimize(their_out.data());
         theirs += BenchThreadSeconds() - start;
         their_faults += faults() - before;
       }
@@ -189,6 +221,7 @@ void BM_JpxRatio(benchmark::State& state) {
   state.counters["ours_ms"] = ours * 1e3 / iterations;
   state.counters["openjpeg_ms"] = theirs * 1e3 / iterations;
   state.counters["ratio"] = ours / theirs;
+  RestoreHeap();
 }
 BENCHMARK(BM_JpxRatio)->ArgName("tiled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -1,6 +1,6 @@
 // Glyph outlines: GetGlyphPath of every glyph of a face, cold (each outline
 // made anew), beside FreeType's own load and decompose of the same glyphs
-// into a plain array; and the face cache's lookups of outlines already made
+// into the same cubic points, each outline kept in a block of its own; and the face cache's lookups of outlines already made
 // beside making them. The ...Ratio entries run both in turn and report
 // `ratio` (ours over FreeType's) or `speedup` (cold over cached).
 #include <benchmark/benchmark.h>
@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -68,33 +69,50 @@ bool OursCold(CZV_FontFace* face) {
   return points > 0;
 }
 
-// FreeType's own: the same load, decomposed into an array of points.
+// FreeType's own: the same load, decomposed into an array of points, each
+// conic turned into the cubic a path holds (as ours does), and each outline
+// kept in a block of its own, as a caller that keeps outlines needs: the same
+// output as ours, so that the ratio is what our route adds.
 struct PlainPoint {
   int kind;
   float x, y;
 };
 
-void FreeTypePeer(CZV_FontFace* face, std::vector<PlainPoint>& points) {
+struct PlainSink {
+  std::vector<PlainPoint> points;
+  FT_Vector current{0, 0};
+  void Add(int kind, FT_Pos x, FT_Pos y) { points.push_back({kind, x / 4096.0f, y / 4096.0f}); }
+};
+
+void FreeTypePeer(CZV_FontFace* face, PlainSink& sink) {
   static const FT_Outline_Funcs funcs = {
       [](const FT_Vector* to, void* user) {
-        static_cast<std::vector<PlainPoint>*>(user)->push_back({6, to->x / 4096.0f, to->y / 4096.0f});
+        auto* out = static_cast<PlainSink*>(user);
+        out->current = *to;
+        out->Add(6, to->x, to->y);
         return 0;
       },
       [](const FT_Vector* to, void* user) {
-        static_cast<std::vector<PlainPoint>*>(user)->push_back({2, to->x / 4096.0f, to->y / 4096.0f});
+        auto* out = static_cast<PlainSink*>(user);
+        out->current = *to;
+        out->Add(2, to->x, to->y);
         return 0;
       },
       [](const FT_Vector* c, const FT_Vector* to, void* user) {
-        auto* out = static_cast<std::vector<PlainPoint>*>(user);
-        out->push_back({3, c->x / 4096.0f, c->y / 4096.0f});
-        out->push_back({3, to->x / 4096.0f, to->y / 4096.0f});
+        auto* out = static_cast<PlainSink*>(user);
+        const FT_Vector p0 = out->current;
+        out->Add(4, p0.x + (c->x - p0.x) * 2 / 3, p0.y + (c->y - p0.y) * 2 / 3);
+        out->Add(4, c->x + (to->x - c->x) / 3, c->y + (to->y - c->y) / 3);
+        out->Add(4, to->x, to->y);
+        out->current = *to;
         return 0;
       },
       [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-        auto* out = static_cast<std::vector<PlainPoint>*>(user);
-        out->push_back({4, c1->x / 4096.0f, c1->y / 4096.0f});
-        out->push_back({4, c2->x / 4096.0f, c2->y / 4096.0f});
-        out->push_back({4, to->x / 4096.0f, to->y / 4096.0f});
+        auto* out = static_cast<PlainSink*>(user);
+        out->Add(4, c1->x, c1->y);
+        out->Add(4, c2->x, c2->y);
+        out->Add(4, to->x, to->y);
+        out->current = *to;
         return 0;
       },
       0, 0};
@@ -103,9 +121,15 @@ void FreeTypePeer(CZV_FontFace* face, std::vector<PlainPoint>& points) {
   if (!FT_IS_SFNT(ft)) flags |= FT_LOAD_NO_HINTING;
   size_t total = 0;
   for (uint32_t glyph = 0, count = GlyphCount(face); glyph < count; ++glyph) {
-    points.clear();
-    if (FT_Load_Glyph(ft, glyph, flags) == 0) FT_Outline_Decompose(&ft->glyph->outline, &funcs, &points);
-    total += points.size();
+    sink.points.clear();
+    if (FT_Load_Glyph(ft, glyph, flags) != 0 || FT_Outline_Decompose(&ft->glyph->outline, &funcs, &sink) != 0 ||
+        sink.points.empty()) {
+      continue;
+    }
+    std::unique_ptr<PlainPoint[]> kept(new PlainPoint[sink.points.size()]);
+    std::memcpy(kept.get(), sink.points.data(), sink.points.size() * sizeof(PlainPoint));
+    benchmark::DoNotOptimize(kept.get());
+    total += sink.points.size();
   }
   benchmark::DoNotOptimize(total);
 }
@@ -120,24 +144,29 @@ void BM_GlyphPathCold(benchmark::State& state) {
 void BM_GlyphFreeType(benchmark::State& state) {
   CZV_FontFace* face = Face(state.range(0) != 0);
   if (!face->GetFace()) return state.SkipWithError("no face");
-  std::vector<PlainPoint> points;
-  points.reserve(4096);
-  for (auto _ : state) FreeTypePeer(face, points);
+  PlainSink sink;
+  sink.points.reserve(4096);
+  for (auto _ : state) FreeTypePeer(face, sink);
 }
 
 void BM_GlyphPathColdRatio(benchmark::State& state) {
   CZV_FontFace* face = Face(state.range(0) != 0);
   if (!face->GetFace()) return state.SkipWithError("no face");
-  std::vector<PlainPoint> points;
-  points.reserve(4096);
+  PlainSink sink;
+  sink.points.reserve(4096);
   double ours = 0, peer = 0;
+  // The order alternates, so that neither side always finds the caches as
+  // the other left them.
+  bool ours_first = true;
   for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    OursCold(face);
-    const Clock::time_point middle = Clock::now();
-    FreeTypePeer(face, points);
-    ours += std::chrono::duration<double>(middle - start).count();
-    peer += std::chrono::duration<double>(Clock::now() - middle).count();
+    for (int side = 0; side < 2; ++side) {
+      const Clock::time_point start = Clock::now();
+      const bool mine = (side == 0) == ours_first;
+      if (mine) OursCold(face);
+      else FreeTypePeer(face, sink);
+      (mine ? ours : peer) += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    ours_first = !ours_first;
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["ours_ms"] = ours * 1e3 / iterations;

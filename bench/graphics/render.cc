@@ -127,27 +127,47 @@ void RenderPathDashes(benchmark::State& state, bool gdiplus) {
     lines[static_cast<size_t>(i)].SetPoint(0, 10.0f + i * 2, 10, ZV_PT_MOVETO);
     lines[static_cast<size_t>(i)].SetPoint(1, 2040.0f - i, 2000, ZV_PT_LINETO);
   }
-  Ratio(
-      state,
-      [&] {
-        for (const CZV_Path& line : lines)
-          canvas.driver->RenderPath(&line, nullptr, &style, 0, 0xFF102030, 0, 0, nullptr, 0);
-      },
-      [&] {
-        cairo_t* cr = cairo_create(canvas.surface);
-        if (!gdiplus) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        const double dashes[2] = {12, 6};
-        cairo_set_dash(cr, dashes, 2, 0);
-        cairo_set_line_width(cr, 3);
-        cairo_set_source_rgb(cr, 0.19, 0.13, 0.06);
-        for (const CZV_Path& line : lines) {
-          const ZV_PathPoint* p = line.GetPoints();
-          cairo_move_to(cr, p[0].x, p[0].y);
-          cairo_line_to(cr, p[1].x, p[1].y);
-          cairo_stroke(cr);
-        }
-        cairo_destroy(cr);
-      });
+  const auto ours = [&] {
+    for (const CZV_Path& line : lines)
+      canvas.driver->RenderPath(&line, nullptr, &style, 0, 0xFF102030, 0, 0, nullptr, 0);
+  };
+  const auto peer = [&] {
+    cairo_t* cr = cairo_create(canvas.surface);
+    if (!gdiplus) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    const double dashes[2] = {12, 6};
+    cairo_set_dash(cr, dashes, 2, 0);
+    cairo_set_line_width(cr, 3);
+    cairo_set_source_rgb(cr, 0.19, 0.13, 0.06);
+    for (const CZV_Path& line : lines) {
+      const ZV_PathPoint* p = line.GetPoints();
+      cairo_move_to(cr, p[0].x, p[0].y);
+      cairo_line_to(cr, p[1].x, p[1].y);
+      cairo_stroke(cr);
+    }
+    cairo_destroy(cr);
+  };
+  // A pass of the GDI+ route takes most of a second, so an iteration runs
+  // each side twice, in both orders: whichever goes first finds the caches
+  // as the other left them, and a single order would count that against one.
+  using Clock = ThreadCpuClock;
+  double ours_seconds = 0, peer_seconds = 0;
+  auto timed = [](const auto& side, double& seconds) {
+    const auto start = Clock::now();
+    side();
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  for (auto _ : state) {
+    timed(ours, ours_seconds);
+    timed(peer, peer_seconds);
+    platform::ClearGdiCalls();
+    timed(peer, peer_seconds);
+    timed(ours, ours_seconds);
+    platform::ClearGdiCalls();
+  }
+  const double n = static_cast<double>(state.iterations()) * 2;
+  state.counters["ours_ms"] = ours_seconds * 1e3 / n;
+  state.counters["peer_ms"] = peer_seconds * 1e3 / n;
+  state.counters["ratio"] = ours_seconds / peer_seconds;
 }
 
 void PutStretched(benchmark::State& state, bool gdiplus, uint32_t flags, pixman_filter_t filter) {
