@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "pagewright/image/pixel_blend.h"
 
@@ -57,6 +58,77 @@ __attribute__((target("ssse3"))) int32_t SpreadWeightsSsse3(const uint8_t* weigh
   }
   return i;
 }
+
+// One 16-bit half of the Normal dab's two steps: the buffer's new value
+// into *v, the working value returned. x / 255 = (x + 1 + (x >> 8)) >> 8.
+__attribute__((target("avx2"), always_inline)) inline __m256i NormalMixAvx2(__m256i w, __m256i c, __m256i buf,
+                                                                           __m256i below, __m256i o, __m256i keep,
+                                                                           __m256i* v) {
+  const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(c, w),
+                                     _mm256_mullo_epi16(buf, _mm256_sub_epi16(_mm256_set1_epi16(255), w)));
+  *v = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(below, keep), _mm256_mullo_epi16(*v, o)), 8);
+}
+
+// The Normal dab's two steps on bytes j ... of a run (NormalDabRun), 32 at a
+// time; returns the first byte left.
+__attribute__((target("avx2"))) int32_t NormalDabBytesAvx2(uint8_t* working, uint8_t* buffer, const uint8_t* base,
+                                                           const uint8_t* spread, const uint8_t* colour,
+                                                           int32_t opacity, int32_t j, int32_t bytes) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i o = _mm256_set1_epi16(static_cast<int16_t>(opacity));
+  const __m256i keep = _mm256_set1_epi16(static_cast<int16_t>(255 - opacity));
+  for (; j + 32 <= bytes; j += 32) {
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(spread + j));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour + j));
+    const __m256i buf = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + j));
+    const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + j));
+    __m256i v_lo, v_hi;
+    const __m256i out_lo = NormalMixAvx2(_mm256_unpacklo_epi8(w, zero), _mm256_unpacklo_epi8(c, zero),
+                                         _mm256_unpacklo_epi8(buf, zero), _mm256_unpacklo_epi8(under, zero), o, keep,
+                                         &v_lo);
+    const __m256i out_hi = NormalMixAvx2(_mm256_unpackhi_epi8(w, zero), _mm256_unpackhi_epi8(c, zero),
+                                         _mm256_unpackhi_epi8(buf, zero), _mm256_unpackhi_epi8(under, zero), o, keep,
+                                         &v_hi);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(working + j), _mm256_packus_epi16(out_lo, out_hi));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(buffer + j), _mm256_packus_epi16(v_lo, v_hi));
+  }
+  return j;
+}
+
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i NormalMixAvx512(__m512i w, __m512i c,
+                                                                                         __m512i buf, __m512i below,
+                                                                                         __m512i o, __m512i keep,
+                                                                                         __m512i* v) {
+  const __m512i x = _mm512_add_epi16(_mm512_mullo_epi16(c, w),
+                                     _mm512_mullo_epi16(buf, _mm512_sub_epi16(_mm512_set1_epi16(255), w)));
+  *v = _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(x, _mm512_set1_epi16(1)), _mm512_srli_epi16(x, 8)), 8);
+  return _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(below, keep), _mm512_mullo_epi16(*v, o)), 8);
+}
+
+// NormalDabBytesAvx2 64 bytes at a time.
+__attribute__((target("avx512f,avx512bw"))) int32_t NormalDabBytesAvx512(uint8_t* working, uint8_t* buffer,
+                                                                         const uint8_t* base, const uint8_t* spread,
+                                                                         const uint8_t* colour, int32_t opacity,
+                                                                         int32_t j, int32_t bytes) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i o = _mm512_set1_epi16(static_cast<int16_t>(opacity));
+  const __m512i keep = _mm512_set1_epi16(static_cast<int16_t>(255 - opacity));
+  for (; j + 64 <= bytes; j += 64) {
+    const __m512i w = _mm512_loadu_si512(spread + j), c = _mm512_loadu_si512(colour + j),
+                  buf = _mm512_loadu_si512(buffer + j), under = _mm512_loadu_si512(base + j);
+    __m512i v_lo, v_hi;
+    const __m512i out_lo = NormalMixAvx512(_mm512_unpacklo_epi8(w, zero), _mm512_unpacklo_epi8(c, zero),
+                                           _mm512_unpacklo_epi8(buf, zero), _mm512_unpacklo_epi8(under, zero), o,
+                                           keep, &v_lo);
+    const __m512i out_hi = NormalMixAvx512(_mm512_unpackhi_epi8(w, zero), _mm512_unpackhi_epi8(c, zero),
+                                           _mm512_unpackhi_epi8(buf, zero), _mm512_unpackhi_epi8(under, zero), o,
+                                           keep, &v_hi);
+    _mm512_storeu_si512(working + j, _mm512_packus_epi16(out_lo, out_hi));
+    _mm512_storeu_si512(buffer + j, _mm512_packus_epi16(v_lo, v_hi));
+  }
+  return j;
+}
 #endif
 
 // The first column from c on (below end) whose flag is zero, or not zero
@@ -108,6 +180,22 @@ void NormalDabRun(const BrushCells& b, ptrdiff_t p, const uint8_t* weights, int3
     };
     const auto load16 = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
     int32_t j = 0;
+    if (simd::HasAvx2() && bytes >= 32) {
+      // Each byte's outcome is its own inputs': the last 32 bytes are worked
+      // out first, from the bytes as they were, and written after the steps
+      // that overlap them.
+      alignas(32) uint8_t last[2][32];
+      const int32_t from = bytes - 32;
+      std::memcpy(last[1], buffer + at + from, 32);
+      NormalDabBytesAvx2(last[0], last[1], base + at + from, spread + from, colour + from, opacity, 0, 32);
+      if (simd::HasAvx512Vbmi()) {
+        j = NormalDabBytesAvx512(working + at, buffer + at, base + at, spread, colour, opacity, j, bytes);
+      }
+      NormalDabBytesAvx2(working + at, buffer + at, base + at, spread, colour, opacity, j, bytes);
+      std::memcpy(working + at + from, last[0], 32);
+      std::memcpy(buffer + at + from, last[1], 32);
+      j = bytes;
+    }
     for (; j + 16 <= bytes; j += 16) {
       const __m128i w = load16(spread + j), c = load16(colour + j);
       const __m128i buf = load16(buffer + at + j), under = load16(base + at + j);
@@ -157,6 +245,16 @@ void BrushRowsWith(const BrushCells& b, int64_t left, int64_t top, int32_t rows,
     int64_t first = -1, last = -1;
     if constexpr (kCode == kBlendNormal) {
       if (b.selection == nullptr) {
+        // The dab's rows lie a pitch apart in three images, a stride the
+        // processor does not foresee: the row after next is asked for now.
+        if (r + 2 < rows && y + 2 < w.height) {
+          const ptrdiff_t ahead = p + 2 * static_cast<ptrdiff_t>(w.pitch);
+          for (ptrdiff_t q = 0; q < 3 * static_cast<ptrdiff_t>(c1 - c0); q += 64) {
+            __builtin_prefetch(b.base + ahead + q);
+            __builtin_prefetch(b.buffer + ahead + q, 1);
+            __builtin_prefetch(w.buffer + ahead + q, 1);
+          }
+        }
         // Runs of the dab's cells, many pixels at a time.
         for (int32_t c = NextFlag(f, c0, c1, true); c < c1; c = NextFlag(f, c, c1, true)) {
           const int32_t end = NextFlag(f, c + 1, c1, false);
