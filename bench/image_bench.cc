@@ -152,10 +152,19 @@ void BM_OppositeRatio(benchmark::State& state) {
            [&] { cv::bitwise_not(p.theirs, p.out); });
 }
 
+// Greyen gives a 24-bit picture whose three bytes are the grey; OpenCV makes
+// that picture in two steps, the grey plane and its bytes spread back to
+// three (its weights are 0.299, 0.587 and 0.114 rounded, ours 0.30, 0.59 and
+// 0.11 truncated). The grey plane alone would be less work than ours: it
+// writes a third of the bytes, where both sides run at the memory's pace.
 void BM_GreyenRatio(benchmark::State& state) {
   Page p;
+  cv::Mat grey;
   RunRatio(state, [&] { p.Restore(); }, [&] { FilterGreyen(p.View(), nullptr); },
-           [&] { cv::cvtColor(p.theirs, p.out, cv::COLOR_BGR2GRAY); });
+           [&] {
+             cv::cvtColor(p.theirs, grey, cv::COLOR_BGR2GRAY);
+             cv::cvtColor(grey, p.out, cv::COLOR_GRAY2BGR);
+           });
 }
 
 void BM_DodgeRatio(benchmark::State& state) {

@@ -45,6 +45,7 @@ struct BrushCells {
   int32_t opacity;
   const int32_t* colour;
   const uint8_t* colour_bytes;  // the colour's channels repeated, kRunChunk pixels long
+  const uint8_t* values_end;    // past the last weight that may be read
 };
 
 #if defined(__x86_64__)
@@ -60,74 +61,93 @@ __attribute__((target("ssse3"))) int32_t SpreadWeightsSsse3(const uint8_t* weigh
 }
 
 // One 16-bit half of the Normal dab's two steps: the buffer's new value
-// into *v, the working value returned. x / 255 = (x + 1 + (x >> 8)) >> 8.
+// into *v, the working value returned. c w + b (255 - w) is taken as
+// 255 b + (c - b) w, wrapping in 16 bits: the sum itself fits, so one
+// multiplication serves. x / 255 = (x + 1 + (x >> 8)) >> 8.
 __attribute__((target("avx2"), always_inline)) inline __m256i NormalMixAvx2(__m256i w, __m256i c, __m256i buf,
-                                                                           __m256i below, __m256i o, __m256i keep,
+                                                                           __m256i below, __m256i o, __m256i,
                                                                            __m256i* v) {
-  const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(c, w),
-                                     _mm256_mullo_epi16(buf, _mm256_sub_epi16(_mm256_set1_epi16(255), w)));
+  const __m256i x = _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(buf, 8), buf),
+                                     _mm256_mullo_epi16(_mm256_sub_epi16(c, buf), w));
   *v = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(below, keep), _mm256_mullo_epi16(*v, o)), 8);
+  const __m256i y = _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(below, 8), below),
+                                     _mm256_mullo_epi16(_mm256_sub_epi16(*v, below), o));
+  return _mm256_srli_epi16(y, 8);
 }
 
-// The Normal dab's two steps on bytes j ... of a run (NormalDabRun), 32 at a
-// time; returns the first byte left.
-__attribute__((target("avx2"))) int32_t NormalDabBytesAvx2(uint8_t* working, uint8_t* buffer, const uint8_t* base,
-                                                           const uint8_t* spread, const uint8_t* colour,
-                                                           int32_t opacity, int32_t j, int32_t bytes) {
+// Shuffles spreading 16 weights broadcast to both lanes over 32 bytes whose
+// first byte is channel `phase` of the first pixel: byte b takes weight
+// (phase + b) / 3.
+struct SpreadMasks {
+  alignas(32) int8_t phase[3][32];
+  SpreadMasks() {
+    for (int ph = 0; ph < 3; ++ph) {
+      for (int b = 0; b < 32; ++b) phase[ph][b] = static_cast<int8_t>((ph + b) / 3);
+    }
+  }
+};
+
+// The 32 bytes of weights for bytes j ... j + 31 of a run.
+__attribute__((target("avx2"), always_inline)) inline __m256i RunWeightsAvx2(const SpreadMasks& masks,
+                                                                            const uint8_t* weights,
+                                                                            const uint8_t* weights_end, int32_t j) {
+  const int32_t first = j / 3;
+  const uint8_t* q = weights + first;
+  __m128i sixteen;
+  if (q + 16 <= weights_end) {
+    sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  } else {
+    alignas(16) uint8_t copy[16] = {};
+    for (int32_t i = 0; q + i < weights_end && i < 16; ++i) copy[i] = q[i];
+    sixteen = _mm_load_si128(reinterpret_cast<const __m128i*>(copy));
+  }
+  return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(sixteen),
+                             _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.phase[j - 3 * first])));
+}
+
+// The Normal dab's two steps on the 32 bytes at j of a run: weights spread
+// from the weights themselves, the colour from its repeated bytes at the
+// byte's channel.
+__attribute__((target("avx2"), always_inline)) inline void NormalDabStepAvx2(
+    const SpreadMasks& masks, const uint8_t* weights, const uint8_t* weights_end, const uint8_t* colour_bytes,
+    const uint8_t* buffer_in, const uint8_t* base, int32_t j, __m256i o, __m256i* out, __m256i* v) {
   const __m256i zero = _mm256_setzero_si256();
+  const __m256i w = RunWeightsAvx2(masks, weights, weights_end, j);
+  const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour_bytes + j % 3));
+  const __m256i buf = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer_in));
+  const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
+  __m256i v_lo, v_hi;
+  const __m256i out_lo = NormalMixAvx2(_mm256_unpacklo_epi8(w, zero), _mm256_unpacklo_epi8(c, zero),
+                                       _mm256_unpacklo_epi8(buf, zero), _mm256_unpacklo_epi8(under, zero), o, o,
+                                       &v_lo);
+  const __m256i out_hi = NormalMixAvx2(_mm256_unpackhi_epi8(w, zero), _mm256_unpackhi_epi8(c, zero),
+                                       _mm256_unpackhi_epi8(buf, zero), _mm256_unpackhi_epi8(under, zero), o, o,
+                                       &v_hi);
+  *out = _mm256_packus_epi16(out_lo, out_hi);
+  *v = _mm256_packus_epi16(v_lo, v_hi);
+}
+
+// A whole Normal run of n pixels (3 n >= 32 bytes) at the working, buffer
+// and base bytes given. Each byte's outcome is its own inputs': the last 32
+// bytes are worked out first, from the bytes as they were, and written after
+// the steps that overlap them.
+__attribute__((target("avx2"))) void NormalDabRunAvx2(uint8_t* working, uint8_t* buffer, const uint8_t* base,
+                                                      const uint8_t* weights, const uint8_t* weights_end, int32_t n,
+                                                      const uint8_t* colour_bytes, int32_t opacity) {
+  static const SpreadMasks masks;
   const __m256i o = _mm256_set1_epi16(static_cast<int16_t>(opacity));
-  const __m256i keep = _mm256_set1_epi16(static_cast<int16_t>(255 - opacity));
-  for (; j + 32 <= bytes; j += 32) {
-    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(spread + j));
-    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour + j));
-    const __m256i buf = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + j));
-    const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + j));
-    __m256i v_lo, v_hi;
-    const __m256i out_lo = NormalMixAvx2(_mm256_unpacklo_epi8(w, zero), _mm256_unpacklo_epi8(c, zero),
-                                         _mm256_unpacklo_epi8(buf, zero), _mm256_unpacklo_epi8(under, zero), o, keep,
-                                         &v_lo);
-    const __m256i out_hi = NormalMixAvx2(_mm256_unpackhi_epi8(w, zero), _mm256_unpackhi_epi8(c, zero),
-                                         _mm256_unpackhi_epi8(buf, zero), _mm256_unpackhi_epi8(under, zero), o, keep,
-                                         &v_hi);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(working + j), _mm256_packus_epi16(out_lo, out_hi));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(buffer + j), _mm256_packus_epi16(v_lo, v_hi));
+  const int32_t bytes = 3 * n, from = bytes - 32;
+  __m256i last_out, last_v;
+  NormalDabStepAvx2(masks, weights, weights_end, colour_bytes, buffer + from, base + from, from, o, &last_out,
+                    &last_v);
+  for (int32_t j = 0; j + 32 <= bytes; j += 32) {
+    __m256i out, v;
+    NormalDabStepAvx2(masks, weights, weights_end, colour_bytes, buffer + j, base + j, j, o, &out, &v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(working + j), out);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(buffer + j), v);
   }
-  return j;
-}
-
-__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i NormalMixAvx512(__m512i w, __m512i c,
-                                                                                         __m512i buf, __m512i below,
-                                                                                         __m512i o, __m512i keep,
-                                                                                         __m512i* v) {
-  const __m512i x = _mm512_add_epi16(_mm512_mullo_epi16(c, w),
-                                     _mm512_mullo_epi16(buf, _mm512_sub_epi16(_mm512_set1_epi16(255), w)));
-  *v = _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(x, _mm512_set1_epi16(1)), _mm512_srli_epi16(x, 8)), 8);
-  return _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(below, keep), _mm512_mullo_epi16(*v, o)), 8);
-}
-
-// NormalDabBytesAvx2 64 bytes at a time.
-__attribute__((target("avx512f,avx512bw"))) int32_t NormalDabBytesAvx512(uint8_t* working, uint8_t* buffer,
-                                                                         const uint8_t* base, const uint8_t* spread,
-                                                                         const uint8_t* colour, int32_t opacity,
-                                                                         int32_t j, int32_t bytes) {
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i o = _mm512_set1_epi16(static_cast<int16_t>(opacity));
-  const __m512i keep = _mm512_set1_epi16(static_cast<int16_t>(255 - opacity));
-  for (; j + 64 <= bytes; j += 64) {
-    const __m512i w = _mm512_loadu_si512(spread + j), c = _mm512_loadu_si512(colour + j),
-                  buf = _mm512_loadu_si512(buffer + j), under = _mm512_loadu_si512(base + j);
-    __m512i v_lo, v_hi;
-    const __m512i out_lo = NormalMixAvx512(_mm512_unpacklo_epi8(w, zero), _mm512_unpacklo_epi8(c, zero),
-                                           _mm512_unpacklo_epi8(buf, zero), _mm512_unpacklo_epi8(under, zero), o,
-                                           keep, &v_lo);
-    const __m512i out_hi = NormalMixAvx512(_mm512_unpackhi_epi8(w, zero), _mm512_unpackhi_epi8(c, zero),
-                                           _mm512_unpackhi_epi8(buf, zero), _mm512_unpackhi_epi8(under, zero), o,
-                                           keep, &v_hi);
-    _mm512_storeu_si512(working + j, _mm512_packus_epi16(out_lo, out_hi));
-    _mm512_storeu_si512(buffer + j, _mm512_packus_epi16(v_lo, v_hi));
-  }
-  return j;
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(working + from), last_out);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(buffer + from), last_v);
 }
 #endif
 
@@ -158,6 +178,10 @@ void NormalDabRun(const BrushCells& b, ptrdiff_t p, const uint8_t* weights, int3
   const int32_t opacity = b.opacity;
   int32_t done = 0;
 #if defined(__x86_64__)
+  if (simd::HasAvx2() && 3 * n >= 32) {
+    NormalDabRunAvx2(working + p, buffer + p, base + p, weights, b.values_end, n, b.colour_bytes, opacity);
+    return;
+  }
   constexpr int32_t kChunk = kRunChunk;
   const uint8_t* colour = b.colour_bytes;
   alignas(16) uint8_t spread[3 * kChunk];
@@ -169,7 +193,13 @@ void NormalDabRun(const BrushCells& b, ptrdiff_t p, const uint8_t* weights, int3
   while (done < n) {
     const int32_t pixels = std::min(n - done, kChunk);
     const int32_t bytes = 3 * pixels;
-    int32_t i = simd::HasSsse3() ? SpreadWeightsSsse3(weights + done, pixels, spread) : 0;
+    int32_t i = 0;
+    if (simd::HasSsse3() && pixels >= 16) {
+      // The last 16 weights again, overlapping: the same bytes land twice.
+      SpreadWeightsSsse3(weights + done, pixels, spread);
+      SpreadWeightsSsse3(weights + done + pixels - 16, 16, spread + 3 * (pixels - 16));
+      i = pixels;
+    }
     for (; i < pixels; ++i) spread[3 * i] = spread[3 * i + 1] = spread[3 * i + 2] = weights[done + i];
     const ptrdiff_t at = p + 3 * static_cast<ptrdiff_t>(done);
     // x / 255 = (x + 1 + (x >> 8)) >> 8
@@ -180,22 +210,6 @@ void NormalDabRun(const BrushCells& b, ptrdiff_t p, const uint8_t* weights, int3
     };
     const auto load16 = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
     int32_t j = 0;
-    if (simd::HasAvx2() && bytes >= 32) {
-      // Each byte's outcome is its own inputs': the last 32 bytes are worked
-      // out first, from the bytes as they were, and written after the steps
-      // that overlap them.
-      alignas(32) uint8_t last[2][32];
-      const int32_t from = bytes - 32;
-      std::memcpy(last[1], buffer + at + from, 32);
-      NormalDabBytesAvx2(last[0], last[1], base + at + from, spread + from, colour + from, opacity, 0, 32);
-      if (simd::HasAvx512Vbmi()) {
-        j = NormalDabBytesAvx512(working + at, buffer + at, base + at, spread, colour, opacity, j, bytes);
-      }
-      NormalDabBytesAvx2(working + at, buffer + at, base + at, spread, colour, opacity, j, bytes);
-      std::memcpy(working + at + from, last[0], 32);
-      std::memcpy(buffer + at + from, last[1], 32);
-      j = bytes;
-    }
     for (; j + 16 <= bytes; j += 16) {
       const __m128i w = load16(spread + j), c = load16(colour + j);
       const __m128i buf = load16(buffer + at + j), under = load16(base + at + j);
@@ -245,16 +259,6 @@ void BrushRowsWith(const BrushCells& b, int64_t left, int64_t top, int32_t rows,
     int64_t first = -1, last = -1;
     if constexpr (kCode == kBlendNormal) {
       if (b.selection == nullptr) {
-        // The dab's rows lie a pitch apart in three images, a stride the
-        // processor does not foresee: the row after next is asked for now.
-        if (r + 2 < rows && y + 2 < w.height) {
-          const ptrdiff_t ahead = p + 2 * static_cast<ptrdiff_t>(w.pitch);
-          for (ptrdiff_t q = 0; q < 3 * static_cast<ptrdiff_t>(c1 - c0); q += 64) {
-            __builtin_prefetch(b.base + ahead + q);
-            __builtin_prefetch(b.buffer + ahead + q, 1);
-            __builtin_prefetch(w.buffer + ahead + q, 1);
-          }
-        }
         // Runs of the dab's cells, many pixels at a time.
         for (int32_t c = NextFlag(f, c0, c1, true); c < c1; c = NextFlag(f, c, c1, true)) {
           const int32_t end = NextFlag(f, c + 1, c1, false);
@@ -297,8 +301,10 @@ class Stroke {
           return &BrushRowsWith<decltype(c)::value>;
         })) {
     if (t.tool != StrokeTool::kBrush) return;
-    for (int32_t i = 0; i < 3 * kRunChunk; i += 3) {
-      for (int k = 0; k < 3; ++k) colour_bytes_[i + k] = static_cast<uint8_t>(colour_[k]);
+    // Three bytes repeated: each copy doubles what is there.
+    for (int k = 0; k < 3; ++k) colour_bytes_[k] = static_cast<uint8_t>(colour_[k]);
+    for (size_t have = 3; have < sizeof colour_bytes_; have *= 2) {
+      std::memcpy(colour_bytes_ + have, colour_bytes_, std::min(have, sizeof colour_bytes_ - have));
     }
   }
 
@@ -348,7 +354,8 @@ class Stroke {
     if (t_.tool == StrokeTool::kBrush && fixed < 0 && factor == T(1) && !upward) {
       // The Brush's dabs at points, its hot path.
       const BrushCells cells{&im_.working, im_.base.buffer, im_.buffer.buffer, selection_, m_.flags,
-                             m_.values, stride, m_.opacity, colour_, colour_bytes_};
+                             m_.values, stride, m_.opacity, colour_, colour_bytes_,
+                             m_.values + static_cast<ptrdiff_t>(rows - 1) * stride + cols};
       brush_rows_(cells, left, top, rows, cols, &changed_);
       return;
     }
