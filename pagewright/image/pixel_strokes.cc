@@ -46,6 +46,7 @@ struct BrushCells {
   const int32_t* colour;
   const uint8_t* colour_bytes;  // the colour's channels repeated, kRunChunk pixels long
   const uint8_t* values_end;    // past the last weight that may be read
+  const uint8_t* flags_end;     // past the last flag that may be read
 };
 
 #if defined(__x86_64__)
@@ -87,11 +88,12 @@ struct SpreadMasks {
   }
 };
 
-// The 32 bytes of weights for bytes j ... j + 31 of a run.
+// The 32 bytes of weights for bytes j ... j + 31 of a run, j being
+// 3 first + phase.
 __attribute__((target("avx2"), always_inline)) inline __m256i RunWeightsAvx2(const SpreadMasks& masks,
                                                                             const uint8_t* weights,
-                                                                            const uint8_t* weights_end, int32_t j) {
-  const int32_t first = j / 3;
+                                                                            const uint8_t* weights_end,
+                                                                            int32_t first, int32_t phase) {
   const uint8_t* q = weights + first;
   __m128i sixteen;
   if (q + 16 <= weights_end) {
@@ -102,7 +104,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i RunWeightsAvx2(con
     sixteen = _mm_load_si128(reinterpret_cast<const __m128i*>(copy));
   }
   return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(sixteen),
-                             _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.phase[j - 3 * first])));
+                             _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.phase[phase])));
 }
 
 // The Normal dab's two steps on the 32 bytes at j of a run: weights spread
@@ -110,10 +112,11 @@ __attribute__((target("avx2"), always_inline)) inline __m256i RunWeightsAvx2(con
 // byte's channel.
 __attribute__((target("avx2"), always_inline)) inline void NormalDabStepAvx2(
     const SpreadMasks& masks, const uint8_t* weights, const uint8_t* weights_end, const uint8_t* colour_bytes,
-    const uint8_t* buffer_in, const uint8_t* base, int32_t j, __m256i o, __m256i* out, __m256i* v) {
+    const uint8_t* buffer_in, const uint8_t* base, int32_t first, int32_t phase, __m256i o, __m256i* out,
+    __m256i* v) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i w = RunWeightsAvx2(masks, weights, weights_end, j);
-  const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour_bytes + j % 3));
+  const __m256i w = RunWeightsAvx2(masks, weights, weights_end, first, phase);
+  const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour_bytes + phase));
   const __m256i buf = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer_in));
   const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
   __m256i v_lo, v_hi;
@@ -138,18 +141,39 @@ __attribute__((target("avx2"))) void NormalDabRunAvx2(uint8_t* working, uint8_t*
   const __m256i o = _mm256_set1_epi16(static_cast<int16_t>(opacity));
   const int32_t bytes = 3 * n, from = bytes - 32;
   __m256i last_out, last_v;
-  NormalDabStepAvx2(masks, weights, weights_end, colour_bytes, buffer + from, base + from, from, o, &last_out,
-                    &last_v);
-  for (int32_t j = 0; j + 32 <= bytes; j += 32) {
+  NormalDabStepAvx2(masks, weights, weights_end, colour_bytes, buffer + from, base + from, from / 3, from % 3, o,
+                    &last_out, &last_v);
+  // 32 bytes are 10 pixels and 2 channels on.
+  for (int32_t j = 0, first = 0, phase = 0; j + 32 <= bytes; j += 32) {
     __m256i out, v;
-    NormalDabStepAvx2(masks, weights, weights_end, colour_bytes, buffer + j, base + j, j, o, &out, &v);
+    NormalDabStepAvx2(masks, weights, weights_end, colour_bytes, buffer + j, base + j, first, phase, o, &out, &v);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(working + j), out);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(buffer + j), v);
+    first += 10, phase += 2;
+    if (phase >= 3) phase -= 3, ++first;
   }
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(working + from), last_out);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(buffer + from), last_v);
 }
 #endif
+
+// Bit i set where flag i of the n (at most 64) at f is not zero; the flags
+// end at `end`.
+uint64_t FlagBits(const uint8_t* f, int32_t n, const uint8_t* end) {
+  uint64_t bits = 0;
+#if defined(__x86_64__)
+  if (f + 64 <= end) {
+    const __m128i zero = _mm_setzero_si128();
+    for (int q = 0; q < 4; ++q) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 16 * q));
+      bits |= static_cast<uint64_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) & 0xFFFF) << (16 * q);
+    }
+    return n == 64 ? bits : bits & ((uint64_t{1} << n) - 1);
+  }
+#endif
+  for (int32_t i = 0; i < n; ++i) bits |= static_cast<uint64_t>(f[i] != 0) << i;
+  return bits;
+}
 
 // The first column from c on (below end) whose flag is zero, or not zero
 // when `set`; end when there is none.
@@ -260,12 +284,27 @@ void BrushRowsWith(const BrushCells& b, int64_t left, int64_t top, int32_t rows,
     if constexpr (kCode == kBlendNormal) {
       if (b.selection == nullptr) {
         // Runs of the dab's cells, many pixels at a time.
-        for (int32_t c = NextFlag(f, c0, c1, true); c < c1; c = NextFlag(f, c, c1, true)) {
-          const int32_t end = NextFlag(f, c + 1, c1, false);
+        const auto run = [&](int32_t c, int32_t end) {
           NormalDabRun(b, p + 3 * static_cast<ptrdiff_t>(c - c0), v + c, end - c);
           if (first < 0) first = left + c;
           last = left + end - 1;
-          c = end;
+        };
+        if (c1 - c0 <= 64) {
+          // A row of up to 64 cells as a bit each: runs by counting bits.
+          uint64_t rest = FlagBits(f + c0, c1 - c0, b.flags_end);
+          while (rest != 0) {
+            const int32_t start = __builtin_ctzll(rest);
+            const uint64_t clear = ~rest & (~uint64_t{0} << start);
+            const int32_t end = clear != 0 ? __builtin_ctzll(clear) : 64;
+            run(c0 + start, c0 + end);
+            rest = end < 64 ? rest & (~uint64_t{0} << end) : 0;
+          }
+        } else {
+          for (int32_t c = NextFlag(f, c0, c1, true); c < c1; c = NextFlag(f, c, c1, true)) {
+            const int32_t end = NextFlag(f, c + 1, c1, false);
+            run(c, end);
+            c = end;
+          }
         }
         if (first >= 0) {
           changed->Add(PixelRect{static_cast<int32_t>(first), yi, static_cast<int32_t>(last + 1), yi + 1});
@@ -355,7 +394,8 @@ class Stroke {
       // The Brush's dabs at points, its hot path.
       const BrushCells cells{&im_.working, im_.base.buffer, im_.buffer.buffer, selection_, m_.flags,
                              m_.values, stride, m_.opacity, colour_, colour_bytes_,
-                             m_.values + static_cast<ptrdiff_t>(rows - 1) * stride + cols};
+                             m_.values + static_cast<ptrdiff_t>(rows - 1) * stride + cols,
+                             m_.flags + static_cast<ptrdiff_t>(rows - 1) * stride + cols};
       brush_rows_(cells, left, top, rows, cols, &changed_);
       return;
     }
