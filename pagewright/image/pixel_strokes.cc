@@ -64,13 +64,13 @@ __attribute__((target("ssse3"))) int32_t SpreadWeightsSsse3(const uint8_t* weigh
 // One 16-bit half of the Normal dab's two steps: the buffer's new value
 // into *v, the working value returned. c w + b (255 - w) is taken as
 // 255 b + (c - b) w, wrapping in 16 bits: the sum itself fits, so one
-// multiplication serves. x / 255 = (x + 1 + (x >> 8)) >> 8.
+// multiplication serves. x / 255 = (x * 0x8081) >> 23 for every 16-bit x.
 __attribute__((target("avx2"), always_inline)) inline __m256i NormalMixAvx2(__m256i w, __m256i c, __m256i buf,
                                                                            __m256i below, __m256i o, __m256i,
                                                                            __m256i* v) {
   const __m256i x = _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(buf, 8), buf),
                                      _mm256_mullo_epi16(_mm256_sub_epi16(c, buf), w));
-  *v = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+  *v = _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<int16_t>(0x8081))), 7);
   const __m256i y = _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(below, 8), below),
                                      _mm256_mullo_epi16(_mm256_sub_epi16(*v, below), o));
   return _mm256_srli_epi16(y, 8);
