@@ -654,10 +654,32 @@ inline uint32_t Div81(uint32_t x) { return static_cast<uint32_t>((uint64_t{x} * 
 // The bytes i of columns 1 ... w - 2 of a row take s[i], the sum of their
 // 3 x 3 block but for the byte before them in the row being written: the
 // block's left column from the rows above and below only.
+#if defined(__x86_64__)
+__attribute__((target("avx2"), always_inline)) inline __m256i Widened16(const uint8_t* q) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+}
+
+// BlockSumsButLeft 16 bytes a step; returns the first byte left.
+__attribute__((target("avx2"))) ptrdiff_t BlockSumsButLeftAvx2(const uint8_t* up, const uint8_t* mid,
+                                                               const uint8_t* down, ptrdiff_t i, ptrdiff_t end,
+                                                               ptrdiff_t bpp, uint16_t* s) {
+  // The loads end bpp + 16 bytes past i, inside the row.
+  for (; i + 16 <= end; i += 16) {
+    const __m256i left = _mm256_add_epi16(Widened16(up + i - bpp), Widened16(down + i - bpp));
+    const __m256i here = _mm256_add_epi16(_mm256_add_epi16(Widened16(up + i), Widened16(mid + i)), Widened16(down + i));
+    const __m256i right =
+        _mm256_add_epi16(_mm256_add_epi16(Widened16(up + i + bpp), Widened16(mid + i + bpp)), Widened16(down + i + bpp));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(s + i), _mm256_add_epi16(_mm256_add_epi16(left, here), right));
+  }
+  return i;
+}
+#endif
+
 void BlockSumsButLeft(const uint8_t* up, const uint8_t* mid, const uint8_t* down, ptrdiff_t first, ptrdiff_t end,
                       ptrdiff_t bpp, uint16_t* s) {
   ptrdiff_t i = first;
 #if defined(__x86_64__)
+  if (simd::HasAvx2()) i = BlockSumsButLeftAvx2(up, mid, down, i, end, bpp, s);
   const __m128i zero = _mm_setzero_si128();
   const auto at = [&zero](const uint8_t* q) {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
