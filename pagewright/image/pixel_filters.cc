@@ -698,6 +698,35 @@ void BlockSumsButLeft(const uint8_t* up, const uint8_t* mid, const uint8_t* down
   }
 }
 
+#if defined(__x86_64__)
+// The pairs of SoftInteriorFast on 3-byte pixels with the three channels in
+// the lanes of one vector: (a * 7282) >> 16 is a / 9 below 32,768 and
+// (a * 12946) >> 20 is a / 81 below 20,971. A pair's six bytes go out in
+// one 8-byte store whose last two land on the next pixel, written after;
+// the pairs stop where that pixel would be the row's last. The channels of
+// the last pixel written go to v0, v1 and v2; returns the next column.
+__attribute__((target("avx2"))) int32_t SoftPairsRgb24(uint8_t* mid, const uint16_t* s, int32_t w, uint32_t* v0,
+                                                       uint32_t* v1, uint32_t* v2) {
+  __m128i v = _mm_setr_epi16(static_cast<int16_t>(*v0), static_cast<int16_t>(*v1), static_cast<int16_t>(*v2), 0, 0,
+                             0, 0, 0);
+  const __m128i by9 = _mm_set1_epi16(7282), by81 = _mm_set1_epi16(12946), nine = _mm_set1_epi16(9);
+  int32_t x = 1;
+  for (; x + 3 < w; x += 2) {
+    const ptrdiff_t o = 3 * static_cast<ptrdiff_t>(x);
+    const __m128i a = _mm_add_epi16(v, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + o)));
+    const __m128i first = _mm_mulhi_epu16(a, by9);
+    const __m128i next = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + o + 3));
+    v = _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(a, _mm_mullo_epi16(next, nine)), by81), 4);
+    const __m128i both = _mm_blend_epi16(first, _mm_slli_si128(v, 6), 0x38);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(mid + o), _mm_packus_epi16(both, both));
+  }
+  *v0 = static_cast<uint32_t>(_mm_extract_epi16(v, 0));
+  *v1 = static_cast<uint32_t>(_mm_extract_epi16(v, 1));
+  *v2 = static_cast<uint32_t>(_mm_extract_epi16(v, 2));
+  return x;
+}
+#endif
+
 // SoftInterior with the block sums taken first, many bytes at a time: each
 // averaged value then costs one addition and one division by 9 on its
 // channel's chain, and two pixels are taken from the value before them at
@@ -713,13 +742,16 @@ void SoftInteriorFast(const BitmapView& image) {
     const uint8_t* down = image.Row(y + 1);
     BlockSumsButLeft(up, mid, down, bpp, (w - 1) * bpp, bpp, s);
     uint32_t v0 = mid[0], v1 = mid[1], v2 = mid[2];
+    int32_t x = 1;
+#if defined(__x86_64__)
+    if (bpp == 3 && simd::HasAvx2()) x = SoftPairsRgb24(mid, s, w, &v0, &v1, &v2);
+#endif
     const auto pair = [&](ptrdiff_t o, uint32_t* v, int k) {
       const uint32_t a = *v + s[o + k];
       mid[o + k] = static_cast<uint8_t>(Div9(a));
       *v = Div81(a + 9 * uint32_t{s[o + bpp + k]});
       mid[o + bpp + k] = static_cast<uint8_t>(*v);
     };
-    int32_t x = 1;
     for (; x + 2 < w; x += 2) {
       const ptrdiff_t o = x * bpp;
       pair(o, &v0, 0);
