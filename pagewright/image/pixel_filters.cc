@@ -713,10 +713,13 @@ __attribute__((target("avx2"))) int32_t SoftPairsRgb24(uint8_t* mid, const uint1
   int32_t x = 1;
   for (; x + 3 < w; x += 2) {
     const ptrdiff_t o = 3 * static_cast<ptrdiff_t>(x);
-    const __m128i a = _mm_add_epi16(v, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + o)));
-    const __m128i first = _mm_mulhi_epu16(a, by9);
+    // The pair's sum off the chain first: the chain is one addition, one
+    // multiplication and a shift a pair.
+    const __m128i here = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + o));
     const __m128i next = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + o + 3));
-    v = _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(a, _mm_mullo_epi16(next, nine)), by81), 4);
+    const __m128i pair = _mm_add_epi16(here, _mm_mullo_epi16(next, nine));
+    const __m128i first = _mm_mulhi_epu16(_mm_add_epi16(v, here), by9);
+    v = _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(v, pair), by81), 4);
     const __m128i both = _mm_blend_epi16(first, _mm_slli_si128(v, 6), 0x38);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(mid + o), _mm_packus_epi16(both, both));
   }
