@@ -88,7 +88,9 @@ void BM_CompositeScreenRatio(benchmark::State& state) { Composite(state, 2, PIXM
 
 // 100 Brush dabs of diameter 50 (a 53 x 53 soft mask) along a diagonal of a
 // 1000 x 1000 image; pixman lays a solid colour OVER through the same mask as
-// a8 at the same places.
+// a8 at the same places. The peer does less: one blend into one image, where
+// a Brush dab blends twice (the stroke buffer, then the working image over
+// the stroke base at the opacity), reading three images and writing two.
 void BM_BrushStrokeRatio(benchmark::State& state) {
   const int32_t n = 1000, size = 53;
   std::vector<uint8_t> flags(size * size), values(size * size);
@@ -152,10 +154,19 @@ void BM_OppositeRatio(benchmark::State& state) {
            [&] { cv::bitwise_not(p.theirs, p.out); });
 }
 
+// Greyen gives a 24-bit picture whose three bytes are the grey; OpenCV makes
+// that picture in two steps, the grey plane and its bytes spread back to
+// three (its weights are 0.299, 0.587 and 0.114 rounded, ours 0.30, 0.59 and
+// 0.11 truncated). The grey plane alone would be less work than ours: it
+// writes a third of the bytes, where both sides run at the memory's pace.
 void BM_GreyenRatio(benchmark::State& state) {
   Page p;
+  cv::Mat grey;
   RunRatio(state, [&] { p.Restore(); }, [&] { FilterGreyen(p.View(), nullptr); },
-           [&] { cv::cvtColor(p.theirs, p.out, cv::COLOR_BGR2GRAY); });
+           [&] {
+             cv::cvtColor(p.theirs, grey, cv::COLOR_BGR2GRAY);
+             cv::cvtColor(grey, p.out, cv::COLOR_GRAY2BGR);
+           });
 }
 
 void BM_DodgeRatio(benchmark::State& state) {
@@ -166,6 +177,9 @@ void BM_DodgeRatio(benchmark::State& state) {
            [&] { cv::LUT(p.theirs, table, p.out); });
 }
 
+// blur averages each pixel's block as it was; Softness works in place, each
+// mean taking the pixels averaged before it along the row and above, so its
+// means form a chain. The same reads and writes, a different order.
 void BM_SoftnessRatio(benchmark::State& state) {
   Page p;
   RunRatio(state, [&] { p.Restore(); }, [&] { FilterSoftness(p.View(), nullptr); },
@@ -199,6 +213,8 @@ void BM_BucketFillRatio(benchmark::State& state) {
       });
 }
 
+// inRange gives the mask only; the wand also lists the border points of
+// what it selected (about 2.4 million on this noise), so the peer does less.
 void BM_GlobalWandRatio(benchmark::State& state) {
   Flat f;
   const auto noise = Noise(f.ours.size(), 5);

@@ -303,43 +303,27 @@ __attribute__((target("avx2"))) int32_t GreyenRowAvx2(uint8_t* row, int32_t widt
 // Byte permutations for 64 three-byte pixels (192 bytes, three vectors).
 // Pair vector v holds pixels 32 v to 32 v + 31 as (blue, green) byte pairs,
 // red vector v their reds, each with a zero byte after it: the weights go
-// on by multiply-adding byte pairs. A gather takes its bytes from the first
-// two vectors by `take` where `first` is set, then from the third by `last`
-// where `from_last` is; other bytes are 0. spread[t] makes third t of the
-// 192 bytes from 64 greys.
+// on by multiply-adding byte pairs. spread[t] makes third t of the 192 bytes
+// from 64 greys.
 struct Rgb24Permutes {
-  struct Gather {
-    alignas(64) uint8_t take[64];
-    alignas(64) uint8_t last[64];
-    uint64_t first = 0, from_last = 0;
-  };
+  using Gather = simd::Gather192;
   Gather pairs[2], reds[2];
   alignas(64) uint8_t spread[3][64];
   Rgb24Permutes() {
     for (int v = 0; v < 2; ++v) {
       for (int j = 0; j < 64; ++j) {
         const int pixel = 32 * v + j / 2;
-        Set(&pairs[v], j, 3 * pixel + j % 2);
-        Set(&reds[v], j, j % 2 == 0 ? 3 * pixel + 2 : -1);
+        pairs[v].Set(j, 3 * pixel + j % 2);
+        reds[v].Set(j, j % 2 == 0 ? 3 * pixel + 2 : -1);
       }
     }
     for (int t = 0; t < 3; ++t) {
       for (int j = 0; j < 64; ++j) spread[t][j] = static_cast<uint8_t>((64 * t + j) / 3);
     }
   }
-  static void Set(Gather* g, int j, int at) {
-    g->take[j] = static_cast<uint8_t>(at >= 0 && at < 128 ? at : 0);
-    g->last[j] = static_cast<uint8_t>(at >= 128 ? at - 128 : 0);
-    if (at >= 0 && at < 128) g->first |= uint64_t{1} << j;
-    if (at >= 128) g->from_last |= uint64_t{1} << j;
-  }
 };
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m512i GatherBytes(
-    const Rgb24Permutes::Gather& g, __m512i z0, __m512i z1, __m512i z2) {
-  const __m512i two = _mm512_maskz_permutex2var_epi8(g.first, z0, _mm512_load_si512(g.take), z1);
-  return _mm512_mask_permutexvar_epi8(two, g.from_last, _mm512_load_si512(g.last), z2);
-}
+using simd::GatherBytes;
 
 // The integer greys of 32 pixels in 16-bit lanes from their (blue, green)
 // pairs and reds, with the lanes whose sum is whole (as GreyHundredthsAvx2).
@@ -662,6 +646,130 @@ void SoftInterior(const BitmapView& image) {
   }
 }
 
+// x / 9 and x / 81 for x below 2^21 and 236,299: the multiply-shift forms
+// are exact there, and the interior pass's sums stay below both.
+inline uint32_t Div9(uint32_t x) { return static_cast<uint32_t>((uint64_t{x} * 1864136) >> 24); }
+inline uint32_t Div81(uint32_t x) { return static_cast<uint32_t>((uint64_t{x} * 207127) >> 24); }
+
+// The bytes i of columns 1 ... w - 2 of a row take s[i], the sum of their
+// 3 x 3 block but for the byte before them in the row being written: the
+// block's left column from the rows above and below only.
+#if defined(__x86_64__)
+__attribute__((target("avx2"), always_inline)) inline __m256i Widened16(const uint8_t* q) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+}
+
+// BlockSumsButLeft 16 bytes a step; returns the first byte left.
+__attribute__((target("avx2"))) ptrdiff_t BlockSumsButLeftAvx2(const uint8_t* up, const uint8_t* mid,
+                                                               const uint8_t* down, ptrdiff_t i, ptrdiff_t end,
+                                                               ptrdiff_t bpp, uint16_t* s) {
+  // The loads end bpp + 16 bytes past i, inside the row.
+  for (; i + 16 <= end; i += 16) {
+    const __m256i left = _mm256_add_epi16(Widened16(up + i - bpp), Widened16(down + i - bpp));
+    const __m256i here = _mm256_add_epi16(_mm256_add_epi16(Widened16(up + i), Widened16(mid + i)), Widened16(down + i));
+    const __m256i right =
+        _mm256_add_epi16(_mm256_add_epi16(Widened16(up + i + bpp), Widened16(mid + i + bpp)), Widened16(down + i + bpp));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(s + i), _mm256_add_epi16(_mm256_add_epi16(left, here), right));
+  }
+  return i;
+}
+#endif
+
+void BlockSumsButLeft(const uint8_t* up, const uint8_t* mid, const uint8_t* down, ptrdiff_t first, ptrdiff_t end,
+                      ptrdiff_t bpp, uint16_t* s) {
+  ptrdiff_t i = first;
+#if defined(__x86_64__)
+  if (simd::HasAvx2()) i = BlockSumsButLeftAvx2(up, mid, down, i, end, bpp, s);
+  const __m128i zero = _mm_setzero_si128();
+  const auto at = [&zero](const uint8_t* q) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+  };
+  // Eight bytes a step; the loads end bpp + 8 bytes past i, inside the row.
+  for (; i + 8 <= end; i += 8) {
+    const __m128i left = _mm_add_epi16(at(up + i - bpp), at(down + i - bpp));
+    const __m128i here = _mm_add_epi16(_mm_add_epi16(at(up + i), at(mid + i)), at(down + i));
+    const __m128i right = _mm_add_epi16(_mm_add_epi16(at(up + i + bpp), at(mid + i + bpp)), at(down + i + bpp));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(s + i), _mm_add_epi16(_mm_add_epi16(left, here), right));
+  }
+#endif
+  for (; i < end; ++i) {
+    s[i] = static_cast<uint16_t>(up[i - bpp] + down[i - bpp] + up[i] + mid[i] + down[i] + up[i + bpp] +
+                                 mid[i + bpp] + down[i + bpp]);
+  }
+}
+
+#if defined(__x86_64__)
+// The pairs of SoftInteriorFast on 3-byte pixels with the three channels in
+// the lanes of one vector: (a * 7282) >> 16 is a / 9 below 32,768 and
+// (a * 12946) >> 20 is a / 81 below 20,971. A pair's six bytes go out in
+// one 8-byte store whose last two land on the next pixel, written after;
+// the pairs stop where that pixel would be the row's last. The channels of
+// the last pixel written go to v0, v1 and v2; returns the next column.
+__attribute__((target("avx2"))) int32_t SoftPairsRgb24(uint8_t* mid, const uint16_t* s, int32_t w, uint32_t* v0,
+                                                       uint32_t* v1, uint32_t* v2) {
+  __m128i v = _mm_setr_epi16(static_cast<int16_t>(*v0), static_cast<int16_t>(*v1), static_cast<int16_t>(*v2), 0, 0,
+                             0, 0, 0);
+  const __m128i by9 = _mm_set1_epi16(7282), by81 = _mm_set1_epi16(12946), nine = _mm_set1_epi16(9);
+  int32_t x = 1;
+  for (; x + 3 < w; x += 2) {
+    const ptrdiff_t o = 3 * static_cast<ptrdiff_t>(x);
+    // The pair's sum off the chain first: the chain is one addition, one
+    // multiplication and a shift a pair.
+    const __m128i here = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + o));
+    const __m128i next = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + o + 3));
+    const __m128i pair = _mm_add_epi16(here, _mm_mullo_epi16(next, nine));
+    const __m128i first = _mm_mulhi_epu16(_mm_add_epi16(v, here), by9);
+    v = _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(v, pair), by81), 4);
+    const __m128i both = _mm_blend_epi16(first, _mm_slli_si128(v, 6), 0x38);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(mid + o), _mm_packus_epi16(both, both));
+  }
+  *v0 = static_cast<uint32_t>(_mm_extract_epi16(v, 0));
+  *v1 = static_cast<uint32_t>(_mm_extract_epi16(v, 1));
+  *v2 = static_cast<uint32_t>(_mm_extract_epi16(v, 2));
+  return x;
+}
+#endif
+
+// SoftInterior with the block sums taken first, many bytes at a time: each
+// averaged value then costs one addition and one division by 9 on its
+// channel's chain, and two pixels are taken from the value before them at
+// once, floor((floor((v + a) / 9) + b) / 9) being floor((v + a + 9 b) / 81).
+void SoftInteriorFast(const BitmapView& image) {
+  const int32_t w = image.width;
+  const ptrdiff_t bpp = ImageBytesPerPixel(image.format);
+  std::vector<uint16_t> sums(static_cast<size_t>(w) * static_cast<size_t>(bpp));
+  uint16_t* s = sums.data();
+  for (int32_t y = 1; y + 1 < image.height; ++y) {
+    const uint8_t* up = image.Row(y - 1);
+    uint8_t* mid = image.Row(y);
+    const uint8_t* down = image.Row(y + 1);
+    BlockSumsButLeft(up, mid, down, bpp, (w - 1) * bpp, bpp, s);
+    uint32_t v0 = mid[0], v1 = mid[1], v2 = mid[2];
+    int32_t x = 1;
+#if defined(__x86_64__)
+    if (bpp == 3 && simd::HasAvx2()) x = SoftPairsRgb24(mid, s, w, &v0, &v1, &v2);
+#endif
+    const auto pair = [&](ptrdiff_t o, uint32_t* v, int k) {
+      const uint32_t a = *v + s[o + k];
+      mid[o + k] = static_cast<uint8_t>(Div9(a));
+      *v = Div81(a + 9 * uint32_t{s[o + bpp + k]});
+      mid[o + bpp + k] = static_cast<uint8_t>(*v);
+    };
+    for (; x + 2 < w; x += 2) {
+      const ptrdiff_t o = x * bpp;
+      pair(o, &v0, 0);
+      pair(o, &v1, 1);
+      pair(o, &v2, 2);
+    }
+    if (x + 1 < w) {
+      const ptrdiff_t o = x * bpp;
+      mid[o] = static_cast<uint8_t>(Div9(v0 + s[o]));
+      mid[o + 1] = static_cast<uint8_t>(Div9(v1 + s[o + 1]));
+      mid[o + 2] = static_cast<uint8_t>(Div9(v2 + s[o + 2]));
+    }
+  }
+}
+
 }  // namespace
 
 PixelRect FilterSoftness(const BitmapView& image, const SelectionView* selection) {
@@ -678,7 +786,13 @@ PixelRect FilterSoftness(const BitmapView& image, const SelectionView* selection
       for (int32_t y = 1; y + 1 < h; ++y) Mean(image, 0, y, 0, 1, y - 1, y + 1);
       for (int32_t y = 1; y + 1 < h; ++y) Mean(image, w - 1, y, w - 2, w - 1, y - 1, y + 1);
     }
-    if (h >= 3 && w >= 3) SoftInterior(image);
+    if (h >= 3 && w >= 3) {
+      if (simd::Portable()) {
+        SoftInterior(image);
+      } else {
+        SoftInteriorFast(image);
+      }
+    }
     return WholeImage(image);
   }
   PixelRect changed;

@@ -17,75 +17,190 @@ bool Rgb24(const BitmapView& image) {
 }
 
 #if defined(__x86_64__)
-// ColourRange::Contains over 16 pixels a step, OR-ing 1 into the marks of
-// those that match. Returns the pixels done.
-__attribute__((target("ssse3"))) int32_t MarkMatchesSsse3(const ColourRange& range, const uint8_t* row,
-                                                           uint8_t* marks, int32_t width) {
+// The global wand's one pass over a row: ORs 1 into the marks of the pixels
+// that match and sets bit i of `selected` (32 pixels a word) where mark i is
+// then not zero. 32 pixels a step; returns the pixels done.
+__attribute__((target("avx2"))) int32_t MarkRowAvx2(const ColourRange& range, const uint8_t* row, uint8_t* marks,
+                                                    int32_t width, uint32_t* selected) {
   const simd::Rgb24Shuffles& s = simd::Shuffles();
-  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
-  __m128i low[3], span[3];
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi8(1);
+  __m256i low[3], span[3];
   for (int k = 0; k < 3; ++k) {
-    low[k] = _mm_set1_epi8(static_cast<char>(range.low[k]));
-    span[k] = _mm_set1_epi8(static_cast<char>(range.span[k]));
+    low[k] = _mm256_set1_epi8(static_cast<char>(range.low[k]));
+    span[k] = _mm256_set1_epi8(static_cast<char>(range.span[k]));
   }
   int32_t x = 0;
-  for (; x + 16 <= width; x += 16) {
-    __m128i c[3];
-    simd::SplitRgb24(s, row + 3 * static_cast<ptrdiff_t>(x), &c[0], &c[1], &c[2]);
-    // v - low (wrapping) at most span: nothing left after a saturating
-    // subtraction of span.
-    __m128i over = zero;
-    for (int k = 0; k < 3; ++k) over = _mm_or_si128(over, _mm_subs_epu8(_mm_sub_epi8(c[k], low[k]), span[k]));
-    const __m128i match = _mm_and_si128(_mm_cmpeq_epi8(over, zero), one);
-    __m128i* m = reinterpret_cast<__m128i*>(marks + x);
-    _mm_storeu_si128(m, _mm_or_si128(_mm_loadu_si128(m), match));
+  for (; x + 32 <= width; x += 32) {
+    __m256i c[3];
+    simd::SplitRgb24x2(s, row + 3 * static_cast<ptrdiff_t>(x), &c[0], &c[1], &c[2]);
+    // The split puts pixels 0-15 in the low lane and 16-31 in the high one,
+    // as the marks lie.
+    __m256i over = zero;
+    for (int k = 0; k < 3; ++k) {
+      over = _mm256_or_si256(over, _mm256_subs_epu8(_mm256_sub_epi8(c[k], low[k]), span[k]));
+    }
+    __m256i* m = reinterpret_cast<__m256i*>(marks + x);
+    const __m256i marked = _mm256_or_si256(_mm256_loadu_si256(m), _mm256_and_si256(_mm256_cmpeq_epi8(over, zero), one));
+    _mm256_storeu_si256(m, marked);
+    selected[x / 32] = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(marked, zero)));
+  }
+  return x;
+}
+
+// Channel k of 64 pixels from their 192 bytes.
+struct Rgb24Channels {
+  simd::Gather192 channel[3];
+  Rgb24Channels() {
+    for (int k = 0; k < 3; ++k) {
+      for (int j = 0; j < 64; ++j) channel[k].Set(j, 3 * j + k);
+    }
+  }
+};
+
+// MarkRowAvx2 on 64 pixels a step.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t MarkRowAvx512(const ColourRange& range,
+                                                                             const uint8_t* row, uint8_t* marks,
+                                                                             int32_t width, uint32_t* selected) {
+  static const Rgb24Channels g;
+  const __m512i one = _mm512_set1_epi8(1);
+  __m512i low[3], span[3];
+  for (int k = 0; k < 3; ++k) {
+    low[k] = _mm512_set1_epi8(static_cast<char>(range.low[k]));
+    span[k] = _mm512_set1_epi8(static_cast<char>(range.span[k]));
+  }
+  int32_t x = 0;
+  for (; x + 64 <= width; x += 64) {
+    const uint8_t* p = row + 3 * static_cast<ptrdiff_t>(x);
+    const __m512i z0 = _mm512_loadu_si512(p), z1 = _mm512_loadu_si512(p + 64), z2 = _mm512_loadu_si512(p + 128);
+    __m512i over = _mm512_setzero_si512();
+    for (int k = 0; k < 3; ++k) {
+      const __m512i c = simd::GatherBytes(g.channel[k], z0, z1, z2);
+      over = _mm512_or_si512(over, _mm512_subs_epu8(_mm512_sub_epi8(c, low[k]), span[k]));
+    }
+    const __mmask64 match = _mm512_testn_epi8_mask(over, over);
+    const __m512i marked = _mm512_or_si512(_mm512_loadu_si512(marks + x), _mm512_maskz_mov_epi8(match, one));
+    _mm512_storeu_si512(marks + x, marked);
+    const uint64_t bits = _mm512_test_epi8_mask(marked, marked);
+    selected[x / 32] = static_cast<uint32_t>(bits);
+    selected[x / 32 + 1] = static_cast<uint32_t>(bits >> 32);
   }
   return x;
 }
 #endif
 
-// Appends the border points of row j from column i on, 16 marks at a time:
-// a selected mark is a border point unless it and its four neighbours are
-// all selected. Up and down are the neighbouring rows, null at the image's
-// edge (every selected mark of such a row is a border point). Returns the
-// first column left for the per-pixel pass.
-int32_t BorderPointsFast(const uint8_t* m, const uint8_t* up, const uint8_t* down, int32_t i, int32_t w,
-                         int32_t j, std::vector<PixelPoint>* region) {
+// The global wand's pass over row y: marks as MarkRowAvx2, the selected
+// bits of the whole row (words past the width's last bit clear).
+void MarkRow(const ColourRange& range, const uint8_t* row, uint8_t* marks, int32_t width, uint32_t* selected) {
+  int32_t x = 0;
 #if defined(__x86_64__)
-  const __m128i zero = _mm_setzero_si128();
-  const auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
-  // A lane of 0xFF where the byte is 0.
-  const auto zeros = [&](__m128i v) { return _mm_cmpeq_epi8(v, zero); };
-  const auto emit = [&](uint32_t bits, int32_t at) {
-    for (; bits != 0; bits &= bits - 1) region->push_back({at + __builtin_ctz(bits), j});
-  };
-  if (up == nullptr || down == nullptr) {
-    for (; i + 16 <= w; i += 16) emit(~_mm_movemask_epi8(zeros(load(m + i))) & 0xFFFFu, i);
-    return i;
-  }
-  // Column 0 and the last column have a neighbour outside: left to the caller.
-  if (i == 0) return i;
-  for (; i + 17 <= w; i += 16) {
-    const __m128i here = zeros(load(m + i));
-    const uint32_t selected = ~_mm_movemask_epi8(here) & 0xFFFFu;
-    if (selected == 0) continue;
-    const __m128i open = _mm_or_si128(_mm_or_si128(here, zeros(load(m + i - 1))),
-                                      _mm_or_si128(zeros(load(m + i + 1)),
-                                                   _mm_or_si128(zeros(load(up + i)), zeros(load(down + i)))));
-    emit(selected & static_cast<uint32_t>(_mm_movemask_epi8(open)), i);
-  }
-#else
-  (void)m, (void)up, (void)down, (void)w, (void)j, (void)region;
+  if (simd::HasAvx512Vbmi()) x = MarkRowAvx512(range, row, marks, width, selected);
+  if (simd::HasAvx2()) x += MarkRowAvx2(range, row + 3 * static_cast<ptrdiff_t>(x), marks + x, width - x, selected + x / 32);
 #endif
-  return i;
+  for (int32_t i = x / 32; i < (width + 31) / 32; ++i) selected[i] = 0;
+  for (const uint8_t* p = row + 3 * static_cast<ptrdiff_t>(x); x < width; ++x, p += 3) {
+    marks[x] |= range.Contains(p) ? 1 : 0;
+    selected[x / 32] |= static_cast<uint32_t>(marks[x] != 0) << (x % 32);
+  }
 }
 
-int32_t MarkMatchesFast(const ColourRange& range, const uint8_t* row, uint8_t* marks, int32_t width) {
+// The border points of a row from the selected bits of it and of the rows
+// above and below (null outside the image): a selected pixel whose four
+// neighbours are not all selected. `words` of 32 pixels, bits past the
+// width clear.
+inline uint32_t BorderWord(const uint32_t* here, const uint32_t* up, const uint32_t* down, int32_t i, int32_t words) {
+  const uint32_t s = here[i];
+  if (s == 0 || up == nullptr || down == nullptr) return s;
+  const uint32_t left = s << 1 | (i > 0 ? here[i - 1] >> 31 : 0);
+  const uint32_t right = s >> 1 | (i + 1 < words ? here[i + 1] << 31 : 0);
+  return s & ~(up[i] & down[i] & left & right);
+}
+
+// The border points of row j (BorderWord), counted.
+__attribute__((always_inline)) inline size_t CountBorderPointsWith(const uint32_t* bits, int32_t j, int32_t h,
+                                                                  int32_t words) {
+  const uint32_t* here = bits + static_cast<ptrdiff_t>(j) * words;
+  const uint32_t* up = j > 0 ? here - words : nullptr;
+  const uint32_t* down = j + 1 < h ? here + words : nullptr;
+  size_t count = 0;
+  for (int32_t i = 0; i < words; ++i) count += static_cast<size_t>(__builtin_popcount(BorderWord(here, up, down, i, words)));
+  return count;
+}
+
 #if defined(__x86_64__)
-  if (simd::HasSsse3()) return MarkMatchesSsse3(range, row, marks, width);
+__attribute__((target("popcnt"))) size_t CountBorderPointsPopcnt(const uint32_t* bits, int32_t j, int32_t h,
+                                                                  int32_t words) {
+  return CountBorderPointsWith(bits, j, h, words);
+}
 #endif
-  (void)range, (void)row, (void)marks, (void)width;
-  return 0;
+
+size_t CountBorderPoints(const uint32_t* bits, int32_t j, int32_t h, int32_t words) {
+#if defined(__x86_64__)
+  if (simd::HasAvx2()) return CountBorderPointsPopcnt(bits, j, h, words);
+#endif
+  return CountBorderPointsWith(bits, j, h, words);
+}
+
+// Writes the border points of row j (BorderWord) from out on, in column
+// order; returns the end of those written. Room for 32 more points past the
+// end must be there.
+__attribute__((always_inline)) inline PixelPoint* BorderPointsWith(const uint32_t* bits, int32_t j, int32_t h,
+                                                                  int32_t words, PixelPoint* out) {
+  const uint32_t* here = bits + static_cast<ptrdiff_t>(j) * words;
+  const uint32_t* up = j > 0 ? here - words : nullptr;
+  const uint32_t* down = j + 1 < h ? here + words : nullptr;
+  for (int32_t i = 0; i < words; ++i) {
+    for (uint32_t b = BorderWord(here, up, down, i, words); b != 0; b &= b - 1) {
+      *out++ = PixelPoint{32 * i + __builtin_ctz(b), j};
+    }
+  }
+  return out;
+}
+
+#if defined(__x86_64__)
+// For each byte, the positions of its set bits in order.
+struct BitPositions {
+  alignas(32) int32_t at[256][8];
+  BitPositions() {
+    for (int v = 0; v < 256; ++v) {
+      int n = 0;
+      for (int b = 0; b < 8; ++b) {
+        if (v >> b & 1) at[v][n++] = b;
+      }
+      for (; n < 8; ++n) at[v][n] = 0;
+    }
+  }
+};
+
+// BorderPointsWith without a branch a point: eight columns a step, all eight
+// points written and the end moved by the count of those that are.
+__attribute__((target("avx2,popcnt"))) PixelPoint* BorderPointsAvx2(const uint32_t* bits, int32_t j, int32_t h,
+                                                                    int32_t words, PixelPoint* out) {
+  static const BitPositions positions;
+  const uint32_t* here = bits + static_cast<ptrdiff_t>(j) * words;
+  const uint32_t* up = j > 0 ? here - words : nullptr;
+  const uint32_t* down = j + 1 < h ? here + words : nullptr;
+  const __m256i row = _mm256_set1_epi32(j);
+  for (int32_t i = 0; i < words; ++i) {
+    const uint32_t b = BorderWord(here, up, down, i, words);
+    for (int32_t q = 0; q < 4; ++q) {
+      const uint32_t byte = b >> (8 * q) & 0xFF;
+      const __m256i x = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(positions.at[byte])),
+                                         _mm256_set1_epi32(32 * i + 8 * q));
+      const __m256i lo = _mm256_unpacklo_epi32(x, row), hi = _mm256_unpackhi_epi32(x, row);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(lo, hi, 0x20));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4), _mm256_permute2x128_si256(lo, hi, 0x31));
+      out += __builtin_popcount(byte);
+    }
+  }
+  return out;
+}
+#endif
+
+PixelPoint* BorderPoints(const uint32_t* bits, int32_t j, int32_t h, int32_t words, PixelPoint* out) {
+#if defined(__x86_64__)
+  if (simd::HasAvx2()) return BorderPointsAvx2(bits, j, h, words, out);
+#endif
+  return BorderPointsWith(bits, j, h, words, out);
 }
 
 }  // namespace
@@ -110,30 +225,34 @@ void MagicWandSelect(const BitmapView& image, const MaskView& mask, int32_t x, i
     // Every match is marked first; then a selected pixel is a border point
     // when a 4-neighbour is outside the image or unselected (a neighbour
     // counts when selected or matching, and after the first pass the marks
-    // are the matches).
+    // are the matches). One pass marks and keeps a bit a pixel for what is
+    // selected; the border points are counted from the bits as the rows
+    // below them come, so the point list grows once.
     const ColourRange range(seed, tolerance);
+    const int32_t words = (w + 31) / 32;
+    std::vector<uint32_t> bits(static_cast<size_t>(words) * static_cast<size_t>(h));
+    const auto row_bits = [&](int32_t j) { return bits.data() + static_cast<ptrdiff_t>(j) * words; };
+    size_t count = 0;
     for (int32_t j = 0; j < h; ++j) {
-      const uint8_t* p = image.Row(j);
-      uint8_t* m = &mask.Ref(0, j);
-      int32_t i = MarkMatchesFast(range, p, m, w);
-      for (p += 3 * static_cast<ptrdiff_t>(i); i < w; ++i, p += 3) m[i] |= range.Contains(p) ? 1 : 0;
+      MarkRow(range, image.Row(j), &mask.Ref(0, j), w, row_bits(j));
+      if (region != nullptr && j > 0) count += CountBorderPoints(bits.data(), j - 1, h, words);
     }
     if (region == nullptr) return;
+    count += CountBorderPoints(bits.data(), h - 1, h, words);
+    region->reserve(region->size() + count);
+    // Through a small buffer: appending a block is a copy.
+    const size_t row_room = static_cast<size_t>(words) * 32 + 8;
+    std::vector<PixelPoint> block(std::max<size_t>(4096, 2 * row_room));
+    PixelPoint* const begin = block.data();
+    PixelPoint* end = begin;
     for (int32_t j = 0; j < h; ++j) {
-      const uint8_t* m = &mask.Ref(0, j);
-      const uint8_t* up = j > 0 ? m - mask.pitch : nullptr;
-      const uint8_t* down = j + 1 < h ? m + mask.pitch : nullptr;
-      const auto border_at = [&](int32_t i) {
-        if (m[i] == 0) return;
-        const bool inner = up != nullptr && down != nullptr && i > 0 && i + 1 < w && up[i] != 0 &&
-                           down[i] != 0 && m[i - 1] != 0 && m[i + 1] != 0;
-        if (!inner) region->push_back({i, j});
-      };
-      // Column 0 by itself, so that the row's points stay in column order.
-      int32_t i = 0;
-      if (up != nullptr && down != nullptr && w > 0) border_at(i++);
-      for (i = BorderPointsFast(m, up, down, i, w, j, region); i < w; ++i) border_at(i);
+      if (static_cast<size_t>(end - begin) + row_room > block.size()) {
+        region->insert(region->end(), begin, end);
+        end = begin;
+      }
+      end = BorderPoints(bits.data(), j, h, words, end);
     }
+    region->insert(region->end(), begin, end);
     return;
   }
   // An explicit stack: an image of one colour is millions of pixels deep.

@@ -4,6 +4,20 @@
 #ifndef PAGEWRIGHT_IMAGE_PIXEL_SIMD_H_
 #define PAGEWRIGHT_IMAGE_PIXEL_SIMD_H_
 
+#include <atomic>
+
+namespace pagewright::simd {
+
+// Set, the pixel loops take their portable paths whatever the processor
+// has: tests compare the two.
+inline std::atomic<bool>& PortableOnly() {
+  static std::atomic<bool> portable{false};
+  return portable;
+}
+inline bool Portable() { return PortableOnly().load(std::memory_order_relaxed); }
+
+}  // namespace pagewright::simd
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 
@@ -14,12 +28,12 @@ namespace pagewright::simd {
 
 inline bool HasSsse3() {
   static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
+  return has && !Portable();
 }
 
 inline bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+  return has && !Portable();
 }
 
 // AVX-512 with byte and word lanes and any-byte permutes. ZV_NO_AVX512 set
@@ -28,7 +42,7 @@ inline bool HasAvx2() {
 inline bool HasAvx512Vbmi() {
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                           __builtin_cpu_supports("avx512vbmi") && std::getenv("ZV_NO_AVX512") == nullptr;
-  return has;
+  return has && !Portable();
 }
 
 // Shuffle masks: gather[k][third] takes channel k of 16 pixels from one
@@ -111,6 +125,27 @@ __attribute__((target("avx2"))) inline void SpreadRgb24x2(const Rgb24Shuffles& s
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * third), _mm256_castsi256_si128(out));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 48 + 16 * third), _mm256_extracti128_si256(out, 1));
   }
+}
+
+// A byte gather over the 192 bytes of three vectors: byte j of the result
+// takes byte `at` (Set), or 0. It takes from the first two vectors by `take`
+// where `first` is set, then from the third by `last` where `from_last` is.
+struct Gather192 {
+  alignas(64) uint8_t take[64] = {};
+  alignas(64) uint8_t last[64] = {};
+  uint64_t first = 0, from_last = 0;
+  void Set(int j, int at) {
+    take[j] = static_cast<uint8_t>(at >= 0 && at < 128 ? at : 0);
+    last[j] = static_cast<uint8_t>(at >= 128 ? at - 128 : 0);
+    if (at >= 0 && at < 128) first |= uint64_t{1} << j;
+    if (at >= 128) from_last |= uint64_t{1} << j;
+  }
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m512i GatherBytes(
+    const Gather192& g, __m512i z0, __m512i z1, __m512i z2) {
+  const __m512i two = _mm512_maskz_permutex2var_epi8(g.first, z0, _mm512_load_si512(g.take), z1);
+  return _mm512_mask_permutexvar_epi8(two, g.from_last, _mm512_load_si512(g.last), z2);
 }
 
 }  // namespace pagewright::simd

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "pagewright/image/pixel_blend.h"
 
@@ -44,6 +45,8 @@ struct BrushCells {
   int32_t opacity;
   const int32_t* colour;
   const uint8_t* colour_bytes;  // the colour's channels repeated, kRunChunk pixels long
+  const uint8_t* values_end;    // past the last weight that may be read
+  const uint8_t* flags_end;     // past the last flag that may be read
 };
 
 #if defined(__x86_64__)
@@ -57,7 +60,120 @@ __attribute__((target("ssse3"))) int32_t SpreadWeightsSsse3(const uint8_t* weigh
   }
   return i;
 }
+
+// One 16-bit half of the Normal dab's two steps: the buffer's new value
+// into *v, the working value returned. c w + b (255 - w) is taken as
+// 255 b + (c - b) w, wrapping in 16 bits: the sum itself fits, so one
+// multiplication serves. x / 255 = (x * 0x8081) >> 23 for every 16-bit x.
+__attribute__((target("avx2"), always_inline)) inline __m256i NormalMixAvx2(__m256i w, __m256i c, __m256i buf,
+                                                                           __m256i below, __m256i o, __m256i,
+                                                                           __m256i* v) {
+  const __m256i x = _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(buf, 8), buf),
+                                     _mm256_mullo_epi16(_mm256_sub_epi16(c, buf), w));
+  *v = _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<int16_t>(0x8081))), 7);
+  const __m256i y = _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(below, 8), below),
+                                     _mm256_mullo_epi16(_mm256_sub_epi16(*v, below), o));
+  return _mm256_srli_epi16(y, 8);
+}
+
+// Shuffles spreading 16 weights broadcast to both lanes over 32 bytes whose
+// first byte is channel `phase` of the first pixel: byte b takes weight
+// (phase + b) / 3.
+struct SpreadMasks {
+  alignas(32) int8_t phase[3][32];
+  SpreadMasks() {
+    for (int ph = 0; ph < 3; ++ph) {
+      for (int b = 0; b < 32; ++b) phase[ph][b] = static_cast<int8_t>((ph + b) / 3);
+    }
+  }
+};
+
+// The 32 bytes of weights for bytes j ... j + 31 of a run, j being
+// 3 first + phase.
+__attribute__((target("avx2"), always_inline)) inline __m256i RunWeightsAvx2(const SpreadMasks& masks,
+                                                                            const uint8_t* weights,
+                                                                            const uint8_t* weights_end,
+                                                                            int32_t first, int32_t phase) {
+  const uint8_t* q = weights + first;
+  __m128i sixteen;
+  if (q + 16 <= weights_end) {
+    sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  } else {
+    alignas(16) uint8_t copy[16] = {};
+    for (int32_t i = 0; q + i < weights_end && i < 16; ++i) copy[i] = q[i];
+    sixteen = _mm_load_si128(reinterpret_cast<const __m128i*>(copy));
+  }
+  return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(sixteen),
+                             _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.phase[phase])));
+}
+
+// The Normal dab's two steps on the 32 bytes at j of a run: weights spread
+// from the weights themselves, the colour from its repeated bytes at the
+// byte's channel.
+__attribute__((target("avx2"), always_inline)) inline void NormalDabStepAvx2(
+    const SpreadMasks& masks, const uint8_t* weights, const uint8_t* weights_end, const uint8_t* colour_bytes,
+    const uint8_t* buffer_in, const uint8_t* base, int32_t first, int32_t phase, __m256i o, __m256i* out,
+    __m256i* v) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i w = RunWeightsAvx2(masks, weights, weights_end, first, phase);
+  const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour_bytes + phase));
+  const __m256i buf = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer_in));
+  const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
+  __m256i v_lo, v_hi;
+  const __m256i out_lo = NormalMixAvx2(_mm256_unpacklo_epi8(w, zero), _mm256_unpacklo_epi8(c, zero),
+                                       _mm256_unpacklo_epi8(buf, zero), _mm256_unpacklo_epi8(under, zero), o, o,
+                                       &v_lo);
+  const __m256i out_hi = NormalMixAvx2(_mm256_unpackhi_epi8(w, zero), _mm256_unpackhi_epi8(c, zero),
+                                       _mm256_unpackhi_epi8(buf, zero), _mm256_unpackhi_epi8(under, zero), o, o,
+                                       &v_hi);
+  *out = _mm256_packus_epi16(out_lo, out_hi);
+  *v = _mm256_packus_epi16(v_lo, v_hi);
+}
+
+// A whole Normal run of n pixels (3 n >= 32 bytes) at the working, buffer
+// and base bytes given. Each byte's outcome is its own inputs': the last 32
+// bytes are worked out first, from the bytes as they were, and written after
+// the steps that overlap them.
+__attribute__((target("avx2"))) void NormalDabRunAvx2(uint8_t* working, uint8_t* buffer, const uint8_t* base,
+                                                      const uint8_t* weights, const uint8_t* weights_end, int32_t n,
+                                                      const uint8_t* colour_bytes, int32_t opacity) {
+  static const SpreadMasks masks;
+  const __m256i o = _mm256_set1_epi16(static_cast<int16_t>(opacity));
+  const int32_t bytes = 3 * n, from = bytes - 32;
+  __m256i last_out, last_v;
+  NormalDabStepAvx2(masks, weights, weights_end, colour_bytes, buffer + from, base + from, from / 3, from % 3, o,
+                    &last_out, &last_v);
+  // 32 bytes are 10 pixels and 2 channels on.
+  for (int32_t j = 0, first = 0, phase = 0; j + 32 <= bytes; j += 32) {
+    __m256i out, v;
+    NormalDabStepAvx2(masks, weights, weights_end, colour_bytes, buffer + j, base + j, first, phase, o, &out, &v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(working + j), out);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(buffer + j), v);
+    first += 10, phase += 2;
+    if (phase >= 3) phase -= 3, ++first;
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(working + from), last_out);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(buffer + from), last_v);
+}
 #endif
+
+// Bit i set where flag i of the n (at most 64) at f is not zero; the flags
+// end at `end`.
+uint64_t FlagBits(const uint8_t* f, int32_t n, const uint8_t* end) {
+  uint64_t bits = 0;
+#if defined(__x86_64__)
+  if (f + 64 <= end) {
+    const __m128i zero = _mm_setzero_si128();
+    for (int q = 0; q < 4; ++q) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 16 * q));
+      bits |= static_cast<uint64_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) & 0xFFFF) << (16 * q);
+    }
+    return n == 64 ? bits : bits & ((uint64_t{1} << n) - 1);
+  }
+#endif
+  for (int32_t i = 0; i < n; ++i) bits |= static_cast<uint64_t>(f[i] != 0) << i;
+  return bits;
+}
 
 // The first column from c on (below end) whose flag is zero, or not zero
 // when `set`; end when there is none.
@@ -86,6 +202,10 @@ void NormalDabRun(const BrushCells& b, ptrdiff_t p, const uint8_t* weights, int3
   const int32_t opacity = b.opacity;
   int32_t done = 0;
 #if defined(__x86_64__)
+  if (simd::HasAvx2() && 3 * n >= 32) {
+    NormalDabRunAvx2(working + p, buffer + p, base + p, weights, b.values_end, n, b.colour_bytes, opacity);
+    return;
+  }
   constexpr int32_t kChunk = kRunChunk;
   const uint8_t* colour = b.colour_bytes;
   alignas(16) uint8_t spread[3 * kChunk];
@@ -97,7 +217,13 @@ void NormalDabRun(const BrushCells& b, ptrdiff_t p, const uint8_t* weights, int3
   while (done < n) {
     const int32_t pixels = std::min(n - done, kChunk);
     const int32_t bytes = 3 * pixels;
-    int32_t i = simd::HasSsse3() ? SpreadWeightsSsse3(weights + done, pixels, spread) : 0;
+    int32_t i = 0;
+    if (simd::HasSsse3() && pixels >= 16) {
+      // The last 16 weights again, overlapping: the same bytes land twice.
+      SpreadWeightsSsse3(weights + done, pixels, spread);
+      SpreadWeightsSsse3(weights + done + pixels - 16, 16, spread + 3 * (pixels - 16));
+      i = pixels;
+    }
     for (; i < pixels; ++i) spread[3 * i] = spread[3 * i + 1] = spread[3 * i + 2] = weights[done + i];
     const ptrdiff_t at = p + 3 * static_cast<ptrdiff_t>(done);
     // x / 255 = (x + 1 + (x >> 8)) >> 8
@@ -158,12 +284,27 @@ void BrushRowsWith(const BrushCells& b, int64_t left, int64_t top, int32_t rows,
     if constexpr (kCode == kBlendNormal) {
       if (b.selection == nullptr) {
         // Runs of the dab's cells, many pixels at a time.
-        for (int32_t c = NextFlag(f, c0, c1, true); c < c1; c = NextFlag(f, c, c1, true)) {
-          const int32_t end = NextFlag(f, c + 1, c1, false);
+        const auto run = [&](int32_t c, int32_t end) {
           NormalDabRun(b, p + 3 * static_cast<ptrdiff_t>(c - c0), v + c, end - c);
           if (first < 0) first = left + c;
           last = left + end - 1;
-          c = end;
+        };
+        if (c1 - c0 <= 64) {
+          // A row of up to 64 cells as a bit each: runs by counting bits.
+          uint64_t rest = FlagBits(f + c0, c1 - c0, b.flags_end);
+          while (rest != 0) {
+            const int32_t start = __builtin_ctzll(rest);
+            const uint64_t clear = ~rest & (~uint64_t{0} << start);
+            const int32_t end = clear != 0 ? __builtin_ctzll(clear) : 64;
+            run(c0 + start, c0 + end);
+            rest = end < 64 ? rest & (~uint64_t{0} << end) : 0;
+          }
+        } else {
+          for (int32_t c = NextFlag(f, c0, c1, true); c < c1; c = NextFlag(f, c, c1, true)) {
+            const int32_t end = NextFlag(f, c + 1, c1, false);
+            run(c, end);
+            c = end;
+          }
         }
         if (first >= 0) {
           changed->Add(PixelRect{static_cast<int32_t>(first), yi, static_cast<int32_t>(last + 1), yi + 1});
@@ -199,8 +340,10 @@ class Stroke {
           return &BrushRowsWith<decltype(c)::value>;
         })) {
     if (t.tool != StrokeTool::kBrush) return;
-    for (int32_t i = 0; i < 3 * kRunChunk; i += 3) {
-      for (int k = 0; k < 3; ++k) colour_bytes_[i + k] = static_cast<uint8_t>(colour_[k]);
+    // Three bytes repeated: each copy doubles what is there.
+    for (int k = 0; k < 3; ++k) colour_bytes_[k] = static_cast<uint8_t>(colour_[k]);
+    for (size_t have = 3; have < sizeof colour_bytes_; have *= 2) {
+      std::memcpy(colour_bytes_ + have, colour_bytes_, std::min(have, sizeof colour_bytes_ - have));
     }
   }
 
@@ -250,7 +393,9 @@ class Stroke {
     if (t_.tool == StrokeTool::kBrush && fixed < 0 && factor == T(1) && !upward) {
       // The Brush's dabs at points, its hot path.
       const BrushCells cells{&im_.working, im_.base.buffer, im_.buffer.buffer, selection_, m_.flags,
-                             m_.values, stride, m_.opacity, colour_, colour_bytes_};
+                             m_.values, stride, m_.opacity, colour_, colour_bytes_,
+                             m_.values + static_cast<ptrdiff_t>(rows - 1) * stride + cols,
+                             m_.flags + static_cast<ptrdiff_t>(rows - 1) * stride + cols};
       brush_rows_(cells, left, top, rows, cols, &changed_);
       return;
     }

@@ -318,5 +318,33 @@ TEST(PixelLiftFillTest, LiftTakesTheShapeAndFillPaintsIt) {
   EXPECT_TRUE(changed.Empty());
 }
 
+// The global wand's vectorised pass against the portable one, over widths
+// about the 32- and 64-pixel steps, padded rows, and masks that already hold
+// marks: the same mask and the same points in the same order.
+TEST(PixelWandTest, VectorisedGlobalWandEqualsThePortableOne) {
+  std::mt19937 rng(12);
+  const int32_t widths[] = {1, 2, 31, 32, 33, 63, 64, 65, 95, 96, 97, 128, 150, 257};
+  for (const int32_t w : widths) {
+    for (int round = 0; round < 4; ++round) {
+      Image img(w, 1 + static_cast<int32_t>(rng() % 9), rng, 2 + round);
+      const int32_t pitch = w + 7;
+      std::vector<uint8_t> marks(static_cast<size_t>(pitch) * img.h, 0);
+      if (round % 2 == 1) {
+        for (auto& m : marks) m = rng() % 5 == 0 ? 3 : 0;
+      }
+      const int32_t x = static_cast<int32_t>(rng() % img.w), y = static_cast<int32_t>(rng() % img.h);
+      const int32_t tolerance = static_cast<int32_t>(rng() % 3) * 40;
+      const auto outcome = pixel_test::BothPaths([&] {
+        std::vector<uint8_t> mask = marks;
+        std::vector<PixelPoint> region{{-1, -1}};
+        MagicWandSelect(img.View(), MaskView{mask.data(), img.w, img.h, pitch}, x, y, tolerance, false, &region);
+        return std::make_pair(mask, region);
+      });
+      ASSERT_EQ(outcome.first.first, outcome.second.first) << "w " << w << " round " << round;
+      ASSERT_EQ(outcome.first.second, outcome.second.second) << "w " << w << " round " << round;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pagewright

@@ -307,5 +307,34 @@ TEST(PixelFiltersTest, GreyenOfWideRowsMixingWholeSumsAndNoise) {
   }
 }
 
+// Softness's and Greyen's vectorised paths against their portable ones over
+// widths about the vector steps, 3 and 4 bytes a pixel, padded rows, noise
+// and near-white pixels (the largest block sums), and grey pixels (every
+// sum whole).
+TEST(PixelFiltersTest, VectorisedSoftnessAndGreyenEqualThePortablePaths) {
+  std::mt19937 rng(11);
+  const int32_t widths[] = {3, 4, 5, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 66, 97, 130, 203};
+  for (const int32_t w : widths) {
+    for (const int32_t bpp : {3, 4}) {
+      for (int kind = 0; kind < 3; ++kind) {
+        const int32_t h = 3 + static_cast<int32_t>(rng() % 5), pitch = w * bpp + 5;
+        std::vector<uint8_t> start = RandomBytes(static_cast<size_t>(pitch) * h, rng);
+        for (size_t i = 0; i < start.size(); ++i) {
+          if (kind == 1) start[i] = static_cast<uint8_t>(255 - start[i] % 8);
+          if (kind == 2) start[i] = start[i - i % 3];
+        }
+        for (const auto& filter : {Filters()[2], Filters()[3]}) {
+          const auto outcome = pixel_test::BothPaths([&] {
+            std::vector<uint8_t> px = start;
+            filter.run(BitmapView{bpp == 3 ? kImageFormatRgb24 : 544, w, h, pitch, px.data()}, nullptr);
+            return px;
+          });
+          ASSERT_EQ(outcome.first, outcome.second) << filter.name << " w " << w << " bpp " << bpp << " kind " << kind;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pagewright

@@ -11,7 +11,10 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "pagewright/image/pixel_simd.h"
 
 namespace pagewright::pixel_test {
 
@@ -64,6 +67,23 @@ inline std::vector<uint8_t> RunOracle(const std::string& op, const std::string& 
   unlink(in_name);
   unlink(out_name);
   return out;
+}
+
+// While it lives, the pixel loops take their portable paths.
+struct PortablePaths {
+  PortablePaths() { simd::PortableOnly() = true; }
+  ~PortablePaths() { simd::PortableOnly() = false; }
+  PortablePaths(const PortablePaths&) = delete;
+  PortablePaths& operator=(const PortablePaths&) = delete;
+};
+
+// Runs f on its own vectorised paths and on the portable ones and gives both
+// outcomes.
+template <class F>
+auto BothPaths(F f) {
+  auto vectorised = f();
+  PortablePaths portable;
+  return std::make_pair(vectorised, f());
 }
 
 inline std::vector<uint8_t> RandomBytes(size_t n, std::mt19937& rng) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <random>
 #include <vector>
 
@@ -397,6 +398,46 @@ TEST(PixelStrokesTest, MousePathsEqualTheTranscription) {
     EXPECT_TRUE(std::equal(canvas.buffer.begin(), canvas.buffer.end(), want.begin() + at + n))
         << tool << " mask " << c.mask << " mode " << c.mode;
     at += 2 * n + 16 * path.size();
+  }
+}
+
+// The Brush's vectorised dab against the portable one: round and square
+// masks of odd sizes, dabs cut by every edge, several opacities, noise in
+// all three images.
+TEST(PixelStrokesTest, VectorisedBrushDabsEqualThePortableOnes) {
+  std::mt19937 rng(13);
+  for (const int32_t size : {1, 3, 10, 11, 12, 21, 22, 23, 37, 53, 70}) {
+    Canvas c(90, 60, 0, size, 0);
+    const auto noise = [&] { return pixel_test::RandomBytes(c.working.size(), rng); };
+    c.working = noise(), c.base = noise(), c.buffer = noise();
+    c.values = pixel_test::RandomBytes(c.values.size(), rng);
+    c.meter.values = c.values.data();
+    const bool round = size % 2 == 1;
+    for (int32_t r = 0; r < size; ++r) {
+      for (int32_t col = 0; col < size; ++col) {
+        const double d = std::hypot(col - size * 0.5, r - size * 0.5);
+        c.flags[static_cast<size_t>(r) * size + col] = !round || d < size / 2.0;
+      }
+    }
+    const std::vector<uint8_t> start[3] = {c.working, c.base, c.buffer};
+    for (const uint8_t opacity : {255, 200, 1}) {
+      c.meter.opacity = opacity;
+      const StrokeTarget target{StrokeTool::kBrush, static_cast<uint32_t>(rng() & 0xFFFFFF), false, 0, 0};
+      const StrokeMeter meter = c.meter;
+      const auto outcome = pixel_test::BothPaths([&] {
+        c.working = start[0], c.base = start[1], c.buffer = start[2];
+        c.meter = meter;
+        std::vector<PixelRect> changed;
+        for (const auto& at : {std::pair{45, 30}, std::pair{0, 0}, std::pair{89, 59}, std::pair{-5, 30},
+                               std::pair{93, 10}, std::pair{40, -3}, std::pair{40, 62}}) {
+          changed.push_back(StrokeDabAt(c.Images(), c.meter, target, at.first, at.second));
+        }
+        return std::make_tuple(c.working, c.buffer, changed);
+      });
+      ASSERT_EQ(std::get<0>(outcome.first), std::get<0>(outcome.second)) << "size " << size << " opacity " << int{opacity};
+      ASSERT_EQ(std::get<1>(outcome.first), std::get<1>(outcome.second)) << "size " << size << " opacity " << int{opacity};
+      ASSERT_TRUE(std::get<2>(outcome.first) == std::get<2>(outcome.second)) << "size " << size;
+    }
   }
 }
 
