@@ -116,8 +116,9 @@ void DrawBands(const CVTWord& word, ZPD_RenderDevice device, const HostMatrixRec
 }
 
 // The wavy line under the run from place a to place b, line by line.
+// Lines outside `shown` (when given) are passed over: nothing of them is drawn.
 void AddWavyLine(IEditIterator* iterator, const CVTWordPlace& a, const CVTWordPlace& b, int32_t rotated,
-                 ZPD_Path result) {
+                 const CVTWordRange* shown, ZPD_Path result) {
   CVTWord end_word;
   iterator->SetAt(b);
   const bool has_end_word = iterator->GetWord(end_word) != 0;
@@ -127,8 +128,9 @@ void AddWavyLine(IEditIterator* iterator, const CVTWordPlace& a, const CVTWordPl
     if (!iterator->GetLine(line)) break;
     const CVTWordPlace line_place = line.begin;
     const float s = (line.ascent - line.descent) * 0.0625f;
+    const bool off = shown != nullptr && (line_place.LineCmp(shown->begin) < 0 || line_place.LineCmp(shown->end) > 0);
     // A line without fonts has no height: its wave would never advance.
-    if (s > 0) {
+    if (s > 0 && !off) {
       CVTPoint start = line.point;
       if (a.LineCmp(line_place) == 0) {
         CVTWord first;
@@ -258,19 +260,25 @@ void DrawEditText(IEdit* edit, float text_line_width, ZPD_RenderDevice device, c
   const float line_width = DeviceLineWidth(text_line_width);
   IteratorPlace keep(iterator);
 
-  // The host's own advance of a character, read once a pass: a run is only
-  // joined where the host would put the next glyph where the layout did.
-  std::unordered_map<uint64_t, float> advances;
-  const auto host_advance = [&](ZPD_Font font, int32_t font_index, char16_t c, const std::string& bytes) {
+  // A character's bytes and the host's own advance of them, read once a
+  // pass: a run is only joined where the host would put the next glyph where
+  // the layout did.
+  struct Glyph {
+    std::string bytes;
+    float advance = -1;  // thousandths of the size; -1: never joined
+  };
+  std::unordered_map<uint64_t, Glyph> glyphs;
+  const auto glyph_of = [&](ZPD_Font font, int32_t font_index, char16_t c) -> const Glyph& {
     const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(font_index)) << 16) | c;
-    auto found = advances.find(key);
-    if (found != advances.end()) return found->second;
-    float advance = -1;
-    if (!HostFontEncodingIsVertical(font)) {
-      advance = static_cast<float>(HostFontMeasureText(font, bytes.data(), static_cast<int32_t>(bytes.size())));
+    auto found = glyphs.find(key);
+    if (found != glyphs.end()) return found->second;
+    Glyph glyph;
+    glyph.bytes = EncodeWordText(font_map, font_index, c, mask);
+    if (font != nullptr && !glyph.bytes.empty() && !HostFontEncodingIsVertical(font)) {
+      glyph.advance = static_cast<float>(
+          HostFontMeasureText(font, glyph.bytes.data(), static_cast<int32_t>(glyph.bytes.size())));
     }
-    advances.emplace(key, advance);
-    return advance;
+    return glyphs.emplace(key, std::move(glyph)).first->second;
   };
 
   struct Run {
@@ -312,7 +320,8 @@ void DrawEditText(IEdit* edit, float text_line_width, ZPD_RenderDevice device, c
         float size = word.props.font_size;
         if (word.props.script == kScriptSuper || word.props.script == kScriptSub) size *= 0.5f;
         ZPD_Font font = font_map ? font_map->GetFont(word.props.font_index) : nullptr;
-        const std::string bytes = EncodeWordText(font_map, word.props.font_index, word.character, mask);
+        const Glyph& glyph = glyph_of(font, word.props.font_index, word.character);
+        const std::string& bytes = glyph.bytes;
         const CVTWord& f = run.first;
         const bool joins = run.open && run.joinable && !word.rotated && font != nullptr && font == run.font &&
                            size == run.size && selected == run.selected &&
@@ -342,11 +351,10 @@ void DrawEditText(IEdit* edit, float text_line_width, ZPD_RenderDevice device, c
           run.next_x = word.point.x;
         }
         if (run.joinable) {
-          const float advance = host_advance(font, word.props.font_index, word.character, bytes);
-          if (advance < 0) {
+          if (glyph.advance < 0) {
             run.joinable = false;
           } else {
-            run.next_x += advance * size * 0.001f * static_cast<float>(word.props.horz_scale) * 0.01f;
+            run.next_x += glyph.advance * size * 0.001f * static_cast<float>(word.props.horz_scale) * 0.01f;
           }
         }
       },
@@ -362,6 +370,7 @@ void DrawEditMisspelledWords(IEdit* edit, ZPD_RenderDevice device, const HostMat
   HostPathPtr result(HostPathNew());
   if (!result) return;
   IteratorPlace keep(iterator);
+  const CVTWordRange* shown = range;
   CVTWordRange whole_runs;
   if (range != nullptr) {
     whole_runs = CVTWordRange(RunStartBefore(iterator, range->begin), RunEndAfter(iterator, range->end));
@@ -381,7 +390,7 @@ void DrawEditMisspelledWords(IEdit* edit, ZPD_RenderDevice device, const HostMat
                                                 HostSpellCheckerCheckWord(checker, bytes.c_str()) == 0);
     if (rejected) {
       const CVTWordPlace here = iterator->GetAt();
-      AddWavyLine(iterator, run_first, run_last, run_rotated, result.get());
+      AddWavyLine(iterator, run_first, run_last, run_rotated, shown, result.get());
       iterator->SetAt(here);
     }
     run_text.clear();
