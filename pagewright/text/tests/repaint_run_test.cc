@@ -69,8 +69,10 @@ class RepaintRunTest : public PlugInHostTest {
 };
 
 TEST_F(RepaintRunTest, PartialRepaintsShowWhatAWholeRepaintShows) {
-  // Five wrapped lines with words the checker rejects, one wrapping.
-  Start(Page(Words(300), 12));
+  // Wrapped lines with words the checker rejects, then a run of letters
+  // broken where the lines end: its lines are the widest, so the edit's frame
+  // stays where it is while the lines above change.
+  Start(Page(Words(300) + " " + std::string(200, 'i'), 12));
   ExpectEachStepAsRepaintedWhole({
       "tool Pagewright_SelectTool\ndblclick 40 40\n",
       "key Home\ntype Xy\n",
