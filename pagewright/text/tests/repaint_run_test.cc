@@ -14,9 +14,11 @@ namespace pagewright::testing {
 namespace {
 
 // A page of 400 x 300 at zoom 1: device (x, y) is page (x - 10, 310 - y).
-std::string Page(const std::string& text, float size) {
-  return R"({"pages": [{"width": 400, "height": 300, "objects": [{"type": "text", "text": ")" + text +
-         R"(", "font": "Helvetica", "size": )" + std::to_string(size) + R"(, "matrix": [1, 0, 0, 1, 20, 270]}]}]})";
+std::string Page(const std::string& text, float size, const std::string& font = "Helvetica") {
+  return R"({"fonts": {"Vert": {"base": "WenQuanYi Micro Hei", "type": "composite", "encoding": "Identity-V"}},
+             "pages": [{"width": 400, "height": 300, "objects": [{"type": "text", "text": ")" +
+         text + R"(", "font": ")" + font + R"(", "size": )" + std::to_string(size) +
+         R"(, "matrix": [1, 0, 0, 1, 20, 270]}]}]})";
 }
 
 // Words of 1 to 9 letters, now and then one a checker rejects, `count`
@@ -64,6 +66,8 @@ class RepaintRunTest : public PlugInHostTest {
       ASSERT_TRUE(partial && whole);
       EXPECT_EQ(FirstDifference(*partial, *whole), "") << "after: " << step;
     }
+    // Still editing: the steps went to the edit.
+    EXPECT_EQ(ActiveTool(), "Pagewright_TextTool");
   }
   size_t DrawCalls() const { return host_->text_calls().size() + host_->render_calls().size(); }
 };
@@ -89,6 +93,22 @@ TEST_F(RepaintRunTest, PartialRepaintsShowWhatAWholeRepaintShows) {
       "drag 60 42 150 60\n",              // a selection by the mouse
       "key Delete\n",
       "key Z ctrl\nkey Z ctrl\n",         // undo inside the edit
+  });
+}
+
+TEST_F(RepaintRunTest, PartialRepaintsOfVerticalWritingShowWhatAWholeRepaintShows) {
+  // Columns from right to left, down from the object's origin.
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "縦書きの文章です。";
+  Start(Page(text, 14, "Vert"));
+  ExpectEachStepAsRepaintedWhole({
+      "tool Pagewright_SelectTool\ndblclick 30 60\n",
+      "type 字字\n",
+      "key Backspace\n",
+      "key Down shift\nkey Down shift\n",
+      "type 新\n",
+      "key Return\ntype 行\n",
+      "key Z ctrl\nkey Z ctrl\n",
   });
 }
 
