@@ -154,6 +154,9 @@ class DeviceContext {
   // without a save does nothing.
   void SaveState();
   void RestoreState();
+  // The smallest rectangle holding the area drawing may reach now (GDI's
+  // clip box), the whole surface without a clip.
+  Rect ClipBox() const;
 
   // ---- State
   void SelectPen(PenStyle style, int32_t width, ColorRef color);

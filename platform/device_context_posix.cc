@@ -304,6 +304,13 @@ void DeviceContext::ClipToPath(const std::vector<PathPoint>& points, FillRule ru
   cairo_clip(cr);
 }
 
+Rect DeviceContext::ClipBox() const {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(AsCairo(cairo_), &x1, &y1, &x2, &y2);
+  return Rect{static_cast<int32_t>(std::floor(x1)), static_cast<int32_t>(std::floor(y1)),
+              static_cast<int32_t>(std::ceil(x2)), static_cast<int32_t>(std::ceil(y2))};
+}
+
 void DeviceContext::SaveState() {
   calls_.push_back("SaveState");
   cairo_save(AsCairo(cairo_));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pagewright/host/host_types.h"
 #include "pagewright/text/edit_font_map.h"
@@ -208,6 +209,16 @@ class IEdit {
   virtual ZPD_Path GetTextPath() = 0;                                               // 94
   virtual void SetTextLineWidth(float width) = 0;                                   // 95
   virtual ~IEdit() = default;                                                       // 96
+  // What the owner repaints after a content change: the rectangles (display
+  // coordinates) that may show something stale since the last call, answering
+  // 1; 0 when all of the edit may. None after a change of the selection alone.
+  virtual int32_t GetChangedRects(std::vector<CVTFloatRect>* rects) = 0;  // 97
+  // The whole lines that meet the rectangle (display coordinates), with a
+  // line more on each side, for drawing only what an area needs.
+  virtual CVTWordRange GetLinesInRect(const CVTFloatRect& rect) = 0;  // 98
+  // The rectangle (display coordinates) across the edit over the lines from
+  // the range's begin to its end.
+  virtual CVTFloatRect GetLinesRect(const CVTWordRange& range) = 0;  // 99
 };
 
 // A new control with its engine; never null unless memory ran out.

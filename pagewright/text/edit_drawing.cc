@@ -1,5 +1,8 @@
 #include "pagewright/text/edit_drawing.h"
 
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "pagewright/host/host_calls.h"
@@ -112,14 +115,10 @@ void DrawBands(const CVTWord& word, ZPD_RenderDevice device, const HostMatrixRec
   if (word.props.style_flags & kWordStyleStrikeOut) band(0.45f, 0.5f);
 }
 
-bool IsWordCharacter(char16_t c) {
-  return c == u'\'' || c == u'-' || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-         (c >= 0x00C0 && c <= 0x02AF);
-}
-
 // The wavy line under the run from place a to place b, line by line.
+// Lines outside `shown` (when given) are passed over: nothing of them is drawn.
 void AddWavyLine(IEditIterator* iterator, const CVTWordPlace& a, const CVTWordPlace& b, int32_t rotated,
-                 ZPD_Path result) {
+                 const CVTWordRange* shown, ZPD_Path result) {
   CVTWord end_word;
   iterator->SetAt(b);
   const bool has_end_word = iterator->GetWord(end_word) != 0;
@@ -129,8 +128,9 @@ void AddWavyLine(IEditIterator* iterator, const CVTWordPlace& a, const CVTWordPl
     if (!iterator->GetLine(line)) break;
     const CVTWordPlace line_place = line.begin;
     const float s = (line.ascent - line.descent) * 0.0625f;
+    const bool off = shown != nullptr && (line_place.LineCmp(shown->begin) < 0 || line_place.LineCmp(shown->end) > 0);
     // A line without fonts has no height: its wave would never advance.
-    if (s > 0) {
+    if (s > 0 && !off) {
       CVTPoint start = line.point;
       if (a.LineCmp(line_place) == 0) {
         CVTWord first;
@@ -167,7 +167,53 @@ void AddWavyLine(IEditIterator* iterator, const CVTWordPlace& a, const CVTWordPl
   } while (iterator->NextLine());
 }
 
+// The place from which a walk reaches the start of the run of word characters
+// that goes on at `place`, reading at most one character past the longest
+// run asked about.
+CVTWordPlace RunStartBefore(IEditIterator* iterator, CVTWordPlace place) {
+  int32_t read = 0;
+  for (;;) {
+    iterator->SetAt(place);
+    CVTWord word;
+    if (iterator->GetWord(word)) {
+      if (!IsSpellingWordCharacter(word.character) || read > kLongestSpelledRun) return place;
+      ++read;
+    } else if (!(place.line > 0 && place.word < 0)) {
+      return place;  // a section's start ends every run
+    }
+    if (!iterator->PrevWord()) return place;
+    const CVTWordPlace before = iterator->GetAt();
+    if (before == place) return place;
+    place = before;
+  }
+}
+
+// The last place of the run of word characters that goes on after `place`,
+// likewise bounded.
+CVTWordPlace RunEndAfter(IEditIterator* iterator, CVTWordPlace place) {
+  int32_t read = 0;
+  iterator->SetAt(place);
+  while (iterator->NextWord()) {
+    const CVTWordPlace next = iterator->GetAt();
+    if (next == place) break;
+    CVTWord word;
+    if (iterator->GetWord(word)) {
+      if (!IsSpellingWordCharacter(word.character) || read > kLongestSpelledRun) break;
+      ++read;
+    } else if (!(next.line > 0 && next.word < 0)) {
+      break;
+    }
+    place = next;
+  }
+  return place;
+}
+
 }  // namespace
+
+bool IsSpellingWordCharacter(char16_t c) {
+  return c == u'\'' || c == u'-' || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+         (c >= 0x00C0 && c <= 0x02AF);
+}
 
 std::string EncodeWordText(IEditFontMap* font_map, int32_t font_index, char16_t word, char16_t mask) {
   ZPD_Font font = font_map ? font_map->GetFont(font_index) : nullptr;
@@ -213,29 +259,107 @@ void DrawEditText(IEdit* edit, float text_line_width, ZPD_RenderDevice device, c
   const bool has_selection = selection.begin != selection.end;
   const float line_width = DeviceLineWidth(text_line_width);
   IteratorPlace keep(iterator);
+
+  // A character's bytes and the host's own advance of them, read once a
+  // pass: a run is only joined where the host would put the next glyph where
+  // the layout did.
+  struct Glyph {
+    std::string bytes;
+    float advance = -1;  // thousandths of the size; -1: never joined
+  };
+  std::unordered_map<uint64_t, Glyph> glyphs;
+  const auto glyph_of = [&](ZPD_Font font, int32_t font_index, char16_t c) -> const Glyph& {
+    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(font_index)) << 16) | c;
+    auto found = glyphs.find(key);
+    if (found != glyphs.end()) return found->second;
+    Glyph glyph;
+    glyph.bytes = EncodeWordText(font_map, font_index, c, mask);
+    if (font != nullptr && !glyph.bytes.empty() && !HostFontEncodingIsVertical(font)) {
+      glyph.advance = static_cast<float>(
+          HostFontMeasureText(font, glyph.bytes.data(), static_cast<int32_t>(glyph.bytes.size())));
+    }
+    return glyphs.emplace(key, std::move(glyph)).first->second;
+  };
+
+  struct Run {
+    bool open = false;
+    CVTWord first;       // the first word: place, font, colours, box
+    CVTFloatRect box;    // grows to the last word
+    std::string bytes;
+    ZPD_Font font = nullptr;
+    float size = 0;
+    bool selected = false;
+    float next_x = 0;    // where the host puts the next glyph
+    bool joinable = false;
+  } run;
+
+  const auto flush = [&] {
+    if (!run.open) return;
+    run.open = false;
+    const CVTWord& w = run.first;
+    const uint32_t stroke = static_cast<uint32_t>(w.props.stroke_color);
+    if (run.selected) {
+      FillBox(device, matrix, run.box.left, run.box.bottom, run.box.right, run.box.top, kSelectionBoxColor);
+      DrawWordText(device, w.point, run.font, run.size, WordMatrix(w, matrix), run.bytes, kWhite,
+                   stroke != 0 ? kWhite : 0, w.props.horz_scale, line_width);
+    } else {
+      DrawWordText(device, w.point, run.font, run.size, WordMatrix(w, matrix), run.bytes,
+                   static_cast<uint32_t>(w.props.fill_color), stroke, w.props.horz_scale, line_width);
+    }
+    CVTWord whole = w;
+    whole.box = run.box;
+    DrawBands(whole, device, matrix, run.selected ? kWhite : static_cast<uint32_t>(w.props.fill_color));
+  };
+
   HostRenderSaveState(device);
   WalkWords(
       iterator, range,
       [&](const CVTWord& word) {
         const bool selected =
             has_selection && selection.begin.WordCmp(word.place) < 0 && word.place.WordCmp(selection.end) <= 0;
-        const HostMatrixRecord word_matrix = WordMatrix(word, matrix);
         float size = word.props.font_size;
         if (word.props.script == kScriptSuper || word.props.script == kScriptSub) size *= 0.5f;
         ZPD_Font font = font_map ? font_map->GetFont(word.props.font_index) : nullptr;
-        const std::string bytes = EncodeWordText(font_map, word.props.font_index, word.character, mask);
-        const uint32_t stroke = static_cast<uint32_t>(word.props.stroke_color);
-        if (selected) {
-          FillBox(device, matrix, word.box.left, word.box.bottom, word.box.right, word.box.top, kSelectionBoxColor);
-          DrawWordText(device, word.point, font, size, word_matrix, bytes, kWhite, stroke != 0 ? kWhite : 0,
-                       word.props.horz_scale, line_width);
+        const Glyph& glyph = glyph_of(font, word.props.font_index, word.character);
+        const std::string& bytes = glyph.bytes;
+        const CVTWord& f = run.first;
+        const bool joins = run.open && run.joinable && !word.rotated && font != nullptr && font == run.font &&
+                           size == run.size && selected == run.selected &&
+                           word.props.font_index == f.props.font_index &&
+                           word.props.fill_color == f.props.fill_color &&
+                           word.props.stroke_color == f.props.stroke_color &&
+                           word.props.horz_scale == f.props.horz_scale && word.props.script == f.props.script &&
+                           (word.props.style_flags & (kWordStyleUnderline | kWordStyleStrikeOut)) ==
+                               (f.props.style_flags & (kWordStyleUnderline | kWordStyleStrikeOut)) &&
+                           word.place.section == f.place.section && word.place.line == f.place.line &&
+                           word.point.y == f.point.y && word.box.top == run.box.top &&
+                           word.box.bottom == run.box.bottom && !bytes.empty() &&
+                           std::fabs(word.point.x - run.next_x) <= 1e-4f * std::max(size, 1.0f);
+        if (joins) {
+          run.bytes += bytes;
+          run.box.right = word.box.right;
         } else {
-          DrawWordText(device, word.point, font, size, word_matrix, bytes,
-                       static_cast<uint32_t>(word.props.fill_color), stroke, word.props.horz_scale, line_width);
+          flush();
+          run.open = true;
+          run.first = word;
+          run.box = word.box;
+          run.bytes = bytes;
+          run.font = font;
+          run.size = size;
+          run.selected = selected;
+          run.joinable = mask == 0 && !word.rotated && font != nullptr && !bytes.empty();
+          run.next_x = word.point.x;
         }
-        DrawBands(word, device, matrix, selected ? kWhite : static_cast<uint32_t>(word.props.fill_color));
+        if (run.joinable) {
+          if (glyph.advance < 0) {
+            run.joinable = false;
+          } else {
+            run.next_x += glyph.advance * size * 0.001f * static_cast<float>(word.props.horz_scale) * 0.01f;
+          }
+        }
       },
-      [](const CVTWordPlace&) {});
+      [&](const CVTWordPlace&) { flush(); });
+  flush();
   HostRenderRestoreState(device, 0);
 }
 
@@ -246,6 +370,12 @@ void DrawEditMisspelledWords(IEdit* edit, ZPD_RenderDevice device, const HostMat
   HostPathPtr result(HostPathNew());
   if (!result) return;
   IteratorPlace keep(iterator);
+  const CVTWordRange* shown = range;
+  CVTWordRange whole_runs;
+  if (range != nullptr) {
+    whole_runs = CVTWordRange(RunStartBefore(iterator, range->begin), RunEndAfter(iterator, range->end));
+    range = &whole_runs;
+  }
 
   std::u16string run_text;
   CVTWordPlace run_first, run_last;
@@ -255,9 +385,12 @@ void DrawEditMisspelledWords(IEdit* edit, ZPD_RenderDevice device, const HostMat
     std::string bytes;
     // A word with characters the code page lacks would be checked as the
     // "?" they became: it stays unchecked.
-    if (WideToAnsiExactly(run_text, &bytes) && HostSpellCheckerCheckWord(checker, bytes.c_str()) == 0) {
+    const bool rejected =
+        WideToAnsiExactly(run_text, &bytes) && (run_text.size() > static_cast<size_t>(kLongestSpelledRun) ||
+                                                HostSpellCheckerCheckWord(checker, bytes.c_str()) == 0);
+    if (rejected) {
       const CVTWordPlace here = iterator->GetAt();
-      AddWavyLine(iterator, run_first, run_last, run_rotated, result.get());
+      AddWavyLine(iterator, run_first, run_last, run_rotated, shown, result.get());
       iterator->SetAt(here);
     }
     run_text.clear();
@@ -265,7 +398,7 @@ void DrawEditMisspelledWords(IEdit* edit, ZPD_RenderDevice device, const HostMat
   WalkWords(
       iterator, range,
       [&](const CVTWord& word) {
-        if (!IsWordCharacter(word.character)) {
+        if (!IsSpellingWordCharacter(word.character)) {
           end_run();
           return;
         }

@@ -15,6 +15,12 @@ namespace pagewright {
 // Colours given to the host here are 0xAARRGGBB.
 inline constexpr uint32_t kSelectionBoxColor = 0xFF003371;
 inline constexpr uint32_t kMisspeltColor = 0xFFFF0000;
+// A run of word characters longer than this is no word any dictionary holds:
+// it is marked without asking the checker (and without reading all of it).
+inline constexpr int32_t kLongestSpelledRun = 256;
+
+// The characters that make up the words the spell checker is asked about.
+bool IsSpellingWordCharacter(char16_t c);
 
 // The bytes that show character `word` in the font of `font_index`; with a
 // mask character those of the mask itself. Empty without a font or when the
@@ -30,12 +36,15 @@ void DrawWordText(ZPD_RenderDevice device, const CVTPoint& point, ZPD_Font font,
 
 // The edit's text (the range, or all of it for null) with its selection and
 // decorations; `text_line_width` in display units. The device's state is
-// saved and restored around it.
+// saved and restored around it. Neighbouring characters of one line, font,
+// size, colour and selection that the host would place where the layout put
+// them go to the host as one run.
 void DrawEditText(IEdit* edit, float text_line_width, ZPD_RenderDevice device, const HostMatrixRecord& matrix,
                   const CVTWordRange* range);
 
 // Wavy lines in `color` under the runs of word characters the checker
-// rejects, stroked once.
+// rejects, stroked once. With a range, the runs that cross its ends are
+// read whole (up to the longest run asked about).
 void DrawEditMisspelledWords(IEdit* edit, ZPD_RenderDevice device, const HostMatrixRecord& matrix,
                              ZPD_SpellChecker checker, uint32_t color, const CVTWordRange* range);
 

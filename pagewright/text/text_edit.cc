@@ -2,6 +2,7 @@
 // and keys. The operations that change the text are in text_edit_ops.cc.
 #include "pagewright/text/text_edit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -255,7 +256,10 @@ void CTextEdit::ReportCaretProps() {
   notify_guard_ = 0;
 }
 
-void CTextEdit::ReportContentChange() {
+void CTextEdit::ReportContentChange(bool selection_only) {
+  // What changed without a layout (colours, bands) is not known line by line.
+  if (!selection_only && !layout_pending_) drawn_.MarkWhole();
+  layout_pending_ = false;
   if (!notify_ || notify_guard_) return;
   notify_guard_ = 1;
   notify_->OnContentChange();
@@ -337,6 +341,8 @@ void CTextEdit::RearrangeRange(const CVTWordRange& range) {
   vt_->NormalizePlace(caret_);
   vt_->RearrangePart(range);
   vt_->NormalizePlace(caret_);
+  drawn_.Update(*vt_, &range);
+  layout_pending_ = true;
   ReportContentRect();
 }
 
@@ -344,6 +350,9 @@ void CTextEdit::RearrangeAllText() {
   vt_->NormalizePlace(caret_);
   vt_->RearrangeAll();
   vt_->NormalizePlace(caret_);
+  drawn_.Update(*vt_, nullptr);
+  drawn_.MarkWhole();
+  layout_pending_ = true;
   ReportContentRect();
 }
 
@@ -385,7 +394,7 @@ void CTextEdit::SetSel(int32_t start, int32_t end) {
   sel_begin_ = vt_->WordIndexToWordPlace(low);
   sel_end_ = vt_->WordIndexToWordPlace(high);
   SetCaretPlace(sel_end_);
-  if (IsSelected()) ReportContentChange();
+  if (IsSelected()) ReportSelectionChange();
   ReportCaret();
 }
 
@@ -410,14 +419,14 @@ void CTextEdit::SelectAll() {
   sel_begin_ = vt_->GetBeginWordPlace();
   sel_end_ = vt_->GetEndWordPlace();
   SetCaretPlace(sel_end_);
-  ReportContentChange();
+  ReportSelectionChange();
   ReportCaret();
 }
 
 void CTextEdit::SelectNone() {
   if (!IsSelected()) return;
   sel_begin_ = sel_end_ = CVTWordPlace();
-  ReportContentChange();
+  ReportSelectionChange();
 }
 
 void CTextEdit::SelectRange(const CVTWordRange& range) {
@@ -425,7 +434,7 @@ void CTextEdit::SelectRange(const CVTWordRange& range) {
   sel_begin_ = range.begin;
   sel_end_ = range.end;
   SetCaretPlace(range.end);
-  if (IsSelected()) ReportContentChange();
+  if (IsSelected()) ReportSelectionChange();
   ReportCaret();
 }
 
@@ -547,7 +556,7 @@ void CTextEdit::OnMouseMove(const CVTPoint& point, int32_t, int32_t) {
   SetCaretPlace(SearchWordPlace(point));
   if (caret_ == old_caret_) return;
   sel_end_ = caret_;
-  ReportContentChange();
+  ReportSelectionChange();
   RememberCaretPoint();
   ReportCaret();
 }
@@ -560,7 +569,7 @@ void CTextEdit::MoveCaret(const CVTWordPlace& place, bool shift, bool report_unm
     if (caret_ == old_caret_ && !report_unmoved) return;
     if (sel_begin_ == sel_end_) sel_begin_ = old_caret_;
     sel_end_ = caret_;
-    ReportContentChange();
+    ReportSelectionChange();
   } else {
     SelectNone();
   }
@@ -753,6 +762,75 @@ void CTextEdit::EndGroupUndo(int32_t kind) {
 }
 
 // ---- Drawing
+
+void CTextEdit::WidenAcross() {
+  // Everything the text reached since the edit began.
+  const CVTFloatRect& content = vt_->GetContentRectInEngine();
+  const CVTFloatRect& plate = vt_->GetPlateRect();
+  CVTFloatRect& across = drawn_across_;
+  if (vt_->vertical) {
+    across.top = std::min({across.top, content.top, 0.0f});
+    across.bottom = std::max({across.bottom, content.bottom, plate.top - plate.bottom});
+  } else {
+    across.left = std::min({across.left, content.left, 0.0f});
+    across.right = std::max({across.right, content.right, plate.right - plate.left});
+  }
+}
+
+CVTFloatRect CTextEdit::SpanToDisplay(float a, float b) {
+  const CVTFloatRect& plate = vt_->GetPlateRect();
+  const CVTFloatRect& across = drawn_across_;
+  CVTPoint p, q;
+  if (vt_->vertical) {
+    p = EditToDisplay(CVTPoint{plate.left + a, plate.top - across.top});
+    q = EditToDisplay(CVTPoint{plate.left + b, plate.top - across.bottom});
+  } else {
+    p = EditToDisplay(CVTPoint{plate.left + across.left, plate.top - a});
+    q = EditToDisplay(CVTPoint{plate.left + across.right, plate.top - b});
+  }
+  return CVTFloatRect{std::min(p.x, q.x), std::max(p.x, q.x), std::max(p.y, q.y), std::min(p.y, q.y)};
+}
+
+int32_t CTextEdit::GetChangedRects(std::vector<CVTFloatRect>* rects) {
+  rects->clear();
+  std::vector<std::pair<float, float>> spans;
+  bool known = drawn_.TakeChanges(&spans);
+  WidenAcross();
+  // A new vertical offset moves every line.
+  const float offset = GetDisplayOffset();
+  if (offset != drawn_offset_) known = false;
+  drawn_offset_ = offset;
+  if (!known) return 0;
+  try {
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 0; i < spans.size();) {
+      float a = spans[i].first, b = spans[i].second;
+      size_t j = i + 1;
+      for (; j < spans.size() && spans[j].first <= b; ++j) b = std::max(b, spans[j].second);
+      rects->push_back(SpanToDisplay(a, b));
+      i = j;
+    }
+  } catch (const std::bad_alloc&) {
+    rects->clear();
+    return 0;
+  }
+  return 1;
+}
+
+CVTWordRange CTextEdit::GetLinesInRect(const CVTFloatRect& rect) {
+  const CVTFloatRect& plate = vt_->GetPlateRect();
+  const CVTPoint p = DisplayToEdit(CVTPoint{rect.left, rect.top});
+  const CVTPoint q = DisplayToEdit(CVTPoint{rect.right, rect.bottom});
+  const float x1 = std::min(p.x, q.x) - plate.left, x2 = std::max(p.x, q.x) - plate.left;
+  const float y1 = plate.top - std::max(p.y, q.y), y2 = plate.top - std::min(p.y, q.y);
+  return LinesInEngineRect(*vt_, CVTFloatRect{x1, x2, y1, y2});
+}
+
+CVTFloatRect CTextEdit::GetLinesRect(const CVTWordRange& range) {
+  const auto extent = LinesExtent(*vt_, range);
+  WidenAcross();
+  return SpanToDisplay(extent.first, extent.second);
+}
 
 void CTextEdit::DrawEdit(ZPD_RenderDevice device, void*, const HostMatrixRecord& matrix, const CVTWordRange* range) {
   if (!Ready()) return;

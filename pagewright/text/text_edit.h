@@ -11,6 +11,7 @@
 #include "pagewright/text/edit.h"
 #include "pagewright/text/edit_iterator.h"
 #include "pagewright/text/edit_provider.h"
+#include "pagewright/text/edit_repaint.h"
 #include "pagewright/text/edit_undo.h"
 #include "pagewright/text/variable_text.h"
 
@@ -132,6 +133,9 @@ class CTextEdit final : public IEdit {
   void RearrangeAll() override;
   ZPD_Path GetTextPath() override;
   void SetTextLineWidth(float width) override { text_line_width_ = width; }
+  int32_t GetChangedRects(std::vector<CVTFloatRect>* rects) override;
+  CVTWordRange GetLinesInRect(const CVTFloatRect& rect) override;
+  CVTFloatRect GetLinesRect(const CVTWordRange& range) override;
 
   // ---- Coordinates: display points are edit points shifted by the offset of
   // the vertical alignment.
@@ -176,7 +180,12 @@ class CTextEdit final : public IEdit {
   void GetCaretPointsInEdit(CVTPoint* head, CVTPoint* foot);
   void ReportCaret();
   void ReportCaretProps();
-  void ReportContentChange();
+  // A change of the selection alone leaves the text's lines as drawn.
+  void ReportContentChange(bool selection_only = false);
+  void ReportSelectionChange() { ReportContentChange(true); }
+  // Engine stretches across the lines as display rectangles across the edit.
+  CVTFloatRect SpanToDisplay(float a, float b);
+  void WidenAcross();
   void ReportContentRect();
   void RearrangeRange(const CVTWordRange& range);
   void RearrangeAllText();
@@ -220,6 +229,10 @@ class CTextEdit final : public IEdit {
   int32_t undo_enabled_ = 1;
   CEdit_GroupUndoItem* open_group_ = nullptr;
   float text_line_width_ = 0;
+  CEdit_DrawnLines drawn_;
+  bool layout_pending_ = false;  // a layout not yet reported
+  float drawn_offset_ = 0;       // the display offset of the last report
+  CVTFloatRect drawn_across_;    // the widest extent across the lines reported
 };
 
 }  // namespace pagewright

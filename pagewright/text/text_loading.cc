@@ -180,6 +180,10 @@ void CTEModule::BeginEditing() {
   LoadTextObjectIntoEdit(edit_.get(), object, typing_word_props_);
   edit_->SetNotify(this);
   edit_->EnableUndo(1);
+  // Removing the object repaints the views whole: changes start from here.
+  std::vector<CVTFloatRect> loaded;
+  edit_->GetChangedRects(&loaded);
+  RememberDrawn();
 
   DevicePoint target_point{0, 0};
   app_->GetTargetPoint(&target_point);

@@ -683,8 +683,25 @@ void CTEModule::Draw(ZPD_DocView view, ZPD_DeviceContext dc) {
   }
   if (!edit_) return;
   const HostMatrixRecord m = GetEditMatrix(true);
-  edit_->DrawEdit(device.get(), dc, m, nullptr);
-  edit_->DrawMisspelledWords(device.get(), m, spell_checker_.get(), 0xFFFF0000u, nullptr);
+  // Only the lines that meet the area being painted.
+  CVTWordRange lines;
+  const CVTWordRange* range = nullptr;
+  HostMatrixRecord to_edit{};
+  if (Invert(m, &to_edit)) {
+    const platform::Rect clip = reinterpret_cast<platform::DeviceContext*>(dc)->ClipBox();
+    HostPageRect area{};
+    HostMatrixTransformRect(&area, to_edit,
+                            HostPageRect{static_cast<float>(clip.left), static_cast<float>(clip.bottom),
+                                         static_cast<float>(clip.right), static_cast<float>(clip.top)});
+    if (std::isfinite(area.left) && std::isfinite(area.right) && std::isfinite(area.top) &&
+        std::isfinite(area.bottom)) {
+      lines = edit_->GetLinesInRect(CVTFloatRect{std::min(area.left, area.right), std::max(area.left, area.right),
+                                                 std::max(area.top, area.bottom), std::min(area.top, area.bottom)});
+      range = &lines;
+    }
+  }
+  edit_->DrawEdit(device.get(), dc, m, range);
+  edit_->DrawMisspelledWords(device.get(), m, spell_checker_.get(), 0xFFFF0000u, range);
   if (caret_) caret_->Draw(device.get(), m);
 }
 
@@ -705,11 +722,90 @@ void CTEModule::RedrawEdit(const HostDeviceRect* extra) {
   last_repaint_ = r;
 }
 
-void CTEModule::OnContentChange() { RedrawEdit(nullptr); }
+void CTEModule::RepaintDeviceArea(HostDeviceRect rect) {
+  if (rect.left >= rect.right || rect.top >= rect.bottom) return;
+  RefreshDocumentViews(page_view_, &rect);
+}
 
-void CTEModule::InvalidateCaret(const CVTPoint& /*head*/, const CVTPoint& /*foot*/) {
-  const HostDeviceRect last = last_repaint_;
-  RedrawEdit(&last);
+void CTEModule::RepaintEditArea(const CVTFloatRect& rect) {
+  if (!(rect.left <= rect.right) || !(rect.bottom <= rect.top)) return;
+  HostPageRect device{};
+  HostMatrixTransformRect(&device, GetEditMatrix(true), HostPageRect{rect.left, rect.bottom, rect.right, rect.top});
+  const float x1 = std::min(device.left, device.right), x2 = std::max(device.left, device.right);
+  const float y1 = std::min(device.top, device.bottom), y2 = std::max(device.top, device.bottom);
+  // Past any window, and not worth a conversion that could overflow.
+  constexpr float kFar = 1e8f;
+  if (!(x1 < kFar && x2 > -kFar && y1 < kFar && y2 > -kFar)) return;
+  const auto clamp = [&](float v) { return static_cast<int32_t>(std::max(-kFar, std::min(kFar, v))); };
+  // Antialiased edges and glyphs that reach a little past their line.
+  RepaintDeviceArea(HostDeviceRect{clamp(std::floor(x1)) - 2, clamp(std::floor(y1)) - 2,
+                                   clamp(std::ceil(x2)) + 2, clamp(std::ceil(y2)) + 2});
+}
+
+void CTEModule::RememberDrawn() {
+  last_selection_ = edit_ ? edit_->GetSelectWordRange() : CVTWordRange();
+  last_frame_ = GetEditDeviceRect();
+}
+
+void CTEModule::OnContentChange() {
+  if (editing_ == 0 || page_view_ == nullptr || !edited_object_ || !edit_) return;
+  std::vector<CVTFloatRect> changed;
+  if (edit_->GetChangedRects(&changed) == 0) {
+    RedrawEdit(nullptr);
+    RememberDrawn();
+    return;
+  }
+  for (const CVTFloatRect& rect : changed) RepaintEditArea(rect);
+  // The selection's box: the lines between its old and its new ends.
+  const CVTWordRange selection = edit_->GetSelectWordRange();
+  const bool was = last_selection_.begin != last_selection_.end;
+  const bool is = selection.begin != selection.end;
+  if (was && is) {
+    if (last_selection_.begin != selection.begin) {
+      const bool old_first = last_selection_.begin.WordCmp(selection.begin) < 0;
+      RepaintEditArea(edit_->GetLinesRect(old_first ? CVTWordRange(last_selection_.begin, selection.begin)
+                                                    : CVTWordRange(selection.begin, last_selection_.begin)));
+    }
+    if (last_selection_.end != selection.end) {
+      const bool old_first = last_selection_.end.WordCmp(selection.end) < 0;
+      RepaintEditArea(edit_->GetLinesRect(old_first ? CVTWordRange(last_selection_.end, selection.end)
+                                                    : CVTWordRange(selection.end, last_selection_.end)));
+    }
+  } else if (was) {
+    RepaintEditArea(edit_->GetLinesRect(last_selection_));
+  } else if (is) {
+    RepaintEditArea(edit_->GetLinesRect(selection));
+  }
+  // The frame moves with the edit's edges.
+  const HostDeviceRect frame = GetEditDeviceRect();
+  if (frame.left != last_frame_.left || frame.top != last_frame_.top || frame.right != last_frame_.right ||
+      frame.bottom != last_frame_.bottom) {
+    for (const HostDeviceRect& r : {last_frame_, frame}) {
+      RepaintDeviceArea(HostDeviceRect{r.left - 1, r.top - 1, r.right + 1, r.top + 1});
+      RepaintDeviceArea(HostDeviceRect{r.left - 1, r.bottom - 1, r.right + 1, r.bottom + 1});
+      RepaintDeviceArea(HostDeviceRect{r.left - 1, r.top - 1, r.left + 1, r.bottom + 1});
+      RepaintDeviceArea(HostDeviceRect{r.right - 1, r.top - 1, r.right + 1, r.bottom + 1});
+    }
+  }
+  RememberDrawn();
+}
+
+void CTEModule::InvalidateCaret(const CVTPoint& head, const CVTPoint& foot) {
+  if (editing_ == 0 || page_view_ == nullptr || !edited_object_) return;
+  RepaintDeviceArea(last_caret_);
+  const HostMatrixRecord m = GetEditMatrix(true);
+  float hx = 0, hy = 0, fx = 0, fy = 0;
+  HostMatrixTransformPoint(m, head.x, head.y, &hx, &hy);
+  HostMatrixTransformPoint(m, foot.x, foot.y, &fx, &fy);
+  last_caret_ = HostDeviceRect{};
+  constexpr float kFar = 1e8f;
+  if (!(std::fabs(hx) < kFar && std::fabs(hy) < kFar && std::fabs(fx) < kFar && std::fabs(fy) < kFar)) return;
+  // A hairline's pixels and their antialiasing.
+  last_caret_ = HostDeviceRect{static_cast<int32_t>(std::floor(std::min(hx, fx))) - 2,
+                               static_cast<int32_t>(std::floor(std::min(hy, fy))) - 2,
+                               static_cast<int32_t>(std::ceil(std::max(hx, fx))) + 2,
+                               static_cast<int32_t>(std::ceil(std::max(hy, fy))) + 2};
+  RepaintDeviceArea(last_caret_);
 }
 
 void CTEModule::OnSetCaret(int32_t /*visible*/, const CVTPoint& head, const CVTPoint& foot,

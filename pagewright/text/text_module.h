@@ -149,6 +149,12 @@ class CTEModule : public IModule, public ICaret_Notify, public IEditNotify {
   void FreeEditingObjects();
   void HandBackFormatBarFonts();
   void RedrawEdit(const HostDeviceRect* extra);
+  // Asks the views to repaint the display rectangle of the edit (grown to
+  // cover antialiased edges); nothing for an empty one.
+  void RepaintEditArea(const CVTFloatRect& rect);
+  void RepaintDeviceArea(HostDeviceRect rect);
+  // What stands on screen, to repaint only what leaves it.
+  void RememberDrawn();
 
   IApp* app_;
   int32_t editing_ = 0;
@@ -162,6 +168,9 @@ class CTEModule : public IModule, public ICaret_Notify, public IEditNotify {
   std::unique_ptr<IPageState, PageStateRelease> state_before_;
   std::unique_ptr<IPageState, PageStateRelease> state_after_;
   HostDeviceRect last_repaint_{0, 0, 0, 0};
+  HostDeviceRect last_frame_{0, 0, 0, 0};
+  HostDeviceRect last_caret_{0, 0, 0, 0};
+  CVTWordRange last_selection_;
   CVTSecProps typing_sec_props_;
   CVTWordProps typing_word_props_;
   HostOwned<HostSpellCheckerRelease> spell_checker_;

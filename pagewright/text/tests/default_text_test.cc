@@ -166,8 +166,9 @@ class TextPreviewTest : public DefaultTextTest {
 TEST_F(TextPreviewTest, TheRenderModeDecidesFillAndOutlineInThePreviewColour) {
   float x = 0, y = 0;
   const std::vector<hostsim::TextCall> filled = PreviewCalls(0, &x, &y);
-  // One glyph a call, "H" first, where the drop puts the text.
-  ASSERT_EQ(filled.size(), 5u);
+  // "Hello" in one call, where the drop puts the text.
+  ASSERT_EQ(filled.size(), 1u);
+  EXPECT_EQ(filled[0].bytes, "Hello");
   EXPECT_NEAR(filled[0].x, x, 0.01);
   EXPECT_NEAR(filled[0].y, y, 0.01);
   EXPECT_GT(x, 50);
@@ -177,7 +178,7 @@ TEST_F(TextPreviewTest, TheRenderModeDecidesFillAndOutlineInThePreviewColour) {
   }
   TearDown();
   const std::vector<hostsim::TextCall> outlined = PreviewCalls(1);
-  ASSERT_EQ(outlined.size(), 5u);
+  ASSERT_EQ(outlined.size(), 1u);
   for (const auto& call : outlined) {
     EXPECT_EQ(call.stroke_argb, kPreviewColor);
     EXPECT_EQ(call.fill_argb >> 24, 0u);
