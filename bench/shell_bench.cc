@@ -46,7 +46,6 @@ struct Run {
 std::unique_ptr<Run> Prepare(const json& file) {
   auto run = std::make_unique<Run>();
   run->host = std::make_unique<hostsim::Host>(hostsim::HostOptions{});
-  run->host->SetCallTracing(false);
   std::string error;
   hostsim::Document* document = nullptr;
   if (!run->host->LoadPlugIn(PAGEWRIGHT_PLUGIN) || !hostsim::LoadDocument(file, "d", run->host.get(), &document, &error)) {
