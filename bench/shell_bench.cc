@@ -1,8 +1,10 @@
 // The select tool on large pages through the real plug-in in the simulated
 // host: select all, one nudge and its undo, on 1,000 and on 8,000 small
 // paths. BM_SelectNudgeUndoRatio runs both sizes in every iteration and
-// gives the larger's time over the smaller's as `ratio` (8 when every step
-// is linear in the page's objects), and the process's peak memory.
+// gives the larger's processor time over the smaller's as `ratio` (8 when
+// every step is linear in the page's objects; the thread's own time, since
+// on a shared machine the wall clock counts others' too), the wall-clock
+// ratio beside it, and the process's peak memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "hostsim/document_json.h"
 #include "hostsim/host.h"
 #include "hostsim/script.h"
@@ -43,7 +46,6 @@ struct Run {
 std::unique_ptr<Run> Prepare(const json& file) {
   auto run = std::make_unique<Run>();
   run->host = std::make_unique<hostsim::Host>(hostsim::HostOptions{});
-  run->host->SetCallTracing(false);
   std::string error;
   hostsim::Document* document = nullptr;
   if (!run->host->LoadPlugIn(PAGEWRIGHT_PLUGIN) || !hostsim::LoadDocument(file, "d", run->host.get(), &document, &error)) {
@@ -59,17 +61,23 @@ std::unique_ptr<Run> Prepare(const json& file) {
   return run;
 }
 
-double Gesture(Run* run) {
+struct Times {
+  double cpu = 0, wall = 0;
+};
+
+bool Gesture(Run* run, Times* times) {
   std::string error;
-  const Clock::time_point start = Clock::now();
+  const double cpu = BenchThreadSeconds();
+  const Clock::time_point wall = Clock::now();
   const bool ok = hostsim::RunScript(run->actions, run->host.get(), &error);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return ok ? seconds : -1;
+  times->cpu += BenchThreadSeconds() - cpu;
+  times->wall += std::chrono::duration<double>(Clock::now() - wall).count();
+  return ok;
 }
 
 void BM_SelectNudgeUndoRatio(benchmark::State& state) {
   const json small = PageOf(1000), large = PageOf(8000);
-  double small_seconds = 0, large_seconds = 0;
+  Times small_times, large_times;
   for (auto _ : state) {
     // One host at a time: the plug-in is loaded once in the process.
     for (const json* page : {&small, &large}) {
@@ -80,12 +88,10 @@ void BM_SelectNudgeUndoRatio(benchmark::State& state) {
         return;
       }
       state.ResumeTiming();
-      const double seconds = Gesture(run.get());
-      if (seconds < 0) {
+      if (!Gesture(run.get(), page == &small ? &small_times : &large_times)) {
         state.SkipWithError("a script action was refused");
         return;
       }
-      (page == &small ? small_seconds : large_seconds) += seconds;
       state.PauseTiming();
       run.reset();
       state.ResumeTiming();
@@ -94,9 +100,10 @@ void BM_SelectNudgeUndoRatio(benchmark::State& state) {
   const double n = static_cast<double>(state.iterations());
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  state.counters["ms_1000"] = small_seconds * 1e3 / n;
-  state.counters["ms_8000"] = large_seconds * 1e3 / n;
-  state.counters["ratio"] = large_seconds / small_seconds;
+  state.counters["ms_1000"] = small_times.cpu * 1e3 / n;
+  state.counters["ms_8000"] = large_times.cpu * 1e3 / n;
+  state.counters["ratio"] = large_times.cpu / small_times.cpu;
+  state.counters["wall_ratio"] = large_times.wall / small_times.wall;
   state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_SelectNudgeUndoRatio)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -31,21 +31,24 @@ HostFunction AccessorGet(uint32_t category, uint32_t selector, ZPD_PlugIn plugin
   Host* host = g_current;
   if (host == nullptr) return nullptr;
   const OperationInfo* operation = FindOperation(category, selector);
-  const std::string name =
-      operation != nullptr ? operation->name : std::to_string(category) + "/" + std::to_string(selector);
+  // Named only for a fault: every host call passes here.
+  const auto name = [&] {
+    return operation != nullptr ? std::string(operation->name)
+                                : std::to_string(category) + "/" + std::to_string(selector);
+  };
   switch (host->plugin_state()) {
     case PlugInState::None:
     case PlugInState::Exited:
-      host->Error("host call " + name + " while no plug-in is loaded (after its exit)");
+      host->Error("host call " + name() + " while no plug-in is loaded (after its exit)");
       return nullptr;
     default: break;
   }
   if (FromHandle(plugin) != host->plugin_id()) {
-    host->Error("host call " + name + " with a plug-in id the host never gave");
+    host->Error("host call " + name() + " with a plug-in id the host never gave");
     return nullptr;
   }
   if (operation == nullptr) {
-    host->Error("host call " + name + ": the host has no such operation");
+    host->Error("host call " + name() + ": the host has no such operation");
     return nullptr;
   }
   host->TraceCall(operation->name);
@@ -88,6 +91,7 @@ Host::Host(HostOptions options)
       ribbon_(&handles_, options.ui == UserInterfaceMode::Ribbon) {
   page_images_ = std::make_unique<PageImageStore>(&handles_);
   desktop_.SetPopupMenuResponder(&popup_menus_);
+  SetCallTracing(false);
   previous_dialog_host_ = platform::GetDialogHost();
   platform::SetDialogHost(&dialog_log_);
   // A plug-in window's own message boxes take the same answers as the host's.

@@ -8,6 +8,8 @@
 // it through Host::Current().
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -359,7 +361,11 @@ class Host {
     return dynamic_cast<T*>(FindPlugInObject(handle));
   }
 
-  // What the plug-in drew through render devices and read through streams.
+  // What the plug-in drew through render devices, kept as the call trace is
+  // (below; callers ask `tracing_calls` before building a record), and read
+  // through streams.
+  void TraceRender(RenderCall call) { KeepTraced(&render_calls_, std::move(call)); }
+  void TraceText(TextCall call) { KeepTraced(&text_calls_, std::move(call)); }
   std::vector<RenderCall>& render_calls() { return render_calls_; }
   std::vector<FileReadCall>& file_reads() { return file_reads_; }
   std::vector<TextCall>& text_calls() { return text_calls_; }
@@ -405,13 +411,21 @@ class Host {
   void Error(std::string message);
   // What happened, in order: binding steps, registrations, releases, undo.
   void Event(std::string text);
-  // Every host operation the plug-in fetched, in order, while tracing is on
-  // (as it is for a new host; `hostsim run` turns it off, since nothing
-  // reads it there and a long run would hold millions of names).
+  // The host operations the plug-in fetched, in order, kept only while
+  // tracing is on (a test that reads them turns it on; a new host keeps
+  // none, since a long run would hold millions of names and every drawn
+  // path). At most `limit` of each are kept: past it the older half goes.
+  static constexpr size_t kCallTraceLimit = size_t{1} << 20;
   void TraceCall(const char* operation) {
-    if (tracing_calls_) calls_.emplace_back(operation);
+    if (tracing_calls_) KeepTraced(&calls_, std::string(operation));
   }
-  void SetCallTracing(bool on) { tracing_calls_ = on; }
+  bool tracing_calls() const { return tracing_calls_; }
+  // Also keeps the desktop's log of each window's last paint.
+  void SetCallTracing(bool on, size_t limit = kCallTraceLimit) {
+    tracing_calls_ = on;
+    desktop_.SetPaintLogging(on);
+    call_trace_limit_ = std::max<size_t>(limit, 1);
+  }
   const std::vector<std::string>& errors() const { return errors_; }
   const std::vector<std::string>& events() const { return events_; }
   const std::vector<std::string>& calls() const { return calls_; }
@@ -428,6 +442,14 @@ class Host {
   void HoldModifiers(KeyModifiers keys);
   KeyModifiers held_modifiers_ = KeyModifiers::None;  // by `PressModifier`
   void CheckPlugInLeftNothing();
+  template <class T>
+  void KeepTraced(std::vector<T>* trace, T entry) {
+    if (!tracing_calls_) return;
+    if (trace->size() >= call_trace_limit_) {
+      trace->erase(trace->begin(), trace->begin() + static_cast<std::ptrdiff_t>(trace->size() - call_trace_limit_ / 2));
+    }
+    trace->push_back(std::move(entry));
+  }
   void InvokeUndo(const UndoItemCallbacks& record, UndoList::Call call);
   // Calls the document callback before a page record is undone (or redone);
   // true when it was called.
@@ -482,7 +504,8 @@ class Host {
   std::vector<std::string> errors_;
   std::vector<std::string> events_;
   std::vector<std::string> calls_;
-  bool tracing_calls_ = true;
+  bool tracing_calls_ = false;
+  size_t call_trace_limit_ = kCallTraceLimit;
 };
 
 template <class R, class... P, class... A>

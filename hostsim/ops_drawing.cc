@@ -395,8 +395,10 @@ int HostRenderDrawPath(ZPD_RenderDevice device_handle, ZPD_Path path_handle, Hos
                " or a reserved word not 0");
     return 0;
   }
-  host.render_calls().push_back(
-      RenderCall{FromHandle(device_handle), path->points, matrix, *state, fill_argb, stroke_argb, fill_mode});
+  if (host.tracing_calls()) {
+    host.TraceRender(
+        RenderCall{FromHandle(device_handle), path->points, matrix, *state, fill_argb, stroke_argb, fill_mode});
+  }
 
   platform::PathPaint paint;
   paint.fill_argb = fill_argb;

@@ -76,9 +76,11 @@ int HostRenderDrawText(ZPD_RenderDevice device_handle, float x, float y, ZPD_Fon
     return 0;
   }
   const float line_width = state != nullptr ? state->line_width : 0;
-  host.text_calls().push_back(TextCall{FromHandle(device_handle), x, y, FromHandle(font_handle), size, matrix, *text,
-                                       fill_argb, stroke_argb, line_width, options ? options->flags : 0,
-                                       options ? options->mode : 0});
+  if (host.tracing_calls()) {
+    host.TraceText(TextCall{FromHandle(device_handle), x, y, FromHandle(font_handle), size, matrix, *text,
+                            fill_argb, stroke_argb, line_width, options ? options->flags : 0,
+                            options ? options->mode : 0});
+  }
 
   GlyphRun run;
   run.font = font;

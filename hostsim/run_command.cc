@@ -263,7 +263,6 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
   }
 
   Host host(host_options);
-  host.SetCallTracing(false);
   if (!ApplyHostSettings(doc_json, &host, &error)) {
     err << "hostsim: " << options.doc << ": " << error << "\n";
     return kRunBadInput;

@@ -292,6 +292,7 @@ void Desktop::PaintRecord(WindowRecord* record) {
   }
   if (record->surface == nullptr) return;
   DeviceContext dc(record->surface.get());
+  dc.SetRecording(paint_logging_);
   dc.SetClip(area);
   if (erase) {
     const bool handled = record->handler != nullptr && record->handler->OnEraseBackground(dc);

@@ -242,8 +242,11 @@ class Desktop {
   // (popup menus) at their places, each with its descendants; null before
   // its first paint.
   std::unique_ptr<Surface> Snapshot(WindowHandle window);
-  // The drawing calls of the window's last paint, erase included.
+  // The drawing calls of the window's last paint, erase included, kept while
+  // paint logging is on (as it is on a new desktop: a host drawing large
+  // pages turns it off, since each paint would spell out every call).
   std::vector<std::string> LastPaintCalls(WindowHandle window) const;
+  void SetPaintLogging(bool on) { paint_logging_ = on; }
   // A device context over the window's client area, for measuring or drawing
   // outside a paint; null for a dead window.
   std::unique_ptr<DeviceContext> WindowDC(WindowHandle window);
@@ -368,6 +371,7 @@ class Desktop {
   Desktop* previous_ = nullptr;
   std::map<std::string, WindowClass> classes_;
   std::map<uintptr_t, std::unique_ptr<WindowRecord>> windows_;
+  bool paint_logging_ = true;
   std::vector<UpdateEntry> update_log_;
   std::map<TimerKey, Timer> timers_;
   uint64_t clock_ = 0;  // full-width time; Now() is its low 32 bits, as tick counts wrap

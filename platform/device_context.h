@@ -199,8 +199,10 @@ class DeviceContext {
   void DrawIcon(Point point, const Icon& icon);
   void DrawPath(const std::vector<PathPoint>& points, const PathPaint& paint);
 
-  // Every call above, in order, as text ("FillSolidRect 1,1,50,18 0xA0A0A0").
+  // Every call above, in order, as text ("FillSolidRect 1,1,50,18 0xA0A0A0"),
+  // while recording (as a new context is).
   const std::vector<std::string>& calls() const { return calls_; }
+  void SetRecording(bool on) { recording_ = on; }
 
  private:
   // Paints the picture (alpha blended) with its top-left at the point.
@@ -229,6 +231,7 @@ class DeviceContext {
   Point current_{0, 0};
   int32_t saved_states_ = 0;
   std::vector<std::string> calls_;
+  bool recording_ = true;
 };
 
 // "0xBBGGRR" as six hex digits, for logs.

@@ -288,7 +288,7 @@ void DeviceContext::SetClip(const Rect& clip) {
 }
 
 void DeviceContext::IntersectClip(const Rect& clip) {
-  calls_.push_back("IntersectClip " + RectText(clip));
+  if (recording_) calls_.push_back("IntersectClip " + RectText(clip));
   cairo_t* cr = AsCairo(cairo_);
   cairo_new_path(cr);
   cairo_rectangle(cr, clip.left, clip.top, std::max(clip.Width(), 0), std::max(clip.Height(), 0));
@@ -296,7 +296,7 @@ void DeviceContext::IntersectClip(const Rect& clip) {
 }
 
 void DeviceContext::ClipToPath(const std::vector<PathPoint>& points, FillRule rule) {
-  calls_.push_back("ClipToPath " + std::to_string(points.size()) + " points" +
+  if (recording_) calls_.push_back("ClipToPath " + std::to_string(points.size()) + " points" +
                    (rule == FillRule::EvenOdd ? " even-odd" : " winding"));
   cairo_t* cr = AsCairo(cairo_);
   AppendPath(cr, points);
@@ -312,13 +312,13 @@ Rect DeviceContext::ClipBox() const {
 }
 
 void DeviceContext::SaveState() {
-  calls_.push_back("SaveState");
+  if (recording_) calls_.push_back("SaveState");
   cairo_save(AsCairo(cairo_));
   ++saved_states_;
 }
 
 void DeviceContext::RestoreState() {
-  calls_.push_back("RestoreState");
+  if (recording_) calls_.push_back("RestoreState");
   if (saved_states_ == 0) return;
   cairo_restore(AsCairo(cairo_));
   --saved_states_;
@@ -341,13 +341,13 @@ void DeviceContext::SelectPen(PenStyle style, int32_t width, ColorRef color) {
   pen_width_ = std::max(width, 1);
   pen_color_ = color;
   static const char* const kStyles[] = {"solid ", "dash ", "none ", "dot "};
-  calls_.push_back(std::string("SelectPen ") + kStyles[static_cast<int>(style)] +
+  if (recording_) calls_.push_back(std::string("SelectPen ") + kStyles[static_cast<int>(style)] +
                    std::to_string(pen_width_) + " " + ColorRefText(color));
 }
 
 void DeviceContext::SetPenMix(PenMix mix) {
   pen_mix_ = mix;
-  calls_.push_back(mix == PenMix::NotXor ? "SetPenMix notxor" : "SetPenMix copy");
+  if (recording_) calls_.push_back(mix == PenMix::NotXor ? "SetPenMix notxor" : "SetPenMix copy");
 }
 
 void DeviceContext::MixPixels(const Rect& rect, ColorRef color) {
@@ -404,42 +404,42 @@ void DeviceContext::InvertPixels(const Rect& rect, ColorRef color) {
 void DeviceContext::SelectSolidBrush(ColorRef color) {
   brush_null_ = false;
   brush_color_ = color;
-  calls_.push_back("SelectBrush " + ColorRefText(color));
+  if (recording_) calls_.push_back("SelectBrush " + ColorRefText(color));
 }
 
 void DeviceContext::SelectNullBrush() {
   brush_null_ = true;
-  calls_.push_back("SelectBrush none");
+  if (recording_) calls_.push_back("SelectBrush none");
 }
 
 void DeviceContext::SelectFont(const Font* font) {
   font_ = font;
-  calls_.push_back(font != nullptr ? "SelectFont " + font->request().face_name + " " + std::to_string(font->request().height)
+  if (recording_) calls_.push_back(font != nullptr ? "SelectFont " + font->request().face_name + " " + std::to_string(font->request().height)
                                    : std::string("SelectFont none"));
 }
 
 void DeviceContext::SetTextColor(ColorRef color) {
   text_color_ = color;
-  calls_.push_back("SetTextColor " + ColorRefText(color));
+  if (recording_) calls_.push_back("SetTextColor " + ColorRefText(color));
 }
 
 void DeviceContext::SetBackgroundColor(ColorRef color) {
   background_color_ = color;
-  calls_.push_back("SetBackgroundColor " + ColorRefText(color));
+  if (recording_) calls_.push_back("SetBackgroundColor " + ColorRefText(color));
 }
 
 void DeviceContext::SetBackgroundMode(BackgroundMode mode) {
   background_mode_ = mode;
-  calls_.push_back(mode == BackgroundMode::Opaque ? "SetBackgroundMode opaque" : "SetBackgroundMode transparent");
+  if (recording_) calls_.push_back(mode == BackgroundMode::Opaque ? "SetBackgroundMode opaque" : "SetBackgroundMode transparent");
 }
 
 void DeviceContext::FillSolidRect(const Rect& rect, ColorRef color) {
-  calls_.push_back("FillSolidRect " + RectText(rect) + " " + ColorRefText(color));
+  if (recording_) calls_.push_back("FillSolidRect " + RectText(rect) + " " + ColorRefText(color));
   FillPixels(rect, color);
 }
 
 void DeviceContext::FrameRect(const Rect& rect, ColorRef color) {
-  calls_.push_back("FrameRect " + RectText(rect) + " " + ColorRefText(color));
+  if (recording_) calls_.push_back("FrameRect " + RectText(rect) + " " + ColorRefText(color));
   FramePixels(rect, color);
 }
 
@@ -452,7 +452,7 @@ void DeviceContext::FramePixels(const Rect& rect, ColorRef color) {
 }
 
 void DeviceContext::DrawRectangle(const Rect& rect) {
-  calls_.push_back("Rectangle " + RectText(rect));
+  if (recording_) calls_.push_back("Rectangle " + RectText(rect));
   if (rect.IsEmpty()) return;
   const bool dotted = pen_style_ == PenStyle::Dot && pen_width_ == 1;
   if (pen_mix_ == PenMix::Copy && !dotted) {
@@ -517,7 +517,7 @@ void DeviceContext::DotOutline(const Rect& ring) {
 }
 
 void DeviceContext::DrawEllipse(const Rect& rect) {
-  calls_.push_back("Ellipse " + RectText(rect));
+  if (recording_) calls_.push_back("Ellipse " + RectText(rect));
   if (rect.IsEmpty()) return;
   cairo_t* cr = AsCairo(cairo_);
   const double half = pen_style_ == PenStyle::None ? 0 : pen_width_ / 2.0;
@@ -541,12 +541,12 @@ void DeviceContext::DrawEllipse(const Rect& rect) {
 }
 
 void DeviceContext::MoveTo(Point point) {
-  calls_.push_back("MoveTo " + std::to_string(point.x) + "," + std::to_string(point.y));
+  if (recording_) calls_.push_back("MoveTo " + std::to_string(point.x) + "," + std::to_string(point.y));
   current_ = point;
 }
 
 void DeviceContext::LineTo(Point point) {
-  calls_.push_back("LineTo " + std::to_string(point.x) + "," + std::to_string(point.y));
+  if (recording_) calls_.push_back("LineTo " + std::to_string(point.x) + "," + std::to_string(point.y));
   const Point from = current_;
   current_ = point;
   if (pen_style_ == PenStyle::None || from == point) return;
@@ -623,7 +623,7 @@ void DeviceContext::LineTo(Point point) {
 }
 
 void DeviceContext::DrawTextAt(Point point, const std::u16string& text) {
-  calls_.push_back("DrawText " + std::to_string(point.x) + "," + std::to_string(point.y) + " \"" +
+  if (recording_) calls_.push_back("DrawText " + std::to_string(point.x) + "," + std::to_string(point.y) + " \"" +
                    Utf8FromUtf16(text) + "\"");
   if (font_ == nullptr || text.empty()) return;
   const std::vector<Font::Glyph> layout = font_->Layout(text);
@@ -648,12 +648,12 @@ void DeviceContext::DrawTextAt(Point point, const std::u16string& text) {
 }
 
 Size DeviceContext::MeasureText(const std::u16string& text) {
-  calls_.push_back("MeasureText \"" + Utf8FromUtf16(text) + "\"");
+  if (recording_) calls_.push_back("MeasureText \"" + Utf8FromUtf16(text) + "\"");
   return font_ != nullptr ? font_->Measure(text) : Size{};
 }
 
 void DeviceContext::CopyFrom(const Rect& dest, const DeviceContext& source, Point source_origin) {
-  calls_.push_back("CopyFrom " + RectText(dest) + " from " + std::to_string(source_origin.x) + "," +
+  if (recording_) calls_.push_back("CopyFrom " + RectText(dest) + " from " + std::to_string(source_origin.x) + "," +
                    std::to_string(source_origin.y));
   if (dest.IsEmpty()) return;
   cairo_t* cr = AsCairo(cairo_);
@@ -668,14 +668,14 @@ void DeviceContext::CopyFrom(const Rect& dest, const DeviceContext& source, Poin
 
 void DeviceContext::DrawBitmap(Point point, const Bitmap& bitmap) {
   const Picture& picture = bitmap.picture();
-  calls_.push_back("DrawBitmap " + std::to_string(point.x) + "," + std::to_string(point.y) + " " +
+  if (recording_) calls_.push_back("DrawBitmap " + std::to_string(point.x) + "," + std::to_string(point.y) + " " +
                    std::to_string(picture.width) + "x" + std::to_string(picture.height));
   PaintPicture(point, picture);
 }
 
 void DeviceContext::DrawIcon(Point point, const Icon& icon) {
   const Picture& picture = icon.picture();
-  calls_.push_back("DrawIcon " + std::to_string(point.x) + "," + std::to_string(point.y) + " " +
+  if (recording_) calls_.push_back("DrawIcon " + std::to_string(point.x) + "," + std::to_string(point.y) + " " +
                    std::to_string(picture.width) + "x" + std::to_string(picture.height));
   PaintPicture(point, picture);
 }
@@ -707,7 +707,7 @@ void DeviceContext::DrawPath(const std::vector<PathPoint>& points, const PathPai
   static const char* const kRules[] = {"none", "even-odd", "winding"};
   static const char* const kCaps[] = {"butt", "round", "square"};
   static const char* const kJoins[] = {"miter", "round", "bevel"};
-  calls_.push_back("DrawPath " + std::to_string(points.size()) + " points fill " + ArgbText(paint.fill_argb) + " " +
+  if (recording_) calls_.push_back("DrawPath " + std::to_string(points.size()) + " points fill " + ArgbText(paint.fill_argb) + " " +
                    kRules[static_cast<int>(paint.fill_rule)] + " stroke " + ArgbText(paint.stroke_argb) + " width " +
                    FloatText(paint.line_width) + " cap " + kCaps[static_cast<int>(paint.cap)] + " join " +
                    kJoins[static_cast<int>(paint.join)]);

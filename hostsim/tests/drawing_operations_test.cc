@@ -26,6 +26,7 @@ using ::testing::IsEmpty;
 class DrawingOperationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    host_.SetCallTracing(true);
     document_ = host_.NewDocument("d");
     page_ = document_->AddPage(200, 100, 0);
     document_->AddPage(200, 100, 0);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,31 @@ TEST_F(HostTest, BindingRunsTheSetupWordsAndTheEntryPointsInOrder) {
                           "PlugInSetup -> 1", "PlugInHandshake -> 1", "plug-in name \"TestPlugIn\"", "PlugInInit -> 1",
                           "document closed: test", "PlugInExit -> 1"));
   EXPECT_EQ(host_->plugin_state(), PlugInState::Exited);
+  EXPECT_THAT(host_->errors(), ElementsAre());
+}
+
+// A long run keeps no trace of the calls unless asked, and a bounded one when
+// asked: the newest calls, never more than the limit.
+TEST_F(HostTest, TheCallTraceIsKeptOnlyWhenAskedAndStaysWithinItsLimit) {
+  Load();
+  for (int i = 0; i < 1000; ++i) HostAppGetActiveDocument();
+  EXPECT_THAT(host_->calls(), ElementsAre());
+  host_->SetCallTracing(true, 64);
+  size_t most = 0;
+  for (int i = 0; i < 10000; ++i) {
+    HostAppGetActiveDocument();
+    most = std::max(most, host_->calls().size());
+  }
+  HostDocCountViews(HostAppGetActiveDocument());
+  EXPECT_LE(most, 64u);
+  ASSERT_GE(host_->calls().size(), 2u);
+  EXPECT_THAT(std::vector<std::string>(host_->calls().end() - 2, host_->calls().end()),
+              ElementsAre("HostAppGetActiveDocument", "HostDocCountViews"));
+  host_->SetCallTracing(false);
+  const size_t kept = host_->calls().size();
+  HostAppGetActiveDocument();
+  EXPECT_EQ(host_->calls().size(), kept);
+  host_->UnloadPlugIn();
   EXPECT_THAT(host_->errors(), ElementsAre());
 }
 

@@ -189,6 +189,7 @@ TEST_F(GlyphRunTest, HostileRunsDrawNothing) {
 class TextDrawingTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    host_.SetCallTracing(true);
     nlohmann::ordered_json file = nlohmann::ordered_json::parse(R"({
       "pages": [{"width": 200, "height": 200, "objects": []}],
       "fonts": {"HeiV": {"base": "WenQuanYi Micro Hei", "type": "composite", "encoding": "Identity-V"},

@@ -63,6 +63,16 @@ void CPagewrightApp::AddToSelection(ZPD_PageObject object, bool redraw) {
   if (redraw) RedrawObject(object);
 }
 
+CPagewrightApp::SelectionAdder::SelectionAdder(CPagewrightApp* app)
+    : app_(app), selected_(app->selection.begin(), app->selection.end()) {}
+
+void CPagewrightApp::SelectionAdder::Add(ZPD_PageObject object) {
+  if (object == nullptr || selected_.count(object) != 0 || !IsSelectablePageObject(object)) return;
+  selected_.insert(object);
+  app_->selection.push_back(object);
+  app_->DropHeldPageState();
+}
+
 void CPagewrightApp::RemoveFromSelection(ZPD_PageObject object, bool redraw) {
   for (size_t i = selection.size(); i-- > 0;) {
     if (selection[i] != object) continue;

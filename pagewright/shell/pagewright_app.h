@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "pagewright/host/host_types.h"
@@ -42,6 +43,18 @@ class CPagewrightApp {
   // Appends the object unless it is selected already or may not be; with
   // redraw, redraws its device box grown by 1.
   void AddToSelection(ZPD_PageObject object, bool redraw);
+  // AddToSelection without redraw for many objects in a row, with one look-up
+  // table of the selection in place of a scan of it per object. Nothing else
+  // may change the selection while one is in use.
+  class SelectionAdder {
+   public:
+    explicit SelectionAdder(CPagewrightApp* app);
+    void Add(ZPD_PageObject object);
+
+   private:
+    CPagewrightApp* app_;
+    std::unordered_set<ZPD_PageObject> selected_;
+  };
   // Removes every occurrence; with redraw, redraws the box for each.
   void RemoveFromSelection(ZPD_PageObject object, bool redraw);
   // With redraw and a selection, redraws the whole views.

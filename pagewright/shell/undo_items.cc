@@ -1,6 +1,7 @@
 #include "pagewright/shell/undo_items.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "pagewright/host/host_calls.h"
 #include "pagewright/shell/page_objects.h"
@@ -113,6 +114,8 @@ class PositionWalk {
 
 void InsertEntries(CPagewrightApp* app, ZPD_Page page, const CPW_PageState& snapshot, bool select) {
   PositionWalk walk(page);
+  std::optional<CPagewrightApp::SelectionAdder> selection;
+  if (select && app != nullptr) selection.emplace(app);
   for (int32_t i = 0; i < snapshot.Count(); ++i) {
     const CPW_PageState::Entry entry = snapshot.GetEntry(i);
     const ZPD_Position after = walk.At(entry.index - 1);
@@ -126,7 +129,7 @@ void InsertEntries(CPagewrightApp* app, ZPD_Page page, const CPW_PageState& snap
     }
     // Without a place before it the object went to the bottom.
     walk.Inserted(after != nullptr ? entry.index : 0, inserted);
-    if (select && app != nullptr) app->AddToSelection(object, false);
+    if (selection) selection->Add(object);
   }
   if (app != nullptr) app->OnSelectionChanged(0);
 }

@@ -19,6 +19,7 @@ using ImageLoadTest = testing::ImageTest;
 
 class PageImageLoad : public ImageLoadTest {
  protected:
+  PageImageLoad() { host_.SetCallTracing(true); }
   // The image of the first object of a one-page document holding `object`.
   ZPD_Image ImageOf(const std::string& object) {
     const std::string text = R"({"pages": [{"width": 100, "height": 100, "objects": [)" + object + "]}]}";

@@ -31,6 +31,7 @@ class PlugInHostTest : public ::testing::Test {
     hostsim::HostOptions options;
     ASSERT_TRUE(hostsim::ReadHostOptions(file, &options, &error)) << error;
     host_ = std::make_unique<hostsim::Host>(options);
+    host_->SetCallTracing(true);
     ASSERT_TRUE(hostsim::ApplyHostSettings(file, host_.get(), &error)) << error;
     ASSERT_TRUE(host_->LoadPlugIn(PAGEWRIGHT_PLUGIN)) << ::testing::PrintToString(host_->errors());
     ASSERT_TRUE(hostsim::LoadDocument(file, "d", host_.get(), &document_, &error)) << error;

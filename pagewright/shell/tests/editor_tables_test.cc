@@ -19,7 +19,10 @@ enum class Word { Zero, Returns0, Returns1, DoesNothing, Callback };
 
 class EditorTablesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(host_.LoadPlugIn(PAGEWRIGHT_PLUGIN)); }
+  void SetUp() override {
+    host_.SetCallTracing(true);
+    ASSERT_TRUE(host_.LoadPlugIn(PAGEWRIGHT_PLUGIN));
+  }
   void TearDown() override {
     host_.UnloadPlugIn();
     EXPECT_THAT(host_.errors(), ::testing::IsEmpty());

@@ -98,6 +98,7 @@ class LoadedPlugInTest : public ::testing::Test {
  protected:
   void Load(HostOptions options = {}) {
     host_ = std::make_unique<Host>(options);
+    host_->SetCallTracing(true);
     ASSERT_TRUE(host_->LoadPlugIn(PAGEWRIGHT_PLUGIN)) << ::testing::PrintToString(host_->errors());
   }
   void Unload() {

@@ -77,7 +77,10 @@ H Handle(uintptr_t value) {
 
 class ShellTest : public ::testing::Test {
  protected:
-  explicit ShellTest(hostsim::HostOptions options = {}) : host_(options) { document_ = host_.NewDocument("d"); }
+  explicit ShellTest(hostsim::HostOptions options = {}) : host_(options) {
+    host_.SetCallTracing(true);  // CallsSince reads it
+    document_ = host_.NewDocument("d");
+  }
 
   void TearDown() override {
     if (host_.plugin_state() == hostsim::PlugInState::Initialised) Unload();

@@ -46,6 +46,7 @@ std::vector<HostPathPoint> RectPoints(float left, float bottom, float right, flo
 class EditDrawingTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    host_.SetCallTracing(true);
     auto file = nlohmann::ordered_json::parse(R"({
       "view": {"zoom": 2},
       "pages": [{"width": 400, "height": 400, "objects": []}],
