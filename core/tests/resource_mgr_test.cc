@@ -157,7 +157,7 @@ TEST(RunLength, MatchesTheScriptDecoderOnRandomData) {
   std::mt19937 random(52);
   constexpr int kRounds = 60;
   std::vector<Bytes> inputs;
-  std::string command = "python3 " ZV_RESOURCE_SCRIPTS "/run_length.py decode";
+  std::string command = "python3 " + std::string(ZV_RESOURCE_SCRIPTS) + "/run_length.py decode";
   for (int round = 0; round < kRounds; ++round) {
     Bytes data(1 + random() % 3000);
     // Few distinct values, so that every kind of run and the end marker occur.

@@ -140,7 +140,7 @@ inline Outline FromPath(const CZV_Path* path) {
 // The outlines font_outlines.py prints, in em units, by glyph index.
 inline std::vector<Outline> ReadFontToolsOutlines(const std::string& font, int face_index = 0,
                                                   const std::string& location = "") {
-  const std::string command = "'" + Python() + "' '" ZV_SOURCE_DIR "/graphics/tests/font_outlines.py' '" + font +
+  const std::string command = "'" + Python() + "' '" + ZV_SOURCE_DIR + "/graphics/tests/font_outlines.py' '" + font +
                               "' " + std::to_string(face_index) + (location.empty() ? "" : " " + location);
   const std::string text = oracle::Capture(command);
   std::vector<Outline> outlines;

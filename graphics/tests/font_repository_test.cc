@@ -272,7 +272,7 @@ TEST_F(CollectionTest, FaceIndexesOfSixteenAndMoreAreRefused) {
       "collection.fonts = [TTFont(sys.argv[1]) for _ in range(18)]\n"
       "collection.save(sys.argv[2], shareTables=True)\n";
   oracle::WriteText(folder / "make.py", script);
-  ASSERT_TRUE(oracle::Run("'" + font_test::Python() + "' '" + (folder / "make.py") + "' '" ZV_SOURCE_DIR
+  ASSERT_TRUE(oracle::Run("'" + font_test::Python() + "' '" + (folder / "make.py") + "' '" + ZV_SOURCE_DIR +
                           "/data/fonts/ZelvoSans.ttf' '" + (folder / "many.ttc") + "'"));
   const std::string path = folder / "many.ttc";
   const std::vector<CollectionFace> faces = FontToolsCollection(path);

@@ -314,7 +314,7 @@ TEST_F(MultipleMasterTest, WeightMovesTheOutlineAsTheAxisSays) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.weight);
     const std::vector<Outline> theirs = font_test::ReadFontToolsOutlines(
-        std::string(ZV_SOURCE_DIR "/data/fonts/") + c.file + ".ttf", 0,
+        std::string(ZV_SOURCE_DIR) + "/data/fonts/" + c.file + ".ttf", 0,
         "WGHT=" + std::to_string(c.weight) + ",WDTH=10000");
     std::unique_ptr<CZV_FontFace> face = Face(c.index);
     ASSERT_EQ(static_cast<long>(theirs.size()), face->GetFace()->num_glyphs);
@@ -343,7 +343,7 @@ TEST_F(MultipleMasterTest, FacesWithoutTwoAxesAreLeftAlone) {
       "font = instantiateVariableFont(TTFont(sys.argv[1]), {'WDTH': 10000})\n"
       "font.save(sys.argv[2])\n";
   oracle::WriteText(folder / "pin.py", script);
-  ASSERT_TRUE(oracle::Run("'" + font_test::Python() + "' '" + (folder / "pin.py") + "' '" ZV_SOURCE_DIR
+  ASSERT_TRUE(oracle::Run("'" + font_test::Python() + "' '" + (folder / "pin.py") + "' '" + ZV_SOURCE_DIR +
                           "/data/fonts/ZelvoSans.ttf' '" + (folder / "one.ttf") + "'"));
   const Bytes one_axis = oracle::ReadFile(folder / "one.ttf");
   std::unique_ptr<CZV_FontFace> face = Face(one_axis);

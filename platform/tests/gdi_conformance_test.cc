@@ -76,7 +76,7 @@ class StandIn : public gdi_conformance::Ops {
 };
 
 TEST(GdiConformanceTest, StandInGivesTheRecordedTranscript) {
-  std::ifstream file(ZV_SOURCE_DIR "/platform/tests/conformance/gdi_transcript.txt", std::ios::binary);
+  std::ifstream file(std::string(ZV_SOURCE_DIR) + "/platform/tests/conformance/gdi_transcript.txt", std::ios::binary);
   ASSERT_TRUE(file) << "the recorded transcript is missing";
   std::stringstream expected;
   expected << file.rdbuf();
@@ -84,8 +84,9 @@ TEST(GdiConformanceTest, StandInGivesTheRecordedTranscript) {
   const std::string actual = gdi_conformance::Transcript(standin);
   if (actual != expected.str()) {
     // Kept for a diff against the recorded one.
-    std::ofstream(ZV_BINARY_DIR "/gdi_transcript_standin.txt", std::ios::binary) << actual;
-    ADD_FAILURE() << "the stand-in's transcript differs: diff it, " ZV_BINARY_DIR "/gdi_transcript_standin.txt";
+    const std::string kept = std::string(ZV_BINARY_DIR) + "/gdi_transcript_standin.txt";
+    std::ofstream(kept, std::ios::binary) << actual;
+    ADD_FAILURE() << "the stand-in's transcript differs: diff it, " << kept;
   }
 }
 

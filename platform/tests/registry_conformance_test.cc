@@ -14,7 +14,7 @@ namespace {
 
 // The stand-in stores answer the recorded series as the system registry did.
 TEST(RegistryConformance, StandInStoresMatchTheSystemRegistry) {
-  std::ifstream in(ZV_SOURCE_DIR "/platform/tests/conformance/registry_transcript.txt", std::ios::binary);
+  std::ifstream in(std::string(ZV_SOURCE_DIR) + "/platform/tests/conformance/registry_transcript.txt", std::ios::binary);
   ASSERT_TRUE(in) << "recorded transcript missing";
   std::stringstream recorded;
   recorded << in.rdbuf();

@@ -307,7 +307,7 @@ TEST_F(ImageExchangeTest, OpenedFilesGiveTheirReferencesPixelsAndResolutions) {
   for (const Case& c : cases) {
     const std::string file = testdata::Path(c.file);
     const std::string reference = testdata::Path(c.reference != nullptr ? c.reference : c.file);
-    std::istringstream told(ReadCommand("/usr/bin/python3 '" ZV_SOURCE_DIR
+    std::istringstream told(ReadCommand("/usr/bin/python3 '" + std::string(ZV_SOURCE_DIR) +
                                         "/pagewright/image/tests/image_file_oracle.py' '" +
                                         file + "' '" + reference + "' '" + raw + "'"));
     int32_t width = 0, height = 0, dpi_x = 0, dpi_y = 0;

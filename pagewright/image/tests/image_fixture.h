@@ -61,7 +61,7 @@ inline std::vector<std::vector<long>> AskOracle(const std::vector<std::string>& 
   } else {
     close(fd);
   }
-  const std::string command = "/usr/bin/python3 '" ZV_MASK_ORACLE "' < '" + input + "'";
+  const std::string command = "/usr/bin/python3 '" + std::string(ZV_MASK_ORACLE) + "' < '" + input + "'";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return answers;
   std::string line;

@@ -32,7 +32,7 @@ std::vector<std::string> Matching(const std::vector<std::string>& lines, const s
 
 TEST(PlugInLibraryTest, ExportsOnlyPlugInMain) {
   // The dynamic symbol table as binutils reads it.
-  FILE* pipe = popen("nm -D --defined-only '" PAGEWRIGHT_PLUGIN "'", "r");
+  FILE* pipe = popen(("nm -D --defined-only '" + std::string(PAGEWRIGHT_PLUGIN) + "'").c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::vector<std::string> symbols;
   char line[512];
