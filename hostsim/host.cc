@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include "hostsim/dispatch.h"
@@ -785,6 +787,66 @@ int32_t BitmapBytesPerPixel(int32_t format) {
     default: return 0;
   }
 }
+
+namespace {
+
+struct BitmapLedger {
+  std::mutex lock;
+  std::unordered_set<const HostBitmap*> live;
+  int64_t peak_bytes = 0;
+};
+BitmapLedger& Ledger() {
+  static BitmapLedger ledger;
+  return ledger;
+}
+// The bytes grow only as pixels are given to a live bitmap and fall only as
+// one goes, so the sum just before each goes (and now) finds the peak.
+int64_t LiveBytes(const BitmapLedger& ledger) {
+  int64_t sum = 0;
+  for (const HostBitmap* bitmap : ledger.live) sum += static_cast<int64_t>(bitmap->pixels.size());
+  return sum;
+}
+
+}  // namespace
+
+BitmapTally::BitmapTally(const HostBitmap* owner) : owner_(owner) {
+  BitmapLedger& ledger = Ledger();
+  std::lock_guard<std::mutex> hold(ledger.lock);
+  ledger.live.insert(owner_);
+}
+
+BitmapTally::~BitmapTally() {
+  BitmapLedger& ledger = Ledger();
+  std::lock_guard<std::mutex> hold(ledger.lock);
+  ledger.peak_bytes = std::max(ledger.peak_bytes, LiveBytes(ledger));
+  ledger.live.erase(owner_);
+}
+
+BitmapMemory CountBitmapMemory() {
+  BitmapLedger& ledger = Ledger();
+  std::lock_guard<std::mutex> hold(ledger.lock);
+  BitmapMemory memory;
+  memory.live_bitmaps = static_cast<int64_t>(ledger.live.size());
+  memory.live_bytes = LiveBytes(ledger);
+  ledger.peak_bytes = std::max(ledger.peak_bytes, memory.live_bytes);
+  memory.peak_bytes = ledger.peak_bytes;
+  return memory;
+}
+
+void ResetBitmapPeak() {
+  BitmapLedger& ledger = Ledger();
+  std::lock_guard<std::mutex> hold(ledger.lock);
+  ledger.peak_bytes = LiveBytes(ledger);
+}
+
+HostBitmap::HostBitmap(const HostBitmap& other)
+    : PlugInObject(other),
+      width(other.width),
+      height(other.height),
+      format(other.format),
+      pixels(other.pixels),
+      palette(other.palette),
+      surface(other.surface) {}
 
 BitmapDevice::BitmapDevice() = default;
 BitmapDevice::~BitmapDevice() = default;

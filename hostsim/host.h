@@ -90,7 +90,33 @@ struct FileReadStream : PlugInObject {
   bool host_file = false;
   std::vector<unsigned char> bytes;
 };
+struct HostBitmap;
+// Keeps the pixel bytes of the live bitmaps counted, and the most they held
+// at once, so a test can see how many copies of an image a road keeps.
+class BitmapTally {
+ public:
+  explicit BitmapTally(const HostBitmap* owner);
+  ~BitmapTally();
+  BitmapTally(const BitmapTally&) = delete;
+  // A bitmap given another's pixels stays the same bitmap.
+  BitmapTally& operator=(const BitmapTally&) { return *this; }
+
+ private:
+  const HostBitmap* owner_;
+};
+struct BitmapMemory {
+  int64_t live_bitmaps = 0;
+  int64_t live_bytes = 0;
+  int64_t peak_bytes = 0;  // since the last ResetBitmapPeak
+};
+BitmapMemory CountBitmapMemory();
+// The peak starts again from the bytes live now.
+void ResetBitmapPeak();
 struct HostBitmap : PlugInObject {
+  HostBitmap() = default;
+  HostBitmap(const HostBitmap& other);  // a bitmap of its own in the tally
+  HostBitmap& operator=(const HostBitmap&) = default;
+  HostBitmap& operator=(HostBitmap&&) = default;
   int32_t width = 0;
   int32_t height = 0;
   int32_t format = 544;  // 1, 8, 24, 32, 257 and 264 (masks), 544 (blue, green, red, alpha)
@@ -99,6 +125,7 @@ struct HostBitmap : PlugInObject {
   // A bitmap device's bitmap is drawn into this surface; its rows are read
   // from it when asked for.
   platform::Surface* surface = nullptr;
+  BitmapTally tally{this};
 };
 // Bytes a pixel of a format a bitmap device draws into; 0 for another.
 int32_t BitmapBytesPerPixel(int32_t format);

@@ -67,6 +67,26 @@ int32_t ImageToolUndoKind(int32_t tool) {
   }
 }
 
+namespace {
+
+// The tools whose strokes read the stroke base and write only the working
+// image until the stroke ends.
+bool PaintsFromStrokeBase(int32_t tool) {
+  switch (tool) {
+    case kToolEraser:
+    case kToolBrush:
+    case kToolPaintBucket:
+    case kToolSpotHealing:
+    case kToolCloneStamp:
+    case kToolDodge:
+    case kToolBurn:
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 int32_t ImageToolCursor(int32_t tool, int32_t eraser_mode, bool over_selection, bool ctrl_over_picture) {
   switch (tool) {
     case kToolLasso: return over_selection ? 6223 : 6210;
@@ -527,8 +547,14 @@ void CIE_ImageView::OnLButtonDown(platform::Point client, uint32_t keys) {
   const int32_t tool = CurrentTool();
   if (!IsPointEditable(image_down_, tool)) return;
   Screen().SetCapture(window_);
-  // Only a tool that records a step needs the pixels as they were.
-  undo_base_ = working_->image && ImageToolUndoKind(tool) != kNoUndoKind ? working_->image->Clone(nullptr) : nullptr;
+  // Only a tool that records a step needs the pixels as they were; a
+  // painting tool finds them in the stroke base, which it only reads until
+  // the stroke ends (lifted pixels are first dropped into it).
+  undo_base_.reset();
+  undo_from_stroke_base_ = PaintsFromStrokeBase(tool) && StrokeBaseImage() != nullptr;
+  if (working_->image && ImageToolUndoKind(tool) != kNoUndoKind && !undo_from_stroke_base_) {
+    undo_base_ = working_->image->Clone(nullptr);
+  }
   if (tool != kToolPolygonLasso) {
     collecting_ = 0;
   } else {
@@ -551,19 +577,20 @@ void CIE_ImageView::OnLButtonUp(platform::Point /*client*/, uint32_t /*keys*/) {
   if (screen.GetCapture() == window_) screen.ReleaseCapture();
   const int32_t tool = CurrentTool();
   int answer = 0;
+  const int32_t kind = ImageToolUndoKind(tool);
+  RecordHold record;
+  // The stroke's end gives the stroke base the new pixels.
+  if (undo_from_stroke_base_ && kind != kNoUndoKind) record = RecordBefore(StrokeBaseImage());
   if (tracking_ || double_click_) {
     answer = TrackTool(tool, 2);
     tracking_ = 0;
   }
-  const int32_t kind = ImageToolUndoKind(tool);
-  if (answer != 0 && kind != kNoUndoKind && !dirty_.IsEmpty() && undo_base_ && working_ && working_->image) {
-    auto* record = new CIEModuleUndo(undo_base_.get(), working_->image.get(), module_, this);
-    record->CaptureRect(undo_base_.get(), dirty_.left, dirty_.top, dirty_.right, dirty_.bottom, kSnapshotBefore);
-    PushImageUndo(HostDocViewGetDocument(doc_view_), kind, record, 1);
-  }
+  if (!undo_from_stroke_base_ && kind != kNoUndoKind) record = RecordBefore(undo_base_.get());
+  if (answer != 0 && record) PushImageUndo(HostDocViewGetDocument(doc_view_), kind, record.release(), 1);
   // Whatever was not recorded belongs to no later stroke.
   dirty_ = platform::Rect{};
   undo_base_.reset();
+  undo_from_stroke_base_ = false;
   moved_ = moving_ = 0;
 }
 

@@ -227,13 +227,28 @@ class CIE_ImageView : public platform::WindowHandler {
   // base; kept as they are when a copy cannot be made.
   void TakeStrokeBase();
   void AddWorkingChange();
-  void RecordCommand(std::unique_ptr<CIE_ImageObject> before, int32_t kind);
+  // The pixels as they are before a change: the stroke base while no lifted
+  // pixels float over it (it then holds the same pixels), otherwise a copy
+  // made into `copy`.
+  const CIE_ImageObject* PixelsBeforeChange(std::unique_ptr<CIE_ImageObject>* copy) const;
+  // The stroke base's image where it matches the working image in size.
+  const CIE_ImageObject* StrokeBaseImage() const;
+  // A record of the change in dirty_ with its before pixels taken from
+  // `before`; none for an unchanged image.
+  struct ReleaseRecord {
+    void operator()(CIEModuleUndo* record) const;
+  };
+  using RecordHold = std::unique_ptr<CIEModuleUndo, ReleaseRecord>;
+  RecordHold RecordBefore(const CIE_ImageObject* before);
+  // Must run before the stroke copies take the new pixels when `before` is
+  // the stroke base.
+  void RecordCommand(const CIE_ImageObject* before, int32_t kind);
   void KeepClipboardShape();
   // Runs the change on the floating selection's pixels (then composited
-  // again) or on the working image within the selection; answers the
-  // working image as it was, for the undo step.
+  // again) or on the working image within the selection, and records the
+  // step as `kind`.
   using PixelChange = std::function<void(CIE_ImageObjectModify&, const CIE_ImageSelection*)>;
-  std::unique_ptr<CIE_ImageObject> ChangeSelectedPixels(const PixelChange& change);
+  void ChangeSelectedPixels(const PixelChange& change, int32_t kind);
 
   CIEModule* module_;
   platform::WindowHandle window_ = nullptr;
@@ -249,7 +264,10 @@ class CIE_ImageView : public platform::WindowHandler {
   std::unique_ptr<CIE_ImageObjectModify> history_;
   std::unique_ptr<CIE_ImageObjectModify> floating_;
   std::unique_ptr<CIE_ImageSelection> selection_;
+  // The pixels before a stroke of a tool that does not paint from the stroke
+  // base; a painting stroke's before pixels stay in the stroke base.
   std::unique_ptr<CIE_ImageObject> undo_base_;
+  bool undo_from_stroke_base_ = false;
   std::unique_ptr<CIE_ImageObjectModify> stroke_buffer_;  // the pixel operations take it as one
   // The shape of the last copy: its kind, the member of that kind, and its
   // mask image.

@@ -77,38 +77,67 @@ void CIE_ImageView::AddWorkingChange() {
   if (working_) dirty_ = platform::Union(dirty_, ToRect(working_->changed_rect));
 }
 
-void CIE_ImageView::RecordCommand(std::unique_ptr<CIE_ImageObject> before, int32_t kind) {
-  // Without a before copy the change stands unrecorded; an unchanged image
+const CIE_ImageObject* CIE_ImageView::StrokeBaseImage() const {
+  if (!stroke_base_ || !stroke_base_->image || !working_ || !working_->image) return nullptr;
+  const CIE_ImageObject& base = *stroke_base_->image;
+  const CIE_ImageObject& now = *working_->image;
+  if (base.GetWidth() != now.GetWidth() || base.GetHeight() != now.GetHeight() ||
+      base.GetFormat() != now.GetFormat()) {
+    return nullptr;
+  }
+  return &base;
+}
+
+const CIE_ImageObject* CIE_ImageView::PixelsBeforeChange(std::unique_ptr<CIE_ImageObject>* copy) const {
+  if (!floating_) {
+    if (const CIE_ImageObject* base = StrokeBaseImage()) return base;
+  }
+  *copy = working_->image->Clone(nullptr);
+  return copy->get();
+}
+
+void CIE_ImageView::ReleaseRecord::operator()(CIEModuleUndo* record) const { record->Release(); }
+
+CIE_ImageView::RecordHold CIE_ImageView::RecordBefore(const CIE_ImageObject* before) {
+  if (before == nullptr || dirty_.IsEmpty() || !working_ || !working_->image) return nullptr;
+  RecordHold record(new CIEModuleUndo(nullptr, working_->image.get(), module_, this));
+  record->CaptureRect(before, dirty_.left, dirty_.top, dirty_.right, dirty_.bottom, kSnapshotBefore);
+  return record;
+}
+
+void CIE_ImageView::RecordCommand(const CIE_ImageObject* before, int32_t kind) {
+  // Without before pixels the change stands unrecorded; an unchanged image
   // gets no step that would do nothing.
-  if (before && !dirty_.IsEmpty()) {
-    auto* record = new CIEModuleUndo(before.get(), working_ ? working_->image.get() : nullptr, module_, this);
-    record->CaptureRect(before.get(), dirty_.left, dirty_.top, dirty_.right, dirty_.bottom, kSnapshotBefore);
-    PushImageUndo(HostDocViewGetDocument(doc_view_), kind, record, 1);
+  if (RecordHold record = RecordBefore(before)) {
+    PushImageUndo(HostDocViewGetDocument(doc_view_), kind, record.release(), 1);
   }
   dirty_ = platform::Rect{};
 }
 
 // ---- Filters and channels
 
-std::unique_ptr<CIE_ImageObject> CIE_ImageView::ChangeSelectedPixels(const PixelChange& change) {
-  std::unique_ptr<CIE_ImageObject> before = working_->image->Clone(nullptr);
+void CIE_ImageView::ChangeSelectedPixels(const PixelChange& change, int32_t kind) {
+  std::unique_ptr<CIE_ImageObject> copy;
+  const CIE_ImageObject* before = PixelsBeforeChange(&copy);
   if (floating_) {
     // The lifted pixels change whole; the selection's mask decides again
     // where they show.
     change(*floating_, nullptr);
     CompositeLayer();
+    AddWorkingChange();
+    RecordCommand(before, kind);
   } else {
     change(*working_, selection_.get());
+    AddWorkingChange();
+    RecordCommand(before, kind);
     RefreshStrokeCopies();
   }
-  AddWorkingChange();
-  return before;
 }
 
 void CIE_ImageView::ApplyFilter(int32_t index) {
   if (index < 0 || index >= static_cast<int32_t>(std::size(kFilters)) || !working_ || !working_->image) return;
   const FilterEntry& filter = kFilters[index];
-  RecordCommand(ChangeSelectedPixels(filter.run), filter.undo_kind);
+  ChangeSelectedPixels(filter.run, filter.undo_kind);
   NotifyLevels();
   Redraw(nullptr, 0);
 }
@@ -116,10 +145,9 @@ void CIE_ImageView::ApplyFilter(int32_t index) {
 void CIE_ImageView::AdjustColorChannel(int32_t channel, int32_t amount) {
   if (channel < 0 || channel > 2 || !working_ || !working_->image) return;
   static constexpr int32_t kChannelKinds[] = {kImageUndoAdjustBlue, kImageUndoAdjustGreen, kImageUndoAdjustRed};
-  RecordCommand(ChangeSelectedPixels([channel, amount](CIE_ImageObjectModify& m, const CIE_ImageSelection* s) {
-                  m.ScaleChannel(channel, amount, s);
-                }),
-                kChannelKinds[channel]);
+  ChangeSelectedPixels([channel, amount](CIE_ImageObjectModify& m,
+                                        const CIE_ImageSelection* s) { m.ScaleChannel(channel, amount, s); },
+                       kChannelKinds[channel]);
   if (window_ != nullptr) platform::Desktop::Current().SendMessage(window_, kImageViewMessage, kRefreshLevels, 0);
   Redraw(nullptr, 0);
 }
@@ -135,8 +163,10 @@ void CIE_ImageView::RecompositeFloating(int32_t opacity, int32_t fill, int32_t b
 
 void CIE_ImageView::Flip(bool vertical) {
   if (!working_ || !working_->image) return;
-  std::unique_ptr<CIE_ImageObject> before = working_->image->Clone(nullptr);
-  if (floating_ && stroke_base_ && selection_) {
+  std::unique_ptr<CIE_ImageObject> copy;
+  const CIE_ImageObject* before = PixelsBeforeChange(&copy);
+  const bool lifted = floating_ && stroke_base_ && selection_;
+  if (lifted) {
     if (vertical) {
       floating_->FlipVertical(nullptr);
       selection_->FlipVertical();
@@ -146,19 +176,17 @@ void CIE_ImageView::Flip(bool vertical) {
     }
     TakeStrokeBase();
     CompositeLayer();
+  } else if (vertical) {
+    working_->FlipVertical(selection_.get());
   } else {
-    if (vertical) {
-      working_->FlipVertical(selection_.get());
-    } else {
-      working_->FlipHorizontal(selection_.get());
-    }
-    RefreshStrokeCopies();
+    working_->FlipHorizontal(selection_.get());
   }
-  NotifyLevels();
   AddWorkingChange();
   const platform::Rect changed = dirty_;
+  RecordCommand(before, vertical ? kImageUndoFlipVertical : kImageUndoFlipHorizontal);
+  if (!lifted) RefreshStrokeCopies();
+  NotifyLevels();
   Redraw(&changed, 1);
-  RecordCommand(std::move(before), vertical ? kImageUndoFlipVertical : kImageUndoFlipHorizontal);
 }
 
 void CIE_ImageView::FlipVertical() { Flip(true); }
@@ -272,7 +300,7 @@ int CIE_ImageView::PasteImage() {
   NotifyLevels();
   PlaceFloatingSelection();
   dirty_ = platform::Union(dirty_, platform::Rect{0, 0, width_, height_});
-  RecordCommand(std::move(before), kImageUndoPaste);
+  RecordCommand(before.get(), kImageUndoPaste);
   StartAnts();
   return 1;
 }
@@ -300,7 +328,7 @@ void CIE_ImageView::CutOutSelection(int copy_first, int use_background, int quie
   if (options_ != nullptr) colour = use_background ? options_->background_color : options_->paint_color;
   working_->FillSelection(active ? selection_.get() : nullptr, static_cast<uint32_t>(colour));
   AddWorkingChange();
-  RecordCommand(std::move(before), kImageUndoCutOut);
+  RecordCommand(before.get(), kImageUndoCutOut);
   RefreshStrokeCopies();
   NotifyLevels();
   Redraw(nullptr, 0);

@@ -501,5 +501,40 @@ TEST_F(ImageCommandsTest, SaveWritesTheImageOrTheSelectionUnderOneBmpExtension) 
   rmdir(folder.c_str());
 }
 
+TEST_F(ImageCommandsTest, AnEditKeepsNoSecondWholeCopyOfTheImage) {
+  // A person's road, each step weighed by the most bitmap bytes the host
+  // held at once beyond what the editor already kept before it.
+  const int64_t image_bytes = int64_t{kWidth} * kHeight * 3;
+  struct Step {
+    const char* name;
+    std::string script;
+  } const steps[] = {
+      {"brush stroke", "ribbon Image_Tools_Brush16\ndrag " + At(2, 3) + " " + At(20, 12)},
+      {"filter", "gallery Image_Filter_Filter 8"},
+      {"flip", "ribbon Image_Images_FlipHori"},
+      {"undo", "undo"},
+      {"redo", "redo"},
+  };
+  std::vector<Bytes> states{original_};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    hostsim::ResetBitmapPeak();
+    const int64_t kept = hostsim::CountBitmapMemory().live_bytes;
+    Run(step.script);
+    EXPECT_LT(hostsim::CountBitmapMemory().peak_bytes - kept, image_bytes / 2);
+    states.push_back(Working());
+  }
+  ASSERT_THAT(UndoList(), ElementsAre("Brush", "Filter Opposite", "Flip Horizontally"));
+  EXPECT_NE(states[1], states[0]);
+  EXPECT_NE(states[2], states[1]);
+  EXPECT_NE(states[3], states[2]);
+  EXPECT_EQ(states[4], states[2]);  // undo
+  EXPECT_EQ(states[5], states[3]);  // redo
+  Run("undo\nundo\nundo");
+  EXPECT_EQ(Working(), original_);
+  Run("redo");
+  EXPECT_EQ(Working(), states[1]);
+}
+
 }  // namespace
 }  // namespace pagewright
