@@ -17,7 +17,21 @@ elseif(NOT ZV_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "ZV_DEBUG_INFO must be lines or full, not ${ZV_DEBUG_INFO}")
 endif()
 
+# LLVM's linker links the many test programs in about half the time of the
+# default one; the build works without it.
+if(NOT WIN32)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld ZV_HAVE_LLD)
+  if(ZV_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 if(ZV_SANITIZE)
+  # The code under test at -O1 keeps every check the sanitizers make (the
+  # asserts stay on: no NDEBUG) and runs the tests about twice as fast as
+  # unoptimised code; the test code itself gets -Og (zv_test_settings).
+  add_compile_options($<$<CONFIG:Debug>:-O1>)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
@@ -60,11 +74,16 @@ endfunction()
 
 # Compile settings every test source shares, so that one precompiled header
 # serves them all: the test code itself is compiled with -Og in the optimised
-# builds (the code under test keeps -O2), which halves the optimiser's time on
-# the expanded assertions and costs the test run little.
+# and sanitizer builds (the code under test keeps -O2 or -O1), which halves the
+# optimiser's time on the expanded assertions and costs the test run little.
+if(ZV_SANITIZE)
+  set(zv_test_optimise -Og)
+else()
+  set(zv_test_optimise $<$<CONFIG:Release,RelWithDebInfo>:-Og>)
+endif()
 function(zv_test_settings target)
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}")
-  target_compile_options(${target} PRIVATE ${ZV_WARNINGS} $<$<CONFIG:Release,RelWithDebInfo>:-Og>
+  target_compile_options(${target} PRIVATE ${ZV_WARNINGS} ${zv_test_optimise}
                          $<$<CXX_COMPILER_ID:GNU>:-fpch-preprocess>)
   target_link_libraries(${target} PRIVATE GTest::gmock GTest::gtest_main)
 endfunction()
