@@ -642,6 +642,9 @@ bool ReadHostOptions(const json& file, HostOptions* options, std::string* error)
   bool standard_fonts = options->standard_fonts == StandardFontPresence::Present;
   if (!r.Bool("standardFonts", &standard_fonts)) return false;
   options->standard_fonts = standard_fonts ? StandardFontPresence::Present : StandardFontPresence::Absent;
+  int64_t most_items = static_cast<int64_t>(options->most_text_items);
+  if (!r.Integer("mostTextItems", 1, static_cast<int64_t>(kMostTextItems), &most_items, false)) return false;
+  options->most_text_items = static_cast<size_t>(most_items);
   return true;
 }
 

@@ -29,6 +29,7 @@
 #include "hostsim/preferences.h"
 #include "hostsim/registries.h"
 #include "hostsim/ribbon.h"
+#include "hostsim/text_objects.h"
 #include "hostsim/user_interface.h"
 #include "pagewright/host/plugin_binding.h"
 #include "platform/desktop.h"
@@ -54,6 +55,10 @@ struct HostOptions {
   FormatBarPresence format_bar = FormatBarPresence::Present;
   // Absent: a system without the standard faces, as tests of the fallbacks want.
   StandardFontPresence standard_fonts = StandardFontPresence::Present;
+  // The most items HostTextObjectSetText takes. Lower, a test reaches the
+  // host's refusal with a short line, where a full one costs seconds to lay
+  // out and paint in the sanitizer build.
+  size_t most_text_items = kMostTextItems;
 };
 
 enum class PlugInState { None, Binding, Bound, Initialised, Exiting, Exited };

@@ -47,7 +47,7 @@ void HostTextObjectSetText(ZPD_PageObject object, int32_t count, const uint32_t*
   Host& host = CurrentHost();
   TextData* text = ResolveText(object, op);
   if (text == nullptr) return;
-  if (count < 0 || static_cast<size_t>(count) > kMostTextItems || (count > 0 && codes == nullptr)) {
+  if (count < 0 || static_cast<size_t>(count) > host.options().most_text_items || (count > 0 && codes == nullptr)) {
     return host.Error(std::string(op) + ": " + std::to_string(count) + " codes from " +
                       (codes == nullptr ? "nowhere" : "a list"));
   }

@@ -23,10 +23,8 @@ inline std::string Path(const std::string& relative) { return Dir() + "/" + rela
 
 bool Present();
 
-inline std::vector<uint8_t> Read(const std::string& relative) {
-  std::ifstream in(Path(relative), std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// The file's bytes; none when it cannot be read.
+std::vector<uint8_t> Read(const std::string& relative);
 
 // Our own small fixtures, kept in the project's testdata/ folder.
 std::string FixturePath(const std::string& relative);

@@ -331,12 +331,21 @@ TEST(FlateModuleTest, WholeBufferWithAnEstimate) {
 }
 
 TEST(FlateModuleTest, DecompressionBombStopsWithAFailure) {
-  // 16 MB of zeros compresses to about 16 KB, 2 MB to under 10240 bytes.
-  const Bytes zeros(16 << 20, 0);
-  const Bytes compressed = Compress2(zeros);
+  // A bomb of each inflating road: 2 MB of zeros compresses to under 10240
+  // bytes (the small-source road); behind 12 KB that do not compress, to
+  // more (the large-source one). The large one stays small in output: its
+  // buffer grows a piece of twice the source at a time, which costs a
+  // quadratic copy where realloc cannot move pages.
+  std::mt19937 random(7);
+  Bytes big(12 << 10);
+  for (uint8_t& byte : big) byte = static_cast<uint8_t>(random());
+  big.resize(big.size() + (2 << 20), 0);
+  const Bytes compressed = Compress2(big);
   const Bytes small_bomb = Compress2(Bytes(2 << 20, 0));
+  ASSERT_GE(compressed.size(), 10240u);
   ASSERT_LT(small_bomb.size(), 10240u);
   for (const Bytes* source : {&compressed, &small_bomb}) {
+    const uint32_t whole = source == &compressed ? static_cast<uint32_t>(big.size()) : 2u << 20;
     uint8_t* out = nullptr;
     uint32_t size = 0;
     EXPECT_EQ(Codec_FlateUncompressWhole(source->data(), static_cast<uint32_t>(source->size()), 0, 1 << 20, &out,
@@ -344,11 +353,13 @@ TEST(FlateModuleTest, DecompressionBombStopsWithAFailure) {
               -1);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(size, 0u);
-    // Within the limit it decodes.
-    EXPECT_GT(Codec_FlateUncompressWhole(source->data(), static_cast<uint32_t>(source->size()), 0, 16 << 20, &out,
-                                         &size),
+    // Within the limit, even when it is the output's exact size, it decodes.
+    EXPECT_GT(Codec_FlateUncompressWhole(source->data(), static_cast<uint32_t>(source->size()), 0, whole, &out, &size),
               0);
-    EXPECT_EQ(size, source == &compressed ? zeros.size() : 2u << 20);
+    EXPECT_EQ(size, whole);
+    if (source == &compressed) {
+      EXPECT_TRUE(out != nullptr && std::equal(big.begin(), big.end(), out));
+    }
     ZV_Release(out, 0);
   }
 }

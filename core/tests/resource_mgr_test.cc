@@ -358,6 +358,18 @@ TEST(ResourceStrings, BlocksOfSixteen) {
 // (16 strings of 65,535 units) is read, one byte more is refused, and so are
 // toolbars, group directories and the other types past their caps; every
 // read of a refused payload gives nothing rather than inflating it again.
+// Payload bytes that compress about 8:1, for the blocks at the general cap.
+// Bytes all alike would be as good a test, but 20 MB inflated from 20 KB
+// grow their buffer 40 KB at a time, and the copies make it slow wherever
+// realloc cannot move pages (the sanitizer build). Both take the same road
+// through the inflater: sources of 10240 bytes or more.
+Bytes Filler(size_t size) {
+  std::mt19937 random(5);
+  Bytes out(size, 1);
+  for (size_t i = 0; i < size; i += 16) out[i] = static_cast<uint8_t>(random());
+  return out;
+}
+
 TEST(ResourceStrings, PayloadsInflateNoFurtherThanTheirTypeHolds) {
   EnsureModules();
   const Bytes full = StringBlock(std::vector<std::u16string>(16, std::u16string(65535, u'x')));
@@ -382,7 +394,9 @@ TEST(ResourceStrings, PayloadsInflateNoFurtherThanTheirTypeHolds) {
   TableProvider table;
   for (uint32_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     const auto& c = cases[i];
-    table.Add(100 + i, c.type, Deflated(c.type == 6 ? (c.decoded == full.size() ? full : over) : Bytes(c.decoded, 1)));
+    table.Add(100 + i, c.type, Deflated(c.type == 6                            ? (c.decoded == full.size() ? full : over)
+                                      : c.decoded >= kZV_MaxRunLengthOutput ? Filler(c.decoded)
+                                                                            : Bytes(c.decoded, 1)));
   }
   Manager mgr = MakeManager(&table);
   for (uint32_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {

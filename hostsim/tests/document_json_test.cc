@@ -184,7 +184,7 @@ TEST(PathDataTest, CommandsBecomeHostPathPoints) {
 
 TEST(HostSettingsTest, TheHostObjectSetsModeAndPanelPreferencesMenusAndToolbars) {
   const json file = json::parse(R"({"host": {
-      "ui": "classic", "propertyPanel": false,
+      "ui": "classic", "propertyPanel": false, "mostTextItems": 3,
       "preferences": {"Cosmarel": {"TextSize": 14, "TextFont": "Arial", "PathStyle": [2, 0, 0, 0]}},
       "menus": {"Edit": ["Copy", {"name": "Clip", "items": ["ClipA", "ClipB"]}]},
       "toolbars": {"ShapeFormat": ["b1", "b2"]}},
@@ -194,6 +194,7 @@ TEST(HostSettingsTest, TheHostObjectSetsModeAndPanelPreferencesMenusAndToolbars)
   ASSERT_TRUE(ReadHostOptions(file, &options, &error)) << error;
   EXPECT_EQ(options.ui, UserInterfaceMode::Classic);
   EXPECT_EQ(options.property_panel, PropertyPanelPresence::Absent);
+  EXPECT_EQ(options.most_text_items, 3u);
   Host host(options);
   ASSERT_TRUE(ApplyHostSettings(file, &host, &error)) << error;
   EXPECT_EQ(host.property_panel(), nullptr);
@@ -215,6 +216,8 @@ TEST(HostSettingsTest, TheHostObjectSetsModeAndPanelPreferencesMenusAndToolbars)
     const char* error;
   } bad[] = {
       {R"({"host": {"ui": "tabs"}})", "host.ui: must be \"ribbon\" or \"classic\""},
+      {R"({"host": {"mostTextItems": 0}})", "host.mostTextItems"},
+      {R"({"host": {"mostTextItems": 65537}})", "host.mostTextItems"},
       {R"({"host": {"preferences": {"Cosmarel": {"PathStyle": [256]}}}})",
        "host.preferences.Cosmarel.PathStyle: a binary value is a list of bytes"},
       {R"({"host": {"preferences": {"Cosmarel": {"Big": 5000000000}}}})",

@@ -22,14 +22,24 @@ zv_check() {  # zv_check WHAT EXPECTED ACTUAL
   fi
 }
 
-# "yes" or "no"; anything else from reg (not 0, not 1) is reported and
-# counts as neither.
+# "yes" or "no"; anything else is reported and counts as neither. Exit code
+# 1 alone is not "no": reg gives it for every failure, and Wine for a
+# command that could not run; only reg's own words say the key is missing.
 zv_key_exists() {
-  local status=0
-  wine reg query "$1" </dev/null >/dev/null 2>&1 || status=$?
+  local status=0 said file
+  # Through a file: a pipe would stay open in the Wine processes that
+  # outlive the command (services.exe...), and its reader would never end.
+  file="$(mktemp)"
+  LC_ALL=C wine reg query "$1" </dev/null >"$file" 2>&1 || status=$?
+  said="$(tr -d '\r' <"$file")"
+  rm -f "$file"
   case "$status" in
     0) echo yes ;;
-    1) echo no ;;
+    1) if [[ "$said" == *"Unable to find the specified registry key"* ]]; then
+         echo no
+       else
+         echo "reg query failed with 1: $said"
+       fi ;;
     *) echo "reg query failed with $status" ;;
   esac
 }

@@ -105,12 +105,17 @@ TEST_F(WriteBackRunTest, WhatNoFaceCanShowIsLeftOutAndThePersonToldOnce) {
 }
 
 TEST_F(WriteBackRunTest, ARefusedWriteLeavesThePageAsItWasWithNoUndoStep) {
-  // A line of the most items a text may hold, turned so that it does not
-  // wrap: one more character makes a run the host refuses.
+  // A line of the most items the host takes, turned so that it does not
+  // wrap: one more character makes a run the host refuses. The host is set
+  // to take 64, not the 65536 a text may hold: the same refusal, without
+  // laying out and painting a line of 65536 glyphs.
+  const int most = 64;
   std::string items;
-  for (int i = 0; i < 65536; ++i) items += i == 0 ? "[65, 0]" : ", [65, 0]";
-  Start(Page(R"({"type": "text", "items": [)" + items +
-             R"(], "font": "Helvetica", "size": 1, "matrix": [0.866, 0.5, -0.5, 0.866, 40, 100]})"));
+  for (int i = 0; i < most; ++i) items += i == 0 ? "[65, 0]" : ", [65, 0]";
+  std::string page = Page(R"({"type": "text", "items": [)" + items +
+                          R"(], "font": "Helvetica", "size": 1, "matrix": [0.866, 0.5, -0.5, 0.866, 40, 100]})");
+  page.insert(1, R"("host": {"mostTextItems": )" + std::to_string(most) + "}, ");
+  Start(page);
   const json before = Objects();
   Run("tool Pagewright_SelectTool\ndblclick " + DeviceAt(40.5f, 100.6f) + "\nkey Home\ntype B\n" + kClickOutside);
   EXPECT_EQ(Objects(), before);
