@@ -125,6 +125,9 @@ uintptr_t PageObject::PartHandle(HandleTable* handles, HandleKind kind, void* pa
   }
   handles_ = handles;
   const uintptr_t h = handles->AddOfObject(kind, part, HandleOwner::Host, ObjectTypeName(type()));
+  // The format bar asks every selected object for its path, states and
+  // colours at once: one allocation for them rather than one per doubling.
+  if (parts_.empty()) parts_.reserve(8);
   parts_.push_back(Part{kind, part, h});
   return h;
 }
