@@ -115,7 +115,7 @@ PageObject::~PageObject() {
 uintptr_t PageObject::GiveHandle(HandleTable* handles, HandleOwner owner) {
   if (handle != 0) return handle;
   handles_ = handles;
-  handle = handles->Add(HandleKind::PageObject, this, owner, std::string(ObjectTypeName(type())) + " object");
+  handle = handles->AddOfObject(HandleKind::PageObject, this, owner, ObjectTypeName(type()));
   return handle;
 }
 
@@ -124,8 +124,10 @@ uintptr_t PageObject::PartHandle(HandleTable* handles, HandleKind kind, void* pa
     if (p.kind == kind && p.part == part) return p.handle;
   }
   handles_ = handles;
-  const uintptr_t h = handles->Add(kind, part, HandleOwner::Host,
-                                   std::string(HandleKindName(kind)) + " of a " + ObjectTypeName(type()) + " object");
+  const uintptr_t h = handles->AddOfObject(kind, part, HandleOwner::Host, ObjectTypeName(type()));
+  // The format bar asks every selected object for its path, states and
+  // colours at once: one allocation for them rather than one per doubling.
+  if (parts_.empty()) parts_.reserve(8);
   parts_.push_back(Part{kind, part, h});
   return h;
 }

@@ -1,7 +1,5 @@
 #include "hostsim/handles.h"
 
-#include <algorithm>
-
 namespace hostsim {
 
 const char* HandleKindName(HandleKind kind) {
@@ -72,51 +70,69 @@ const char* HandleStatusText(HandleStatus status) {
   return "?";
 }
 
+std::string HandleTable::Entry::Label() const {
+  if (object_type == nullptr) return label;
+  if (kind == HandleKind::PageObject) return std::string(object_type) + " object";
+  return std::string(HandleKindName(kind)) + " of a " + object_type + " object";
+}
+
+uintptr_t HandleTable::Push(Entry entry) {
+  if (count_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<Entry[]>(kChunk));
+  chunks_[count_ / kChunk][count_ % kChunk] = std::move(entry);
+  return kFirst + count_++ * kStep;
+}
+
 uintptr_t HandleTable::Add(HandleKind kind, void* object, HandleOwner owner, std::string label) {
-  const uintptr_t handle = next_;
-  next_ += 0x10;
-  entries_.emplace(handle, Entry{kind, owner, object, std::move(label)});
-  return handle;
+  return Push(Entry{kind, owner, object, std::move(label)});
+}
+
+uintptr_t HandleTable::AddOfObject(HandleKind kind, void* object, HandleOwner owner, const char* object_type) {
+  return Push(Entry{kind, owner, object, std::string(), object_type});
+}
+
+HandleTable::Entry* HandleTable::At(uintptr_t handle) {
+  return const_cast<Entry*>(static_cast<const HandleTable*>(this)->At(handle));
+}
+
+const HandleTable::Entry* HandleTable::At(uintptr_t handle) const {
+  if (handle < kFirst || (handle - kFirst) % kStep != 0) return nullptr;
+  const uintptr_t index = (handle - kFirst) / kStep;
+  return index < count_ ? &chunks_[index / kChunk][index % kChunk] : nullptr;
 }
 
 void HandleTable::Destroy(uintptr_t handle) {
-  auto it = entries_.find(handle);
-  if (it != entries_.end()) it->second.object = nullptr;
+  if (Entry* entry = At(handle)) entry->object = nullptr;
 }
 
 void HandleTable::SetOwner(uintptr_t handle, HandleOwner owner) {
-  auto it = entries_.find(handle);
-  if (it != entries_.end()) it->second.owner = owner;
+  if (Entry* entry = At(handle)) entry->owner = owner;
 }
 
 void HandleTable::Rebind(uintptr_t handle, void* object) {
-  auto it = entries_.find(handle);
-  if (it != entries_.end() && it->second.object != nullptr) it->second.object = object;
+  Entry* entry = At(handle);
+  if (entry != nullptr && entry->object != nullptr) entry->object = object;
 }
 
 HandleStatus HandleTable::Find(uintptr_t handle, HandleKind kind, void** object) const {
   *object = nullptr;
   if (handle == 0) return HandleStatus::Null;
-  auto it = entries_.find(handle);
-  if (it == entries_.end()) return HandleStatus::Unknown;
-  if (it->second.object == nullptr) return HandleStatus::Destroyed;
-  if (it->second.kind != kind) return HandleStatus::WrongKind;
-  *object = it->second.object;
+  const Entry* entry = At(handle);
+  if (entry == nullptr) return HandleStatus::Unknown;
+  if (entry->object == nullptr) return HandleStatus::Destroyed;
+  if (entry->kind != kind) return HandleStatus::WrongKind;
+  *object = entry->object;
   return HandleStatus::Ok;
 }
 
-const HandleTable::Entry* HandleTable::Lookup(uintptr_t handle) const {
-  auto it = entries_.find(handle);
-  return it == entries_.end() ? nullptr : &it->second;
-}
+const HandleTable::Entry* HandleTable::Lookup(uintptr_t handle) const { return At(handle); }
 
 std::vector<std::pair<uintptr_t, const HandleTable::Entry*>> HandleTable::LivePlugInHandles() const {
-  std::vector<std::pair<uintptr_t, const Entry*>> live;
-  for (const auto& [handle, entry] : entries_) {
-    if (entry.object != nullptr && entry.owner == HandleOwner::PlugIn) live.emplace_back(handle, &entry);
-  }
   // In the order they were made, as the report lists them.
-  std::sort(live.begin(), live.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<uintptr_t, const Entry*>> live;
+  for (size_t i = 0; i < count_; ++i) {
+    const Entry& entry = chunks_[i / kChunk][i % kChunk];
+    if (entry.object != nullptr && entry.owner == HandleOwner::PlugIn) live.emplace_back(kFirst + i * kStep, &entry);
+  }
   return live;
 }
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,9 +80,18 @@ class HandleTable {
     HandleOwner owner;
     void* object;  // null once destroyed
     std::string label;
+    // Set for the handles of a page object and of its parts: `label` is then
+    // made from it only when a fault names the handle, since a large page
+    // hands out several per object on every clone.
+    const char* object_type = nullptr;
+
+    // "path object", "colour state of a path object", or `label`.
+    std::string Label() const;
   };
 
   uintptr_t Add(HandleKind kind, void* object, HandleOwner owner, std::string label);
+  // A page object's handle (kind PageObject) or one of its parts'.
+  uintptr_t AddOfObject(HandleKind kind, void* object, HandleOwner owner, const char* object_type);
   // Marks the handle destroyed; it stays known so later use is reported.
   void Destroy(uintptr_t handle);
   void SetOwner(uintptr_t handle, HandleOwner owner);
@@ -97,11 +106,21 @@ class HandleTable {
   std::vector<std::pair<uintptr_t, const Entry*>> LivePlugInHandles() const;
 
  private:
-  // Hashed: a run touches every object of a large page many times.
-  std::unordered_map<uintptr_t, Entry> entries_;
+  Entry* At(uintptr_t handle);
+  const Entry* At(uintptr_t handle) const;
+  uintptr_t Push(Entry entry);
+
   // Above 4 GiB where a word holds it, as a 64-bit host's pointers are, so a
   // handle cut to 32 bits is seen as the unknown handle it becomes.
-  uintptr_t next_ = sizeof(uintptr_t) > 4 ? static_cast<uintptr_t>(0x100010000ull) : 0x10000;
+  static constexpr uintptr_t kFirst = sizeof(uintptr_t) > 4 ? static_cast<uintptr_t>(0x100010000ull) : 0x10000;
+  static constexpr uintptr_t kStep = 0x10;
+  // Handles are made in steps from kFirst and never reused, so the entry of
+  // handle h is number (h - kFirst) / kStep: a run touches every object of a
+  // large page many times, and a hashed table's nodes cost a look-up miss and
+  // an allocation each. Kept in chunks, so entries never move.
+  static constexpr size_t kChunk = 1024;
+  std::vector<std::unique_ptr<Entry[]>> chunks_;
+  size_t count_ = 0;
 };
 
 template <class H>

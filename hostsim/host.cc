@@ -279,9 +279,9 @@ void Host::ClosePropertyPanel() {
 void Host::CheckPlugInLeftNothing() {
   for (const auto& [handle, entry] : handles_.LivePlugInHandles()) {
     if (entry->kind == HandleKind::PageObject) {
-      Error("the plug-in leaked a " + entry->label + " it had cloned or taken out of a page");
+      Error("the plug-in leaked a " + entry->Label() + " it had cloned or taken out of a page");
     } else {
-      Error("the plug-in left a handle it had to give back: " + entry->label);
+      Error("the plug-in left a handle it had to give back: " + entry->Label());
     }
   }
   // Reported; the host frees what the plug-in leaked.
@@ -295,7 +295,7 @@ void Host::CheckPlugInLeftNothing() {
   for (const auto& [font, count] : pdf_fonts_.Unreleased()) {
     const HandleTable::Entry* entry = handles_.Lookup(font);
     Error("the plug-in left a font it loaded unreleased (" + std::to_string(count) + " load" +
-          (count == 1 ? "" : "s") + "): " + (entry != nullptr ? entry->label : "?"));
+          (count == 1 ? "" : "s") + "): " + (entry != nullptr ? entry->Label() : "?"));
   }
   pdf_fonts_.ForgetLoads();
 }

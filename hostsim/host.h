@@ -565,7 +565,7 @@ T* Host::Resolve(uintptr_t handle, HandleKind kind, const char* op) {
   if (status == HandleStatus::Ok) return static_cast<T*>(object);
   std::string message =
       std::string(op) + ": " + HandleStatusText(status) + " where a " + HandleKindName(kind) + " is expected";
-  if (const HandleTable::Entry* entry = handles_.Lookup(handle)) message += " (" + entry->label + ")";
+  if (const HandleTable::Entry* entry = handles_.Lookup(handle)) message += " (" + entry->Label() + ")";
   Error(std::move(message));
   return nullptr;
 }

@@ -197,7 +197,7 @@ void HostFontRelease(ZPD_Font font) {
   if (ResolveFontObject(font, "HostFontRelease") == nullptr) return;
   if (!host.pdf_fonts().CountRelease(FromHandle(font))) {
     const HandleTable::Entry* entry = host.handles().Lookup(FromHandle(font));
-    host.Error("HostFontRelease: a font with no load to give back (" + entry->label + ")");
+    host.Error("HostFontRelease: a font with no load to give back (" + entry->Label() + ")");
   }
 }
 

@@ -203,6 +203,7 @@ class DeviceContext {
   // while recording (as a new context is).
   const std::vector<std::string>& calls() const { return calls_; }
   void SetRecording(bool on) { recording_ = on; }
+  bool recording() const { return recording_; }
 
  private:
   // Paints the picture (alpha blended) with its top-left at the point.

@@ -124,6 +124,55 @@ TEST(DisplayMatrixTest, ViewsAddTheirRotationToThePagesAndStackPagesDownwards) {
   EXPECT_NE(view->FindPageView(third), nullptr);
 }
 
+// Handles past the table's first chunks and next to real ones must still be
+// told apart: a neighbour's entry is never taken for a handle the host did
+// not make, and entries stay where they are as the table grows.
+TEST(HandleTableTest, TellsUnknownDestroyedAndOtherKindsApartAcrossAGrowingTable) {
+  HandleTable handles;
+  int objects[3000];
+  std::vector<uintptr_t> made;
+  for (int& object : objects) made.push_back(handles.Add(HandleKind::Position, &object, HandleOwner::Host, "position"));
+  const HandleTable::Entry* first = handles.Lookup(made[0]);
+  const uintptr_t last = made.back();
+  void* found = nullptr;
+  EXPECT_EQ(handles.Find(last, HandleKind::Position, &found), HandleStatus::Ok);
+  EXPECT_EQ(found, &objects[2999]);
+  EXPECT_EQ(handles.Find(0, HandleKind::Position, &found), HandleStatus::Null);
+  for (uintptr_t unknown : {last + 0x10, last + 1, made[1500] - 8, made[0] - 0x10, uintptr_t{0x10}}) {
+    EXPECT_EQ(handles.Find(unknown, HandleKind::Position, &found), HandleStatus::Unknown) << std::hex << unknown;
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(handles.Lookup(unknown), nullptr);
+  }
+  // Cut to 32 bits, a handle is unknown too.
+  EXPECT_EQ(handles.Find(static_cast<uint32_t>(made[7]), HandleKind::Position, &found), HandleStatus::Unknown);
+  EXPECT_EQ(handles.Find(made[2048], HandleKind::Page, &found), HandleStatus::WrongKind);
+  handles.Destroy(made[2048]);
+  EXPECT_EQ(handles.Find(made[2048], HandleKind::Position, &found), HandleStatus::Destroyed);
+  handles.Rebind(made[2048], &objects[0]);  // a destroyed handle stays destroyed
+  EXPECT_EQ(handles.Find(made[2048], HandleKind::Position, &found), HandleStatus::Destroyed);
+  EXPECT_EQ(handles.Lookup(made[0]), first);
+  EXPECT_EQ(handles.Lookup(made[2047])->Label(), "position");
+
+  handles.SetOwner(made[5], HandleOwner::PlugIn);
+  const uintptr_t tail = handles.Add(HandleKind::Menu, &objects[1], HandleOwner::PlugIn, "popup menu");
+  const auto live = handles.LivePlugInHandles();
+  ASSERT_EQ(live.size(), 2u);
+  EXPECT_EQ(live[0].first, made[5]);
+  EXPECT_EQ(live[1].first, tail);
+  EXPECT_EQ(live[1].second->Label(), "popup menu");
+}
+
+TEST(HandleTableTest, PageObjectsAndTheirPartsAreNamedByTheObjectsType) {
+  HandleTable handles;
+  PageObject path;
+  path.data = PathData{};
+  const uintptr_t object = path.GiveHandle(&handles, HandleOwner::Host);
+  const uintptr_t state = path.PartHandle(&handles, HandleKind::ColorState, &path.fill_color);
+  EXPECT_EQ(path.PartHandle(&handles, HandleKind::ColorState, &path.fill_color), state);
+  EXPECT_EQ(handles.Lookup(object)->Label(), "path object");
+  EXPECT_EQ(handles.Lookup(state)->Label(), "colour state of a path object");
+}
+
 TEST(PageObjectTest, BoxesFollowTheContentsThroughTheMatrices) {
   PageObject text;
   TextData hello;

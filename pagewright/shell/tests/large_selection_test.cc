@@ -2,7 +2,9 @@
 // undoing cost host calls in proportion to the page's objects, so that a
 // page four times as full costs about four times as many (a walk of the page
 // for every selected object would cost sixteen times).
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "pagewright/path/tests/plugin_host.h"
 
@@ -46,6 +48,82 @@ class LargeSelectionTest : public PlugInHostTest {
     return calls;
   }
 };
+
+// The selection as the host's property panel sees it: the page index of
+// each selected object, in the selection's order, and the objects' handles.
+struct HostSelection {
+  std::vector<int> places;
+  std::vector<uintptr_t> handles;
+};
+
+class UndoneMoveSelectionTest : public PlugInHostTest {
+ protected:
+  HostSelection Selection() {
+    HostSelection selection;
+    hostsim::PanelContents contents;
+    EXPECT_TRUE(host_->QueryProvider(99, &contents));
+    for (uintptr_t object : contents.objects) {
+      int index = 0, place = -1;
+      for (const auto& slot : document_->pages()[0]->slots()) {
+        if (slot.object->handle == object) place = index;
+        ++index;
+      }
+      selection.places.push_back(place);
+      selection.handles.push_back(object);
+    }
+    return selection;
+  }
+};
+
+// Undoing a move puts clones back in page order, each into the selection as
+// it is inserted: the selection then holds exactly the moved objects, each
+// once, in the order the host was given them (a clone made later has a
+// larger handle), whatever order the person picked them in.
+TEST_F(UndoneMoveSelectionTest, UndoAndRedoSelectExactlyTheMovedObjectsInTheOrderTheyWerePutBack) {
+  // Six squares of 30 in a row, 50 apart, on a 400 by 400 page: square i
+  // shows at device (35 + 50 i, 375).
+  json objects = json::array();
+  for (int i = 0; i < 6; ++i) {
+    const std::string x = std::to_string(10 + 50 * i), right = std::to_string(40 + 50 * i);
+    objects.push_back({{"type", "path"}, {"path", "M " + x + " 20 L " + right + " 20 L " + right + " 50 L " + x + " 50 Z"},
+                       {"fill", {0, 0.5, 1}}});
+  }
+  const std::string page = json{{"pages", {{{"width", 400}, {"height", 400}, {"objects", objects}}}}}.dump();
+  struct Case {
+    const char* name;
+    const char* gesture;
+  };
+  const Case cases[] = {
+      {"nudge", "keydown Right\nkeydown Right\nkeyup Right\n"},
+      {"drag", "drag 185 375 205 355\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(page);
+    // Picked out of page order: 3, 4 by Shift (which extends the selection
+    // to the box they span), then 0 and 1 with Ctrl.
+    Run("tool Pagewright_SelectTool\ndown 185 375\nup 185 375\ndown 235 375 shift\nup 235 375 shift\n"
+        "down 35 375 ctrl\nup 35 375 ctrl\ndown 85 375 ctrl\nup 85 375 ctrl\n");
+    ASSERT_THAT(Selection().places, ElementsAre(3, 4, 0, 1));
+    const json before = Objects();
+    Run(c.gesture);
+    ASSERT_NE(Objects(), before);
+    Run("undo\n");
+    EXPECT_EQ(Objects(), before);
+    const HostSelection undone = Selection();
+    EXPECT_THAT(undone.places, ElementsAre(0, 1, 3, 4));
+    EXPECT_TRUE(std::is_sorted(undone.handles.begin(), undone.handles.end()));
+    Run("redo\n");
+    const HostSelection redone = Selection();
+    EXPECT_THAT(redone.places, ElementsAre(0, 1, 3, 4));
+    EXPECT_TRUE(std::is_sorted(redone.handles.begin(), redone.handles.end()));
+    // The selection is the plug-in's own: a further nudge moves exactly those.
+    Run("undo\nkey Left\n");
+    for (int i : {0, 1, 3, 4}) EXPECT_NE(Objects()[i], before[i]) << i;
+    for (int i : {2, 5}) EXPECT_EQ(Objects()[i], before[i]) << i;
+    EXPECT_THAT(host_->errors(), IsEmpty());
+  }
+}
 
 TEST_F(LargeSelectionTest, SelectAllNudgeAndUndoCostHostCallsInProportionToThePage) {
   const size_t small = CallsFor(200);
