@@ -383,8 +383,15 @@ PixelRect FilterGreyen(const BitmapView& image, const SelectionView* selection) 
       ImageBytesPerPixel(image.format) == 3) {
     const bool avx2 = simd::HasAvx2(), avx512 = avx2 && simd::HasAvx512Vbmi();
     GreyenScratch scratch(avx2 ? image.width : 0);
+    const ptrdiff_t row_bytes = 3 * static_cast<ptrdiff_t>(image.width);
     for (int32_t y = 0; y < image.height; ++y) {
       uint8_t* row = image.Row(y);
+      // The AVX-512 pass is short enough to wait on its row's loads: it
+      // asks for the rows ahead. (The AVX2 pass measured slower so.)
+      if (avx512 && y + 2 < image.height) {
+        const uint8_t* ahead = image.Row(y + 2);
+        for (ptrdiff_t i = 0; i < row_bytes; i += 64) _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+      }
       int32_t x = avx512 ? GreyenRowAvx512(row, image.width, &scratch) : 0;
       if (avx2) x += GreyenRowAvx2(row + 3 * static_cast<ptrdiff_t>(x), image.width - x, &scratch);
       x += GreyenRowSsse3(row + 3 * static_cast<ptrdiff_t>(x), image.width - x);
