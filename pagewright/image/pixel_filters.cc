@@ -201,13 +201,13 @@ __attribute__((target("ssse3"))) int32_t GreyenRowSsse3(uint8_t* row, int32_t wi
   return x;
 }
 
-// The integer grey of 16 pixels in 16-bit lanes, with the lanes whose sum is
-// whole marked in *whole (see GreyenRowSsse3).
-__attribute__((target("avx2"))) __m256i GreyHundredthsAvx2(const __m256i* b16, const __m256i* g16,
-                                                           const __m256i* r16, __m256i* whole) {
-  const __m256i h = _mm256_add_epi16(
-      _mm256_add_epi16(_mm256_mullo_epi16(*b16, _mm256_set1_epi16(11)), _mm256_mullo_epi16(*g16, _mm256_set1_epi16(59))),
-      _mm256_mullo_epi16(*r16, _mm256_set1_epi16(30)));
+// The integer grey of 16 pixels in 16-bit lanes from their (blue, green)
+// byte pairs and reds, with the lanes whose sum is whole marked in *whole
+// (see GreyenRowSsse3).
+__attribute__((target("avx2"), always_inline)) inline __m256i GreyHundredthsAvx2(__m256i pairs, __m256i r16,
+                                                                               __m256i* whole) {
+  const __m256i h = _mm256_add_epi16(_mm256_maddubs_epi16(pairs, _mm256_set1_epi16(59 << 8 | 11)),
+                                     _mm256_mullo_epi16(r16, _mm256_set1_epi16(30)));
   const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(h, _mm256_set1_epi16(5243)), 3);
   *whole = _mm256_cmpeq_epi16(_mm256_mullo_epi16(q, _mm256_set1_epi16(100)), h);
   return q;
@@ -237,17 +237,16 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t GreyBlockAvx2(con
   const __m256i zero = _mm256_setzero_si256();
   __m256i b, g, r;
   simd::SplitRgb24x2(simd::Shuffles(), p, &b, &g, &r);
-  const __m256i b_lo = _mm256_unpacklo_epi8(b, zero), g_lo = _mm256_unpacklo_epi8(g, zero),
-                r_lo = _mm256_unpacklo_epi8(r, zero);
-  const __m256i b_hi = _mm256_unpackhi_epi8(b, zero), g_hi = _mm256_unpackhi_epi8(g, zero),
-                r_hi = _mm256_unpackhi_epi8(r, zero);
+  const __m256i r_lo = _mm256_unpacklo_epi8(r, zero), r_hi = _mm256_unpackhi_epi8(r, zero);
   if constexpr (kExact) {
+    const __m256i b_lo = _mm256_unpacklo_epi8(b, zero), g_lo = _mm256_unpacklo_epi8(g, zero);
+    const __m256i b_hi = _mm256_unpackhi_epi8(b, zero), g_hi = _mm256_unpackhi_epi8(g, zero);
     *grey = _mm256_packus_epi16(GreyExactAvx2(&b_lo, &g_lo, &r_lo), GreyExactAvx2(&b_hi, &g_hi, &r_hi));
     return 0;
   }
   __m256i whole_lo, whole_hi;
-  const __m256i lo = GreyHundredthsAvx2(&b_lo, &g_lo, &r_lo, &whole_lo);
-  const __m256i hi = GreyHundredthsAvx2(&b_hi, &g_hi, &r_hi, &whole_hi);
+  const __m256i lo = GreyHundredthsAvx2(_mm256_unpacklo_epi8(b, g), r_lo, &whole_lo);
+  const __m256i hi = GreyHundredthsAvx2(_mm256_unpackhi_epi8(b, g), r_hi, &whole_hi);
   *grey = _mm256_packus_epi16(lo, hi);
   return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(whole_lo, whole_hi)));
 }
