@@ -70,7 +70,7 @@ int32_t ImageToolUndoKind(int32_t tool) {
 namespace {
 
 // The tools whose strokes read the stroke base and write only the working
-// image until the stroke ends.
+// image until the stroke ends; with a selection they paint only inside it.
 bool PaintsFromStrokeBase(int32_t tool) {
   switch (tool) {
     case kToolEraser:
@@ -493,18 +493,7 @@ bool CIE_ImageView::SelectionActive() const { return selection_ && selection_->a
 bool CIE_ImageView::IsPointEditable(platform::Point p, int32_t tool) const {
   if (!SelectionActive()) return true;
   if ((tool == kToolCloneStamp || tool == kToolSpotHealing) && ctrl_) return true;
-  switch (tool) {
-    case kToolEraser:
-    case kToolBrush:
-    case kToolPaintBucket:
-    case kToolSpotHealing:
-    case kToolCloneStamp:
-    case kToolDodge:
-    case kToolBurn:
-      return selection_->MaskValue(p.x, p.y) != 0;
-    default:
-      return true;
-  }
+  return !PaintsFromStrokeBase(tool) || selection_->MaskValue(p.x, p.y) != 0;
 }
 
 int CIE_ImageView::TrackTool(int32_t tool, int phase) {

@@ -132,9 +132,9 @@ class CIE_ImageView : public platform::WindowHandler {
   // The clipboard's image as a new floating selection centred in the window;
   // 0 when the clipboard holds none that can be read.
   virtual int PasteImage();
-  // 1 when the clipboard's image became the floating selection (any earlier
-  // one stays in the working image).
-  int ReadClipboardFloating();
+  // The clipboard's image as floating pixels; none when the clipboard holds
+  // none that can be read.
+  std::unique_ptr<CIE_ImageObjectModify> ReadClipboardFloating();
   // Places the floating selection, with the copied shape when it fits, and
   // makes that shape's selection tool current.
   void PlaceFloatingSelection();

@@ -237,14 +237,12 @@ void CIE_ImageView::CopySelection() {
   KeepClipboardShape();
 }
 
-int CIE_ImageView::ReadClipboardFloating() {
+std::unique_ptr<CIE_ImageObjectModify> CIE_ImageView::ReadClipboardFloating() {
   std::unique_ptr<CIE_ImageObject> image = PasteImageFromClipboard();
-  if (!image) return 0;
+  if (!image) return nullptr;
   auto floating = std::make_unique<CIE_ImageObjectModify>();
-  if (!floating->SetImageCopy(image.get())) return 0;
-  // An earlier floating selection's pixels stay where it lay.
-  floating_ = std::move(floating);
-  return 1;
+  if (!floating->SetImageCopy(image.get())) return nullptr;
+  return floating;
 }
 
 void CIE_ImageView::PlaceFloatingSelection() {
@@ -294,13 +292,21 @@ void CIE_ImageView::PlaceFloatingSelection() {
 
 int CIE_ImageView::PasteImage() {
   if (!working_ || !working_->image) return 0;
-  if (!ReadClipboardFloating()) return 0;
-  std::unique_ptr<CIE_ImageObject> before = working_->image->Clone(nullptr);
+  std::unique_ptr<CIE_ImageObjectModify> pasted = ReadClipboardFloating();
+  if (!pasted) return 0;
+  // An earlier floating selection's pixels stay where it lay: the stroke
+  // base takes them, and then holds the pixels before the paste.
+  floating_.reset();
   RefreshStrokeCopies();
+  std::unique_ptr<CIE_ImageObject> copy;
+  const CIE_ImageObject* before = PixelsBeforeChange(&copy);
+  floating_ = std::move(pasted);
   NotifyLevels();
   PlaceFloatingSelection();
-  dirty_ = platform::Union(dirty_, platform::Rect{0, 0, width_, height_});
-  RecordCommand(before.get(), kImageUndoPaste);
+  AddWorkingChange();
+  // A paste that lands wholly outside the image still gets its step.
+  if (dirty_.IsEmpty()) dirty_ = platform::Rect{0, 0, width_, height_};
+  RecordCommand(before, kImageUndoPaste);
   StartAnts();
   return 1;
 }
@@ -323,12 +329,13 @@ void CIE_ImageView::CutOutSelection(int copy_first, int use_background, int quie
     return;
   }
   if (!working_ || !working_->image) return;
-  std::unique_ptr<CIE_ImageObject> before = working_->image->Clone(nullptr);
+  std::unique_ptr<CIE_ImageObject> copy;
+  const CIE_ImageObject* before = PixelsBeforeChange(&copy);
   int32_t colour = 0;
   if (options_ != nullptr) colour = use_background ? options_->background_color : options_->paint_color;
   working_->FillSelection(active ? selection_.get() : nullptr, static_cast<uint32_t>(colour));
   AddWorkingChange();
-  RecordCommand(before.get(), kImageUndoCutOut);
+  RecordCommand(before, kImageUndoCutOut);
   RefreshStrokeCopies();
   NotifyLevels();
   Redraw(nullptr, 0);

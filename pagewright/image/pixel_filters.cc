@@ -201,13 +201,13 @@ __attribute__((target("ssse3"))) int32_t GreyenRowSsse3(uint8_t* row, int32_t wi
   return x;
 }
 
-// The integer grey of 16 pixels in 16-bit lanes, with the lanes whose sum is
-// whole marked in *whole (see GreyenRowSsse3).
-__attribute__((target("avx2"))) __m256i GreyHundredthsAvx2(const __m256i* b16, const __m256i* g16,
-                                                           const __m256i* r16, __m256i* whole) {
-  const __m256i h = _mm256_add_epi16(
-      _mm256_add_epi16(_mm256_mullo_epi16(*b16, _mm256_set1_epi16(11)), _mm256_mullo_epi16(*g16, _mm256_set1_epi16(59))),
-      _mm256_mullo_epi16(*r16, _mm256_set1_epi16(30)));
+// The integer grey of 16 pixels in 16-bit lanes from their (blue, green)
+// byte pairs and reds, with the lanes whose sum is whole marked in *whole
+// (see GreyenRowSsse3).
+__attribute__((target("avx2"), always_inline)) inline __m256i GreyHundredthsAvx2(__m256i pairs, __m256i r16,
+                                                                               __m256i* whole) {
+  const __m256i h = _mm256_add_epi16(_mm256_maddubs_epi16(pairs, _mm256_set1_epi16(59 << 8 | 11)),
+                                     _mm256_mullo_epi16(r16, _mm256_set1_epi16(30)));
   const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(h, _mm256_set1_epi16(5243)), 3);
   *whole = _mm256_cmpeq_epi16(_mm256_mullo_epi16(q, _mm256_set1_epi16(100)), h);
   return q;
@@ -237,17 +237,16 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t GreyBlockAvx2(con
   const __m256i zero = _mm256_setzero_si256();
   __m256i b, g, r;
   simd::SplitRgb24x2(simd::Shuffles(), p, &b, &g, &r);
-  const __m256i b_lo = _mm256_unpacklo_epi8(b, zero), g_lo = _mm256_unpacklo_epi8(g, zero),
-                r_lo = _mm256_unpacklo_epi8(r, zero);
-  const __m256i b_hi = _mm256_unpackhi_epi8(b, zero), g_hi = _mm256_unpackhi_epi8(g, zero),
-                r_hi = _mm256_unpackhi_epi8(r, zero);
+  const __m256i r_lo = _mm256_unpacklo_epi8(r, zero), r_hi = _mm256_unpackhi_epi8(r, zero);
   if constexpr (kExact) {
+    const __m256i b_lo = _mm256_unpacklo_epi8(b, zero), g_lo = _mm256_unpacklo_epi8(g, zero);
+    const __m256i b_hi = _mm256_unpackhi_epi8(b, zero), g_hi = _mm256_unpackhi_epi8(g, zero);
     *grey = _mm256_packus_epi16(GreyExactAvx2(&b_lo, &g_lo, &r_lo), GreyExactAvx2(&b_hi, &g_hi, &r_hi));
     return 0;
   }
   __m256i whole_lo, whole_hi;
-  const __m256i lo = GreyHundredthsAvx2(&b_lo, &g_lo, &r_lo, &whole_lo);
-  const __m256i hi = GreyHundredthsAvx2(&b_hi, &g_hi, &r_hi, &whole_hi);
+  const __m256i lo = GreyHundredthsAvx2(_mm256_unpacklo_epi8(b, g), r_lo, &whole_lo);
+  const __m256i hi = GreyHundredthsAvx2(_mm256_unpackhi_epi8(b, g), r_hi, &whole_hi);
   *grey = _mm256_packus_epi16(lo, hi);
   return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(whole_lo, whole_hi)));
 }
@@ -383,8 +382,15 @@ PixelRect FilterGreyen(const BitmapView& image, const SelectionView* selection) 
       ImageBytesPerPixel(image.format) == 3) {
     const bool avx2 = simd::HasAvx2(), avx512 = avx2 && simd::HasAvx512Vbmi();
     GreyenScratch scratch(avx2 ? image.width : 0);
+    const ptrdiff_t row_bytes = 3 * static_cast<ptrdiff_t>(image.width);
     for (int32_t y = 0; y < image.height; ++y) {
       uint8_t* row = image.Row(y);
+      // The AVX-512 pass is short enough to wait on its row's loads: it
+      // asks for the rows ahead. (The AVX2 pass measured slower so.)
+      if (avx512 && y + 2 < image.height) {
+        const uint8_t* ahead = image.Row(y + 2);
+        for (ptrdiff_t i = 0; i < row_bytes; i += 64) _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+      }
       int32_t x = avx512 ? GreyenRowAvx512(row, image.width, &scratch) : 0;
       if (avx2) x += GreyenRowAvx2(row + 3 * static_cast<ptrdiff_t>(x), image.width - x, &scratch);
       x += GreyenRowSsse3(row + 3 * static_cast<ptrdiff_t>(x), image.width - x);
@@ -699,33 +705,71 @@ void BlockSumsButLeft(const uint8_t* up, const uint8_t* mid, const uint8_t* down
 }
 
 #if defined(__x86_64__)
-// The pairs of SoftInteriorFast on 3-byte pixels with the three channels in
-// the lanes of one vector: (a * 7282) >> 16 is a / 9 below 32,768 and
-// (a * 12946) >> 20 is a / 81 below 20,971. A pair's six bytes go out in
-// one 8-byte store whose last two land on the next pixel, written after;
-// the pairs stop where that pixel would be the row's last. The channels of
-// the last pixel written go to v0, v1 and v2; returns the next column.
-__attribute__((target("avx2"))) int32_t SoftPairsRgb24(uint8_t* mid, const uint16_t* s, int32_t w, uint32_t* v0,
-                                                       uint32_t* v1, uint32_t* v2) {
-  __m128i v = _mm_setr_epi16(static_cast<int16_t>(*v0), static_cast<int16_t>(*v1), static_cast<int16_t>(*v2), 0, 0,
-                             0, 0, 0);
-  const __m128i by9 = _mm_set1_epi16(7282), by81 = _mm_set1_epi16(12946), nine = _mm_set1_epi16(9);
-  int32_t x = 1;
-  for (; x + 3 < w; x += 2) {
-    const ptrdiff_t o = 3 * static_cast<ptrdiff_t>(x);
-    // The pair's sum off the chain first: the chain is one addition, one
-    // multiplication and a shift a pair.
-    const __m128i here = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + o));
-    const __m128i next = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + o + 3));
-    const __m128i pair = _mm_add_epi16(here, _mm_mullo_epi16(next, nine));
-    const __m128i first = _mm_mulhi_epu16(_mm_add_epi16(v, here), by9);
-    v = _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(v, pair), by81), 4);
-    const __m128i both = _mm_blend_epi16(first, _mm_slli_si128(v, 6), 0x38);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(mid + o), _mm_packus_epi16(both, both));
+// Five steps of a channel's chain at once: with a(1) ... a(5) the sums of
+// pixels x - 4 ... x and S = a(1) + 9 a(2) + ... + 6561 a(5), the value at x
+// is floor((v + S) / 9^5), v the value five pixels back. Since v <= 255 and
+// 255 + 9^5 - 1 < 2 x 9^5, that is q + (v > t) with q = floor(S / 9^5) and
+// t = 9^5 - 1 - (S mod 9^5), both taken here for every byte i from first to
+// end - 1 (and to the next 32), each without v: q through the chain from 0
+// (floor((floor(y / 9) + a) / 9) being floor((y + 9 a) / 81)), in 16-bit
+// lanes where every step stays below the exact range of its multiply-shift
+// (a <= 2040: the parts below 20,400, 20,651 and 2,294), and S mod 9^5 from
+// S mod 2^16, as 9^5 < 2^16. t is held to 255 (v > t never holds above),
+// and both go out with their top bit flipped, to be compared signed.
+__attribute__((target("avx2"), always_inline)) inline __m256i Loaded16(const uint16_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// q and t (FiveStepTerms) of the 16 bytes from i in 16-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i FiveStepTerms16(const uint16_t* s, ptrdiff_t i,
+                                                                             __m256i* t) {
+  const __m256i nine = _mm256_set1_epi16(9), by81 = _mm256_set1_epi16(12946);
+  const __m256i a1 = Loaded16(s + i - 12), a2 = Loaded16(s + i - 9), a3 = Loaded16(s + i - 6),
+                a4 = Loaded16(s + i - 3), a5 = Loaded16(s + i);
+  const __m256i low = _mm256_add_epi16(a1, _mm256_mullo_epi16(a2, nine));
+  const __m256i high = _mm256_add_epi16(a3, _mm256_mullo_epi16(a4, nine));
+  const __m256i q2 = _mm256_srli_epi16(_mm256_mulhi_epu16(low, by81), 4);
+  const __m256i q4 = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(q2, high), by81), 4);
+  const __m256i q5 = _mm256_mulhi_epu16(_mm256_add_epi16(q4, a5), _mm256_set1_epi16(7282));
+  const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(low, _mm256_mullo_epi16(high, _mm256_set1_epi16(81))),
+                                       _mm256_mullo_epi16(a5, _mm256_set1_epi16(6561)));
+  const __m256i rest = _mm256_sub_epi16(sum, _mm256_mullo_epi16(q5, _mm256_set1_epi16(static_cast<int16_t>(59049))));
+  *t = _mm256_min_epu16(_mm256_sub_epi16(_mm256_set1_epi16(static_cast<int16_t>(59048)), rest),
+                        _mm256_set1_epi16(255));
+  return q5;
+}
+
+// 32 values of 16-bit lanes as bytes in order, top bits flipped.
+__attribute__((target("avx2"), always_inline)) inline __m256i FlippedBytes(__m256i lo, __m256i hi) {
+  return _mm256_xor_si256(_mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8),
+                          _mm256_set1_epi8(static_cast<char>(0x80)));
+}
+
+__attribute__((target("avx2"))) void FiveStepTerms(const uint16_t* s, ptrdiff_t first, ptrdiff_t end, uint8_t* q,
+                                                   uint8_t* t) {
+  for (ptrdiff_t i = first; i < end; i += 32) {
+    __m256i t0, t1;
+    const __m256i q0 = FiveStepTerms16(s, i, &t0), q1 = FiveStepTerms16(s, i + 16, &t1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + i), FlippedBytes(q0, q1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + i), FlippedBytes(t0, t1));
   }
-  *v0 = static_cast<uint32_t>(_mm_extract_epi16(v, 0));
-  *v1 = static_cast<uint32_t>(_mm_extract_epi16(v, 1));
-  *v2 = static_cast<uint32_t>(_mm_extract_epi16(v, 2));
+}
+
+// The chain of 3-byte pixels x = 6 on, five pixels (15 bytes) a step from
+// the five before them (FiveStepTerms): a comparison and a subtraction a
+// step. A step's 16-byte store puts one byte on the next pixel, written
+// after; the steps stop where that pixel would be the row's last. Returns
+// the next column.
+__attribute__((target("avx2"))) int32_t SoftFivesRgb24(uint8_t* mid, const uint8_t* q, const uint8_t* t, int32_t w) {
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mid + 3)), flip);
+  int32_t x = 6;
+  for (; x + 7 <= w; x += 5) {
+    const ptrdiff_t o = 3 * static_cast<ptrdiff_t>(x);
+    const __m128i carry = _mm_cmpgt_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + o)));
+    v = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + o)), carry);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mid + o), _mm_xor_si128(v, flip));
+  }
   return x;
 }
 #endif
@@ -737,8 +781,14 @@ __attribute__((target("avx2"))) int32_t SoftPairsRgb24(uint8_t* mid, const uint1
 void SoftInteriorFast(const BitmapView& image) {
   const int32_t w = image.width;
   const ptrdiff_t bpp = ImageBytesPerPixel(image.format);
-  std::vector<uint16_t> sums(static_cast<size_t>(w) * static_cast<size_t>(bpp));
+  // Room for the vector loads and stores past the row's end.
+  const size_t row = static_cast<size_t>(w) * static_cast<size_t>(bpp) + 64;
+  std::vector<uint16_t> sums(row);
   uint16_t* s = sums.data();
+#if defined(__x86_64__)
+  const bool fives = bpp == 3 && w >= 13 && simd::HasAvx2();
+  std::vector<uint8_t> q(fives ? row : 0), t(fives ? row : 0);
+#endif
   for (int32_t y = 1; y + 1 < image.height; ++y) {
     const uint8_t* up = image.Row(y - 1);
     uint8_t* mid = image.Row(y);
@@ -747,7 +797,18 @@ void SoftInteriorFast(const BitmapView& image) {
     uint32_t v0 = mid[0], v1 = mid[1], v2 = mid[2];
     int32_t x = 1;
 #if defined(__x86_64__)
-    if (bpp == 3 && simd::HasAvx2()) x = SoftPairsRgb24(mid, s, w, &v0, &v1, &v2);
+    if (fives) {
+      for (; x <= 5; ++x) {
+        const ptrdiff_t o = 3 * static_cast<ptrdiff_t>(x);
+        mid[o] = static_cast<uint8_t>(v0 = Div9(v0 + s[o]));
+        mid[o + 1] = static_cast<uint8_t>(v1 = Div9(v1 + s[o + 1]));
+        mid[o + 2] = static_cast<uint8_t>(v2 = Div9(v2 + s[o + 2]));
+      }
+      FiveStepTerms(s, 18, 3 * static_cast<ptrdiff_t>(w - 1), q.data(), t.data());
+      x = SoftFivesRgb24(mid, q.data(), t.data(), w);
+      const ptrdiff_t o = 3 * static_cast<ptrdiff_t>(x - 1);
+      v0 = mid[o], v1 = mid[o + 1], v2 = mid[o + 2];
+    }
 #endif
     const auto pair = [&](ptrdiff_t o, uint32_t* v, int k) {
       const uint32_t a = *v + s[o + k];

@@ -502,18 +502,25 @@ TEST_F(ImageCommandsTest, SaveWritesTheImageOrTheSelectionUnderOneBmpExtension) 
 }
 
 TEST_F(ImageCommandsTest, AnEditKeepsNoSecondWholeCopyOfTheImage) {
-  // A person's road, each step weighed by the most bitmap bytes the host
+  // A person's road, each edit weighed by the most bitmap bytes the host
   // held at once beyond what the editor already kept before it.
   const int64_t image_bytes = int64_t{kWidth} * kHeight * 3;
   struct Step {
     const char* name;
     std::string script;
+    bool weighed;
   } const steps[] = {
-      {"brush stroke", "ribbon Image_Tools_Brush16\ndrag " + At(2, 3) + " " + At(20, 12)},
-      {"filter", "gallery Image_Filter_Filter 8"},
-      {"flip", "ribbon Image_Images_FlipHori"},
-      {"undo", "undo"},
-      {"redo", "redo"},
+      {"brush stroke", "ribbon Image_Tools_Brush16\ndrag " + At(2, 3) + " " + At(20, 12), true},
+      {"filter", "gallery Image_Filter_Filter 8", true},
+      {"flip", "ribbon Image_Images_FlipHori", true},
+      {"undo", "undo", true},
+      {"redo", "redo", true},
+      {"select and copy", "ribbon Image_Tools_Select\ndrag " + At(3, 2) + " " + At(9, 7) + "\nribbon Image_Clipboard_Copy",
+       false},
+      {"cut out", "ribbon Image_Tools_Slice", true},
+      {"paste", "ribbon Image_Clipboard_Paste", true},
+      {"undo paste", "undo", true},
+      {"redo paste", "redo", true},
   };
   std::vector<Bytes> states{original_};
   for (const Step& step : steps) {
@@ -521,16 +528,28 @@ TEST_F(ImageCommandsTest, AnEditKeepsNoSecondWholeCopyOfTheImage) {
     hostsim::ResetBitmapPeak();
     const int64_t kept = hostsim::CountBitmapMemory().live_bytes;
     Run(step.script);
-    EXPECT_LT(hostsim::CountBitmapMemory().peak_bytes - kept, image_bytes / 2);
+    if (step.weighed) {
+      EXPECT_LT(hostsim::CountBitmapMemory().peak_bytes - kept, image_bytes / 2);
+    }
     states.push_back(Working());
   }
-  ASSERT_THAT(UndoList(), ElementsAre("Brush", "Filter Opposite", "Flip Horizontally"));
+  ASSERT_THAT(UndoList(), ElementsAre("Brush", "Filter Opposite", "Flip Horizontally", "Delete Region", "Paste"));
   EXPECT_NE(states[1], states[0]);
   EXPECT_NE(states[2], states[1]);
   EXPECT_NE(states[3], states[2]);
   EXPECT_EQ(states[4], states[2]);  // undo
   EXPECT_EQ(states[5], states[3]);  // redo
-  Run("undo\nundo\nundo");
+  EXPECT_EQ(states[6], states[5]);  // a selection and a copy change no pixel
+  EXPECT_NE(states[7], states[6]);  // cut out
+  EXPECT_EQ(Pixel(states[7], 2, 2), Pixel(states[6], 2, 2));
+  EXPECT_NE(states[8], states[7]);  // the paste lies over the middle
+  EXPECT_EQ(states[9], states[7]);  // undo paste
+  EXPECT_EQ(states[10], states[8]);  // redo paste
+  Run("undo\nundo");
+  EXPECT_EQ(Working(), states[5]);
+  Run("redo");
+  EXPECT_EQ(Working(), states[7]);
+  Run("undo\nundo\nundo\nundo");
   EXPECT_EQ(Working(), original_);
   Run("redo");
   EXPECT_EQ(Working(), states[1]);

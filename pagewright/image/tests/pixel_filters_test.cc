@@ -313,7 +313,8 @@ TEST(PixelFiltersTest, GreyenOfWideRowsMixingWholeSumsAndNoise) {
 // sum whole).
 TEST(PixelFiltersTest, VectorisedSoftnessAndGreyenEqualThePortablePaths) {
   std::mt19937 rng(11);
-  const int32_t widths[] = {3, 4, 5, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 66, 97, 130, 203};
+  std::vector<int32_t> widths = {31, 32, 33, 63, 64, 65, 66, 97, 130, 203};
+  for (int32_t w = 3; w <= 24; ++w) widths.push_back(w);
   for (const int32_t w : widths) {
     for (const int32_t bpp : {3, 4}) {
       for (int kind = 0; kind < 3; ++kind) {
