@@ -692,18 +692,34 @@ uint32_t GdiContext::PixelAt(int32_t x, int32_t y) const {
   return target ? target->PixelAt(x, y) : 0;
 }
 
-bool GdiContext::WritePng(const std::string& path) const {
-  GdiBitmap* target = Target();
-  if (!target) return false;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, target->width(), target->rows());
+namespace {
+
+// A cairo surface holding a copy of the bitmap's pixels, or null when cairo
+// cannot make one of its size.
+cairo_surface_t* FilledSurface(const GdiBitmap& target) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, target.width(), target.rows());
   uint8_t* data = cairo_image_surface_get_data(surface);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || !data) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
   const int stride = cairo_image_surface_get_stride(surface);
-  for (int32_t y = 0; y < target->rows(); ++y)
-    for (int32_t x = 0; x < target->width(); ++x) {
-      const uint32_t v = target->PixelAt(x, y);
+  for (int32_t y = 0; y < target.rows(); ++y)
+    for (int32_t x = 0; x < target.width(); ++x) {
+      const uint32_t v = target.PixelAt(x, y);
       std::memcpy(data + static_cast<size_t>(y) * static_cast<size_t>(stride) + 4 * static_cast<size_t>(x), &v, 4);
     }
   cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+}  // namespace
+
+bool GdiContext::WritePng(const std::string& path) const {
+  GdiBitmap* target = Target();
+  if (!target) return false;
+  cairo_surface_t* surface = FilledSurface(*target);
+  if (!surface) return false;
   const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
   return ok;
@@ -759,15 +775,10 @@ void GdiContext::Draw(Fn&& fn) {
     return;
   }
   // Other targets are drawn on through a copy.
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, target->width(), target->rows());
+  cairo_surface_t* surface = FilledSurface(*target);
+  if (!surface) return;
   uint8_t* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
-  for (int32_t y = 0; y < target->rows(); ++y)
-    for (int32_t x = 0; x < target->width(); ++x) {
-      const uint32_t v = target->PixelAt(x, y);
-      std::memcpy(data + static_cast<size_t>(y) * static_cast<size_t>(stride) + 4 * static_cast<size_t>(x), &v, 4);
-    }
-  cairo_surface_mark_dirty(surface);
   cairo_t* cr = cairo_create(surface);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   ClipToRegion(cr);
