@@ -307,7 +307,10 @@ GdiPen* GdiPen::CreateExtended(uint32_t flags, int32_t width, ColorRef color, co
   pen->flags = flags;
   pen->width = width;
   pen->color = color & 0xFFFFFF;
-  if ((flags & 0xF) == kPenUserStyle) pen->dashes = dashes;
+  if ((flags & 0xF) == kPenUserStyle) {
+    pen->dashes = dashes;
+    pen->cairo_dashes.assign(dashes.begin(), dashes.end());
+  }
   Track(pen);
   std::string text = "ExtCreatePen flags=0x" + [&] {
     char t[16];
@@ -398,7 +401,7 @@ struct GdiContext::PathData {
   bool widened = false;
   uint32_t widen_flags = 0;
   int32_t widen_width = 1;
-  std::vector<uint32_t> widen_dashes;
+  std::vector<double> widen_dashes;
 };
 
 namespace {
@@ -840,8 +843,7 @@ void GdiContext::ApplyPen(void* cairo) const {
                           : join == kPenJoinBevel ? CAIRO_LINE_JOIN_BEVEL
                                                   : CAIRO_LINE_JOIN_ROUND);
   cairo_set_miter_limit(cr, miter_limit_);
-  std::vector<double> dashes(pen_->dashes.begin(), pen_->dashes.end());
-  cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+  cairo_set_dash(cr, pen_->cairo_dashes.data(), static_cast<int>(pen_->cairo_dashes.size()), 0);
   SetCairoColor(cr, pen_->color);
 }
 
@@ -888,7 +890,7 @@ bool GdiContext::WidenPath() {
   path_->widened = true;
   path_->widen_flags = pen_->flags;
   path_->widen_width = pen_->width;
-  path_->widen_dashes = pen_->dashes;
+  path_->widen_dashes = pen_->cairo_dashes;
   return true;
 }
 
@@ -917,8 +919,7 @@ bool GdiContext::DrawPath(bool fill, bool stroke) {
       if (path->widened) {
         replay(cr, 0);
         cairo_set_line_width(cr, std::max(path->widen_width, 1));
-        std::vector<double> dashes(path->widen_dashes.begin(), path->widen_dashes.end());
-        cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+        cairo_set_dash(cr, path->widen_dashes.data(), static_cast<int>(path->widen_dashes.size()), 0);
         cairo_stroke(cr);
       } else {
         replay(cr, 0);
@@ -979,8 +980,7 @@ bool GdiContext::SelectClipPath() {
                             : join == kPenJoinBevel ? CAIRO_LINE_JOIN_BEVEL
                                                     : CAIRO_LINE_JOIN_ROUND);
     cairo_set_miter_limit(cr, miter_limit_);
-    std::vector<double> dashes(path_->widen_dashes.begin(), path_->widen_dashes.end());
-    cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+    cairo_set_dash(cr, path_->widen_dashes.data(), static_cast<int>(path_->widen_dashes.size()), 0);
     cairo_stroke(cr);
   } else {
     cairo_set_fill_rule(cr, fill_mode_ == PolyFill::Winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
