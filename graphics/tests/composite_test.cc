@@ -358,6 +358,20 @@ TEST_P(CompositeLevelTest, EveryAlphaPairOntoArgbEqualsThePerPixelRows) {
     }
 }
 
+// A 4-byte row composited at the test's vector level and by the per-pixel
+// rows: the first pixel where the two differ, or -1.
+int32_t FirstDifference(Rows& rows, const Bytes& src, const Bytes& dest, int32_t count,
+                        zv_composite::VectorLevel level) {
+  Bytes fast = dest, plain = dest;
+  rows.compositor.ComposeRgbRow(fast.data(), src.data(), count, nullptr, nullptr, nullptr);
+  zv_composite::LimitVectorLevel(zv_composite::VectorLevel::kNone);
+  rows.compositor.ComposeRgbRow(plain.data(), src.data(), count, nullptr, nullptr, nullptr);
+  zv_composite::LimitVectorLevel(level);
+  for (int32_t i = 0; i < count; ++i)
+    if (std::memcmp(&fast[4 * static_cast<size_t>(i)], &plain[4 * static_cast<size_t>(i)], 4) != 0) return i;
+  return -1;
+}
+
 // Every backdrop channel, source channel and alpha onto RGB32: the vector
 // rows' blend (its numerator taken as Cb * 255 + (Cs - Cb) * a, in wrapping
 // 16-bit lanes) gives the per-pixel rows' bytes over the whole range.
@@ -379,13 +393,8 @@ TEST_P(CompositeLevelTest, EveryChannelAndAlphaOntoRgb32EqualsThePerPixelRows) {
   ASSERT_TRUE(rows.Init(ZV_FMT_RGB32, ZV_FMT_ARGB32));
   for (int32_t a = 0; a < 256; a += kAlphaStep) {
     for (int32_t i = 0; i < kCount; ++i) src[4 * i + 3] = static_cast<uint8_t>(a);
-    Bytes fast = dest, plain = dest;
-    rows.compositor.ComposeRgbRow(fast.data(), src.data(), kCount, nullptr, nullptr, nullptr);
-    zv_composite::LimitVectorLevel(zv_composite::VectorLevel::kNone);
-    rows.compositor.ComposeRgbRow(plain.data(), src.data(), kCount, nullptr, nullptr, nullptr);
-    zv_composite::LimitVectorLevel(GetParam());
-    for (int32_t i = 0; i < kCount; ++i)
-      ASSERT_EQ(std::memcmp(&fast[4 * i], &plain[4 * i], 4), 0) << "a " << a << " cs " << (i & 255) << " cb " << (i >> 8);
+    const int32_t i = FirstDifference(rows, src, dest, kCount, GetParam());
+    ASSERT_EQ(i, -1) << "a " << a << " cs " << (i & 255) << " cb " << (i >> 8);
   }
 }
 
@@ -424,13 +433,8 @@ TEST_P(CompositeLevelTest, EveryChannelAndWeightOntoArgb32EqualsThePerPixelRows)
       src[4 * i + 3] = static_cast<uint8_t>(pair_of[r][0]);
       dest[4 * i + 3] = static_cast<uint8_t>(pair_of[r][1]);
     }
-    Bytes fast = dest, plain = dest;
-    rows.compositor.ComposeRgbRow(fast.data(), src.data(), kCount, nullptr, nullptr, nullptr);
-    zv_composite::LimitVectorLevel(zv_composite::VectorLevel::kNone);
-    rows.compositor.ComposeRgbRow(plain.data(), src.data(), kCount, nullptr, nullptr, nullptr);
-    zv_composite::LimitVectorLevel(GetParam());
-    for (int32_t i = 0; i < kCount; ++i)
-      ASSERT_EQ(std::memcmp(&fast[4 * i], &plain[4 * i], 4), 0) << "r " << r << " cs " << (i & 255) << " cb " << (i >> 8);
+    const int32_t i = FirstDifference(rows, src, dest, kCount, GetParam());
+    ASSERT_EQ(i, -1) << "r " << r << " cs " << (i & 255) << " cb " << (i >> 8);
   }
 }
 
@@ -456,12 +460,7 @@ TEST_P(CompositeLevelTest, OpaqueAndTransparentRunsOntoArgb32EqualThePerPixelRow
     }
     Rows rows;
     ASSERT_TRUE(rows.Init(ZV_FMT_ARGB32, ZV_FMT_ARGB32));
-    Bytes fast = dest, plain = dest;
-    rows.compositor.ComposeRgbRow(fast.data(), src.data(), count, nullptr, nullptr, nullptr);
-    zv_composite::LimitVectorLevel(zv_composite::VectorLevel::kNone);
-    rows.compositor.ComposeRgbRow(plain.data(), src.data(), count, nullptr, nullptr, nullptr);
-    zv_composite::LimitVectorLevel(GetParam());
-    ASSERT_EQ(fast, plain) << "trial " << trial << " count " << count;
+    ASSERT_EQ(FirstDifference(rows, src, dest, count, GetParam()), -1) << "trial " << trial << " count " << count;
   }
 }
 
