@@ -164,8 +164,12 @@ void ApplyPen(GpGraphics* g, const GpPen* pen) {
   SetArgb(cr, pen->argb);
 }
 
-// The device context's clip.
+// The device context's clip. One rectangle over the whole surface clips
+// nothing, and cairo draws faster without a clip than through it.
 void ClipTo(cairo_t* cr, const Target& t) {
+  if (t.clip_count == 1 && t.clip[0].left <= 0 && t.clip[0].top <= 0 && t.clip[0].right >= t.width &&
+      t.clip[0].bottom >= t.height)
+    return;
   cairo_new_path(cr);
   for (int32_t i = 0; i < t.clip_count; ++i)
     cairo_rectangle(cr, t.clip[i].left, t.clip[i].top, t.clip[i].right - t.clip[i].left,
