@@ -976,6 +976,30 @@ TEST(GdiplusTest, KeptContextDrawsAsAFreshOne) {
   EXPECT_GT(std::count(with_kept.begin(), with_kept.end(), 0xFFFFFFu), 64);  // not painted over
 }
 
+// GDI+ drawings keep to the device context's clip, and reach the whole
+// surface once the clip is gone.
+TEST(GdiplusTest, DrawingsKeepToTheClip) {
+  Module module(Gdiplus::Loaded);
+  Memory memory;
+  CZV_Path all;  // a triangle over the whole surface (a rectangle would stay with GDI)
+  all.SetPointCount(3);
+  all.SetPoint(0, -5, -5, ZV_PT_MOVETO);
+  all.SetPoint(1, 200, -5, ZV_PT_LINETO);
+  all.SetPoint(2, -5, 200, ZV_PT_LINETO | ZV_PT_CLOSEFIGURE);
+  memory.dc->IntersectClipRect(10, 10, 30, 30);
+  EXPECT_TRUE(memory.Driver()->RenderPath(&all, nullptr, nullptr, 0x80FF0000, 0, ZV_FILL_WINDING, 0, nullptr, 0));
+  EXPECT_TRUE(Logged("Gdip FillPath")) << Log();
+  EXPECT_EQ(memory.At(5, 5), 0xFFFFFFu);
+  EXPECT_EQ(memory.At(40, 20), 0xFFFFFFu);
+  EXPECT_NE(memory.At(20, 20), 0xFFFFFFu);
+  const uint32_t once = memory.At(20, 20);
+  memory.dc->SelectClipRgn(nullptr);
+  EXPECT_TRUE(memory.Driver()->RenderPath(&all, nullptr, nullptr, 0x80FF0000, 0, ZV_FILL_WINDING, 0, nullptr, 0));
+  EXPECT_EQ(memory.At(5, 5), once);
+  EXPECT_EQ(memory.At(63, 63), once);
+  EXPECT_NE(memory.At(20, 20), once);
+}
+
 TEST(GdiplusTest, DrawImageFormats) {
   Module module(Gdiplus::Loaded);
   Memory memory;
