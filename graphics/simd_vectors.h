@@ -22,6 +22,11 @@
   static F SetF(float v) { return P##_set1_ps(v); }                                           \
   static I Load(const uint8_t* p) { return P##_loadu_##S(reinterpret_cast<const I*>(p)); }    \
   static void Store(uint8_t* p, I v) { P##_storeu_##S(reinterpret_cast<I*>(p), v); }          \
+  static I Add8(I a, I b) { return P##_add_epi8(a, b); }                                      \
+  static I Sub8(I a, I b) { return P##_sub_epi8(a, b); }                                      \
+  static I MaxU8(I a, I b) { return P##_max_epu8(a, b); }                                     \
+  static I MinU8(I a, I b) { return P##_min_epu8(a, b); }                                     \
+  static I CmpEq8(I a, I b) { return P##_cmpeq_epi8(a, b); }                                  \
   static I Add16(I a, I b) { return P##_add_epi16(a, b); }                                    \
   static I Sub16(I a, I b) { return P##_sub_epi16(a, b); }                                    \
   static I Add32(I a, I b) { return P##_add_epi32(a, b); }                                    \
@@ -84,6 +89,9 @@ struct Sse2 {
   static I TruncD(D lo, D hi) { return _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi)); }
   static F CmpGeF(F a, F b) { return _mm_cmpge_ps(a, b); }
   static bool AllOnes(I a) { return _mm_movemask_epi8(a) == 0xFFFF; }
+  // Whether every bit of `mask` is set in `a`, and whether none is.
+  static bool AllSet(I a, I mask) { return AllOnes(_mm_cmpeq_epi8(_mm_and_si128(a, mask), mask)); }
+  static bool NoneSet(I a, I mask) { return AllOnes(_mm_cmpeq_epi8(_mm_and_si128(a, mask), _mm_setzero_si128())); }
   static I LoadBytes(const uint8_t* p) {  // kLanes bytes, one per lane
     uint32_t v;
     std::memcpy(&v, p, 4);
@@ -112,6 +120,10 @@ struct Sse2 {
   // Per-pixel weights (32-bit lanes) as 16-bit lanes over the three colour
   // channels of the pixels that UnpackLo8 and UnpackHi8 widen, 0 for the
   // fourth channel.
+  // Byte 0 of each 32-bit lane (the rest zero) copied into bytes 1 and 2.
+  static I SpreadBytes3(I w) { return _mm_or_si128(_mm_or_si128(w, _mm_slli_epi32(w, 8)), _mm_slli_epi32(w, 16)); }
+  // Bytes of `b` where `mask` bytes are 0xFF, of `a` elsewhere.
+  static I Select8(I mask, I a, I b) { return _mm_or_si128(_mm_andnot_si128(mask, a), _mm_and_si128(mask, b)); }
   static void SpreadWeights(I w, I& lo, I& hi) {
     const I pair = _mm_or_si128(w, _mm_slli_epi32(w, 16));
     const I colour_only = _mm_set1_epi64x(0x0000FFFFFFFFFFFFll);
@@ -150,6 +162,8 @@ struct Avx2 {
   }
   static F CmpGeF(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
   static bool AllOnes(I a) { return _mm256_movemask_epi8(a) == -1; }
+  static bool AllSet(I a, I mask) { return _mm256_testc_si256(a, mask); }
+  static bool NoneSet(I a, I mask) { return _mm256_testz_si256(a, mask); }
   static I LoadBytes(const uint8_t* p) {
     long long v;
     std::memcpy(&v, p, 8);
@@ -178,6 +192,12 @@ struct Avx2 {
     }
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at, 4);
   }
+  static I SpreadBytes3(I w) {
+    const I pattern = _mm256_setr_epi8(0, 0, 0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12, 12, 12, -128, 0, 0, 0, -128, 4,
+                                       4, 4, -128, 8, 8, 8, -128, 12, 12, 12, -128);
+    return _mm256_shuffle_epi8(w, pattern);
+  }
+  static I Select8(I mask, I a, I b) { return _mm256_blendv_epi8(a, b, mask); }
   static void SpreadWeights(I w, I& lo, I& hi) {
     // Byte 0 of lanes 0 and 1 (lo) or 2 and 3 (hi) of each half into the
     // low bytes of words 0-2 and 4-6; 0x80 zeroes the rest.

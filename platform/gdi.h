@@ -118,6 +118,7 @@ class GdiPen : public GdiObject {
   int32_t width = 1;
   ColorRef color = 0;
   std::vector<uint32_t> dashes;
+  std::vector<double> cairo_dashes;  // the dashes as cairo takes them, made with the pen
   bool null_pen = false;
 
  private:

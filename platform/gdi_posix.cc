@@ -307,7 +307,10 @@ GdiPen* GdiPen::CreateExtended(uint32_t flags, int32_t width, ColorRef color, co
   pen->flags = flags;
   pen->width = width;
   pen->color = color & 0xFFFFFF;
-  if ((flags & 0xF) == kPenUserStyle) pen->dashes = dashes;
+  if ((flags & 0xF) == kPenUserStyle) {
+    pen->dashes = dashes;
+    pen->cairo_dashes.assign(dashes.begin(), dashes.end());
+  }
   Track(pen);
   std::string text = "ExtCreatePen flags=0x" + [&] {
     char t[16];
@@ -398,7 +401,7 @@ struct GdiContext::PathData {
   bool widened = false;
   uint32_t widen_flags = 0;
   int32_t widen_width = 1;
-  std::vector<uint32_t> widen_dashes;
+  std::vector<double> widen_dashes;
 };
 
 namespace {
@@ -692,18 +695,34 @@ uint32_t GdiContext::PixelAt(int32_t x, int32_t y) const {
   return target ? target->PixelAt(x, y) : 0;
 }
 
-bool GdiContext::WritePng(const std::string& path) const {
-  GdiBitmap* target = Target();
-  if (!target) return false;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, target->width(), target->rows());
+namespace {
+
+// A cairo surface holding a copy of the bitmap's pixels, or null when cairo
+// cannot make one of its size.
+cairo_surface_t* FilledSurface(const GdiBitmap& target) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, target.width(), target.rows());
   uint8_t* data = cairo_image_surface_get_data(surface);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || !data) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
   const int stride = cairo_image_surface_get_stride(surface);
-  for (int32_t y = 0; y < target->rows(); ++y)
-    for (int32_t x = 0; x < target->width(); ++x) {
-      const uint32_t v = target->PixelAt(x, y);
+  for (int32_t y = 0; y < target.rows(); ++y)
+    for (int32_t x = 0; x < target.width(); ++x) {
+      const uint32_t v = target.PixelAt(x, y);
       std::memcpy(data + static_cast<size_t>(y) * static_cast<size_t>(stride) + 4 * static_cast<size_t>(x), &v, 4);
     }
   cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+}  // namespace
+
+bool GdiContext::WritePng(const std::string& path) const {
+  GdiBitmap* target = Target();
+  if (!target) return false;
+  cairo_surface_t* surface = FilledSurface(*target);
+  if (!surface) return false;
   const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
   return ok;
@@ -759,15 +778,10 @@ void GdiContext::Draw(Fn&& fn) {
     return;
   }
   // Other targets are drawn on through a copy.
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, target->width(), target->rows());
+  cairo_surface_t* surface = FilledSurface(*target);
+  if (!surface) return;
   uint8_t* data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
-  for (int32_t y = 0; y < target->rows(); ++y)
-    for (int32_t x = 0; x < target->width(); ++x) {
-      const uint32_t v = target->PixelAt(x, y);
-      std::memcpy(data + static_cast<size_t>(y) * static_cast<size_t>(stride) + 4 * static_cast<size_t>(x), &v, 4);
-    }
-  cairo_surface_mark_dirty(surface);
   cairo_t* cr = cairo_create(surface);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   ClipToRegion(cr);
@@ -829,8 +843,7 @@ void GdiContext::ApplyPen(void* cairo) const {
                           : join == kPenJoinBevel ? CAIRO_LINE_JOIN_BEVEL
                                                   : CAIRO_LINE_JOIN_ROUND);
   cairo_set_miter_limit(cr, miter_limit_);
-  std::vector<double> dashes(pen_->dashes.begin(), pen_->dashes.end());
-  cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+  cairo_set_dash(cr, pen_->cairo_dashes.data(), static_cast<int>(pen_->cairo_dashes.size()), 0);
   SetCairoColor(cr, pen_->color);
 }
 
@@ -877,7 +890,7 @@ bool GdiContext::WidenPath() {
   path_->widened = true;
   path_->widen_flags = pen_->flags;
   path_->widen_width = pen_->width;
-  path_->widen_dashes = pen_->dashes;
+  path_->widen_dashes = pen_->cairo_dashes;
   return true;
 }
 
@@ -906,8 +919,7 @@ bool GdiContext::DrawPath(bool fill, bool stroke) {
       if (path->widened) {
         replay(cr, 0);
         cairo_set_line_width(cr, std::max(path->widen_width, 1));
-        std::vector<double> dashes(path->widen_dashes.begin(), path->widen_dashes.end());
-        cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+        cairo_set_dash(cr, path->widen_dashes.data(), static_cast<int>(path->widen_dashes.size()), 0);
         cairo_stroke(cr);
       } else {
         replay(cr, 0);
@@ -968,8 +980,7 @@ bool GdiContext::SelectClipPath() {
                             : join == kPenJoinBevel ? CAIRO_LINE_JOIN_BEVEL
                                                     : CAIRO_LINE_JOIN_ROUND);
     cairo_set_miter_limit(cr, miter_limit_);
-    std::vector<double> dashes(path_->widen_dashes.begin(), path_->widen_dashes.end());
-    cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+    cairo_set_dash(cr, path_->widen_dashes.data(), static_cast<int>(path_->widen_dashes.size()), 0);
     cairo_stroke(cr);
   } else {
     cairo_set_fill_rule(cr, fill_mode_ == PolyFill::Winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);

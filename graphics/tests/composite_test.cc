@@ -358,6 +358,20 @@ TEST_P(CompositeLevelTest, EveryAlphaPairOntoArgbEqualsThePerPixelRows) {
     }
 }
 
+// A 4-byte row composited at the test's vector level and by the per-pixel
+// rows: the first pixel where the two differ, or -1.
+int32_t FirstDifference(Rows& rows, const Bytes& src, const Bytes& dest, int32_t count,
+                        zv_composite::VectorLevel level) {
+  Bytes fast = dest, plain = dest;
+  rows.compositor.ComposeRgbRow(fast.data(), src.data(), count, nullptr, nullptr, nullptr);
+  zv_composite::LimitVectorLevel(zv_composite::VectorLevel::kNone);
+  rows.compositor.ComposeRgbRow(plain.data(), src.data(), count, nullptr, nullptr, nullptr);
+  zv_composite::LimitVectorLevel(level);
+  for (int32_t i = 0; i < count; ++i)
+    if (std::memcmp(&fast[4 * static_cast<size_t>(i)], &plain[4 * static_cast<size_t>(i)], 4) != 0) return i;
+  return -1;
+}
+
 // Every backdrop channel, source channel and alpha onto RGB32: the vector
 // rows' blend (its numerator taken as Cb * 255 + (Cs - Cb) * a, in wrapping
 // 16-bit lanes) gives the per-pixel rows' bytes over the whole range.
@@ -379,13 +393,74 @@ TEST_P(CompositeLevelTest, EveryChannelAndAlphaOntoRgb32EqualsThePerPixelRows) {
   ASSERT_TRUE(rows.Init(ZV_FMT_RGB32, ZV_FMT_ARGB32));
   for (int32_t a = 0; a < 256; a += kAlphaStep) {
     for (int32_t i = 0; i < kCount; ++i) src[4 * i + 3] = static_cast<uint8_t>(a);
-    Bytes fast = dest, plain = dest;
-    rows.compositor.ComposeRgbRow(fast.data(), src.data(), kCount, nullptr, nullptr, nullptr);
-    zv_composite::LimitVectorLevel(zv_composite::VectorLevel::kNone);
-    rows.compositor.ComposeRgbRow(plain.data(), src.data(), kCount, nullptr, nullptr, nullptr);
-    zv_composite::LimitVectorLevel(GetParam());
-    for (int32_t i = 0; i < kCount; ++i)
-      ASSERT_EQ(std::memcmp(&fast[4 * i], &plain[4 * i], 4), 0) << "a " << a << " cs " << (i & 255) << " cb " << (i >> 8);
+    const int32_t i = FirstDifference(rows, src, dest, kCount, GetParam());
+    ASSERT_EQ(i, -1) << "a " << a << " cs " << (i & 255) << " cb " << (i >> 8);
+  }
+}
+
+// Every backdrop and source channel under every weight of the source onto
+// ARGB32: the vector rows take each channel as the lower of the two plus
+// their difference times the weight on the higher one, which must give the
+// per-pixel rows' bytes over the whole range.
+TEST_P(CompositeLevelTest, EveryChannelAndWeightOntoArgb32EqualsThePerPixelRows) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int32_t kWeightStep = 17;
+#else
+  constexpr int32_t kWeightStep = 1;
+#endif
+  // A pair of alphas (source, backdrop) for each weight a * 255 / ar.
+  int32_t pair_of[256][2];
+  for (auto& pair : pair_of) pair[0] = pair[1] = -1;
+  for (uint32_t ab = 1; ab < 256; ++ab)
+    for (uint32_t a = 0; a < 256; ++a) {
+      const uint32_t r = ZV_AlphaRatio(a, ZV_MergeAlpha(ab, a));
+      if (pair_of[r][0] < 0) {
+        pair_of[r][0] = static_cast<int32_t>(a);
+        pair_of[r][1] = static_cast<int32_t>(ab);
+      }
+    }
+  constexpr int32_t kCount = 256 * 256;
+  Bytes src(kCount * 4), dest(kCount * 4);
+  Rows rows;
+  ASSERT_TRUE(rows.Init(ZV_FMT_ARGB32, ZV_FMT_ARGB32));
+  for (int32_t r = 0; r < 256; r += kWeightStep) {
+    ASSERT_GE(pair_of[r][0], 0) << "no alphas give the weight " << r;
+    for (int32_t i = 0; i < kCount; ++i) {
+      for (int ch = 0; ch < 3; ++ch) {
+        src[4 * i + ch] = static_cast<uint8_t>(i & 255);
+        dest[4 * i + ch] = static_cast<uint8_t>(i >> 8);
+      }
+      src[4 * i + 3] = static_cast<uint8_t>(pair_of[r][0]);
+      dest[4 * i + 3] = static_cast<uint8_t>(pair_of[r][1]);
+    }
+    const int32_t i = FirstDifference(rows, src, dest, kCount, GetParam());
+    ASSERT_EQ(i, -1) << "r " << r << " cs " << (i & 255) << " cb " << (i >> 8);
+  }
+}
+
+// Runs of opaque and of transparent source pixels onto ARGB32 skip the
+// blend in whole groups: rows of such runs, starting and ending anywhere
+// (inside a group or a vector too), over backdrops with pixels of alpha 0,
+// give the per-pixel rows' bytes.
+TEST_P(CompositeLevelTest, OpaqueAndTransparentRunsOntoArgb32EqualThePerPixelRows) {
+  uint32_t seed = 67;
+  for (int32_t trial = 0; trial < 400; ++trial) {
+    const int32_t count = 1 + static_cast<int32_t>(Random(seed) % 300);
+    Bytes src(static_cast<size_t>(count) * 4), dest(static_cast<size_t>(count) * 4);
+    for (uint8_t& b : src) b = RandomByte(seed);
+    for (uint8_t& b : dest) b = RandomByte(seed);
+    for (int32_t i = 0; i < count; ++i)
+      if (Random(seed) % 4 == 0) dest[4 * i + 3] = 0;
+    // A few runs of alpha 255 or 0 (or of both, one after the other).
+    for (int32_t run = 0; run < 3; ++run) {
+      const int32_t start = static_cast<int32_t>(Random(seed) % static_cast<uint32_t>(count));
+      const int32_t length = static_cast<int32_t>(Random(seed) % 100);
+      const uint8_t alpha = Random(seed) % 2 ? 255 : 0;
+      for (int32_t i = start; i < count && i < start + length; ++i) src[4 * i + 3] = alpha;
+    }
+    Rows rows;
+    ASSERT_TRUE(rows.Init(ZV_FMT_ARGB32, ZV_FMT_ARGB32));
+    ASSERT_EQ(FirstDifference(rows, src, dest, count, GetParam()), -1) << "trial " << trial << " count " << count;
   }
 }
 

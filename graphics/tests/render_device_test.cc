@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -911,6 +912,92 @@ TEST(GdiplusTest, RenderPathChoicesAndThinShapes) {
   EXPECT_TRUE(memory.driver->RenderPath(&triangle, nullptr, nullptr, 0xFF00FF00, 0,
                                         ZV_FILL_WINDING | ZV_FILL_GDIPLUS_SMOOTHING_OFF, 0, nullptr, 0));
   EXPECT_TRUE(Logged("Gdip SetSmoothingMode 3"));
+}
+
+// The GDI+ stand-in keeps one cairo context from one graphics object to the
+// next on the same pixels and clip. The same random drawings, clips and pixel
+// changes on a second context, drawn while a graphics object elsewhere holds
+// the kept context (so each gets a fresh one), must leave the same pixels.
+TEST(GdiplusTest, KeptContextDrawsAsAFreshOne) {
+  Module module(Gdiplus::Loaded);
+  const CGdiplusLoader* gdiplus = ZV_GetGdiplus();
+  ASSERT_NE(gdiplus, nullptr);
+  auto run = [&](Memory& memory) {
+    std::mt19937 random(67);
+    auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
+    CZV_StrokeStyle style;
+    for (int32_t step = 0; step < 300; ++step) {
+      const int32_t kind = pick(6);
+      const uint32_t colour = random();
+      if (kind == 0) {
+        memory.dc->IntersectClipRect(pick(64), pick(64), 32 + pick(40), 32 + pick(40));
+      } else if (kind == 1) {
+        memory.dc->SelectClipRgn(nullptr);
+      } else if (kind == 2) {
+        memory.bitmap->SetPixel(pick(64), pick(64), colour & 0xFFFFFF);  // behind cairo's back
+      } else {
+        CZV_Path path;
+        path.SetPointCount(3);
+        for (int32_t i = 0; i < 3; ++i)
+          path.SetPoint(i, static_cast<float>(pick(80) - 8), static_cast<float>(pick(80) - 8),
+                        i == 0 ? ZV_PT_MOVETO : ZV_PT_LINETO);
+        CZV_Transform matrix;
+        matrix.Scale(0.5f + pick(3) * 0.5f, 0.5f + pick(3) * 0.5f);
+        style.line_width = 0.5f + static_cast<float>(pick(6));
+        style.line_cap = pick(3);
+        style.SetDashCount(kind == 5 ? 0 : 2);
+        if (kind != 5) {
+          style.dash_array[0] = 1.0f + static_cast<float>(pick(6));
+          style.dash_array[1] = 1.0f + static_cast<float>(pick(4));
+        }
+        const int32_t fill_mode = ZV_FILL_WINDING | (pick(2) ? ZV_FILL_GDIPLUS_SMOOTHING_OFF : 0);
+        const uint32_t alpha = (0x40u + static_cast<uint32_t>(pick(0xC0))) << 24;
+        const bool fill = kind == 3;
+        EXPECT_TRUE(memory.Driver()->RenderPath(&path, &matrix, fill ? nullptr : &style,
+                                                fill ? alpha | (colour & 0xFFFFFF) : 0,
+                                                fill ? 0 : alpha | (colour & 0xFFFFFF), fill_mode, 0, nullptr, 0));
+      }
+    }
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 0; y < 64; ++y)
+      for (int32_t x = 0; x < 64; ++x) pixels.push_back(memory.At(x, y));
+    return pixels;
+  };
+  Memory kept;
+  const std::vector<uint32_t> with_kept = run(kept);
+  EXPECT_TRUE(Logged("Gdip DrawPath")) << Log();
+  Memory fresh, holder;
+  gdiplus_flat::GpGraphics* held = nullptr;
+  ASSERT_EQ(gdiplus->Get<gdiplus_flat::FnGdipCreateFromHDC>(gdiplus_flat::kGdipCreateFromHDC)(holder.dc.get(), &held),
+            gdiplus_flat::Ok);
+  const std::vector<uint32_t> with_fresh = run(fresh);
+  gdiplus->Get<gdiplus_flat::FnGdipDeleteGraphics>(gdiplus_flat::kGdipDeleteGraphics)(held);
+  EXPECT_EQ(with_kept, with_fresh);
+  EXPECT_GT(std::count(with_kept.begin(), with_kept.end(), 0xFFFFFFu), 64);  // not painted over
+}
+
+// GDI+ drawings keep to the device context's clip, and reach the whole
+// surface once the clip is gone.
+TEST(GdiplusTest, DrawingsKeepToTheClip) {
+  Module module(Gdiplus::Loaded);
+  Memory memory;
+  CZV_Path all;  // a triangle over the whole surface (a rectangle would stay with GDI)
+  all.SetPointCount(3);
+  all.SetPoint(0, -5, -5, ZV_PT_MOVETO);
+  all.SetPoint(1, 200, -5, ZV_PT_LINETO);
+  all.SetPoint(2, -5, 200, ZV_PT_LINETO | ZV_PT_CLOSEFIGURE);
+  memory.dc->IntersectClipRect(10, 10, 30, 30);
+  EXPECT_TRUE(memory.Driver()->RenderPath(&all, nullptr, nullptr, 0x80FF0000, 0, ZV_FILL_WINDING, 0, nullptr, 0));
+  EXPECT_TRUE(Logged("Gdip FillPath")) << Log();
+  EXPECT_EQ(memory.At(5, 5), 0xFFFFFFu);
+  EXPECT_EQ(memory.At(40, 20), 0xFFFFFFu);
+  EXPECT_NE(memory.At(20, 20), 0xFFFFFFu);
+  const uint32_t once = memory.At(20, 20);
+  memory.dc->SelectClipRgn(nullptr);
+  EXPECT_TRUE(memory.Driver()->RenderPath(&all, nullptr, nullptr, 0x80FF0000, 0, ZV_FILL_WINDING, 0, nullptr, 0));
+  EXPECT_EQ(memory.At(5, 5), once);
+  EXPECT_EQ(memory.At(63, 63), once);
+  EXPECT_NE(memory.At(20, 20), once);
 }
 
 TEST(GdiplusTest, DrawImageFormats) {

@@ -58,6 +58,7 @@ bool g_started = false;
 struct gdiplus_flat::GpGraphics {
   cairo_surface_t* surface;
   cairo_t* cr;
+  bool kept = false;  // cr is the kept context, saved on creation
   int unit = UnitWorld;
   bool smooth = false;
   bool half_offset = false;
@@ -163,6 +164,61 @@ void ApplyPen(GpGraphics* g, const GpPen* pen) {
   SetArgb(cr, pen->argb);
 }
 
+// The device context's clip. One rectangle over the whole surface clips
+// nothing, and cairo draws faster without a clip than through it.
+void ClipTo(cairo_t* cr, const Target& t) {
+  if (t.clip_count == 1 && t.clip[0].left <= 0 && t.clip[0].top <= 0 && t.clip[0].right >= t.width &&
+      t.clip[0].bottom >= t.height)
+    return;
+  cairo_new_path(cr);
+  for (int32_t i = 0; i < t.clip_count; ++i)
+    cairo_rectangle(cr, t.clip[i].left, t.clip[i].top, t.clip[i].right - t.clip[i].left,
+                    t.clip[i].bottom - t.clip[i].top);
+  cairo_clip(cr);
+}
+
+// One cairo context, clipped, kept from one graphics object to the next on
+// the same pixels and clip (a renderer makes a graphics object for each
+// drawing): making the surface, context and clip each time costs more than
+// a short stroke. A graphics object made while it is taken gets its own.
+struct KeptContext {
+  cairo_t* cr = nullptr;
+  Target target{};
+  std::vector<Rect32> clip;
+  bool in_use = false;
+
+  // Whether the kept context draws on `t`; if not, it becomes one that does.
+  bool Fits(const Target& t) {
+    const bool same = cr && target.pixels == t.pixels && target.width == t.width && target.height == t.height &&
+                      target.stride == t.stride && clip.size() == static_cast<size_t>(std::max(t.clip_count, 0)) &&
+                      std::equal(clip.begin(), clip.end(), t.clip, [](const Rect32& a, const Rect32& b) {
+                        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+                      });
+    if (same) return true;
+    Drop();
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(t.pixels, CAIRO_FORMAT_RGB24, t.width, t.height, t.stride);
+    cairo_t* made = cairo_create(surface);
+    cairo_surface_destroy(surface);  // the context holds it
+    ClipTo(made, t);
+    if (cairo_status(made) != CAIRO_STATUS_SUCCESS) {
+      cairo_destroy(made);
+      return false;
+    }
+    cr = made;
+    target = t;
+    clip.assign(t.clip, t.clip + std::max(t.clip_count, 0));
+    target.clip = nullptr;
+    return true;
+  }
+  void Drop() {
+    if (cr) cairo_destroy(cr);
+    cr = nullptr;
+  }
+};
+
+KeptContext g_kept;
+
 }  // namespace
 
 extern "C" {
@@ -188,15 +244,20 @@ ZV_EXPORT Status GdipCreateFromHDC(void* dc, GpGraphics** graphics) {
   }
   auto* g = new (std::nothrow) GpGraphics;
   if (!g) return OutOfMemory;
-  g->surface = cairo_image_surface_create_for_data(t.pixels, CAIRO_FORMAT_RGB24, t.width, t.height, t.stride);
-  g->cr = cairo_create(g->surface);
+  if (!g_kept.in_use && g_kept.Fits(t)) {
+    g->kept = true;
+    g_kept.in_use = true;
+    g->cr = g_kept.cr;
+    g->surface = cairo_get_target(g->cr);
+    // The pixels may have changed since: cairo must not trust what it held.
+    cairo_surface_mark_dirty(g->surface);
+    cairo_save(g->cr);
+  } else {
+    g->surface = cairo_image_surface_create_for_data(t.pixels, CAIRO_FORMAT_RGB24, t.width, t.height, t.stride);
+    g->cr = cairo_create(g->surface);
+    ClipTo(g->cr, t);
+  }
   cairo_matrix_init_identity(&g->world);
-  // The device context's clip applies.
-  cairo_new_path(g->cr);
-  for (int32_t i = 0; i < t.clip_count; ++i)
-    cairo_rectangle(g->cr, t.clip[i].left, t.clip[i].top, t.clip[i].right - t.clip[i].left,
-                    t.clip[i].bottom - t.clip[i].top);
-  cairo_clip(g->cr);
   ApplyWorld(g);
   *graphics = g;
   Log("CreateFromHDC");
@@ -205,9 +266,18 @@ ZV_EXPORT Status GdipCreateFromHDC(void* dc, GpGraphics** graphics) {
 
 ZV_EXPORT Status GdipDeleteGraphics(GpGraphics* g) {
   if (!g) return InvalidParameter;
-  cairo_destroy(g->cr);
-  cairo_surface_flush(g->surface);
-  cairo_surface_destroy(g->surface);
+  if (g->kept) {
+    // Back to the clipped state it was kept in; one in error is made anew.
+    cairo_restore(g->cr);
+    cairo_new_path(g->cr);
+    cairo_surface_flush(g->surface);
+    if (cairo_status(g->cr) != CAIRO_STATUS_SUCCESS) g_kept.Drop();
+    g_kept.in_use = false;
+  } else {
+    cairo_destroy(g->cr);
+    cairo_surface_flush(g->surface);
+    cairo_surface_destroy(g->surface);
+  }
   delete g;
   Log("DeleteGraphics");
   return Ok;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -106,6 +107,33 @@ void RandomCall(std::mt19937& random, std::vector<Target*>& targets) {
       platform::DeleteGdiObject(brush);
     }
   }
+}
+
+// A geometric pen's user dashes leave their gaps, drawn as a line and as a
+// stroked path, on the kept context and through a copy alike.
+TEST(GdiKeptContextTest, DashedPensLeaveTheirGaps) {
+  for (bool top_down : {true, false})
+    for (bool path : {false, true}) {
+      Target target(top_down);
+      platform::GdiContext& dc = *target.dc;
+      for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) target.bitmap->SetPixel(x, y, 0xFFFFFF);
+      platform::GdiPen* pen = platform::GdiPen::CreateExtended(
+          platform::kPenGeometric | platform::kPenUserStyle | platform::kPenEndCapFlat, 3, 0x000000, {6, 4});
+      platform::GdiPen* old = dc.SelectPen(pen);
+      if (path) dc.BeginPath();
+      dc.MoveTo(0, 20);
+      dc.LineTo(kWidth, 20);
+      if (path) {
+        dc.EndPath();
+        dc.StrokePath();
+      }
+      dc.SelectPen(old);
+      platform::DeleteGdiObject(pen);
+      std::string row;
+      for (int32_t x = 0; x < 20; ++x) row += target.bitmap->PixelAt(x, 20) == 0 ? '#' : '.';
+      EXPECT_EQ(row, "######....######....") << "top-down " << top_down << " path " << path;
+    }
 }
 
 TEST(GdiKeptContextTest, RandomDrawingsMatchAFreshContextEachTime) {
