@@ -306,8 +306,8 @@ CZV_Path* CZV_FontFace::GetGlyphPath(uint32_t glyph_index, int32_t width) {
     if (strength > 0) FT_Outline_Embolden(outline, strength);
   }
   // Into scratch space that holds any outline of this many points, then a
-  // path of the exact size: cutting a larger block to size costs the heap
-  // more than the copy.
+  // path of the exact size with its points in the same block: cutting a
+  // larger block to size costs the heap more than the copy.
   const int64_t bound = ZV_OutlinePointBound(*outline);
   if (bound > 0x7FFFFFFF / static_cast<int64_t>(sizeof(ZV_PathPoint))) return nullptr;
   thread_local std::vector<ZV_PathPoint> scratch;
@@ -315,11 +315,8 @@ CZV_Path* CZV_FontFace::GetGlyphPath(uint32_t glyph_index, int32_t width) {
   const int32_t count = ZV_OutlineToPoints(*outline, scratch.data(), static_cast<int32_t>(bound));
   // Nothing left to draw (a glyph of lone points): no outline.
   if (count <= 0) return nullptr;
-  CZV_Path* path = new (std::nothrow) CZV_Path;
-  if (!path || !path->SetPointCount(count)) {
-    delete path;
-    return nullptr;
-  }
+  CZV_Path* path = CZV_Path::CreateWithPoints(count);
+  if (!path) return nullptr;
   std::memcpy(path->GetPoints(), scratch.data(), static_cast<size_t>(count) * sizeof(ZV_PathPoint));
   return path;
 }
