@@ -44,14 +44,6 @@ int32_t ZV_EmboldenStrength(int32_t weight, int32_t charset) {
   return ZV_EmboldenTable[index] * 2;
 }
 
-void ZV_ConicToCubic(ZV_OutlinePoint p0, ZV_OutlinePoint control, ZV_OutlinePoint end, ZV_OutlinePoint* c1,
-                     ZV_OutlinePoint* c2) {
-  c1->x = p0.x + (control.x - p0.x) * 2 / 3;
-  c1->y = p0.y + (control.y - p0.y) * 2 / 3;
-  c2->x = control.x + (end.x - control.x) / 3;
-  c2->y = control.y + (end.y - control.y) / 3;
-}
-
 namespace {
 
 bool SamePoint(const ZV_PathPoint& a, const ZV_PathPoint& b) { return a.x == b.x && a.y == b.y; }

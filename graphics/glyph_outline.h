@@ -32,8 +32,13 @@ struct ZV_OutlinePoint {
 // The cubic of the quadratic segment p0 - control - end, in integer
 // arithmetic: c1 = p0 + (control - p0) * 2 / 3, c2 = control + (end -
 // control) / 3 per coordinate.
-void ZV_ConicToCubic(ZV_OutlinePoint p0, ZV_OutlinePoint control, ZV_OutlinePoint end, ZV_OutlinePoint* c1,
-                     ZV_OutlinePoint* c2);
+inline void ZV_ConicToCubic(ZV_OutlinePoint p0, ZV_OutlinePoint control, ZV_OutlinePoint end, ZV_OutlinePoint* c1,
+                            ZV_OutlinePoint* c2) {
+  c1->x = p0.x + (control.x - p0.x) * 2 / 3;
+  c1->y = p0.y + (control.y - p0.y) * 2 / 3;
+  c2->x = control.x + (end.x - control.x) / 3;
+  c2->y = control.y + (end.y - control.y) / 3;
+}
 
 // Removes a figure that draws nothing from the end of the points: a move
 // followed by one point equal to it, then a move followed by a curve whose
