@@ -301,7 +301,8 @@ CZV_Path* CZV_FontFace::GetGlyphPath(uint32_t glyph_index, int32_t width) {
   // path of the exact size with its points in the same block: cutting a
   // larger block to size costs the heap more than the copy.
   const int64_t bound = ZV_OutlinePointBound(*outline);
-  if (bound > 0x7FFFFFFF / static_cast<int64_t>(sizeof(ZV_PathPoint))) return nullptr;
+  // Negative counts (a broken outline) give no room at all.
+  if (bound < 1 || bound > 0x7FFFFFFF / static_cast<int64_t>(sizeof(ZV_PathPoint))) return nullptr;
   thread_local std::vector<ZV_PathPoint> scratch;
   if (scratch.size() < static_cast<size_t>(bound)) scratch.resize(static_cast<size_t>(bound));
   const int32_t count = ZV_OutlineToPoints(*outline, scratch.data(), static_cast<int32_t>(bound));
