@@ -44,14 +44,6 @@ int32_t ZV_EmboldenStrength(int32_t weight, int32_t charset) {
   return ZV_EmboldenTable[index] * 2;
 }
 
-void ZV_ConicToCubic(ZV_OutlinePoint p0, ZV_OutlinePoint control, ZV_OutlinePoint end, ZV_OutlinePoint* c1,
-                     ZV_OutlinePoint* c2) {
-  c1->x = p0.x + (control.x - p0.x) * 2 / 3;
-  c1->y = p0.y + (control.y - p0.y) * 2 / 3;
-  c2->x = control.x + (end.x - control.x) / 3;
-  c2->y = control.y + (end.y - control.y) / 3;
-}
-
 namespace {
 
 bool SamePoint(const ZV_PathPoint& a, const ZV_PathPoint& b) { return a.x == b.x && a.y == b.y; }
@@ -79,83 +71,121 @@ void ZV_DropDegenerateFigure(CZV_Path* path) {
 
 namespace {
 
-// The state of one decompose pass. The counting pass (no points) only adds
-// to the count.
-struct OutlineSink {
+// The points written so far and the end of the last segment.
+struct PointWriter {
   ZV_PathPoint* points;
-  int32_t capacity;
-  int64_t count;
+  int32_t count;
   ZV_OutlinePoint current;
 
-  bool Counting() const { return points == nullptr; }
-
-  void Add(long x, long y, int32_t flags) {
-    // The filling pass never holds more than the counting pass found; a
-    // second decompose that disagrees is cut off, not written past.
-    if (count < capacity) points[count] = ZV_PathPoint{x / 4096.0f, y / 4096.0f, flags};
-    ++count;
+  void Put(long x, long y, int32_t flags) { points[count++] = ZV_PathPoint{x / 4096.0f, y / 4096.0f, flags}; }
+  void MoveTo(const FT_Vector& to) {
+    ZV_DropDegenerateFigure(points, &count);
+    if (count > 0) points[count - 1].flags |= ZV_PT_CLOSEFIGURE;
+    Put(to.x, to.y, ZV_PT_MOVETO);
+    current = {to.x, to.y};
+  }
+  void LineTo(const FT_Vector& to) {
+    Put(to.x, to.y, ZV_PT_LINETO);
+    current = {to.x, to.y};
+  }
+  void ConicTo(const FT_Vector& control, const FT_Vector& to) {
+    ZV_OutlinePoint c1, c2;
+    ZV_ConicToCubic(current, {control.x, control.y}, {to.x, to.y}, &c1, &c2);
+    Put(c1.x, c1.y, ZV_PT_BEZIERTO);
+    Put(c2.x, c2.y, ZV_PT_BEZIERTO);
+    Put(to.x, to.y, ZV_PT_BEZIERTO);
+    current = {to.x, to.y};
+  }
+  void CubicTo(const FT_Vector& control1, const FT_Vector& control2, const FT_Vector& to) {
+    Put(control1.x, control1.y, ZV_PT_BEZIERTO);
+    Put(control2.x, control2.y, ZV_PT_BEZIERTO);
+    Put(to.x, to.y, ZV_PT_BEZIERTO);
+    current = {to.x, to.y};
   }
 };
 
-OutlineSink* SinkOf(void* user) { return static_cast<OutlineSink*>(user); }
+}  // namespace
 
-int GlyphOutline_MoveTo(const FT_Vector* to, void* user) {
-  OutlineSink* sink = SinkOf(user);
-  sink->current = {to->x, to->y};
-  if (sink->Counting()) {
-    ++sink->count;
-    return 0;
-  }
-  int32_t count = static_cast<int32_t>(std::min<int64_t>(sink->count, sink->capacity));
-  ZV_DropDegenerateFigure(sink->points, &count);
-  sink->count = count;
-  if (count > 0) sink->points[count - 1].flags |= ZV_PT_CLOSEFIGURE;
-  sink->Add(to->x, to->y, ZV_PT_MOVETO);
-  return 0;
+int64_t ZV_OutlinePointBound(const FT_Outline& outline) {
+  return 3 * int64_t{outline.n_points} + 2 * int64_t{outline.n_contours} + 1;
 }
 
-int GlyphOutline_LineTo(const FT_Vector* to, void* user) {
-  OutlineSink* sink = SinkOf(user);
-  sink->current = {to->x, to->y};
-  if (sink->Counting()) {
-    ++sink->count;
-    return 0;
+// The segments are FreeType's decomposition (FT_Outline_Decompose) walked in
+// place: a call through its callbacks per segment costs as much as the
+// points they write.
+int32_t ZV_OutlineToPoints(const FT_Outline& outline, ZV_PathPoint* points, int32_t capacity) {
+  const FT_Vector* const at = outline.points;
+  const auto* const tags = outline.tags;
+  PointWriter out = {points, 0, {0, 0}};
+  int last = -1;
+  for (int n = 0; n < outline.n_contours; ++n) {
+    const int first = last + 1;
+    last = outline.contours[n];
+    if (last < first || last >= outline.n_points) return -1;
+    // A move, at most three points per outline point, and a closing line.
+    if (out.count + 3 * int64_t{last - first + 1} + 2 > capacity) return -1;
+    FT_Vector start = at[first];
+    int i = first, end = last;
+    int tag = FT_CURVE_TAG(tags[first]);
+    // A contour cannot start with a cubic control point.
+    if (tag == FT_CURVE_TAG_CUBIC) return -1;
+    if (tag == FT_CURVE_TAG_CONIC) {
+      // Starting on a control point: from the last point when it is on the
+      // curve, else from the middle of the two; the loop then takes the
+      // first point as a control point.
+      if (FT_CURVE_TAG(tags[last]) == FT_CURVE_TAG_ON) {
+        start = at[last];
+        --end;
+      } else {
+        start.x = (start.x + at[last].x) / 2;
+        start.y = (start.y + at[last].y) / 2;
+      }
+      --i;
+    }
+    out.MoveTo(start);
+    bool closed = false;
+    while (i < end && !closed) {
+      tag = FT_CURVE_TAG(tags[++i]);
+      if (tag == FT_CURVE_TAG_ON) {
+        out.LineTo(at[i]);
+      } else if (tag == FT_CURVE_TAG_CONIC) {
+        FT_Vector control = at[i];
+        for (;;) {
+          if (i >= end) {
+            out.ConicTo(control, start);
+            closed = true;
+            break;
+          }
+          tag = FT_CURVE_TAG(tags[++i]);
+          if (tag == FT_CURVE_TAG_ON) {
+            out.ConicTo(control, at[i]);
+            break;
+          }
+          if (tag != FT_CURVE_TAG_CONIC) return -1;
+          // Two control points in a row: an implied point on the curve halfway.
+          const FT_Vector middle = {(control.x + at[i].x) / 2, (control.y + at[i].y) / 2};
+          out.ConicTo(control, middle);
+          control = at[i];
+        }
+      } else {
+        if (i + 1 > end || FT_CURVE_TAG(tags[i + 1]) != FT_CURVE_TAG_CUBIC) return -1;
+        i += 2;
+        if (i <= end) {
+          out.CubicTo(at[i - 2], at[i - 1], at[i]);
+        } else {
+          out.CubicTo(at[i - 2], at[i - 1], start);
+          closed = true;
+        }
+      }
+    }
+    if (!closed) out.LineTo(start);
   }
-  sink->Add(to->x, to->y, ZV_PT_LINETO);
-  return 0;
+  ZV_DropDegenerateFigure(points, &out.count);
+  if (out.count > 0) points[out.count - 1].flags |= ZV_PT_CLOSEFIGURE;
+  return out.count;
 }
 
-int GlyphOutline_ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
-  OutlineSink* sink = SinkOf(user);
-  const ZV_OutlinePoint p0 = sink->current;
-  sink->current = {to->x, to->y};
-  if (sink->Counting()) {
-    sink->count += 3;
-    return 0;
-  }
-  ZV_OutlinePoint c1, c2;
-  ZV_ConicToCubic(p0, {control->x, control->y}, {to->x, to->y}, &c1, &c2);
-  sink->Add(c1.x, c1.y, ZV_PT_BEZIERTO);
-  sink->Add(c2.x, c2.y, ZV_PT_BEZIERTO);
-  sink->Add(to->x, to->y, ZV_PT_BEZIERTO);
-  return 0;
-}
-
-int GlyphOutline_CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user) {
-  OutlineSink* sink = SinkOf(user);
-  sink->current = {to->x, to->y};
-  if (sink->Counting()) {
-    sink->count += 3;
-    return 0;
-  }
-  sink->Add(control1->x, control1->y, ZV_PT_BEZIERTO);
-  sink->Add(control2->x, control2->y, ZV_PT_BEZIERTO);
-  sink->Add(to->x, to->y, ZV_PT_BEZIERTO);
-  return 0;
-}
-
-const FT_Outline_Funcs kGlyphOutlineFuncs = {GlyphOutline_MoveTo, GlyphOutline_LineTo, GlyphOutline_ConicTo,
-                                             GlyphOutline_CubicTo, 0, 0};
+namespace {
 
 // The whole design unit of a 16.16 axis value.
 FT_Long DesignUnits(FT_Fixed value) { return value / 65536; }
@@ -267,27 +297,19 @@ CZV_Path* CZV_FontFace::GetGlyphPath(uint32_t glyph_index, int32_t width) {
     const int32_t strength = ZV_EmboldenStrength(subst_record_->weight, subst_record_->charset);
     if (strength > 0) FT_Outline_Embolden(outline, strength);
   }
-  // One pass into scratch space that holds any outline of this many points
-  // (a move per contour, at most three points per outline point and a
-  // closing segment), then a path of the exact size: a counting pass costs
-  // as much as the decompose itself.
-  const int64_t bound = 3 * int64_t{outline->n_points} + 4 * int64_t{outline->n_contours} + 4;
-  if (bound > 0x7FFFFFFF / static_cast<int64_t>(sizeof(ZV_PathPoint))) return nullptr;
+  // Into scratch space that holds any outline of this many points, then a
+  // path of the exact size with its points in the same block: cutting a
+  // larger block to size costs the heap more than the copy.
+  const int64_t bound = ZV_OutlinePointBound(*outline);
+  // Negative counts (a broken outline) give no room at all.
+  if (bound < 1 || bound > 0x7FFFFFFF / static_cast<int64_t>(sizeof(ZV_PathPoint))) return nullptr;
   thread_local std::vector<ZV_PathPoint> scratch;
   if (scratch.size() < static_cast<size_t>(bound)) scratch.resize(static_cast<size_t>(bound));
-  OutlineSink sink = {scratch.data(), static_cast<int32_t>(bound), 0, {0, 0}};
-  if (FT_Outline_Decompose(outline, &kGlyphOutlineFuncs, &sink) != 0) return nullptr;
-  if (sink.count > sink.capacity) return nullptr;  // the bound above is never passed
-  int32_t count = static_cast<int32_t>(sink.count);
-  ZV_DropDegenerateFigure(sink.points, &count);
+  const int32_t count = ZV_OutlineToPoints(*outline, scratch.data(), static_cast<int32_t>(bound));
   // Nothing left to draw (a glyph of lone points): no outline.
-  if (count == 0) return nullptr;
-  CZV_Path* path = new (std::nothrow) CZV_Path;
-  if (!path || !path->SetPointCount(count)) {
-    delete path;
-    return nullptr;
-  }
-  std::memcpy(path->GetPoints(), sink.points, static_cast<size_t>(count) * sizeof(ZV_PathPoint));
-  path->GetPoints()[count - 1].flags |= ZV_PT_CLOSEFIGURE;
+  if (count <= 0) return nullptr;
+  CZV_Path* path = CZV_Path::CreateWithPoints(count);
+  if (!path) return nullptr;
+  std::memcpy(path->GetPoints(), scratch.data(), static_cast<size_t>(count) * sizeof(ZV_PathPoint));
   return path;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -116,6 +117,17 @@ CZV_Path::CZV_Path(const CZV_Path& other) {
 
 CZV_Path::~CZV_Path() { FreePoints(points_); }
 
+CZV_Path* CZV_Path::CreateWithPoints(int32_t count) {
+  if (count <= 0 || count > kMaxPoints) return nullptr;
+  void* block = ::operator new(sizeof(CZV_Path) + sizeof(ZV_PathPoint) * static_cast<size_t>(count), std::nothrow);
+  if (!block) return nullptr;
+  CZV_Path* path = new (block) CZV_Path;
+  path->points_ = path->InlinePoints();
+  path->inline_points_ = true;
+  path->point_count_ = path->alloc_points_ = count;
+  return path;
+}
+
 ZV_PathPoint* CZV_Path::AllocatePoints(int32_t count) {
   if (count <= 0 || count > kMaxPoints) return nullptr;
   const size_t size = sizeof(ZV_PathPoint) * static_cast<size_t>(count);
@@ -124,7 +136,9 @@ ZV_PathPoint* CZV_Path::AllocatePoints(int32_t count) {
 }
 
 void CZV_Path::FreePoints(ZV_PathPoint* points) {
+  // Points held in the path's own block go with it.
   if (!points) return;
+  if (inline_points_ && points == InlinePoints()) return;
   if (allocator_) {
     allocator_->release(allocator_, points);
   } else {

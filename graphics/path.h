@@ -26,13 +26,20 @@ static_assert(sizeof(ZV_PathPoint) == 12, "a path point is 12 bytes");
 
 class CZV_Path {
  public:
-  // Points come from the allocator, or from the core memory manager when null.
+  // Points come from the allocator, or from the core memory manager when null
+  // (those of CreateWithPoints share the path's block, from operator new).
   explicit CZV_Path(ZV_AllocatorHooks* allocator = nullptr) : allocator_(allocator) {}
   // Copies the other's points into storage of exactly their count, from the
   // core memory manager (empty when that fails).
   CZV_Path(const CZV_Path& other);
   CZV_Path& operator=(const CZV_Path&) = delete;
   ~CZV_Path();
+  // A path of `count` points (their values unset) held in the same block as
+  // the path: one allocation for an outline that is made once and kept.
+  // Null for a count out of range or without memory; delete frees both.
+  static CZV_Path* CreateWithPoints(int32_t count);
+  // Unsized: a path made by CreateWithPoints is larger than the class.
+  static void operator delete(void* block) { ::operator delete(block); }
 
   // Sets the count; growing past the capacity discards the old points.
   bool SetPointCount(int32_t count);
@@ -70,10 +77,14 @@ class CZV_Path {
  private:
   ZV_PathPoint* AllocatePoints(int32_t count);
   void FreePoints(ZV_PathPoint* points);
+  // Where CreateWithPoints puts the points: right after the path.
+  ZV_PathPoint* InlinePoints() { return reinterpret_cast<ZV_PathPoint*>(this + 1); }
 
   int32_t point_count_ = 0;
   ZV_PathPoint* points_ = nullptr;
   int32_t alloc_points_ = 0;
+  // The points are the ones CreateWithPoints put after the path.
+  bool inline_points_ = false;
   ZV_AllocatorHooks* allocator_ = nullptr;
 };
 

@@ -3,11 +3,15 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_MULTIPLE_MASTERS_H
+#include FT_OUTLINE_H
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "graphics/font_face.h"
 #include "graphics/tests/font_fixtures.h"
@@ -89,6 +93,136 @@ TEST(GlyphOutlineTest, DegenerateFiguresAreDropped) {
     int32_t count = static_cast<int32_t>(points.size());
     ZV_DropDegenerateFigure(points.data(), &count);
     EXPECT_EQ(count, c.kept) << c.name;
+  }
+}
+
+// The points as FreeType's own FT_Outline_Decompose gives the segments, each
+// written as the engine writes it: the plain route the in-place walk must
+// match. False when FreeType refuses the outline.
+bool DecomposeThroughFreeType(FT_Outline& outline, std::vector<ZV_PathPoint>* points) {
+  struct Sink {
+    std::vector<ZV_PathPoint>* points;
+    ZV_OutlinePoint current;
+    void Add(long x, long y, int32_t flags) { points->push_back({x / 4096.0f, y / 4096.0f, flags}); }
+    void EndFigure() {
+      int32_t count = static_cast<int32_t>(points->size());
+      ZV_DropDegenerateFigure(points->data(), &count);
+      points->resize(static_cast<size_t>(count));
+      if (count > 0) points->back().flags |= ZV_PT_CLOSEFIGURE;
+    }
+  };
+  static const FT_Outline_Funcs kFuncs = {
+      [](const FT_Vector* to, void* user) {
+        Sink* sink = static_cast<Sink*>(user);
+        sink->EndFigure();
+        sink->Add(to->x, to->y, ZV_PT_MOVETO);
+        sink->current = {to->x, to->y};
+        return 0;
+      },
+      [](const FT_Vector* to, void* user) {
+        Sink* sink = static_cast<Sink*>(user);
+        sink->Add(to->x, to->y, ZV_PT_LINETO);
+        sink->current = {to->x, to->y};
+        return 0;
+      },
+      [](const FT_Vector* c, const FT_Vector* to, void* user) {
+        Sink* sink = static_cast<Sink*>(user);
+        ZV_OutlinePoint c1, c2;
+        ZV_ConicToCubic(sink->current, {c->x, c->y}, {to->x, to->y}, &c1, &c2);
+        sink->Add(c1.x, c1.y, ZV_PT_BEZIERTO);
+        sink->Add(c2.x, c2.y, ZV_PT_BEZIERTO);
+        sink->Add(to->x, to->y, ZV_PT_BEZIERTO);
+        sink->current = {to->x, to->y};
+        return 0;
+      },
+      [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+        Sink* sink = static_cast<Sink*>(user);
+        sink->Add(c1->x, c1->y, ZV_PT_BEZIERTO);
+        sink->Add(c2->x, c2->y, ZV_PT_BEZIERTO);
+        sink->Add(to->x, to->y, ZV_PT_BEZIERTO);
+        sink->current = {to->x, to->y};
+        return 0;
+      },
+      0, 0};
+  Sink sink = {points, {0, 0}};
+  points->clear();
+  if (FT_Outline_Decompose(&outline, &kFuncs, &sink) != 0) return false;
+  sink.EndFigure();
+  return true;
+}
+
+// Random outlines of every tag (on, conic, cubic and the unused fourth),
+// contours of one point up, repeated points, odd coordinates whose halves
+// truncate: the walk gives FreeType's segments point for point, and refuses
+// what FreeType refuses.
+TEST(GlyphOutlineTest, WalkMatchesFreeTypesDecomposition) {
+  std::mt19937 random(67);
+  int refused = 0, compared = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const int n_points = 1 + static_cast<int>(random() % 24);
+    std::vector<FT_Vector> at(static_cast<size_t>(n_points));
+    std::vector<char> tags(static_cast<size_t>(n_points));
+    // Mostly valid outlines: cubic control points in pairs, few stray tags.
+    const bool strict = random() % 4 != 0;
+    for (int i = 0; i < n_points; ++i) {
+      const long range = random() % 2 ? 7 : 200000;
+      at[i] = {static_cast<FT_Pos>(random() % (2 * range + 1)) - range,
+               static_cast<FT_Pos>(random() % (2 * range + 1)) - range};
+      if (i > 0 && random() % 5 == 0) at[i] = at[i - 1];
+      tags[i] = static_cast<char>(strict ? (random() % 3 == 0 ? FT_CURVE_TAG_ON : FT_CURVE_TAG_CONIC) : random() % 4);
+    }
+    if (strict) {
+      for (int i = 0; i + 2 < n_points; ++i) {
+        if (random() % 6 == 0) tags[i] = tags[i + 1] = FT_CURVE_TAG_CUBIC, tags[i + 2] = FT_CURVE_TAG_ON;
+      }
+    }
+    std::vector<short> contours;
+    for (int i = 0; i < n_points; ++i)
+      if (i == n_points - 1 || random() % 4 == 0) contours.push_back(static_cast<short>(i));
+    FT_Outline outline = {};
+    outline.n_points = static_cast<short>(n_points);
+    outline.n_contours = static_cast<short>(contours.size());
+    outline.points = at.data();
+    outline.tags = tags.data();
+    outline.contours = contours.data();
+
+    std::vector<ZV_PathPoint> theirs;
+    const bool accepted = DecomposeThroughFreeType(outline, &theirs);
+    const int64_t bound = ZV_OutlinePointBound(outline);
+    std::vector<ZV_PathPoint> ours(static_cast<size_t>(bound));
+    const int32_t count = ZV_OutlineToPoints(outline, ours.data(), static_cast<int32_t>(bound));
+    SCOPED_TRACE(round);
+    if (!accepted) {
+      ++refused;
+      EXPECT_EQ(count, -1);
+      continue;
+    }
+    ++compared;
+    ASSERT_EQ(count, static_cast<int32_t>(theirs.size()));
+    ASSERT_EQ(std::memcmp(ours.data(), theirs.data(), theirs.size() * sizeof(ZV_PathPoint)), 0);
+    // One point short of what it needs: refused, nothing written past.
+    if (count > 0) {
+      std::vector<ZV_PathPoint> small(static_cast<size_t>(count) - 1);
+      EXPECT_LE(ZV_OutlineToPoints(outline, small.data(), count - 1), count - 1);
+    }
+  }
+  EXPECT_GT(refused, 1000);
+  EXPECT_GT(compared, 4000);
+}
+
+// Contour ends that go backwards or past the points are refused.
+TEST(GlyphOutlineTest, WalkRefusesContoursOutsideThePoints) {
+  FT_Vector at[3] = {{0, 0}, {64, 0}, {64, 64}};
+  char tags[3] = {FT_CURVE_TAG_ON, FT_CURVE_TAG_ON, FT_CURVE_TAG_ON};
+  ZV_PathPoint points[16];
+  for (const std::vector<short>& contours : {std::vector<short>{3}, std::vector<short>{1, 0}, std::vector<short>{-1}}) {
+    FT_Outline outline = {};
+    outline.n_points = 3;
+    outline.n_contours = static_cast<short>(contours.size());
+    outline.points = at;
+    outline.tags = tags;
+    outline.contours = const_cast<short*>(contours.data());
+    EXPECT_EQ(ZV_OutlineToPoints(outline, points, 16), -1) << contours[0];
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -88,6 +89,34 @@ TEST(PathTest, AllocatorHooksAndCopy) {
     EXPECT_EQ(copy.GetPoints()[7].x, 2);
   }
   EXPECT_EQ(counting.releases, 2);
+}
+
+// Points in the path's own block: usable as any path's, grown into a block
+// of their own (the first is not released), copied, and freed with the path
+// (the sanitizer build checks the blocks).
+TEST(PathTest, PointsInThePathsOwnBlock) {
+  EXPECT_EQ(CZV_Path::CreateWithPoints(0), nullptr);
+  EXPECT_EQ(CZV_Path::CreateWithPoints(-1), nullptr);
+  EXPECT_EQ(CZV_Path::CreateWithPoints(0x7FFFFFFF), nullptr);
+  std::unique_ptr<CZV_Path> path(CZV_Path::CreateWithPoints(5));
+  ASSERT_NE(path, nullptr);
+  ASSERT_EQ(path->GetPointCount(), 5);
+  for (int32_t i = 0; i < 5; ++i) path->SetPoint(i, static_cast<float>(i), 1, i ? ZV_PT_LINETO : ZV_PT_MOVETO);
+  CZV_Path copy(*path);
+  ASSERT_EQ(copy.GetPointCount(), 5);
+  EXPECT_EQ(copy.GetPoints()[4].x, 4);
+  // Shrinking and growing within the block keeps it.
+  ZV_PathPoint* inside = path->GetPoints();
+  ASSERT_TRUE(path->SetPointCount(3));
+  ASSERT_TRUE(path->SetPointCount(5));
+  EXPECT_EQ(path->GetPoints(), inside);
+  ASSERT_TRUE(path->AppendRect(0, 0, 4, 3));
+  EXPECT_NE(path->GetPoints(), inside);
+  ASSERT_EQ(path->GetPointCount(), 10);
+  EXPECT_EQ(path->GetPoints()[3].x, 3);
+  EXPECT_EQ(path->GetPoints()[9].flags, ZV_PT_LINETO | ZV_PT_CLOSEFIGURE);
+  ASSERT_TRUE(path->Reserve(1000));
+  EXPECT_EQ(path->GetPoints()[4].x, 4);
 }
 
 TEST(PathTest, RectanglesAndBoxes) {

@@ -51,7 +51,7 @@ uint64_t LinePrint(const CPDF_VariableText& vt, const CSection& section, const C
       h = Mix(h, (static_cast<uint64_t>(static_cast<uint32_t>(p->fill_color)) << 32) |
                      static_cast<uint32_t>(p->stroke_color));
       h = Mix(h, (static_cast<uint64_t>(static_cast<uint32_t>(p->style_flags)) << 32) |
-                     (static_cast<uint32_t>(p->script) << 16) ^ static_cast<uint32_t>(p->horz_scale));
+                     ((static_cast<uint32_t>(p->script) << 16) ^ static_cast<uint32_t>(p->horz_scale)));
     } else {
       h = Mix(h, 0xFFFFFFFFull);
     }

@@ -112,6 +112,23 @@ TEST_F(RepaintRunTest, PartialRepaintsOfVerticalWritingShowWhatAWholeRepaintShow
   });
 }
 
+// A word too long for a line runs on over the next one, its wavy line with
+// it: a letter typed at its end on the second line, or taken away again,
+// makes it misspelt or spelt right, which moves the wave on the first line
+// too, though nothing on that line changed.
+TEST_F(RepaintRunTest, AWordRunningOverLinesGetsAndLosesItsWaveOnEachLine) {
+  std::string word = "Pagewright";
+  for (int i = 0; i < 8; ++i) word += "pagewright";
+  Start(R"({"host": {"spellingWords": [")" + word + R"("]},
+            "pages": [{"width": 400, "height": 300, "objects": [{"type": "text", "text": ")" + word +
+        R"( b", "font": "Courier", "size": 12, "matrix": [1, 0, 0, 1, 20, 270]}]}]})");
+  ExpectEachStepAsRepaintedWhole({
+      "tool Pagewright_SelectTool\ndblclick 40 38\n",
+      "key End ctrl\nkey Left\nkey Left\ntype x\n",  // misspelt now
+      "key Backspace\n",                             // spelt right again
+  });
+}
+
 TEST_F(RepaintRunTest, AKeystrokeDrawsAFewRunsWhateverTheTextsLength) {
   std::vector<size_t> most;
   for (const size_t length : {1000u, 16000u}) {
