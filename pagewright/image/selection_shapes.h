@@ -45,7 +45,7 @@ class CIE_SelectionRect {
   SelectionBox rubber_band{};  // what the rubber band drew last
 
  private:
-  CIE_ImageSelection* owner_;
+  [[maybe_unused]] CIE_ImageSelection* owner_;  // the selection it belongs to
 };
 
 // Freehand or polygon points in drawing order, with the host path that holds
