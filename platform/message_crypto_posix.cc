@@ -1,6 +1,7 @@
 // The message calls over OpenSSL: CMS for enveloped data, PKCS #12 for
 // imported stores, PEM and DER files for the system stores.
 #include <dirent.h>
+#include <openssl/asn1.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
 #include <openssl/err.h>
@@ -118,6 +119,57 @@ bool CopyOut(const std::vector<uint8_t>& bytes, uint8_t* data, uint32_t* size) {
   if (needed > 0) std::memcpy(data, bytes.data(), needed);
   *size = needed;
   return true;
+}
+
+// Steps into (or, with skip, over) the next element when it has the tag and
+// class wanted; definite lengths only, as i2d writes them.
+bool TakeElement(const unsigned char** p, long* remaining, int tag, int tag_class, bool skip = false) {
+  const unsigned char* start = *p;
+  long length = 0;
+  int found_tag = 0, found_class = 0;
+  const int info = ASN1_get_object(p, &length, &found_tag, &found_class, *remaining);
+  if ((info & 0x80) || info == 0x21 || found_tag != tag || found_class != tag_class) return false;
+  *remaining = skip ? *remaining - (*p - start) - length : length;
+  if (skip) *p += length;
+  return *remaining >= 0;
+}
+
+// Key-wrap ciphers are no content encryption: OpenSSL's streaming decryption
+// runs them to an empty content and reports success. Real content ciphers
+// (and any this walk cannot place, which OpenSSL then judges) pass.
+bool ContentCipherStreams(CMS_ContentInfo* cms) {
+  unsigned char* der = nullptr;
+  const int size = i2d_CMS_ContentInfo(cms, &der);
+  if (size <= 0) return false;
+  const unsigned char* p = der;
+  long remaining = size;
+  bool wrap = false;
+  // ContentInfo { type, [0] EnvelopedData { version, [0] originator OPTIONAL,
+  // recipients, EncryptedContentInfo { type, AlgorithmIdentifier { OID ...
+  if (TakeElement(&p, &remaining, V_ASN1_SEQUENCE, V_ASN1_UNIVERSAL) &&
+      TakeElement(&p, &remaining, V_ASN1_OBJECT, V_ASN1_UNIVERSAL, true) &&
+      TakeElement(&p, &remaining, 0, V_ASN1_CONTEXT_SPECIFIC) &&
+      TakeElement(&p, &remaining, V_ASN1_SEQUENCE, V_ASN1_UNIVERSAL) &&
+      TakeElement(&p, &remaining, V_ASN1_INTEGER, V_ASN1_UNIVERSAL, true)) {
+    const unsigned char* q = p;
+    long rest = remaining;
+    if (TakeElement(&q, &rest, 0, V_ASN1_CONTEXT_SPECIFIC, true)) {
+      p = q;
+      remaining = rest;
+    }
+    const unsigned char* oid = nullptr;
+    if (TakeElement(&p, &remaining, V_ASN1_SET, V_ASN1_UNIVERSAL, true) &&
+        TakeElement(&p, &remaining, V_ASN1_SEQUENCE, V_ASN1_UNIVERSAL) &&
+        TakeElement(&p, &remaining, V_ASN1_OBJECT, V_ASN1_UNIVERSAL, true) &&
+        TakeElement(&p, &remaining, V_ASN1_SEQUENCE, V_ASN1_UNIVERSAL) && (oid = p) != nullptr) {
+      ASN1_OBJECT* algorithm = d2i_ASN1_OBJECT(nullptr, &oid, remaining);
+      const EVP_CIPHER* cipher = algorithm ? EVP_get_cipherbyobj(algorithm) : nullptr;
+      wrap = cipher && EVP_CIPHER_mode(cipher) == EVP_CIPH_WRAP_MODE;
+      ASN1_OBJECT_free(algorithm);
+    }
+  }
+  OPENSSL_free(der);
+  return !wrap;
 }
 
 CMS_RecipientInfo* RecipientAt(CryptMessage* message, uint32_t index) {
@@ -294,7 +346,8 @@ class OpenSslMessageCrypto final : public MessageCrypto {
     CMS_RecipientInfo_set0_pkey(recipient, nullptr);
     BIO* out = ok ? BIO_new(BIO_s_mem()) : nullptr;
     // With the content key set, no key or certificate: decrypt the content.
-    ok = out && CMS_decrypt(message->cms, nullptr, nullptr, nullptr, out, CMS_BINARY) == 1;
+    ok = out && ContentCipherStreams(message->cms) &&
+         CMS_decrypt(message->cms, nullptr, nullptr, nullptr, out, CMS_BINARY) == 1;
     if (ok) {
       char* bytes = nullptr;
       const long length = BIO_get_mem_data(out, &bytes);

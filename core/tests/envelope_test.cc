@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -161,6 +162,14 @@ class EnvelopeTest : public ::testing::Test {
     Encrypt(content25_, "bob.crt", "long-to-bob");
     Encrypt(content24_, "carol.crt", "to-carol");
     Encrypt(content24_, "carol.crt", "keyid-to-carol", "-keyid");
+    // The same envelope naming AES-256 key wrap with padding as its content
+    // cipher: OpenSSL decrypts that to nothing and calls it a success.
+    Bytes wrapped = oracle::ReadFile(f / "to-carol");
+    const Bytes cbc = {0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x01, 0x2A};
+    const auto at = std::search(wrapped.begin(), wrapped.end(), cbc.begin(), cbc.end());
+    ASSERT_NE(at, wrapped.end());
+    at[10] = 0x30;
+    oracle::WriteFile(f / "wrap-to-carol", wrapped);
   }
   static void TearDownTestSuite() {
     delete files_;
@@ -274,6 +283,12 @@ TEST_F(EnvelopeTest, DerFilesAndKeyIdentifiers) {
   Store({"carol.der", "carol.key.der"});
   EXPECT_EQ(Decrypt("to-carol").output, content24_);
   EXPECT_EQ(Decrypt("keyid-to-carol").output, content24_);
+}
+
+TEST_F(EnvelopeTest, KeyWrapAsContentCipherIsRefused) {
+  Store({"carol.der", "carol.key.der"});
+  EXPECT_FALSE(Decrypt("wrap-to-carol").ok);
+  EXPECT_EQ(Decrypt("to-carol").output, content24_);
 }
 
 TEST_F(EnvelopeTest, NoKeyNoStoreNoMessage) {
