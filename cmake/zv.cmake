@@ -34,6 +34,10 @@ if(ZV_SANITIZE)
   add_compile_options($<$<CONFIG:Debug>:-O1>)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  # The sanitizers' tables give a test program over a million relative
+  # relocations, which a position-independent executable applies at every
+  # start (a third of a short test's time); CTest starts one per test.
+  string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
 endif()
 
 if(ZV_FUZZ)
@@ -83,7 +87,9 @@ else()
 endif()
 function(zv_test_settings target)
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}")
-  target_compile_options(${target} PRIVATE ${ZV_WARNINGS} ${zv_test_optimise}
+  # No debug information in the test code: a failed assertion names its file
+  # and line without it, and it is a fifth of the test code's compile time.
+  target_compile_options(${target} PRIVATE ${ZV_WARNINGS} ${zv_test_optimise} -g0
                          $<$<CXX_COMPILER_ID:GNU>:-fpch-preprocess>)
   target_link_libraries(${target} PRIVATE GTest::gmock GTest::gtest_main)
 endfunction()

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/fontconfig_config.h"
 #include "platform/unicode.h"
 
 namespace platform {
@@ -95,7 +96,8 @@ FontFace FaceOf(const Family& family) {
 
 std::vector<Family> ReadFontconfigFamilies() {
   std::vector<Family> families;
-  FcConfig* config = FcInitLoadConfigAndFonts();
+  // The process's configuration: loading a second one reads every cache again.
+  FcConfig* config = ProcessFontConfiguration();
   if (config == nullptr) return families;
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects =
@@ -151,7 +153,6 @@ std::vector<Family> ReadFontconfigFamilies() {
   if (set != nullptr) FcFontSetDestroy(set);
   if (objects != nullptr) FcObjectSetDestroy(objects);
   if (pattern != nullptr) FcPatternDestroy(pattern);
-  FcConfigDestroy(config);
   return families;
 }
 
