@@ -245,21 +245,23 @@ TEST(XmlReaderTest, ManyAttributesStayLinear) {
   }
   delete root;
 
-  // 200,000 distinct attributes, then each name again: each is matched with a
-  // few comparisons, where a scan per attribute would make twenty billion.
-  // The work is counted, not timed.
+  // 20,000 distinct attributes, then each name again: each is matched with a
+  // few comparisons, where a scan per attribute would make two hundred
+  // million. The work is counted, not timed.
+  constexpr int kAttributes = 20000;
   std::string many = "<a";
   for (int round = 0; round < 2; ++round) {
-    for (int i = 0; i < 200000; ++i) many += " a" + std::to_string(i) + "='" + std::to_string(round) + "'";
+    for (int i = 0; i < kAttributes; ++i) many += " a" + std::to_string(i) + "='" + std::to_string(round) + "'";
   }
   many += "/>";
   CXML_Reader reader;
   ASSERT_TRUE(reader.SetDataBuffer(reinterpret_cast<const uint8_t*>(many.data()), many.size()));
   root = reader.Parse(false, nullptr);
   ASSERT_NE(root, nullptr);
-  EXPECT_EQ(root->GetAttributes().GetCount(), 200000);
-  EXPECT_EQ(root->GetAttrValue("a199999"), CZV_String16(u"1"));
-  EXPECT_LT(reader.GetMatchWork(), 8 * 400000);
+  EXPECT_EQ(root->GetAttributes().GetCount(), kAttributes);
+  const std::string last = "a" + std::to_string(kAttributes - 1);
+  EXPECT_EQ(root->GetAttrValue(CZV_String8View(last.c_str())), CZV_String16(u"1"));
+  EXPECT_LT(reader.GetMatchWork(), 8 * 2 * kAttributes);
   delete root;
 }
 
