@@ -130,15 +130,18 @@ __attribute__((target("avx2"), always_inline)) inline void NormalDabStepAvx2(
   *v = _mm256_packus_epi16(v_lo, v_hi);
 }
 
+const SpreadMasks& Masks() {
+  static const SpreadMasks masks;
+  return masks;
+}
+
 // A whole Normal run of n pixels (3 n >= 32 bytes) at the working, buffer
 // and base bytes given. Each byte's outcome is its own inputs': the last 32
 // bytes are worked out first, from the bytes as they were, and written after
 // the steps that overlap them.
-__attribute__((target("avx2"))) void NormalDabRunAvx2(uint8_t* working, uint8_t* buffer, const uint8_t* base,
-                                                      const uint8_t* weights, const uint8_t* weights_end, int32_t n,
-                                                      const uint8_t* colour_bytes, int32_t opacity) {
-  static const SpreadMasks masks;
-  const __m256i o = _mm256_set1_epi16(static_cast<int16_t>(opacity));
+__attribute__((target("avx2"), always_inline)) inline void NormalDabRunAvx2(
+    const SpreadMasks& masks, __m256i o, uint8_t* working, uint8_t* buffer, const uint8_t* base,
+    const uint8_t* weights, const uint8_t* weights_end, int32_t n, const uint8_t* colour_bytes) {
   const int32_t bytes = 3 * n, from = bytes - 32;
   __m256i last_out, last_v;
   NormalDabStepAvx2(masks, weights, weights_end, colour_bytes, buffer + from, base + from, from / 3, from % 3, o,
@@ -191,6 +194,40 @@ int32_t NextFlag(const uint8_t* f, int32_t c, int32_t end, bool set) {
   return c;
 }
 
+// The runs of set flags among a row's columns c0 ... c1 - 1, in order; rows
+// of up to 64 columns as a bit each, found by counting bits.
+class FlagRuns {
+ public:
+  FlagRuns(const uint8_t* f, int32_t c0, int32_t c1, const uint8_t* end)
+      : f_(f), c_(c0), c1_(c1), narrow_(c1 - c0 <= 64) {
+    if (narrow_) bits_ = FlagBits(f + c0, c1 - c0, end);
+  }
+
+  bool Next(int32_t* start, int32_t* stop) {
+    if (narrow_) {
+      if (bits_ == 0) return false;
+      const int32_t s = __builtin_ctzll(bits_);
+      const uint64_t clear = ~bits_ & (~uint64_t{0} << s);
+      const int32_t e = clear != 0 ? __builtin_ctzll(clear) : 64;
+      bits_ = e < 64 ? bits_ & (~uint64_t{0} << e) : 0;
+      *start = c_ + s, *stop = c_ + e;
+      return true;
+    }
+    c_ = NextFlag(f_, c_, c1_, true);
+    if (c_ >= c1_) return false;
+    *start = c_;
+    c_ = NextFlag(f_, c_ + 1, c1_, false);
+    *stop = c_;
+    return true;
+  }
+
+ private:
+  const uint8_t* f_;
+  int32_t c_, c1_;
+  bool narrow_;
+  uint64_t bits_ = 0;
+};
+
 // A Normal dab over n adjacent pixels at byte offset p with their weights:
 // the dab pixel's steps on 8 channel bytes at a time, weights and colour
 // spread to each channel. Every sum stays below 65536, so 16-bit lanes hold
@@ -202,10 +239,6 @@ void NormalDabRun(const BrushCells& b, ptrdiff_t p, const uint8_t* weights, int3
   const int32_t opacity = b.opacity;
   int32_t done = 0;
 #if defined(__x86_64__)
-  if (simd::HasAvx2() && 3 * n >= 32) {
-    NormalDabRunAvx2(working + p, buffer + p, base + p, weights, b.values_end, n, b.colour_bytes, opacity);
-    return;
-  }
   constexpr int32_t kChunk = kRunChunk;
   const uint8_t* colour = b.colour_bytes;
   alignas(16) uint8_t spread[3 * kChunk];
@@ -267,15 +300,58 @@ void NormalDabRun(const BrushCells& b, ptrdiff_t p, const uint8_t* weights, int3
   }
 }
 
+#if defined(__x86_64__)
+// The Normal dab without a selection over the columns c0 ... c1 - 1 of every
+// row in the image: the rows' runs in one function, the constants set once.
+__attribute__((target("avx2"))) void NormalDabRowsAvx2(const BrushCells& b, int64_t left, int64_t top,
+                                                       int32_t rows, int32_t c0, int32_t c1, PixelRect* changed) {
+  const BitmapView& w = *b.working;
+  const SpreadMasks& masks = Masks();
+  const __m256i o = _mm256_set1_epi16(static_cast<int16_t>(b.opacity));
+  const int32_t r0 = static_cast<int32_t>(std::clamp<int64_t>(-top, 0, rows));
+  const int32_t r1 = static_cast<int32_t>(std::clamp<int64_t>(int64_t{w.height} - top, 0, rows));
+  for (int32_t r = r0; r < r1; ++r) {
+    const int32_t yi = static_cast<int32_t>(top + r);
+    const uint8_t* v = b.values + static_cast<ptrdiff_t>(r) * b.stride;
+    const ptrdiff_t row = static_cast<ptrdiff_t>(w.pitch) * yi + 3 * left;
+    FlagRuns runs(b.flags + static_cast<ptrdiff_t>(r) * b.stride, c0, c1, b.flags_end);
+    int32_t first = -1, last = -1;
+    for (int32_t c, end; runs.Next(&c, &end);) {
+      const ptrdiff_t p = row + 3 * static_cast<ptrdiff_t>(c);
+      if (3 * (end - c) >= 32) {
+        NormalDabRunAvx2(masks, o, w.buffer + p, b.buffer + p, b.base + p, v + c, b.values_end, end - c,
+                         b.colour_bytes);
+      } else {
+        NormalDabRun(b, p, v + c, end - c);
+      }
+      if (first < 0) first = c;
+      last = end - 1;
+    }
+    if (first >= 0) {
+      changed->Add(PixelRect{static_cast<int32_t>(left + first), yi, static_cast<int32_t>(left + last + 1), yi + 1});
+    }
+  }
+}
+#endif
+
 template <int32_t kCode>
 void BrushRowsWith(const BrushCells& b, int64_t left, int64_t top, int32_t rows, int32_t cols,
                    PixelRect* changed) {
   const BitmapView& w = *b.working;
   const int32_t c0 = static_cast<int32_t>(std::clamp<int64_t>(-left, 0, cols));
   const int32_t c1 = static_cast<int32_t>(std::clamp<int64_t>(int64_t{w.width} - left, 0, cols));
+  if (c0 >= c1) return;
+#if defined(__x86_64__)
+  if constexpr (kCode == kBlendNormal) {
+    if (b.selection == nullptr && simd::HasAvx2()) {
+      NormalDabRowsAvx2(b, left, top, rows, c0, c1, changed);
+      return;
+    }
+  }
+#endif
   for (int32_t r = 0; r < rows; ++r) {
     const int64_t y = top + r;
-    if (y < 0 || y >= w.height || c0 >= c1) continue;
+    if (y < 0 || y >= w.height) continue;
     const int32_t yi = static_cast<int32_t>(y);
     const uint8_t* f = b.flags + static_cast<ptrdiff_t>(r) * b.stride;
     const uint8_t* v = b.values + static_cast<ptrdiff_t>(r) * b.stride;
@@ -284,27 +360,11 @@ void BrushRowsWith(const BrushCells& b, int64_t left, int64_t top, int32_t rows,
     if constexpr (kCode == kBlendNormal) {
       if (b.selection == nullptr) {
         // Runs of the dab's cells, many pixels at a time.
-        const auto run = [&](int32_t c, int32_t end) {
+        FlagRuns runs(f, c0, c1, b.flags_end);
+        for (int32_t c, end; runs.Next(&c, &end);) {
           NormalDabRun(b, p + 3 * static_cast<ptrdiff_t>(c - c0), v + c, end - c);
           if (first < 0) first = left + c;
           last = left + end - 1;
-        };
-        if (c1 - c0 <= 64) {
-          // A row of up to 64 cells as a bit each: runs by counting bits.
-          uint64_t rest = FlagBits(f + c0, c1 - c0, b.flags_end);
-          while (rest != 0) {
-            const int32_t start = __builtin_ctzll(rest);
-            const uint64_t clear = ~rest & (~uint64_t{0} << start);
-            const int32_t end = clear != 0 ? __builtin_ctzll(clear) : 64;
-            run(c0 + start, c0 + end);
-            rest = end < 64 ? rest & (~uint64_t{0} << end) : 0;
-          }
-        } else {
-          for (int32_t c = NextFlag(f, c0, c1, true); c < c1; c = NextFlag(f, c, c1, true)) {
-            const int32_t end = NextFlag(f, c + 1, c1, false);
-            run(c, end);
-            c = end;
-          }
         }
         if (first >= 0) {
           changed->Add(PixelRect{static_cast<int32_t>(first), yi, static_cast<int32_t>(last + 1), yi + 1});
