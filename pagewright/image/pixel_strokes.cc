@@ -62,38 +62,55 @@ __attribute__((target("ssse3"))) int32_t SpreadWeightsSsse3(const uint8_t* weigh
 }
 
 // One 16-bit half of the Normal dab's two steps: the buffer's new value
-// into *v, the working value returned. c w + b (255 - w) is taken as
-// 255 b + (c - b) w, wrapping in 16 bits: the sum itself fits, so one
-// multiplication serves. x / 255 = (x * 0x8081) >> 23 for every 16-bit x.
+// into *v, the working value returned. Each product and sum is at most
+// 255 * 255, so 16-bit lanes hold it; x / 255 = (x * 0x8081) >> 23 for every
+// 16-bit x.
 __attribute__((target("avx2"), always_inline)) inline __m256i NormalMixAvx2(__m256i w, __m256i c, __m256i buf,
-                                                                           __m256i below, __m256i o, __m256i,
+                                                                           __m256i below, __m256i o, __m256i keep,
                                                                            __m256i* v) {
-  const __m256i x = _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(buf, 8), buf),
-                                     _mm256_mullo_epi16(_mm256_sub_epi16(c, buf), w));
+  const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(c, w),
+                                     _mm256_mullo_epi16(buf, _mm256_sub_epi16(_mm256_set1_epi16(255), w)));
   *v = _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<int16_t>(0x8081))), 7);
-  const __m256i y = _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(below, 8), below),
-                                     _mm256_mullo_epi16(_mm256_sub_epi16(*v, below), o));
-  return _mm256_srli_epi16(y, 8);
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(below, keep), _mm256_mullo_epi16(*v, o)), 8);
 }
 
-// Shuffles spreading 16 weights broadcast to both lanes over 32 bytes whose
-// first byte is channel `phase` of the first pixel: byte b takes weight
-// (phase + b) / 3.
-struct SpreadMasks {
-  alignas(32) int8_t phase[3][32];
-  SpreadMasks() {
-    for (int ph = 0; ph < 3; ++ph) {
-      for (int b = 0; b < 32; ++b) phase[ph][b] = static_cast<int8_t>((ph + b) / 3);
-    }
-  }
+// What a dab's runs share: for each phase (the channel of a step's first
+// byte), shuffles taking the 16-bit weights of a step's low and high halves
+// (as the byte unpacks split it) from 16 weights in both lanes, and the
+// colour's channels in those halves; the opacity and its complement.
+struct NormalRunConsts {
+  __m256i weights_lo[3], weights_hi[3];
+  __m256i colour_lo[3], colour_hi[3];
+  __m256i o, keep;
 };
 
-// The 32 bytes of weights for bytes j ... j + 31 of a run, j being
-// 3 first + phase.
-__attribute__((target("avx2"), always_inline)) inline __m256i RunWeightsAvx2(const SpreadMasks& masks,
-                                                                            const uint8_t* weights,
-                                                                            const uint8_t* weights_end,
-                                                                            int32_t first, int32_t phase) {
+__attribute__((target("avx2"))) inline void SetNormalRunConsts(const uint8_t* colour_bytes, int32_t opacity,
+                                                               NormalRunConsts* k) {
+  for (int32_t phase = 0; phase < 3; ++phase) {
+    alignas(32) int8_t lo[32], hi[32];
+    for (int32_t lane = 0; lane < 2; ++lane) {
+      for (int32_t i = 0; i < 8; ++i) {
+        lo[16 * lane + 2 * i] = static_cast<int8_t>((phase + 16 * lane + i) / 3);
+        hi[16 * lane + 2 * i] = static_cast<int8_t>((phase + 16 * lane + 8 + i) / 3);
+        lo[16 * lane + 2 * i + 1] = hi[16 * lane + 2 * i + 1] = -128;
+      }
+    }
+    k->weights_lo[phase] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lo));
+    k->weights_hi[phase] = _mm256_load_si256(reinterpret_cast<const __m256i*>(hi));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour_bytes + phase));
+    k->colour_lo[phase] = _mm256_unpacklo_epi8(c, _mm256_setzero_si256());
+    k->colour_hi[phase] = _mm256_unpackhi_epi8(c, _mm256_setzero_si256());
+  }
+  k->o = _mm256_set1_epi16(static_cast<int16_t>(opacity));
+  k->keep = _mm256_set1_epi16(static_cast<int16_t>(255 - opacity));
+}
+
+// The Normal dab's two steps on the 32 bytes at j of a run, j being
+// 3 first + phase: weights spread from the weights themselves.
+__attribute__((target("avx2"), always_inline)) inline void NormalDabStepAvx2(
+    const NormalRunConsts& k, const uint8_t* weights, const uint8_t* weights_end, const uint8_t* buffer_in,
+    const uint8_t* base, int32_t first, int32_t phase, __m256i* out, __m256i* v) {
+  const __m256i zero = _mm256_setzero_si256();
   const uint8_t* q = weights + first;
   __m128i sixteen;
   if (q + 16 <= weights_end) {
@@ -103,36 +120,18 @@ __attribute__((target("avx2"), always_inline)) inline __m256i RunWeightsAvx2(con
     for (int32_t i = 0; q + i < weights_end && i < 16; ++i) copy[i] = q[i];
     sixteen = _mm_load_si128(reinterpret_cast<const __m128i*>(copy));
   }
-  return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(sixteen),
-                             _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.phase[phase])));
-}
-
-// The Normal dab's two steps on the 32 bytes at j of a run: weights spread
-// from the weights themselves, the colour from its repeated bytes at the
-// byte's channel.
-__attribute__((target("avx2"), always_inline)) inline void NormalDabStepAvx2(
-    const SpreadMasks& masks, const uint8_t* weights, const uint8_t* weights_end, const uint8_t* colour_bytes,
-    const uint8_t* buffer_in, const uint8_t* base, int32_t first, int32_t phase, __m256i o, __m256i* out,
-    __m256i* v) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i w = RunWeightsAvx2(masks, weights, weights_end, first, phase);
-  const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour_bytes + phase));
+  const __m256i w = _mm256_broadcastsi128_si256(sixteen);
   const __m256i buf = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer_in));
   const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
   __m256i v_lo, v_hi;
-  const __m256i out_lo = NormalMixAvx2(_mm256_unpacklo_epi8(w, zero), _mm256_unpacklo_epi8(c, zero),
-                                       _mm256_unpacklo_epi8(buf, zero), _mm256_unpacklo_epi8(under, zero), o, o,
-                                       &v_lo);
-  const __m256i out_hi = NormalMixAvx2(_mm256_unpackhi_epi8(w, zero), _mm256_unpackhi_epi8(c, zero),
-                                       _mm256_unpackhi_epi8(buf, zero), _mm256_unpackhi_epi8(under, zero), o, o,
-                                       &v_hi);
+  const __m256i out_lo = NormalMixAvx2(_mm256_shuffle_epi8(w, k.weights_lo[phase]), k.colour_lo[phase],
+                                       _mm256_unpacklo_epi8(buf, zero), _mm256_unpacklo_epi8(under, zero), k.o,
+                                       k.keep, &v_lo);
+  const __m256i out_hi = NormalMixAvx2(_mm256_shuffle_epi8(w, k.weights_hi[phase]), k.colour_hi[phase],
+                                       _mm256_unpackhi_epi8(buf, zero), _mm256_unpackhi_epi8(under, zero), k.o,
+                                       k.keep, &v_hi);
   *out = _mm256_packus_epi16(out_lo, out_hi);
   *v = _mm256_packus_epi16(v_lo, v_hi);
-}
-
-const SpreadMasks& Masks() {
-  static const SpreadMasks masks;
-  return masks;
 }
 
 // A whole Normal run of n pixels (3 n >= 32 bytes) at the working, buffer
@@ -140,16 +139,15 @@ const SpreadMasks& Masks() {
 // bytes are worked out first, from the bytes as they were, and written after
 // the steps that overlap them.
 __attribute__((target("avx2"), always_inline)) inline void NormalDabRunAvx2(
-    const SpreadMasks& masks, __m256i o, uint8_t* working, uint8_t* buffer, const uint8_t* base,
-    const uint8_t* weights, const uint8_t* weights_end, int32_t n, const uint8_t* colour_bytes) {
+    const NormalRunConsts& k, uint8_t* working, uint8_t* buffer, const uint8_t* base, const uint8_t* weights,
+    const uint8_t* weights_end, int32_t n) {
   const int32_t bytes = 3 * n, from = bytes - 32;
   __m256i last_out, last_v;
-  NormalDabStepAvx2(masks, weights, weights_end, colour_bytes, buffer + from, base + from, from / 3, from % 3, o,
-                    &last_out, &last_v);
+  NormalDabStepAvx2(k, weights, weights_end, buffer + from, base + from, from / 3, from % 3, &last_out, &last_v);
   // 32 bytes are 10 pixels and 2 channels on.
   for (int32_t j = 0, first = 0, phase = 0; j + 32 <= bytes; j += 32) {
     __m256i out, v;
-    NormalDabStepAvx2(masks, weights, weights_end, colour_bytes, buffer + j, base + j, first, phase, o, &out, &v);
+    NormalDabStepAvx2(k, weights, weights_end, buffer + j, base + j, first, phase, &out, &v);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(working + j), out);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(buffer + j), v);
     first += 10, phase += 2;
@@ -306,11 +304,26 @@ void NormalDabRun(const BrushCells& b, ptrdiff_t p, const uint8_t* weights, int3
 __attribute__((target("avx2"))) void NormalDabRowsAvx2(const BrushCells& b, int64_t left, int64_t top,
                                                        int32_t rows, int32_t c0, int32_t c1, PixelRect* changed) {
   const BitmapView& w = *b.working;
-  const SpreadMasks& masks = Masks();
-  const __m256i o = _mm256_set1_epi16(static_cast<int16_t>(b.opacity));
+  NormalRunConsts k;
+  SetNormalRunConsts(b.colour_bytes, b.opacity, &k);
   const int32_t r0 = static_cast<int32_t>(std::clamp<int64_t>(-top, 0, rows));
   const int32_t r1 = static_cast<int32_t>(std::clamp<int64_t>(int64_t{w.height} - top, 0, rows));
+  // Rows a pitch apart defeat the hardware's prefetching: the dab's columns
+  // a few rows on are asked for ahead.
+  constexpr int32_t kAhead = 3;
+  const ptrdiff_t span_from = 3 * (left + c0), span_to = 3 * (left + c1);
+  const auto prefetch = [&](int32_t r) {
+    const ptrdiff_t at = static_cast<ptrdiff_t>(w.pitch) * (top + r);
+    for (ptrdiff_t q = span_from; q < span_to + 63; q += 64) {
+      const ptrdiff_t i = std::min(q, span_to - 1) + at;
+      _mm_prefetch(reinterpret_cast<const char*>(w.buffer + i), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(b.buffer + i), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(b.base + i), _MM_HINT_T0);
+    }
+  };
+  for (int32_t r = r0; r < std::min(r1, r0 + kAhead); ++r) prefetch(r);
   for (int32_t r = r0; r < r1; ++r) {
+    if (r + kAhead < r1) prefetch(r + kAhead);
     const int32_t yi = static_cast<int32_t>(top + r);
     const uint8_t* v = b.values + static_cast<ptrdiff_t>(r) * b.stride;
     const ptrdiff_t row = static_cast<ptrdiff_t>(w.pitch) * yi + 3 * left;
@@ -319,8 +332,7 @@ __attribute__((target("avx2"))) void NormalDabRowsAvx2(const BrushCells& b, int6
     for (int32_t c, end; runs.Next(&c, &end);) {
       const ptrdiff_t p = row + 3 * static_cast<ptrdiff_t>(c);
       if (3 * (end - c) >= 32) {
-        NormalDabRunAvx2(masks, o, w.buffer + p, b.buffer + p, b.base + p, v + c, b.values_end, end - c,
-                         b.colour_bytes);
+        NormalDabRunAvx2(k, w.buffer + p, b.buffer + p, b.base + p, v + c, b.values_end, end - c);
       } else {
         NormalDabRun(b, p, v + c, end - c);
       }
