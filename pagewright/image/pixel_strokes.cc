@@ -200,6 +200,8 @@ class FlagRuns {
       : f_(f), c_(c0), c1_(c1), narrow_(c1 - c0 <= 64) {
     if (narrow_) bits_ = FlagBits(f + c0, c1 - c0, end);
   }
+  // Columns c0 ... c0 + 63 at most, their flags given as bits.
+  FlagRuns(uint64_t bits, int32_t c0) : f_(nullptr), c_(c0), c1_(c0 + 64), narrow_(true), bits_(bits) {}
 
   bool Next(int32_t* start, int32_t* stop) {
     if (narrow_) {
@@ -299,6 +301,17 @@ void NormalDabRun(const BrushCells& b, ptrdiff_t p, const uint8_t* weights, int3
 }
 
 #if defined(__x86_64__)
+// FlagBits of n <= 64 flags with 64 readable at f.
+__attribute__((target("avx2"), always_inline)) inline uint64_t FlagBitsAvx2(const uint8_t* f, int32_t n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const uint32_t lo = static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(f)), zero)));
+  const uint32_t hi = static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + 32)), zero)));
+  const uint64_t bits = ~(uint64_t{hi} << 32 | lo);
+  return n == 64 ? bits : bits & ((uint64_t{1} << n) - 1);
+}
+
 // The Normal dab without a selection over the columns c0 ... c1 - 1 of every
 // row in the image: the rows' runs in one function, the constants set once.
 __attribute__((target("avx2"))) void NormalDabRowsAvx2(const BrushCells& b, int64_t left, int64_t top,
@@ -327,7 +340,10 @@ __attribute__((target("avx2"))) void NormalDabRowsAvx2(const BrushCells& b, int6
     const int32_t yi = static_cast<int32_t>(top + r);
     const uint8_t* v = b.values + static_cast<ptrdiff_t>(r) * b.stride;
     const ptrdiff_t row = static_cast<ptrdiff_t>(w.pitch) * yi + 3 * left;
-    FlagRuns runs(b.flags + static_cast<ptrdiff_t>(r) * b.stride, c0, c1, b.flags_end);
+    const uint8_t* f = b.flags + static_cast<ptrdiff_t>(r) * b.stride;
+    FlagRuns runs = c1 - c0 <= 64 && f + c0 + 64 <= b.flags_end
+                        ? FlagRuns(FlagBitsAvx2(f + c0, c1 - c0), c0)
+                        : FlagRuns(f, c0, c1, b.flags_end);
     int32_t first = -1, last = -1;
     for (int32_t c, end; runs.Next(&c, &end);) {
       const ptrdiff_t p = row + 3 * static_cast<ptrdiff_t>(c);
