@@ -321,22 +321,7 @@ __attribute__((target("avx2"))) void NormalDabRowsAvx2(const BrushCells& b, int6
   SetNormalRunConsts(b.colour_bytes, b.opacity, &k);
   const int32_t r0 = static_cast<int32_t>(std::clamp<int64_t>(-top, 0, rows));
   const int32_t r1 = static_cast<int32_t>(std::clamp<int64_t>(int64_t{w.height} - top, 0, rows));
-  // Rows a pitch apart defeat the hardware's prefetching: the dab's columns
-  // a few rows on are asked for ahead.
-  constexpr int32_t kAhead = 3;
-  const ptrdiff_t span_from = 3 * (left + c0), span_to = 3 * (left + c1);
-  const auto prefetch = [&](int32_t r) {
-    const ptrdiff_t at = static_cast<ptrdiff_t>(w.pitch) * (top + r);
-    for (ptrdiff_t q = span_from; q < span_to + 63; q += 64) {
-      const ptrdiff_t i = std::min(q, span_to - 1) + at;
-      _mm_prefetch(reinterpret_cast<const char*>(w.buffer + i), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(b.buffer + i), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(b.base + i), _MM_HINT_T0);
-    }
-  };
-  for (int32_t r = r0; r < std::min(r1, r0 + kAhead); ++r) prefetch(r);
   for (int32_t r = r0; r < r1; ++r) {
-    if (r + kAhead < r1) prefetch(r + kAhead);
     const int32_t yi = static_cast<int32_t>(top + r);
     const uint8_t* v = b.values + static_cast<ptrdiff_t>(r) * b.stride;
     const ptrdiff_t row = static_cast<ptrdiff_t>(w.pitch) * yi + 3 * left;
