@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "pagewright/image/pixel_blend.h"
 #include "pagewright/image/tests/pixel_oracle.h"
 
 namespace pagewright {
@@ -401,26 +402,40 @@ TEST(PixelStrokesTest, MousePathsEqualTheTranscription) {
   }
 }
 
-// The Brush's vectorised dab against the portable one: round and square
-// masks of odd sizes, dabs cut by every edge, several opacities, noise in
-// all three images.
+// The Brush's vectorised dab against the portable one and both against the
+// plain rule cell by cell: round and square
+// masks of odd sizes, speckled ones whose rows hold many runs, short and
+// long, dabs cut by every edge, opacities from 0 to 255, noise in all three
+// images.
 TEST(PixelStrokesTest, VectorisedBrushDabsEqualThePortableOnes) {
   std::mt19937 rng(13);
-  for (const int32_t size : {1, 3, 10, 11, 12, 21, 22, 23, 37, 53, 70}) {
-    Canvas c(90, 60, 0, size, 0);
+  for (const int32_t size : {1, 3, 10, 11, 12, 21, 22, 23, 37, 53, 70, -12, -37, -53, -70}) {
+    const bool speckled = size < 0;
+    const int32_t n = std::abs(size);
+    Canvas c(90, 60, 0, n, 0);
     const auto noise = [&] { return pixel_test::RandomBytes(c.working.size(), rng); };
     c.working = noise(), c.base = noise(), c.buffer = noise();
     c.values = pixel_test::RandomBytes(c.values.size(), rng);
     c.meter.values = c.values.data();
-    const bool round = size % 2 == 1;
-    for (int32_t r = 0; r < size; ++r) {
-      for (int32_t col = 0; col < size; ++col) {
-        const double d = std::hypot(col - size * 0.5, r - size * 0.5);
-        c.flags[static_cast<size_t>(r) * size + col] = !round || d < size / 2.0;
+    const bool round = n % 2 == 1;
+    for (int32_t r = 0; r < n; ++r) {
+      for (int32_t col = 0; col < n; ++col) {
+        const double d = std::hypot(col - n * 0.5, r - n * 0.5);
+        c.flags[static_cast<size_t>(r) * n + col] = !round || d < n / 2.0;
+      }
+      // Speckled rows: runs of 1 to 24 cells between gaps of 1 to 3.
+      if (speckled) {
+        uint8_t* row = &c.flags[static_cast<size_t>(r) * n];
+        std::fill(row, row + n, 0);
+        for (int32_t col = static_cast<int32_t>(rng() % 4); col < n; col += 1 + static_cast<int32_t>(rng() % 3)) {
+          const int32_t end = std::min<int32_t>(n, col + 1 + static_cast<int32_t>(rng() % 24));
+          std::fill(row + col, row + end, 1);
+          col = end;
+        }
       }
     }
     const std::vector<uint8_t> start[3] = {c.working, c.base, c.buffer};
-    for (const uint8_t opacity : {255, 200, 1}) {
+    for (const uint8_t opacity : {255, 200, 1, 0}) {
       c.meter.opacity = opacity;
       const StrokeTarget target{StrokeTool::kBrush, static_cast<uint32_t>(rng() & 0xFFFFFF), false, 0, 0};
       const StrokeMeter meter = c.meter;
@@ -434,6 +449,24 @@ TEST(PixelStrokesTest, VectorisedBrushDabsEqualThePortableOnes) {
         }
         return std::make_tuple(c.working, c.buffer, changed);
       });
+      // And the plain rule, cell by cell, from the same start.
+      c.working = start[0], c.base = start[1], c.buffer = start[2];
+      const int32_t colour[3] = {ColourChannel(target.colour, 0), ColourChannel(target.colour, 1),
+                                 ColourChannel(target.colour, 2)};
+      for (const auto& at : {std::pair{45, 30}, std::pair{0, 0}, std::pair{89, 59}, std::pair{-5, 30},
+                             std::pair{93, 10}, std::pair{40, -3}, std::pair{40, 62}}) {
+        for (int32_t r = 0; r < n; ++r) {
+          for (int32_t col = 0; col < n; ++col) {
+            const int32_t x = at.first - n / 2 + col, y = at.second - n / 2 + r;
+            if (c.flags[static_cast<size_t>(r) * n + col] == 0 || x < 0 || y < 0 || x >= c.w || y >= c.h) continue;
+            const int32_t weight = n == 1 ? meter.flow : c.values[static_cast<size_t>(r) * n + col];
+            DabChannelsWith<kBlendNormal>(c.working.data(), c.base.data(), c.buffer.data(),
+                                          static_cast<ptrdiff_t>(c.pitch) * y + 3 * x, opacity, weight, colour);
+          }
+        }
+      }
+      ASSERT_EQ(std::get<0>(outcome.first), c.working) << "size " << size << " opacity " << int{opacity};
+      ASSERT_EQ(std::get<1>(outcome.first), c.buffer) << "size " << size << " opacity " << int{opacity};
       ASSERT_EQ(std::get<0>(outcome.first), std::get<0>(outcome.second)) << "size " << size << " opacity " << int{opacity};
       ASSERT_EQ(std::get<1>(outcome.first), std::get<1>(outcome.second)) << "size " << size << " opacity " << int{opacity};
       ASSERT_TRUE(std::get<2>(outcome.first) == std::get<2>(outcome.second)) << "size " << size;
