@@ -2,6 +2,8 @@
 
 namespace hostsim {
 
+static_assert(sizeof(void*) != 8 || sizeof(HandleTable::Entry) == 24, "a handle's entry grows the table of every run");
+
 const char* HandleKindName(HandleKind kind) {
   switch (kind) {
     case HandleKind::PlugIn: return "plug-in";
@@ -71,23 +73,30 @@ const char* HandleStatusText(HandleStatus status) {
 }
 
 std::string HandleTable::Entry::Label() const {
-  if (object_type == nullptr) return label;
-  if (kind == HandleKind::PageObject) return std::string(object_type) + " object";
-  return std::string(HandleKindName(kind)) + " of a " + object_type + " object";
+  if (!of_object) return text;
+  if (kind == HandleKind::PageObject) return std::string(text) + " object";
+  return std::string(HandleKindName(kind)) + " of a " + text + " object";
 }
 
-uintptr_t HandleTable::Push(Entry entry) {
-  if (count_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<Entry[]>(kChunk));
-  chunks_[count_ / kChunk][count_ % kChunk] = std::move(entry);
+uintptr_t HandleTable::Push(const Entry& entry) {
+  // Entries are written as they are made: a new chunk is not filled first.
+  if (count_ == chunks_.size() * kChunk) chunks_.emplace_back(new Entry[kChunk]);
+  chunks_[count_ / kChunk][count_ % kChunk] = entry;
   return kFirst + count_++ * kStep;
 }
 
+const char* HandleTable::Intern(std::string label) {
+  // Most handles of a run share a few labels ("position"), often in a row.
+  if (last_label_ == nullptr || *last_label_ != label) last_label_ = &*labels_.insert(std::move(label)).first;
+  return last_label_->c_str();
+}
+
 uintptr_t HandleTable::Add(HandleKind kind, void* object, HandleOwner owner, std::string label) {
-  return Push(Entry{kind, owner, object, std::move(label)});
+  return Push(Entry{object, Intern(std::move(label)), kind, owner, false});
 }
 
 uintptr_t HandleTable::AddOfObject(HandleKind kind, void* object, HandleOwner owner, const char* object_type) {
-  return Push(Entry{kind, owner, object, std::string(), object_type});
+  return Push(Entry{object, object_type, kind, owner, true});
 }
 
 HandleTable::Entry* HandleTable::At(uintptr_t handle) {

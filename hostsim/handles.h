@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace hostsim {
 
-enum class HandleKind {
+enum class HandleKind : uint8_t {
   PlugIn,
   Document,
   DocView,
@@ -68,24 +69,26 @@ const char* HandleKindName(HandleKind kind);
 
 // Who must give a handle back: handles of New, Create and Clone calls are the
 // plug-in's until it destroys or releases them (or hands them to the host).
-enum class HandleOwner { Host, PlugIn };
+enum class HandleOwner : uint8_t { Host, PlugIn };
 
 enum class HandleStatus { Ok, Null, Unknown, Destroyed, WrongKind };
 const char* HandleStatusText(HandleStatus status);
 
 class HandleTable {
  public:
+  // 24 bytes: a large page's gestures make several per object and clone, and
+  // the handles are never reused, so the table's size is what a run touches.
   struct Entry {
+    void* object;  // null once destroyed
+    // The label, or for the handles of a page object and of its parts the
+    // object's type name, which the label is made from only when a fault
+    // names the handle. Static or kept by the table.
+    const char* text;
     HandleKind kind;
     HandleOwner owner;
-    void* object;  // null once destroyed
-    std::string label;
-    // Set for the handles of a page object and of its parts: `label` is then
-    // made from it only when a fault names the handle, since a large page
-    // hands out several per object on every clone.
-    const char* object_type = nullptr;
+    bool of_object;
 
-    // "path object", "colour state of a path object", or `label`.
+    // "path object", "colour state of a path object", or the label.
     std::string Label() const;
   };
 
@@ -108,7 +111,9 @@ class HandleTable {
  private:
   Entry* At(uintptr_t handle);
   const Entry* At(uintptr_t handle) const;
-  uintptr_t Push(Entry entry);
+  uintptr_t Push(const Entry& entry);
+  // The label's text, kept once for every handle given it.
+  const char* Intern(std::string label);
 
   // Above 4 GiB where a word holds it, as a 64-bit host's pointers are, so a
   // handle cut to 32 bits is seen as the unknown handle it becomes.
@@ -121,6 +126,9 @@ class HandleTable {
   static constexpr size_t kChunk = 1024;
   std::vector<std::unique_ptr<Entry[]>> chunks_;
   size_t count_ = 0;
+  // Node-based, so the texts stay where they are as more come.
+  std::unordered_set<std::string> labels_;
+  const std::string* last_label_ = nullptr;
 };
 
 template <class H>

@@ -1,13 +1,13 @@
 #include "pagewright/shell/page_state.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 
 #include "pagewright/host/host_calls.h"
 #include "pagewright/path/page_helpers.h"
 #include "pagewright/shell/page_objects.h"
 #include "pagewright/shell/pagewright_app.h"
+#include "pagewright/shell/pointer_set.h"
 
 namespace pagewright {
 
@@ -29,14 +29,15 @@ void CPW_PageState::Capture(ZPD_Page page, const std::vector<ZPD_PageObject>& ob
   if (page == nullptr || objects.empty()) return;
   // One walk of the page finds every object's index, whatever the count;
   // each place gets one entry, in page order.
-  const std::unordered_set<ZPD_PageObject> wanted(objects.begin(), objects.end());
+  PointerSet wanted(objects.size());
+  for (ZPD_PageObject object : objects) wanted.Insert(object);
   std::vector<std::pair<int32_t, ZPD_PageObject>> found;
   found.reserve(wanted.size());
   int32_t index = 0;
   for (ZPD_Position position = HostPageGetHeadPosition(page); position != nullptr && found.size() < wanted.size();
        ++index) {
     const ZPD_PageObject object = HostPageGetObjectAt(page, position);
-    if (object != nullptr && wanted.count(object) != 0) found.emplace_back(index, object);
+    if (object != nullptr && wanted.Contains(object)) found.emplace_back(index, object);
     HostPageGetNextObject(page, &position);
   }
   entries_.reserve(found.size());

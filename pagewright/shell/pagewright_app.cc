@@ -64,11 +64,13 @@ void CPagewrightApp::AddToSelection(ZPD_PageObject object, bool redraw) {
 }
 
 CPagewrightApp::SelectionAdder::SelectionAdder(CPagewrightApp* app)
-    : app_(app), selected_(app->selection.begin(), app->selection.end()) {}
+    : app_(app), selected_(app->selection.size()) {
+  for (ZPD_PageObject object : app->selection) selected_.Insert(object);
+}
 
 void CPagewrightApp::SelectionAdder::Add(ZPD_PageObject object) {
-  if (object == nullptr || selected_.count(object) != 0 || !IsSelectablePageObject(object)) return;
-  selected_.insert(object);
+  if (object == nullptr || selected_.Contains(object) || !IsSelectablePageObject(object)) return;
+  selected_.Insert(object);
   app_->selection.push_back(object);
   app_->DropHeldPageState();
 }

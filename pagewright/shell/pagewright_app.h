@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "pagewright/host/host_types.h"
 #include "pagewright/shell/module.h"
 #include "pagewright/shell/page_geometry.h"
+#include "pagewright/shell/pointer_set.h"
 #include "platform/user_objects.h"
 
 namespace pagewright {
@@ -53,7 +53,7 @@ class CPagewrightApp {
 
    private:
     CPagewrightApp* app_;
-    std::unordered_set<ZPD_PageObject> selected_;
+    PointerSet selected_;
   };
   // Removes every occurrence; with redraw, redraws the box for each.
   void RemoveFromSelection(ZPD_PageObject object, bool redraw);

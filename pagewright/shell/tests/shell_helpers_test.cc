@@ -1,14 +1,16 @@
 // Small helpers of the shell that the modules share: the preference-list
-// test and the tidying of popup menus.
+// test, the tidying of popup menus and the set of pointers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "hostsim/host.h"
 #include "hostsim/tests/test_plugin.h"
 #include "pagewright/shell/menu_cleanup.h"
+#include "pagewright/shell/pointer_set.h"
 #include "pagewright/shell/profile_list.h"
 
 namespace pagewright {
@@ -125,6 +127,34 @@ TEST(MenuCleanUpTest, ASubmenuWithNothingToChooseIsGreyed) {
   CleanUpMenu(nullptr);
   CleanUpMenuItem(&menu, 5);  // no such position
   EXPECT_EQ(Describe(menu), "P(x)");
+}
+
+// Handles as the host makes them (evenly spaced, so they crowd the same
+// slots of a small table) and heap addresses, with repeats, through a set
+// grown from empty and one reserved for fewer than it gets: each answers as
+// an ordered set does.
+TEST(PointerSetTest, AnswersAsAnOrderedSetWhileItGrows) {
+  std::vector<const void*> pointers;
+  for (uintptr_t i = 0; i < 5000; ++i) pointers.push_back(reinterpret_cast<const void*>(0x100010000ull + 0x10 * i));
+  std::vector<int> heap(3000);
+  for (const int& value : heap) pointers.push_back(&value);
+  for (uintptr_t i = 0; i < 8000; i += 3) pointers.push_back(reinterpret_cast<const void*>(0x100010000ull + 0x10 * i));
+  for (size_t reserved : {size_t{0}, size_t{100}, pointers.size()}) {
+    PointerSet set(reserved);
+    std::set<const void*> oracle;
+    for (size_t i = 0; i < pointers.size(); ++i) {
+      const void* p = pointers[i];
+      ASSERT_EQ(set.Contains(p), oracle.count(p) != 0) << reserved << " " << i;
+      ASSERT_EQ(set.Insert(p), oracle.insert(p).second) << reserved << " " << i;
+      ASSERT_TRUE(set.Contains(p));
+    }
+    EXPECT_EQ(set.size(), oracle.size());
+    for (const void* p : pointers) EXPECT_TRUE(set.Contains(p));
+    EXPECT_FALSE(set.Contains(reinterpret_cast<const void*>(0x100010000ull + 0x10 * 8001)));
+    EXPECT_FALSE(set.Insert(nullptr));
+    EXPECT_FALSE(set.Contains(nullptr));
+  }
+  EXPECT_FALSE(PointerSet().Contains(&heap[0]));
 }
 
 }  // namespace
