@@ -2,6 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <limits>
+
 #include "hostsim/host.h"
 #include "hostsim/tests/test_plugin.h"
 #include "pagewright/host/host_calls.h"
@@ -167,6 +171,44 @@ TEST_F(PageOperationsTest, ScrollingDecidesWhichPageViewsAreVisible) {
   EXPECT_FLOAT_EQ(view_->scroll_y(), 0);
   HostDocViewGotoPage(doc_view, 5);
   EXPECT_THAT(host_.errors(), ElementsAre(HasSubstr("HostDocViewGotoPage: no page 5")));
+}
+
+// A path moved past the edge of the page space stops at the edge whole; one
+// stretched wider than the page space, or to a number that is not finite,
+// keeps its points, and the refusal is told.
+TEST_F(PageOperationsTest, PathTransformsStopAtThePageSpaceOrAreRefused) {
+  auto object = std::make_unique<PageObject>();
+  PathData path;
+  path.points = {{10, 20, kPointMoveTo}, {30, 20, kPointLineTo}, {30, 50, kPointLineTo | kPointCloseFigure}};
+  object->data = std::move(path);
+  const PageObject* kept = object.get();
+  const uintptr_t position = page_->InsertAfter(0, std::move(object));
+  const ZPD_Path path_handle = HostPathObjectGetPath(HostPageGetObjectAt(Page(), reinterpret_cast<ZPD_Position>(position)));
+  auto points = [&] {
+    std::vector<std::array<float, 3>> out;
+    for (const PathPoint& p : std::get<PathData>(kept->data).points) out.push_back({p.x, p.y, float(p.flag)});
+    return out;
+  };
+  const auto original = points();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const HostMatrixRecord& refused : {HostMatrixRecord{1e7f, 0, 0, 1, 0, 0}, HostMatrixRecord{1, 0, 0, 1e6f, 0, 0},
+                                          HostMatrixRecord{1, 0, 0, 1, inf, 0}, HostMatrixRecord{1, 0, 0, 1, 0, -inf}}) {
+    HostPathTransform(path_handle, refused);
+    EXPECT_EQ(points(), original);
+  }
+  EXPECT_EQ(std::count_if(host_.events().begin(), host_.events().end(),
+                          [](const std::string& e) { return e == "HostPathTransform: refused, the result would leave the page space"; }),
+            4);
+  // Right past the edge: the rightmost point lands on it, the shape whole.
+  HostPathTransform(path_handle, HostMatrixRecord{1, 0, 0, 1, 2e7f, -3e7f});
+  const auto moved = points();
+  ASSERT_EQ(moved.size(), 3u);
+  EXPECT_EQ(moved[1][0], kPageSpaceLimit);
+  EXPECT_FLOAT_EQ(moved[1][0] - moved[0][0], 20);
+  EXPECT_EQ(moved[0][1], -kPageSpaceLimit);
+  EXPECT_FLOAT_EQ(moved[2][1] - moved[1][1], 30);
+  EXPECT_EQ(moved[2][2], float(kPointLineTo | kPointCloseFigure));
+  EXPECT_THAT(host_.errors(), IsEmpty());
 }
 
 TEST_F(PageOperationsTest, MatricesComposeFirstThenSecondAndSingularOnesInvertToIdentity) {
