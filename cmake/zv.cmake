@@ -34,6 +34,13 @@ if(ZV_SANITIZE)
   add_compile_options($<$<CONFIG:Debug>:-O1>)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Built by clang, the sanitizer tree is also the fuzz tree: the code is
+    # instrumented for coverage as well, and the fuzz targets are built beside
+    # the tests, which saves a third build of the whole tree.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+    set(ZV_FUZZ_TARGETS ON)
+  endif()
   # The sanitizers' tables give a test program over a million relative
   # relocations, which a position-independent executable applies at every
   # start (a third of a short test's time); CTest starts one per test.
@@ -47,6 +54,7 @@ if(ZV_FUZZ)
   # Libraries are instrumented for coverage; each fuzz target links the libFuzzer driver.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  set(ZV_FUZZ_TARGETS ON)
 endif()
 
 # Sources of an area: every .cc of its folder, minus the implementations of the other platform.
@@ -89,8 +97,11 @@ function(zv_test_settings target)
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}")
   # No debug information in the test code: a failed assertion names its file
   # and line without it, and it is a fifth of the test code's compile time.
+  # clang stamps its precompiled header with the time it was made unless told
+  # not to, and the compiler cache takes no object made with a stamped one.
   target_compile_options(${target} PRIVATE ${ZV_WARNINGS} ${zv_test_optimise} -g0
-                         $<$<CXX_COMPILER_ID:GNU>:-fpch-preprocess>)
+                         $<$<CXX_COMPILER_ID:GNU>:-fpch-preprocess>
+                         "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
   target_link_libraries(${target} PRIVATE GTest::gmock GTest::gtest_main)
 endfunction()
 
