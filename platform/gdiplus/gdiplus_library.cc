@@ -20,25 +20,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi.h"
 #include "platform/gdiplus_flat.h"
 
 using namespace gdiplus_flat;
 
 namespace {
 
-struct Rect32 {
-  int32_t left, top, right, bottom;
-};
-struct Target {
-  uint8_t* pixels;
-  int32_t width;
-  int32_t height;
-  int32_t stride;
-  const Rect32* clip;
-  int32_t clip_count;
-};
-using TargetOf = int (*)(void*, Target*);
-using LogCall = void (*)(const char*);
+// The export's own declaration: a call through a pointer of another type
+// (even a copy of the struct) is undefined.
+using Rect32 = platform::Rect;
+using Target = ZV_GdiTarget;
+using TargetOf = decltype(&ZV_GdiTargetOf);
+using LogCall = decltype(&ZV_GdiLogCall);
 
 void Log(const std::string& text) {
   static auto log = reinterpret_cast<LogCall>(dlsym(RTLD_DEFAULT, "ZV_GdiLogCall"));

@@ -60,6 +60,13 @@ std::string BoxText(const Box& b) {
          std::to_string(b.bottom);
 }
 
+// The box is read after the call fills it: the operands of + are not sequenced.
+std::string ClipBoxLine(Ops& ops) {
+  Box box{};
+  const int32_t kind = ops.GetClipBox(&box);
+  return "GetClipBox = " + std::to_string(kind) + " " + BoxText(box) + "\n";
+}
+
 }  // namespace
 
 std::string Transcript(Ops& ops) {
@@ -128,33 +135,31 @@ std::string Transcript(Ops& ops) {
   out += "mask SRCAND then SRCPAINT = " + std::to_string(a) + "," + std::to_string(b) + "\n" + Pixels(ops);
 
   // Clip regions.
-  Box box{};
-  out += "GetClipBox = " + std::to_string(ops.GetClipBox(&box)) + " " + BoxText(box) + "\n";
+  out += ClipBoxLine(ops);
   const Box outer{1, 1, 11, 9};
   out += "SelectClipRgn 1,1,11,9 = " + std::to_string(ops.SelectClipRect(&outer)) + "\n";
   out += "SaveDC = " + std::to_string(ops.SaveDC()) + "\n";
   out += "IntersectClipRect 3,0,8,5 = " + std::to_string(ops.IntersectClipRect(3, 0, 8, 5)) + "\n";
-  out += "GetClipBox = " + std::to_string(ops.GetClipBox(&box)) + " " + BoxText(box) + "\n";
+  out += ClipBoxLine(ops);
   ops.Clear(0xFFFFFF);
   ops.FillRect(Box{0, 0, 12, 10}, 0x0000FF);
   out += "FillRect inside the clip\n" + Pixels(ops);
   out += "SaveDC = " + std::to_string(ops.SaveDC()) + "\n";
   out += "IntersectClipRect 20,20,30,30 = " + std::to_string(ops.IntersectClipRect(20, 20, 30, 30)) + "\n";
-  out += "GetClipBox = " + std::to_string(ops.GetClipBox(&box)) + " " + BoxText(box) + "\n";
+  out += ClipBoxLine(ops);
   out += "RestoreDC -1 = " + std::to_string(ops.RestoreDC(-1)) + "\n";
-  out += "GetClipBox = " + std::to_string(ops.GetClipBox(&box)) + " " + BoxText(box) + "\n";
+  out += ClipBoxLine(ops);
   out += "RestoreDC 1 = " + std::to_string(ops.RestoreDC(1)) + "\n";
-  out += "GetClipBox = " + std::to_string(ops.GetClipBox(&box)) + " " + BoxText(box) + "\n";
+  out += ClipBoxLine(ops);
   out += "RegionData";
   for (const Box& r : ops.GetRegionData()) out += " " + BoxText(r);
   out += "\n";
   out += "RestoreDC -1 = " + std::to_string(ops.RestoreDC(-1)) + "\n";
   ops.Clear(0xFFFFFF);
-  out += "StretchDIBits in the clip = " +
-         std::to_string(ops.StretchDIBits(0, 0, 12, 10, 0, 0, 4, 4, top_down.data(), info_td.data(), kSrcCopy)) +
-         "\n" + Pixels(ops);
+  const int32_t clipped = ops.StretchDIBits(0, 0, 12, 10, 0, 0, 4, 4, top_down.data(), info_td.data(), kSrcCopy);
+  out += "StretchDIBits in the clip = " + std::to_string(clipped) + "\n" + Pixels(ops);
   out += "SelectClipRgn null = " + std::to_string(ops.SelectClipRect(nullptr)) + "\n";
-  out += "GetClipBox = " + std::to_string(ops.GetClipBox(&box)) + " " + BoxText(box) + "\n";
+  out += ClipBoxLine(ops);
   return out;
 }
 
