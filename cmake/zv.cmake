@@ -97,11 +97,8 @@ function(zv_test_settings target)
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}")
   # No debug information in the test code: a failed assertion names its file
   # and line without it, and it is a fifth of the test code's compile time.
-  # clang stamps its precompiled header with the time it was made unless told
-  # not to, and the compiler cache takes no object made with a stamped one.
   target_compile_options(${target} PRIVATE ${ZV_WARNINGS} ${zv_test_optimise} -g0
-                         $<$<CXX_COMPILER_ID:GNU>:-fpch-preprocess>
-                         "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
+                         $<$<CXX_COMPILER_ID:GNU>:-fpch-preprocess>)
   target_link_libraries(${target} PRIVATE GTest::gmock GTest::gtest_main)
 endfunction()
 
@@ -130,11 +127,9 @@ function(zv_test_support)
   # for its own sake.
   add_executable(zv_test_pch EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/testdata/test_pch.cc")
   zv_test_settings(zv_test_pch)
-  target_precompile_headers(zv_test_pch PRIVATE
-    <gmock/gmock.h> <gtest/gtest.h>
-    <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <fstream> <functional>
-    <map> <memory> <set> <sstream> <string> <utility> <vector>
-       <testdata/build_paths.h>)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_precompile_headers(zv_test_pch PRIVATE <testdata/test_prelude.h>)
+  endif()
 endfunction()
 
 # zv_test_paths(target NAME path ...)
@@ -200,7 +195,14 @@ function(zv_add_tests name)
   zv_test_support()
   add_executable(${name} ${srcs})
   zv_test_settings(${name})
-  target_precompile_headers(${name} REUSE_FROM zv_test_pch)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # clang's precompiled header records the folder it was made in, so the
+    # compiler cache cannot share it, or any object made with it, between
+    # clones; parsed each time, the header costs clang about a tenth more.
+    target_compile_options(${name} PRIVATE -include testdata/test_prelude.h)
+  else()
+    target_precompile_headers(${name} REUSE_FROM zv_test_pch)
+  endif()
   zv_test_paths(${name} ZV_SOURCE_DIR "${CMAKE_SOURCE_DIR}" ZV_BINARY_DIR "${CMAKE_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zv_testdata)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${name}")
