@@ -291,7 +291,7 @@ class GdiContext {
   struct State;
   struct PathData;
   GdiContext(GdiContextType type, GdiTechnology technology);
-  void Log(const std::string& text) const;
+  void Log(std::string text) const;
   void ClipToRegion(void* cairo) const;
   bool InClip(int32_t x, int32_t y) const;
   std::vector<Rect> ClipRects() const;
@@ -333,7 +333,7 @@ class GdiContext {
 // ("StretchDIBits 0,0,10,10 <- 0,0,10,10 h=-10 COLORONCOLOR SRCCOPY").
 const std::vector<std::string>& GdiCalls();
 void ClearGdiCalls();
-void LogGdiCall(const std::string& text);
+void LogGdiCall(std::string text);
 
 // The Windows version GetVersionExA reports (6.1 unless set).
 struct WindowsVersion {

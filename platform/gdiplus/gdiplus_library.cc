@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/gdiplus_flat.h"
+#include "platform/log_number.h"
 
 using namespace gdiplus_flat;
 
@@ -45,11 +46,7 @@ void Log(const std::string& text) {
   if (log) log(("Gdip " + text).c_str());
 }
 
-std::string Num(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
-}
+std::string Num(double v) { return platform::LogNumber(v); }
 
 bool g_started = false;
 
