@@ -238,6 +238,16 @@ struct GreyenScratch {
   std::vector<uint64_t> wholes;
 };
 
+// Greyen waits on memory unless it asks for the bytes it reaches a few
+// microseconds later (4 KiB on, into the next row at a row's end: a prefetch
+// past the image does not fault), a line at a time as it goes: bursts of a
+// row's worth measured slower, and nothing slower still.
+template <int kBytes>
+__attribute__((always_inline)) inline void PrefetchAhead(const uint8_t* p) {
+  const uintptr_t ahead = reinterpret_cast<uintptr_t>(p) + 4096;
+  for (int i = 0; i < kBytes; i += 64) _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+}
+
 // The 32 integer greys at p into *grey and the lanes whose sum is whole.
 template <bool kExact>
 __attribute__((target("avx2"), always_inline)) inline uint32_t GreyBlockAvx2(const uint8_t* p, __m256i* grey) {
@@ -300,7 +310,9 @@ __attribute__((target("avx2"))) int32_t GreyenRowAvx2(uint8_t* row, int32_t widt
   int32_t n = 0;
   for (int32_t k = 0; k < blocks; ++k) {
     __m256i v;
-    const uint32_t whole = GreyBlockAvx2<false>(row + 96 * static_cast<ptrdiff_t>(k), &v);
+    const uint8_t* p = row + 96 * static_cast<ptrdiff_t>(k);
+    PrefetchAhead<96>(p);
+    const uint32_t whole = GreyBlockAvx2<false>(p, &v);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(grey + 32 * k), v);
     scratch->blocks[n] = k;
     scratch->wholes[n] = whole;
@@ -364,6 +376,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t GreyenRowAvx512(u
   int32_t n = 0;
   for (int32_t k = 0; k < blocks; ++k) {
     const uint8_t* p = row + 192 * static_cast<ptrdiff_t>(k);
+    PrefetchAhead<192>(p);
     const __m512i z0 = _mm512_loadu_si512(p), z1 = _mm512_loadu_si512(p + 64), z2 = _mm512_loadu_si512(p + 128);
     __mmask32 whole_lo, whole_hi;
     const __m512i lo =
@@ -398,15 +411,8 @@ PixelRect FilterGreyen(const BitmapView& image, const SelectionView* selection) 
       ImageBytesPerPixel(image.format) == 3) {
     const bool avx2 = simd::HasAvx2(), avx512 = avx2 && simd::HasAvx512Vbmi();
     GreyenScratch scratch(avx2 ? image.width : 0);
-    const ptrdiff_t row_bytes = 3 * static_cast<ptrdiff_t>(image.width);
     for (int32_t y = 0; y < image.height; ++y) {
       uint8_t* row = image.Row(y);
-      // The AVX-512 pass is short enough to wait on its row's loads: it
-      // asks for the rows ahead. (The AVX2 pass measured slower so.)
-      if (avx512 && y + 2 < image.height) {
-        const uint8_t* ahead = image.Row(y + 2);
-        for (ptrdiff_t i = 0; i < row_bytes; i += 64) _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
-      }
       int32_t x = avx512 ? GreyenRowAvx512(row, image.width, &scratch) : 0;
       if (avx2) x += GreyenRowAvx2(row + 3 * static_cast<ptrdiff_t>(x), image.width - x, &scratch);
       x += GreyenRowSsse3(row + 3 * static_cast<ptrdiff_t>(x), image.width - x);
