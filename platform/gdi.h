@@ -225,6 +225,7 @@ class GdiContext {
   StretchMode SetStretchBltMode(StretchMode mode);
   PolyFill SetPolyFillMode(PolyFill mode);
   float SetMiterLimit(float limit);
+  float GetMiterLimit() const { return miter_limit_; }
 
   // ---- Clipping (device pixels)
   // A copy of the region, or no clip for null.

@@ -253,6 +253,34 @@ TEST(GdiDriverTest, FillAndStrokeTogether) {
   EXPECT_TRUE(Logged("DeleteObject brush"));
 }
 
+// Each stroke draws with its own miter limit; one the context already has
+// is not set again.
+TEST(GdiDriverTest, StrokesSetTheirMiterLimitWhenItChanges) {
+  Module module(Gdiplus::Missing);
+  Memory memory;
+  CZV_Path line;
+  line.SetPointCount(2);
+  line.SetPoint(0, 4, 4, ZV_PT_MOVETO);
+  line.SetPoint(1, 60, 60, ZV_PT_LINETO);
+  CZV_StrokeStyle style;
+  style.line_width = 3;
+  style.SetDashCount(2);
+  style.dash_array[0] = 6;
+  style.dash_array[1] = 3;
+  const auto miters = [] {
+    return std::count_if(GdiCalls().begin(), GdiCalls().end(),
+                         [](const std::string& call) { return call.rfind("SetMiterLimit", 0) == 0; });
+  };
+  for (float limit : {4.0f, 4.0f, 2.5f, 10.0f, 10.0f}) {
+    style.miter_limit = limit;
+    const float before = memory.dc->GetMiterLimit();
+    ASSERT_TRUE(memory.Driver()->RenderPath(&line, nullptr, &style, 0, 0xFF000000, 0, 0, nullptr, 0));
+    EXPECT_EQ(memory.dc->GetMiterLimit(), limit);
+    EXPECT_EQ(miters(), before == limit ? 0 : 1) << limit;
+  }
+  EXPECT_EQ(memory.At(30, 30), 0x000000u);
+}
+
 TEST(GdiDriverTest, DashedLineFarOutsideDrawsItsVisiblePart) {
   Module module(Gdiplus::Missing);
   Memory memory;
