@@ -43,7 +43,12 @@ using LogCall = void (*)(const char*);
 
 void Log(const std::string& text) {
   static auto log = reinterpret_cast<LogCall>(dlsym(RTLD_DEFAULT, "ZV_GdiLogCall"));
-  if (log) log(("Gdip " + text).c_str());
+  if (!log) return;
+  // One buffer for every line: a drawing call logs several.
+  thread_local std::string line;
+  line.assign("Gdip ");
+  line += text;
+  log(line.c_str());
 }
 
 std::string Num(double v) { return platform::LogNumber(v); }
