@@ -22,26 +22,51 @@
 namespace pagewright {
 namespace {
 
-// Runs restore (untimed), ours and theirs in every iteration.
+// Reads through a buffer larger than the last-level cache, so that neither
+// side finds its bytes there nor pays for writing back what the other left.
+void Chill() {
+  static std::vector<uint8_t> cold(96u << 20, 1);
+  uint64_t sum = 0;
+  for (size_t i = 0; i < cold.size(); i += 64) sum += cold[i];
+  benchmark::DoNotOptimize(sum);
+}
+
+// Runs restore (untimed), ours and theirs in every iteration, after one
+// untimed round so that neither side's first touch of its buffers (a page
+// fault each, costly in a virtual machine) falls in the timing, in turns
+// first and second, as each may leave the cache in a state that helps or
+// burdens the other. With `cold`, each side starts with the cache holding
+// none of its bytes, as an editor's picture waits in memory.
 void RunRatio(benchmark::State& state, const std::function<void()>& restore,
-              const std::function<void()>& ours, const std::function<void()>& theirs) {
+              const std::function<void()>& ours, const std::function<void()>& theirs, bool cold = false) {
   cv::setNumThreads(1);
-  double ours_seconds = 0, theirs_seconds = 0;
+  restore();
+  ours();
+  theirs();
+  double seconds[2] = {0, 0};
+  const std::function<void()>* sides[2] = {&ours, &theirs};
+  int first = 0;
   for (auto _ : state) {
     state.PauseTiming();
     restore();
     state.ResumeTiming();
-    const double start = BenchThreadSeconds();
-    ours();
-    const double middle = BenchThreadSeconds();
-    theirs();
-    theirs_seconds += BenchThreadSeconds() - middle;
-    ours_seconds += middle - start;
+    for (int k = 0; k < 2; ++k) {
+      const int side = first ^ k;
+      if (cold) {
+        state.PauseTiming();
+        Chill();
+        state.ResumeTiming();
+      }
+      const double start = BenchThreadSeconds();
+      (*sides[side])();
+      seconds[side] += BenchThreadSeconds() - start;
+    }
+    first ^= 1;
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours_seconds * 1e3 / n;
-  state.counters["peer_ms"] = theirs_seconds * 1e3 / n;
-  state.counters["ratio"] = ours_seconds / theirs_seconds;
+  state.counters["ours_ms"] = seconds[0] * 1e3 / n;
+  state.counters["peer_ms"] = seconds[1] * 1e3 / n;
+  state.counters["ratio"] = seconds[0] / seconds[1];
 }
 
 std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
@@ -151,7 +176,7 @@ struct Page {
 void BM_OppositeRatio(benchmark::State& state) {
   Page p;
   RunRatio(state, [&] { p.Restore(); }, [&] { FilterOpposite(p.View(), nullptr); },
-           [&] { cv::bitwise_not(p.theirs, p.out); });
+           [&] { cv::bitwise_not(p.theirs, p.out); }, true);
 }
 
 // Greyen gives a 24-bit picture whose three bytes are the grey; OpenCV makes
@@ -166,7 +191,8 @@ void BM_GreyenRatio(benchmark::State& state) {
            [&] {
              cv::cvtColor(p.theirs, grey, cv::COLOR_BGR2GRAY);
              cv::cvtColor(grey, p.out, cv::COLOR_GRAY2BGR);
-           });
+           },
+           true);
 }
 
 void BM_DodgeRatio(benchmark::State& state) {
@@ -174,7 +200,7 @@ void BM_DodgeRatio(benchmark::State& state) {
   cv::Mat table(1, 256, CV_8U);
   for (int v = 0; v < 256; ++v) table.at<uint8_t>(v) = static_cast<uint8_t>(255.0 * std::pow(v / 255.0, 1 / 2.2));
   RunRatio(state, [&] { p.Restore(); }, [&] { FilterDodge(p.View(), 2.2, nullptr); },
-           [&] { cv::LUT(p.theirs, table, p.out); });
+           [&] { cv::LUT(p.theirs, table, p.out); }, true);
 }
 
 // blur averages each pixel's block as it was; Softness works in place, each
@@ -183,7 +209,7 @@ void BM_DodgeRatio(benchmark::State& state) {
 void BM_SoftnessRatio(benchmark::State& state) {
   Page p;
   RunRatio(state, [&] { p.Restore(); }, [&] { FilterSoftness(p.View(), nullptr); },
-           [&] { cv::blur(p.theirs, p.out, cv::Size(3, 3)); });
+           [&] { cv::blur(p.theirs, p.out, cv::Size(3, 3)); }, true);
 }
 
 // 6000 x 4000 (24 MP) of one colour: the whole image is one area.

@@ -23,11 +23,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using json = nlohmann::ordered_json;
 
-// A page of `count` small squares in rows.
+// A page of `count` small squares in rows of 100 from the top of the page
+// down, every one inside the view (up to 8,000) at both sizes: a repaint
+// leaves out what lies outside the view, so rows below its edge would be
+// work the smaller page skips and the larger does, and the ratio would
+// measure the view's edge rather than the growth with the page.
 json PageOf(int count) {
   json objects = json::array();
   for (int i = 0; i < count; ++i) {
-    const int x = 5 + (i % 100) * 6, y = 5 + (i / 100) * 6;
+    const int x = 5 + (i % 100) * 6, y = 611 - (i / 100) * 6;
     objects.push_back({{"type", "path"},
                        {"path", "M " + std::to_string(x) + " " + std::to_string(y) + " L " + std::to_string(x + 4) +
                                     " " + std::to_string(y) + " L " + std::to_string(x + 4) + " " +

@@ -86,6 +86,7 @@ platform::GdiPen* ZV_CreateStrokePen(const CZV_StrokeStyle* style, uint32_t colo
            : style->line_join == 2 ? platform::kPenJoinBevel
                                    : platform::kPenJoinRound;
   std::vector<uint32_t> dashes;
+  dashes.reserve(static_cast<size_t>(std::max(style->dash_count, 0)));
   for (int32_t i = 0; i < style->dash_count && style->dash_array; ++i) {
     const float length = matrix ? matrix->TransformDistance(style->dash_array[i]) : style->dash_array[i];
     const int32_t rounded = ZV_Round(length);
@@ -252,7 +253,8 @@ bool CGdiDeviceDriver::RenderPath(const CZV_Path* path, const CZV_Transform* mat
   platform::GdiPen* old_pen = nullptr;
   platform::GdiBrush* old_brush = nullptr;
   if (style && stroke_alpha != 0) {
-    dc_->SetMiterLimit(style->miter_limit);
+    // A stroke after a stroke mostly finds the limit it sets.
+    if (dc_->GetMiterLimit() != style->miter_limit) dc_->SetMiterLimit(style->miter_limit);
     pen = ZV_CreateStrokePen(style, stroke, matrix);
     old_pen = dc_->SelectPen(pen);
   }

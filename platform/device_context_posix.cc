@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/fontconfig_config.h"
+#include "platform/log_number.h"
 #include "platform/unicode.h"
 
 namespace platform {
@@ -37,11 +38,7 @@ std::string RectText(const Rect& r) {
          std::to_string(r.bottom);
 }
 
-std::string FloatText(float value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-  return text;
-}
+std::string FloatText(float value) { return LogNumber(value); }
 
 FT_Library FreeTypeLibrary() {
   static FT_Library library = [] {

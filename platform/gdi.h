@@ -225,6 +225,7 @@ class GdiContext {
   StretchMode SetStretchBltMode(StretchMode mode);
   PolyFill SetPolyFillMode(PolyFill mode);
   float SetMiterLimit(float limit);
+  float GetMiterLimit() const { return miter_limit_; }
 
   // ---- Clipping (device pixels)
   // A copy of the region, or no clip for null.
@@ -291,7 +292,7 @@ class GdiContext {
   struct State;
   struct PathData;
   GdiContext(GdiContextType type, GdiTechnology technology);
-  void Log(const std::string& text) const;
+  void Log(std::string text) const;
   void ClipToRegion(void* cairo) const;
   bool InClip(int32_t x, int32_t y) const;
   std::vector<Rect> ClipRects() const;
@@ -333,7 +334,7 @@ class GdiContext {
 // ("StretchDIBits 0,0,10,10 <- 0,0,10,10 h=-10 COLORONCOLOR SRCCOPY").
 const std::vector<std::string>& GdiCalls();
 void ClearGdiCalls();
-void LogGdiCall(const std::string& text);
+void LogGdiCall(std::string text);
 
 // The Windows version GetVersionExA reports (6.1 unless set).
 struct WindowsVersion {

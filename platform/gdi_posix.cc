@@ -12,6 +12,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi_font.h"
+#include "platform/log_number.h"
 
 #ifndef ZV_DEFAULT_SYSTEM_DIR
 #define ZV_DEFAULT_SYSTEM_DIR "/usr/lib/zelvo/system"
@@ -44,11 +45,7 @@ void Select(const GdiObject* object, int delta) {
   if (object) Selections()[object] += delta;
 }
 
-std::string Num(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
-}
+std::string Num(double v) { return LogNumber(v); }
 
 std::string RectText(int32_t l, int32_t t, int32_t r, int32_t b) {
   return std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(b);
@@ -200,7 +197,7 @@ WindowsVersion g_version;
 
 const std::vector<std::string>& GdiCalls() { return CallLog(); }
 void ClearGdiCalls() { CallLog().clear(); }
-void LogGdiCall(const std::string& text) { CallLog().push_back(text); }
+void LogGdiCall(std::string text) { CallLog().push_back(std::move(text)); }
 // Drawing here is never batched: only the call is logged.
 void GdiFlush() { LogGdiCall("GdiFlush"); }
 
@@ -312,11 +309,7 @@ GdiPen* GdiPen::CreateExtended(uint32_t flags, int32_t width, ColorRef color, co
     pen->cairo_dashes.assign(dashes.begin(), dashes.end());
   }
   Track(pen);
-  std::string text = "ExtCreatePen flags=0x" + [&] {
-    char t[16];
-    std::snprintf(t, sizeof t, "%X", flags);
-    return std::string(t);
-  }() + " width=" + std::to_string(width);
+  std::string text = "ExtCreatePen flags=0x" + LogHex(flags) + " width=" + std::to_string(width);
   if (!pen->dashes.empty()) {
     text += " dashes=";
     for (size_t i = 0; i < pen->dashes.size(); ++i) text += (i ? "," : "") + std::to_string(pen->dashes[i]);
@@ -477,7 +470,7 @@ GdiContext* GdiContext::CreateEnhancedMetafile() {
   return dc;
 }
 
-void GdiContext::Log(const std::string& text) const { LogGdiCall(text); }
+void GdiContext::Log(std::string text) const { LogGdiCall(std::move(text)); }
 
 int32_t GdiContext::GetDeviceCaps(GdiCap cap) const {
   const bool printer = technology_ == GdiTechnology::RasterPrinter || technology_ == GdiTechnology::Plotter;

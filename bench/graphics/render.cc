@@ -3,7 +3,7 @@
 //   RenderPathFill{Gdi,Gdiplus}: a filled path of 10,000 line segments,
 //     against cairo filling it (without and with anti-aliasing);
 //   RenderPathDashes{Gdi,Gdiplus}: 1,000 dashed two-point strokes, against
-//     cairo stroking each;
+//     cairo stroking each on the same pixels (one context, its pen set once);
 //   PutStretched{Gdi,Gdiplus}: a 1000 x 1000 ARGB image stretched to 3000 x
 //     3000 over the context, against pixman's bilinear scaled OVER composite
 //     of the same pixels into the same 2048 x 2048 area. The GDI route is
@@ -131,8 +131,13 @@ void RenderPathDashes(benchmark::State& state, bool gdiplus) {
     for (const CZV_Path& line : lines)
       canvas.driver->RenderPath(&line, nullptr, &style, 0, 0xFF102030, 0, 0, nullptr, 0);
   };
+  // cairo strokes onto the pixels ours draws on: each stroke crosses some
+  // 2,000 rows, a page each, so where two buffers lie in memory (and how the
+  // system maps them) swung the ratio by a third between runs.
+  cairo_surface_t* same = cairo_image_surface_create_for_data(canvas.bitmap->bits(), CAIRO_FORMAT_RGB24, kSide, kSide,
+                                                              canvas.bitmap->pitch());
   const auto peer = [&] {
-    cairo_t* cr = cairo_create(canvas.surface);
+    cairo_t* cr = cairo_create(same);
     if (!gdiplus) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     const double dashes[2] = {12, 6};
     cairo_set_dash(cr, dashes, 2, 0);
@@ -164,6 +169,7 @@ void RenderPathDashes(benchmark::State& state, bool gdiplus) {
     timed(ours, ours_seconds);
     platform::ClearGdiCalls();
   }
+  cairo_surface_destroy(same);
   const double n = static_cast<double>(state.iterations()) * 2;
   state.counters["ours_ms"] = ours_seconds * 1e3 / n;
   state.counters["peer_ms"] = peer_seconds * 1e3 / n;

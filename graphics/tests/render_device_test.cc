@@ -94,6 +94,20 @@ CZV_Path Rect(float x1, float y1, float x2, float y2) {
   return path;
 }
 
+CZV_Path Line(float x1, float y1, float x2, float y2) {
+  CZV_Path path;
+  path.SetPointCount(2);
+  path.SetPoint(0, x1, y1, ZV_PT_MOVETO);
+  path.SetPoint(1, x2, y2, ZV_PT_LINETO);
+  return path;
+}
+
+void SetDashes(CZV_StrokeStyle& style, float dash, float gap) {
+  style.SetDashCount(2);
+  style.dash_array[0] = dash;
+  style.dash_array[1] = gap;
+}
+
 // ---- Driver choice and capabilities
 
 TEST(RenderDeviceTest, DriverChoiceAndCapabilities) {
@@ -253,17 +267,35 @@ TEST(GdiDriverTest, FillAndStrokeTogether) {
   EXPECT_TRUE(Logged("DeleteObject brush"));
 }
 
+// Each stroke draws with its own miter limit; one the context already has
+// is not set again.
+TEST(GdiDriverTest, StrokesSetTheirMiterLimitWhenItChanges) {
+  Module module(Gdiplus::Missing);
+  Memory memory;
+  const CZV_Path line = Line(4, 4, 60, 60);
+  CZV_StrokeStyle style;
+  SetDashes(style, 6, 3);
+  style.line_width = 3;
+  const auto miters = [] {
+    return std::count_if(GdiCalls().begin(), GdiCalls().end(),
+                         [](const std::string& call) { return call.rfind("SetMiterLimit", 0) == 0; });
+  };
+  for (float limit : {4.0f, 4.0f, 2.5f, 10.0f, 10.0f}) {
+    style.miter_limit = limit;
+    const float before = memory.dc->GetMiterLimit();
+    ASSERT_TRUE(memory.Driver()->RenderPath(&line, nullptr, &style, 0, 0xFF000000, 0, 0, nullptr, 0));
+    EXPECT_EQ(memory.dc->GetMiterLimit(), limit);
+    EXPECT_EQ(miters(), before == limit ? 0 : 1) << limit;
+  }
+  EXPECT_EQ(memory.At(30, 30), 0x000000u);
+}
+
 TEST(GdiDriverTest, DashedLineFarOutsideDrawsItsVisiblePart) {
   Module module(Gdiplus::Missing);
   Memory memory;
   CZV_StrokeStyle style;
-  style.SetDashCount(2);
-  style.dash_array[0] = 3;
-  style.dash_array[1] = 1;
-  CZV_Path line;
-  line.SetPointCount(2);
-  line.SetPoint(0, -100000, 32, ZV_PT_MOVETO);
-  line.SetPoint(1, 100000, 32, ZV_PT_LINETO);
+  SetDashes(style, 3, 1);
+  CZV_Path line = Line(-100000, 32, 100000, 32);
   EXPECT_TRUE(memory.Driver()->RenderPath(&line, nullptr, &style, 0, 0xFF000000, 0, 0, nullptr, 0));
   EXPECT_TRUE(Logged("MoveToEx 0,32")) << Log();
   EXPECT_TRUE(Logged("LineTo 64,32"));

@@ -201,16 +201,23 @@ __attribute__((target("ssse3"))) int32_t GreyenRowSsse3(uint8_t* row, int32_t wi
   return x;
 }
 
-// The integer grey of 16 pixels in 16-bit lanes from their (blue, green)
-// byte pairs and reds, with the lanes whose sum is whole marked in *whole
-// (see GreyenRowSsse3).
-__attribute__((target("avx2"), always_inline)) inline __m256i GreyHundredthsAvx2(__m256i pairs, __m256i r16,
-                                                                               __m256i* whole) {
-  const __m256i h = _mm256_add_epi16(_mm256_maddubs_epi16(pairs, _mm256_set1_epi16(59 << 8 | 11)),
-                                     _mm256_mullo_epi16(r16, _mm256_set1_epi16(30)));
+// The integer grey of 16 pixels in 16-bit lanes from their weighted sums
+// in hundredths, with the lanes whose sum is whole marked in *whole (see
+// GreyenRowSsse3).
+__attribute__((target("avx2"), always_inline)) inline __m256i GreyOfHundredthsAvx2(__m256i h, __m256i* whole) {
   const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(h, _mm256_set1_epi16(5243)), 3);
   *whole = _mm256_cmpeq_epi16(_mm256_mullo_epi16(q, _mm256_set1_epi16(100)), h);
   return q;
+}
+
+// The weighted sums in hundredths, in 32-bit lanes, of the four pixels of
+// each lane that `order` takes as (blue, green, red, 0) from the 16 bytes at
+// p (low lane) and p + 48 (high lane): one byte shuffle per 8 pixels and two
+// multiply-adds, of bytes and of their 16-bit pairs.
+__attribute__((target("avx2"), always_inline)) inline __m256i HundredthsOfFourAvx2(const uint8_t* p, __m256i order) {
+  const __m256i bytes = _mm256_shuffle_epi8(simd::LoadLanes(p, p + 48), order);
+  return _mm256_madd_epi16(_mm256_maddubs_epi16(bytes, _mm256_set1_epi32(30 << 16 | 59 << 8 | 11)),
+                           _mm256_set1_epi16(1));
 }
 
 // GreyExact on both lanes.
@@ -231,22 +238,41 @@ struct GreyenScratch {
   std::vector<uint64_t> wholes;
 };
 
+// Greyen waits on memory unless it asks for the bytes it reaches a few
+// microseconds later (4 KiB on, into the next row at a row's end: a prefetch
+// past the image does not fault), a line at a time as it goes: bursts of a
+// row's worth measured slower, and nothing slower still.
+template <int kBytes>
+__attribute__((always_inline)) inline void PrefetchAhead(const uint8_t* p) {
+  const uintptr_t ahead = reinterpret_cast<uintptr_t>(p) + 4096;
+  for (int i = 0; i < kBytes; i += 64) _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
+}
+
 // The 32 integer greys at p into *grey and the lanes whose sum is whole.
 template <bool kExact>
 __attribute__((target("avx2"), always_inline)) inline uint32_t GreyBlockAvx2(const uint8_t* p, __m256i* grey) {
-  const __m256i zero = _mm256_setzero_si256();
-  __m256i b, g, r;
-  simd::SplitRgb24x2(simd::Shuffles(), p, &b, &g, &r);
-  const __m256i r_lo = _mm256_unpacklo_epi8(r, zero), r_hi = _mm256_unpackhi_epi8(r, zero);
   if constexpr (kExact) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i b, g, r;
+    simd::SplitRgb24x2(simd::Shuffles(), p, &b, &g, &r);
+    const __m256i r_lo = _mm256_unpacklo_epi8(r, zero), r_hi = _mm256_unpackhi_epi8(r, zero);
     const __m256i b_lo = _mm256_unpacklo_epi8(b, zero), g_lo = _mm256_unpacklo_epi8(g, zero);
     const __m256i b_hi = _mm256_unpackhi_epi8(b, zero), g_hi = _mm256_unpackhi_epi8(g, zero);
     *grey = _mm256_packus_epi16(GreyExactAvx2(&b_lo, &g_lo, &r_lo), GreyExactAvx2(&b_hi, &g_hi, &r_hi));
     return 0;
   }
+  // Pixels 0-15 in the low lanes, 16-31 in the high (as SplitRgb24x2 has
+  // them), four a lane from each 16-byte load; the last four end the block,
+  // so their loads start 4 bytes early.
+  const __m256i first = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                         0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i last = _mm256_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1,  //
+                                        4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+  const __m256i h_lo = _mm256_packs_epi32(HundredthsOfFourAvx2(p, first), HundredthsOfFourAvx2(p + 12, first));
+  const __m256i h_hi = _mm256_packs_epi32(HundredthsOfFourAvx2(p + 24, first), HundredthsOfFourAvx2(p + 32, last));
   __m256i whole_lo, whole_hi;
-  const __m256i lo = GreyHundredthsAvx2(_mm256_unpacklo_epi8(b, g), r_lo, &whole_lo);
-  const __m256i hi = GreyHundredthsAvx2(_mm256_unpackhi_epi8(b, g), r_hi, &whole_hi);
+  const __m256i lo = GreyOfHundredthsAvx2(h_lo, &whole_lo);
+  const __m256i hi = GreyOfHundredthsAvx2(h_hi, &whole_hi);
   *grey = _mm256_packus_epi16(lo, hi);
   return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(whole_lo, whole_hi)));
 }
@@ -284,7 +310,9 @@ __attribute__((target("avx2"))) int32_t GreyenRowAvx2(uint8_t* row, int32_t widt
   int32_t n = 0;
   for (int32_t k = 0; k < blocks; ++k) {
     __m256i v;
-    const uint32_t whole = GreyBlockAvx2<false>(row + 96 * static_cast<ptrdiff_t>(k), &v);
+    const uint8_t* p = row + 96 * static_cast<ptrdiff_t>(k);
+    PrefetchAhead<96>(p);
+    const uint32_t whole = GreyBlockAvx2<false>(p, &v);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(grey + 32 * k), v);
     scratch->blocks[n] = k;
     scratch->wholes[n] = whole;
@@ -325,7 +353,7 @@ struct Rgb24Permutes {
 using simd::GatherBytes;
 
 // The integer greys of 32 pixels in 16-bit lanes from their (blue, green)
-// pairs and reds, with the lanes whose sum is whole (as GreyHundredthsAvx2).
+// pairs and reds, with the lanes whose sum is whole (as GreyOfHundredthsAvx2).
 __attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i GreyHundredthsAvx512(__m512i pairs,
                                                                                                __m512i reds,
                                                                                                __mmask32* whole) {
@@ -348,6 +376,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t GreyenRowAvx512(u
   int32_t n = 0;
   for (int32_t k = 0; k < blocks; ++k) {
     const uint8_t* p = row + 192 * static_cast<ptrdiff_t>(k);
+    PrefetchAhead<192>(p);
     const __m512i z0 = _mm512_loadu_si512(p), z1 = _mm512_loadu_si512(p + 64), z2 = _mm512_loadu_si512(p + 128);
     __mmask32 whole_lo, whole_hi;
     const __m512i lo =
@@ -382,15 +411,8 @@ PixelRect FilterGreyen(const BitmapView& image, const SelectionView* selection) 
       ImageBytesPerPixel(image.format) == 3) {
     const bool avx2 = simd::HasAvx2(), avx512 = avx2 && simd::HasAvx512Vbmi();
     GreyenScratch scratch(avx2 ? image.width : 0);
-    const ptrdiff_t row_bytes = 3 * static_cast<ptrdiff_t>(image.width);
     for (int32_t y = 0; y < image.height; ++y) {
       uint8_t* row = image.Row(y);
-      // The AVX-512 pass is short enough to wait on its row's loads: it
-      // asks for the rows ahead. (The AVX2 pass measured slower so.)
-      if (avx512 && y + 2 < image.height) {
-        const uint8_t* ahead = image.Row(y + 2);
-        for (ptrdiff_t i = 0; i < row_bytes; i += 64) _mm_prefetch(reinterpret_cast<const char*>(ahead + i), _MM_HINT_T0);
-      }
       int32_t x = avx512 ? GreyenRowAvx512(row, image.width, &scratch) : 0;
       if (avx2) x += GreyenRowAvx2(row + 3 * static_cast<ptrdiff_t>(x), image.width - x, &scratch);
       x += GreyenRowSsse3(row + 3 * static_cast<ptrdiff_t>(x), image.width - x);

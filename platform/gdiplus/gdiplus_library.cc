@@ -22,6 +22,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdiplus_flat.h"
+#include "platform/log_number.h"
 
 using namespace gdiplus_flat;
 
@@ -36,14 +37,15 @@ using LogCall = decltype(&ZV_GdiLogCall);
 
 void Log(const std::string& text) {
   static auto log = reinterpret_cast<LogCall>(dlsym(RTLD_DEFAULT, "ZV_GdiLogCall"));
-  if (log) log(("Gdip " + text).c_str());
+  if (!log) return;
+  // One buffer for every line: a drawing call logs several.
+  thread_local std::string line;
+  line.assign("Gdip ");
+  line += text;
+  log(line.c_str());
 }
 
-std::string Num(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
-  return text;
-}
+std::string Num(double v) { return platform::LogNumber(v); }
 
 bool g_started = false;
 
