@@ -13,6 +13,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -38,11 +39,20 @@ using LogCall = decltype(&ZV_GdiLogCall);
 void Log(const std::string& text) {
   static auto log = reinterpret_cast<LogCall>(dlsym(RTLD_DEFAULT, "ZV_GdiLogCall"));
   if (!log) return;
-  // One buffer for every line: a drawing call logs several.
-  thread_local std::string line;
-  line.assign("Gdip ");
-  line += text;
-  log(line.c_str());
+  // A drawing call logs several lines: the short ones, nearly all, are put
+  // together on the stack. (No thread_local: the module is loaded at run
+  // time, and the leak checker of clang's sanitizers cannot walk the
+  // dynamic thread storage of such a module.)
+  static constexpr char kPrefix[] = "Gdip ";
+  char line[256];
+  if (text.size() < sizeof(line) - (sizeof(kPrefix) - 1)) {
+    std::memcpy(line, kPrefix, sizeof(kPrefix) - 1);
+    std::memcpy(line + sizeof(kPrefix) - 1, text.data(), text.size());
+    line[sizeof(kPrefix) - 1 + text.size()] = '\0';
+    log(line);
+  } else {
+    log((kPrefix + text).c_str());
+  }
 }
 
 std::string Num(double v) { return platform::LogNumber(v); }
@@ -547,14 +557,22 @@ void PremultiplyRow(const uint8_t* in, uint32_t* out, int count) {
 ZV_EXPORT Status GdipDrawImagePointsI(GpGraphics* g, GpImage* image, const PointI* points, int count) {
   if (!g || !image || !points || count != 3) return InvalidParameter;
   // The source as premultiplied ARGB, as cairo draws it, written whole
-  // below. Images up to 16 MB reuse this thread's buffer: a fresh one is
-  // cleared and faulted in page by page on every draw.
+  // below. Images up to 16 MB reuse the module's buffer when no other draw
+  // holds it: a fresh one is cleared and faulted in page by page on every
+  // draw. (Not a thread_local: see Log.)
   constexpr size_t kKeptBytes = size_t{16} << 20;
-  thread_local std::vector<uint32_t> kept;
+  static std::vector<uint32_t> kept;
+  static std::atomic<bool> kept_busy{false};
+  struct Hold {
+    bool held = !kept_busy.exchange(true, std::memory_order_acquire);
+    ~Hold() {
+      if (held) kept_busy.store(false, std::memory_order_release);
+    }
+  } hold;
   const int out_stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, image->width);
   const size_t bytes = static_cast<size_t>(std::max(out_stride, 0)) * static_cast<size_t>(std::max(image->height, 0));
   cairo_surface_t* source;
-  if (out_stride > 0 && bytes > 0 && bytes <= kKeptBytes) {
+  if (hold.held && out_stride > 0 && bytes > 0 && bytes <= kKeptBytes) {
     if (kept.size() * 4 < bytes) kept.resize(bytes / 4);
     source = cairo_image_surface_create_for_data(reinterpret_cast<uint8_t*>(kept.data()), CAIRO_FORMAT_ARGB32,
                                                  image->width, image->height, out_stride);
