@@ -331,9 +331,13 @@ class GdiContext {
 };
 
 // Every GDI and GDI+ call since the last clear, in order
-// ("StretchDIBits 0,0,10,10 <- 0,0,10,10 h=-10 COLORONCOLOR SRCCOPY").
+// ("StretchDIBits 0,0,10,10 <- 0,0,10,10 h=-10 COLORONCOLOR SRCCOPY"), while
+// the log is switched on (off by default: nothing else reads it, and a
+// program that draws for hours would keep every call).
 const std::vector<std::string>& GdiCalls();
 void ClearGdiCalls();
+void SetGdiCallLog(bool on);
+bool GdiCallLogOn();
 void LogGdiCall(std::string text);
 
 // The Windows version GetVersionExA reports (6.1 unless set).
@@ -368,5 +372,6 @@ struct ZV_GdiTarget {
   int32_t clip_count;
 };
 int ZV_GdiTargetOf(void* context, ZV_GdiTarget* target);
+int ZV_GdiLogOn(void);
 void ZV_GdiLogCall(const char* text);
 }

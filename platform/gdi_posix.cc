@@ -18,6 +18,17 @@
 #define ZV_DEFAULT_SYSTEM_DIR "/usr/lib/zelvo/system"
 #endif
 
+// The text of a call is made only while the log is on: it costs more than
+// many of the calls it describes.
+#define ZV_LOG(...)                                   \
+  do {                                                \
+    if (::platform::GdiCallLogOn()) Log(__VA_ARGS__); \
+  } while (0)
+#define ZV_LOG_CALL(...)                                                 \
+  do {                                                                   \
+    if (::platform::GdiCallLogOn()) ::platform::LogGdiCall(__VA_ARGS__); \
+  } while (0)
+
 namespace platform {
 namespace {
 
@@ -197,7 +208,14 @@ WindowsVersion g_version;
 
 const std::vector<std::string>& GdiCalls() { return CallLog(); }
 void ClearGdiCalls() { CallLog().clear(); }
-void LogGdiCall(std::string text) { CallLog().push_back(std::move(text)); }
+namespace {
+bool g_log_on = false;
+}  // namespace
+void SetGdiCallLog(bool on) { g_log_on = on; }
+bool GdiCallLogOn() { return g_log_on; }
+void LogGdiCall(std::string text) {
+  if (g_log_on) CallLog().push_back(std::move(text));
+}
 // Drawing here is never batched: only the call is logged.
 void GdiFlush() { LogGdiCall("GdiFlush"); }
 
@@ -209,10 +227,10 @@ bool DeleteGdiObject(GdiObject* object) {
   const char* kinds[] = {"bitmap", "pen", "brush", "region", "font"};
   auto selected = Selections().find(object);
   if (selected != Selections().end() && selected->second > 0) {
-    LogGdiCall(std::string("DeleteObject ") + kinds[static_cast<int>(object->kind())] + " (selected: kept)");
+    ZV_LOG_CALL(std::string("DeleteObject ") + kinds[static_cast<int>(object->kind())] + " (selected: kept)");
     return false;
   }
-  LogGdiCall(std::string("DeleteObject ") + kinds[static_cast<int>(object->kind())]);
+  ZV_LOG_CALL(std::string("DeleteObject ") + kinds[static_cast<int>(object->kind())]);
   LiveObjects().erase(object);
   Selections().erase(object);
   delete object;
@@ -241,7 +259,7 @@ GdiBitmap* GdiBitmap::CreateDibSection(int32_t width, int32_t height, int32_t bp
     }
   }
   Track(bitmap);
-  LogGdiCall("CreateDIBSection " + std::to_string(width) + "x" + std::to_string(height) + "x" +
+  ZV_LOG_CALL("CreateDIBSection " + std::to_string(width) + "x" + std::to_string(height) + "x" +
              std::to_string(bpp));
   return bitmap;
 }
@@ -295,7 +313,7 @@ GdiPen* GdiPen::Create(int32_t width, ColorRef color) {
   pen->width = width;
   pen->color = color & 0xFFFFFF;
   Track(pen);
-  LogGdiCall("CreatePen " + std::to_string(width) + " " + Num(color));
+  ZV_LOG_CALL("CreatePen " + std::to_string(width) + " " + Num(color));
   return pen;
 }
 
@@ -309,12 +327,14 @@ GdiPen* GdiPen::CreateExtended(uint32_t flags, int32_t width, ColorRef color, co
     pen->cairo_dashes.assign(dashes.begin(), dashes.end());
   }
   Track(pen);
-  std::string text = "ExtCreatePen flags=0x" + LogHex(flags) + " width=" + std::to_string(width);
-  if (!pen->dashes.empty()) {
-    text += " dashes=";
-    for (size_t i = 0; i < pen->dashes.size(); ++i) text += (i ? "," : "") + std::to_string(pen->dashes[i]);
+  if (GdiCallLogOn()) {
+    std::string text = "ExtCreatePen flags=0x" + LogHex(flags) + " width=" + std::to_string(width);
+    if (!pen->dashes.empty()) {
+      text += " dashes=";
+      for (size_t i = 0; i < pen->dashes.size(); ++i) text += (i ? "," : "") + std::to_string(pen->dashes[i]);
+    }
+    LogGdiCall(std::move(text));
   }
-  LogGdiCall(text);
   return pen;
 }
 
@@ -322,14 +342,14 @@ GdiBrush* GdiBrush::CreateSolid(ColorRef color) {
   auto* brush = new GdiBrush;
   brush->color = color & 0xFFFFFF;
   Track(brush);
-  LogGdiCall("CreateSolidBrush " + Num(color));
+  ZV_LOG_CALL("CreateSolidBrush " + Num(color));
   return brush;
 }
 
 GdiFont* GdiFont::Create(const GdiFontRequest& request) {
   auto* font = new GdiFont(request);
   Track(font);
-  LogGdiCall("CreateFontIndirectA \"" + font->request().face + "\" " + std::to_string(request.weight) +
+  ZV_LOG_CALL("CreateFontIndirectA \"" + font->request().face + "\" " + std::to_string(request.weight) +
              (request.italic ? " italic" : "") + " charset " + std::to_string(request.charset));
   return font;
 }
@@ -359,7 +379,7 @@ GdiRegion* GdiRegion::Create(const Rect& rect) {
   auto* region = new GdiRegion;
   if (!rect.IsEmpty()) region->rects.push_back(rect);
   Track(region);
-  LogGdiCall("CreateRectRgn " + RectText(rect.left, rect.top, rect.right, rect.bottom));
+  ZV_LOG_CALL("CreateRectRgn " + RectText(rect.left, rect.top, rect.right, rect.bottom));
   return region;
 }
 
@@ -439,7 +459,7 @@ GdiContext* GdiContext::CreateDisplay(int32_t width, int32_t height) {
   auto* dc = new GdiContext(GdiContextType::Display, GdiTechnology::RasterDisplay);
   dc->own_ = pixels;
   for (int32_t y = 0; y < height; ++y) std::memset(pixels->Row(y), 0xFF, static_cast<size_t>(pixels->pitch()));
-  LogGdiCall("CreateDisplayDC " + std::to_string(width) + "x" + std::to_string(height));
+  ZV_LOG_CALL("CreateDisplayDC " + std::to_string(width) + "x" + std::to_string(height));
   return dc;
 }
 
@@ -448,7 +468,7 @@ GdiContext* GdiContext::CreateMemory() {
   dc->own_ = GdiBitmap::CreateMonochrome(1, 1);
   dc->bitmap_ = dc->own_;
   Select(dc->bitmap_, 1);
-  LogGdiCall("CreateCompatibleDC");
+  ZV_LOG_CALL("CreateCompatibleDC");
   return dc;
 }
 
@@ -460,13 +480,13 @@ GdiContext* GdiContext::CreatePrinter(const PrinterProfile& profile) {
   dc->profile_ = profile;
   dc->own_ = page;
   for (int32_t y = 0; y < page->rows(); ++y) std::memset(page->Row(y), 0xFF, static_cast<size_t>(page->pitch()));
-  LogGdiCall("CreatePrinterDC");
+  ZV_LOG_CALL("CreatePrinterDC");
   return dc;
 }
 
 GdiContext* GdiContext::CreateEnhancedMetafile() {
   auto* dc = new GdiContext(GdiContextType::EnhancedMetafile, GdiTechnology::RasterDisplay);
-  LogGdiCall("CreateEnhMetaFile");
+  ZV_LOG_CALL("CreateEnhMetaFile");
   return dc;
 }
 
@@ -483,13 +503,13 @@ int32_t GdiContext::GetDeviceCaps(GdiCap cap) const {
     case GdiCap::HorzSize: value = printer ? profile_.width_mm : 508; break;
     case GdiCap::VertSize: value = printer ? profile_.height_mm : 286; break;
   }
-  Log("GetDeviceCaps " + std::to_string(static_cast<int>(cap)) + " = " + std::to_string(value));
+  ZV_LOG("GetDeviceCaps " + std::to_string(static_cast<int>(cap)) + " = " + std::to_string(value));
   return value;
 }
 
 GdiBitmap* GdiContext::SelectBitmap(GdiBitmap* bitmap) {
   if (type_ != GdiContextType::Memory || !bitmap || !LiveObjects().count(bitmap)) return nullptr;
-  Log("SelectObject bitmap " + std::to_string(bitmap->width()) + "x" + std::to_string(bitmap->height()) + "x" +
+  ZV_LOG("SelectObject bitmap " + std::to_string(bitmap->width()) + "x" + std::to_string(bitmap->height()) + "x" +
       std::to_string(bitmap->bpp()));
   GdiBitmap* old = bitmap_;
   Select(old, -1);
@@ -500,7 +520,7 @@ GdiBitmap* GdiContext::SelectBitmap(GdiBitmap* bitmap) {
 
 GdiPen* GdiContext::SelectPen(GdiPen* pen) {
   if (!pen) return nullptr;
-  Log("SelectObject pen");
+  ZV_LOG("SelectObject pen");
   GdiPen* old = pen_;
   Select(old, -1);
   pen_ = pen;
@@ -510,7 +530,7 @@ GdiPen* GdiContext::SelectPen(GdiPen* pen) {
 
 GdiBrush* GdiContext::SelectBrush(GdiBrush* brush) {
   if (!brush) return nullptr;
-  Log(brush->null_brush ? "SelectObject null brush" : "SelectObject brush");
+  ZV_LOG(brush->null_brush ? "SelectObject null brush" : "SelectObject brush");
   GdiBrush* old = brush_;
   Select(old, -1);
   brush_ = brush;
@@ -520,7 +540,7 @@ GdiBrush* GdiContext::SelectBrush(GdiBrush* brush) {
 
 GdiFont* GdiContext::SelectFont(GdiFont* font) {
   if (!font || !LiveObjects().count(font)) return nullptr;
-  Log("SelectObject font");
+  ZV_LOG("SelectObject font");
   GdiFont* old = font_;
   Select(old, -1);
   font_ = font;
@@ -530,7 +550,7 @@ GdiFont* GdiContext::SelectFont(GdiFont* font) {
 }
 
 GdiBitmap* GdiContext::CreateCompatibleBitmap(int32_t width, int32_t height) {
-  Log("CreateCompatibleBitmap " + std::to_string(width) + "x" + std::to_string(height));
+  ZV_LOG("CreateCompatibleBitmap " + std::to_string(width) + "x" + std::to_string(height));
   GdiBitmap* bitmap = GdiBitmap::CreateDibSection(width, -height, 32);
   if (bitmap) bitmap->dib_section_ = false;
   return bitmap;
@@ -541,7 +561,7 @@ int32_t GdiContext::SaveDC() {
   Select(pen_, 1);
   Select(brush_, 1);
   Select(font_, 1);
-  Log("SaveDC = " + std::to_string(saved_.size()));
+  ZV_LOG("SaveDC = " + std::to_string(saved_.size()));
   return static_cast<int32_t>(saved_.size());
 }
 
@@ -549,7 +569,7 @@ bool GdiContext::RestoreDC(int32_t level) {
   const int32_t count = static_cast<int32_t>(saved_.size());
   const int32_t target = level < 0 ? count + level + 1 : level;  // the state to return to, 1-based
   if (target < 1 || target > count || level == 0) {
-    Log("RestoreDC " + std::to_string(level) + " = 0");
+    ZV_LOG("RestoreDC " + std::to_string(level) + " = 0");
     return false;
   }
   State state = saved_[static_cast<size_t>(target - 1)];
@@ -573,26 +593,26 @@ bool GdiContext::RestoreDC(int32_t level) {
   stretch_mode_ = state.stretch_mode;
   fill_mode_ = state.fill_mode;
   miter_limit_ = state.miter_limit;
-  Log("RestoreDC " + std::to_string(level) + " = 1");
+  ZV_LOG("RestoreDC " + std::to_string(level) + " = 1");
   return true;
 }
 
 StretchMode GdiContext::SetStretchBltMode(StretchMode mode) {
-  Log(mode == StretchMode::Halftone ? "SetStretchBltMode HALFTONE" : "SetStretchBltMode COLORONCOLOR");
+  ZV_LOG(mode == StretchMode::Halftone ? "SetStretchBltMode HALFTONE" : "SetStretchBltMode COLORONCOLOR");
   const StretchMode old = stretch_mode_;
   stretch_mode_ = mode;
   return old;
 }
 
 PolyFill GdiContext::SetPolyFillMode(PolyFill mode) {
-  Log(mode == PolyFill::Winding ? "SetPolyFillMode WINDING" : "SetPolyFillMode ALTERNATE");
+  ZV_LOG(mode == PolyFill::Winding ? "SetPolyFillMode WINDING" : "SetPolyFillMode ALTERNATE");
   const PolyFill old = fill_mode_;
   fill_mode_ = mode;
   return old;
 }
 
 float GdiContext::SetMiterLimit(float limit) {
-  Log("SetMiterLimit " + Num(limit));
+  ZV_LOG("SetMiterLimit " + Num(limit));
   const float old = miter_limit_;
   miter_limit_ = limit;
   return old;
@@ -636,19 +656,19 @@ RegionKind GdiContext::SelectClipRgn(const GdiRegion* region) {
     has_clip_ = false;
     clip_.clear();
   }
-  Log(region ? "SelectClipRgn " + std::to_string(clip_.size()) + " rects" : "SelectClipRgn null");
+  ZV_LOG(region ? "SelectClipRgn " + std::to_string(clip_.size()) + " rects" : "SelectClipRgn null");
   return KindOf(ClipRects());
 }
 
 int32_t GdiContext::GetClipRgn(GdiRegion* region) const {
-  Log(std::string("GetClipRgn = ") + (has_clip_ ? "1" : "0"));
+  ZV_LOG(std::string("GetClipRgn = ") + (has_clip_ ? "1" : "0"));
   if (!has_clip_ || !region) return 0;
   region->rects = clip_;
   return 1;
 }
 
 RegionKind GdiContext::IntersectClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  Log("IntersectClipRect " + RectText(left, top, right, bottom));
+  ZV_LOG("IntersectClipRect " + RectText(left, top, right, bottom));
   const Rect r{left, top, right, bottom};
   clip_ = IntersectRects(has_clip_ ? clip_ : ClipRects(), {r});
   has_clip_ = true;
@@ -659,7 +679,7 @@ ClipBox GdiContext::GetClipBox() const {
   const std::vector<Rect> rects = ClipRects();
   Rect box;
   for (const Rect& r : rects) box = Union(box, r);
-  Log("GetClipBox " + RectText(box.left, box.top, box.right, box.bottom));
+  ZV_LOG("GetClipBox " + RectText(box.left, box.top, box.right, box.bottom));
   return ClipBox{KindOf(rects), box};
 }
 
@@ -793,7 +813,7 @@ void GdiContext::Draw(Fn&& fn) {
 // ---- Paths
 
 bool GdiContext::BeginPath() {
-  Log("BeginPath");
+  ZV_LOG("BeginPath");
   path_->steps.clear();
   path_->building = true;
   path_->ready = false;
@@ -802,7 +822,7 @@ bool GdiContext::BeginPath() {
 }
 
 bool GdiContext::EndPath() {
-  Log("EndPath");
+  ZV_LOG("EndPath");
   if (!path_->building) return false;
   path_->building = false;
   path_->ready = true;
@@ -818,7 +838,7 @@ bool GdiContext::AbortPath() {
 bool GdiContext::MoveTo(int32_t x, int32_t y) {
   current_ = Point{x, y};
   if (path_->building) path_->steps.push_back({PathData::Move, {double(x)}, {double(y)}});
-  else Log("MoveToEx " + std::to_string(x) + "," + std::to_string(y));
+  else ZV_LOG("MoveToEx " + std::to_string(x) + "," + std::to_string(y));
   return true;
 }
 
@@ -846,7 +866,7 @@ bool GdiContext::LineTo(int32_t x, int32_t y) {
     current_ = Point{x, y};
     return true;
   }
-  Log("LineTo " + std::to_string(x) + "," + std::to_string(y));
+  ZV_LOG("LineTo " + std::to_string(x) + "," + std::to_string(y));
   const Point from = current_;
   current_ = Point{x, y};
   if (pen_->null_pen) return true;
@@ -878,7 +898,7 @@ bool GdiContext::CloseFigure() {
 }
 
 bool GdiContext::WidenPath() {
-  Log("WidenPath");
+  ZV_LOG("WidenPath");
   if (!path_->ready) return false;
   path_->widened = true;
   path_->widen_flags = pen_->flags;
@@ -933,20 +953,20 @@ bool GdiContext::DrawPath(bool fill, bool stroke) {
 }
 
 bool GdiContext::FillPath() {
-  Log("FillPath " + std::to_string(path_->steps.size()) + " steps");
+  ZV_LOG("FillPath " + std::to_string(path_->steps.size()) + " steps");
   return DrawPath(true, false);
 }
 bool GdiContext::StrokePath() {
-  Log("StrokePath " + std::to_string(path_->steps.size()) + " steps");
+  ZV_LOG("StrokePath " + std::to_string(path_->steps.size()) + " steps");
   return DrawPath(false, true);
 }
 bool GdiContext::StrokeAndFillPath() {
-  Log("StrokeAndFillPath " + std::to_string(path_->steps.size()) + " steps");
+  ZV_LOG("StrokeAndFillPath " + std::to_string(path_->steps.size()) + " steps");
   return DrawPath(true, true);
 }
 
 bool GdiContext::SelectClipPath() {
-  Log("SelectClipPath RGN_AND");
+  ZV_LOG("SelectClipPath RGN_AND");
   GdiBitmap* target = Target();
   if (!path_->ready || !target) return false;
   const int32_t w = target->width(), h = target->rows();
@@ -1020,7 +1040,7 @@ bool GdiContext::SelectClipPath() {
 // ---- Pixels
 
 bool GdiContext::FillRect(const Rect& rect, const GdiBrush* brush) {
-  Log("FillRect " + RectText(rect.left, rect.top, rect.right, rect.bottom));
+  ZV_LOG("FillRect " + RectText(rect.left, rect.top, rect.right, rect.bottom));
   if (!brush || brush->null_brush) return brush != nullptr;
   GdiBitmap* target = Target();
   if (!target) return true;
@@ -1043,10 +1063,10 @@ int32_t GdiContext::SetDIBitsToDevice(int32_t x, int32_t y, int32_t width, int32
                                       const void* info) {
   DibView dib;
   if (!dib.Parse(info, bits) || width < 0 || height < 0) {
-    Log("SetDIBitsToDevice (bad arguments) = 0");
+    ZV_LOG("SetDIBitsToDevice (bad arguments) = 0");
     return 0;
   }
-  Log("SetDIBitsToDevice " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x" +
+  ZV_LOG("SetDIBitsToDevice " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x" +
       std::to_string(height) + " <- " + std::to_string(src_x) + "," + std::to_string(src_y) + " h=" +
       std::to_string(dib.top_down ? -dib.rows : dib.rows) + " bpp=" + std::to_string(dib.bpp));
   GdiBitmap* target = Target();
@@ -1108,10 +1128,10 @@ int32_t GdiContext::StretchDIBits(int32_t x, int32_t y, int32_t width, int32_t h
                                   RasterOp rop) {
   DibView dib;
   if (!dib.Parse(info, bits) || width == 0 || height == 0 || src_width == 0 || src_height == 0) {
-    Log("StretchDIBits (bad arguments) = 0");
+    ZV_LOG("StretchDIBits (bad arguments) = 0");
     return 0;
   }
-  Log("StretchDIBits " + RectText(x, y, width, height) + " <- " + RectText(src_x, src_y, src_width, src_height) +
+  ZV_LOG("StretchDIBits " + RectText(x, y, width, height) + " <- " + RectText(src_x, src_y, src_width, src_height) +
       " h=" + std::to_string(dib.top_down ? -dib.rows : dib.rows) + " bpp=" + std::to_string(dib.bpp) + " " +
       (stretch_mode_ == StretchMode::Halftone ? "HALFTONE" : "COLORONCOLOR") + " " + RopName(rop));
   // Raster operations other than a copy answer the header's height, as GDI does.
@@ -1197,7 +1217,7 @@ int32_t GdiContext::StretchDIBits(int32_t x, int32_t y, int32_t width, int32_t h
 
 bool GdiContext::BitBlt(int32_t x, int32_t y, int32_t width, int32_t height, const GdiContext& source, int32_t src_x,
                         int32_t src_y, RasterOp rop) {
-  Log("BitBlt " + RectText(x, y, width, height) + " <- " + std::to_string(src_x) + "," + std::to_string(src_y) +
+  ZV_LOG("BitBlt " + RectText(x, y, width, height) + " <- " + std::to_string(src_x) + "," + std::to_string(src_y) +
       " " + RopName(rop));
   GdiBitmap* target = Target();
   GdiBitmap* from = source.Target();
@@ -1236,7 +1256,7 @@ int32_t GdiContext::GetDIBits(const GdiBitmap& bitmap, int32_t start_scan, int32
   const int32_t width = header ? static_cast<int32_t>(ReadLe32(header + 4)) : 0;
   const int32_t height = header ? static_cast<int32_t>(ReadLe32(header + 8)) : 0;
   const int32_t bpp = header ? (header[14] | header[15] << 8) : 0;
-  Log("GetDIBits " + std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(bpp));
+  ZV_LOG("GetDIBits " + std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(bpp));
   if (!bits || width != bitmap.width() || (bpp != 24 && bpp != 32) || height == 0 || start_scan < 0 || lines < 0)
     return 0;
   const int32_t rows = std::min(bitmap.rows(), height < 0 ? -height : height);
@@ -1300,11 +1320,11 @@ int32_t GdiContext::ExtEscape(int32_t escape, const void* in, int32_t in_size, v
   int32_t answer = 0;
   if (escape == kEscQuerySupport) {
     answer = supported(read_in()) ? 1 : 0;
-    Log("ExtEscape QUERYESCSUPPORT " + std::to_string(read_in()) + " = " + std::to_string(answer));
+    ZV_LOG("ExtEscape QUERYESCSUPPORT " + std::to_string(read_in()) + " = " + std::to_string(answer));
     return answer;
   }
   if (!supported(escape)) {
-    Log("ExtEscape " + std::to_string(escape) + " = 0");
+    ZV_LOG("ExtEscape " + std::to_string(escape) + " = 0");
     return 0;
   }
   switch (escape) {
@@ -1333,7 +1353,7 @@ int32_t GdiContext::ExtEscape(int32_t escape, const void* in, int32_t in_size, v
     }
     default: break;
   }
-  Log("ExtEscape " + std::to_string(escape) + " = " + std::to_string(answer));
+  ZV_LOG("ExtEscape " + std::to_string(escape) + " = " + std::to_string(answer));
   return answer;
 }
 
@@ -1346,7 +1366,7 @@ std::string GdiContext::PostScriptJob() const {
 // ---- Settings and modules
 
 WindowsVersion GetWindowsVersion() {
-  LogGdiCall("GetVersionExA " + std::to_string(g_version.major) + "." + std::to_string(g_version.minor));
+  ZV_LOG_CALL("GetVersionExA " + std::to_string(g_version.major) + "." + std::to_string(g_version.minor));
   return g_version;
 }
 void SetWindowsVersion(WindowsVersion version) { g_version = version; }
@@ -1376,7 +1396,7 @@ void* LoadSystemModule(const std::string& name) {
     return nullptr;
   const std::string path = SystemDirectory() + "/" + name;
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  LogGdiCall("LoadLibraryA " + name + (module ? "" : " = null"));
+  ZV_LOG_CALL("LoadLibraryA " + name + (module ? "" : " = null"));
   return module;
 }
 
@@ -1407,6 +1427,8 @@ extern "C" __attribute__((visibility("default"))) int ZV_GdiTargetOf(void* conte
   target->clip_count = static_cast<int32_t>(clip.size());
   return 1;
 }
+
+extern "C" __attribute__((visibility("default"))) int ZV_GdiLogOn(void) { return platform::GdiCallLogOn() ? 1 : 0; }
 
 extern "C" __attribute__((visibility("default"))) void ZV_GdiLogCall(const char* text) {
   platform::LogGdiCall(text ? text : "");

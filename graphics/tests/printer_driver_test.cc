@@ -20,6 +20,9 @@
 
 namespace {
 
+// These tests read the GDI call log, which is kept only when asked for.
+[[maybe_unused]] const bool kPrinterTestsReadTheCallLog = (platform::SetGdiCallLog(true), true);
+
 using ps_test::Bitmap;
 using ps_test::Library;
 using Context = std::unique_ptr<platform::GdiContext>;

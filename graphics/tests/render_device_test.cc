@@ -21,6 +21,9 @@
 
 namespace {
 
+// These tests read the GDI call log, which is kept only when asked for.
+[[maybe_unused]] const bool kRenderTestsReadTheCallLog = (platform::SetGdiCallLog(true), true);
+
 using platform::GdiCalls;
 using Bitmap = std::unique_ptr<CZV_DIBitmap, ZV_BitmapDeleter>;
 
@@ -1106,6 +1109,21 @@ TEST(DirectWriteTest, HolderTearDown) {
   }
   CZV_DirectWriteHolder empty;
   empty.Release();
+}
+
+// Off, the log keeps nothing, so a program that draws for hours does not
+// keep every call; the tests here switch it on.
+TEST(GdiCallLogTest, KeptOnlyWhileSwitchedOn) {
+  platform::ClearGdiCalls();
+  platform::SetGdiCallLog(false);
+  platform::GdiPen* pen = platform::GdiPen::CreateExtended(0x10007, 3, 0xFF, {4, 2});
+  platform::GdiFlush();
+  const bool kept_while_off = !GdiCalls().empty();
+  platform::SetGdiCallLog(true);
+  platform::DeleteGdiObject(pen);
+  platform::GdiFlush();
+  EXPECT_FALSE(kept_while_off);
+  EXPECT_EQ(GdiCalls(), (std::vector<std::string>{"DeleteObject pen", "GdiFlush"}));
 }
 
 }  // namespace

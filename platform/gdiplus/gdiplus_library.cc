@@ -36,6 +36,17 @@ using Target = ZV_GdiTarget;
 using TargetOf = decltype(&ZV_GdiTargetOf);
 using LogCall = decltype(&ZV_GdiLogCall);
 
+// Whether the program keeps its call log: the text of a call is made only
+// then (it costs more than many of the calls it describes).
+bool LogOn() {
+  static auto log_on = reinterpret_cast<decltype(&ZV_GdiLogOn)>(dlsym(RTLD_DEFAULT, "ZV_GdiLogOn"));
+  return log_on && log_on() != 0;
+}
+#define ZV_LOG(...)                \
+  do {                             \
+    if (LogOn()) Log(__VA_ARGS__); \
+  } while (0)
+
 void Log(const std::string& text) {
   static auto log = reinterpret_cast<LogCall>(dlsym(RTLD_DEFAULT, "ZV_GdiLogCall"));
   if (!log) return;
@@ -235,7 +246,7 @@ ZV_EXPORT Status GdiplusStartup(uintptr_t* token, const StartupInput* input, voi
   if (!input || input->version != 1) return InvalidParameter;
   g_started = true;
   if (token) *token = 1;
-  Log("GdiplusStartup");
+  ZV_LOG("GdiplusStartup");
   return Ok;
 }
 
@@ -245,7 +256,7 @@ ZV_EXPORT Status GdipCreateFromHDC(void* dc, GpGraphics** graphics) {
   if (!graphics) return InvalidParameter;
   *graphics = nullptr;
   if (!g_started || !target_of || !target_of(dc, &t)) {
-    Log("CreateFromHDC = Win32Error");
+    ZV_LOG("CreateFromHDC = Win32Error");
     return Win32Error;
   }
   auto* g = new (std::nothrow) GpGraphics;
@@ -266,7 +277,7 @@ ZV_EXPORT Status GdipCreateFromHDC(void* dc, GpGraphics** graphics) {
   cairo_matrix_init_identity(&g->world);
   ApplyWorld(g);
   *graphics = g;
-  Log("CreateFromHDC");
+  ZV_LOG("CreateFromHDC");
   return Ok;
 }
 
@@ -285,14 +296,14 @@ ZV_EXPORT Status GdipDeleteGraphics(GpGraphics* g) {
     cairo_surface_destroy(g->surface);
   }
   delete g;
-  Log("DeleteGraphics");
+  ZV_LOG("DeleteGraphics");
   return Ok;
 }
 
 ZV_EXPORT Status GdipSetPageUnit(GpGraphics* g, int unit) {
   if (!g || unit != UnitPixel) return g ? NotImplemented : InvalidParameter;
   g->unit = unit;
-  Log("SetPageUnit " + std::to_string(unit));
+  ZV_LOG("SetPageUnit " + std::to_string(unit));
   return Ok;
 }
 
@@ -300,7 +311,7 @@ ZV_EXPORT Status GdipSetSmoothingMode(GpGraphics* g, int mode) {
   if (!g) return InvalidParameter;
   g->smooth = mode == SmoothingModeAntiAlias;
   ApplyWorld(g);
-  Log("SetSmoothingMode " + std::to_string(mode));
+  ZV_LOG("SetSmoothingMode " + std::to_string(mode));
   return Ok;
 }
 
@@ -308,14 +319,14 @@ ZV_EXPORT Status GdipSetPixelOffsetMode(GpGraphics* g, int mode) {
   if (!g) return InvalidParameter;
   g->half_offset = mode == PixelOffsetModeHalf;
   ApplyWorld(g);
-  Log("SetPixelOffsetMode " + std::to_string(mode));
+  ZV_LOG("SetPixelOffsetMode " + std::to_string(mode));
   return Ok;
 }
 
 ZV_EXPORT Status GdipSetInterpolationMode(GpGraphics* g, int mode) {
   if (!g) return InvalidParameter;
   g->interpolation = mode;
-  Log("SetInterpolationMode " + std::to_string(mode));
+  ZV_LOG("SetInterpolationMode " + std::to_string(mode));
   return Ok;
 }
 
@@ -324,13 +335,13 @@ ZV_EXPORT Status GdipCreateMatrix2(float a, float b, float c, float d, float e, 
   *matrix = new (std::nothrow) GpMatrix;
   if (!*matrix) return OutOfMemory;
   cairo_matrix_init(&(*matrix)->m, a, b, c, d, e, f);
-  Log("CreateMatrix2 " + Num(a) + "," + Num(b) + "," + Num(c) + "," + Num(d) + "," + Num(e) + "," + Num(f));
+  ZV_LOG("CreateMatrix2 " + Num(a) + "," + Num(b) + "," + Num(c) + "," + Num(d) + "," + Num(e) + "," + Num(f));
   return Ok;
 }
 
 ZV_EXPORT Status GdipDeleteMatrix(GpMatrix* matrix) {
   delete matrix;
-  Log("DeleteMatrix");
+  ZV_LOG("DeleteMatrix");
   return Ok;
 }
 
@@ -340,7 +351,7 @@ ZV_EXPORT Status GdipSetWorldTransform(GpGraphics* g, GpMatrix* matrix) {
   if (cairo_matrix_invert(&probe) != CAIRO_STATUS_SUCCESS) return InvalidParameter;
   g->world = matrix->m;
   ApplyWorld(g);
-  Log("SetWorldTransform");
+  ZV_LOG("SetWorldTransform");
   return Ok;
 }
 
@@ -353,13 +364,13 @@ ZV_EXPORT Status GdipCreatePath2(const PointF* points, const uint8_t* types, int
   p->types.assign(types, types + count);
   p->fill_mode = fill_mode;
   *path = p;
-  Log("CreatePath2 " + std::to_string(count) + (fill_mode == FillModeAlternate ? " alternate" : " winding"));
+  ZV_LOG("CreatePath2 " + std::to_string(count) + (fill_mode == FillModeAlternate ? " alternate" : " winding"));
   return Ok;
 }
 
 ZV_EXPORT Status GdipDeletePath(GpPath* path) {
   delete path;
-  Log("DeletePath");
+  ZV_LOG("DeletePath");
   return Ok;
 }
 
@@ -369,13 +380,13 @@ ZV_EXPORT Status GdipCreateSolidFill(uint32_t argb, GpBrush** brush) {
   if (!*brush) return OutOfMemory;
   char text[32];
   std::snprintf(text, sizeof text, "0x%08X", argb);
-  Log(std::string("CreateSolidFill ") + text);
+  ZV_LOG(std::string("CreateSolidFill ") + text);
   return Ok;
 }
 
 ZV_EXPORT Status GdipDeleteBrush(GpBrush* brush) {
   delete brush;
-  Log("DeleteBrush");
+  ZV_LOG("DeleteBrush");
   return Ok;
 }
 
@@ -386,7 +397,7 @@ ZV_EXPORT Status GdipFillPath(GpGraphics* g, GpBrush* brush, GpPath* path) {
                                                                   : CAIRO_FILL_RULE_WINDING);
   SetArgb(g->cr, brush->argb);
   cairo_fill(g->cr);
-  Log("FillPath");
+  ZV_LOG("FillPath");
   return Ok;
 }
 
@@ -397,13 +408,13 @@ ZV_EXPORT Status GdipCreatePen1(uint32_t argb, float width, int unit, GpPen** pe
   (*pen)->argb = argb;
   (*pen)->width = width;
   (*pen)->unit = unit;
-  Log("CreatePen1 width=" + Num(width) + " unit=" + std::to_string(unit));
+  ZV_LOG("CreatePen1 width=" + Num(width) + " unit=" + std::to_string(unit));
   return Ok;
 }
 
 ZV_EXPORT Status GdipDeletePen(GpPen* pen) {
   delete pen;
-  Log("DeletePen");
+  ZV_LOG("DeletePen");
   return Ok;
 }
 
@@ -412,40 +423,42 @@ ZV_EXPORT Status GdipSetPenLineCap197819(GpPen* pen, int start_cap, int end_cap,
   pen->start_cap = start_cap;
   pen->end_cap = end_cap;
   pen->dash_cap = dash_cap;
-  Log("SetPenLineCap " + std::to_string(start_cap) + "," + std::to_string(end_cap) + "," + std::to_string(dash_cap));
+  ZV_LOG("SetPenLineCap " + std::to_string(start_cap) + "," + std::to_string(end_cap) + "," + std::to_string(dash_cap));
   return Ok;
 }
 
 ZV_EXPORT Status GdipSetPenLineJoin(GpPen* pen, int join) {
   if (!pen) return InvalidParameter;
   pen->join = join;
-  Log("SetPenLineJoin " + std::to_string(join));
+  ZV_LOG("SetPenLineJoin " + std::to_string(join));
   return Ok;
 }
 
 ZV_EXPORT Status GdipSetPenDashArray(GpPen* pen, const float* dashes, int count) {
   if (!pen || !dashes || count <= 0) return InvalidParameter;
-  std::string text = "SetPenDashArray";
   for (int i = 0; i < count; ++i) {
     if (!(dashes[i] >= 0)) return InvalidParameter;
-    text += (i ? "," : " ") + Num(dashes[i]);
   }
   pen->dashes.assign(dashes, dashes + count);
-  Log(text);
+  if (LogOn()) {
+    std::string text = "SetPenDashArray";
+    for (int i = 0; i < count; ++i) text += (i ? "," : " ") + Num(dashes[i]);
+    Log(text);
+  }
   return Ok;
 }
 
 ZV_EXPORT Status GdipSetPenDashOffset(GpPen* pen, float offset) {
   if (!pen) return InvalidParameter;
   pen->dash_offset = offset;
-  Log("SetPenDashOffset " + Num(offset));
+  ZV_LOG("SetPenDashOffset " + Num(offset));
   return Ok;
 }
 
 ZV_EXPORT Status GdipSetPenMiterLimit(GpPen* pen, float limit) {
   if (!pen) return InvalidParameter;
   pen->miter_limit = limit < 1 ? 1 : limit;
-  Log("SetPenMiterLimit " + Num(limit));
+  ZV_LOG("SetPenMiterLimit " + Num(limit));
   return Ok;
 }
 
@@ -456,7 +469,7 @@ ZV_EXPORT Status GdipDrawPath(GpGraphics* g, GpPen* pen, GpPath* path) {
   ApplyPen(g, pen);
   cairo_stroke(g->cr);
   cairo_restore(g->cr);
-  Log("DrawPath");
+  ZV_LOG("DrawPath");
   return Ok;
 }
 
@@ -469,7 +482,7 @@ ZV_EXPORT Status GdipDrawLineI(GpGraphics* g, GpPen* pen, int x1, int y1, int x2
   ApplyPen(g, pen);
   cairo_stroke(g->cr);
   cairo_restore(g->cr);
-  Log("DrawLineI " + std::to_string(x1) + "," + std::to_string(y1) + "," + std::to_string(x2) + "," +
+  ZV_LOG("DrawLineI " + std::to_string(x1) + "," + std::to_string(y1) + "," + std::to_string(x2) + "," +
       std::to_string(y2));
   return Ok;
 }
@@ -487,7 +500,7 @@ ZV_EXPORT Status GdipCreateBitmapFromScan0(int width, int height, int stride, in
   for (int i = 0; i < 256; ++i) image->palette[i] = 0xFF000000u | (i * 0x010101u);
   if (format == PixelFormat1bppIndexed) image->palette[1] = 0xFFFFFFFF;
   *bitmap = image;
-  Log("CreateBitmapFromScan0 " + std::to_string(width) + "x" + std::to_string(height) + " format=" +
+  ZV_LOG("CreateBitmapFromScan0 " + std::to_string(width) + "x" + std::to_string(height) + " format=" +
       std::to_string(format));
   return Ok;
 }
@@ -495,13 +508,13 @@ ZV_EXPORT Status GdipCreateBitmapFromScan0(int width, int height, int stride, in
 ZV_EXPORT Status GdipSetImagePalette(GpImage* image, const ColorPalette* palette) {
   if (!image || !palette || palette->count > 256) return InvalidParameter;
   for (uint32_t i = 0; i < palette->count; ++i) image->palette[i] = palette->entries[i];
-  Log("SetImagePalette " + std::to_string(palette->count));
+  ZV_LOG("SetImagePalette " + std::to_string(palette->count));
   return Ok;
 }
 
 ZV_EXPORT Status GdipDisposeImage(GpImage* image) {
   delete image;
-  Log("DisposeImage");
+  ZV_LOG("DisposeImage");
   return Ok;
 }
 
@@ -638,7 +651,7 @@ ZV_EXPORT Status GdipDrawImagePointsI(GpGraphics* g, GpImage* image, const Point
   // the kept buffer is free for the next draw.
   cairo_surface_finish(source);
   cairo_surface_destroy(source);
-  Log("DrawImagePointsI " + std::to_string(points[0].x) + "," + std::to_string(points[0].y) + " " +
+  ZV_LOG("DrawImagePointsI " + std::to_string(points[0].x) + "," + std::to_string(points[0].y) + " " +
       std::to_string(points[1].x) + "," + std::to_string(points[1].y) + " " + std::to_string(points[2].x) + "," +
       std::to_string(points[2].y));
   return Ok;
@@ -647,7 +660,7 @@ ZV_EXPORT Status GdipDrawImagePointsI(GpGraphics* g, GpImage* image, const Point
 // The rest of the table: present, not drawn by this stand-in.
 #define ZV_NOT_IMPLEMENTED(name) \
   ZV_EXPORT Status name(...) {   \
-    Log(#name " = NotImplemented"); \
+    ZV_LOG(#name " = NotImplemented"); \
     return NotImplemented;       \
   }
 ZV_NOT_IMPLEMENTED(GdipSetPenDashStyle)
