@@ -47,23 +47,10 @@ bool LogOn() {
     if (LogOn()) Log(__VA_ARGS__); \
   } while (0)
 
+// Runs only while the program keeps its log (ZV_LOG), so a plain string serves.
 void Log(const std::string& text) {
   static auto log = reinterpret_cast<LogCall>(dlsym(RTLD_DEFAULT, "ZV_GdiLogCall"));
-  if (!log) return;
-  // A drawing call logs several lines: the short ones, nearly all, are put
-  // together on the stack. (No thread_local: the module is loaded at run
-  // time, and the leak checker of clang's sanitizers cannot walk the
-  // dynamic thread storage of such a module.)
-  static constexpr char kPrefix[] = "Gdip ";
-  char line[256];
-  if (text.size() < sizeof(line) - (sizeof(kPrefix) - 1)) {
-    std::memcpy(line, kPrefix, sizeof(kPrefix) - 1);
-    std::memcpy(line + sizeof(kPrefix) - 1, text.data(), text.size());
-    line[sizeof(kPrefix) - 1 + text.size()] = '\0';
-    log(line);
-  } else {
-    log((kPrefix + text).c_str());
-  }
+  if (log) log(("Gdip " + text).c_str());
 }
 
 std::string Num(double v) { return platform::LogNumber(v); }
@@ -572,7 +559,8 @@ ZV_EXPORT Status GdipDrawImagePointsI(GpGraphics* g, GpImage* image, const Point
   // The source as premultiplied ARGB, as cairo draws it, written whole
   // below. Images up to 16 MB reuse the module's buffer when no other draw
   // holds it: a fresh one is cleared and faulted in page by page on every
-  // draw. (Not a thread_local: see Log.)
+  // draw. (Not a thread_local: clang's leak checker faults walking the
+  // dynamic thread storage of a module loaded at run time.)
   constexpr size_t kKeptBytes = size_t{16} << 20;
   static std::vector<uint32_t> kept;
   static std::atomic<bool> kept_busy{false};
