@@ -48,59 +48,95 @@ inline uint64_t EightSteps(uint32_t* s, uint32_t i, uint8_t& j) {
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The same eight steps with j and i + j kept in the low bytes of zeroed
+// Sixteen steps at a time with j and i + j kept in the low bytes of zeroed
 // registers (an 8-bit add wraps them, no zero-extension on the way to the
 // next load), and each key-stream byte loaded into the low byte of a
-// rotating word: one word for the first four bytes and one for the last
-// four, so that the two rotate-and-merge chains overlap.
+// rotating word: one word for each four bytes, two words in turn, so that
+// the rotate-and-merge chains overlap.
 //
-// `batches` runs of eight steps from index i (i + 8 x batches <= 256), each
-// XORed into the next eight bytes of the buffer, in one loop.
+// Each step loads the next step's S[i] before its own swap. Issued after
+// the swap, that load waits on the swap's store, whose address is the j just
+// computed, and the chain from one j to the next grows from an add to a store
+// and a load. The one store it can miss is this step's to S[j], when j is the
+// next i: then the value is the one stored, and a rarely taken branch puts it
+// in place.
+//
+// `batches` runs of sixteen steps from index i (i + 16 x batches <= 256),
+// each XORed into the next sixteen bytes of the buffer, in one loop.
 inline void BatchesX86(uint32_t* s, uint32_t i, uint8_t& j, uint8_t* buffer, uint64_t batches) {
-  uint64_t y = j, x = i, tx0, tx1, ty, low, high;
-#define ZV_RC4_STEP(k, now, preload, gather)                 \
-  "addb %b[" #now "], %b[y]\n\t"                             \
+  uint64_t y = j, x = i, tx0, tx1, ty, low, high, next_i;
+#define ZV_RC4_SWAP(k, now, gather)                          \
   "movl (%[s],%[y],4), %k[ty]\n\t"                           \
   "movl %k[" #now "], (%[s],%[y],4)\n\t"                     \
-  preload                                                    \
   "movl %k[ty], 4*" #k "(%[s],%[x],4)\n\t"                   \
   "addb %b[" #now "], %b[ty]\n\t"                            \
   gather
-#define ZV_RC4_PRELOAD(k, next) "movl 4*" #k "(%[s],%[x],4), %k[" #next "]\n\t"
+// Step k with the next step's S[i] loaded ahead into `next`; label 8k
+// (out of line) mends it when this step's j is that i.
+#define ZV_RC4_STEP(k, now, next, gather)                    \
+  "addb %b[" #now "], %b[y]\n\t"                             \
+  "movl 4*" #k "+4(%[s],%[x],4), %k[" #next "]\n\t"          \
+  "leaq " #k "+1(%[x]), %[next_i]\n\t"                       \
+  "cmpq %[next_i], %[y]\n\t"                                 \
+  "je 8" #k "f\n\t"                                          \
+  "9" #k ":\n\t"                                             \
+  ZV_RC4_SWAP(k, now, gather)
+#define ZV_RC4_MEND(k, now, next) "8" #k ": movl %k[" #now "], %k[" #next "]\n\t" "jmp 9" #k "b\n\t"
 #define ZV_RC4_FIRST(word) "movzbl (%[s],%[ty],4), %k[" #word "]\n\t"
 #define ZV_RC4_NEXT(word) "rorl $8, %k[" #word "]\n\t" "movb (%[s],%[ty],4), %b[" #word "]\n\t"
+// The eight bytes gathered in low and high, XORed into the buffer at `at`.
+#define ZV_RC4_XOR8(at)                                      \
+  "rorl $8, %k[low]\n\t"                                    \
+  "rorl $8, %k[high]\n\t"                                   \
+  "shlq $32, %[high]\n\t"                                   \
+  "orq %[high], %[low]\n\t"                                 \
+  "xorq " #at "(%[p]), %[low]\n\t"                          \
+  "movq %[low], " #at "(%[p])\n\t"
   __asm__(
       // The loop starts a cache line, so its speed does not depend on
       // where the linker put it.
       ".p2align 6\n\t"
       "1:\n\t"
       "movl 4(%[s],%[x],4), %k[tx0]\n\t"
-      ZV_RC4_STEP(1, tx0, ZV_RC4_PRELOAD(2, tx1), ZV_RC4_FIRST(low))
-      ZV_RC4_STEP(2, tx1, ZV_RC4_PRELOAD(3, tx0), ZV_RC4_NEXT(low))
-      ZV_RC4_STEP(3, tx0, ZV_RC4_PRELOAD(4, tx1), ZV_RC4_NEXT(low))
-      ZV_RC4_STEP(4, tx1, ZV_RC4_PRELOAD(5, tx0), ZV_RC4_NEXT(low))
-      ZV_RC4_STEP(5, tx0, ZV_RC4_PRELOAD(6, tx1), ZV_RC4_FIRST(high))
-      ZV_RC4_STEP(6, tx1, ZV_RC4_PRELOAD(7, tx0), ZV_RC4_NEXT(high))
-      ZV_RC4_STEP(7, tx0, ZV_RC4_PRELOAD(8, tx1), ZV_RC4_NEXT(high))
-      ZV_RC4_STEP(8, tx1, "", ZV_RC4_NEXT(high))
-      "rorl $8, %k[low]\n\t"
-      "rorl $8, %k[high]\n\t"
-      "shlq $32, %[high]\n\t"
-      "orq %[high], %[low]\n\t"
-      "xorq (%[p]), %[low]\n\t"
-      "movq %[low], (%[p])\n\t"
-      "addq $8, %[p]\n\t"
-      "addq $8, %[x]\n\t"
+      ZV_RC4_STEP(1, tx0, tx1, ZV_RC4_FIRST(low))
+      ZV_RC4_STEP(2, tx1, tx0, ZV_RC4_NEXT(low))
+      ZV_RC4_STEP(3, tx0, tx1, ZV_RC4_NEXT(low))
+      ZV_RC4_STEP(4, tx1, tx0, ZV_RC4_NEXT(low))
+      ZV_RC4_STEP(5, tx0, tx1, ZV_RC4_FIRST(high))
+      ZV_RC4_STEP(6, tx1, tx0, ZV_RC4_NEXT(high))
+      ZV_RC4_STEP(7, tx0, tx1, ZV_RC4_NEXT(high))
+      ZV_RC4_STEP(8, tx1, tx0, ZV_RC4_NEXT(high))
+      ZV_RC4_XOR8(0)
+      ZV_RC4_STEP(9, tx0, tx1, ZV_RC4_FIRST(low))
+      ZV_RC4_STEP(10, tx1, tx0, ZV_RC4_NEXT(low))
+      ZV_RC4_STEP(11, tx0, tx1, ZV_RC4_NEXT(low))
+      ZV_RC4_STEP(12, tx1, tx0, ZV_RC4_NEXT(low))
+      ZV_RC4_STEP(13, tx0, tx1, ZV_RC4_FIRST(high))
+      ZV_RC4_STEP(14, tx1, tx0, ZV_RC4_NEXT(high))
+      ZV_RC4_STEP(15, tx0, tx1, ZV_RC4_NEXT(high))
+      "addb %b[tx1], %b[y]\n\t"
+      ZV_RC4_SWAP(16, tx1, ZV_RC4_NEXT(high))
+      ZV_RC4_XOR8(8)
+      "addq $16, %[p]\n\t"
+      "addq $16, %[x]\n\t"
       "decq %[n]\n\t"
       "jnz 1b\n\t"
+      "jmp 2f\n\t"
+      ZV_RC4_MEND(1, tx0, tx1) ZV_RC4_MEND(2, tx1, tx0) ZV_RC4_MEND(3, tx0, tx1) ZV_RC4_MEND(4, tx1, tx0)
+      ZV_RC4_MEND(5, tx0, tx1) ZV_RC4_MEND(6, tx1, tx0) ZV_RC4_MEND(7, tx0, tx1) ZV_RC4_MEND(8, tx1, tx0)
+      ZV_RC4_MEND(9, tx0, tx1) ZV_RC4_MEND(10, tx1, tx0) ZV_RC4_MEND(11, tx0, tx1) ZV_RC4_MEND(12, tx1, tx0)
+      ZV_RC4_MEND(13, tx0, tx1) ZV_RC4_MEND(14, tx1, tx0) ZV_RC4_MEND(15, tx0, tx1)
+      "2:\n\t"
       : [y] "+&r"(y), [x] "+&r"(x), [p] "+&r"(buffer), [n] "+&r"(batches), [tx0] "=&r"(tx0), [tx1] "=&r"(tx1),
-        [ty] "=&r"(ty), [low] "=&r"(low), [high] "=&r"(high)
+        [ty] "=&r"(ty), [low] "=&r"(low), [high] "=&r"(high), [next_i] "=&r"(next_i)
       : [s] "r"(s)
       : "memory", "cc");
+#undef ZV_RC4_XOR8
 #undef ZV_RC4_NEXT
 #undef ZV_RC4_FIRST
-#undef ZV_RC4_PRELOAD
+#undef ZV_RC4_MEND
 #undef ZV_RC4_STEP
+#undef ZV_RC4_SWAP
   j = static_cast<uint8_t>(y);
 }
 #endif
@@ -117,18 +153,18 @@ void Crypt(ZV_RC4State* state, uint8_t* buffer, size_t length) {
   // on the buffer as on the permutation.
   while (n + 8 <= length) {
     uint64_t stream = 0;
-    if (i < 248) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-      if (!kPortable) {
-        // Every batch before i wraps, in one run of the kernel.
-        const uint64_t wrap = (247 - i) / 8 + 1, left = (length - n) / 8;
-        const uint64_t batches = wrap < left ? wrap : left;
-        BatchesX86(s, i, j, buffer + n, batches);
-        i += static_cast<uint32_t>(batches * 8);
-        n += static_cast<size_t>(batches * 8);
-        continue;
-      }
+    if (!kPortable && i < 240 && n + 16 <= length) {
+      // Every batch before i wraps, in one run of the kernel.
+      const uint64_t wrap = (239 - i) / 16 + 1, left = (length - n) / 16;
+      const uint64_t batches = wrap < left ? wrap : left;
+      BatchesX86(s, i, j, buffer + n, batches);
+      i += static_cast<uint32_t>(batches * 16);
+      n += static_cast<size_t>(batches * 16);
+      continue;
+    }
 #endif
+    if (i < 248) {
       stream = EightSteps(s, i, j);
       i += 8;
     } else {
