@@ -4,6 +4,7 @@
 //     against cairo filling it (without and with anti-aliasing);
 //   RenderPathDashes{Gdi,Gdiplus}: 1,000 dashed two-point strokes, against
 //     cairo stroking each on the same pixels (one context, its pen set once);
+//     the two pages must come out byte for byte the same;
 //   PutStretched{Gdi,Gdiplus}: a 1000 x 1000 ARGB image stretched to 3000 x
 //     3000 over the context, against pixman's bilinear scaled OVER composite
 //     of the same pixels into the same 2048 x 2048 area. The GDI route is
@@ -19,9 +20,11 @@
 #include <cairo.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -142,7 +145,7 @@ void RenderPathDashes(benchmark::State& state, bool gdiplus) {
     const double dashes[2] = {12, 6};
     cairo_set_dash(cr, dashes, 2, 0);
     cairo_set_line_width(cr, 3);
-    cairo_set_source_rgb(cr, 0.19, 0.13, 0.06);
+    cairo_set_source_rgb(cr, 0x10 / 255.0, 0x20 / 255.0, 0x30 / 255.0);
     for (const CZV_Path& line : lines) {
       const ZV_PathPoint* p = line.GetPoints();
       cairo_move_to(cr, p[0].x, p[0].y);
@@ -151,6 +154,17 @@ void RenderPathDashes(benchmark::State& state, bool gdiplus) {
     }
     cairo_destroy(cr);
   };
+  // Both sides must draw the same pixels: each once on a white page, compared
+  // before the clock.
+  const size_t bytes = static_cast<size_t>(canvas.bitmap->pitch()) * kSide;
+  std::memset(canvas.bitmap->bits(), 0xFF, bytes);
+  ours();
+  const std::vector<uint8_t> ours_pixels(canvas.bitmap->bits(), canvas.bitmap->bits() + bytes);
+  std::memset(canvas.bitmap->bits(), 0xFF, bytes);
+  cairo_surface_mark_dirty(same);
+  peer();
+  cairo_surface_flush(same);
+  const bool same_pixels = std::equal(ours_pixels.begin(), ours_pixels.end(), canvas.bitmap->bits());
   // A pass of the GDI+ route takes most of a second, so an iteration runs
   // each side twice, in both orders: whichever goes first finds the caches
   // as the other left them, and a single order would count that against one.
@@ -174,6 +188,7 @@ void RenderPathDashes(benchmark::State& state, bool gdiplus) {
   state.counters["ours_ms"] = ours_seconds * 1e3 / n;
   state.counters["peer_ms"] = peer_seconds * 1e3 / n;
   state.counters["ratio"] = ours_seconds / peer_seconds;
+  if (!same_pixels) state.SkipWithError("the strokes differ");
 }
 
 void PutStretched(benchmark::State& state, bool gdiplus, uint32_t flags, pixman_filter_t filter) {
