@@ -61,7 +61,7 @@ inline uint64_t EightSteps(uint32_t* s, uint32_t i, uint8_t& j) {
 // next i: then the value is the one stored, and a rarely taken branch puts it
 // in place.
 //
-// `batches` runs of sixteen steps from index i (i + 16 x batches <= 256),
+// `batches` runs of sixteen steps from index i (i + 16 x batches <= 255),
 // each XORed into the next sixteen bytes of the buffer, in one loop.
 inline void BatchesX86(uint32_t* s, uint32_t i, uint8_t& j, uint8_t* buffer, uint64_t batches) {
   uint64_t y = j, x = i, tx0, tx1, ty, low, high, next_i;
@@ -84,6 +84,14 @@ inline void BatchesX86(uint32_t* s, uint32_t i, uint8_t& j, uint8_t* buffer, uin
 #define ZV_RC4_MEND(k, now, next) "8" #k ": movl %k[" #now "], %k[" #next "]\n\t" "jmp 9" #k "b\n\t"
 #define ZV_RC4_FIRST(word) "movzbl (%[s],%[ty],4), %k[" #word "]\n\t"
 #define ZV_RC4_NEXT(word) "rorl $8, %k[" #word "]\n\t" "movb (%[s],%[ty],4), %b[" #word "]\n\t"
+// Steps a to d, their key-stream bytes gathered into `word`.
+#define ZV_RC4_FOUR(a, b, c, d, word)                        \
+  ZV_RC4_STEP(a, tx0, tx1, ZV_RC4_FIRST(word))               \
+  ZV_RC4_STEP(b, tx1, tx0, ZV_RC4_NEXT(word))                \
+  ZV_RC4_STEP(c, tx0, tx1, ZV_RC4_NEXT(word))                \
+  ZV_RC4_STEP(d, tx1, tx0, ZV_RC4_NEXT(word))
+#define ZV_RC4_MEND_FOUR(a, b, c, d) \
+  ZV_RC4_MEND(a, tx0, tx1) ZV_RC4_MEND(b, tx1, tx0) ZV_RC4_MEND(c, tx0, tx1) ZV_RC4_MEND(d, tx1, tx0)
 // The eight bytes gathered in low and high, XORed into the buffer at `at`.
 #define ZV_RC4_XOR8(at)                                      \
   "rorl $8, %k[low]\n\t"                                    \
@@ -98,19 +106,10 @@ inline void BatchesX86(uint32_t* s, uint32_t i, uint8_t& j, uint8_t* buffer, uin
       ".p2align 6\n\t"
       "1:\n\t"
       "movl 4(%[s],%[x],4), %k[tx0]\n\t"
-      ZV_RC4_STEP(1, tx0, tx1, ZV_RC4_FIRST(low))
-      ZV_RC4_STEP(2, tx1, tx0, ZV_RC4_NEXT(low))
-      ZV_RC4_STEP(3, tx0, tx1, ZV_RC4_NEXT(low))
-      ZV_RC4_STEP(4, tx1, tx0, ZV_RC4_NEXT(low))
-      ZV_RC4_STEP(5, tx0, tx1, ZV_RC4_FIRST(high))
-      ZV_RC4_STEP(6, tx1, tx0, ZV_RC4_NEXT(high))
-      ZV_RC4_STEP(7, tx0, tx1, ZV_RC4_NEXT(high))
-      ZV_RC4_STEP(8, tx1, tx0, ZV_RC4_NEXT(high))
+      ZV_RC4_FOUR(1, 2, 3, 4, low)
+      ZV_RC4_FOUR(5, 6, 7, 8, high)
       ZV_RC4_XOR8(0)
-      ZV_RC4_STEP(9, tx0, tx1, ZV_RC4_FIRST(low))
-      ZV_RC4_STEP(10, tx1, tx0, ZV_RC4_NEXT(low))
-      ZV_RC4_STEP(11, tx0, tx1, ZV_RC4_NEXT(low))
-      ZV_RC4_STEP(12, tx1, tx0, ZV_RC4_NEXT(low))
+      ZV_RC4_FOUR(9, 10, 11, 12, low)
       ZV_RC4_STEP(13, tx0, tx1, ZV_RC4_FIRST(high))
       ZV_RC4_STEP(14, tx1, tx0, ZV_RC4_NEXT(high))
       ZV_RC4_STEP(15, tx0, tx1, ZV_RC4_NEXT(high))
@@ -122,9 +121,7 @@ inline void BatchesX86(uint32_t* s, uint32_t i, uint8_t& j, uint8_t* buffer, uin
       "decq %[n]\n\t"
       "jnz 1b\n\t"
       "jmp 2f\n\t"
-      ZV_RC4_MEND(1, tx0, tx1) ZV_RC4_MEND(2, tx1, tx0) ZV_RC4_MEND(3, tx0, tx1) ZV_RC4_MEND(4, tx1, tx0)
-      ZV_RC4_MEND(5, tx0, tx1) ZV_RC4_MEND(6, tx1, tx0) ZV_RC4_MEND(7, tx0, tx1) ZV_RC4_MEND(8, tx1, tx0)
-      ZV_RC4_MEND(9, tx0, tx1) ZV_RC4_MEND(10, tx1, tx0) ZV_RC4_MEND(11, tx0, tx1) ZV_RC4_MEND(12, tx1, tx0)
+      ZV_RC4_MEND_FOUR(1, 2, 3, 4) ZV_RC4_MEND_FOUR(5, 6, 7, 8) ZV_RC4_MEND_FOUR(9, 10, 11, 12)
       ZV_RC4_MEND(13, tx0, tx1) ZV_RC4_MEND(14, tx1, tx0) ZV_RC4_MEND(15, tx0, tx1)
       "2:\n\t"
       : [y] "+&r"(y), [x] "+&r"(x), [p] "+&r"(buffer), [n] "+&r"(batches), [tx0] "=&r"(tx0), [tx1] "=&r"(tx1),
@@ -132,6 +129,8 @@ inline void BatchesX86(uint32_t* s, uint32_t i, uint8_t& j, uint8_t* buffer, uin
       : [s] "r"(s)
       : "memory", "cc");
 #undef ZV_RC4_XOR8
+#undef ZV_RC4_MEND_FOUR
+#undef ZV_RC4_FOUR
 #undef ZV_RC4_NEXT
 #undef ZV_RC4_FIRST
 #undef ZV_RC4_MEND
