@@ -15,7 +15,6 @@
 #include <cstring>
 
 #include "platform/fontconfig_config.h"
-#include "platform/log_number.h"
 #include "platform/unicode.h"
 
 namespace platform {
@@ -38,7 +37,11 @@ std::string RectText(const Rect& r) {
          std::to_string(r.bottom);
 }
 
-std::string FloatText(float value) { return LogNumber(value); }
+std::string FloatText(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
+}
 
 FT_Library FreeTypeLibrary() {
   static FT_Library library = [] {

@@ -12,7 +12,6 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi_font.h"
-#include "platform/log_number.h"
 
 #ifndef ZV_DEFAULT_SYSTEM_DIR
 #define ZV_DEFAULT_SYSTEM_DIR "/usr/lib/zelvo/system"
@@ -56,7 +55,17 @@ void Select(const GdiObject* object, int delta) {
   if (object) Selections()[object] += delta;
 }
 
-std::string Num(double v) { return LogNumber(v); }
+std::string Num(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+std::string Hex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%X", v);
+  return text;
+}
 
 std::string RectText(int32_t l, int32_t t, int32_t r, int32_t b) {
   return std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(b);
@@ -328,7 +337,7 @@ GdiPen* GdiPen::CreateExtended(uint32_t flags, int32_t width, ColorRef color, co
   }
   Track(pen);
   if (GdiCallLogOn()) {
-    std::string text = "ExtCreatePen flags=0x" + LogHex(flags) + " width=" + std::to_string(width);
+    std::string text = "ExtCreatePen flags=0x" + Hex(flags) + " width=" + std::to_string(width);
     if (!pen->dashes.empty()) {
       text += " dashes=";
       for (size_t i = 0; i < pen->dashes.size(); ++i) text += (i ? "," : "") + std::to_string(pen->dashes[i]);

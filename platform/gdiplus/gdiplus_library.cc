@@ -23,7 +23,6 @@
 
 #include "platform/gdi.h"
 #include "platform/gdiplus_flat.h"
-#include "platform/log_number.h"
 
 using namespace gdiplus_flat;
 
@@ -53,7 +52,11 @@ void Log(const std::string& text) {
   if (log) log(("Gdip " + text).c_str());
 }
 
-std::string Num(double v) { return platform::LogNumber(v); }
+std::string Num(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
 
 bool g_started = false;
 
