@@ -15,6 +15,8 @@ namespace {
 constexpr uint32_t kSmallSource = 10240;
 constexpr uint64_t kLargestFirstBuffer = 10000000;
 constexpr uint64_t kScratchSize = 16384;
+// The most a chained buffer grows by at once: one inflate call's room.
+constexpr uint64_t kLargestStep = 1u << 30;
 
 enum class Predictor { kNone, kTiff, kPng };
 
@@ -31,8 +33,8 @@ uint8_t* AllocateTerminated(uint64_t size) {
   return block;
 }
 
-// Inflating into one buffer that grows by `step`, or faster as the ratio so
-// far suggests. The buffer holds `total` bytes (and a terminating one), of
+// Inflating into one buffer that grows by `step` or doubles, whichever is
+// more, or faster as the ratio so far suggests. The buffer holds `total` bytes (and a terminating one), of
 // which the stream's output so far fills the start. Returns the buffer (its
 // length in *length) or null, having freed it.
 uint8_t* InflateGrowing(z_stream* stream, uint32_t size, uint8_t* buffer, uint64_t total, uint64_t step,
@@ -44,7 +46,9 @@ uint8_t* InflateGrowing(z_stream* stream, uint32_t size, uint8_t* buffer, uint64
       ZV_Release(buffer, 0);
       return nullptr;
     }
-    uint64_t grown = total + step;
+    // At least doubling, so that a stream of any ratio costs a bounded
+    // number of copies (each one no longer than everything before it).
+    uint64_t grown = total + (step > total ? step : total);
     if (!estimated && stream->total_in > 0) {
       const uint64_t in = stream->total_in;
       const uint64_t by_ratio = static_cast<uint64_t>(size) * ((stream->total_out + in - 1) / in);
@@ -168,17 +172,17 @@ int InflateFeeding(z_stream* stream, uint8_t* buffer, uint64_t at, uint32_t size
 // Inflating for large sources: output comes in pieces of one size, and the
 // result is the first piece alone when everything fit in it (its length
 // followed by a zero), else all pieces joined into exactly the output length.
-// The pieces are laid end to end in one buffer that grows a piece at a time,
-// so that joining needs no copy (a large block grows in place or is moved by
-// the system's page tables), and nothing past the output is ever written but
-// the terminating zero. Before the buffer grows for a full piece, a small
+// The pieces are laid end to end in one buffer that at least doubles each
+// time it grows, so that joining needs no copy (a large block grows in place
+// or is moved by the system's page tables), and nothing past the output is
+// ever written but the terminating zero. Before the buffer grows for a full piece, a small
 // probe asks whether any output follows at all: data that fits its piece
 // exactly (an exact size estimate) then costs no extra piece.
 uint8_t* InflateChained(z_stream* stream, uint64_t piece, uint64_t estimate, uint64_t limit, uint64_t* length,
                         RowSink* sink) {
   uint8_t* buffer = AllocateTerminated(piece);
   if (!buffer) return nullptr;
-  uint64_t total = piece;  // the buffer's room, in whole pieces
+  uint64_t total = piece;  // the buffer's room
   int result = InflateFeeding(stream, buffer, 0, static_cast<uint32_t>(piece), sink);
   bool failed = false;
   while (result == Z_OK && stream->avail_out == 0) {
@@ -190,12 +194,16 @@ uint8_t* InflateChained(z_stream* stream, uint64_t piece, uint64_t estimate, uin
       failed = true;
       break;
     }
-    // Room for one more piece, without the terminating byte: a result of
-    // several pieces has exactly the output length. A size estimate beyond
-    // the first piece (which is capped) is taken as the room at once, so
-    // that the buffer grows once.
-    uint64_t room = total + piece;
+    // Room for as much again as the buffer holds (at least a piece), no
+    // further than the limit, without the terminating byte: the output that
+    // ends inside it is cut to its exact length afterwards. A size estimate
+    // beyond that is taken as the room at once, so that the buffer grows
+    // once.
+    uint64_t room = total + (total > piece ? total : piece);
+    if (room - total > kLargestStep) room = total + kLargestStep;
     if (estimate > room && estimate <= limit) room = estimate;
+    if (room > limit) room = limit;
+    if (room < total + probed) room = total + probed;
     auto* larger = static_cast<uint8_t*>(ZV_Reallocate(buffer, static_cast<size_t>(room), 1, ZV_ALLOC_MAY_FAIL));
     if (!larger) {
       failed = true;

@@ -16,6 +16,10 @@ namespace platform {
 // Pop-ups nest at most this deep; a template that nests deeper is refused
 // (each level would otherwise cost stack).
 inline constexpr int32_t kMaxMenuDepth = 16;
+// A template holds at most this many items at all levels together; one with
+// more is refused as soon as its reader meets the first item past them, so
+// a hostile template cannot make millions of items before it is refused.
+inline constexpr uint32_t kMaxMenuItems = 65535;
 
 // A new menu in the menu model, released with ReleaseMenu; null for a
 // template that is malformed, ends early or is of another version.

@@ -19,9 +19,10 @@ constexpr uint16_t kExEnd = 0x80;
 constexpr uint32_t kExStateGrayed = 0x0003;
 constexpr uint32_t kExStateChecked = 0x0008;
 
-bool ReadStandard(ByteReader& reader, Menu* menu, int32_t depth) {
+bool ReadStandard(ByteReader& reader, Menu* menu, int32_t depth, uint32_t* items) {
   if (depth > kMaxMenuDepth) return false;
   for (;;) {
+    if (++*items > kMaxMenuItems || !reader.ok()) return false;
     const uint16_t flags = reader.U16();
     MenuItem item;
     if (!(flags & kPopup)) item.command = reader.U16();
@@ -31,7 +32,7 @@ bool ReadStandard(ByteReader& reader, Menu* menu, int32_t depth) {
     if (flags & kPopup) {
       item.kind = MenuItemKind::Popup;
       item.popup = std::make_unique<Menu>();
-      if (!ReadStandard(reader, item.popup.get(), depth + 1)) return false;
+      if (!ReadStandard(reader, item.popup.get(), depth + 1, items)) return false;
     } else if ((flags & kSeparator) || (item.command == 0 && item.text.empty())) {
       // The resource compiler writes a separator as an empty item without a command.
       item.kind = MenuItemKind::Separator;
@@ -41,9 +42,10 @@ bool ReadStandard(ByteReader& reader, Menu* menu, int32_t depth) {
   }
 }
 
-bool ReadExtended(ByteReader& reader, Menu* menu, int32_t depth) {
+bool ReadExtended(ByteReader& reader, Menu* menu, int32_t depth, uint32_t* items) {
   if (depth > kMaxMenuDepth) return false;
   for (;;) {
+    if (++*items > kMaxMenuItems || !reader.ok()) return false;
     const uint32_t type = reader.U32();
     const uint32_t state = reader.U32();
     const uint32_t id = reader.U32();
@@ -56,7 +58,7 @@ bool ReadExtended(ByteReader& reader, Menu* menu, int32_t depth) {
       reader.U32();  // help identifier
       item.kind = MenuItemKind::Popup;
       item.popup = std::make_unique<Menu>();
-      if (!ReadExtended(reader, item.popup.get(), depth + 1)) return false;
+      if (!ReadExtended(reader, item.popup.get(), depth + 1, items)) return false;
     } else if (type & kSeparator) {
       item.kind = MenuItemKind::Separator;
     } else {
@@ -76,7 +78,9 @@ MenuHandle LoadMenuFromTemplate(const uint8_t* data, size_t size) {
   const uint16_t offset = reader.U16();
   if (!reader.ok() || version > 1 || !reader.Seek(4 + size_t{offset})) return nullptr;
   auto menu = std::make_unique<Menu>();
-  const bool read = version == 0 ? ReadStandard(reader, menu.get(), 0) : ReadExtended(reader, menu.get(), 0);
+  uint32_t items = 0;
+  const bool read =
+      version == 0 ? ReadStandard(reader, menu.get(), 0, &items) : ReadExtended(reader, menu.get(), 0, &items);
   if (!read || !reader.ok()) return nullptr;
   return menu.release();
 }

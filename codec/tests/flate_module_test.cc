@@ -331,15 +331,11 @@ TEST(FlateModuleTest, WholeBufferWithAnEstimate) {
 }
 
 TEST(FlateModuleTest, DecompressionBombStopsWithAFailure) {
-  // A bomb of each inflating road: 2 MB of zeros compresses to under 10240
-  // bytes (the small-source road); behind 12 KB that do not compress, to
-  // more (the large-source one). The large one stays small in output: its
-  // buffer grows a piece of twice the source at a time, which costs a
-  // quadratic copy where realloc cannot move pages.
-  std::mt19937 random(7);
-  Bytes big(12 << 10);
-  for (uint8_t& byte : big) byte = static_cast<uint8_t>(random());
-  big.resize(big.size() + (2 << 20), 0);
+  // A bomb of each inflating road: 16 MB of zeros compresses to about 16 KB
+  // (the large-source road), 2 MB to under 10240 bytes (the small-source
+  // one). Each fails one byte under its size, at half its size, and decodes
+  // at its exact size.
+  const Bytes big(16 << 20, 0);
   const Bytes compressed = Compress2(big);
   const Bytes small_bomb = Compress2(Bytes(2 << 20, 0));
   ASSERT_GE(compressed.size(), 10240u);
@@ -348,18 +344,31 @@ TEST(FlateModuleTest, DecompressionBombStopsWithAFailure) {
     const uint32_t whole = source == &compressed ? static_cast<uint32_t>(big.size()) : 2u << 20;
     uint8_t* out = nullptr;
     uint32_t size = 0;
-    EXPECT_EQ(Codec_FlateUncompressWhole(source->data(), static_cast<uint32_t>(source->size()), 0, 1 << 20, &out,
-                                         &size),
-              -1);
-    EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(size, 0u);
-    // Within the limit, even when it is the output's exact size, it decodes.
-    EXPECT_GT(Codec_FlateUncompressWhole(source->data(), static_cast<uint32_t>(source->size()), 0, whole, &out, &size),
-              0);
-    EXPECT_EQ(size, whole);
-    if (source == &compressed) {
-      EXPECT_TRUE(out != nullptr && std::equal(big.begin(), big.end(), out));
+    for (uint32_t limit : {whole / 2, whole - 1}) {
+      EXPECT_EQ(Codec_FlateUncompressWhole(source->data(), static_cast<uint32_t>(source->size()), 0, limit, &out,
+                                           &size),
+                -1)
+          << limit;
+      EXPECT_EQ(out, nullptr);
+      EXPECT_EQ(size, 0u);
     }
+    // The output buffer grows geometrically: a few dozen reallocations at
+    // most, where growing by a fixed step takes hundreds of copies.
+    static int reallocations;
+    reallocations = 0;
+    auto counted = [](ZV_HeapManager*, void*, void*, size_t, uint32_t) { ++reallocations; };
+    auto counted_debug = [](ZV_HeapManager*, void*, void*, size_t, uint32_t, const char*, int) { ++reallocations; };
+    ZV_HeapObserver observer = {[](ZV_HeapManager*, void*, size_t, uint32_t) {},
+                                [](ZV_HeapManager*, void*, size_t, uint32_t, const char*, int) {}, counted,
+                                counted_debug, [](ZV_HeapManager*, void*, uint32_t) {}};
+    ZV_GetHeapManager()->observer = &observer;
+    const int32_t used =
+        Codec_FlateUncompressWhole(source->data(), static_cast<uint32_t>(source->size()), 0, whole, &out, &size);
+    ZV_GetHeapManager()->observer = nullptr;
+    EXPECT_GT(used, 0);
+    EXPECT_LE(reallocations, 24);
+    EXPECT_EQ(size, whole);
+    EXPECT_TRUE(out != nullptr && std::all_of(out, out + size, [](uint8_t b) { return b == 0; }));
     ZV_Release(out, 0);
   }
 }

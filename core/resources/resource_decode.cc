@@ -56,6 +56,8 @@ uint32_t ZV_MaxPayloadSize(uint32_t type) {
       return 16 * (2 + 65535u * 2);
     case kZV_ResToolbar:
       return 4 * 2 + 65535u * 2;
+    case kZV_ResMenu:
+      return kZV_MaxMenuTemplate;
     case kZV_ResGroupCursor:
     case kZV_ResGroupIcon:
       return 6 + 65535u * 14;

@@ -7,6 +7,11 @@
 
 // The largest block run-length data may decode to.
 inline constexpr uint32_t kZV_MaxRunLengthOutput = 0x13FFFFF;
+// The largest menu template: room for the most items a menu is built with
+// (platform::kMaxMenuItems) at 16 bytes each, a standard item with a text of
+// five characters; far beyond any menu a person walks, and refused by
+// inflating a megabyte rather than the general cap's twenty.
+inline constexpr uint32_t kZV_MaxMenuTemplate = 1u << 20;
 
 // Decodes run-length data: a byte n below 128 starts a literal run of n + 1
 // bytes, above 128 a repeat of the next byte 257 - n times, 128 ends the
@@ -21,7 +26,8 @@ int32_t DecodeRunLength(const uint8_t* data, uint32_t length, uint8_t** out, uin
 // strings of at most 65,535 UTF-16 units after their lengths (2,097,152
 // bytes); a toolbar its four words and at most 65,535 command identifiers;
 // an icon or cursor group directory its 6-byte header and at most 65,535
-// entries of 14 bytes; every other type kZV_MaxRunLengthOutput, the bitmaps'
+// entries of 14 bytes; a menu template kZV_MaxMenuTemplate, refused before
+// any item is built; every other type kZV_MaxRunLengthOutput, the bitmaps'
 // cap. A hostile payload that inflates past its type's room is refused
 // rather than inflated whole on every read.
 uint32_t ZV_MaxPayloadSize(uint32_t type);

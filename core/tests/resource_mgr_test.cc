@@ -358,18 +358,6 @@ TEST(ResourceStrings, BlocksOfSixteen) {
 // (16 strings of 65,535 units) is read, one byte more is refused, and so are
 // toolbars, group directories and the other types past their caps; every
 // read of a refused payload gives nothing rather than inflating it again.
-// Payload bytes that compress about 8:1, for the blocks at the general cap.
-// Bytes all alike would be as good a test, but 20 MB inflated from 20 KB
-// grow their buffer 40 KB at a time, and the copies make it slow wherever
-// realloc cannot move pages (the sanitizer build). Both take the same road
-// through the inflater: sources of 10240 bytes or more.
-Bytes Filler(size_t size) {
-  std::mt19937 random(5);
-  Bytes out(size, 1);
-  for (size_t i = 0; i < size; i += 16) out[i] = static_cast<uint8_t>(random());
-  return out;
-}
-
 TEST(ResourceStrings, PayloadsInflateNoFurtherThanTheirTypeHolds) {
   EnsureModules();
   const Bytes full = StringBlock(std::vector<std::u16string>(16, std::u16string(65535, u'x')));
@@ -389,14 +377,15 @@ TEST(ResourceStrings, PayloadsInflateNoFurtherThanTheirTypeHolds) {
       {"icon group, a byte more", 14, 6 + 65535 * 14 + 1, false},
       {"cursor group, full", 12, 6 + 65535 * 14, true},
       {"dialog template at the cap", 5, kZV_MaxRunLengthOutput, true},
-      {"menu template past the cap", 4, size_t{kZV_MaxRunLengthOutput} + 1, false},
+      {"dialog template past the cap", 5, size_t{kZV_MaxRunLengthOutput} + 1, false},
+      {"menu template at its cap", 4, kZV_MaxMenuTemplate, true},
+      {"menu template a byte more", 4, size_t{kZV_MaxMenuTemplate} + 1, false},
+      {"menu template of 64 MiB", 4, size_t{64} << 20, false},
   };
   TableProvider table;
   for (uint32_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     const auto& c = cases[i];
-    table.Add(100 + i, c.type, Deflated(c.type == 6                            ? (c.decoded == full.size() ? full : over)
-                                      : c.decoded >= kZV_MaxRunLengthOutput ? Filler(c.decoded)
-                                                                            : Bytes(c.decoded, 1)));
+    table.Add(100 + i, c.type, Deflated(c.type == 6 ? (c.decoded == full.size() ? full : over) : Bytes(c.decoded, 1)));
   }
   Manager mgr = MakeManager(&table);
   for (uint32_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
@@ -544,6 +533,29 @@ TEST(ResourceTemplates, TruncatedTemplatesAndDirectoriesGiveNull) {
   Manager mgr = MakeManager(&table);
   EXPECT_EQ(mgr->LoadIcon(1), nullptr);
   EXPECT_EQ(mgr->LoadCursor(1), nullptr);
+}
+
+// A menu of as many items as a template may hold is built; one item more is
+// refused, and nothing of it is left behind.
+TEST(ResourceTemplates, MenusHoldAtMostTheirItemCount) {
+  EnsureModules();
+  auto menu_of = [](uint32_t items) {
+    Bytes out = {0, 0, 0, 0};
+    for (uint32_t i = 1; i <= items; ++i) {
+      out.insert(out.end(), {static_cast<uint8_t>(i == items ? 0x80 : 0), 0, 0x65, 0, 'A', 0, 0, 0});
+    }
+    return out;
+  };
+  TableProvider table;
+  table.Add(1, kZV_ResMenu, Deflated(menu_of(platform::kMaxMenuItems)));
+  table.Add(2, kZV_ResMenu, Deflated(menu_of(platform::kMaxMenuItems + 1)));
+  Manager mgr = MakeManager(&table);
+  platform::MenuHandle full = mgr->LoadMenu(1);
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(full->items().size(), platform::kMaxMenuItems);
+  platform::ReleaseMenu(full);
+  EXPECT_EQ(mgr->LoadMenu(2), nullptr);
+  EXPECT_EQ(platform::LiveMenuCount(), 0u);
 }
 
 // A PNG of one IHDR chunk (and an empty IDAT) claiming the given size.
