@@ -6,8 +6,8 @@
 // private-key operation need them.
 //
 // The AES rows come twice: our chosen routines (the AES instructions where
-// the processor has them) beside OpenSSL's EVP with its default paths, and
-// our portable routines beside OpenSSL with its hardware paths masked
+// the processor has them) beside OpenSSL's EVP with its default paths, both
+// in each iteration (BM_AesCbcRatio), and our portable routines beside OpenSSL with its hardware paths masked
 // (OPENSSL_ia32cap="~0x200000200000000:~0x20000000": no AES-NI, PCLMUL or
 // SHA). The mask is read when libcrypto loads, so the masked peer runs in a
 // child process of this program that times the same work and reports back.
@@ -100,8 +100,8 @@ const uint8_t kKey[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                           17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 constexpr const char* kOpenSslMask = "~0x200000200000000:~0x20000000";
 
-// Arguments: key bytes (16 or 32), decrypt (0 or 1).
-void AesCbc(benchmark::State& state, bool portable) {
+// Our portable routines; arguments: key bytes (16 or 32), decrypt (0 or 1).
+void BM_AesCbcPortable(benchmark::State& state) {
   std::vector<uint8_t> buffer = Data();
   const auto key_length = static_cast<int32_t>(state.range(0));
   const bool decrypt = state.range(1) != 0;
@@ -109,14 +109,8 @@ void AesCbc(benchmark::State& state, bool portable) {
   ZV_AES_SetKey(&context, 16, kKey, key_length);
   for (auto _ : state) {
     ZV_AES_SetIV(&context, kKey);
-    if (portable) {
-      (decrypt ? ZV_AES_DecryptCBCPortable : ZV_AES_EncryptCBCPortable)(&context, buffer.data(), buffer.data(),
-                                                                         buffer.size() / 16);
-    } else if (decrypt) {
-      ZV_AES_DecryptCBC(&context, buffer.data(), buffer.data(), buffer.size());
-    } else {
-      ZV_AES_EncryptCBC(&context, buffer.data(), buffer.data(), buffer.size());
-    }
+    (decrypt ? ZV_AES_DecryptCBCPortable : ZV_AES_EncryptCBCPortable)(&context, buffer.data(), buffer.data(),
+                                                                       buffer.size() / 16);
     benchmark::DoNotOptimize(buffer.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(buffer.size()));
@@ -131,15 +125,61 @@ void OpenSslAesPass(EVP_CIPHER_CTX* cipher, int key_length, bool decrypt, std::v
   EVP_CipherUpdate(cipher, buffer.data(), &out, buffer.data(), static_cast<int>(buffer.size()));
 }
 
-void OpenSslAesCbc(benchmark::State& state) {
-  std::vector<uint8_t> buffer = Data();
+// Our chosen routines (the AES instructions where the processor has them)
+// beside OpenSSL's EVP with its default paths, both in each iteration, the
+// order alternating, each side timed by this thread's processor time. Both
+// work in place on their own copy of the same data, so the two buffers stay
+// equal pass after pass: they are compared after one pass before the clock
+// runs, and again at the end.
+void AesCbcRatio(benchmark::State& state) {
+  const auto key_length = static_cast<int32_t>(state.range(0));
+  const bool decrypt = state.range(1) != 0;
+  std::vector<uint8_t> mine = Data(), theirs = Data();
+  ZV_AESContext context;
+  ZV_AES_SetKey(&context, 16, kKey, key_length);
   EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
+  auto ours = [&] {
+    ZV_AES_SetIV(&context, kKey);
+    if (decrypt) {
+      ZV_AES_DecryptCBC(&context, mine.data(), mine.data(), mine.size());
+    } else {
+      ZV_AES_EncryptCBC(&context, mine.data(), mine.data(), mine.size());
+    }
+    benchmark::DoNotOptimize(mine.data());
+  };
+  auto peer = [&] {
+    OpenSslAesPass(cipher, key_length, decrypt, theirs);
+    benchmark::DoNotOptimize(theirs.data());
+  };
+  ours();
+  peer();
+  if (mine != theirs) {
+    state.SkipWithError("the two sides made different bytes");
+    EVP_CIPHER_CTX_free(cipher);
+    return;
+  }
+  long long ours_ns = 0, their_ns = 0;
+  bool ours_first = true;
   for (auto _ : state) {
-    OpenSslAesPass(cipher, static_cast<int>(state.range(0)), state.range(1) != 0, buffer);
-    benchmark::DoNotOptimize(buffer.data());
+    for (int side = 0; side < 2; ++side) {
+      const bool run_ours = (side == 0) == ours_first;
+      const long long start = BenchThreadNanoseconds();
+      if (run_ours) {
+        ours();
+      } else {
+        peer();
+      }
+      (run_ours ? ours_ns : their_ns) += BenchThreadNanoseconds() - start;
+    }
+    ours_first = !ours_first;
   }
   EVP_CIPHER_CTX_free(cipher);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(buffer.size()));
+  if (mine != theirs) state.SkipWithError("the two sides made different bytes");
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["ours_us"] = static_cast<double>(ours_ns) * 1e-3 / iterations;
+  state.counters["openssl_us"] = static_cast<double>(their_ns) * 1e-3 / iterations;
+  state.counters["ratio"] = static_cast<double>(ours_ns) / static_cast<double>(their_ns);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(mine.size()));
 }
 
 // The masked peer: this program again, with the mask set, timing `passes`
@@ -188,10 +228,7 @@ void CipherArgs(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMicrosecond);
 }
 
-void BM_AesCbc(benchmark::State& state) { AesCbc(state, false); }
-void BM_AesCbcPortable(benchmark::State& state) { AesCbc(state, true); }
-BENCHMARK(BM_AesCbc)->Apply(CipherArgs);
-BENCHMARK(OpenSslAesCbc)->Name("BM_OpenSslAesCbc")->Apply(CipherArgs);
+BENCHMARK(AesCbcRatio)->Name("BM_AesCbcRatio")->Apply(CipherArgs);
 BENCHMARK(BM_AesCbcPortable)->Apply(CipherArgs);
 BENCHMARK(OpenSslAesCbcMasked)->Name("BM_OpenSslAesCbcMasked")->Apply(CipherArgs)->UseManualTime()->Iterations(1);
 

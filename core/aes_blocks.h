@@ -25,5 +25,6 @@ struct ZV_AESCBCRoutines {
 // AES instructions (bit 25) and SSSE3 (bit 9).
 bool ZV_AES_InstructionsReported(uint32_t leaf1_ecx);
 // The accelerated routines, or nulls when the processor (or the build) lacks
-// the instructions.
-ZV_AESCBCRoutines ZV_AES_CBCAccelerated();
+// the instructions. With `wide`, decryption uses the 256-bit AES instructions
+// where the processor has them; without, the 128-bit ones only.
+ZV_AESCBCRoutines ZV_AES_CBCAccelerated(bool wide = true);

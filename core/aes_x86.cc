@@ -4,7 +4,8 @@
 // each call turns them into the byte order the instructions take. The
 // decryption schedule already is the equivalent inverse cipher's, which is
 // what AESDEC expects. Decryption runs eight blocks at a time: CBC deciphers
-// every block independently, so the rounds of eight blocks overlap.
+// every block independently, so the rounds of eight blocks overlap; sixteen
+// where the processor has the 256-bit AES instructions.
 #include "core/aes_blocks.h"
 
 bool ZV_AES_InstructionsReported(uint32_t leaf1_ecx) { return ((leaf1_ecx >> 25) & 1) && ((leaf1_ecx >> 9) & 1); }
@@ -32,19 +33,28 @@ ZV_AES_TARGET inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinte
 
 // NR rounds; a template so that the round and lane loops unroll fully and
 // the states stay in registers.
+// Each block's dependency chain is its rounds alone: the next plaintext
+// block and the first round key (both known ahead) are folded into the last
+// round's key, so AESENCLAST hands out the next block's whitened state, and
+// the ciphertext is recovered from it by an xor that nothing waits on.
 template <int NR>
 ZV_AES_TARGET void EncryptCBC(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks) {
+  if (blocks == 0) return;
   __m128i k[NR + 1];
   #pragma GCC unroll 16
   for (int r = 0; r <= NR; ++r) k[r] = LoadWords(context->encrypt_keys + 4 * r);
-  __m128i state = LoadWords(context->chaining);
-  for (; blocks > 0; --blocks, input += 16, output += 16) {
-    state = _mm_xor_si128(state, _mm_xor_si128(Load(input), k[0]));
+  __m128i state = _mm_xor_si128(LoadWords(context->chaining), _mm_xor_si128(Load(input), k[0]));
+  for (; blocks > 1; --blocks, input += 16, output += 16) {
     #pragma GCC unroll 16
     for (int r = 1; r < NR; ++r) state = _mm_aesenc_si128(state, k[r]);
-    state = _mm_aesenclast_si128(state, k[NR]);
-    Store(output, state);
+    const __m128i next = _mm_xor_si128(Load(input + 16), k[0]);
+    state = _mm_aesenclast_si128(state, _mm_xor_si128(k[NR], next));
+    Store(output, _mm_xor_si128(state, next));
   }
+  #pragma GCC unroll 16
+  for (int r = 1; r < NR; ++r) state = _mm_aesenc_si128(state, k[r]);
+  state = _mm_aesenclast_si128(state, k[NR]);
+  Store(output, state);
   StoreWords(context->chaining, state);
 }
 
@@ -86,6 +96,69 @@ ZV_AES_TARGET void DecryptCBC(ZV_AESContext* context, uint8_t* output, const uin
   StoreWords(context->chaining, vector);
 }
 
+#define ZV_VAES_TARGET __attribute__((target("aes,ssse3,avx2,vaes")))
+
+ZV_VAES_TARGET inline __m256i Load2(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+ZV_VAES_TARGET inline void Store2(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// Decryption two blocks a register with the 256-bit AES instructions, sixteen
+// blocks in flight: the rounds are throughput-bound, so the wider registers
+// halve their count. The tail goes to the 128-bit loop.
+template <int NR>
+ZV_VAES_TARGET void DecryptCBCWide(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks) {
+  constexpr int kPairs = 8;
+  __m256i k[NR + 1];
+  #pragma GCC unroll 16
+  for (int r = 0; r <= NR; ++r) k[r] = _mm256_broadcastsi128_si256(LoadWords(context->decrypt_keys + 4 * r));
+  __m128i vector = LoadWords(context->chaining);
+  for (; blocks >= 2 * kPairs; blocks -= 2 * kPairs, input += 32 * kPairs, output += 32 * kPairs) {
+    __m256i s[kPairs];
+    #pragma GCC unroll 16
+    for (int i = 0; i < kPairs; ++i) s[i] = _mm256_xor_si256(Load2(input + 32 * i), k[0]);
+    #pragma GCC unroll 16
+    for (int r = 1; r < NR; ++r) {
+      #pragma GCC unroll 16
+      for (int i = 0; i < kPairs; ++i) s[i] = _mm256_aesdec_epi128(s[i], k[r]);
+    }
+    // Each pair is chained to the two cipher blocks before it, read before
+    // the pair's own store (last pair first) so that output may be input.
+    const __m128i next = Load(input + 32 * kPairs - 16);
+    #pragma GCC unroll 16
+    for (int i = kPairs - 1; i > 0; --i) {
+      const __m256i last = _mm256_aesdeclast_epi128(s[i], k[NR]);
+      Store2(output + 32 * i, _mm256_xor_si256(last, Load2(input + 32 * i - 16)));
+    }
+    const __m256i first = _mm256_inserti128_si256(_mm256_castsi128_si256(vector), Load(input), 1);
+    const __m256i last = _mm256_aesdeclast_epi128(s[0], k[NR]);
+    Store2(output, _mm256_xor_si256(last, first));
+    vector = next;
+  }
+  _mm256_zeroupper();
+  StoreWords(context->chaining, vector);
+  if (blocks) DecryptCBC<NR>(context, output, input, blocks);
+}
+
+void DecryptCBCAcceleratedWide(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks) {
+  switch (context->nr) {
+    case 10: DecryptCBCWide<10>(context, output, input, blocks); break;
+    case 12: DecryptCBCWide<12>(context, output, input, blocks); break;
+    default: DecryptCBCWide<14>(context, output, input, blocks); break;
+  }
+}
+
+// VAES and AVX2 reported, and the system saving the 256-bit registers.
+bool WideReported() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !((c >> 27) & 1) || !((c >> 28) & 1)) return false;
+  unsigned low = 0, high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 6) != 6) return false;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return ((b >> 5) & 1) && ((c >> 9) & 1);
+}
+
 void EncryptCBCAccelerated(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks) {
   switch (context->nr) {
     case 10: EncryptCBC<10>(context, output, input, blocks); break;
@@ -104,14 +177,14 @@ void DecryptCBCAccelerated(ZV_AESContext* context, uint8_t* output, const uint8_
 
 }  // namespace
 
-ZV_AESCBCRoutines ZV_AES_CBCAccelerated() {
+ZV_AESCBCRoutines ZV_AES_CBCAccelerated(bool wide) {
   unsigned a, b, c, d;
   if (!__get_cpuid(1, &a, &b, &c, &d) || !ZV_AES_InstructionsReported(c)) return {nullptr, nullptr};
-  return {EncryptCBCAccelerated, DecryptCBCAccelerated};
+  return {EncryptCBCAccelerated, wide && WideReported() ? DecryptCBCAcceleratedWide : DecryptCBCAccelerated};
 }
 
 #else
 
-ZV_AESCBCRoutines ZV_AES_CBCAccelerated() { return {nullptr, nullptr}; }
+ZV_AESCBCRoutines ZV_AES_CBCAccelerated(bool) { return {nullptr, nullptr}; }
 
 #endif

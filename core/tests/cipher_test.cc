@@ -197,6 +197,8 @@ std::vector<std::pair<std::string, ZV_AESCBCRoutines>> CbcImplementations() {
       {"portable", {ZV_AES_EncryptCBCPortable, ZV_AES_DecryptCBCPortable}}};
   const ZV_AESCBCRoutines accelerated = ZV_AES_CBCAccelerated();
   if (accelerated.encrypt) out.push_back({"accelerated", accelerated});
+  const ZV_AESCBCRoutines narrow = ZV_AES_CBCAccelerated(false);
+  if (narrow.decrypt != accelerated.decrypt) out.push_back({"accelerated, 128-bit", narrow});
   return out;
 }
 
