@@ -360,6 +360,53 @@ BENCHMARK(BM_FlatePngRatio)->Apply(FlateArgs);
 void BM_FlateTiffRatio(benchmark::State& state) { FlateRatio(state, 2, TiffStream(), ZlibTiff); }
 BENCHMARK(BM_FlateTiffRatio)->Apply(FlateArgs);
 
+// 16 MB of blank rows (zeros), deflated to about 16 KB at zlib's best level:
+// the padding and empty image areas PDF files are full of.
+constexpr size_t kBlankBytes = 16u << 20;
+const std::vector<uint8_t>& BlankStream() {
+  static const std::vector<uint8_t> stream = [] {
+    const std::vector<uint8_t> zeros(kBlankBytes, 0);
+    uLongf size = compressBound(static_cast<uLong>(zeros.size()));
+    std::vector<uint8_t> compressed(size);
+    compress2(compressed.data(), &size, zeros.data(), static_cast<uLong>(zeros.size()), Z_BEST_COMPRESSION);
+    compressed.resize(size);
+    return compressed;
+  }();
+  return stream;
+}
+
+// The module's whole-buffer flate decoding of the blank stream (no estimate:
+// it sizes the buffer itself) beside zlib's uncompress into a new buffer of
+// the right size; the heap warm (0) or cold (1).
+void BM_FlateBlankRatio(benchmark::State& state) {
+  const std::vector<uint8_t>& stream = BlankStream();
+  CCodec_FlateModule module;
+  auto ours = [&](uint32_t* size) {
+    uint8_t* out = nullptr;
+    module.DecodeToBuffer(false, stream.data(), static_cast<uint32_t>(stream.size()), false, 0, 0, 0, 0, 0, &out,
+                          size);
+    return out;
+  };
+  auto peer = [&] {
+    auto* out = static_cast<uint8_t*>(std::malloc(kBlankBytes));
+    uLongf size = kBlankBytes;
+    const bool whole = uncompress(out, &size, stream.data(), static_cast<uLong>(stream.size())) == Z_OK &&
+                       size == kBlankBytes;
+    return whole ? out : (std::free(out), nullptr);
+  };
+  uint32_t size = 0;
+  uint8_t* mine = ours(&size);
+  uint8_t* theirs = peer();
+  const bool same = mine && theirs && size == kBlankBytes && std::memcmp(mine, theirs, kBlankBytes) == 0 &&
+                    std::all_of(theirs, theirs + kBlankBytes, [](uint8_t b) { return b == 0; });
+  ZV_Release(mine, 0);
+  std::free(theirs);
+  PairRatio(state, [&] { ZV_Release(ours(&size), 0); }, [&] { std::free(peer()); }, "zlib", HeapArg(state));
+  Check(same, state, "decoded something else");
+  state.counters["compressed_KB"] = static_cast<double>(stream.size()) / 1e3;
+}
+BENCHMARK(BM_FlateBlankRatio)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+
 // ---- CCITT fax ----
 
 // A 300 dpi Letter page, 1 = black: 54 lines of 12-point text in glyphs
