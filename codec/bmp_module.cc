@@ -27,27 +27,35 @@ uint32_t Dword(const uint8_t* p) {
          static_cast<uint32_t>(p[3]) << 24;
 }
 
-// One colour of a 16-bit bit-field pixel, from its mask's lowest bit and
-// width, scaled to 8 bits.
+// One channel of a bit-field pixel, from its mask's lowest bit and width,
+// scaled to 8 bits: a narrow field by repeating its bits (so that its
+// largest value is 255 and the 5- and 6-bit fields come out as other readers
+// give them), a wide one by its top 8 bits.
 struct BitField {
   uint32_t mask = 0;
   uint32_t shift = 0;
   uint32_t width = 0;
 
-  // False for a mask whose bits are not contiguous or lie beyond bit 15.
-  bool Set(uint32_t new_mask) {
+  // False for a mask whose bits are not contiguous or lie beyond `bits`.
+  bool Set(uint32_t new_mask, uint32_t bits) {
     mask = new_mask;
     shift = width = 0;
     if (!mask) return true;
-    if (mask > 0xFFFF) return false;
+    if (bits < 32 && mask >> bits) return false;
     while (!(mask >> shift & 1)) ++shift;
     while (shift + width < 32 && (mask >> (shift + width) & 1)) ++width;
-    return (mask >> shift) == (1u << width) - 1;
+    return width == 32 || (mask >> shift) == (1u << width) - 1;
   }
   uint8_t Get(uint32_t word) const {
     if (!width) return 0;
     const uint32_t value = (word & mask) >> shift;
-    return static_cast<uint8_t>(width >= 8 ? value >> (width - 8) : value << (8 - width));
+    if (width >= 8) return static_cast<uint8_t>(value >> (width - 8));
+    uint32_t out = 0;
+    for (int32_t at = 8 - static_cast<int32_t>(width); at > -static_cast<int32_t>(width);
+         at -= static_cast<int32_t>(width)) {
+      out |= at >= 0 ? value << at : value >> -at;
+    }
+    return static_cast<uint8_t>(out);
   }
 };
 
@@ -79,11 +87,16 @@ struct CCodec_BmpContext {
   int32_t rows_done = 0;
   int32_t x_per_metre = 0;
   int32_t y_per_metre = 0;
-  BitField red, green, blue;
+  BitField red, green, blue, alpha;
   // Red, green, blue and alpha bit-field masks; from the header when it
   // holds them.
   uint32_t masks[4] = {};
   bool header_masks = false;
+  // The delivered rows' fourth byte is alpha: the header has an alpha mask.
+  bool has_alpha = false;
+  // 32-bit pixels whose masks are blue, green, red (and alpha) bytes from the
+  // lowest up, the layout delivered: rows go out as stored.
+  bool stored_layout = false;
   uint32_t column = 0;
   // RLE work done and pixel data read, for the budget.
   uint64_t rle_work = 0;
@@ -107,6 +120,8 @@ struct CCodec_BmpContext {
   bool Deliver();
   void ClearRow() { std::memset(row_buffer, 0, row_bytes); }
 };
+
+bool Codec_BmpHasAlpha(const CCodec_BmpContext* context) { return context && context->has_alpha; }
 
 void CCodec_BmpModule::SetError(const char* text) { Codec_SetErrorText(last_error_, text); }
 
@@ -194,7 +209,9 @@ int CCodec_BmpContext::ReadFileHeader() {
     return Fail(kCorrupt);
   }
   const uint64_t source_bytes = (static_cast<uint64_t>(new_bits) * new_width + 31) / 32 * 4;
-  const int delivered_bits = new_bits <= 8 ? 8 : new_bits <= 24 ? 24 : 32;
+  // 16-bit pixels with alpha go out as blue, green, red, alpha.
+  const bool alpha_mask = header_masks && masks[3] != 0 && new_compression == kBitFields;
+  const int delivered_bits = new_bits <= 8 ? 8 : new_bits <= 24 && !(new_bits == 16 && alpha_mask) ? 24 : 32;
   const uint64_t delivered_bytes = (static_cast<uint64_t>(delivered_bits) * new_width + 31) / 32 * 4;
   if (delivered_bytes > kMaxRowBytes) return Fail(kCorrupt);
   row_buffer = static_cast<uint8_t*>(ZV_Allocate(1, static_cast<size_t>(delivered_bytes), ZV_ALLOC_MAY_FAIL));
@@ -211,6 +228,7 @@ int CCodec_BmpContext::ReadFileHeader() {
   compression = new_compression;
   colours_used = used;
   components = delivered_bits / 8;
+  has_alpha = alpha_mask && (new_bits == 16 || new_bits == 32);
   source_row_bytes = static_cast<uint32_t>(source_bytes);
   row_bytes = static_cast<uint32_t>(delivered_bytes);
   state = kPalette;
@@ -230,15 +248,15 @@ int CCodec_BmpContext::ReadPalette() {
     }
     const uint32_t r = masks[0], g = masks[1], b = masks[2], a = masks[3];
     if ((r & g) || (r & b) || (g & b) || (a & (r | g | b))) return Fail("The Bitfield Bmp File Is Corrupt");
-    // 32-bit rows go out as stored; 16-bit pixels need each mask to be one
-    // run of bits inside the word.
-    if (bits == 16 && (!red.Set(r) || !green.Set(g) || !blue.Set(b))) {
+    // Each mask is one run of bits inside the pixel.
+    if (!red.Set(r, bits) || !green.Set(g, bits) || !blue.Set(b, bits) || !alpha.Set(a, bits)) {
       return Fail("The Bitfield Bmp File Is Corrupt");
     }
+    stored_layout = bits == 32 && r == 0x00FF0000 && g == 0x0000FF00 && b == 0x000000FF && (a == 0xFF000000 || !a);
   } else if (bits == 16) {
-    red.Set(0x7C00);
-    green.Set(0x03E0);
-    blue.Set(0x001F);
+    red.Set(0x7C00, 16);
+    green.Set(0x03E0, 16);
+    blue.Set(0x001F, 16);
   } else if (bits < 16) {
     const uint32_t entries = colours_used ? colours_used : 1u << bits;
     const uint32_t entry_size = core_header ? 3 : 4;
@@ -311,12 +329,28 @@ int CCodec_BmpContext::ReadUncompressed() {
         for (int32_t x = 0; x < width; ++x) row_buffer[x] = x & 1 ? source[x >> 1] & 0x0F : source[x >> 1] >> 4;
         break;
       case 16:
-        for (int32_t x = 0; x < width; ++x) {
-          const uint32_t word = Word(source + 2 * x);
-          row_buffer[3 * x] = blue.Get(word);
-          row_buffer[3 * x + 1] = green.Get(word);
-          row_buffer[3 * x + 2] = red.Get(word);
+      case 32:
+        if (compression == kBitFields || bits == 16) {
+          if (stored_layout) {
+            std::memcpy(row_buffer, source, source_row_bytes);
+            // Without an alpha mask the fourth byte is unused: opaque.
+            if (!has_alpha) {
+              for (int32_t x = 0; x < width; ++x) row_buffer[4 * x + 3] = 0xFF;
+            }
+            break;
+          }
+          const int32_t step = components;
+          for (int32_t x = 0; x < width; ++x) {
+            const uint32_t pixel = bits == 16 ? Word(source + 2 * x) : Dword(source + 4 * x);
+            uint8_t* out = row_buffer + step * x;
+            out[0] = blue.Get(pixel);
+            out[1] = green.Get(pixel);
+            out[2] = red.Get(pixel);
+            if (step == 4) out[3] = has_alpha ? alpha.Get(pixel) : 0xFF;
+          }
+          break;
         }
+        std::memcpy(row_buffer, source, source_row_bytes);
         break;
       default: std::memcpy(row_buffer, source, source_row_bytes); break;
     }

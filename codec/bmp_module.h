@@ -2,9 +2,17 @@
 // decoder, like the GIF module: the caller feeds input, each operation
 // finishes (1), fails (0, with the error text set) or asks for more input
 // (2), and rows arrive through the row callback: one byte per pixel (palette
-// index) for 1, 4 and 8 bits, blue, green, red for 16 and 24 bits, the file's
-// 4 bytes for 32 bits. OS/2 core headers, 40-byte and longer information
-// headers (up to 124 bytes), palettes, 16-bit bit fields, RLE8 and RLE4.
+// index) for 1, 4 and 8 bits, blue, green, red for 16 and 24 bits, four bytes
+// for 32 bits (the file's own without bit fields). OS/2 core headers, 40-byte
+// and longer information headers (up to 124 bytes), palettes, 16- and 32-bit
+// bit fields, RLE8 and RLE4.
+//
+// Bit-field pixels are delivered as blue, green, red and (for 32 bits, or
+// for 16 bits with an alpha mask) alpha bytes, each field scaled to 8 bits
+// (narrow fields by repeating their bits, so a full field is 255; wide ones
+// by their top 8 bits). The fourth byte is alpha only where the header has an
+// alpha mask (Codec_BmpHasAlpha); otherwise bit-field pixels get 255 there
+// and uncompressed 32-bit rows keep the file's byte, which is not alpha.
 //
 // Limits, so that a small file cannot buy a great deal of work: a delivered
 // row holds at most 64 MiB; an RLE image delivers at most 64 MiB of rows plus
@@ -42,6 +50,10 @@ class ICodec_BmpModule : public CZV_Object {
                          CCodec_ImageAttributes* attributes) = 0;
   virtual int LoadImage(CCodec_BmpContext* context) = 0;
 };
+
+// After ReadHeader: whether the delivered rows' fourth byte is alpha (the
+// header's alpha mask is not zero).
+bool Codec_BmpHasAlpha(const CCodec_BmpContext* context);
 
 class CCodec_BmpModule : public ICodec_BmpModule {
  public:

@@ -17,6 +17,7 @@ struct CCodec_BmpImage {
   int32_t height = 0;
   bool top_down = false;
   int32_t components = 0;
+  bool alpha = false;  // the fourth byte of each pixel is alpha
   std::vector<uint32_t> palette;
   size_t row_bytes = 0;          // width x components
   std::vector<uint8_t> pixels;   // height rows of row_bytes
@@ -57,6 +58,7 @@ inline CCodec_BmpImage Codec_ReadBmp(CCodec_BmpModule* module, const uint8_t* da
     image.error = std::string("header: ") + module->GetLastError();
   } else {
     image.palette.assign(palette, palette + entries);
+    image.alpha = Codec_BmpHasAlpha(context);
     image.row_bytes = static_cast<size_t>(image.width) * image.components;
     if (static_cast<uint64_t>(image.row_bytes) * image.height > max_bytes) {
       image.error = "image: too large";

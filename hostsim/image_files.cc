@@ -69,6 +69,7 @@ bool DecodeBmp(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, HostBitm
         o[0] = uint8_t(colour), o[1] = uint8_t(colour >> 8), o[2] = uint8_t(colour >> 16);
       } else {
         std::memcpy(o, in + static_cast<size_t>(x) * image.components, 3);
+        if (image.alpha) o[3] = in[static_cast<size_t>(x) * 4 + 3];
       }
     }
   }

@@ -220,15 +220,19 @@ Bitmap DecodeBmp(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec
     return nullptr;
   }
   static const char* const kCompressions[] = {"uncompressed", "RLE8", "RLE4", "bit fields"};
-  std::printf("  format: BMP, %d x %d, %s, %d bytes a pixel, %zu palette entries, %s\n", image.width, image.height,
-              image.top_down ? "top-down" : "bottom-up", image.components, image.palette.size(),
-              kCompressions[image.attributes.compression & 3]);
+  std::printf("  format: BMP, %d x %d, %s, %d bytes a pixel%s, %zu palette entries, %s\n", image.width,
+              image.height, image.top_down ? "top-down" : "bottom-up", image.components,
+              image.alpha ? " with alpha" : "", image.palette.size(), kCompressions[image.attributes.compression & 3]);
   attributes = image.attributes;
   Bitmap bitmap(new CZV_DIBitmap);
-  if (!bitmap->Create(image.width, image.height, ZV_FMT_RGB24)) return nullptr;
+  if (!bitmap->Create(image.width, image.height, image.alpha ? ZV_FMT_ARGB32 : ZV_FMT_RGB24)) return nullptr;
   for (int32_t y = 0; y < image.height; ++y) {
     uint8_t* out = bitmap->GetWritableScanline(y);
     const uint8_t* in = &image.pixels[y * image.row_bytes];
+    if (image.alpha) {
+      std::memcpy(out, in, static_cast<size_t>(image.width) * 4);
+      continue;
+    }
     for (int32_t x = 0; x < image.width; ++x) {
       if (image.components == 1) {
         const uint32_t colour = in[x] < image.palette.size() ? image.palette[in[x]] : 0;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <random>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -124,7 +126,6 @@ TEST(BmpModuleWrittenByOthers, NetpbmAndImageMagickFilesGiveTheirSourcePixels) {
     const char* make;    // writes out.bmp
     const char* source;  // its pixels
     int compression;
-    int tolerance = 0;
   } cases[] = {
       {"ppmtobmp -bpp 24 rose.ppm", "rose.ppm", 0},
       {"ppmtobmp -bpp 8 rose200.ppm", "rose200.ppm", 0},
@@ -138,12 +139,11 @@ TEST(BmpModuleWrittenByOthers, NetpbmAndImageMagickFilesGiveTheirSourcePixels) {
       {"convert rose200.ppm -type Palette -compress RLE BMP3:-", "", 1},
       {"convert rose16.ppm -type Palette -compress RLE BMP3:-", "", 1},
       // ImageMagick's default files: 124-byte headers, bit-field masks inside
-      // them, palettes after them (ImageMagick scales 5-bit samples to 8 by
-      // 255 / 31, the module by shifting).
+      // them, palettes after them.
       {"convert rose.ppm BMP:-", "rose.ppm", 0},
       {"convert rose.ppm -alpha on BMP:-", "rose.ppm", 3},
-      {"convert rose.ppm -define bmp:subtype=RGB565 BMP:-", "", 3, 7},
-      {"convert rose.ppm -alpha on -define bmp:subtype=ARGB1555 BMP:-", "", 3, 7},
+      {"convert rose.ppm -define bmp:subtype=RGB565 BMP:-", "", 3},
+      {"convert rose.ppm -alpha on -define bmp:subtype=ARGB1555 BMP:-", "", 3},
       {"convert rose200.ppm -type Palette BMP:-", "", 1},
       {"convert rose16.ppm -type Palette -compress None BMP:-", "rose16.ppm", 0},
   };
@@ -162,7 +162,7 @@ TEST(BmpModuleWrittenByOthers, NetpbmAndImageMagickFilesGiveTheirSourcePixels) {
     }
     ASSERT_EQ(image.width, source.width);
     ASSERT_EQ(image.height, source.height);
-    EXPECT_LE(MaxDifference(ToRgb(image), source.rgb), c.tolerance);
+    EXPECT_EQ(MaxDifference(ToRgb(image), source.rgb), 0);
     EXPECT_TRUE(ReadBmp(data, 1).pixels == image.pixels);
   }
 }
@@ -252,9 +252,10 @@ TEST(BmpModule, BitFieldsFromEachMasksPosition) {
     uint16_t word;
     Bytes bgr;
   } cases[] = {
-      {{0xF800, 0x07E0, 0x001F}, 0xF81F, {0xF8, 0, 0xF8}},     // 5-6-5
-      {{0x7C00, 0x03E0, 0x001F}, 0x7C1F, {0xF8, 0, 0xF8}},     // 5-5-5
-      {{0x000F, 0x00F0, 0x0F00}, 0x0F0F, {0xF0, 0, 0xF0}},     // 4-4-4, blue highest
+      {{0xF800, 0x07E0, 0x001F}, 0xF81F, {0xFF, 0, 0xFF}},     // 5-6-5
+      {{0x7C00, 0x03E0, 0x001F}, 0x7C1F, {0xFF, 0, 0xFF}},     // 5-5-5
+      {{0x7C00, 0x03E0, 0x001F}, 0x4010, {0x84, 0, 0x84}},     // 5-5-5, 16 of 31: bits repeated
+      {{0x000F, 0x00F0, 0x0F00}, 0x0F0F, {0xFF, 0, 0xFF}},     // 4-4-4, blue highest
       {{0xFFFF, 0x0000, 0x0000}, 0x8000, {0, 0, 0x80}},        // 16-bit red only
   };
   for (const auto& c : cases) {
@@ -270,11 +271,111 @@ TEST(BmpModule, BitFieldsFromEachMasksPosition) {
     if (size >= 56) masks.push_back(0x8000);
     const CCodec_BmpImage image = ReadBmp(HeaderMasks(MakeBmp(1, 1, 16, 3, {0x1F, 0xFC, 0, 0}, {}, size), masks));
     ASSERT_EQ(image.error, "") << size;
-    EXPECT_EQ(image.pixels, (Bytes{0xF8, 0, 0xF8})) << size;
+    EXPECT_EQ(image.alpha, size >= 56) << size;
+    EXPECT_EQ(image.pixels, size >= 56 ? (Bytes{0xFF, 0, 0xFF, 0xFF}) : (Bytes{0xFF, 0, 0xFF})) << size;
   }
   // Without bit fields, 5-5-5.
   const CCodec_BmpImage plain = ReadBmp(MakeBmp(1, 1, 16, 0, {0x1F, 0x7C, 0, 0}));
-  EXPECT_EQ(plain.pixels, (Bytes{0xF8, 0, 0xF8}));
+  EXPECT_EQ(plain.pixels, (Bytes{0xFF, 0, 0xFF}));
+}
+
+// Bit-field files of every mask layout and header size, made here and read
+// by ImageMagick as the oracle. Fields of 5, 6 and 8 bits match it exactly,
+// alpha included. ImageMagick puts a narrow field's value at the top of the
+// byte (a set 1-bit alpha is 128, a full 4-bit field 240) and truncates wide
+// ones: there the module must see the same field value, scaled to the full
+// range by repeating its bits, and a 10-bit field may differ by one.
+TEST(BmpModuleMasks, EveryLayoutAndHeaderSizeAsImageMagickReadsIt) {
+  struct Layout {
+    const char* name;
+    uint16_t bits;
+    uint32_t masks[4];  // red, green, blue, alpha
+  } const layouts[] = {
+      {"BGRA bytes", 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}},
+      {"RGBA bytes", 32, {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000}},
+      {"ABGR bytes", 32, {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}},
+      {"BGR, unused top", 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0}},
+      {"RGB, unused top", 32, {0x000000FF, 0x0000FF00, 0x00FF0000, 0}},
+      {"RGB high, unused low", 32, {0xFF000000, 0x00FF0000, 0x0000FF00, 0}},
+      {"10-10-10-2", 32, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}},
+      {"5-6-5", 16, {0xF800, 0x07E0, 0x001F, 0}},
+      {"5-5-5", 16, {0x7C00, 0x03E0, 0x001F, 0}},
+      {"1-5-5-5", 16, {0x7C00, 0x03E0, 0x001F, 0x8000}},
+      {"4-4-4-4", 16, {0x0F00, 0x00F0, 0x000F, 0xF000}},
+  };
+  // Widths of a mask's run of bits.
+  auto width = [](uint32_t mask) {
+    int n = 0;
+    for (; mask; mask >>= 1) n += mask & 1;
+    return n;
+  };
+  auto repeat = [](uint32_t value, int bits) {
+    uint32_t out = 0;
+    for (int at = 8 - bits; at > -bits; at -= bits) out |= at >= 0 ? value << at : value >> -at;
+    return static_cast<uint8_t>(out);
+  };
+  oracle::ScratchFolder folder;
+  std::mt19937 random(11);
+  constexpr int32_t kWidth = 37, kHeight = 3;
+  for (const Layout& layout : layouts) {
+    // Every pixel value at random, and each field at its largest.
+    Bytes data;
+    const uint32_t row_bytes = (layout.bits * kWidth + 31) / 32 * 4;
+    for (int32_t y = 0; y < kHeight; ++y) {
+      for (int32_t x = 0; x < kWidth; ++x) {
+        uint32_t pixel = static_cast<uint32_t>(random());
+        if (y == 0 && x < 5) pixel = x == 4 ? 0xFFFFFFFF : layout.masks[x];
+        for (int k = 0; k < layout.bits / 8; ++k) data.push_back(static_cast<uint8_t>(pixel >> (8 * k)));
+      }
+      data.resize((y + 1) * row_bytes, 0);
+    }
+    for (uint32_t header : {40u, 52u, 56u, 108u, 124u}) {
+      const std::string trace = std::string(layout.name) + ", header " + std::to_string(header);
+      SCOPED_TRACE(trace);
+      const bool has_alpha = header >= 56 && layout.masks[3] != 0;
+      Bytes file = header == 40 ? MakeBmp(kWidth, kHeight, layout.bits, 3, data,
+                                          {layout.masks[0], layout.masks[1], layout.masks[2]})
+                                : HeaderMasks(MakeBmp(kWidth, kHeight, layout.bits, 3, data, {}, header),
+                                              {layout.masks[0], layout.masks[1], layout.masks[2],
+                                               header >= 56 ? layout.masks[3] : 0});
+      const std::string path = folder / "masks.bmp";
+      oracle::WriteFile(path, file);
+      const CCodec_BmpImage image = ReadBmp(file);
+      ASSERT_EQ(image.error, "");
+      EXPECT_EQ(image.alpha, has_alpha);
+      ASSERT_EQ(image.components, layout.bits == 32 || has_alpha ? 4 : 3);
+      int status = -1;
+      const std::string rgba = oracle::Capture("convert '" + path + "' -depth 8 rgba:-", &status);
+      ASSERT_EQ(status, 0);
+      ASSERT_EQ(rgba.size(), size_t{kWidth} * kHeight * 4);
+      int mismatches = 0;
+      for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+          const uint8_t* ours = &image.pixels[y * image.row_bytes + x * image.components];
+          const auto* theirs = reinterpret_cast<const uint8_t*>(rgba.data()) + (y * kWidth + x) * 4;
+          // Red, green, blue, alpha: ours are B, G, R, A.
+          for (int c = 0; c < 4; ++c) {
+            const uint8_t mine = c == 3 ? (has_alpha ? ours[3] : 255) : ours[2 - c];
+            const uint8_t expected = theirs[c];
+            const int bits = c == 3 && !has_alpha ? 8 : width(layout.masks[c]);
+            bool same = mine == expected;
+            if (bits < 5 || bits == 7) {
+              same = mine == repeat(expected >> (8 - bits), bits);
+            } else if (bits > 8) {
+              same = std::abs(mine - expected) <= 1;
+            }
+            mismatches += !same;
+            if (!same && mismatches < 5) {
+              ADD_FAILURE() << "pixel " << x << ", " << y << " channel " << c << ": " << int{mine} << " against "
+                            << int{expected};
+            }
+          }
+        }
+      }
+      EXPECT_EQ(mismatches, 0);
+      EXPECT_TRUE(ReadBmp(file, 7).pixels == image.pixels);
+    }
+  }
 }
 
 TEST(BmpModule, RunLengthEscapes) {
