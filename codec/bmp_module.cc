@@ -209,8 +209,12 @@ int CCodec_BmpContext::ReadFileHeader() {
     return Fail(kCorrupt);
   }
   const uint64_t source_bytes = (static_cast<uint64_t>(new_bits) * new_width + 31) / 32 * 4;
-  // 16-bit pixels with alpha go out as blue, green, red, alpha.
-  const bool alpha_mask = header_masks && masks[3] != 0 && new_compression == kBitFields;
+  // 16-bit pixels with alpha go out as blue, green, red, alpha. An alpha
+  // mask that is no run of bits inside the pixel is left unused, as it was
+  // before alpha was delivered.
+  BitField alpha_field;
+  const bool alpha_mask = header_masks && masks[3] != 0 && new_compression == kBitFields &&
+                          alpha_field.Set(masks[3], new_bits == 16 ? 16 : 32);
   const int delivered_bits = new_bits <= 8 ? 8 : new_bits <= 24 && !(new_bits == 16 && alpha_mask) ? 24 : 32;
   const uint64_t delivered_bytes = (static_cast<uint64_t>(delivered_bits) * new_width + 31) / 32 * 4;
   if (delivered_bytes > kMaxRowBytes) return Fail(kCorrupt);
@@ -249,7 +253,7 @@ int CCodec_BmpContext::ReadPalette() {
     const uint32_t r = masks[0], g = masks[1], b = masks[2], a = masks[3];
     if ((r & g) || (r & b) || (g & b) || (a & (r | g | b))) return Fail("The Bitfield Bmp File Is Corrupt");
     // Each mask is one run of bits inside the pixel.
-    if (!red.Set(r, bits) || !green.Set(g, bits) || !blue.Set(b, bits) || !alpha.Set(a, bits)) {
+    if (!red.Set(r, bits) || !green.Set(g, bits) || !blue.Set(b, bits) || !alpha.Set(has_alpha ? a : 0, bits)) {
       return Fail("The Bitfield Bmp File Is Corrupt");
     }
     stored_layout = bits == 32 && r == 0x00FF0000 && g == 0x0000FF00 && b == 0x000000FF && (a == 0xFF000000 || !a);

@@ -274,6 +274,21 @@ TEST(BmpModule, BitFieldsFromEachMasksPosition) {
     EXPECT_EQ(image.alpha, size >= 56) << size;
     EXPECT_EQ(image.pixels, size >= 56 ? (Bytes{0xFF, 0, 0xFF, 0xFF}) : (Bytes{0xFF, 0, 0xFF})) << size;
   }
+  // An alpha mask beyond the 16-bit word, or not one run of bits, is left
+  // unused.
+  const struct {
+    std::vector<uint32_t> masks;
+    Bytes bgr;
+  } unused_alpha[] = {
+      {{0x7C00, 0x03E0, 0x001F, 0x10000}, {0xFF, 0, 0xFF}},
+      {{0x0F00, 0x00F0, 0x000F, 0xA000}, {0xFF, 0x11, 0xCC}},
+  };
+  for (const auto& c : unused_alpha) {
+    const CCodec_BmpImage image = ReadBmp(HeaderMasks(MakeBmp(1, 1, 16, 3, {0x1F, 0x7C, 0, 0}, {}, 124), c.masks));
+    ASSERT_EQ(image.error, "") << c.masks[3];
+    EXPECT_FALSE(image.alpha) << c.masks[3];
+    EXPECT_EQ(image.pixels, c.bgr) << c.masks[3];
+  }
   // Without bit fields, 5-5-5.
   const CCodec_BmpImage plain = ReadBmp(MakeBmp(1, 1, 16, 0, {0x1F, 0x7C, 0, 0}));
   EXPECT_EQ(plain.pixels, (Bytes{0xFF, 0, 0xFF}));
