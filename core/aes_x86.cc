@@ -14,6 +14,8 @@ bool ZV_AES_InstructionsReported(uint32_t leaf1_ecx) { return ((leaf1_ecx >> 25)
 #include <cpuid.h>
 #include <immintrin.h>
 
+#include <type_traits>
+
 #define ZV_AES_TARGET __attribute__((target("aes,ssse3")))
 
 namespace {
@@ -96,6 +98,17 @@ ZV_AES_TARGET void DecryptCBC(ZV_AESContext* context, uint8_t* output, const uin
   StoreWords(context->chaining, vector);
 }
 
+// Calls `kernel` with the round count (10, 12 or 14) as a compile-time
+// constant, so that each kernel is built for it.
+template <typename Kernel>
+void ByRounds(int nr, Kernel kernel) {
+  switch (nr) {
+    case 10: kernel(std::integral_constant<int, 10>{}); break;
+    case 12: kernel(std::integral_constant<int, 12>{}); break;
+    default: kernel(std::integral_constant<int, 14>{}); break;
+  }
+}
+
 #define ZV_VAES_TARGET __attribute__((target("aes,ssse3,avx2,vaes")))
 
 ZV_VAES_TARGET inline __m256i Load2(const uint8_t* p) {
@@ -141,11 +154,7 @@ ZV_VAES_TARGET void DecryptCBCWide(ZV_AESContext* context, uint8_t* output, cons
 }
 
 void DecryptCBCAcceleratedWide(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks) {
-  switch (context->nr) {
-    case 10: DecryptCBCWide<10>(context, output, input, blocks); break;
-    case 12: DecryptCBCWide<12>(context, output, input, blocks); break;
-    default: DecryptCBCWide<14>(context, output, input, blocks); break;
-  }
+  ByRounds(context->nr, [&](auto rounds) { DecryptCBCWide<decltype(rounds)::value>(context, output, input, blocks); });
 }
 
 // VAES and AVX2 reported, and the system saving the 256-bit registers.
@@ -160,19 +169,11 @@ bool WideReported() {
 }
 
 void EncryptCBCAccelerated(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks) {
-  switch (context->nr) {
-    case 10: EncryptCBC<10>(context, output, input, blocks); break;
-    case 12: EncryptCBC<12>(context, output, input, blocks); break;
-    default: EncryptCBC<14>(context, output, input, blocks); break;
-  }
+  ByRounds(context->nr, [&](auto rounds) { EncryptCBC<decltype(rounds)::value>(context, output, input, blocks); });
 }
 
 void DecryptCBCAccelerated(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks) {
-  switch (context->nr) {
-    case 10: DecryptCBC<10>(context, output, input, blocks); break;
-    case 12: DecryptCBC<12>(context, output, input, blocks); break;
-    default: DecryptCBC<14>(context, output, input, blocks); break;
-  }
+  ByRounds(context->nr, [&](auto rounds) { DecryptCBC<decltype(rounds)::value>(context, output, input, blocks); });
 }
 
 }  // namespace
