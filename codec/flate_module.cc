@@ -200,6 +200,15 @@ uint8_t* InflateChained(z_stream* stream, uint64_t piece, uint64_t estimate, uin
     // beyond that is taken as the room at once, so that the buffer grows
     // once.
     uint64_t room = total + (total > piece ? total : piece);
+    // The whole output as the ratio so far foretells it, taken at once when
+    // it is further (up to 64 times the room so far): a stream that keeps
+    // its ratio then grows once or twice, not once for every doubling.
+    if (stream->total_in > 0) {
+      const uint64_t foretold = stream->total_out / stream->total_in * (stream->total_in + stream->avail_in);
+      const uint64_t furthest = total * 64;
+      const uint64_t jump = foretold < furthest ? foretold : furthest;
+      if (jump > room) room = jump;
+    }
     if (room - total > kLargestStep) room = total + kLargestStep;
     if (estimate > room && estimate <= limit) room = estimate;
     if (room > limit) room = limit;
