@@ -200,11 +200,15 @@ uint8_t* InflateChained(z_stream* stream, uint64_t piece, uint64_t estimate, uin
     // beyond that is taken as the room at once, so that the buffer grows
     // once.
     uint64_t room = total + (total > piece ? total : piece);
-    // The whole output as the ratio so far foretells it, taken at once when
-    // it is further (up to 64 times the room so far): a stream that keeps
-    // its ratio then grows once or twice, not once for every doubling.
+    // The whole output as the ratio so far foretells it, an eighth more for
+    // a tail that compresses a little better, taken at once when it is
+    // further (up to 64 times the room so far): a stream that keeps its ratio
+    // then grows once or twice, not once for every doubling, and room it
+    // does not use is given back untouched.
     if (stream->total_in > 0) {
-      const uint64_t foretold = stream->total_out / stream->total_in * (stream->total_in + stream->avail_in);
+      uint64_t foretold = (uint64_t{stream->total_out} * (stream->total_in + stream->avail_in) + stream->total_in - 1) /
+                          stream->total_in;
+      foretold += foretold / 8;
       const uint64_t furthest = total * 64;
       const uint64_t jump = foretold < furthest ? foretold : furthest;
       if (jump > room) room = jump;
