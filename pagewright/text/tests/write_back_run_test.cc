@@ -86,6 +86,63 @@ TEST_F(WriteBackRunTest, TypedCharactersGoThroughTheEncodingOrToAFaceThatShowsTh
   EXPECT_EQ(ActiveTool(), "Pagewright_TextTool");
 }
 
+TEST_F(WriteBackRunTest, EveryScriptAndSignAFaceShowsIsWrittenAtTheEndOfAnyLine) {
+  // Cyrillic and Arabic fall back on the system faces of their charsets;
+  // mathematical signs and dingbats on the standard symbol faces or a
+  // system face; a Symbol line's own encoding holds Greek.
+  const std::string typed = "Привет مرحبا x ≤ 5 ≠ ∞ √2 ✓ ★ € “q” Αθήνα 中文 ≥≈∑♥№ℓ שלום Ğş Việt";
+  struct Line {
+    const char* font;
+    const char* items;
+    const char* text;
+  };
+  const Line lines[] = {
+      {"Helvetica", nullptr, "Mix:"},
+      {"Times-Roman", nullptr, "Mix:"},
+      {"Arial", nullptr, "Mix:"},
+      {"Courier", nullptr, "Mix:"},
+      {"Symbol", "[[97, 0], [98, 0]]", "αβ"},
+  };
+  for (const Line& line : lines) {
+    SCOPED_TRACE(line.font);
+    const std::string content = line.items != nullptr ? std::string(R"("items": )") + line.items
+                                                      : std::string(R"("text": ")") + line.text + "\"";
+    Start(Page(R"({"type": "text", )" + content + R"(, "font": ")" + line.font +
+               R"(", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+    const json before = Objects();
+    Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype " +
+        (line.items != nullptr ? "γδ" : "") + typed + "\n" + kClickOutside);
+    EXPECT_EQ(AllText(), line.text + std::string(line.items != nullptr ? "γδ" : "") + typed);
+    EXPECT_THAT(Boxes(), IsEmpty());
+    EXPECT_THAT(host_->errors(), IsEmpty());
+    // The line's own characters stay in its font, with what it can show.
+    EXPECT_EQ(TextObjects()[0]["font"], line.font);
+    EXPECT_EQ(TextObjects()[0]["text"].get<std::string>().rfind(line.text, 0), 0u);
+    ASSERT_THAT(UndoList(), ElementsAre("Edit Text object"));
+    Run("undo\n");
+    EXPECT_EQ(Objects(), before);
+    TearDown();
+  }
+}
+
+TEST_F(WriteBackRunTest, PastedCyrillicLinesAreKept) {
+  Start(Page(R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) +
+      "\nkey End\nclipboard text Привет мир\\nsecond\nkey V ctrl\n" + kClickOutside);
+  EXPECT_EQ(AllText(), "Mix:Привет мирsecond");
+  EXPECT_THAT(Boxes(), IsEmpty());
+}
+
+TEST_F(WriteBackRunTest, AScriptNoInstalledFaceShowsIsLeftOutWithTheMessage) {
+  // No face of this machine has Thai: it is told, not written as something else.
+  Start(Page(R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype aไทยb\n" +
+      kClickOutside);
+  EXPECT_EQ(AllText(), "Mix:ab");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, u"Some characters could not be shown by any font and were left out.");
+}
+
 TEST_F(WriteBackRunTest, PastedTextKeepsEveryCharacterAFontCanShow) {
   Start(Page(""));
   Run("tool Pagewright_SelectTool\ndown 100 100\nup 100 100\nclipboard text Price €5 “quoted” Αθήνα\ncommand paste\n");
