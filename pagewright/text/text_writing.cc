@@ -30,6 +30,18 @@ void RestoreObjectAt(ZPD_PageView view, ZPD_Position position, ZPD_PageObject ob
   HostPageViewInvalidate(view);
 }
 
+// Whether the text object's items are exactly these codes.
+bool HoldsCodes(ZPD_PageObject object, const std::vector<uint32_t>& codes) {
+  if (HostTextObjectCountChars(object) != static_cast<int32_t>(codes.size())) return false;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    int32_t code = -1;
+    float kerning = 0;
+    HostTextObjectGetCharInfo(object, static_cast<int32_t>(i), &code, &kerning);
+    if (code < 0 || static_cast<uint32_t>(code) != codes[i]) return false;
+  }
+  return true;
+}
+
 // One run's text object, not yet in the page; null when the host refused
 // any part of it.
 ZPD_PageObject CreateTextObjectForRun(ZPD_PageObject source, ZPD_Font font, float size, const float matrix[4], const float origin[2],
@@ -76,8 +88,9 @@ ZPD_PageObject CreateTextObjectForRun(ZPD_PageObject source, ZPD_Font font, floa
   }
   HostTextObjectSetPosition(object, origin[0], origin[1]);
   HostTextObjectSetText(object, static_cast<int32_t>(codes.size()), codes.data(), kernings.data());
-  // A refused set-text leaves the clone's old codes: nothing of it is used.
-  if (text_state == nullptr || HostTextObjectCountChars(object) != static_cast<int32_t>(codes.size())) {
+  // The host answers nothing: a refusal shows as a font or codes other than
+  // those written (a clone keeps its source's, which may be as many).
+  if (text_state == nullptr || HostTextStateGetFont(text_state) != font || !HoldsCodes(object, codes)) {
     HostPageObjectDestroy(object);
     return nullptr;
   }

@@ -186,6 +186,25 @@ TEST_F(WriteBackRunTest, ARefusedWriteLeavesThePageAsItWasWithNoUndoStep) {
   EXPECT_THAT(host_->handles().LivePlugInHandles(), IsEmpty());
 }
 
+TEST_F(WriteBackRunTest, ARefusedWriteOfAsManyCodesAsTheSourceIsSeen) {
+  // The host takes at most 5 items; the edited text has 11, as its source.
+  std::string page =
+      Page(R"({"type": "text", "text": "Hello world", "font": "Helvetica", "size": 12, "matrix": [1, 0, 0, 1, 40, 200]})");
+  page.insert(1, R"("host": {"mostTextItems": 5}, )");
+  Start(page);
+  const json before = Objects();
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\nkey Backspace\ntype X\n" +
+      kClickOutside);
+  EXPECT_EQ(Objects(), before);
+  EXPECT_THAT(UndoList(), IsEmpty());
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, u"The text could not be written back; the page is left as it was.");
+  host_->UnloadPlugIn();
+  ASSERT_EQ(host_->errors().size(), 1u);
+  EXPECT_NE(host_->errors()[0].find("HostTextObjectSetText: 11 codes"), std::string::npos);
+  EXPECT_THAT(host_->handles().LivePlugInHandles(), IsEmpty());
+}
+
 // ---- Text sized by its text matrix
 
 TEST_F(WriteBackRunTest, TextSizedByItsMatrixIsEditedOverItsGlyphsAndNewLinesGoBelow) {
