@@ -112,6 +112,22 @@ void CTEModule::PasteFromClipboard() {
 
 // ---- Keys and characters
 
+namespace {
+
+// Whether a character of the caret's paragraph follows the caret.
+bool HasCharacterAfterCaret(IEdit* edit) {
+  IEditIterator* it = edit != nullptr ? edit->GetIterator() : nullptr;
+  if (it == nullptr) return false;
+  const CVTWordPlace caret = edit->GetCaretWordPlace();
+  const CVTWordPlace saved = it->GetAt();
+  it->SetAt(caret);
+  const bool next = it->NextWord() != 0 && it->GetAt().section == caret.section;
+  it->SetAt(saved);
+  return next;
+}
+
+}  // namespace
+
 int CTEModule::OnKeyDown(uint32_t key) {
   if (dragging_ != 0) return 1;
   if (!edit_) return 0;
@@ -178,7 +194,11 @@ int CTEModule::OnChar(uint32_t c) {
     const CVTWordProps word_props = GetTypingWordProps();
     edit_->InsertReturn(&sec_props, &word_props, 1);
   } else {
-    if (platform::Desktop::Current().IsKeyToggled(platform::VirtualKey::Insert)) edit_->Delete();
+    // Overwrite takes the character after the caret, never the paragraph
+    // break: at the end of a line the typed one is added.
+    if (platform::Desktop::Current().IsKeyToggled(platform::VirtualKey::Insert) && HasCharacterAfterCaret(edit_.get())) {
+      edit_->Delete();
+    }
     const CVTWordProps word_props = GetTypingWordProps();
     edit_->InsertWord(static_cast<char16_t>(a), 1, &word_props, 1);
   }

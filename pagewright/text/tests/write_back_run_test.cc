@@ -205,6 +205,33 @@ TEST_F(WriteBackRunTest, ARefusedWriteOfAsManyCodesAsTheSourceIsSeen) {
   EXPECT_THAT(host_->handles().LivePlugInHandles(), IsEmpty());
 }
 
+// ---- Keys
+
+TEST_F(WriteBackRunTest, OverwriteReplacesCharactersOfTheLineButNeverItsBreak) {
+  struct Case {
+    const char* keys;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // At the end of the first line the typed characters are added.
+      {"key Up\nkey End\ninsertmode on\ntype XY\n", {"abXY", "cd"}},
+      // Within a line they replace, and past its end they are added.
+      {"key Up\nkey Home\ninsertmode on\ntype XYZ\n", {"XYZ", "cd"}},
+      // At the end of the text too.
+      {"insertmode on\ntype XY\n", {"ab", "cdXY"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Start(Page(R"({"type": "text", "text": "ab", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+    Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\nkey Return\ntype cd\n" +
+        c.keys + kClickOutside);
+    std::vector<std::string> lines;
+    for (const json& text : TextObjects()) lines.push_back(text["text"]);
+    EXPECT_EQ(lines, c.lines);
+    TearDown();
+  }
+}
+
 // ---- Text sized by its text matrix
 
 TEST_F(WriteBackRunTest, TextSizedByItsMatrixIsEditedOverItsGlyphsAndNewLinesGoBelow) {
