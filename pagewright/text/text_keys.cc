@@ -1,5 +1,6 @@
 // Keys, characters, the context menu, the clipboard and the editing colour
 // of the text tool while an edit is open.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -102,8 +103,10 @@ void CTEModule::CopyToClipboard() {
 
 void CTEModule::PasteFromClipboard() {
   if (!edit_ || page_view_ == nullptr) return;
-  const std::u16string text = GetClipboardUnicodeText(HostPageViewGetWindow(page_view_));
+  std::u16string text = GetClipboardUnicodeText(HostPageViewGetWindow(page_view_));
   if (text.empty()) return;
+  // A pasted tab is spacing, written as a space.
+  std::replace(text.begin(), text.end(), u'\t', u' ');
   edit_->Clear();
   const CVTSecProps sec_props = GetTypingSecProps();
   const CVTWordProps word_props = GetTypingWordProps();
@@ -160,7 +163,8 @@ int CTEModule::OnKeyDown(uint32_t key) {
 
 int CTEModule::OnChar(uint32_t c) {
   if (dragging_ != 0) return 1;
-  if (!edit_ || c == 10 || c == 27) return 0;
+  // Tab, like Escape and Ctrl+Enter, is no text: no face shows it.
+  if (!edit_ || c == 9 || c == 10 || c == 27) return 0;
   if (Held(platform::VirtualKey::Control) && !Held(platform::VirtualKey::Alt)) {
     switch (c) {
       case 1: edit_->SelectAll(); return 1;

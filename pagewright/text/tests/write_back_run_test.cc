@@ -232,6 +232,14 @@ TEST_F(WriteBackRunTest, OverwriteReplacesCharactersOfTheLineButNeverItsBreak) {
   }
 }
 
+TEST_F(WriteBackRunTest, TabIsNoTextAndAPastedTabIsASpace) {
+  Start(Page(R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) +
+      "\nkey End\ntype a\nkey Tab\ntype b\nclipboard text c\td\nkey V ctrl\n" + kClickOutside);
+  EXPECT_EQ(AllText(), "Mix:abc d");
+  EXPECT_THAT(Boxes(), IsEmpty());
+}
+
 // ---- Text sized by its text matrix
 
 TEST_F(WriteBackRunTest, TextSizedByItsMatrixIsEditedOverItsGlyphsAndNewLinesGoBelow) {
