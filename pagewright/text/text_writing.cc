@@ -59,8 +59,12 @@ ZPD_PageObject CreateTextObjectForRun(ZPD_PageObject source, ZPD_Font font, floa
     if (ZPD_ColorState made = HostColorStateNew()) HostPageObjectSetColorState(object, made);
     color_state = HostPageObjectGetColorState(object);
   }
+  // A run still in the colour it was loaded with keeps the source's colour
+  // space and components: only a colour the person chose is written anew.
+  int32_t loaded_fill = 0, loaded_stroke = 0;
+  if (source != nullptr) GetTextObjectColors(source, &loaded_fill, &loaded_stroke);
   const uint32_t argb = static_cast<uint32_t>(fill);
-  if ((argb >> 24) != 0 && color_state != nullptr) {
+  if ((argb >> 24) != 0 && color_state != nullptr && !(source != nullptr && fill == loaded_fill)) {
     const uint32_t red = (argb >> 16) & 0xFF, green = (argb >> 8) & 0xFF, blue = argb & 0xFF;
     int32_t model = kColorModelRgb;
     if (ZPD_Color current = HostColorStateGetFillColor(color_state)) {

@@ -205,6 +205,25 @@ TEST_F(WriteBackRunTest, ARefusedWriteOfAsManyCodesAsTheSourceIsSeen) {
   EXPECT_THAT(host_->handles().LivePlugInHandles(), IsEmpty());
 }
 
+// ---- Colours
+
+TEST_F(WriteBackRunTest, UntouchedColoursKeepTheirSpaceAndComponents) {
+  const char* colours[] = {"[0, 0, 0, 1]", "[0.1, 0.6, 0, 0]", "[0.5]", "[0.3, 0.3, 0.3]", "[0.2, 0.4, 0.6]"};
+  for (const char* colour : colours) {
+    SCOPED_TRACE(colour);
+    Start(Page(R"({"type": "text", "text": "Hello", "font": "Helvetica", "size": 16, "fill": )" + std::string(colour) +
+               R"(, "stroke": [0, 1, 0, 0], "matrix": [1, 0, 0, 1, 40, 200]})"));
+    const json before = TextObjects()[0];
+    Run("tool Pagewright_SelectTool\ndblclick " + Middle(before) + "\nkey End\ntype X\n" + kClickOutside);
+    ASSERT_EQ(AllText(), "HelloX");
+    for (const json& text : TextObjects()) {
+      EXPECT_EQ(text["fill"], before["fill"]);
+      EXPECT_EQ(text["stroke"], before["stroke"]);
+    }
+    TearDown();
+  }
+}
+
 // ---- Keys
 
 TEST_F(WriteBackRunTest, OverwriteReplacesCharactersOfTheLineButNeverItsBreak) {
