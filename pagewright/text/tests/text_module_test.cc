@@ -333,7 +333,7 @@ TEST_F(TextModuleTest, TheEditingColourColoursEveryTypedCharacter) {
   Run(std::string(kEditHello) + "key End\nkey Return\ntype Red\n" + kClickOutside);
   const json objects = Objects();
   ASSERT_EQ(objects.size(), 2u);
-  EXPECT_EQ(objects[0]["fill"], json::parse("[0, 0, 0]"));
+  EXPECT_FALSE(objects[0].contains("fill"));
   EXPECT_EQ(objects[1]["text"], "Red");
   EXPECT_EQ(objects[1]["fill"], json::parse("[1, 0, 0]"));
 }
