@@ -255,7 +255,10 @@ ZPD_Font CTE_FontMap::MadeFont(const std::string& face, int32_t charset, int32_t
 int32_t CTE_FontMap::GetWordFontIndex(char16_t word, int32_t charset, int32_t font_index) {
   // A glyph without a Unicode value has nothing to fall back for: it keeps
   // its font, and with it the code it came with.
-  if (word == 0) return GetFont(font_index) != nullptr ? font_index : -1;
+  if (word == 0 || keep_given_) {
+    if (GetFont(font_index) != nullptr) return font_index;
+    if (word == 0) return -1;
+  }
   const int32_t found = FindFontForChar(word, charset, font_index);
   if (found >= 0) return found;
   ZPD_Font font = FindPageFont(word, charset, vertical_);

@@ -516,6 +516,7 @@ HostMatrixRecord CTEModule::GetEditMatrix(bool with_display) const {
   if (HostTextObjectGetFontSize(object) < 0) {
     HostMatrixConcat(&m, HostMatrixRecord{-1, 0, 0, -1, 0, 0}, m);
   }
+  ShiftByLeadingKerning(object, &m);
   const CVTPoint origin = GetFirstLineOrigin(edit_.get());
   const float offset = GetAlignmentOffset(edit_.get());
   HostMatrixConcat(&m, HostMatrixRecord{1, 0, 0, 1, -origin.x - offset, -origin.y}, m);

@@ -196,6 +196,9 @@ void GetTextObjectColors(ZPD_PageObject object, int32_t* fill, int32_t* stroke);
 float GetTextObjectCharSpace(ZPD_PageObject object);
 float GetTextObjectWordSpace(ZPD_PageObject object);
 void LoadTextObjectIntoEdit(IEdit* edit, ZPD_PageObject object, const CVTWordProps& props);
+// Moves a matrix of the object's text (edit units, upright) by the spacing
+// items the text starts with, which the edit holds no character for.
+void ShiftByLeadingKerning(ZPD_PageObject object, HostMatrixRecord* m);
 CVTPoint GetFirstLineOrigin(IEdit* edit);
 float GetAlignmentOffset(IEdit* edit);
 // 0xFF000000 | RGB of a 0x00BBGGRR value.

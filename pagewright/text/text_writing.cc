@@ -196,6 +196,7 @@ bool TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position,
   if (source != nullptr) {
     HostTextObjectGetMatrix(source, &base);
     if (HostTextObjectGetFontSize(source) < 0) HostMatrixConcat(&base, HostMatrixRecord{-1, 0, 0, -1, 0, 0}, base);
+    ShiftByLeadingKerning(source, &base);
     source_font = HostTextObjectGetFont(source);
   }
   const float offset = GetAlignmentOffset(edit);

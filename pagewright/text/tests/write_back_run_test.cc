@@ -205,6 +205,58 @@ TEST_F(WriteBackRunTest, ARefusedWriteOfAsManyCodesAsTheSourceIsSeen) {
   EXPECT_THAT(host_->handles().LivePlugInHandles(), IsEmpty());
 }
 
+// ---- What the person did not touch
+
+TEST_F(WriteBackRunTest, SpacingItemsAreKeptOnAnEditElsewhere) {
+  struct Case {
+    const char* items;
+    std::vector<float> kernings;  // of the written characters, "!" last
+    float x;                      // where "H" stands
+  };
+  const Case cases[] = {
+      {"[[72, 0], [105, 0], [-1, -2000], [121, 0], [111, 0]]", {0, -2000, 0, 0, 0}, 40},
+      {"[[72, 0], [105, 50], [-1, -2000], [-1, 500], [121, 0], [111, 0]]", {0, -1450, 0, 0, 0}, 40},
+      {"[[-1, -3000], [72, 0], [105, 0], [121, 0], [111, 0]]", {0, 0, 0, 0, 0}, 40 + 48},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.items);
+    Start(Page(R"({"type": "text", "items": )" + std::string(c.items) +
+               R"(, "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+    const json before = TextObjects()[0];
+    Run("tool Pagewright_SelectTool\ndblclick " + Middle(before) + "\nkey End\ntype !\n" + kClickOutside);
+    const std::vector<json> texts = TextObjects();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]["text"], "Hiyo!");
+    std::vector<float> kernings;
+    for (const json& item : texts[0]["items"]) kernings.push_back(item[1].get<float>());
+    EXPECT_EQ(kernings, c.kernings);
+    // With the kernings above, the untouched glyphs stand where they stood.
+    EXPECT_NEAR(texts[0]["matrix"][4].get<float>(), c.x, 0.01);
+    EXPECT_NEAR(texts[0]["matrix"][5].get<float>(), 200, 0.01);
+    Run("undo\n");
+    EXPECT_EQ(TextObjects()[0], before);
+    TearDown();
+  }
+}
+
+TEST_F(WriteBackRunTest, LoadedCharactersKeepTheirFontWithoutAGlyphOrInk) {
+  const std::string fonts =
+      R"({"T1": {"base": "Times-Roman", "missing": [101]}, "T2": {"base": "Times-Roman", "embedded": true, "inkless": [101]}})";
+  for (const char* font : {"T1", "T2"}) {
+    SCOPED_TRACE(font);
+    Start(Page(R"({"type": "text", "text": "Hello there", "font": ")" + std::string(font) +
+                   R"(", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})",
+               fonts));
+    const json before = TextObjects()[0];
+    Run("tool Pagewright_SelectTool\ndblclick " + Middle(before) + "\nkey End\ntype !\n" + kClickOutside);
+    const std::vector<json> texts = TextObjects();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]["text"], "Hello there!");
+    EXPECT_EQ(texts[0]["font"], font);
+    TearDown();
+  }
+}
+
 // ---- Colours
 
 TEST_F(WriteBackRunTest, UntouchedColoursKeepTheirSpaceAndComponents) {
