@@ -175,11 +175,7 @@ int CTEModule::OnChar(uint32_t c) {
         edit_->Clear();
         return 1;
       case 26:
-        if (Held(platform::VirtualKey::Shift)) {
-          edit_->Redo();
-        } else {
-          edit_->Undo();
-        }
+        UndoInEdit(Held(platform::VirtualKey::Shift));
         return 1;
       default:
         if (c < 32) return 0;
@@ -301,8 +297,8 @@ int CTEModule::OnContextMenu(ZPD_PageView view, uint32_t /*flags*/, int32_t x, i
   const uint32_t command = platform::TrackPopupMenu(popup, platform::kTrackReturnCommand, screen, AsWindow(window));
   if (!edit_) return 1;
   switch (command) {
-    case kTextCommandUndo: edit_->Undo(); break;
-    case kTextCommandRedo: edit_->Redo(); break;
+    case kTextCommandUndo: UndoInEdit(false); break;
+    case kTextCommandRedo: UndoInEdit(true); break;
     case kTextCommandCut:
       CopyToClipboard();
       edit_->Clear();

@@ -186,6 +186,7 @@ void CTEModule::BeginEditing() {
   if (object_index_ >= 0) RemoveObjectAt(view, GetPagePositionAt(page, object_index_));
   editing_ = 1;
   session_ = NextEditingSession();
+  host_steps_ = 0;
   caret_.reset(CreateCaret(app_, this));
   font_map_ = std::make_unique<CTE_FontMap>(HostDocGetPdfDoc(document), page, edited_object_.get());
   spell_checker_.reset(HostSpellCheckerGet("TOUCHUP"));

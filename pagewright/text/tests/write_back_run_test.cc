@@ -395,6 +395,32 @@ TEST_F(WriteBackRunTest, ALongEditCostsTheHistoryOneStep) {
   EXPECT_EQ(Objects(), before);
 }
 
+TEST_F(WriteBackRunTest, TheHostsUndoActsAfterUndoInsideTheEdit) {
+  Start(Page(R"({"type": "text", "text": "Hello", "font": "Helvetica", "size": 12, "matrix": [1, 0, 0, 1, 40, 200]})"));
+  const json before = Objects();
+  const std::string at = Middle(TextObjects()[0]);
+  Run("tool Pagewright_SelectTool\ndown " + at + "\nup " + at + "\n");
+  const json box = TextObjects()[0]["bbox"];
+  Run("drag " + at + " " + DeviceAt((box[0].get<float>() + box[2].get<float>()) / 2,
+                                    (box[1].get<float>() + box[3].get<float>()) / 2 - 40) + "\n");
+  const json moved = Objects();
+  const std::string edit = "dblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype abc\n";
+  // Every keystroke taken back inside the edit: the host's Undo moves the
+  // text back at once.
+  Run(edit + "key Z ctrl\nkey Z ctrl\nkey Z ctrl\nundo\n");
+  EXPECT_EQ(Objects(), before);
+  // One taken back inside, one by the host; its Redo and the edit's own
+  // redo give them again.
+  Run("redo\n" + edit + "key Z ctrl\nundo\n");
+  Run(kClickOutside);
+  EXPECT_EQ(AllText(), "Helloa");
+  Run("undo\n");
+  EXPECT_EQ(Objects(), moved);
+  Run(edit + "key Z ctrl\nkey Z ctrl\nkey Z ctrl shift\nundo\nredo\nkey Z ctrl shift\n" + kClickOutside);
+  EXPECT_EQ(AllText(), "Helloabc");
+  EXPECT_THAT(UndoList(), ElementsAre("Move Objects", "Edit Text object"));
+}
+
 // ---- Glyphs without a Unicode value
 
 TEST_F(WriteBackRunTest, GlyphsWithoutUnicodeKeepTheirFontAndCodes) {
