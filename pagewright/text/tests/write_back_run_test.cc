@@ -90,7 +90,7 @@ TEST_F(WriteBackRunTest, EveryScriptAndSignAFaceShowsIsWrittenAtTheEndOfAnyLine)
   // Cyrillic and Arabic fall back on the system faces of their charsets;
   // mathematical signs and dingbats on the standard symbol faces or a
   // system face; a Symbol line's own encoding holds Greek.
-  const std::string typed = "Привет مرحبا x ≤ 5 ≠ ∞ √2 ✓ ★ € “q” Αθήνα 中文 ≥≈∑♥№ℓ שלום Ğş Việt";
+  const std::string typed = "Привет مرحبا x ≤ 5 ≠ ∞ √2 ✓ ★ € “q” Αθήνα 中文 ≥≈∑♥№ℓ שלום Ğş Việt Łódź かな 한국";
   struct Line {
     const char* font;
     const char* items;
