@@ -11,14 +11,19 @@
 #include "pagewright/text/ansi_text.h"
 #include "pagewright/text/edit_provider.h"
 #include "platform/codepage.h"
+#include "platform/font_catalogue.h"
 
 namespace pagewright {
 namespace {
 
 // Bitmap format of one byte a pixel, as the ink test draws into it.
 constexpr int32_t kInkBitmapFormat = 0x108;
-// The system face of many scripts that a charset's own face falls back on.
-constexpr char kCharsetSystemFace[] = "Arial";
+// The system faces of many scripts that a charset's own face falls back on,
+// in the order they are tried.
+constexpr const char* kBroadSystemFaces[] = {"Arial", "Tahoma"};
+// The charset the standard symbol faces are made with: they keep their own
+// encodings whatever they are asked for.
+constexpr int32_t kCharsetSymbolFace = 2;
 // The ink test's bitmap side, in pixels: a hostile font box must not buy a
 // huge device.
 constexpr int32_t kMostInkSide = 1024;
@@ -31,6 +36,24 @@ std::u16string FamilyBase(ZPD_Font font) {
   SplitFontStyle(AnsiToWide(GetFontFamilyName(font)), &base, &bold, &italic);
   while (!base.empty() && base.back() == u' ') base.pop_back();
   return base;
+}
+
+// A charset the face covers that the host makes as a composite font, whose
+// codes reach every glyph of the face: any but ANSI, default and symbol;
+// -1 when the face covers none.
+int32_t WideCharsetOfFace(const char* face) {
+  int32_t wide = -1;
+  platform::FontCatalogue::System().Enumerate(AnsiToWide(face), platform::kCharsetDefault,
+                                              [&](const platform::EnumeratedFont& font) {
+                                                if (font.charset == platform::kCharsetAnsi ||
+                                                    font.charset == platform::kCharsetDefault ||
+                                                    font.charset == platform::kCharsetSymbol) {
+                                                  return true;
+                                                }
+                                                wide = font.charset;
+                                                return false;
+                                              });
+  return wide;
 }
 
 }  // namespace
@@ -188,14 +211,30 @@ ZPD_Font CTE_FontMap::FindFontByFamily(const std::string& face, int32_t charset)
 
 ZPD_Font CTE_FontMap::AddFontForCharset(char16_t word, int32_t charset, int32_t vertical) {
   const int32_t cs = CharsetForChar(word, charset);
-  const std::string face = DefaultFaceForCharset(cs);
-  // A face is taken only when it can show the character. A standard face
-  // of one-byte codes shows little beyond Latin: the system face the host
-  // makes for the charset comes next.
-  for (const std::string& candidate : {face, std::string(kCharsetSystemFace)}) {
-    if (candidate == kCharsetSystemFace && face == kCharsetSystemFace) break;
-    ZPD_Font font = FindFontByFamily(candidate, cs);
-    if (font == nullptr) font = MadeFont(candidate, cs, vertical);
+  // A face is taken only when it can show the character. The charset's own
+  // face comes first; a standard face of one-byte codes shows little beyond
+  // Latin, so the broad system faces made for the charset come next.
+  std::vector<std::string> faces{DefaultFaceForCharset(cs)};
+  for (const char* system : kBroadSystemFaces) {
+    if (std::find(faces.begin(), faces.end(), system) == faces.end()) faces.emplace_back(system);
+  }
+  for (const std::string& face : faces) {
+    ZPD_Font font = FindFontByFamily(face, cs);
+    if (font == nullptr) font = MadeFont(face, cs, vertical);
+    if (font != nullptr && CanShow(font, word)) return font;
+  }
+  // Signs of no script: the standard symbol faces where their own
+  // encodings hold the character, else a system face made with codes that
+  // reach its every glyph.
+  for (const char* standard : {"Symbol", "ZapfDingbats"}) {
+    ZPD_Font font = MadeFont(standard, kCharsetSymbolFace, vertical);
+    if (font != nullptr && CanShow(font, word)) return font;
+  }
+  for (const char* system : kBroadSystemFaces) {
+    const int32_t wide = WideCharsetOfFace(system);
+    if (wide < 0) continue;
+    ZPD_Font font = FindFontByFamily(system, wide);
+    if (font == nullptr) font = MadeFont(system, wide, vertical);
     if (font != nullptr && CanShow(font, word)) return font;
   }
   return nullptr;
@@ -216,7 +255,10 @@ ZPD_Font CTE_FontMap::MadeFont(const std::string& face, int32_t charset, int32_t
 int32_t CTE_FontMap::GetWordFontIndex(char16_t word, int32_t charset, int32_t font_index) {
   // A glyph without a Unicode value has nothing to fall back for: it keeps
   // its font, and with it the code it came with.
-  if (word == 0) return GetFont(font_index) != nullptr ? font_index : -1;
+  if (word == 0 || keep_given_) {
+    if (GetFont(font_index) != nullptr) return font_index;
+    if (word == 0) return -1;
+  }
   const int32_t found = FindFontForChar(word, charset, font_index);
   if (found >= 0) return found;
   ZPD_Font font = FindPageFont(word, charset, vertical_);

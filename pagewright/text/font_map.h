@@ -48,6 +48,10 @@ class CTE_FontMap final : public IEditFontMap {
   ZPD_Font FindFontByFamily(const std::string& face, int32_t charset);
   ZPD_Font AddFontForCharset(char16_t word, int32_t charset, int32_t vertical);
 
+  // While on, a character keeps the font index it is given whenever that
+  // font exists: a text loaded from the page stays in its own font.
+  void KeepGivenFonts(bool keep) { keep_given_ = keep; }
+
   int32_t object_font_index() const { return object_font_index_; }
   int32_t vertical() const { return vertical_; }
   int32_t CountFonts() const { return static_cast<int32_t>(entries_.size()); }
@@ -65,6 +69,7 @@ class CTE_FontMap final : public IEditFontMap {
   std::vector<Entry> entries_;
   int32_t vertical_ = 0;
   int32_t object_font_index_ = -1;
+  bool keep_given_ = false;
   // Page fonts this map took: one load each, given back when it dies.
   std::vector<ZPD_Font> loaded_;
   std::unordered_map<uint64_t, int32_t> shown_;

@@ -1,5 +1,6 @@
 // Keys, characters, the context menu, the clipboard and the editing colour
 // of the text tool while an edit is open.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -102,8 +103,10 @@ void CTEModule::CopyToClipboard() {
 
 void CTEModule::PasteFromClipboard() {
   if (!edit_ || page_view_ == nullptr) return;
-  const std::u16string text = GetClipboardUnicodeText(HostPageViewGetWindow(page_view_));
+  std::u16string text = GetClipboardUnicodeText(HostPageViewGetWindow(page_view_));
   if (text.empty()) return;
+  // A pasted tab is spacing, written as a space.
+  std::replace(text.begin(), text.end(), u'\t', u' ');
   edit_->Clear();
   const CVTSecProps sec_props = GetTypingSecProps();
   const CVTWordProps word_props = GetTypingWordProps();
@@ -111,6 +114,22 @@ void CTEModule::PasteFromClipboard() {
 }
 
 // ---- Keys and characters
+
+namespace {
+
+// Whether a character of the caret's paragraph follows the caret.
+bool HasCharacterAfterCaret(IEdit* edit) {
+  IEditIterator* it = edit != nullptr ? edit->GetIterator() : nullptr;
+  if (it == nullptr) return false;
+  const CVTWordPlace caret = edit->GetCaretWordPlace();
+  const CVTWordPlace saved = it->GetAt();
+  it->SetAt(caret);
+  const bool next = it->NextWord() != 0 && it->GetAt().section == caret.section;
+  it->SetAt(saved);
+  return next;
+}
+
+}  // namespace
 
 int CTEModule::OnKeyDown(uint32_t key) {
   if (dragging_ != 0) return 1;
@@ -144,7 +163,8 @@ int CTEModule::OnKeyDown(uint32_t key) {
 
 int CTEModule::OnChar(uint32_t c) {
   if (dragging_ != 0) return 1;
-  if (!edit_ || c == 10 || c == 27) return 0;
+  // Tab, like Escape and Ctrl+Enter, is no text: no face shows it.
+  if (!edit_ || c == 9 || c == 10 || c == 27) return 0;
   if (Held(platform::VirtualKey::Control) && !Held(platform::VirtualKey::Alt)) {
     switch (c) {
       case 1: edit_->SelectAll(); return 1;
@@ -155,11 +175,7 @@ int CTEModule::OnChar(uint32_t c) {
         edit_->Clear();
         return 1;
       case 26:
-        if (Held(platform::VirtualKey::Shift)) {
-          edit_->Redo();
-        } else {
-          edit_->Undo();
-        }
+        UndoInEdit(Held(platform::VirtualKey::Shift));
         return 1;
       default:
         if (c < 32) return 0;
@@ -178,7 +194,11 @@ int CTEModule::OnChar(uint32_t c) {
     const CVTWordProps word_props = GetTypingWordProps();
     edit_->InsertReturn(&sec_props, &word_props, 1);
   } else {
-    if (platform::Desktop::Current().IsKeyToggled(platform::VirtualKey::Insert)) edit_->Delete();
+    // Overwrite takes the character after the caret, never the paragraph
+    // break: at the end of a line the typed one is added.
+    if (platform::Desktop::Current().IsKeyToggled(platform::VirtualKey::Insert) && HasCharacterAfterCaret(edit_.get())) {
+      edit_->Delete();
+    }
     const CVTWordProps word_props = GetTypingWordProps();
     edit_->InsertWord(static_cast<char16_t>(a), 1, &word_props, 1);
   }
@@ -277,8 +297,8 @@ int CTEModule::OnContextMenu(ZPD_PageView view, uint32_t /*flags*/, int32_t x, i
   const uint32_t command = platform::TrackPopupMenu(popup, platform::kTrackReturnCommand, screen, AsWindow(window));
   if (!edit_) return 1;
   switch (command) {
-    case kTextCommandUndo: edit_->Undo(); break;
-    case kTextCommandRedo: edit_->Redo(); break;
+    case kTextCommandUndo: UndoInEdit(false); break;
+    case kTextCommandRedo: UndoInEdit(true); break;
     case kTextCommandCut:
       CopyToClipboard();
       edit_->Clear();

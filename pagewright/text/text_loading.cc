@@ -1,6 +1,8 @@
 // Opening an edit: the shell's target text object leaves its page and its
 // characters fill a fresh edit control drawn in its place.
+#include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "pagewright/path/page_helpers.h"
@@ -68,22 +70,65 @@ float GetTextObjectWordSpace(ZPD_PageObject object) {
   return state != nullptr ? HostTextStateGetWordSpace(state) : 0;
 }
 
-void LoadTextObjectIntoEdit(IEdit* edit, ZPD_PageObject object, const CVTWordProps& props) {
-  ZPD_Font font = HostTextObjectGetFont(object);
-  const int32_t count = HostTextObjectCountChars(object);
-  const bool mapped = font != nullptr && HostFontUsesCharMap(font) != 0;
+float LeadingKerning(ZPD_PageObject object) {
+  float lead = 0;
+  const int32_t count = object != nullptr ? HostTextObjectCountChars(object) : 0;
   for (int32_t i = 0; i < count; ++i) {
     int32_t code = -1;
     float kerning = 0;
     HostTextObjectGetCharInfo(object, i, &code, &kerning);
-    if (code == -1) continue;
-    const char16_t character = mapped ? UnicodeFromCharCode(font, static_cast<uint32_t>(code))
-                                      : SimpleCodeCharacter(font, static_cast<uint32_t>(code));
+    if (code != -1) break;
+    lead += kerning;
+  }
+  return lead;
+}
+
+void ShiftByLeadingKerning(ZPD_PageObject object, HostMatrixRecord* m) {
+  const float lead = LeadingKerning(object);
+  if (lead == 0) return;
+  // The offset of a text's first item moves its glyphs against the writing
+  // direction, in thousandths of the size.
+  const float moved = lead / 1000 * std::fabs(HostTextObjectGetFontSize(object));
+  ZPD_Font font = HostTextObjectGetFont(object);
+  const bool vertical = font != nullptr && HostFontEncodingIsVertical(font) != 0;
+  const HostMatrixRecord shift = vertical ? HostMatrixRecord{1, 0, 0, 1, 0, moved} : HostMatrixRecord{1, 0, 0, 1, -moved, 0};
+  HostMatrixConcat(m, shift, *m);
+}
+
+void LoadTextObjectIntoEdit(IEdit* edit, ZPD_PageObject object, const CVTWordProps& props) {
+  ZPD_Font font = HostTextObjectGetFont(object);
+  const int32_t count = HostTextObjectCountChars(object);
+  const bool mapped = font != nullptr && HostFontUsesCharMap(font) != 0;
+  struct Loaded {
+    int32_t code;
+    float kerning;
+  };
+  std::vector<Loaded> items;
+  try {
+    items.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int32_t i = 0; i < count; ++i) {
+      int32_t code = -1;
+      float kerning = 0;
+      HostTextObjectGetCharInfo(object, i, &code, &kerning);
+      if (code != -1) {
+        items.push_back(Loaded{code, kerning});
+      } else if (!items.empty()) {
+        // A spacing alone widens the gap after the character before it; a
+        // leading one moves the origin (ShiftByLeadingKerning).
+        items.back().kerning += kerning;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    items.clear();
+  }
+  for (const Loaded& item : items) {
+    const char16_t character = mapped ? UnicodeFromCharCode(font, static_cast<uint32_t>(item.code))
+                                      : SimpleCodeCharacter(font, static_cast<uint32_t>(item.code));
     CVTWordProps word = props;
-    word.kerning = kerning;
+    word.kerning = item.kerning;
     // The source code goes back as it came while the character keeps the
     // source font, also when it has no Unicode value.
-    word.extra_value = LoadedCodeToExtra(code);
+    word.extra_value = LoadedCodeToExtra(item.code);
     edit->InsertWord(character, 1, &word, 0);
   }
   edit->Paint();
@@ -141,6 +186,7 @@ void CTEModule::BeginEditing() {
   if (object_index_ >= 0) RemoveObjectAt(view, GetPagePositionAt(page, object_index_));
   editing_ = 1;
   session_ = NextEditingSession();
+  host_steps_ = 0;
   caret_.reset(CreateCaret(app_, this));
   font_map_ = std::make_unique<CTE_FontMap>(HostDocGetPdfDoc(document), page, edited_object_.get());
   spell_checker_.reset(HostSpellCheckerGet("TOUCHUP"));
@@ -177,7 +223,11 @@ void CTEModule::BeginEditing() {
   edit_->SetPlateRect(plate, vertical != 0 ? 1 : 0, 0);
   edit_->Initialize(&typing_sec_props_, &typing_word_props_);
   edit_->EnableUndo(0);
+  // What the page showed keeps its font, whether or not that font has a
+  // glyph with ink for it.
+  font_map_->KeepGivenFonts(true);
   LoadTextObjectIntoEdit(edit_.get(), object, typing_word_props_);
+  font_map_->KeepGivenFonts(false);
   edit_->SetNotify(this);
   edit_->EnableUndo(1);
   // Removing the object repaints the views whole: changes start from here.

@@ -194,31 +194,43 @@ struct EditStep {
 };
 constexpr int32_t kPassingEditStep = 2;
 
-IEdit* EditOfStep(void* item) {
+CTEModule* ModuleOfStep(void* item) {
   const auto* step = static_cast<const EditStep*>(item);
   if (step == nullptr) return nullptr;
   for (const CTEModule* module : LiveModules()) {
-    if (module->session() != 0 && module->session() == step->session) return module->edit();
+    if (module->session() != 0 && module->session() == step->session && module->edit() != nullptr) {
+      return CTEModule::Live(module);
+    }
   }
   return nullptr;
 }
 
 void EditStep_Undo(void* item) {
-  if (IEdit* edit = EditOfStep(item)) edit->Undo();
+  if (CTEModule* module = ModuleOfStep(item)) {
+    module->edit()->Undo();
+    module->CountHostStep(-1);
+  }
 }
 void EditStep_Redo(void* item) {
-  if (IEdit* edit = EditOfStep(item)) edit->Redo();
+  if (CTEModule* module = ModuleOfStep(item)) {
+    module->edit()->Redo();
+    module->CountHostStep(1);
+  }
 }
 void EditStep_Release(void* item) { delete static_cast<EditStep*>(item); }
 
-void PushEditUndo(ZPD_Document document, const std::u16string& title, uint64_t session) {
-  if (document == nullptr) return;
+bool PushEditUndo(ZPD_Document document, const std::u16string& title, uint64_t session) {
+  if (document == nullptr) return false;
   auto* step = new (std::nothrow) EditStep{session};
-  if (step == nullptr) return;
+  if (step == nullptr) return false;
   UndoItemCallbacks record{sizeof(UndoItemCallbacks), step, &EditStep_Undo, &EditStep_Redo, &EditStep_Release};
   // Flag 2: a passing step, which leaves the host's list when the edit
   // closes, so that one edit costs the history one step.
-  if (HostAppPushUndoItem(title.c_str(), document, kPassingEditStep, &record) == 0) delete step;
+  if (HostAppPushUndoItem(title.c_str(), document, kPassingEditStep, &record) == 0) {
+    delete step;
+    return false;
+  }
+  return true;
 }
 
 bool Invert(const HostMatrixRecord& m, HostMatrixRecord* out) {
@@ -516,6 +528,7 @@ HostMatrixRecord CTEModule::GetEditMatrix(bool with_display) const {
   if (HostTextObjectGetFontSize(object) < 0) {
     HostMatrixConcat(&m, HostMatrixRecord{-1, 0, 0, -1, 0, 0}, m);
   }
+  ShiftByLeadingKerning(object, &m);
   const CVTPoint origin = GetFirstLineOrigin(edit_.get());
   const float offset = GetAlignmentOffset(edit_.get());
   HostMatrixConcat(&m, HostMatrixRecord{1, 0, 0, 1, -origin.x - offset, -origin.y}, m);
@@ -825,7 +838,33 @@ std::u16string CTEModule::GetUndoTitle(int32_t /*kind*/) { return u"Edit Text"; 
 
 void CTEModule::OnAddUndo(IEditUndoItem* item) {
   if (item == nullptr || page_view_ == nullptr || editing_ == 0) return;
-  PushEditUndo(HostPageViewGetDocument(page_view_), item->GetUndoTitle(), session_);
+  if (PushEditUndo(HostPageViewGetDocument(page_view_), item->GetUndoTitle(), session_)) ++host_steps_;
+}
+
+void CTEModule::UndoInEdit(bool redo) {
+  if (!edit_) return;
+  if (redo ? edit_->CanRedo() == 0 : edit_->CanUndo() == 0) return;
+  if (redo) {
+    edit_->Redo();
+  } else {
+    edit_->Undo();
+  }
+  ZPD_Document document = page_view_ != nullptr && editing_ != 0 ? HostPageViewGetDocument(page_view_) : nullptr;
+  if (document == nullptr) return;
+  if (redo) {
+    if (PushEditUndo(document, GetUndoTitle(0), session_)) ++host_steps_;
+    return;
+  }
+  // The host has no call to take a step back: its passing steps leave with
+  // the callback and come again, one for each step the edit still holds.
+  const int32_t kept = std::max(host_steps_ - 1, 0);
+  HostAppClearDocumentCallback(document);
+  HostAppSetDocumentCallback(document, &TextDocumentCallback, this);
+  host_steps_ = 0;
+  for (int32_t i = 0; i < kept; ++i) {
+    if (!PushEditUndo(document, GetUndoTitle(0), session_)) break;
+    ++host_steps_;
+  }
 }
 
 // ---- Typing properties

@@ -138,6 +138,11 @@ class CTEModule : public IModule, public ICaret_Notify, public IEditNotify {
   // The editing session: unique in the process, 0 while idle.
   uint64_t session() const { return editing_ != 0 ? session_ : 0; }
   bool IsTextToolActive() const;
+  // The edit's own undo or redo (keys, context menu). The host's passing
+  // steps follow it, so that the host's next Undo acts on what is still done.
+  void UndoInEdit(bool redo);
+  // The host ran one of this edit's passing steps: +1 redone, -1 undone.
+  void CountHostStep(int32_t delta) { host_steps_ += delta; }
 
   // The module a callback's owner word or client data names, while it
   // lives; null once released. The pointer is compared, never read.
@@ -179,6 +184,8 @@ class CTEModule : public IModule, public ICaret_Notify, public IEditNotify {
   std::vector<std::u16string> added_font_names_;
   ZPD_RibbonCategory saved_ribbon_category_ = nullptr;
   uint64_t session_ = 0;
+  // This edit's passing steps the host holds as done.
+  int32_t host_steps_ = 0;
 };
 
 // Makes the module and registers it with the host; none without a service
@@ -196,6 +203,9 @@ void GetTextObjectColors(ZPD_PageObject object, int32_t* fill, int32_t* stroke);
 float GetTextObjectCharSpace(ZPD_PageObject object);
 float GetTextObjectWordSpace(ZPD_PageObject object);
 void LoadTextObjectIntoEdit(IEdit* edit, ZPD_PageObject object, const CVTWordProps& props);
+// Moves a matrix of the object's text (edit units, upright) by the spacing
+// items the text starts with, which the edit holds no character for.
+void ShiftByLeadingKerning(ZPD_PageObject object, HostMatrixRecord* m);
 CVTPoint GetFirstLineOrigin(IEdit* edit);
 float GetAlignmentOffset(IEdit* edit);
 // 0xFF000000 | RGB of a 0x00BBGGRR value.

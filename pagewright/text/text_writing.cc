@@ -30,6 +30,18 @@ void RestoreObjectAt(ZPD_PageView view, ZPD_Position position, ZPD_PageObject ob
   HostPageViewInvalidate(view);
 }
 
+// Whether the text object's items are exactly these codes.
+bool HoldsCodes(ZPD_PageObject object, const std::vector<uint32_t>& codes) {
+  if (HostTextObjectCountChars(object) != static_cast<int32_t>(codes.size())) return false;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    int32_t code = -1;
+    float kerning = 0;
+    HostTextObjectGetCharInfo(object, static_cast<int32_t>(i), &code, &kerning);
+    if (code < 0 || static_cast<uint32_t>(code) != codes[i]) return false;
+  }
+  return true;
+}
+
 // One run's text object, not yet in the page; null when the host refused
 // any part of it.
 ZPD_PageObject CreateTextObjectForRun(ZPD_PageObject source, ZPD_Font font, float size, const float matrix[4], const float origin[2],
@@ -47,8 +59,12 @@ ZPD_PageObject CreateTextObjectForRun(ZPD_PageObject source, ZPD_Font font, floa
     if (ZPD_ColorState made = HostColorStateNew()) HostPageObjectSetColorState(object, made);
     color_state = HostPageObjectGetColorState(object);
   }
+  // A run still in the colour it was loaded with keeps the source's colour
+  // space and components: only a colour the person chose is written anew.
+  int32_t loaded_fill = 0, loaded_stroke = 0;
+  if (source != nullptr) GetTextObjectColors(source, &loaded_fill, &loaded_stroke);
   const uint32_t argb = static_cast<uint32_t>(fill);
-  if ((argb >> 24) != 0 && color_state != nullptr) {
+  if ((argb >> 24) != 0 && color_state != nullptr && !(source != nullptr && fill == loaded_fill)) {
     const uint32_t red = (argb >> 16) & 0xFF, green = (argb >> 8) & 0xFF, blue = argb & 0xFF;
     int32_t model = kColorModelRgb;
     if (ZPD_Color current = HostColorStateGetFillColor(color_state)) {
@@ -76,8 +92,9 @@ ZPD_PageObject CreateTextObjectForRun(ZPD_PageObject source, ZPD_Font font, floa
   }
   HostTextObjectSetPosition(object, origin[0], origin[1]);
   HostTextObjectSetText(object, static_cast<int32_t>(codes.size()), codes.data(), kernings.data());
-  // A refused set-text leaves the clone's old codes: nothing of it is used.
-  if (text_state == nullptr || HostTextObjectCountChars(object) != static_cast<int32_t>(codes.size())) {
+  // The host answers nothing: a refusal shows as a font or codes other than
+  // those written (a clone keeps its source's, which may be as many).
+  if (text_state == nullptr || HostTextStateGetFont(text_state) != font || !HoldsCodes(object, codes)) {
     HostPageObjectDestroy(object);
     return nullptr;
   }
@@ -179,6 +196,7 @@ bool TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position,
   if (source != nullptr) {
     HostTextObjectGetMatrix(source, &base);
     if (HostTextObjectGetFontSize(source) < 0) HostMatrixConcat(&base, HostMatrixRecord{-1, 0, 0, -1, 0, 0}, base);
+    ShiftByLeadingKerning(source, &base);
     source_font = HostTextObjectGetFont(source);
   }
   const float offset = GetAlignmentOffset(edit);

@@ -139,7 +139,8 @@ TEST_F(FormatBarClientTest, AColourWithoutASelectionColoursOnlyWhatIsTypedNext) 
   const json objects = Objects();
   ASSERT_EQ(objects.size(), 2u);
   EXPECT_EQ(objects[0]["text"], "Hello");
-  EXPECT_EQ(objects[0]["fill"], json::array({0.0, 0.0, 0.0}));
+  // Untouched, the text keeps its colour as it was: none of its own.
+  EXPECT_FALSE(objects[0].contains("fill"));
   EXPECT_EQ(objects[1]["text"], "X");
   EXPECT_EQ(objects[1]["fill"], json::array({1.0, 0.0, 0.0}));
 }

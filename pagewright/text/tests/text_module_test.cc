@@ -226,7 +226,7 @@ TEST_F(TextModuleTest, TypedTextsBoxIsHarfBuzzsAdvanceAtTheSize) {
   EXPECT_NEAR(width, advance * 20 / upem, 0.01);
 }
 
-TEST_F(TextModuleTest, KerningItemsAreNotLoadedAndCodesWithoutUnicodeGoBackAsTheyCame) {
+TEST_F(TextModuleTest, KerningItemsJoinTheCharacterBeforeAndCodesWithoutUnicodeGoBackAsTheyCame) {
   // Code 1 of a font without ToUnicode text has no Unicode value.
   Start(R"({"fonts": {"F": {"base": "Helvetica", "noToUnicode": true}}, "pages": [{"width": 300, "height": 200,
            "objects": [{"type": "text", "font": "F", "size": 12, "matrix": [1, 0, 0, 1, 40, 100],
@@ -235,8 +235,8 @@ TEST_F(TextModuleTest, KerningItemsAreNotLoadedAndCodesWithoutUnicodeGoBackAsThe
   Run(kClickOutside);
   const json objects = Objects();
   ASSERT_EQ(objects.size(), 1u);
-  // The kerning item is gone; its kerning stays with nothing; code 1 is kept.
-  EXPECT_EQ(objects[0]["items"], json::parse("[[65, 0], [1, 0], [66, 0], [67, 0]]"));
+  // The kerning item's spacing goes with the character before it; code 1 is kept.
+  EXPECT_EQ(objects[0]["items"], json::parse("[[65, -250], [1, 0], [66, 0], [67, 0]]"));
 }
 
 TEST_F(TextModuleTest, StrokedTextKeepsItsRenderModeAndStrokeColour) {
@@ -333,7 +333,7 @@ TEST_F(TextModuleTest, TheEditingColourColoursEveryTypedCharacter) {
   Run(std::string(kEditHello) + "key End\nkey Return\ntype Red\n" + kClickOutside);
   const json objects = Objects();
   ASSERT_EQ(objects.size(), 2u);
-  EXPECT_EQ(objects[0]["fill"], json::parse("[0, 0, 0]"));
+  EXPECT_FALSE(objects[0].contains("fill"));
   EXPECT_EQ(objects[1]["text"], "Red");
   EXPECT_EQ(objects[1]["fill"], json::parse("[1, 0, 0]"));
 }

@@ -86,6 +86,63 @@ TEST_F(WriteBackRunTest, TypedCharactersGoThroughTheEncodingOrToAFaceThatShowsTh
   EXPECT_EQ(ActiveTool(), "Pagewright_TextTool");
 }
 
+TEST_F(WriteBackRunTest, EveryScriptAndSignAFaceShowsIsWrittenAtTheEndOfAnyLine) {
+  // Cyrillic and Arabic fall back on the system faces of their charsets;
+  // mathematical signs and dingbats on the standard symbol faces or a
+  // system face; a Symbol line's own encoding holds Greek.
+  const std::string typed = "Привет مرحبا x ≤ 5 ≠ ∞ √2 ✓ ★ € “q” Αθήνα 中文 ≥≈∑♥№ℓ שלום Ğş Việt Łódź かな 한국";
+  struct Line {
+    const char* font;
+    const char* items;
+    const char* text;
+  };
+  const Line lines[] = {
+      {"Helvetica", nullptr, "Mix:"},
+      {"Times-Roman", nullptr, "Mix:"},
+      {"Arial", nullptr, "Mix:"},
+      {"Courier", nullptr, "Mix:"},
+      {"Symbol", "[[97, 0], [98, 0]]", "αβ"},
+  };
+  for (const Line& line : lines) {
+    SCOPED_TRACE(line.font);
+    const std::string content = line.items != nullptr ? std::string(R"("items": )") + line.items
+                                                      : std::string(R"("text": ")") + line.text + "\"";
+    Start(Page(R"({"type": "text", )" + content + R"(, "font": ")" + line.font +
+               R"(", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+    const json before = Objects();
+    Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype " +
+        (line.items != nullptr ? "γδ" : "") + typed + "\n" + kClickOutside);
+    EXPECT_EQ(AllText(), line.text + std::string(line.items != nullptr ? "γδ" : "") + typed);
+    EXPECT_THAT(Boxes(), IsEmpty());
+    EXPECT_THAT(host_->errors(), IsEmpty());
+    // The line's own characters stay in its font, with what it can show.
+    EXPECT_EQ(TextObjects()[0]["font"], line.font);
+    EXPECT_EQ(TextObjects()[0]["text"].get<std::string>().rfind(line.text, 0), 0u);
+    ASSERT_THAT(UndoList(), ElementsAre("Edit Text object"));
+    Run("undo\n");
+    EXPECT_EQ(Objects(), before);
+    TearDown();
+  }
+}
+
+TEST_F(WriteBackRunTest, PastedCyrillicLinesAreKept) {
+  Start(Page(R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) +
+      "\nkey End\nclipboard text Привет мир\\nsecond\nkey V ctrl\n" + kClickOutside);
+  EXPECT_EQ(AllText(), "Mix:Привет мирsecond");
+  EXPECT_THAT(Boxes(), IsEmpty());
+}
+
+TEST_F(WriteBackRunTest, AScriptNoInstalledFaceShowsIsLeftOutWithTheMessage) {
+  // No face of this machine has Thai: it is told, not written as something else.
+  Start(Page(R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype aไทยb\n" +
+      kClickOutside);
+  EXPECT_EQ(AllText(), "Mix:ab");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, u"Some characters could not be shown by any font and were left out.");
+}
+
 TEST_F(WriteBackRunTest, PastedTextKeepsEveryCharacterAFontCanShow) {
   Start(Page(""));
   Run("tool Pagewright_SelectTool\ndown 100 100\nup 100 100\nclipboard text Price €5 “quoted” Αθήνα\ncommand paste\n");
@@ -127,6 +184,131 @@ TEST_F(WriteBackRunTest, ARefusedWriteLeavesThePageAsItWasWithNoUndoStep) {
   ASSERT_EQ(host_->errors().size(), 1u);
   EXPECT_NE(host_->errors()[0].find("HostTextObjectSetText"), std::string::npos);
   EXPECT_THAT(host_->handles().LivePlugInHandles(), IsEmpty());
+}
+
+TEST_F(WriteBackRunTest, ARefusedWriteOfAsManyCodesAsTheSourceIsSeen) {
+  // The host takes at most 5 items; the edited text has 11, as its source.
+  std::string page =
+      Page(R"({"type": "text", "text": "Hello world", "font": "Helvetica", "size": 12, "matrix": [1, 0, 0, 1, 40, 200]})");
+  page.insert(1, R"("host": {"mostTextItems": 5}, )");
+  Start(page);
+  const json before = Objects();
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\nkey Backspace\ntype X\n" +
+      kClickOutside);
+  EXPECT_EQ(Objects(), before);
+  EXPECT_THAT(UndoList(), IsEmpty());
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, u"The text could not be written back; the page is left as it was.");
+  host_->UnloadPlugIn();
+  ASSERT_EQ(host_->errors().size(), 1u);
+  EXPECT_NE(host_->errors()[0].find("HostTextObjectSetText: 11 codes"), std::string::npos);
+  EXPECT_THAT(host_->handles().LivePlugInHandles(), IsEmpty());
+}
+
+// ---- What the person did not touch
+
+TEST_F(WriteBackRunTest, SpacingItemsAreKeptOnAnEditElsewhere) {
+  struct Case {
+    const char* items;
+    std::vector<float> kernings;  // of the written characters, "!" last
+    float x;                      // where "H" stands
+  };
+  const Case cases[] = {
+      {"[[72, 0], [105, 0], [-1, -2000], [121, 0], [111, 0]]", {0, -2000, 0, 0, 0}, 40},
+      {"[[72, 0], [105, 50], [-1, -2000], [-1, 500], [121, 0], [111, 0]]", {0, -1450, 0, 0, 0}, 40},
+      {"[[-1, -3000], [72, 0], [105, 0], [121, 0], [111, 0]]", {0, 0, 0, 0, 0}, 40 + 48},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.items);
+    Start(Page(R"({"type": "text", "items": )" + std::string(c.items) +
+               R"(, "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+    const json before = TextObjects()[0];
+    Run("tool Pagewright_SelectTool\ndblclick " + Middle(before) + "\nkey End\ntype !\n" + kClickOutside);
+    const std::vector<json> texts = TextObjects();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]["text"], "Hiyo!");
+    std::vector<float> kernings;
+    for (const json& item : texts[0]["items"]) kernings.push_back(item[1].get<float>());
+    EXPECT_EQ(kernings, c.kernings);
+    // With the kernings above, the untouched glyphs stand where they stood.
+    EXPECT_NEAR(texts[0]["matrix"][4].get<float>(), c.x, 0.01);
+    EXPECT_NEAR(texts[0]["matrix"][5].get<float>(), 200, 0.01);
+    Run("undo\n");
+    EXPECT_EQ(TextObjects()[0], before);
+    TearDown();
+  }
+}
+
+TEST_F(WriteBackRunTest, LoadedCharactersKeepTheirFontWithoutAGlyphOrInk) {
+  const std::string fonts =
+      R"({"T1": {"base": "Times-Roman", "missing": [101]}, "T2": {"base": "Times-Roman", "embedded": true, "inkless": [101]}})";
+  for (const char* font : {"T1", "T2"}) {
+    SCOPED_TRACE(font);
+    Start(Page(R"({"type": "text", "text": "Hello there", "font": ")" + std::string(font) +
+                   R"(", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})",
+               fonts));
+    const json before = TextObjects()[0];
+    Run("tool Pagewright_SelectTool\ndblclick " + Middle(before) + "\nkey End\ntype !\n" + kClickOutside);
+    const std::vector<json> texts = TextObjects();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]["text"], "Hello there!");
+    EXPECT_EQ(texts[0]["font"], font);
+    TearDown();
+  }
+}
+
+// ---- Colours
+
+TEST_F(WriteBackRunTest, UntouchedColoursKeepTheirSpaceAndComponents) {
+  const char* colours[] = {"[0, 0, 0, 1]", "[0.1, 0.6, 0, 0]", "[0.5]", "[0.3, 0.3, 0.3]", "[0.2, 0.4, 0.6]"};
+  for (const char* colour : colours) {
+    SCOPED_TRACE(colour);
+    Start(Page(R"({"type": "text", "text": "Hello", "font": "Helvetica", "size": 16, "fill": )" + std::string(colour) +
+               R"(, "stroke": [0, 1, 0, 0], "matrix": [1, 0, 0, 1, 40, 200]})"));
+    const json before = TextObjects()[0];
+    Run("tool Pagewright_SelectTool\ndblclick " + Middle(before) + "\nkey End\ntype X\n" + kClickOutside);
+    ASSERT_EQ(AllText(), "HelloX");
+    for (const json& text : TextObjects()) {
+      EXPECT_EQ(text["fill"], before["fill"]);
+      EXPECT_EQ(text["stroke"], before["stroke"]);
+    }
+    TearDown();
+  }
+}
+
+// ---- Keys
+
+TEST_F(WriteBackRunTest, OverwriteReplacesCharactersOfTheLineButNeverItsBreak) {
+  struct Case {
+    const char* keys;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // At the end of the first line the typed characters are added.
+      {"key Up\nkey End\ninsertmode on\ntype XY\n", {"abXY", "cd"}},
+      // Within a line they replace, and past its end they are added.
+      {"key Up\nkey Home\ninsertmode on\ntype XYZ\n", {"XYZ", "cd"}},
+      // At the end of the text too.
+      {"insertmode on\ntype XY\n", {"ab", "cdXY"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Start(Page(R"({"type": "text", "text": "ab", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+    Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\nkey Return\ntype cd\n" +
+        c.keys + kClickOutside);
+    std::vector<std::string> lines;
+    for (const json& text : TextObjects()) lines.push_back(text["text"]);
+    EXPECT_EQ(lines, c.lines);
+    TearDown();
+  }
+}
+
+TEST_F(WriteBackRunTest, TabIsNoTextAndAPastedTabIsASpace) {
+  Start(Page(R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) +
+      "\nkey End\ntype a\nkey Tab\ntype b\nclipboard text c\td\nkey V ctrl\n" + kClickOutside);
+  EXPECT_EQ(AllText(), "Mix:abc d");
+  EXPECT_THAT(Boxes(), IsEmpty());
 }
 
 // ---- Text sized by its text matrix
@@ -211,6 +393,32 @@ TEST_F(WriteBackRunTest, ALongEditCostsTheHistoryOneStep) {
   EXPECT_EQ(Objects(), moved);
   Run("undo\n");
   EXPECT_EQ(Objects(), before);
+}
+
+TEST_F(WriteBackRunTest, TheHostsUndoActsAfterUndoInsideTheEdit) {
+  Start(Page(R"({"type": "text", "text": "Hello", "font": "Helvetica", "size": 12, "matrix": [1, 0, 0, 1, 40, 200]})"));
+  const json before = Objects();
+  const std::string at = Middle(TextObjects()[0]);
+  Run("tool Pagewright_SelectTool\ndown " + at + "\nup " + at + "\n");
+  const json box = TextObjects()[0]["bbox"];
+  Run("drag " + at + " " + DeviceAt((box[0].get<float>() + box[2].get<float>()) / 2,
+                                    (box[1].get<float>() + box[3].get<float>()) / 2 - 40) + "\n");
+  const json moved = Objects();
+  const std::string edit = "dblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype abc\n";
+  // Every keystroke taken back inside the edit: the host's Undo moves the
+  // text back at once.
+  Run(edit + "key Z ctrl\nkey Z ctrl\nkey Z ctrl\nundo\n");
+  EXPECT_EQ(Objects(), before);
+  // One taken back inside, one by the host; its Redo and the edit's own
+  // redo give them again.
+  Run("redo\n" + edit + "key Z ctrl\nundo\n");
+  Run(kClickOutside);
+  EXPECT_EQ(AllText(), "Helloa");
+  Run("undo\n");
+  EXPECT_EQ(Objects(), moved);
+  Run(edit + "key Z ctrl\nkey Z ctrl\nkey Z ctrl shift\nundo\nredo\nkey Z ctrl shift\n" + kClickOutside);
+  EXPECT_EQ(AllText(), "Helloabc");
+  EXPECT_THAT(UndoList(), ElementsAre("Move Objects", "Edit Text object"));
 }
 
 // ---- Glyphs without a Unicode value
