@@ -236,9 +236,15 @@ void CIEModuleUndo::PutPageBitmap(ZPD_Bitmap bitmap, ZPD_Bitmap mask) {
   const ZPD_Page page = HostPageViewGetPage(page_view_);
   const ZPD_PageObject object = ObjectAt(page, object_index_);
   if (object == nullptr || HostPageObjectGetType(object) != kImagePageObject) return;
-  const ZPD_Image image = HostImageObjectGetImage(object);
+  // A new image, as the write-back gives it: copies of the object that the
+  // page's steps keep share its image and keep their own pictures.
+  const ZPD_PdfDocument pdf = HostDocGetPdfDoc(HostPageViewGetDocument(page_view_));
+  const ZPD_Image image = pdf != nullptr ? HostImageNew(pdf) : nullptr;
   if (image == nullptr) return;
-  HostImageSetBitmap(image, bitmap, 1, mask);
+  HostImageSetBitmap(image, bitmap, HostBitmapGetBpp(bitmap) <= 8 ? 4 : 1, mask);
+  HostPdfDocAddIndirectObject(pdf, HostImageGetStream(image));
+  HostImageObjectSetImage(object, image);
+  HostPageGenerateContent(page);
   HostPageRegenerateContent(page);
   if (doc_view_ != nullptr) {
     HostDeviceRect rect{};
