@@ -116,6 +116,31 @@ bool DecodeJpeg(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, HostBit
   return true;
 }
 
+// The gamma the decoder takes the file to be encoded with: its gAMA chunk's
+// unless an sRGB chunk says otherwise or it has none (0.45455), as the
+// decoder reads it. Only the chunks before the image data count.
+double PngFileGamma(const std::vector<uint8_t>& data) {
+  constexpr double kDefault = 0.45455;
+  double gamma = 0;
+  size_t at = 8;
+  while (data.size() >= 8 && at <= data.size() - 8) {
+    const uint32_t length = uint32_t{data[at]} << 24 | uint32_t{data[at + 1]} << 16 | uint32_t{data[at + 2]} << 8 |
+                            data[at + 3];
+    const uint8_t* type = data.data() + at + 4;
+    if (std::memcmp(type, "IDAT", 4) == 0 || length > data.size() - at - 8) break;
+    if (std::memcmp(type, "sRGB", 4) == 0) return kDefault;
+    if (std::memcmp(type, "gAMA", 4) == 0 && length == 4) {
+      const uint8_t* v = type + 4;
+      const uint32_t value = uint32_t{v[0]} << 24 | uint32_t{v[1]} << 16 | uint32_t{v[2]} << 8 | v[3];
+      // The decoder's library ignores a gAMA outside this range.
+      if (value >= 16 && value <= 625000000) gamma = value / 100000.0;
+    }
+    if (data.size() - at - 8 - length < 4) break;
+    at += size_t{length} + 12;
+  }
+  return gamma > 0 ? gamma : kDefault;
+}
+
 bool DecodePng(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, HostBitmap* out,
                CCodec_ImageAttributes* attributes, std::string* error) {
   ICodec_PngModule* module = set->GetPngModule();
@@ -130,6 +155,9 @@ bool DecodePng(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, HostBitm
   decoder->RequestGreyToRgb();
   decoder->RequestTrnsToAlpha();
   decoder->RequestBgr();
+  // The host takes a file's pixels as they are stored: a screen gamma that
+  // matches the file's leaves them uncorrected.
+  decoder->SetGamma(1.0 / PngFileGamma(data));
   if (!decoder->ApplyTransforms()) return Fail(error, std::string("PNG: ") + module->GetLastError());
   const uint8_t* image = decoder->ReadImage();
   const int32_t channels = decoder->GetChannels();

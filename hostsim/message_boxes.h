@@ -38,6 +38,8 @@ class MessageBoxes {
 
   void QueueAnswer(int32_t answer) { answers_.push_back(answer); }
   size_t pending_answers() const { return answers_.size(); }
+  // Forgets the answers no box took, as a person who was not asked.
+  void DropPendingAnswers() { answers_.clear(); }
 
   // Shows a box and answers it. A queued answer that is not one of the box's
   // buttons is refused: the default is taken and *error says why.

@@ -146,7 +146,11 @@ void ImageToolActivate(void* owner) {
 }
 
 int ImageToolDeactivate(void* owner) {
-  if (CIEModule* module = ModuleOf(owner)) module->EndImageEditing();
+  CIEModule* module = ModuleOf(owner);
+  if (module == nullptr) return 1;
+  // Another tool picked with unsaved changes: they are offered, not dropped.
+  if (module->editing() != 0 && !module->leaving()) module->CloseImageEditing(1);
+  module->EndImageEditing();
   return 1;
 }
 
@@ -157,8 +161,7 @@ int CloseOnDocumentEvent(void* owner, ZPD_Document document) {
   if (module == nullptr || module->editing() == 0 || document == nullptr || document != module->document()) {
     return 0;
   }
-  module->CloseImageEditing(1);
-  if (ZPD_Tool select = HostAppGetToolByName(kSelectToolName)) HostAppSetActiveTool(select, 1);
+  module->LeaveImageEditing(1);
   return 0;
 }
 
@@ -233,6 +236,16 @@ void ImagePanelEnable(void* owner, int32_t shown) {
   module->toolbar()->UpdatePanelToggle(shown);
 }
 
+// The object's place in the page from the bottom; -1 when it holds none.
+int32_t IndexInPage(ZPD_Page page, ZPD_PageObject object) {
+  if (page == nullptr || object == nullptr) return -1;
+  ZPD_Position position = HostPageGetHeadPosition(page);
+  for (int32_t index = 0; position != nullptr; ++index) {
+    if (HostPageGetNextObject(page, &position) == object) return index;
+  }
+  return -1;
+}
+
 // The rotation part of a page view's turn by a multiple of 90 degrees.
 HostMatrixRecord RotationMatrix(int32_t rotation) {
   switch (rotation) {
@@ -245,7 +258,9 @@ HostMatrixRecord RotationMatrix(int32_t rotation) {
 
 }  // namespace
 
-void EmptyDocumentCallback(void* /*data*/) {}
+void ImageDocumentCallback(void* data) {
+  if (CIEModule* module = CIEModule::Live(data)) module->LeaveImageEditing(1);
+}
 
 // ---- Language
 
@@ -555,7 +570,7 @@ int CIEModule::BeginImageEditing() {
   }
   SwitchDocumentView(document_, 1);
   HostAppSetDocumentEditing(document_, 1);
-  HostAppSetDocumentCallback(document_, &EmptyDocumentCallback, nullptr);
+  HostAppSetDocumentCallback(document_, &ImageDocumentCallback, this);
   guard.armed = false;
   return 1;
 }
@@ -571,6 +586,16 @@ void CIEModule::SwitchDocumentView(ZPD_Document document, int entering) {
     HostDocSetViewPane(document, saved_view_pane_);
     HostFrameSetPageWindowState(1, window);
   }
+}
+
+void CIEModule::LeaveImageEditing(int prompt) {
+  if (editing_ == 0) return;
+  if (prompt != 0) CloseImageEditing(1);
+  leaving_ = true;
+  if (ZPD_Tool select = HostAppGetToolByName(kSelectToolName)) HostAppSetActiveTool(select, 1);
+  leaving_ = false;
+  // A host that kept the tool still sees the edit end.
+  if (editing_ != 0) EndImageEditing();
 }
 
 int CIEModule::CloseImageEditing(int prompt) {
@@ -611,14 +636,30 @@ int CIEModule::ApplyImageToPage(CIE_ImageObject* image_object) {
   HostDocSetChanged(document_);
 
   // The step's "before" is the page image as the edit found it, masks kept.
-  auto* record = new (std::nothrow) CIEModuleUndo(nullptr, image_object, this, view);
-  if (record == nullptr) return 1;
-  const ZPD_Bitmap before_mask = edit_start_mask_ != nullptr ? HostBitmapClone(edit_start_mask_.get(), nullptr) : nullptr;
-  const ZPD_Bitmap after_mask = image_object->mask() != nullptr ? HostBitmapClone(image_object->mask(), nullptr) : nullptr;
-  record->SetPageRecord(image, doc_view_, target_page_view_, HostBitmapClone(edit_start_bitmap_.get(), nullptr),
-                        before_mask, HostBitmapClone(image_object->bitmap(), nullptr), after_mask);
-  PushImageUndo(document_, kImageUndoEditImage, record, 0);
   image_ = image;
+  auto* record = new (std::nothrow) CIEModuleUndo(nullptr, image_object, this, view);
+  if (record != nullptr) {
+    const ZPD_Bitmap before_mask =
+        edit_start_mask_ != nullptr ? HostBitmapClone(edit_start_mask_.get(), nullptr) : nullptr;
+    const ZPD_Bitmap after_mask =
+        image_object->mask() != nullptr ? HostBitmapClone(image_object->mask(), nullptr) : nullptr;
+    record->SetPageRecord(image, IndexInPage(page, target_object_), doc_view_, target_page_view_,
+                          HostBitmapClone(edit_start_bitmap_.get(), nullptr), before_mask,
+                          HostBitmapClone(image_object->bitmap(), nullptr), after_mask);
+    PushImageUndo(document_, kImageUndoEditImage, record, kPageStepFlag);
+  }
+  // The page holds the written pixels now: a second write-back of this edit
+  // starts from them, and leaving without a change asks nothing.
+  if (ZPD_Bitmap written = HostBitmapClone(image_object->bitmap(), nullptr)) {
+    edit_start_bitmap_.reset(written);
+    edit_start_mask_.reset(image_object->mask() != nullptr ? HostBitmapClone(image_object->mask(), nullptr) : nullptr);
+  }
+  view->TakeWrittenBack();
+  // The edit goes on: the host is told of it again.
+  if (editing_ != 0) {
+    HostAppSetDocumentEditing(document_, 1);
+    HostAppSetDocumentCallback(document_, &ImageDocumentCallback, this);
+  }
   return 1;
 }
 
@@ -679,7 +720,7 @@ ZPD_PageObject CreateImageObjectOnPage(ZPD_Bitmap bitmap, ZPD_Bitmap mask, ZPD_P
     return nullptr;
   }
   const ZPD_Page page = HostPageViewGetPage(page_view);
-  const ZPD_PageObject object = HostPageObjectNew(3);
+  const ZPD_PageObject object = HostPageObjectNew(kImagePageObject);
   if (object == nullptr) return nullptr;
   const ZPD_PdfDocument pdf = HostDocGetPdfDoc(document);
   const ZPD_Image image = HostImageNew(pdf);

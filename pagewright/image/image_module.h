@@ -68,9 +68,11 @@ double TextToNumber(const std::u16string& text);
 // digits < 0: "%f"; > 0: that many decimals; 0: the value truncated.
 std::u16string NumberToText(double value, int32_t digits);
 
-// A document callback's target while an image is edited: the host only needs
-// one to be set.
-void EmptyDocumentCallback(void* data);
+// The document callback while an image is edited (data: the module): the
+// host calls it before it saves or closes the document and before it undoes
+// or redoes a page step under the editor, which then ends the edit, asking
+// first when there are unsaved changes.
+void ImageDocumentCallback(void* data);
 
 // The zoom one step up or down, clamped to the view's limits.
 double StepImageZoom(double factor, bool up);
@@ -98,6 +100,12 @@ class CIEModule : public IModule {
   int CloseImageEditing(int prompt);
   int ApplyImageToPage(CIE_ImageObject* image_object);
   int EndImageEditing();
+  // Ends the edit by switching to the select tool: with `prompt` unsaved
+  // changes are offered to be written back first, else they are dropped.
+  void LeaveImageEditing(int prompt);
+  // While LeaveImageEditing switches tools: the tool's deactivation must not
+  // ask again.
+  bool leaving() const { return leaving_; }
   void ResetEditState();
   void SwitchDocumentView(ZPD_Document document, int entering);
 
@@ -135,6 +143,7 @@ class CIEModule : public IModule {
   void RegisterSidePanel();
 
   int32_t editing_ = 0;
+  bool leaving_ = false;
   IApp* app_;
   ZPD_PageObject target_object_ = nullptr;
   ZPD_PageView target_page_view_ = nullptr;
@@ -151,8 +160,9 @@ class CIEModule : public IModule {
   int32_t saved_layout_state_ = 0;
   int32_t saved_frame_state_ = 0;
   uint64_t edit_serial_ = 0;
-  // The page image as it was when the edit began: the "before" of the
-  // write-back's undo step, whatever Replace did to the view since.
+  // The page image as the edit found it, or as its last write-back left it:
+  // the "before" of the next write-back's undo step, whatever Replace did to
+  // the view since.
   HostOwned<HostBitmapDestroy> edit_start_bitmap_;
   HostOwned<HostBitmapDestroy> edit_start_mask_;
 };

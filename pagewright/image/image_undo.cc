@@ -62,6 +62,17 @@ bool WriteAll(const std::u16string& folder, const uint8_t* bytes, int32_t size, 
   return false;
 }
 
+// The page's object at the index from the bottom; null past its objects.
+ZPD_PageObject ObjectAt(ZPD_Page page, int32_t index) {
+  if (page == nullptr || index < 0) return nullptr;
+  ZPD_Position position = HostPageGetHeadPosition(page);
+  for (int32_t i = 0; position != nullptr; ++i) {
+    const ZPD_PageObject object = HostPageGetNextObject(page, &position);
+    if (i == index) return object;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int32_t ImageUndoTitleId(int32_t kind) {
@@ -93,10 +104,11 @@ CIEModuleUndo::~CIEModuleUndo() {
   FreeSnapshot(&after_);
 }
 
-void CIEModuleUndo::SetPageRecord(ZPD_Image image, ZPD_DocView doc_view, ZPD_PageView page_view, ZPD_Bitmap before,
-                                  ZPD_Bitmap before_mask, ZPD_Bitmap after, ZPD_Bitmap after_mask) {
+void CIEModuleUndo::SetPageRecord(ZPD_Image image, int32_t object_index, ZPD_DocView doc_view, ZPD_PageView page_view,
+                                  ZPD_Bitmap before, ZPD_Bitmap before_mask, ZPD_Bitmap after, ZPD_Bitmap after_mask) {
   mode_ = kImageUndoPage;
   image_ = image;
+  object_index_ = object_index;
   doc_view_ = doc_view;
   page_view_ = page_view;
   before_bitmap_.reset(before);
@@ -218,10 +230,22 @@ bool CIEModuleUndo::IsCurrent() const {
 }
 
 void CIEModuleUndo::PutPageBitmap(ZPD_Bitmap bitmap, ZPD_Bitmap mask) {
-  if (image_ == nullptr || bitmap == nullptr) return;
-  HostImageSetBitmap(image_, bitmap, 1, mask);
-  if (page_view_ == nullptr) return;
-  HostPageRegenerateContent(HostPageViewGetPage(page_view_));
+  if (bitmap == nullptr || page_view_ == nullptr) return;
+  // The object as the page holds it now: a later write-back gives it another
+  // image, and the page's own steps put back copies of it, in its place.
+  const ZPD_Page page = HostPageViewGetPage(page_view_);
+  const ZPD_PageObject object = ObjectAt(page, object_index_);
+  if (object == nullptr || HostPageObjectGetType(object) != kImagePageObject) return;
+  // A new image, as the write-back gives it: copies of the object that the
+  // page's steps keep share its image and keep their own pictures.
+  const ZPD_PdfDocument pdf = HostDocGetPdfDoc(HostPageViewGetDocument(page_view_));
+  const ZPD_Image image = pdf != nullptr ? HostImageNew(pdf) : nullptr;
+  if (image == nullptr) return;
+  HostImageSetBitmap(image, bitmap, HostBitmapGetBpp(bitmap) <= 8 ? 4 : 1, mask);
+  HostPdfDocAddIndirectObject(pdf, HostImageGetStream(image));
+  HostImageObjectSetImage(object, image);
+  HostPageGenerateContent(page);
+  HostPageRegenerateContent(page);
   if (doc_view_ != nullptr) {
     HostDeviceRect rect{};
     HostPageViewGetDeviceRect(page_view_, &rect);

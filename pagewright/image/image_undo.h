@@ -20,6 +20,8 @@ class CIE_ImageObject;
 class CIE_ImageView;
 class CIEModule;
 
+// The page object type of an image.
+inline constexpr int32_t kImagePageObject = 3;
 // Snapshots above this many bytes go to a temporary file.
 inline constexpr int32_t kSnapshotMemoryLimit = 0x500000;
 inline constexpr char16_t kSnapshotFilePrefix[] = u"ZelvoImageEditorTempData_";
@@ -27,6 +29,12 @@ inline constexpr char16_t kSnapshotFilePrefix[] = u"ZelvoImageEditorTempData_";
 enum : int32_t {
   kImageUndoPage = 0,
   kImageUndoPixels = 1,
+};
+// The flags the records are pushed with: the write-back's page step, and a
+// step of the open editor, which leaves the host's list when the edit ends.
+enum : int32_t {
+  kPageStepFlag = 0,
+  kEditorStepFlag = 2,
 };
 // CaptureRect's and RestoreRect's choice of snapshot.
 enum : int32_t {
@@ -94,10 +102,10 @@ class CIEModuleUndo : public IEModuleUndoItem, public ImageViewSnapshots {
   CIEModuleUndo& operator=(const CIEModuleUndo&) = delete;
 
   // Makes the record a page record of a write-back: the image it put on the
-  // page and copies of the bitmaps and masks before and after (the record
-  // owns them).
-  void SetPageRecord(ZPD_Image image, ZPD_DocView doc_view, ZPD_PageView page_view, ZPD_Bitmap before,
-                     ZPD_Bitmap before_mask, ZPD_Bitmap after, ZPD_Bitmap after_mask);
+  // page, the object's place in its page (from the bottom) and copies of the
+  // bitmaps and masks before and after (the record owns them).
+  void SetPageRecord(ZPD_Image image, int32_t object_index, ZPD_DocView doc_view, ZPD_PageView page_view,
+                     ZPD_Bitmap before, ZPD_Bitmap before_mask, ZPD_Bitmap after, ZPD_Bitmap after_mask);
 
   // The rows of the rectangle (clipped to the image) as the chosen snapshot.
   void CaptureRect(const CIE_ImageObject* image, int32_t left, int32_t top, int32_t right, int32_t bottom,
@@ -152,6 +160,7 @@ class CIEModuleUndo : public IEModuleUndoItem, public ImageViewSnapshots {
   HostOwned<HostBitmapDestroy> before_mask_;
   HostOwned<HostBitmapDestroy> after_mask_;
   ZPD_Image image_ = nullptr;
+  int32_t object_index_ = -1;
   ImageSnapshot before_;
   ImageSnapshot after_;
   ZPD_DocView doc_view_ = nullptr;
@@ -169,7 +178,7 @@ class CIEModuleUndo : public IEModuleUndoItem, public ImageViewSnapshots {
 std::u16string MakeSnapshotFile(const std::u16string& folder, platform::FileHandle* file);
 
 // Hands the record to the document's undo list with its kind's title; flag
-// 1 for pixel records, 0 for the page record. A kind without a title, or a
+// kEditorStepFlag for pixel records, kPageStepFlag for the page record. A kind without a title, or a
 // record the host refuses, is released here. Answers whether it was pushed.
 int PushImageUndo(ZPD_Document document, int32_t kind, CIEModuleUndo* record, int32_t flag);
 

@@ -241,6 +241,17 @@ int CIE_ImageView::IsModified() const {
   return std::memcmp(a.GetBuffer(), b.GetBuffer(), static_cast<size_t>(size_a)) != 0 ? 1 : 0;
 }
 
+void CIE_ImageView::TakeWrittenBack() {
+  if (!working_ || !working_->image) return;
+  if (!loaded_ || !loaded_->CopyPixelsFrom(*working_->image)) {
+    std::unique_ptr<CIE_ImageObject> copy = working_->image->Clone(nullptr);
+    // Without a copy the view stays modified: leaving it asks again.
+    if (!copy) return;
+    loaded_ = std::move(copy);
+  }
+  modified_ = 0;
+}
+
 void CIE_ImageView::RefreshStrokeCopies() {
   if (!working_) return;
   // The copies take the new pixels in place where they can, so no second
@@ -575,7 +586,7 @@ void CIE_ImageView::OnLButtonUp(platform::Point /*client*/, uint32_t /*keys*/) {
     tracking_ = 0;
   }
   if (!undo_from_stroke_base_ && kind != kNoUndoKind) record = RecordBefore(undo_base_.get());
-  if (answer != 0 && record) PushImageUndo(HostDocViewGetDocument(doc_view_), kind, record.release(), 1);
+  if (answer != 0 && record) PushImageUndo(HostDocViewGetDocument(doc_view_), kind, record.release(), kEditorStepFlag);
   // Whatever was not recorded belongs to no later stroke.
   dirty_ = platform::Rect{};
   undo_base_.reset();

@@ -166,6 +166,9 @@ class CIE_ImageView : public platform::WindowHandler {
   bool tracking() const { return tracking_ != 0; }
   const platform::Rect& dirty_rect() const { return dirty_; }
   void set_modified(int modified) { modified_ = modified; }
+  // The working image was written back: it is what the page holds now, so
+  // the view counts as unchanged until the next change.
+  void TakeWrittenBack();
   CIEModule* module() const { return module_; }
   // Changes whenever an image is swapped in: undo records of an earlier
   // image have nothing to act on.

@@ -109,7 +109,7 @@ void CIE_ImageView::RecordCommand(const CIE_ImageObject* before, int32_t kind) {
   // Without before pixels the change stands unrecorded; an unchanged image
   // gets no step that would do nothing.
   if (RecordHold record = RecordBefore(before)) {
-    PushImageUndo(HostDocViewGetDocument(doc_view_), kind, record.release(), 1);
+    PushImageUndo(HostDocViewGetDocument(doc_view_), kind, record.release(), kEditorStepFlag);
   }
   dirty_ = platform::Rect{};
 }
@@ -303,9 +303,10 @@ int CIE_ImageView::PasteImage() {
   floating_ = std::move(pasted);
   NotifyLevels();
   PlaceFloatingSelection();
-  AddWorkingChange();
-  // A paste that lands wholly outside the image still gets its step.
-  if (dirty_.IsEmpty()) dirty_ = platform::Rect{0, 0, width_, height_};
+  // The floating block may be dragged anywhere before it is dropped, with
+  // no step of its own: the step keeps the whole image as before the paste.
+  // One that lands wholly outside the image gets its step too.
+  dirty_ = platform::Rect{0, 0, width_, height_};
   RecordCommand(before, kImageUndoPaste);
   StartAnts();
   return 1;
@@ -356,7 +357,7 @@ int CIE_ImageView::ReplaceImage() {
   image.release();  // the view's loaded image now
   if (const ZPD_Document document = HostDocViewGetDocument(view)) {
     HostAppClearDocumentCallback(document);
-    HostAppSetDocumentCallback(document, &EmptyDocumentCallback, nullptr);
+    HostAppSetDocumentCallback(document, &ImageDocumentCallback, module_);
   }
   // Closing asks to save even when the new pixels equal the old.
   modified_ = 1;

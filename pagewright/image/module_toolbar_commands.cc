@@ -180,7 +180,7 @@ void ImageButtonExecuteProc(void* data) {
     case 13:
       if (view != nullptr) view->CutOutSelection(0, 1, 0);
       return;
-    case 31: return ActivateTool(kSelectToolName);
+    case 31: return record->module->LeaveImageEditing(0);
     case 32:
       record->module->CloseImageEditing(0);
       return ActivateTool(kSelectToolName);

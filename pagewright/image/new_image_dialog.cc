@@ -179,13 +179,16 @@ void CIE_AddNewImageDlg::ShowSize(platform::Dialog& dialog, int32_t edit, double
 void CIE_AddNewImageDlg::SizeTyped(platform::Dialog& dialog, int32_t edit, double* inches, int32_t unit) {
   platform::Control* control = dialog.Find(edit);
   if (control == nullptr) return;
-  double value = TextToNumber(control->text());
-  if (ClampSize(&value, unit)) {
-    writing_ = true;
-    control->SetText(NumberToText(value, 6));
-    writing_ = false;
-  }
+  // Held to the range only when the value is taken: text written back while
+  // the person types would land in front of the digits still to come.
+  *inches = ConvertUnits(TextToNumber(control->text()), unit, kUnitInches);
+}
+
+void CIE_AddNewImageDlg::HoldSize(platform::Dialog& dialog, int32_t edit, double* inches, int32_t unit) {
+  double value = ConvertUnits(*inches, kUnitInches, unit);
+  if (!ClampSize(&value, unit)) return;
   *inches = ConvertUnits(value, unit, kUnitInches);
+  ShowSize(dialog, edit, *inches, unit);
 }
 
 void CIE_AddNewImageDlg::OnResolutionValue(int32_t value) {
@@ -256,6 +259,9 @@ bool CIE_AddNewImageDlg::OnCommand(platform::Dialog& dialog, int32_t id, uint32_
 
 void CIE_AddNewImageDlg::OnOk(platform::Dialog& dialog) {
   resolution = std::clamp(resolution, 1, 2400);
+  // A size typed outside the range is shown corrected as it is taken.
+  HoldSize(dialog, kNewImageWidth, &width, width_unit);
+  HoldSize(dialog, kNewImageHeight, &height, height_unit);
   // The sizes live in inches: a resolution raised after they were typed
   // would make a side past 480000 pixels, and the bitmap's bytes past int.
   double pixels = std::clamp(width * resolution, 1.0, double{kMaxNewImageSide});

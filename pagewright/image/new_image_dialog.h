@@ -67,6 +67,8 @@ class CIE_AddNewImageDlg : public platform::DialogHandler, public IRangeEditOwne
  private:
   void ShowSize(platform::Dialog& dialog, int32_t edit, double inches, int32_t unit);
   void SizeTyped(platform::Dialog& dialog, int32_t edit, double* inches, int32_t unit);
+  // The stored size held to 1..480000 pixels, shown again when it changed.
+  void HoldSize(platform::Dialog& dialog, int32_t edit, double* inches, int32_t unit);
   void OnOk(platform::Dialog& dialog);
 
   CKMW_virRangeEdit resolution_edit_;

@@ -83,7 +83,9 @@ void CIE_ImageSelection::SetPolygon(std::unique_ptr<CIE_SelectionPolygon> shape)
 }
 
 void CIE_ImageSelection::SetRegion(std::unique_ptr<CIE_SelectionRegion> new_region, int32_t dx, int32_t dy) {
-  if (!new_region || !outline || Empty(new_region->GetBounds())) return;
+  // A wand region's bounds hold their last column and row: one pixel wide is
+  // right == left, so only a region without points is empty.
+  if (!new_region || !outline || new_region->points.empty()) return;
   TakeBox(new_region->GetBounds());
   outline->FromRegion(*new_region, dx, dy);
   region = std::move(new_region);

@@ -452,12 +452,9 @@ TEST_F(ImageCommandsTest, ReplaceTakesAFileOnceAgreedAndClosingThenAsksToSave) {
   Bytes rgb = Working();
   for (size_t i = 0; i + 2 < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
   EXPECT_EQ(rgb, reference);
-  EXPECT_THAT(UndoList(), ElementsAre("Brush"));
+  // The stroke's step belonged to the old image and left with it.
+  EXPECT_THAT(UndoList(), ::testing::IsEmpty());
   EXPECT_EQ(view_->IsModified(), 1);
-  // The stroke's step belongs to the old image: undoing it leaves the new one.
-  const Bytes replaced = Working();
-  Run("undo");
-  EXPECT_EQ(Working(), replaced);
 
   // Closing asks to save; yes puts the new pixels on the page.
   Run("answer yes\nsave");

@@ -102,8 +102,10 @@ TEST_F(ImageGesturesTest, TheErasersBrushModeOpensItsBrushAttributes) {
   EXPECT_FALSE(Enabled("Image_Tools_Brush"));
   // In Brush mode the diameter taken there widens the stroke.
   Run("dlg select 6128 1\ndropdown Image_Tools_Brush\ndlg type 6093 9\ndlg key 6093 Return");
-  Run("drag 395 300 405 300\nanswer yes\nsave");
-  EXPECT_THAT(UndoList(), ElementsAre("Erase Image", "Edit Image"));
+  Run("drag 395 300 405 300");
+  EXPECT_THAT(UndoList(), ElementsAre("Erase Image"));
+  Run("answer yes\nsave");
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Image"));
   for (int y : {8, 10, 12}) EXPECT_NE(PagePixel(10, y), Grey(10)) << y;
   EXPECT_EQ(PagePixel(10, 3), Grey(10));
 }
@@ -119,8 +121,10 @@ TEST_F(ImageGesturesTest, ACtrlClickWhoseKeyUpWentElsewhereLeavesThePlainDragClo
   Run("drag 403 300 407 300");
   EXPECT_THAT(UndoList(), ElementsAre("Clone Stamp"));
   // Ctrl held and let go by itself, the view hearing both: the same.
-  Run("hold ctrl\ndown 391 300\nup 391 300\nrelease ctrl\ndrag 401 305 405 305\nanswer yes\nsave");
-  EXPECT_THAT(UndoList(), ElementsAre("Clone Stamp", "Clone Stamp", "Edit Image"));
+  Run("hold ctrl\ndown 391 300\nup 391 300\nrelease ctrl\ndrag 401 305 405 305");
+  EXPECT_THAT(UndoList(), ElementsAre("Clone Stamp", "Clone Stamp"));
+  Run("answer yes\nsave");
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Image"));
   // Each stroke's first dab took its source ten columns to the left (a
   // stroke that only set the source again leaves it within 1 of itself).
   const auto near_source = [this](int x, int y) {

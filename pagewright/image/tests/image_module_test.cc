@@ -147,7 +147,8 @@ TEST_F(ImageEditTest, APaintedImageIsWrittenBackOnSaveWithOneStepThatUndoesAndRe
   EXPECT_EQ(Boxes()[0].text, u"The image has been modified. Do you want to save it?");
   EXPECT_EQ(Boxes()[0].type, 52u);
   EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
-  EXPECT_THAT(UndoList(), ::testing::ElementsAre("Brush", "Edit Image"));
+  // The stroke's own step went with the edit: one step for the whole edit.
+  EXPECT_THAT(UndoList(), ::testing::ElementsAre("Edit Image"));
   const std::string edited = Sha();
   EXPECT_NE(edited, original_);
   EXPECT_EQ(Objects()[0]["matrix"].dump(), "[200.0,0.0,0.0,200.0,50.0,50.0]");
@@ -201,7 +202,7 @@ TEST_F(ImageEditTest, AnsweringNoOrAnUnchangedImageWritesNothing) {
   Run("answer no\nsave");
   EXPECT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Sha(), original_);
-  EXPECT_THAT(UndoList(), ::testing::ElementsAre("Brush"));
+  EXPECT_THAT(UndoList(), ::testing::IsEmpty());
 }
 
 TEST_F(ImageEditTest, TheWheelAndTheZoomCommandsStayWithinTheLimits) {
@@ -230,7 +231,7 @@ TEST_F(ImageEditTest, TheWheelAndTheZoomCommandsStayWithinTheLimits) {
 
 TEST_F(ImageEditTest, ASecondEditOnTheDocumentReusesItsView) {
   OpenAndPaint();
-  Run("tool Pagewright_SelectTool\ndblclick 150 150");
+  Run("answer no\ntool Pagewright_SelectTool\ndblclick 150 150");
   EXPECT_EQ(ActiveTool(), "Pagewright_ImageTool");
   EXPECT_EQ(Editing().documents[document_->handle()].panes_made.size(), 1u);
   // The unapplied stroke of the first edit is gone; a new one paints again.
@@ -316,16 +317,17 @@ TEST_F(ImageEditTest, ADestroyedPaneTakesItsViewAlong) {
   EXPECT_EQ(Sha(), original_);
 }
 
-TEST_F(ImageEditTest, AnUndoAfterTheEditChangesNeitherThePageNorTheNextEdit) {
+TEST_F(ImageEditTest, AnEditLeftUnsavedChangesNeitherThePageNorTheNextEdit) {
   OpenAndPaint();
-  Run("tool Pagewright_SelectTool\nundo");
-  EXPECT_THAT(UndoList(), ::testing::ElementsAre("(Brush)"));
+  // Left without writing back: the stroke's step leaves with the edit.
+  Run("answer no\ntool Pagewright_SelectTool");
+  EXPECT_THAT(UndoList(), ::testing::IsEmpty());
   EXPECT_EQ(Sha(), original_);
-  // The next edit starts from the page's pixels; the old step's redo does
-  // not reach its view either, so nothing is asked at the save.
-  Run("dblclick 150 150\nredo\nsave");
+  // The next edit starts from the page's pixels, so nothing is asked at the
+  // save.
+  Run("dblclick 150 150\nsave");
   EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
-  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Sha(), original_);
 }
 
@@ -345,7 +347,7 @@ TEST_F(ImageEditTest, ImagesAtTheNewImageMatrixAndInATurnedViewAreWrittenBack) {
     Run("dblclick " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)));
     ASSERT_EQ(ActiveTool(), "Pagewright_ImageTool");
     Run("drag 392 292 408 308\nanswer yes\nsave");
-    EXPECT_THAT(UndoList(), ::testing::ElementsAre("Brush", "Edit Image"));
+    EXPECT_THAT(UndoList(), ::testing::ElementsAre("Edit Image"));
     EXPECT_NE(Sha(), original_);
     EXPECT_EQ(Objects()[0]["matrix"].dump(), "[225.0,0.0,0.0,225.0,0.0,567.0]");
     Run("undo");

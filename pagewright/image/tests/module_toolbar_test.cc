@@ -389,13 +389,16 @@ TEST_F(ImageRibbonTest, TheToggleFollowsTheSidePanelAndTheCloseCommandsEndTheEdi
   EXPECT_EQ(toggle->style, 1);
   Run("drag 392 292 408 308\nribbon Image_Close_Apply");
   EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
-  EXPECT_THAT(UndoList(), ElementsAre("Brush", "Edit Image"));
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Image"));
   EXPECT_FALSE(Category()->shown);
 
+  // Close drops the stroke without asking.
   Open();
   Run("drag 392 292 408 308\nribbon Image_Close_Close");
   EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
   EXPECT_FALSE(Category()->shown);
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Image"));
+  EXPECT_TRUE(host_->message_boxes().shown().empty());
 }
 
 TEST_F(ImageRibbonTest, NewImageObjectPutsABlankImageOnThePageAndEditsIt) {

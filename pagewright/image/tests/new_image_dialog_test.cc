@@ -106,10 +106,11 @@ TEST_F(NewImageDialogTest, OpensAtThreeHundredPixelsAndNinetySixDpi) {
   EXPECT_EQ(dialog_.compress, 0);
 }
 
-TEST_F(NewImageDialogTest, SizesAreClampedWhileTypingAndAgainAtOk) {
-  // 500000 pixels is written back as the largest side; 0 becomes 1.
-  ASSERT_EQ(Run({Type(kNewImageWidth, u"500000"), Expect(kNewImageWidth, u"480000.000000"),
-                 Type(kNewImageHeight, u"0"), Expect(kNewImageHeight, u"1.000000")}),
+TEST_F(NewImageDialogTest, SizesAreHeldToTheRangeAtOkNotWhileTyped) {
+  // Left as typed while typing; at OK 500000 pixels is taken as the largest
+  // side and 0 as 1.
+  ASSERT_EQ(Run({Type(kNewImageWidth, u"500000"), Expect(kNewImageWidth, u"500000"), Type(kNewImageHeight, u"0"),
+                 Expect(kNewImageHeight, u"0")}),
             platform::kIdOk);
   EXPECT_EQ(dialog_.GetPixelWidth(), 480000);
   EXPECT_EQ(dialog_.GetPixelHeight(), 1);

@@ -91,14 +91,18 @@ TEST(SelectionOutlineTest, SegmentsDrawnRightToLeftAddTheSamePoints) {
   EXPECT_THAT(PolygonPoints(diagonal), ElementsAre(std::pair{3, 0}, std::pair{2, 1}, std::pair{1, 2}));
 }
 
-TEST_F(SelectionTest, ASinglePixelRegionMakesNoSelectionAndFlipsMirrorWithinTheBox) {
+TEST_F(SelectionTest, ASinglePixelRegionIsASelectionAndFlipsMirrorWithinTheBox) {
   CIE_ImageSelection selection;
   selection.CreateParts();
+  selection.SetRegion(std::make_unique<CIE_SelectionRegion>(), 0, 0);
+  EXPECT_EQ(selection.active, 0);
+  EXPECT_EQ(selection.kind, -1);
+  // A wand region's box is inclusive: one pixel is right == left.
   auto single = std::make_unique<CIE_SelectionRegion>();
   single->AddPoint(4, 4);
   selection.SetRegion(std::move(single), 0, 0);
-  EXPECT_EQ(selection.active, 0);
-  EXPECT_EQ(selection.kind, -1);
+  EXPECT_EQ(selection.active, 1);
+  EXPECT_EQ(selection.kind, kSelectionRegion);
 
   for (int height : {5, 4}) {
     auto region = std::make_unique<CIE_SelectionRegion>();

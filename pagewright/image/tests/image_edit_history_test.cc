@@ -1,0 +1,448 @@
+// The image editor's edits as the page's history holds them: write-backs of
+// one image after another, the host's undo and redo under an open editor,
+// leaving with unsaved changes, and what the person types, pastes and
+// selects on the way. The real plug-in runs in the simulated host, driven by
+// script actions.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "hostsim/bitmap_formats.h"
+#include "hostsim/page_images.h"
+#include "hostsim/ribbon.h"
+#include "hostsim/ui_model.h"
+#include "pagewright/path/tests/plugin_host.h"
+
+namespace pagewright {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Picture = std::vector<uint32_t>;
+
+constexpr int kPictureWidth = 40;
+constexpr int kPictureHeight = 30;
+// Every pixel of a 40 x 30 picture differs from every other.
+constexpr uint32_t PictureColour(int x, int y) {
+  return static_cast<uint32_t>(x * 6 & 0xFF) << 16 | static_cast<uint32_t>(y * 8 & 0xFF) << 8 |
+         static_cast<uint32_t>((x + y) * 3 & 0xFF);
+}
+
+class ImageEditHistoryTest : public testing::PlugInHostTest {
+ protected:
+  // A picture on a 300-point page, under the point (150, 150) of the view;
+  // `colour` gives pixel (x, y) as 0xRRGGBB.
+  template <typename F>
+  void Load(int width, int height, F colour) {
+    std::string rows;
+    for (int y = 0; y < height; ++y) {
+      rows += y == 0 ? "[" : ",[";
+      for (int x = 0; x < width; ++x) rows += (x == 0 ? "" : ",") + std::to_string(colour(x, y));
+      rows += "]";
+    }
+    width_ = width, height_ = height;
+    Start(R"({"host": {}, "pages": [{"width": 300, "height": 300, "objects": [
+      {"type": "image", "format": 24, "pixels": [)" + rows + R"(], "matrix": [200, 0, 0, 200, 50, 50]}]}]})");
+    original_ = PagePicture();
+  }
+  void Load() { Load(kPictureWidth, kPictureHeight, PictureColour); }
+  void Open() {
+    Run("tool Pagewright_SelectTool\ndblclick 150 150");
+    ASSERT_EQ(ActiveTool(), "Pagewright_ImageTool");
+  }
+  // The view point of picture pixel (x, y) at zoom 1: the picture lies
+  // centred in the 800 x 600 view.
+  std::string At(int x, int y) const {
+    return std::to_string((800 - width_) / 2 + x) + " " + std::to_string((600 - height_) / 2 + y);
+  }
+  // The object's pixels as 0xRRGGBB, row by row.
+  Picture PagePicture(size_t index = 0) const {
+    const auto& data = std::get<hostsim::ImageData>(Object(index).data);
+    const hostsim::HostBitmap& bitmap = data.image->bitmap;
+    Picture out;
+    const int64_t pitch = hostsim::BitmapPitch(bitmap.format, bitmap.width);
+    for (int32_t y = 0; y < bitmap.height; ++y) {
+      const uint8_t* row = bitmap.pixels.data() + pitch * y;
+      for (int32_t x = 0; x < bitmap.width; ++x) out.push_back(hostsim::BitmapPixelArgb(bitmap, row, x) & 0xFFFFFF);
+    }
+    return out;
+  }
+  static size_t Differing(const Picture& a, const Picture& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i] ? 1 : 0;
+    return n;
+  }
+  const std::vector<hostsim::MessageBoxRecord>& Boxes() { return host_->message_boxes().shown(); }
+
+  int width_ = 0, height_ = 0;
+  Picture original_;
+};
+
+constexpr char kOpposite[] = "gallery Image_Filter_Filter 8";
+constexpr char16_t kSavePrompt[] = u"The image has been modified. Do you want to save it?";
+
+// Each write-back gives the object a new image; undo and redo reach the one
+// it holds then, through a move of the object between the edits too.
+TEST_F(ImageEditHistoryTest, UndoingEveryStepAfterSeveralWriteBacksGivesTheOriginal) {
+  Load();
+  Open();
+  Run(std::string(kOpposite) + "\nribbon Image_Close_Apply");
+  const Picture first = PagePicture();
+  ASSERT_EQ(Differing(first, original_), size_t{kPictureWidth * kPictureHeight});
+  Run("drag 150 150 160 170");  // the select tool moves the object
+  Open();
+  Run("ribbon Image_Images_FlipHori\nribbon Image_Close_Apply");
+  const Picture second = PagePicture();
+  ASSERT_NE(second, first);
+  ASSERT_EQ(UndoList().size(), 3u);
+  EXPECT_EQ(UndoList().front(), "Edit Image");
+  EXPECT_EQ(UndoList().back(), "Edit Image");
+  Run("undo");
+  EXPECT_EQ(PagePicture(), first);
+  Run("undo 2");
+  EXPECT_EQ(PagePicture(), original_);
+  Run("redo");
+  EXPECT_EQ(PagePicture(), first);
+  Run("redo 2");
+  EXPECT_EQ(PagePicture(), second);
+  Run("undo 3");
+  EXPECT_EQ(PagePicture(), original_);
+}
+
+// A page step undone or redone under the open editor ends the edit first:
+// the editor never writes an older picture back over the undone state.
+TEST_F(ImageEditHistoryTest, TheHostsUndoUnderTheOpenEditorEndsTheEditBeforeTheStepRuns) {
+  Load();
+  Open();
+  Run(std::string(kOpposite) + "\nribbon Image_Close_Apply");
+  // Nothing changed in the editor: it ends without asking.
+  Open();
+  Run("undo");
+  EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(PagePicture(), original_);
+  // The next edit starts from the undone state.
+  Open();
+  Run("ribbon Image_Tools_Brush16\ndown " + At(5, 5) + "\nup " + At(5, 5) + "\nribbon Image_Close_Apply");
+  const Picture dabbed = PagePicture();
+  EXPECT_GT(Differing(dabbed, original_), 0u);
+  EXPECT_LT(Differing(dabbed, original_), 200u);
+  Run("undo");
+  EXPECT_EQ(PagePicture(), original_);
+
+  // The editor's own change is undone in the editor first, then the page
+  // step under it, which ends the edit.
+  Run("redo");
+  Open();
+  Run("ribbon Image_Images_FlipVert\nundo");
+  EXPECT_EQ(ActiveTool(), "Pagewright_ImageTool");
+  EXPECT_EQ(PagePicture(), dabbed);
+  Run("undo");
+  EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
+  EXPECT_EQ(PagePicture(), original_);
+  // A redo under the editor ends it alike.
+  Open();
+  Run("redo");
+  EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
+  EXPECT_EQ(PagePicture(), dabbed);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Image"));
+}
+
+// Another tool picked with unsaved changes asks as saving does; Close stays
+// the discard it says it is.
+TEST_F(ImageEditHistoryTest, LeavingWithUnsavedChangesAsksAndCloseDiscards) {
+  struct Case {
+    const char* leave;
+    const char* answer;
+    bool asked;
+    bool written;
+  } cases[] = {
+      {"tool Pagewright_TextTool", "yes", true, true},
+      {"tool Pagewright_SelectTool", "yes", true, true},
+      {"tool Pagewright_SelectTool", "no", true, false},
+      {"ribbon Image_Close_Close", "yes", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.leave) + " " + c.answer);
+    Load();
+    Open();
+    Run(kOpposite);
+    Run(std::string("answer ") + c.answer + "\n" + c.leave);
+    EXPECT_NE(ActiveTool(), "Pagewright_ImageTool");
+    EXPECT_EQ(Boxes().size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_EQ(Boxes()[0].text, kSavePrompt);
+    }
+    EXPECT_EQ(Differing(PagePicture(), original_), c.written ? size_t{kPictureWidth * kPictureHeight} : 0u);
+    EXPECT_EQ(UndoList(), c.written ? std::vector<std::string>{"Edit Image"} : std::vector<std::string>{});
+    Run("answer yes\nclose");  // the question, if any, was asked once
+    EXPECT_EQ(Boxes().size(), c.asked ? 1u : 0u);
+  }
+  // Closing the document asks too.
+  Load();
+  Open();
+  Run(std::string(kOpposite) + "\nanswer no\nclose");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, kSavePrompt);
+}
+
+// The editor's own steps undo and redo one by one while it is open and leave
+// the host's list with it: an edit costs the history one step.
+TEST_F(ImageEditHistoryTest, TheEditorsStepsLeaveTheHistoryWithTheEdit) {
+  Load();
+  Run("tool Pagewright_SelectTool\ndrag 150 150 160 160");
+  ASSERT_EQ(UndoList().size(), 1u);
+  const std::string move = UndoList()[0];
+  Open();
+  Run("ribbon Image_Tools_Brush16");
+  std::string dabs;
+  for (int i = 0; i < 110; ++i) dabs += "down " + At(i % kPictureWidth, i % kPictureHeight) + "\nup " + At(i % kPictureWidth, i % kPictureHeight) + "\n";
+  Run(dabs);
+  ASSERT_EQ(UndoList().size(), 111u);
+  Run(std::string(kOpposite) + "\nundo\nundo\nredo");
+  EXPECT_EQ(UndoList().back(), "(Filter Opposite)");
+  EXPECT_EQ(UndoList()[UndoList().size() - 2], "Brush");
+  Run("ribbon Image_Close_Apply");
+  EXPECT_THAT(UndoList(), ElementsAre(move, "Edit Image"));
+  Run("undo 2");
+  EXPECT_EQ(PagePicture(), original_);
+}
+
+// The size fields keep what is typed; a value outside the range is held to
+// it when taken.
+TEST_F(ImageEditHistoryTest, TheNewImageSizeFieldsTakeWhatIsTyped) {
+  struct Case {
+    std::string typing;
+    int width;
+  } cases[] = {
+      {"dlg key 6801 End\ndlg key 6801 Backspace\ndlg key 6801 Backspace\ndlg key 6801 Backspace\n"
+       "dlg key 6801 3\ndlg key 6801 0\ndlg key 6801 0",
+       300},
+      {"dlg type 6801 05", 5},
+      {"dlg type 6801 .5", 1},
+      {"dlg type 6801 -5", 1},
+      {"dlg type 6801 480001", 480000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typing);
+    Load();
+    // Too large to edit: only the size the dialog took is asked of it.
+    Run("ribbon Edit_Insert_Images_NewImage\n" + c.typing + "\ndlg type 6802 2\ndlg ok");
+    const hostsim::DialogRecord* dialog = nullptr;
+    for (const hostsim::DialogRecord& d : host_->dialog_log().records()) {
+      if (d.template_id == 6800) dialog = &d;
+    }
+    ASSERT_NE(dialog, nullptr);
+    std::u16string shown;
+    for (const hostsim::DialogControlRecord& control : dialog->controls) {
+      if (control.id == 6801) shown = control.text;
+    }
+    if (c.width == 480000) {
+      // Held at OK, and shown so.
+      EXPECT_EQ(shown, u"480000.000000");
+      continue;
+    }
+    if (c.width == 300) {
+      EXPECT_EQ(shown, u"300");
+    }
+    ASSERT_EQ(Objects().size(), 2u);
+    EXPECT_EQ(Objects()[1]["width"], c.width);
+    EXPECT_EQ(Objects()[1]["height"], 2);
+  }
+}
+
+// Undoing a paste gives the picture as before it, wherever its block was
+// dragged since.
+TEST_F(ImageEditHistoryTest, UndoingAPasteWhoseBlockWasDraggedGivesThePictureBack) {
+  Load(120, 90, PictureColour);
+  Open();
+  Run("ribbon Image_Tools_Select\ndrag " + At(0, 0) + " " + At(40, 30) +
+      "\nribbon Image_Clipboard_Copy\nribbon Image_Clipboard_Paste");
+  ASSERT_EQ(UndoList().back(), "Paste");
+  Run("drag " + At(60, 45) + " " + At(0, 45));
+  Run("ribbon Image_Clipboard_Paste\nundo");  // a second paste dropped the first block
+  Run("undo\nribbon Image_Close_Apply");
+  EXPECT_EQ(Differing(PagePicture(), original_), 0u);
+}
+
+// The wand selects a region one pixel wide or high, or a single pixel.
+TEST_F(ImageEditHistoryTest, TheMagicWandSelectsOnePixelWideRegions) {
+  struct Case {
+    const char* shape;
+    bool (*red)(int x, int y);
+    int x, y;
+    size_t pixels;
+  } cases[] = {
+      {"column", [](int x, int) { return x == 20; }, 20, 7, kPictureHeight},
+      {"row", [](int, int y) { return y == 11; }, 3, 11, kPictureWidth},
+      {"pixel", [](int x, int y) { return x == 9 && y == 4; }, 9, 4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    Load(kPictureWidth, kPictureHeight, [&](int x, int y) { return c.red(x, y) ? 0xFF0000u : 0x0000FFu; });
+    Open();
+    Run("ribbon Image_Tools_Magic\ndown " + At(c.x, c.y) + "\nup " + At(c.x, c.y) + "\n" + kOpposite);
+    Run("ribbon Image_Close_Apply");
+    const Picture now = PagePicture();
+    EXPECT_EQ(Differing(now, original_), c.pixels);
+    EXPECT_EQ(now[static_cast<size_t>(c.y * kPictureWidth + c.x)], 0x00FFFFu);
+    // Cut Out finds the selection.
+    Open();
+    Run("ribbon Image_Tools_Magic\ndown " + At(c.x, c.y) + "\nup " + At(c.x, c.y) + "\nribbon Image_Tools_Slice");
+    EXPECT_TRUE(Boxes().empty());
+    Run("ribbon Image_Close_Close");
+  }
+}
+
+// Writes a 2 x 1 RGB PNG with the given chunks before its image data.
+std::string WritePng(const std::string& name, const std::string& chunks) {
+  const std::string path = ::testing::TempDir() + name;
+  const std::string script =
+      "import struct,sys,zlib\n"
+      "def chunk(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d))\n"
+      "extra=b''\n"
+      "for t,v in [" + chunks + "]: extra+=chunk(t,v)\n"
+      "raw=b'\\x00'+bytes([200,40,120, 10,250,0])\n"
+      "png=b'\\x89PNG\\r\\n\\x1a\\n'+chunk(b'IHDR',struct.pack('>IIBBBBB',2,1,8,2,0,0,0))+extra+"
+      "chunk(b'IDAT',zlib.compress(raw))+chunk(b'IEND',b'')\n"
+      "open(sys.argv[1],'wb').write(png)\n";
+  const std::string script_path = path + ".py";
+  if (FILE* f = std::fopen(script_path.c_str(), "w")) {
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+  }
+  const int status = std::system(("/usr/bin/python3 '" + script_path + "' '" + path + "'").c_str());
+  std::remove(script_path.c_str());
+  return status == 0 ? path : std::string();
+}
+
+// A PNG file comes in with its stored pixels, whatever gamma it names.
+TEST_F(ImageEditHistoryTest, APngFileComesInWithItsStoredPixels) {
+  struct Case {
+    const char* name;
+    const char* chunks;
+  } cases[] = {
+      {"plain.png", ""},
+      {"gamma-045.png", "(b'gAMA',struct.pack('>I',45455))"},
+      {"gamma-050.png", "(b'gAMA',struct.pack('>I',50000))"},
+      {"gamma-100.png", "(b'gAMA',struct.pack('>I',100000))"},
+      {"srgb.png", "(b'sRGB',b'\\x00'),(b'gAMA',struct.pack('>I',45455))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WritePng(c.name, c.chunks);
+    ASSERT_FALSE(path.empty());
+    Load();
+    Run("filedialog " + path + "\nribbon Edit_Insert_Images_FromFile");
+    ASSERT_EQ(Objects().size(), 2u);
+    EXPECT_THAT(PagePicture(1), ElementsAre(0xC82878u, 0x0AFA00u));
+    std::remove(path.c_str());
+  }
+}
+
+// Random sessions of a person's actions in and around the editor: tools,
+// strokes, selections, filters, flips, cut out, copy and paste, undo and redo
+// inside and outside the editor, Apply, Close, tool changes, moves and
+// reopening, so that one image is written back many times. Whatever came of
+// them, undoing every step gives the original picture and redoing them all
+// the last one, with no fault of the host's.
+class ImageRandomSessionTest : public ImageEditHistoryTest, public ::testing::WithParamInterface<unsigned> {
+ protected:
+  bool Enabled(const std::string& name) {
+    const std::vector<hostsim::RibbonElement*> found = host_->ribbon().FindElements(name);
+    return found.size() == 1 && hostsim::IsCommandEnabled(*host_, found[0]->command);
+  }
+  bool Editing() const { return ActiveTool() == "Pagewright_ImageTool"; }
+};
+
+TEST_P(ImageRandomSessionTest, UndoingEveryStepGivesTheOriginalAndRedoingThemTheLast) {
+  Load();
+  std::mt19937 random(GetParam());
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  // A point of the picture, sometimes a little outside it.
+  auto point = [&] { return At(pick(kPictureWidth + 8) - 4, pick(kPictureHeight + 8) - 4); };
+  static const char* const kTools[] = {"Image_Tools_Brush16", "Image_Tools_Eraser",    "Image_Tools_ColorFill",
+                                       "Image_Tools_Magic",   "Image_Tools_Select",    "Image_Tools_Round",
+                                       "Image_Tools_Stamp",   "Image_Tools_Dodge",     "Image_Tools_Darken",
+                                       "Image_Tools_BandAid", "Image_Tools_Polygonal"};
+  static const char* const kCommands[] = {"Image_Images_FlipHori", "Image_Images_FlipVert", "Image_Tools_Slice",
+                                          "Image_Clipboard_Copy",  "Image_Clipboard_Paste", "Image_Close_Apply",
+                                          "Image_Close_Close"};
+  int drift = 0;
+  std::string trail;  // the session so far, for the failure message
+  auto act = [&](const std::string& line) {
+    trail += line + "\n";
+    Run(line);
+    // An answer is queued where a question may come; none may reach a later
+    // box of another kind.
+    host_->message_boxes().DropPendingAnswers();
+  };
+  for (int step = 0; step < 160 && !HasFatalFailure(); ++step) {
+    const int roll = pick(100);
+    if (!Editing()) {
+      if (roll < 50) {
+        act("tool Pagewright_SelectTool\ndblclick 150 150");
+      } else if (roll < 65 && document_->undo.CanUndo()) {
+        act("undo");
+      } else if (roll < 80 && document_->undo.CanRedo()) {
+        act("redo");
+      } else if (roll < 90 && std::abs(drift) < 12) {
+        // The select tool moves the object a little: the page's steps put
+        // back copies of it.
+        const int d = pick(2) == 0 ? -3 : 3;
+        drift += d;
+        act("tool Pagewright_SelectTool\ndrag 150 150 " + std::to_string(150 + d) + " " + std::to_string(150 + d));
+      }
+      continue;
+    }
+    if (roll < 12) {
+      act(std::string("ribbon ") + kTools[pick(static_cast<int>(std::size(kTools)))]);
+    } else if (roll < 35) {
+      act("drag " + point() + " " + point() + (pick(6) == 0 ? " ctrl" : ""));
+    } else if (roll < 45) {
+      const std::string at = point();
+      act("down " + at + (pick(5) == 0 ? " ctrl" : "") + "\nup " + at);
+    } else if (roll < 53) {
+      act(std::string("gallery Image_Filter_Filter ") + std::to_string(pick(10)));
+    } else if (roll < 68) {
+      const char* command = kCommands[pick(static_cast<int>(std::size(kCommands)))];
+      if (Enabled(command)) act(std::string("ribbon ") + command);
+    } else if (roll < 80 && document_->undo.CanUndo()) {
+      act("answer " + std::string(pick(2) == 0 ? "yes" : "no") + "\nundo");
+    } else if (roll < 88 && document_->undo.CanRedo()) {
+      act("answer " + std::string(pick(2) == 0 ? "yes" : "no") + "\nredo");
+    } else if (roll < 94) {
+      act(std::string("answer ") + (pick(2) == 0 ? "yes" : "no") + "\ntool Pagewright_SelectTool");
+    } else if (roll < 97) {
+      act(std::string("answer ") + (pick(2) == 0 ? "yes" : "no") + "\nsave");
+    }
+  }
+  if (Editing()) act("answer yes\ntool Pagewright_SelectTool");
+  ASSERT_FALSE(HasFatalFailure()) << trail;
+  const Picture last = PagePicture();
+  std::vector<Picture> seen{last};
+  for (; document_->undo.CanUndo();) {
+    Run("undo");
+    seen.push_back(PagePicture());
+  }
+  EXPECT_EQ(Differing(PagePicture(), original_), 0u) << trail;
+  for (size_t i = seen.size() - 1; i-- > 0;) {
+    Run("redo");
+    ASSERT_EQ(Differing(PagePicture(), seen[i]), 0u) << "redo " << seen.size() - 1 - i << "\n" << trail;
+  }
+  EXPECT_EQ(Differing(PagePicture(), last), 0u) << trail;
+  EXPECT_THAT(host_->errors(), IsEmpty()) << trail;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ImageRandomSessionTest, ::testing::Range(1u, 17u));
+
+}  // namespace
+}  // namespace pagewright
