@@ -1,13 +1,14 @@
 // roam: random person's sessions over the plug-in in the simulated host.
 //
-//   roam play --plugin PATH [--module M|all] [--seeds A-B | --seconds S [--first N]]
-//             [--count N] [--doc NAME|FILE] [--out DIR] [--shrink TRIALS]
+//   roam play --plugin PATH [--module M|all] [--seeds LIST | --seconds S [--first N]]
+//             [--count N] [--doc NAME|FILE] [--out DIR] [--shrink TRIALS] [--log FILE]
 //   roam replay --plugin PATH --doc FILE --script FILE
 //   roam docs DIR
 //
 // `play` runs one session a seed (each in a child process) and checks the
 // property after each; a failing session is shrunk and written to DIR as
-// document.json, script (groups ended by "#-") and outcome.txt. Exit 0 when
+// document.json, script (groups ended by "#-") and outcome.txt; --log keeps
+// every session's script. Exit 0 when
 // every session passed, 1 when one failed, 2 on bad arguments.
 #include <chrono>
 #include <cstdlib>
@@ -28,8 +29,8 @@ using roam::json;
 using Clock = std::chrono::steady_clock;
 
 int Usage() {
-  std::cerr << "usage: roam play --plugin PATH [--module M|all] [--seeds A-B | --seconds S [--first N]]\n"
-               "                 [--count N] [--doc NAME|FILE] [--out DIR] [--shrink TRIALS]\n"
+  std::cerr << "usage: roam play --plugin PATH [--module M|all] [--seeds LIST | --seconds S [--first N]]\n"
+               "                 [--count N] [--doc NAME|FILE] [--out DIR] [--shrink TRIALS] [--log FILE]\n"
                "       roam replay --plugin PATH --doc FILE --script FILE\n"
                "       roam docs DIR\n";
   return 2;
@@ -84,23 +85,36 @@ int Play(const std::map<std::string, std::string>& args) {
   const int count = std::atoi(get("count", "200").c_str());
   const int shrink = std::atoi(get("shrink", "300").c_str());
   const std::string out = get("out", "roam-found");
-  uint64_t first = std::strtoull(get("first", "1").c_str(), nullptr, 10), last = first;
+  // --seeds: a list of seeds and ranges ("1,4,9-12"); --seconds: new seeds
+  // from --first on until the time is up.
+  std::vector<uint64_t> seeds;
   const double seconds = std::atof(get("seconds", "0").c_str());
   if (args.count("seeds") != 0) {
-    const std::string range = args.at("seeds");
-    const size_t dash = range.find('-');
-    first = std::strtoull(range.c_str(), nullptr, 10);
-    last = dash == std::string::npos ? first : std::strtoull(range.c_str() + dash + 1, nullptr, 10);
+    std::istringstream list(args.at("seeds"));
+    for (std::string item; std::getline(list, item, ',');) {
+      const size_t dash = item.find('-');
+      const uint64_t from = std::strtoull(item.c_str(), nullptr, 10);
+      const uint64_t to = dash == std::string::npos ? from : std::strtoull(item.c_str() + dash + 1, nullptr, 10);
+      if (to < from || to - from > 1000000) return Usage();
+      for (uint64_t seed = from; seed <= to; ++seed) seeds.push_back(seed);
+    }
   } else if (seconds <= 0) {
     return Usage();
   }
-  if (count < 1 || last < first) return Usage();
-
+  if (count < 1) return Usage();
+  uint64_t next = std::strtoull(get("first", "1").c_str(), nullptr, 10);
+  size_t listed = 0;
   const Clock::time_point start = Clock::now();
   int failures = 0;
   uint64_t sessions = 0, actions = 0;
-  for (uint64_t seed = first;; ++seed) {
-    if (seconds > 0 ? std::chrono::duration<double>(Clock::now() - start).count() >= seconds : seed > last) break;
+  for (;;) {
+    uint64_t seed = next++;
+    if (seconds > 0) {
+      if (std::chrono::duration<double>(Clock::now() - start).count() >= seconds) break;
+    } else {
+      if (listed == seeds.size()) break;
+      seed = seeds[listed++];
+    }
     for (const std::string& each : modules) {
       const std::vector<std::string> names = roam::DocumentsFor(each);
       const std::string doc_name = get("doc", names[seed % names.size()]);
@@ -117,10 +131,13 @@ int Play(const std::map<std::string, std::string>& args) {
                 << (outcome.failed ? "FAILED " + outcome.kind + ": " + outcome.detail : "passed") << " ("
                 << static_cast<int>(took * 10) / 10.0 << " s)\n"
                 << std::flush;
+      if (args.count("log") != 0) {
+        std::ofstream(args.at("log"), std::ios::app) << "# " << each << " seed " << seed << " " << doc_name << "\n"
+                                                     << roam::GroupsToScript(groups);
+      }
       if (!outcome.failed) continue;
       ++failures;
-      const std::string origin = "roam play --module " + each + " --seeds " + std::to_string(seed) + "-" +
-                                 std::to_string(seed) + " --count " + std::to_string(count) + " --doc " + doc_name;
+      const std::string origin = "roam play --module " + each + " --seeds " + std::to_string(seed) + " --count " + std::to_string(count) + " --doc " + doc_name;
       const std::string folder = out + "/" + each + "-" + std::to_string(seed);
       if (shrink > 0) roam::Shrink(plugin, outcome, &document, &groups, shrink);
       WriteCase(folder, document, groups, outcome, origin);

@@ -358,6 +358,45 @@ std::string Person::Typing() {
   return lines + "type " + OneOf(Texts()) + "\n";
 }
 
+// A text typed where the outcome is known: a new text placed with the
+// add-text tool, or the end of a text opened with a double click, committed
+// by a tool change. The marker line tells the session which characters the
+// pages must gain (a comment to hostsim).
+std::string Person::TypedText() {
+  static const std::vector<std::string> kTyped = {
+      "Abc",  "caf\u00e9", "\u041f\u0440\u0438\u0432\u0435\u0442", "\u0416\u0436",
+      "\u03a9\u03bb", "\u4e2d\u6587", "\u65e5\u672c", "x\u00fc\u00df"};
+  hostsim::Document* document = host_->active_document();
+  if (document == nullptr || host_->registries().image_editing.ShownPane(document->handle()) != nullptr) {
+    return Typing();
+  }
+  hostsim::DocView* view = document->current_view();
+  if (view == nullptr || view->page_views().empty()) return Typing();
+  const hostsim::PageView& page_view = *view->page_views()[Pick(view->page_views().size())];
+  std::vector<const hostsim::PageObject*> texts;
+  for (const auto& slot : page_view.page()->slots()) {
+    if (slot.object->type() == ObjectType::Text) texts.push_back(slot.object.get());
+  }
+  // A text's centre, or a point well inside the page.
+  const bool open_text = !texts.empty() && Chance(50);
+  hostsim::Box box{0, 0, page_view.page()->width, page_view.page()->height};
+  if (open_text) box = OneOf(texts)->BoundingBox();
+  const float fx = open_text ? 0.5f : 0.2f + 0.6f * static_cast<float>(Pick(101)) / 100;
+  const float fy = open_text ? 0.5f : 0.2f + 0.6f * static_cast<float>(Pick(101)) / 100;
+  float dx = 0, dy = 0;
+  hostsim::TransformPoint(page_view.DisplayMatrix(), box.left + (box.right - box.left) * fx,
+                          box.bottom + (box.top - box.bottom) * fy, &dx, &dy);
+  const std::string at = std::to_string(hostsim::RoundToInt(dx)) + " " + std::to_string(hostsim::RoundToInt(dy));
+  const std::string text = OneOf(kTyped);
+  std::string lines = LetGo();
+  if (open_text) {
+    lines += "tool Pagewright_SelectTool\ndblclick " + at + "\nkey End\n";
+  } else {
+    lines += "tool Pagewright_AddTextTool\ndown " + at + "\nup " + at + "\n";
+  }
+  return lines + "type " + text + "\ntool Pagewright_TextTool\ntool Pagewright_SelectTool\n# roam typed " + text + "\n";
+}
+
 std::string Person::Clipboard() {
   static const std::vector<std::string> kCommands = {"copy", "cut", "paste", "delete", "selectall", "selectnone"};
   switch (Pick(5)) {
@@ -411,7 +450,7 @@ std::string Person::Next() {
   if (roll < 56) return lines + Format();
   if (roll < 60) return lines + PropertyPage();
   if (roll < 69) return lines + Key();
-  if (roll < 76) return lines + Typing();
+  if (roll < 76) return lines + (module_ == "text" && Chance(25) ? TypedText() : Typing());
   if (roll < 83) return lines + Clipboard();
   if (roll < 93) return lines + History();
   return lines + View();

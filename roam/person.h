@@ -43,6 +43,7 @@ class Person {
   std::string PropertyPage();
   std::string Key();
   std::string Typing();
+  std::string TypedText();
   std::string Clipboard();
   std::string History();
   std::string View();

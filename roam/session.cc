@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -27,6 +28,25 @@ namespace {
 constexpr int kPassed = 0;
 constexpr int kFailed = 42;
 
+std::u32string Utf32(const std::string& text) {
+  std::u32string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? byte : byte & (0x7F >> length);
+    for (size_t k = 1; k < length && i + k < text.size(); ++k) c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    out.push_back(c);
+    i += length;
+  }
+  return out;
+}
+
+std::string Hex(char32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(c));
+  return text;
+}
+
 Outcome Failure(std::string kind, std::string detail) {
   std::replace(detail.begin(), detail.end(), '\n', ' ');
   if (detail.size() > 600) detail = detail.substr(0, 600) + "...";
@@ -37,8 +57,24 @@ Outcome Failure(std::string kind, std::string detail) {
 // there as their hashes, so an undo must give them back exactly.
 json Pages(const hostsim::Document& document) {
   json pages = json::array();
-  for (const auto& page : hostsim::DocumentToJson(document)["pages"]) pages.push_back(page["objects"]);
+  const json file = hostsim::DocumentToJson(document);
+  for (const auto& page : file["pages"]) pages.push_back(page["objects"]);
   return pages;
+}
+
+// How often each character stands in the pages' texts (forms' too).
+void CountCharacters(const json& objects, std::map<char32_t, size_t>* counts) {
+  for (const json& object : objects) {
+    if (object.value("type", "") == "form" && object.contains("objects")) CountCharacters(object["objects"], counts);
+    if (object.value("type", "") != "text" || !object.contains("text")) continue;
+    for (const char32_t c : Utf32(object["text"].get<std::string>())) ++(*counts)[c];
+  }
+}
+
+std::map<char32_t, size_t> Characters(const json& pages) {
+  std::map<char32_t, size_t> counts;
+  for (const json& objects : pages) CountCharacters(objects, &counts);
+  return counts;
 }
 
 std::string Difference(const json& want, const json& got) {
@@ -90,8 +126,29 @@ class Live {
     for (const auto& action : actions) {
       if (action.verb == "close") closed_ = true;
     }
-    hostsim::RunScript(actions, host_.get(), &error);
-    return Faults(group);
+    // The characters a typed text must bring onto the pages.
+    const std::string marker = "# roam typed ";
+    const size_t at = group.find(marker);
+    std::map<char32_t, size_t> before;
+    if (at != std::string::npos) before = Characters(Pages(*document_));
+    const bool ran = hostsim::RunScript(actions, host_.get(), &error);
+    if (Outcome fault = Faults(group); fault.failed) return fault;
+    // A refused line (a tool not available now) stops the group: the text
+    // was never typed.
+    if (at == std::string::npos || closed_ || !ran) return {};
+    const std::string typed = group.substr(at + marker.size(), group.find('\n', at) - at - marker.size());
+    std::map<char32_t, size_t> want = before;
+    for (const char32_t c : Utf32(typed)) ++want[c];
+    const std::map<char32_t, size_t> got = Characters(Pages(*document_));
+    for (const auto& [c, count] : want) {
+      const auto it = got.find(c);
+      if (it == got.end() || it->second < count) {
+        return Failure("typed", "typed \"" + typed + "\" but the pages hold " +
+                                    std::to_string(it == got.end() ? 0 : it->second) + " of U+" + Hex(c) + " (" +
+                                    std::to_string(count) + " wanted)");
+      }
+    }
+    return {};
   }
 
   // The property: the open edits end as the host ends its work; then every
