@@ -139,8 +139,12 @@ int Play(const std::map<std::string, std::string>& args) {
       ++failures;
       const std::string origin = "roam play --module " + each + " --seeds " + std::to_string(seed) + " --count " + std::to_string(count) + " --doc " + doc_name;
       const std::string folder = out + "/" + each + "-" + std::to_string(seed);
-      if (shrink > 0) roam::Shrink(plugin, outcome, &document, &groups, shrink);
-      WriteCase(folder, document, groups, outcome, origin);
+      roam::Outcome shrunk = outcome;
+      if (shrink > 0) {
+        roam::Shrink(plugin, outcome, &document, &groups, shrink);
+        shrunk = roam::Isolated([&](const auto&) { return roam::ReplaySession(plugin, document, groups); }, nullptr);
+      }
+      WriteCase(folder, document, groups, shrunk, origin);
       std::cout << "  shrunk to " << groups.size() << " actions: " << folder << "\n" << std::flush;
     }
   }

@@ -373,6 +373,8 @@ void Shrink(const std::string& plugin, const Outcome& failure, json* document, G
     std::vector<std::string> lines;
     std::istringstream in((*groups)[g]);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
+    // A typed text's expectation holds for its whole group only.
+    if ((*groups)[g].find("# roam typed ") != std::string::npos) continue;
     for (size_t l = lines.size(); l-- > 0 && lines.size() > 1 && trials < budget;) {
       std::vector<std::string> kept(lines);
       kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(l));
