@@ -193,9 +193,14 @@ std::string Person::Ribbon() {
   hostsim::Ribbon& ribbon = host_->ribbon();
   std::vector<std::pair<std::string, const hostsim::RibbonElement*>> elements;
   std::vector<std::string> categories;
+  // An editor's own category, while it shows, is where the person works.
+  bool in_context = false;
+  for (const auto& category : ribbon.categories()) {
+    if (category->shown && category->added_by_plugin && !category->panels.empty()) in_context = Chance(70);
+  }
   for (const auto& category : ribbon.categories()) {
     categories.push_back(category->name);
-    if (!category->shown) continue;
+    if (!category->shown || (in_context && !category->added_by_plugin)) continue;
     std::vector<std::pair<std::string, const hostsim::RibbonElement*>> stack;
     for (const auto& panel : category->panels) {
       for (const auto& element : panel->elements) {
@@ -439,6 +444,14 @@ std::string Person::Next() {
   // name a button the box has not.
   std::string lines;
   const bool classic = host_->options().ui == hostsim::UserInterfaceMode::Classic;
+  // The image module's sessions open the image editor often and, while it
+  // shows, paint and use its ribbon most.
+  hostsim::Document* document = host_->active_document();
+  if (module_ == "image" && document != nullptr) {
+    const bool editing = host_->registries().image_editing.ShownPane(document->handle()) != nullptr;
+    if (!editing && Chance(12)) return lines + LetGo() + "tool Pagewright_SelectTool\ndblclick " + Point() + "\n";
+    if (editing && Chance(50)) return lines + (Chance(50) ? Mouse() : Ribbon());
+  }
   // Weights: the pointer most, then what cuts into a gesture.
   const size_t roll = Pick(100);
   if (roll < 18) return lines + Mouse();
