@@ -3,7 +3,7 @@
 // the plug-in registers and shows (tools, ribbon, menus, toolbars, its menu
 // tables, the format bar, property pages, keys, clipboard, host commands),
 // each allowed at any moment, then one property: no host fault, undoing every
-// step gives the loaded page, redoing every step gives the end state. A
+// step done gives the loaded page, redoing them gives the end state. A
 // failing session is shrunk to a short document and script.
 #pragma once
 

@@ -152,20 +152,21 @@ class Live {
   }
 
   // The property: the open edits end as the host ends its work; then every
-  // step undoes to the loaded pages and redoes to the end state; the plug-in
-  // leaves nothing behind.
+  // step done undoes to the loaded pages and redoes to the end state; the
+  // plug-in leaves nothing behind.
   Outcome Check() {
     if (!closed_ && Open()) {
       host_->EndOpenEdits(document_, "ending the session with");
       if (Outcome fault = Faults("ending the edits"); fault.failed) return fault;
       const json end = Pages(*document_);
-      size_t undone = 0;
-      while (document_->undo.CanUndo() && undone++ < 1000000) {
+      // The steps done at the end: steps past them (undone, in the redo
+      // branch) are not part of the end state.
+      const size_t done = document_->undo.done_count();
+      for (size_t i = 0; i < done; ++i) {
         if (Outcome step = Step("undo"); step.failed) return step;
       }
       if (const json got = Pages(*document_); got != original_) return Failure("undo", Difference(original_, got));
-      size_t redone = 0;
-      while (document_->undo.CanRedo() && redone++ < 1000000) {
+      for (size_t i = 0; i < done; ++i) {
         if (Outcome step = Step("redo"); step.failed) return step;
       }
       if (const json got = Pages(*document_); got != end) return Failure("redo", Difference(end, got));
