@@ -131,11 +131,13 @@ class Live {
     const size_t at = group.find(marker);
     std::map<char32_t, size_t> before;
     if (at != std::string::npos) before = Characters(Pages(*document_));
+    const size_t steps = document_->undo.steps().size(), done = document_->undo.done_count();
     const bool ran = hostsim::RunScript(actions, host_.get(), &error);
     if (Outcome fault = Faults(group); fault.failed) return fault;
-    // A refused line (a tool not available now) stops the group: the text
-    // was never typed.
+    // A refused line (a tool not available now) stops the group, and a
+    // double click beside every text opens none: no step, nothing typed.
     if (at == std::string::npos || closed_ || !ran) return {};
+    if (document_->undo.steps().size() == steps && document_->undo.done_count() == done) return {};
     const std::string typed = group.substr(at + marker.size(), group.find('\n', at) - at - marker.size());
     std::map<char32_t, size_t> want = before;
     for (const char32_t c : Utf32(typed)) ++want[c];
