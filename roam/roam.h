@@ -1,0 +1,64 @@
+// Random person's sessions over the whole plug-in in the simulated host: a
+// document that looks like a real page, a few hundred actions drawn from what
+// the plug-in registers and shows (tools, ribbon, menus, toolbars, its menu
+// tables, the format bar, property pages, keys, clipboard, host commands),
+// each allowed at any moment, then one property: no host fault, undoing every
+// step done gives the loaded page, redoing them gives the end state. A
+// failing session is shrunk to a short document and script.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace roam {
+
+using json = nlohmann::ordered_json;
+
+// The parts of the plug-in a session leans on; every session still draws
+// from the whole vocabulary.
+const std::vector<std::string>& Modules();
+bool IsModule(const std::string& name);
+
+// The built-in documents, by name.
+const std::vector<std::string>& DocumentNames();
+json MakeDocument(const std::string& name);
+// The documents a module's sessions pick from.
+std::vector<std::string> DocumentsFor(const std::string& module);
+
+struct Outcome {
+  bool failed = false;
+  std::string kind;    // "fault", "refused", "undo", "redo", "crash", "handles"
+  std::string detail;  // one line
+};
+
+// A session's script: groups of script lines, each one person's action (a
+// modal dialog's lines stay in the group that opened it).
+using Groups = std::vector<std::string>;
+
+// Plays `count` actions drawn from the seed over the document in this
+// process, handing each group to `sink` before it runs (so that a crash
+// leaves the script behind), and checks the property.
+Outcome PlaySession(const std::string& plugin, const json& document, const std::string& module, uint64_t seed,
+                    int count, const std::function<void(const std::string&)>& sink);
+// Runs fixed groups, then checks the property.
+Outcome ReplaySession(const std::string& plugin, const json& document, const Groups& groups);
+
+// Runs `play` in a child process: a crash or a sanitizer report there is an
+// outcome of kind "crash" with the report's summary line. Groups the child
+// handed out before it ended are put in *groups.
+Outcome Isolated(const std::function<Outcome(const std::function<void(const std::string&)>& sink)>& play,
+                 Groups* groups);
+
+// Drops groups, lines and document objects while the session still fails
+// the same way; `budget` trials at most.
+void Shrink(const std::string& plugin, const Outcome& failure, json* document, Groups* groups, int budget);
+
+// A script file: the groups, each ended by a line "#-" (a comment for
+// `hostsim run`, which takes the same file).
+std::string GroupsToScript(const Groups& groups);
+Groups ScriptToGroups(const std::string& script);
+
+}  // namespace roam

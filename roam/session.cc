@@ -1,0 +1,418 @@
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hostsim/document_json.h"
+#include "hostsim/host.h"
+#include "hostsim/page_images.h"
+#include "hostsim/script.h"
+#include "roam/person.h"
+#include "roam/roam.h"
+
+namespace roam {
+namespace {
+
+// Exit codes of a session's child process; anything else is a crash.
+constexpr int kPassed = 0;
+constexpr int kFailed = 42;
+
+std::u32string Utf32(const std::string& text) {
+  std::u32string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? byte : byte & (0x7F >> length);
+    for (size_t k = 1; k < length && i + k < text.size(); ++k) c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    out.push_back(c);
+    i += length;
+  }
+  return out;
+}
+
+std::string Hex(char32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(c));
+  return text;
+}
+
+Outcome Failure(std::string kind, std::string detail) {
+  std::replace(detail.begin(), detail.end(), '\n', ' ');
+  if (detail.size() > 600) detail = detail.substr(0, 600) + "...";
+  return {true, std::move(kind), std::move(detail)};
+}
+
+// Every page's objects as the document file writes them: image pixels are
+// there as their hashes, so an undo must give them back exactly.
+json Pages(const hostsim::Document& document) {
+  json pages = json::array();
+  const json file = hostsim::DocumentToJson(document);
+  for (const auto& page : file["pages"]) pages.push_back(page["objects"]);
+  return pages;
+}
+
+// How often each character stands in the pages' texts (forms' too).
+void CountCharacters(const json& objects, std::map<char32_t, size_t>* counts) {
+  for (const json& object : objects) {
+    if (object.value("type", "") == "form" && object.contains("objects")) CountCharacters(object["objects"], counts);
+    if (object.value("type", "") != "text" || !object.contains("text")) continue;
+    for (const char32_t c : Utf32(object["text"].get<std::string>())) ++(*counts)[c];
+  }
+}
+
+std::map<char32_t, size_t> Characters(const json& pages) {
+  std::map<char32_t, size_t> counts;
+  for (const json& objects : pages) CountCharacters(objects, &counts);
+  return counts;
+}
+
+std::string Difference(const json& want, const json& got) {
+  for (size_t p = 0; p < std::max(want.size(), got.size()); ++p) {
+    if (p >= want.size() || p >= got.size()) return "the number of pages differs";
+    const json& a = want[p];
+    const json& b = got[p];
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+      const std::string sa = i < a.size() ? a[i].dump() : "(none)";
+      const std::string sb = i < b.size() ? b[i].dump() : "(none)";
+      if (sa != sb) {
+        return "page " + std::to_string(p) + " object " + std::to_string(i) + ": want " + sa.substr(0, 250) +
+               " got " + sb.substr(0, 250);
+      }
+    }
+  }
+  return "";
+}
+
+// A live session: the host, the plug-in loaded, the document open with an
+// undo list deep enough to keep every step.
+class Live {
+ public:
+  Outcome Open(const std::string& plugin, const json& file) {
+    std::string error;
+    hostsim::HostOptions options;
+    if (!hostsim::ReadHostOptions(file, &options, &error)) return Failure("document", error);
+    host_ = std::make_unique<hostsim::Host>(options);
+    if (!hostsim::ApplyHostSettings(file, host_.get(), &error)) return Failure("document", error);
+    if (!host_->LoadPlugIn(plugin)) return Failure("fault", "the plug-in did not load: " + Errors());
+    if (!hostsim::LoadDocument(file, "roam.json", host_.get(), &document_, &error) ||
+        !hostsim::DecodePageImages(document_, ".", &error)) {
+      return Failure("document", error);
+    }
+    host_->SetActiveDocument(document_);
+    document_->undo.set_depth(1000000);
+    original_ = Pages(*document_);
+    return Faults("loading");
+  }
+
+  hostsim::Host* host() { return host_.get(); }
+
+  // Runs one group; a refused action is the person's (a disabled button),
+  // a host fault is the plug-in's.
+  Outcome Run(const std::string& group) {
+    std::vector<hostsim::ScriptAction> actions;
+    std::string error;
+    if (!hostsim::ParseScript(group, &actions, &error)) return Failure("script", error);
+    for (const auto& action : actions) {
+      if (action.verb == "close") closed_ = true;
+    }
+    // The characters a typed text must bring onto the pages.
+    const std::string marker = "# roam typed ";
+    const size_t at = group.find(marker);
+    std::map<char32_t, size_t> before;
+    if (at != std::string::npos) before = Characters(Pages(*document_));
+    const size_t steps = document_->undo.steps().size(), done = document_->undo.done_count();
+    const bool ran = hostsim::RunScript(actions, host_.get(), &error);
+    if (Outcome fault = Faults(group); fault.failed) return fault;
+    // A refused line (a tool not available now) stops the group, and a
+    // double click beside every text opens none: no step, nothing typed.
+    if (at == std::string::npos || closed_ || !ran) return {};
+    if (document_->undo.steps().size() == steps && document_->undo.done_count() == done) return {};
+    const std::string typed = group.substr(at + marker.size(), group.find('\n', at) - at - marker.size());
+    std::map<char32_t, size_t> want = before;
+    for (const char32_t c : Utf32(typed)) ++want[c];
+    const std::map<char32_t, size_t> got = Characters(Pages(*document_));
+    for (const auto& [c, count] : want) {
+      const auto it = got.find(c);
+      if (it == got.end() || it->second < count) {
+        return Failure("typed", "typed \"" + typed + "\" but the pages hold " +
+                                    std::to_string(it == got.end() ? 0 : it->second) + " of U+" + Hex(c) + " (" +
+                                    std::to_string(count) + " wanted)");
+      }
+    }
+    return {};
+  }
+
+  // The property: the open edits end as the host ends its work; then every
+  // step done undoes to the loaded pages and redoes to the end state; the
+  // plug-in leaves nothing behind.
+  Outcome Check() {
+    if (!closed_ && Open()) {
+      host_->EndOpenEdits(document_, "ending the session with");
+      if (Outcome fault = Faults("ending the edits"); fault.failed) return fault;
+      const json end = Pages(*document_);
+      // The steps done at the end: steps past them (undone, in the redo
+      // branch) are not part of the end state.
+      const size_t done = document_->undo.done_count();
+      for (size_t i = 0; i < done; ++i) {
+        if (Outcome step = Step("undo"); step.failed) return step;
+      }
+      if (const json got = Pages(*document_); got != original_) return Failure("undo", Difference(original_, got));
+      for (size_t i = 0; i < done; ++i) {
+        if (Outcome step = Step("redo"); step.failed) return step;
+      }
+      if (const json got = Pages(*document_); got != end) return Failure("redo", Difference(end, got));
+    }
+    host_->UnloadPlugIn();
+    if (Outcome fault = Faults("unloading"); fault.failed) return fault;
+    const auto left = host_->handles().LivePlugInHandles();
+    if (!left.empty()) return Failure("handles", std::to_string(left.size()) + " handles left at the plug-in's exit");
+    return {};
+  }
+
+ private:
+  bool Open() const {
+    for (const auto& each : host_->documents()) {
+      if (each.get() == document_) return true;
+    }
+    return false;
+  }
+  Outcome Step(const std::string& verb) {
+    std::vector<hostsim::ScriptAction> actions;
+    std::string error;
+    hostsim::ParseScript(verb + "\n", &actions, &error);
+    const size_t done = document_->undo.done_count();
+    if (!hostsim::RunScript(actions, host_.get(), &error)) return Failure("refused", verb + ": " + error);
+    if (Outcome fault = Faults(verb); fault.failed) return fault;
+    if (document_->undo.done_count() == done) return Failure(verb, "the host's " + verb + " moved no step");
+    return {};
+  }
+  std::string Errors() const {
+    std::string all;
+    for (const std::string& e : host_->errors()) all += (all.empty() ? "" : "; ") + e;
+    return all;
+  }
+  Outcome Faults(const std::string& during) const {
+    if (host_->errors().empty()) return {};
+    return Failure("fault", Errors() + " (after: " + during + ")");
+  }
+
+  std::unique_ptr<hostsim::Host> host_;
+  hostsim::Document* document_ = nullptr;
+  json original_;
+  bool closed_ = false;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The sanitizer's summary line, else the report's first line naming an error.
+std::string CrashSummary(const std::string& report) {
+  std::istringstream lines(report);
+  std::string line, first;
+  while (std::getline(lines, line)) {
+    if (line.rfind("SUMMARY:", 0) == 0) return line;
+    if (first.empty() && (line.find("ERROR:") != std::string::npos || line.find("runtime error") != std::string::npos)) {
+      first = line;
+    }
+  }
+  return first;
+}
+
+// The part of an outcome that names the fault, not where it lay.
+std::string Signature(const Outcome& outcome) {
+  std::string detail = outcome.detail;
+  if (outcome.kind == "crash") {
+    // "SUMMARY: AddressSanitizer: heap-use-after-free file:line in F"
+    std::istringstream words(detail);
+    std::string word, kind;
+    words >> word >> word >> kind;
+    return kind;
+  }
+  if (outcome.kind == "fault") return detail.substr(0, std::min<size_t>(detail.find_first_of("0123456789("), 60));
+  return "";
+}
+
+}  // namespace
+
+const std::vector<std::string>& Modules() {
+  static const std::vector<std::string> modules = {"shell", "text", "path", "image"};
+  return modules;
+}
+
+bool IsModule(const std::string& name) {
+  return std::find(Modules().begin(), Modules().end(), name) != Modules().end();
+}
+
+Outcome PlaySession(const std::string& plugin, const json& document, const std::string& module, uint64_t seed,
+                    int count, const std::function<void(const std::string&)>& sink) {
+  Live live;
+  if (Outcome opened = live.Open(plugin, document); opened.failed) return opened;
+  Person person(live.host(), module, seed);
+  for (int i = 0; i < count; ++i) {
+    // Now and then the session ends by closing the document.
+    std::string group = i + 1 == count && seed % 16 == 0 ? "close\n" : person.Next();
+    if (i + 1 == count) group += person.LetGo();
+    sink(group);
+    if (Outcome outcome = live.Run(group); outcome.failed) return outcome;
+  }
+  return live.Check();
+}
+
+Outcome ReplaySession(const std::string& plugin, const json& document, const Groups& groups) {
+  Live live;
+  if (Outcome opened = live.Open(plugin, document); opened.failed) return opened;
+  for (const std::string& group : groups) {
+    if (Outcome outcome = live.Run(group); outcome.failed) return outcome;
+  }
+  return live.Check();
+}
+
+Outcome Isolated(const std::function<Outcome(const std::function<void(const std::string&)>& sink)>& play,
+                 Groups* groups) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/roam-XXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) return Failure("setup", "no temporary folder");
+  const std::string script = folder + "/groups", outcome_file = folder + "/outcome", report = folder + "/stderr";
+  std::cout.flush();
+  std::cerr.flush();
+  const pid_t child = fork();
+  if (child < 0) return Failure("setup", "fork failed");
+  if (child == 0) {
+    const int err = open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = open("/dev/null", O_WRONLY);
+    if (err >= 0) dup2(err, 2);
+    if (out >= 0) dup2(out, 1);
+    const int groups_fd = open(script.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+    // Each group as its length and bytes, written before it runs.
+    const auto sink = [groups_fd](const std::string& group) {
+      const std::string record = std::to_string(group.size()) + "\n" + group;
+      if (write(groups_fd, record.data(), record.size()) < 0) _exit(3);
+    };
+    const Outcome outcome = play(sink);
+    std::ofstream(outcome_file) << outcome.kind << "\n" << outcome.detail << "\n";
+    std::exit(outcome.failed ? kFailed : kPassed);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+  }
+  if (groups != nullptr) {
+    groups->clear();
+    const std::string records = ReadAll(script);
+    size_t at = 0;
+    while (at < records.size()) {
+      const size_t line = records.find('\n', at);
+      if (line == std::string::npos) break;
+      const size_t size = std::stoul(records.substr(at, line - at));
+      groups->push_back(records.substr(line + 1, size));
+      at = line + 1 + size;
+    }
+  }
+  Outcome outcome;
+  const std::string crash = CrashSummary(ReadAll(report));
+  if (WIFEXITED(status) && (WEXITSTATUS(status) == kPassed || WEXITSTATUS(status) == kFailed)) {
+    std::istringstream lines(ReadAll(outcome_file));
+    std::getline(lines, outcome.kind);
+    std::getline(lines, outcome.detail);
+    outcome.failed = WEXITSTATUS(status) == kFailed;
+    // A sanitizer report that let the process go on still fails it.
+    if (!outcome.failed && !crash.empty()) outcome = Failure("crash", crash);
+  } else {
+    outcome = Failure("crash", !crash.empty()     ? crash
+                               : WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                     : "exit " + std::to_string(WEXITSTATUS(status)));
+  }
+  for (const std::string& file : {script, outcome_file, report}) std::remove(file.c_str());
+  rmdir(folder.c_str());
+  return outcome;
+}
+
+void Shrink(const std::string& plugin, const Outcome& failure, json* document, Groups* groups, int budget) {
+  const std::string signature = Signature(failure);
+  int trials = 0;
+  const auto fails = [&](const json& d, const Groups& g) {
+    if (trials++ >= budget) return false;
+    const Outcome o = Isolated([&](const auto&) { return ReplaySession(plugin, d, g); }, nullptr);
+    return o.failed && o.kind == failure.kind && Signature(o) == signature;
+  };
+  // Groups: drop runs of them, halving the run while nothing can go.
+  for (size_t chunk = std::max<size_t>(1, groups->size() / 2); chunk >= 1 && trials < budget; chunk /= 2) {
+    for (size_t at = 0; at < groups->size() && trials < budget;) {
+      Groups fewer(*groups);
+      fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(at),
+                  fewer.begin() + static_cast<std::ptrdiff_t>(std::min(groups->size(), at + chunk)));
+      if (fails(*document, fewer)) {
+        *groups = std::move(fewer);
+      } else {
+        at += chunk;
+      }
+    }
+    if (chunk == 1) break;
+  }
+  // The document: drop objects, last page first.
+  for (size_t p = (*document)["pages"].size(); p-- > 0 && trials < budget;) {
+    for (size_t i = (*document)["pages"][p]["objects"].size(); i-- > 0 && trials < budget;) {
+      json fewer = *document;
+      fewer["pages"][p]["objects"].erase(i);
+      if (fails(fewer, *groups)) *document = std::move(fewer);
+    }
+  }
+  // Lines within the groups left.
+  for (size_t g = 0; g < groups->size() && trials < budget; ++g) {
+    std::vector<std::string> lines;
+    std::istringstream in((*groups)[g]);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    // A typed text's expectation holds for its whole group only.
+    if ((*groups)[g].find("# roam typed ") != std::string::npos) continue;
+    for (size_t l = lines.size(); l-- > 0 && lines.size() > 1 && trials < budget;) {
+      std::vector<std::string> kept(lines);
+      kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(l));
+      std::string text;
+      for (const std::string& line : kept) text += line + "\n";
+      Groups fewer(*groups);
+      fewer[g] = text;
+      if (fails(*document, fewer)) {
+        lines = std::move(kept);
+        *groups = std::move(fewer);
+      }
+    }
+  }
+}
+
+std::string GroupsToScript(const Groups& groups) {
+  std::string script;
+  for (const std::string& group : groups) script += group + "#-\n";
+  return script;
+}
+
+Groups ScriptToGroups(const std::string& script) {
+  Groups groups;
+  std::string group;
+  std::istringstream in(script);
+  for (std::string line; std::getline(in, line);) {
+    if (line == "#-") {
+      groups.push_back(group);
+      group.clear();
+    } else {
+      group += line + "\n";
+    }
+  }
+  if (group.find_first_not_of(" \t\n") != std::string::npos) groups.push_back(group);
+  return groups;
+}
+
+}  // namespace roam
