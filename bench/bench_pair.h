@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -78,4 +79,23 @@ inline void RunPair(benchmark::State& state, const PairSide& first, const PairSi
     if (options.faults) state.counters[sides[k]->name + "_faults"] = static_cast<double>(faults[k]) / n;
   }
   state.counters["ratio"] = seconds[0] / seconds[1];
+}
+
+// How far two outputs of n bytes lie apart: the largest difference of a byte,
+// and the mean over all of them.
+struct PairDifference {
+  int largest = 0;
+  double mean = 0;
+};
+
+inline PairDifference ComparePairBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  PairDifference d;
+  double total = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const int step = std::abs(int{a[i]} - int{b[i]});
+    d.largest = step > d.largest ? step : d.largest;
+    total += step;
+  }
+  d.mean = n ? total / static_cast<double>(n) : 0;
+  return d;
 }
