@@ -529,6 +529,39 @@ void BM_FaxScanlines(benchmark::State& state) {
 }
 BENCHMARK(BM_FaxScanlines)->ArgName("group")->Arg(4)->Arg(3)->Unit(benchmark::kMillisecond);
 
+// Our row decoder beside libtiff's through the shared pairing, each into a
+// page of its own that must hold the page before the clock runs.
+void BM_FaxRatio(benchmark::State& state) {
+  const bool group4 = state.range(0) == 4;
+  FaxPage& page = FaxPageOf(group4);
+  TIFF* in = page.tiff.Open("r");
+  CCodec_FaxModule module;
+  std::vector<uint8_t> ours(kPageBytes), theirs(kPageBytes);
+  PairOptions options;
+  options.same = [&] { return ours == Page() && theirs == Page(); };
+  options.mismatch = "decoded something else";
+  RunPair(state,
+          PairSide{"ours",
+                   [&] {
+                     ICodec_ScanlineDecoder* decoder =
+                         module.CreateDecoder(page.raw.data(), static_cast<uint32_t>(page.raw.size()), kPageWidth,
+                                              kPageHeight, group4 ? -1 : 1, false, false, true, 0, 0);
+                     for (int y = 0; decoder && y < kPageHeight; ++y) {
+                       const uint8_t* row = decoder->GetScanline(y);
+                       if (row) std::memcpy(ours.data() + static_cast<size_t>(y) * kPageRowBytes, row, kPageRowBytes);
+                     }
+                     delete decoder;
+                   }},
+          PairSide{"libtiff",
+                   [&] {
+                     const tmsize_t size = TIFFReadEncodedStrip(in, 0, theirs.data(), static_cast<tmsize_t>(theirs.size()));
+                     benchmark::DoNotOptimize(size);
+                   }},
+          options);
+  TIFFClose(in);
+}
+BENCHMARK(BM_FaxRatio)->ArgName("group")->Arg(4)->Arg(3)->Unit(benchmark::kMillisecond);
+
 // FaxG4Decode straight into the page, as the JBIG2 module decodes MMR data.
 void BM_FaxG4Decode(benchmark::State& state) {
   const std::vector<uint8_t>& raw = FaxPageOf(true).raw;
@@ -630,9 +663,8 @@ void BM_CmykLcms2(benchmark::State& state) {
 }
 BENCHMARK(BM_CmykLcms2)->Unit(benchmark::kMillisecond);
 
-// Both in turn in each iteration, so a loaded machine slows them alike: the
-// counters give each one's processor time and ours over Little CMS's. Not
-// the same work: ours looks the inks up in the built-in grid, Little CMS
+// Both through the shared pairing: ours over Little CMS's. Not the same
+// work: ours looks the inks up in the built-in grid, Little CMS
 // runs the whole ICC pipeline of the press profile the grid was sampled
 // from (its own caching and optimisation included).
 void BM_CmykRatio(benchmark::State& state) {
@@ -643,23 +675,27 @@ void BM_CmykRatio(benchmark::State& state) {
     state.SkipWithError("default_cmyk.icc missing (Debian libgs-common)");
     return;
   }
-  auto now = BenchThreadSeconds;
-  double ours_seconds = 0, lcms_seconds = 0;
-  for (auto _ : state) {
-    const double start = now();
-    CmykCodec(inks, ours);
-    benchmark::DoNotOptimize(ours.data());
-    const double middle = now();
-    cmsDoTransform(transform, inks.data(), theirs.data(), static_cast<cmsUInt32Number>(kCmykPixels));
-    benchmark::DoNotOptimize(theirs.data());
-    ours_seconds += middle - start;
-    lcms_seconds += now() - middle;
-  }
+  PairOptions options;
+  // The grid's colours lie within a few levels of the transform's on average
+  // (`mean_difference`).
+  options.same = [&] {
+    const PairDifference d = ComparePairBytes(ours.data(), theirs.data(), ours.size());
+    state.counters["mean_difference"] = d.mean;
+    return d.mean < 4;
+  };
+  RunPair(state,
+          PairSide{"ours",
+                   [&] {
+                     CmykCodec(inks, ours);
+                     benchmark::DoNotOptimize(ours.data());
+                   }},
+          PairSide{"lcms2",
+                   [&] {
+                     cmsDoTransform(transform, inks.data(), theirs.data(), static_cast<cmsUInt32Number>(kCmykPixels));
+                     benchmark::DoNotOptimize(theirs.data());
+                   }},
+          options);
   cmsDeleteTransform(transform);
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours_seconds * 1e3 / iterations;
-  state.counters["lcms2_ms"] = lcms_seconds * 1e3 / iterations;
-  state.counters["ratio"] = ours_seconds / lcms_seconds;
 }
 BENCHMARK(BM_CmykRatio)->Unit(benchmark::kMillisecond);
 
