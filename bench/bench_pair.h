@@ -1,8 +1,9 @@
 // The one way every paired row of the benchmark programs is taken: both
-// sides in every iteration, the order alternating, each timed by this
-// thread's processor time, after an untimed round whose outputs are compared
-// before the clock runs. The row gives each side's milliseconds
-// (`<name>_ms`) and the first side's time over the second's as `ratio`.
+// sides in every iteration, twice, in both orders (first, second, second,
+// first), each run timed by this thread's processor time, after an untimed
+// round whose outputs are compared before the clock runs. The row gives each
+// side's milliseconds a run (`<name>_ms`) and the first side's time over the
+// second's as `ratio`.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -65,15 +66,16 @@ inline void RunPair(benchmark::State& state, const PairSide& first, const PairSi
   run(0, false);
   run(1, false);
   if (options.same && !options.same()) return state.SkipWithError(options.mismatch);
-  // The order alternates, as each side may leave the cache (or the heap) in a
-  // state that helps or burdens the one after it.
-  int lead = 0;
+  // Both orders in every iteration, as each side may leave the cache (or the
+  // heap) in a state that helps or burdens the one after it: a slow row of a
+  // single iteration is as fair as a fast one of thousands.
   for (auto _ : state) {
-    run(lead, true);
-    run(lead ^ 1, true);
-    lead ^= 1;
+    run(0, true);
+    run(1, true);
+    run(1, true);
+    run(0, true);
   }
-  const double n = static_cast<double>(state.iterations());
+  const double n = 2.0 * static_cast<double>(state.iterations());
   for (int k = 0; k < 2; ++k) {
     state.counters[sides[k]->name + "_ms"] = seconds[k] * 1e3 / n;
     if (options.faults) state.counters[sides[k]->name + "_faults"] = static_cast<double>(faults[k]) / n;

@@ -88,7 +88,7 @@ void BM_SelectNudgeUndoRatio(benchmark::State& state) {
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
-BENCHMARK(BM_SelectNudgeUndoRatio)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_SelectNudgeUndoRatio)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -400,7 +400,7 @@ void BM_TypedCharacterRepaintRatio(benchmark::State& state) {
   RunPair(state, side(&large, "n65536"), side(&small, "n1024"), options);
   session.reset();
 }
-BENCHMARK(BM_TypedCharacterRepaintRatio)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypedCharacterRepaintRatio)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pagewright

@@ -202,6 +202,6 @@ void BM_JpxRatio(benchmark::State& state) {
           options);
   RestoreHeap();
 }
-BENCHMARK(BM_JpxRatio)->ArgName("tiled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_JpxRatio)->ArgName("tiled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

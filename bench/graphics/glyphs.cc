@@ -10,14 +10,12 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "bench/bench_pair.h"
-#include "bench/graphics/bench_ratio.h"
 #include "graphics/font_face.h"
 #include "graphics/font_repository.h"
 #include "graphics/glyph_cache.h"
@@ -26,7 +24,6 @@
 
 namespace {
 
-using Clock = ThreadCpuClock;
 
 std::vector<uint8_t> ReadFile(const char* path) {
   std::vector<uint8_t> bytes;
@@ -169,12 +166,12 @@ void BM_GlyphCacheRatio(benchmark::State& state) {
   double cold = 0, cached = 0;
   for (auto _ : state) {
     CZV_FaceGlyphCache cache(face->GetFace());
-    const Clock::time_point start = Clock::now();
+    const double start = BenchThreadSeconds();
     for (uint32_t glyph = 0; glyph < count; ++glyph) benchmark::DoNotOptimize(cache.GetGlyphPath(face, glyph, 0));
-    const Clock::time_point middle = Clock::now();
+    const double middle = BenchThreadSeconds();
     for (uint32_t glyph = 0; glyph < count; ++glyph) benchmark::DoNotOptimize(cache.GetGlyphPath(face, glyph, 0));
-    cold += std::chrono::duration<double>(middle - start).count();
-    cached += std::chrono::duration<double>(Clock::now() - middle).count();
+    cold += middle - start;
+    cached += BenchThreadSeconds() - middle;
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["cold_ms"] = cold * 1e3 / iterations;

@@ -266,10 +266,8 @@ void BM_PutStretchedNearestGdi(benchmark::State& state) { PutStretched(state, fa
 
 BENCHMARK(BM_RenderPathFillGdi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPathFillGdiplus)->Unit(benchmark::kMillisecond);
-// A GDI+ pass takes most of a second: an even count of iterations gives each
-// side the lead equally often.
 BENCHMARK(BM_RenderPathDashesGdi)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderPathDashesGdiplus)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_RenderPathDashesGdiplus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PutStretchedGdi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PutStretchedGdiplus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PutStretchedNearestGdi)->Unit(benchmark::kMillisecond);
