@@ -30,11 +30,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_pair.h"
 #include "bench/bench_heap.h"
 #include "codec/cmyk_to_rgb.h"
 #include "codec/fax_module.h"
@@ -165,50 +167,19 @@ const std::vector<uint8_t>& TiffStream() {
 
 // ---- Pairs: ours and the peer in turn in every iteration ----
 
-// Both sides in every iteration, so a loaded machine slows both alike;
-// the counters give each one's processor time and ours over theirs as
-// `ratio`. The
-// outputs are compared before the clock runs, never inside it.
+// The shared pairing on a heap of the given kind, with each side's pages
+// first touched (`ours_faults`, `<peer>_faults`). `same`, when given,
+// compares the outputs of the untimed round before the clock runs.
 template <typename Ours, typename Theirs>
-void PairRatio(benchmark::State& state, Ours ours, Theirs theirs, const char* peer, Heap heap) {
+void PairRatio(benchmark::State& state, Ours ours, Theirs theirs, const char* peer, Heap heap,
+               std::function<bool()> same = {}) {
   SetHeap(heap);
-  // One untimed run of each first, so that on a warm heap neither side pays
-  // for growing it.
-  ours();
-  theirs();
-  // Processor time of this thread, kernel time (page faults) included.
-  auto now = BenchThreadSeconds;
-  auto faults = BenchMinorFaults;
-  double ours_seconds = 0, their_seconds = 0;
-  long ours_faults = 0, their_faults = 0;
-  // The order alternates, so that neither side always runs on what the
-  // other has just given back.
-  bool ours_first = true;
-  auto run = [&](auto& side, double& seconds, long& touched) {
-    const long before = faults();
-    const double start = now();
-    side();
-    seconds += now() - start;
-    touched += faults() - before;
-  };
-  for (auto _ : state) {
-    if (ours_first) {
-      run(ours, ours_seconds, ours_faults);
-      run(theirs, their_seconds, their_faults);
-    } else {
-      run(theirs, their_seconds, their_faults);
-      run(ours, ours_seconds, ours_faults);
-    }
-    ours_first = !ours_first;
-  }
+  PairOptions options;
+  options.same = std::move(same);
+  options.faults = true;
+  options.mismatch = "decoded something else";
+  RunPair(state, PairSide{"ours", ours}, PairSide{peer, theirs}, options);
   RestoreHeap();
-  const double iterations = static_cast<double>(state.iterations());
-  // Pages first touched (minor faults) by each side: what a cold heap costs.
-  state.counters["ours_faults"] = static_cast<double>(ours_faults) / iterations;
-  state.counters[std::string(peer) + "_faults"] = static_cast<double>(their_faults) / iterations;
-  state.counters["ours_ms"] = ours_seconds * 1e3 / iterations;
-  state.counters[std::string(peer) + "_ms"] = their_seconds * 1e3 / iterations;
-  state.counters["ratio"] = ours_seconds / their_seconds;
 }
 
 Heap HeapArg(const benchmark::State& state) { return state.range(0) ? Heap::kCold : Heap::kWarm; }
@@ -241,9 +212,9 @@ void BM_LzwRatio(benchmark::State& state) {
   ZV_Release(mine, 0);
   std::free(theirs);
   PairRatio(
-      state, [&] { ZV_Release(ours(&size), 0); }, [&] { std::free(LibtiffStrip(in)); }, "libtiff", HeapArg(state));
+      state, [&] { ZV_Release(ours(&size), 0); }, [&] { std::free(LibtiffStrip(in)); }, "libtiff", HeapArg(state),
+      [&] { return same; });
   TIFFClose(in);
-  Check(same, state, "decoded something else");
   state.counters["compressed_MB"] = static_cast<double>(raw.size()) / 1e6;
 }
 BENCHMARK(BM_LzwRatio)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -260,13 +231,9 @@ void BM_LzwKnownSizeRatio(benchmark::State& state) {
     decoder->Decode(raw.data(), static_cast<uint32_t>(raw.size()), mine.data(), mine.size(), &length, &consumed);
   };
   auto peer = [&] { TIFFReadEncodedStrip(in, 0, theirs.data(), static_cast<tmsize_t>(theirs.size())); };
-  ours();
-  peer();
-  const bool same = mine == Image() && theirs == Image();
-  PairRatio(state, ours, peer, "libtiff", Heap::kWarm);
+  PairRatio(state, ours, peer, "libtiff", Heap::kWarm, [&] { return mine == Image() && theirs == Image(); });
   TIFFClose(in);
   delete decoder;
-  Check(same, state, "decoded something else");
 }
 BENCHMARK(BM_LzwKnownSizeRatio)->Unit(benchmark::kMillisecond)->MinTime(2);
 
@@ -345,8 +312,8 @@ void FlateRatio(benchmark::State& state, int32_t predictor, const std::vector<ui
                     std::memcmp(theirs, Image().data(), kImageBytes) == 0;
   ZV_Release(mine, 0);
   std::free(theirs);
-  PairRatio(state, [&] { ZV_Release(ours(&size), 0); }, [&] { std::free(peer()); }, "zlib", HeapArg(state));
-  Check(same, state, "decoded something else");
+  PairRatio(state, [&] { ZV_Release(ours(&size), 0); }, [&] { std::free(peer()); }, "zlib", HeapArg(state),
+            [&] { return same; });
   state.counters["compressed_MB"] = static_cast<double>(stream.size()) / 1e6;
 }
 
@@ -609,6 +576,39 @@ void BM_FaxScanlines(benchmark::State& state) {
 }
 BENCHMARK(BM_FaxScanlines)->ArgName("group")->Arg(4)->Arg(3)->Unit(benchmark::kMillisecond);
 
+// Our row decoder beside libtiff's through the shared pairing, each into a
+// page of its own that must hold the page before the clock runs.
+void BM_FaxRatio(benchmark::State& state) {
+  const bool group4 = state.range(0) == 4;
+  FaxPage& page = FaxPageOf(group4);
+  TIFF* in = page.tiff.Open("r");
+  CCodec_FaxModule module;
+  std::vector<uint8_t> ours(kPageBytes), theirs(kPageBytes);
+  PairOptions options;
+  options.same = [&] { return ours == Page() && theirs == Page(); };
+  options.mismatch = "decoded something else";
+  RunPair(state,
+          PairSide{"ours",
+                   [&] {
+                     ICodec_ScanlineDecoder* decoder =
+                         module.CreateDecoder(page.raw.data(), static_cast<uint32_t>(page.raw.size()), kPageWidth,
+                                              kPageHeight, group4 ? -1 : 1, false, false, true, 0, 0);
+                     for (int y = 0; decoder && y < kPageHeight; ++y) {
+                       const uint8_t* row = decoder->GetScanline(y);
+                       if (row) std::memcpy(ours.data() + static_cast<size_t>(y) * kPageRowBytes, row, kPageRowBytes);
+                     }
+                     delete decoder;
+                   }},
+          PairSide{"libtiff",
+                   [&] {
+                     const tmsize_t size = TIFFReadEncodedStrip(in, 0, theirs.data(), static_cast<tmsize_t>(theirs.size()));
+                     benchmark::DoNotOptimize(size);
+                   }},
+          options);
+  TIFFClose(in);
+}
+BENCHMARK(BM_FaxRatio)->ArgName("group")->Arg(4)->Arg(3)->Unit(benchmark::kMillisecond);
+
 // FaxG4Decode straight into the page, as the JBIG2 module decodes MMR data.
 void BM_FaxG4Decode(benchmark::State& state) {
   const std::vector<uint8_t>& raw = FaxPageOf(true).raw;
@@ -710,9 +710,8 @@ void BM_CmykLcms2(benchmark::State& state) {
 }
 BENCHMARK(BM_CmykLcms2)->Unit(benchmark::kMillisecond);
 
-// Both in turn in each iteration, so a loaded machine slows them alike: the
-// counters give each one's processor time and ours over Little CMS's. Not
-// the same work: ours looks the inks up in the built-in grid, Little CMS
+// Both through the shared pairing: ours over Little CMS's. Not the same
+// work: ours looks the inks up in the built-in grid, Little CMS
 // runs the whole ICC pipeline of the press profile the grid was sampled
 // from (its own caching and optimisation included).
 void BM_CmykRatio(benchmark::State& state) {
@@ -723,23 +722,27 @@ void BM_CmykRatio(benchmark::State& state) {
     state.SkipWithError("default_cmyk.icc missing (Debian libgs-common)");
     return;
   }
-  auto now = BenchThreadSeconds;
-  double ours_seconds = 0, lcms_seconds = 0;
-  for (auto _ : state) {
-    const double start = now();
-    CmykCodec(inks, ours);
-    benchmark::DoNotOptimize(ours.data());
-    const double middle = now();
-    cmsDoTransform(transform, inks.data(), theirs.data(), static_cast<cmsUInt32Number>(kCmykPixels));
-    benchmark::DoNotOptimize(theirs.data());
-    ours_seconds += middle - start;
-    lcms_seconds += now() - middle;
-  }
+  PairOptions options;
+  // The grid's colours lie within a few levels of the transform's on average
+  // (`mean_difference`).
+  options.same = [&] {
+    const PairDifference d = ComparePairBytes(ours.data(), theirs.data(), ours.size());
+    state.counters["mean_difference"] = d.mean;
+    return d.mean < 4;
+  };
+  RunPair(state,
+          PairSide{"ours",
+                   [&] {
+                     CmykCodec(inks, ours);
+                     benchmark::DoNotOptimize(ours.data());
+                   }},
+          PairSide{"lcms2",
+                   [&] {
+                     cmsDoTransform(transform, inks.data(), theirs.data(), static_cast<cmsUInt32Number>(kCmykPixels));
+                     benchmark::DoNotOptimize(theirs.data());
+                   }},
+          options);
   cmsDeleteTransform(transform);
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours_seconds * 1e3 / iterations;
-  state.counters["lcms2_ms"] = lcms_seconds * 1e3 / iterations;
-  state.counters["ratio"] = ours_seconds / lcms_seconds;
 }
 BENCHMARK(BM_CmykRatio)->Unit(benchmark::kMillisecond);
 
@@ -799,15 +802,22 @@ const std::vector<uint8_t>& PhotoJpeg() {
   return jpeg;
 }
 
-// The rows of the JPEG entries: one image, touched before the clock runs.
-std::vector<uint8_t>& JpegRows() {
-  static std::vector<uint8_t> rows(kPhotoRowBytes * kPhotoHeight);
-  return rows;
+// The rows of the JPEG entries, in the layout the product's callers keep:
+// blue, green, red (decode_image's bitmaps) or blue, green, red, alpha
+// (hostsim's page images). One image each, touched before the clock runs.
+size_t JpegPixelBytes(bool alpha) { return alpha ? 4 : 3; }
+
+std::vector<uint8_t>& JpegRows(bool alpha) {
+  static std::vector<uint8_t> rows[2];
+  rows[alpha].resize(JpegPixelBytes(alpha) * kPhotoWidth * kPhotoHeight);
+  return rows[alpha];
 }
 
-// libjpeg-turbo decoding the same bytes straight into the caller's rows.
-void JpegLibjpeg(std::vector<uint8_t>* copy) {
-  std::vector<uint8_t>& image = JpegRows();
+// libjpeg-turbo decoding the same bytes straight into the caller's rows, in
+// the caller's layout.
+void JpegLibjpeg(bool alpha, std::vector<uint8_t>* copy) {
+  std::vector<uint8_t>& image = JpegRows(alpha);
+  const size_t row_bytes = JpegPixelBytes(alpha) * kPhotoWidth;
   const std::vector<uint8_t>& jpeg = PhotoJpeg();
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr error;
@@ -815,9 +825,10 @@ void JpegLibjpeg(std::vector<uint8_t>* copy) {
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
   jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = alpha ? JCS_EXT_BGRA : JCS_EXT_BGR;
   jpeg_start_decompress(&cinfo);
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = image.data() + static_cast<size_t>(cinfo.output_scanline) * kPhotoRowBytes;
+    JSAMPROW row = image.data() + static_cast<size_t>(cinfo.output_scanline) * row_bytes;
     jpeg_read_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_decompress(&cinfo);
@@ -825,18 +836,17 @@ void JpegLibjpeg(std::vector<uint8_t>* copy) {
   if (copy) *copy = image;
 }
 
-// The module's row decoder, each row decoded into the caller's image.
-bool JpegModule(std::vector<uint8_t>* copy) {
-  std::vector<uint8_t>& image = JpegRows();
+// The module's row decoder as decode_image and hostsim's page images use it:
+// rows asked in their layout, each decoded into the caller's image.
+bool JpegModule(bool alpha, std::vector<uint8_t>* copy) {
+  std::vector<uint8_t>& image = JpegRows(alpha);
+  const size_t row_bytes = JpegPixelBytes(alpha) * kPhotoWidth;
   CCodec_JpegModule module;
   const std::vector<uint8_t>& jpeg = PhotoJpeg();
-  ICodec_ScanlineDecoder* decoder =
-      module.CreateDecoder(jpeg.data(), static_cast<uint32_t>(jpeg.size()), kPhotoWidth, kPhotoHeight, 3, true);
+  ICodec_ScanlineDecoder* decoder = module.CreateDecoder(jpeg.data(), static_cast<uint32_t>(jpeg.size()), 0, 0, 0, true);
   if (!decoder) return false;
-  bool ok = true;
-  for (int y = 0; y < kPhotoHeight && ok; ++y) {
-    ok = decoder->ReadScanlineInto(y, image.data() + static_cast<size_t>(y) * kPhotoRowBytes);
-  }
+  bool ok = decoder->SetPixelOrder(alpha ? CodecPixelOrder::kBgra : CodecPixelOrder::kBgr);
+  for (int y = 0; y < kPhotoHeight && ok; ++y) ok = decoder->ReadScanlineInto(y, image.data() + y * row_bytes);
   static_cast<CCodec_JpegDecoder*>(decoder)->Release();
   if (copy) *copy = image;
   return ok;
@@ -919,14 +929,25 @@ bool PngModule(std::vector<uint8_t>* copy) {
 template <typename Ours, typename Theirs>
 void RunRatio(benchmark::State& state, Ours ours, Theirs theirs, const char* library) {
   std::vector<uint8_t> mine, reference;
-  theirs(&reference);
-  const bool same = ours(&mine) && mine == reference;
-  PairRatio(state, [&] { ours(nullptr); }, [&] { theirs(nullptr); }, library, Heap::kWarm);
-  Check(same, state, "the module decoded something else");
+  // The untimed round keeps each side's pixels; the timed ones do not.
+  std::vector<uint8_t>* keep_mine = &mine;
+  std::vector<uint8_t>* keep_reference = &reference;
+  bool decoded = true;
+  PairRatio(
+      state, [&] { decoded = ours(keep_mine) && decoded; }, [&] { theirs(keep_reference); }, library, Heap::kWarm,
+      [&] {
+        keep_mine = keep_reference = nullptr;
+        return decoded && mine == reference;
+      });
 }
 
-void BM_JpegRatio(benchmark::State& state) { RunRatio(state, JpegModule, JpegLibjpeg, "libjpeg"); }
-BENCHMARK(BM_JpegRatio)->Unit(benchmark::kMillisecond)->MinTime(3);
+void BM_JpegRatio(benchmark::State& state) {
+  const bool alpha = state.range(0) != 0;
+  RunRatio(
+      state, [&](std::vector<uint8_t>* copy) { return JpegModule(alpha, copy); },
+      [&](std::vector<uint8_t>* copy) { JpegLibjpeg(alpha, copy); }, "libjpeg");
+}
+BENCHMARK(BM_JpegRatio)->ArgName("bgra")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_PngRatio(benchmark::State& state) { RunRatio(state, PngModule, PngLibpng, "libpng"); }
 BENCHMARK(BM_PngRatio)->Unit(benchmark::kMillisecond)->MinTime(3);

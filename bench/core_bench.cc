@@ -22,10 +22,10 @@
 
 #include <zlib.h>
 
-#include <ctime>
 
 #include "codec/module_set.h"
 #include "codec/pdf_module_set.h"
+#include "bench/bench_pair.h"
 #include "core/memory.h"
 #include "core/number.h"
 #include "core/pointer_map.h"
@@ -418,12 +418,9 @@ class StringTable : public CZV_ResourceProvider {
   std::vector<Block> blocks_;
 };
 
-double ThreadSeconds() {
-  timespec now;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
+// Both through the shared pairing; before the clock, every string's length
+// as ours gives it is the one its block holds (16 strings a block, each a
+// 16-bit length and its units).
 void BM_LoadStringRatio(benchmark::State& state) {
   static CCodec_ModuleSet* codecs = CCodec_ModuleSet::Create();
   if (CPDF_ModuleSet::Get() == nullptr) {
@@ -433,26 +430,36 @@ void BM_LoadStringRatio(benchmark::State& state) {
   StringTable table;
   CZV_ResourceMgr* mgr = ZV_CreateResourceMgr(&table);
   std::vector<uint8_t> out;
-  double ours = 0, theirs = 0;
-  int32_t chars = 0;
-  for (auto _ : state) {
-    // Processor time of this thread: the machine is shared.
-    const double start = ThreadSeconds();
-    for (uint32_t id = 0; id < StringTable::kStrings; ++id) chars += mgr->LoadString(id).GetLength();
-    const double middle = ThreadSeconds();
-    size_t bytes = 0;
-    for (uint32_t id = 0; id < StringTable::kStrings; ++id) bytes += table.Uncompress(id, &out);
-    const double end = ThreadSeconds();
-    benchmark::DoNotOptimize(bytes);
-    ours += middle - start;
-    theirs += end - middle;
-  }
-  benchmark::DoNotOptimize(chars);
+  std::vector<int32_t> ours_lengths(StringTable::kStrings), block_lengths(StringTable::kStrings);
+  PairOptions options;
+  options.same = [&] {
+    for (uint32_t id = 0; id < StringTable::kStrings; ++id) {
+      table.Uncompress(id, &out);
+      size_t at = 0;
+      for (uint32_t k = 0; k <= id % 16 && at + 2 <= out.size(); ++k) {
+        const int32_t units = out[at] | out[at + 1] << 8;
+        block_lengths[id] = units;
+        at += 2 + 2 * static_cast<size_t>(units);
+      }
+    }
+    return ours_lengths == block_lengths;
+  };
+  options.mismatch = "a string came out of another length";
+  RunPair(state,
+          PairSide{"ours",
+                   [&] {
+                     for (uint32_t id = 0; id < StringTable::kStrings; ++id) {
+                       ours_lengths[id] = mgr->LoadString(id).GetLength();
+                     }
+                   }},
+          PairSide{"uncompress",
+                   [&] {
+                     size_t bytes = 0;
+                     for (uint32_t id = 0; id < StringTable::kStrings; ++id) bytes += table.Uncompress(id, &out);
+                     benchmark::DoNotOptimize(bytes);
+                   }},
+          options);
   mgr->Release();
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours * 1e3 / iterations;
-  state.counters["uncompress_ms"] = theirs * 1e3 / iterations;
-  state.counters["ratio"] = ours / theirs;
 }
 BENCHMARK(BM_LoadStringRatio)->Unit(benchmark::kMillisecond)->MinTime(2);
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_pair.h"
 #include "core/aes.h"
 #include "core/aes_blocks.h"
 #include "core/big_number.h"
@@ -281,9 +282,8 @@ void BM_OpenSslRC4(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenSslRC4)->Unit(benchmark::kMicrosecond);
 
-// Both in turn in every iteration (the order alternating), each timed by this
-// thread's processor time, so a loaded machine slows them alike: ours over
-// OpenSSL's as `ratio`. The two key streams are compared before the clock.
+// Both through the shared pairing: ours over OpenSSL's as `ratio`, the two
+// key streams compared before the clock.
 void BM_RC4Ratio(benchmark::State& state) {
   EVP_CIPHER* rc4 = OpenSslRC4Cipher();
   if (!rc4) {
@@ -293,33 +293,23 @@ void BM_RC4Ratio(benchmark::State& state) {
   const bool portable = state.range(0) != 0;
   std::vector<uint8_t> ours = Data(), theirs = Data();
   EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
-  OurRC4(ours, portable);
-  OpenSslRC4(cipher, rc4, theirs);
-  const bool same = ours == theirs;
-  double ours_seconds = 0, their_seconds = 0;
-  bool ours_first = true;
-  for (auto _ : state) {
-    for (int side = 0; side < 2; ++side) {
-      const double start = BenchThreadSeconds();
-      if ((side == 0) == ours_first) {
-        OurRC4(ours, portable);
-        benchmark::DoNotOptimize(ours.data());
-        ours_seconds += BenchThreadSeconds() - start;
-      } else {
-        OpenSslRC4(cipher, rc4, theirs);
-        benchmark::DoNotOptimize(theirs.data());
-        their_seconds += BenchThreadSeconds() - start;
-      }
-    }
-    ours_first = !ours_first;
-  }
+  PairOptions options;
+  options.same = [&] { return ours == theirs; };
+  options.mismatch = "the key streams differ";
+  RunPair(state,
+          PairSide{"ours",
+                   [&] {
+                     OurRC4(ours, portable);
+                     benchmark::DoNotOptimize(ours.data());
+                   }},
+          PairSide{"openssl",
+                   [&] {
+                     OpenSslRC4(cipher, rc4, theirs);
+                     benchmark::DoNotOptimize(theirs.data());
+                   }},
+          options);
   EVP_CIPHER_CTX_free(cipher);
   EVP_CIPHER_free(rc4);
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["ours_us"] = ours_seconds * 1e6 / iterations;
-  state.counters["openssl_us"] = their_seconds * 1e6 / iterations;
-  state.counters["ratio"] = ours_seconds / their_seconds;
-  if (!same) state.SkipWithError("the key streams differ");
 }
 BENCHMARK(BM_RC4Ratio)->ArgName("portable")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -1,15 +1,16 @@
 // The graphics engine beside pixman: bitmap format conversions of a 4096 x
 // 4096 image against pixman_image_composite32 with PIXMAN_OP_SRC on the same
-// pixels. The ...Ratio entries run both in turn and report each one's time
-// and ours over pixman's as `ratio`.
+// pixels. The ...Ratio entries run through the shared pairing (both sides in
+// every iteration, the order alternating, processor time, the two bitmaps
+// compared before the clock) and give ours over pixman's as `ratio`.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "bench/bench_pair.h"
 #include "graphics/convert.h"
 #include "graphics/dib.h"
 
@@ -35,13 +36,16 @@ Bitmap RandomBitmap(int32_t format) {
   return bitmap;
 }
 
-// One conversion: a source, the destination both write into, and pixman's
-// images over the same buffers.
+// One conversion: a source, a destination for each side, and pixman's images
+// over the source and its destination.
 struct Conversion {
   Conversion(int32_t source_format, pixman_format_code_t pixman_source, int32_t target_format,
              pixman_format_code_t pixman_target)
-      : target(target_format), source(RandomBitmap(source_format)), dest(new CZV_DIBitmap) {
-    if (!source || !dest->Create(kSize, kSize, target_format)) return;
+      : target(target_format), source(RandomBitmap(source_format)), dest(new CZV_DIBitmap),
+        peer_dest(new CZV_DIBitmap) {
+    if (!source || !dest->Create(kSize, kSize, target_format) || !peer_dest->Create(kSize, kSize, target_format)) {
+      return;
+    }
     if (source->GetBPP() == 8) {
       for (int32_t i = 0; i < 256; ++i) colours.rgba[i] = source->GetPaletteColour(i);
     }
@@ -49,7 +53,8 @@ struct Conversion {
                                          reinterpret_cast<uint32_t*>(source->GetPixelBuffer()), source->GetPitch());
     if (source->GetBPP() == 8) pixman_image_set_indexed(src_image, &colours);
     dst_image = pixman_image_create_bits(pixman_target, kSize, kSize,
-                                         reinterpret_cast<uint32_t*>(dest->GetPixelBuffer()), dest->GetPitch());
+                                         reinterpret_cast<uint32_t*>(peer_dest->GetPixelBuffer()),
+                                         peer_dest->GetPitch());
   }
   ~Conversion() {
     if (src_image) pixman_image_unref(src_image);
@@ -67,12 +72,27 @@ struct Conversion {
   }
   void Pixman() {
     pixman_image_composite32(PIXMAN_OP_SRC, src_image, nullptr, dst_image, 0, 0, 0, 0, 0, 0, kSize, kSize);
-    benchmark::DoNotOptimize(dest->GetPixelBuffer());
+    benchmark::DoNotOptimize(peer_dest->GetPixelBuffer());
+  }
+  // The two destinations hold the same colours. A 32-bit destination's
+  // fourth byte is left out: ours keeps the destination's, pixman makes it
+  // opaque.
+  bool Same() const {
+    const int32_t bytes = dest->GetBPP() / 8;
+    for (int32_t y = 0; y < kSize; ++y) {
+      const uint8_t* a = dest->GetScanline(y);
+      const uint8_t* b = peer_dest->GetScanline(y);
+      for (int32_t i = 0; i < kSize * bytes; ++i) {
+        if (a[i] != b[i] && (bytes != 4 || i % 4 != 3)) return false;
+      }
+    }
+    return true;
   }
 
   int32_t target;
   Bitmap source;
   Bitmap dest;
+  Bitmap peer_dest;
   pixman_indexed_t colours{};
   pixman_image_t* src_image = nullptr;
   pixman_image_t* dst_image = nullptr;
@@ -108,20 +128,12 @@ void RunPixman(benchmark::State& state, Conversion* conversion) {
 
 void RunRatio(benchmark::State& state, Conversion* conversion) {
   if (!conversion->Ready()) return state.SkipWithError("could not make the bitmaps");
-  using Clock = std::chrono::steady_clock;
-  double ours_seconds = 0, pixman_seconds = 0;
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    if (!conversion->Ours()) return state.SkipWithError("conversion failed");
-    const Clock::time_point middle = Clock::now();
-    conversion->Pixman();
-    ours_seconds += std::chrono::duration<double>(middle - start).count();
-    pixman_seconds += std::chrono::duration<double>(Clock::now() - middle).count();
-  }
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours_seconds * 1e3 / iterations;
-  state.counters["pixman_ms"] = pixman_seconds * 1e3 / iterations;
-  state.counters["ratio"] = ours_seconds / pixman_seconds;
+  bool converted = true;
+  PairOptions options;
+  options.same = [&] { return converted && conversion->Same(); };
+  RunPair(
+      state, PairSide{"ours", [&] { converted = conversion->Ours() && converted; }},
+      PairSide{"pixman", [&] { conversion->Pixman(); }}, options);
 }
 
 void BM_ConvertRgb24ToArgb32(benchmark::State& state) { RunOurs(state, Rgb24ToArgb32()); }

@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <opencv2/core.hpp>
@@ -12,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "bench/bench_clock.h"
+#include "bench/bench_pair.h"
 #include "pagewright/image/pixel_blend.h"
 #include "pagewright/image/pixel_bucket.h"
 #include "pagewright/image/pixel_filters.h"
@@ -22,51 +24,31 @@
 namespace pagewright {
 namespace {
 
-// Reads through a buffer larger than the last-level cache, so that neither
-// side finds its bytes there nor pays for writing back what the other left.
-void Chill() {
-  static std::vector<uint8_t> cold(96u << 20, 1);
-  uint64_t sum = 0;
-  for (size_t i = 0; i < cold.size(); i += 64) sum += cold[i];
-  benchmark::DoNotOptimize(sum);
+// Ours and the peer through the shared pairing, the peer on one thread.
+// `restore_ours` and `restore_theirs` put each side's input back, untimed;
+// with `cold`, each side starts with none of its bytes in the cache, as an
+// editor's picture waits in memory.
+void RunRatio(benchmark::State& state, const std::function<void()>& restore_ours, const std::function<void()>& ours,
+              const std::function<void()>& restore_theirs, const std::function<void()>& theirs,
+              const std::function<bool()>& same, bool cold = false) {
+  cv::setNumThreads(1);
+  PairOptions options;
+  options.same = same;
+  options.cold = cold;
+  RunPair(state, PairSide{"ours", ours, restore_ours}, PairSide{"peer", theirs, restore_theirs}, options);
 }
 
-// Runs restore (untimed), ours and theirs in every iteration, after one
-// untimed round so that neither side's first touch of its buffers (a page
-// fault each, costly in a virtual machine) falls in the timing, in turns
-// first and second, as each may leave the cache in a state that helps or
-// burdens the other. With `cold`, each side starts with the cache holding
-// none of its bytes, as an editor's picture waits in memory.
-void RunRatio(benchmark::State& state, const std::function<void()>& restore,
-              const std::function<void()>& ours, const std::function<void()>& theirs, bool cold = false) {
-  cv::setNumThreads(1);
-  restore();
-  ours();
-  theirs();
-  double seconds[2] = {0, 0};
-  const std::function<void()>* sides[2] = {&ours, &theirs};
-  int first = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    restore();
-    state.ResumeTiming();
-    for (int k = 0; k < 2; ++k) {
-      const int side = first ^ k;
-      if (cold) {
-        state.PauseTiming();
-        Chill();
-        state.ResumeTiming();
-      }
-      const double start = BenchThreadSeconds();
-      (*sides[side])();
-      seconds[side] += BenchThreadSeconds() - start;
-    }
-    first ^= 1;
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = seconds[0] * 1e3 / n;
-  state.counters["peer_ms"] = seconds[1] * 1e3 / n;
-  state.counters["ratio"] = seconds[0] / seconds[1];
+// The largest difference between two runs of bytes of the same length; 256
+// when the lengths differ.
+int MaxDifference(const uint8_t* a, const uint8_t* b, size_t n) {
+  int most = 0;
+  for (size_t i = 0; i < n; ++i) most = std::max(most, std::abs(int{a[i]} - int{b[i]}));
+  return most;
+}
+
+bool SameBytes(const std::vector<uint8_t>& ours, const cv::Mat& theirs) {
+  return theirs.isContinuous() && ours.size() == theirs.total() * theirs.elemSize() &&
+         std::memcmp(ours.data(), theirs.data, ours.size()) == 0;
 }
 
 std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
@@ -77,39 +59,56 @@ std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
 }
 
 // A floating selection of 2000 x 2000 over a 24-bit base, every pixel inside
-// the mask; pixman composites the same bytes as a8r8g8b8. Their alpha bytes
-// are not all 255 (ours does not read them): an opaque source would let
-// pixman's OVER copy instead of blend, while ours blends at any fill and
-// opacity.
-void Composite(benchmark::State& state, int32_t code, pixman_op_t op) {
+// the mask, at `opacity`; pixman composites the same colours as a8r8g8b8 onto
+// the base's. Ours does not read the floating's alpha bytes but blends at the
+// layer's opacity, so pixman's source carries that opacity as its alpha (its
+// colours premultiplied by it): the same blend of the same pixels, which the
+// two must agree on, before the clock runs, to the rounding: ours divides by
+// 256 where pixman divides by 255 (in two steps for Multiply), so a channel
+// may come out up to three levels lower.
+void Composite(benchmark::State& state, int32_t code, pixman_op_t op, int32_t opacity) {
   const int32_t n = 2000;
-  const auto floating0 = Noise(static_cast<size_t>(n) * n * 4, 1);
+  const auto floating = Noise(static_cast<size_t>(n) * n * 4, 1);
   const auto base = Noise(static_cast<size_t>(n) * n * 3, 2);
-  std::vector<uint8_t> floating = floating0, dest = base, mask(static_cast<size_t>(n) * n, 255);
+  std::vector<uint8_t> dest = base, mask(static_cast<size_t>(n) * n, 255);
   std::vector<uint32_t> src32(static_cast<size_t>(n) * n), dst32(src32.size()), dst0(src32.size());
   for (size_t i = 0; i < src32.size(); ++i) {
-    std::memcpy(&src32[i], &floating0[4 * i], 4);
+    const auto pre = [&](int k) { return static_cast<uint32_t>((floating[4 * i + k] * opacity + 127) / 255); };
+    src32[i] = static_cast<uint32_t>(opacity) << 24 | pre(0) | pre(1) << 8 | pre(2) << 16;
     dst0[i] = 0xFF000000u | base[3 * i] | base[3 * i + 1] << 8 | base[3 * i + 2] << 16;
   }
   pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, n, n, src32.data(), 4 * n);
   pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, n, n, dst32.data(), 4 * n);
   RunRatio(
-      state, [&] { dst32 = dst0; },
+      state, nullptr,
       [&] {
         PixelRect changed;
         CompositeFloating(PixelRect{0, 0, n, n}, BitmapView{24, n, n, 3 * n, const_cast<uint8_t*>(base.data())},
-                          BitmapView{544, n, n, 4 * n, floating.data()}, MaskView{mask.data(), n, n, n}, 0, 0,
-                          LayerMix{255, 255, code}, BitmapView{24, n, n, 3 * n, dest.data()}, &changed);
+                          BitmapView{544, n, n, 4 * n, const_cast<uint8_t*>(floating.data())},
+                          MaskView{mask.data(), n, n, n}, 0, 0, LayerMix{opacity, 255, code},
+                          BitmapView{24, n, n, 3 * n, dest.data()}, &changed);
         benchmark::DoNotOptimize(dest.data());
       },
-      [&] { pixman_image_composite32(op, s, nullptr, d, 0, 0, 0, 0, 0, 0, n, n); });
+      [&] { dst32 = dst0; }, [&] { pixman_image_composite32(op, s, nullptr, d, 0, 0, 0, 0, 0, 0, n, n); },
+      [&] {
+        int most = 0;
+        for (size_t i = 0; i < dst32.size(); ++i) {
+          uint8_t theirs[4];
+          std::memcpy(theirs, &dst32[i], 4);
+          most = std::max(most, MaxDifference(&dest[3 * i], theirs, 3));
+        }
+        state.counters["max_difference"] = most;
+        return most <= 3;
+      });
   pixman_image_unref(s);
   pixman_image_unref(d);
 }
 
-void BM_CompositeNormalRatio(benchmark::State& state) { Composite(state, 0, PIXMAN_OP_OVER); }
-void BM_CompositeMultiplyRatio(benchmark::State& state) { Composite(state, 1, PIXMAN_OP_MULTIPLY); }
-void BM_CompositeScreenRatio(benchmark::State& state) { Composite(state, 2, PIXMAN_OP_SCREEN); }
+// Normal at full opacity is a copy on our side: the layer blends at 200 of
+// 255. Multiply and Screen blend at full opacity too.
+void BM_CompositeNormalRatio(benchmark::State& state) { Composite(state, 0, PIXMAN_OP_OVER, 200); }
+void BM_CompositeMultiplyRatio(benchmark::State& state) { Composite(state, 1, PIXMAN_OP_MULTIPLY, 255); }
+void BM_CompositeScreenRatio(benchmark::State& state) { Composite(state, 2, PIXMAN_OP_SCREEN, 255); }
 
 // 100 Brush dabs of diameter 50 (a 53 x 53 soft mask) along a diagonal of a
 // 1000 x 1000 image; pixman lays a solid colour OVER through the same mask as
@@ -150,12 +149,14 @@ void BM_BrushStrokeRatio(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(working.data());
       },
+      nullptr,
       [&] {
         for (int32_t k = 0; k < 100; ++k) {
           const int32_t at = 50 + 9 * k - size / 2;
           pixman_image_composite32(PIXMAN_OP_OVER, solid, m, d, 0, 0, 0, 0, at, at, size, size);
         }
-      });
+      },
+      nullptr);
   pixman_image_unref(solid);
   pixman_image_unref(m);
   pixman_image_unref(d);
@@ -168,48 +169,51 @@ struct Page {
   std::vector<uint8_t> start = Noise(static_cast<size_t>(kPageW) * kPageH * 3, 4);
   std::vector<uint8_t> ours = start;
   cv::Mat theirs = cv::Mat(kPageH, kPageW, CV_8UC3, start.data()).clone();
-  cv::Mat out;
   BitmapView View() { return BitmapView{24, kPageW, kPageH, 3 * kPageW, ours.data()}; }
-  void Restore() { ours = start; }
+  void RestoreOurs() { ours = start; }
+  void RestoreTheirs() { std::memcpy(theirs.data, start.data(), start.size()); }
+  // Both sides work in place, each on its own copy of the picture.
+  void Run(benchmark::State& state, const std::function<void()>& our_filter,
+           const std::function<void()>& their_filter, int tolerance = 0) {
+    RunRatio(
+        state, [&] { RestoreOurs(); }, our_filter, [&] { RestoreTheirs(); }, their_filter,
+        [&] { return MaxDifference(ours.data(), theirs.data, ours.size()) <= tolerance; }, true);
+  }
 };
 
 void BM_OppositeRatio(benchmark::State& state) {
   Page p;
-  RunRatio(state, [&] { p.Restore(); }, [&] { FilterOpposite(p.View(), nullptr); },
-           [&] { cv::bitwise_not(p.theirs, p.out); }, true);
+  p.Run(state, [&] { FilterOpposite(p.View(), nullptr); }, [&] { cv::bitwise_not(p.theirs, p.theirs); });
 }
 
 // Greyen gives a 24-bit picture whose three bytes are the grey; OpenCV makes
-// that picture in two steps, the grey plane and its bytes spread back to
-// three (its weights are 0.299, 0.587 and 0.114 rounded, ours 0.30, 0.59 and
-// 0.11 truncated). The grey plane alone would be less work than ours: it
-// writes a third of the bytes, where both sides run at the memory's pace.
+// the same picture in one pass with a 3 x 3 matrix of ours weights (0.30,
+// 0.59 and 0.11, truncated: the offset takes its rounding down). Its
+// fixed-point sums may land a step off ours where the sum is close to whole.
 void BM_GreyenRatio(benchmark::State& state) {
   Page p;
-  cv::Mat grey;
-  RunRatio(state, [&] { p.Restore(); }, [&] { FilterGreyen(p.View(), nullptr); },
-           [&] {
-             cv::cvtColor(p.theirs, grey, cv::COLOR_BGR2GRAY);
-             cv::cvtColor(grey, p.out, cv::COLOR_GRAY2BGR);
-           },
-           true);
+  const cv::Matx34f weights(0.11f, 0.59f, 0.30f, -0.4999f, 0.11f, 0.59f, 0.30f, -0.4999f, 0.11f, 0.59f, 0.30f,
+                            -0.4999f);
+  p.Run(state, [&] { FilterGreyen(p.View(), nullptr); }, [&] { cv::transform(p.theirs, p.theirs, weights); }, 1);
 }
 
 void BM_DodgeRatio(benchmark::State& state) {
   Page p;
   cv::Mat table(1, 256, CV_8U);
   for (int v = 0; v < 256; ++v) table.at<uint8_t>(v) = static_cast<uint8_t>(255.0 * std::pow(v / 255.0, 1 / 2.2));
-  RunRatio(state, [&] { p.Restore(); }, [&] { FilterDodge(p.View(), 2.2, nullptr); },
-           [&] { cv::LUT(p.theirs, table, p.out); }, true);
+  p.Run(state, [&] { FilterDodge(p.View(), 2.2, nullptr); }, [&] { cv::LUT(p.theirs, table, p.theirs); });
 }
 
 // blur averages each pixel's block as it was; Softness works in place, each
 // mean taking the pixels averaged before it along the row and above, so its
-// means form a chain. The same reads and writes, a different order.
+// means form a chain. The same reads and writes, a different order, and so
+// other outputs: only their size and place are the same.
 void BM_SoftnessRatio(benchmark::State& state) {
   Page p;
-  RunRatio(state, [&] { p.Restore(); }, [&] { FilterSoftness(p.View(), nullptr); },
-           [&] { cv::blur(p.theirs, p.out, cv::Size(3, 3)); }, true);
+  cv::Mat out;
+  RunRatio(
+      state, [&] { p.RestoreOurs(); }, [&] { FilterSoftness(p.View(), nullptr); }, [&] { p.RestoreTheirs(); },
+      [&] { cv::blur(p.theirs, out, cv::Size(3, 3)); }, nullptr, true);
 }
 
 // 6000 x 4000 (24 MP) of one colour: the whole image is one area.
@@ -224,19 +228,17 @@ struct Flat {
 void BM_BucketFillRatio(benchmark::State& state) {
   Flat f;
   RunRatio(
-      state,
-      [&] {
-        std::fill(f.ours.begin(), f.ours.end(), 90);
-        f.theirs.setTo(cv::Scalar(90, 90, 90));
-      },
+      state, [&] { std::fill(f.ours.begin(), f.ours.end(), 90); },
       [&] {
         PixelRect changed;
         BucketFill(f.View(), nullptr, BucketSettings{0x102030, 0, 255, 8, true}, 3000, 2000, &changed);
       },
+      [&] { f.theirs.setTo(cv::Scalar(90, 90, 90)); },
       [&] {
-        cv::floodFill(f.theirs, cv::Point(3000, 2000), cv::Scalar(0x30, 0x20, 0x10), nullptr,
+        cv::floodFill(f.theirs, cv::Point(3000, 2000), cv::Scalar(0x10, 0x20, 0x30), nullptr,
                       cv::Scalar(8, 8, 8), cv::Scalar(8, 8, 8), 4 | cv::FLOODFILL_FIXED_RANGE);
-      });
+      },
+      [&] { return SameBytes(f.ours, f.theirs); });
 }
 
 // inRange gives the mask only; the wand also lists the border points of
@@ -258,10 +260,18 @@ void BM_GlobalWandRatio(benchmark::State& state) {
         MagicWandSelect(f.View(), MaskView{f.mask.data(), Flat::kW, Flat::kH, Flat::kW}, 3000, 2000, 60, false,
                         &region);
       },
+      nullptr,
       [&] {
         const cv::Vec3b s = f.theirs.at<cv::Vec3b>(2000, 3000);
         cv::inRange(f.theirs, cv::Scalar(s[0] - 60, s[1] - 60, s[2] - 60), cv::Scalar(s[0] + 60, s[1] + 60, s[2] + 60),
                     in);
+      },
+      [&] {
+        if (!in.isContinuous() || in.total() != f.mask.size()) return false;
+        for (size_t i = 0; i < f.mask.size(); ++i) {
+          if ((f.mask[i] != 0) != (in.data[i] != 0)) return false;
+        }
+        return true;
       });
 }
 

@@ -5,7 +5,9 @@
 // pages with their globals stream). Each decode starts from the bytes in
 // memory and ends with the whole page: ours through the module's one-shot
 // entries (a file's page handed out; an embedded page into a caller's buffer,
-// inverted), jbig2dec's to its page image.
+// inverted), jbig2dec's to its page image. Ratio/ entries run both through
+// the shared pairing, their pages compared first, and give ours over
+// jbig2dec's as `ratio`.
 // Hostile/ entries are small inputs that ask for work or memory out of all
 // proportion to their page (see codec/tests/jbig2_hostile.h): ours must end
 // them at once, decoded or refused.
@@ -23,6 +25,7 @@ extern "C" {
 #include <jbig2.h>
 }
 
+#include "bench/bench_pair.h"
 #include "codec/jbig2/jbig2_module.h"
 #include "codec/tests/jbig2_hostile.h"
 #include "core/memory_stream.h"
@@ -130,6 +133,87 @@ void Jbig2dec(benchmark::State& state, const Input& input) {
 
 // One hostile input through the module: an embedded stream into a 64 x 64
 // buffer, or a file.
+// A page as rows of whole bytes, the bits past the width cleared, black 1.
+struct Page {
+  int32_t width = 0, height = 0;
+  Bytes rows;
+};
+
+Page PageOf(const uint8_t* data, int32_t width, int32_t height, int32_t stride, bool inverted) {
+  Page page{width, height, {}};
+  const int32_t bytes = (width + 7) / 8;
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < bytes; ++x) {
+      uint8_t b = data[static_cast<size_t>(y) * stride + x];
+      if (inverted) b = static_cast<uint8_t>(~b);
+      if (x == bytes - 1 && width % 8) b &= static_cast<uint8_t>(0xFF << (8 - width % 8));
+      page.rows.push_back(b);
+    }
+  }
+  return page;
+}
+
+// Ours and jbig2dec's decoding of the same input through the shared pairing,
+// their pages compared before the clock.
+void Ratio(benchmark::State& state, const Input& input) {
+  const Bytes& data = File(input.stream);
+  const bool has_globals = input.globals && *input.globals;
+  const Bytes& globals = has_globals ? File(input.globals) : data;
+  if (data.empty()) return state.SkipWithError("test data missing");
+  CCodec_Jbig2Module module;
+  const int32_t pitch = (input.width + 7) / 8;
+  std::vector<uint8_t> buffer(input.globals ? static_cast<size_t>(pitch) * input.height : 0);
+  Page ours, theirs;
+  bool keep = true;
+  const auto our_side = [&] {
+    if (!input.globals) {
+      IZV_MemoryStream* file = ZV_CreateMemoryStreamOver(const_cast<uint8_t*>(data.data()), data.size(), false);
+      int32_t width = 0, height = 0, stride = 0;
+      uint8_t* page = nullptr;
+      if (module.DecodeFile(file, &width, &height, &stride, &page, nullptr) && keep) {
+        ours = PageOf(page, width, height, stride, false);
+      }
+      ZV_Release(page, 0);
+      file->Release();
+    } else if (module.DecodeEmbedded(input.width, input.height, data.data(), static_cast<uint32_t>(data.size()),
+                                     has_globals ? globals.data() : nullptr,
+                                     has_globals ? static_cast<uint32_t>(globals.size()) : 0, buffer.data(), pitch,
+                                     nullptr) &&
+               keep) {
+      ours = PageOf(buffer.data(), input.width, input.height, pitch, true);
+    }
+  };
+  const auto their_side = [&] {
+    const auto options = input.globals ? JBIG2_OPTIONS_EMBEDDED : static_cast<Jbig2Options>(0);
+    Jbig2GlobalCtx* global_ctx = nullptr;
+    if (has_globals) {
+      Jbig2Ctx* global = jbig2_ctx_new(nullptr, options, nullptr, nullptr, nullptr);
+      jbig2_data_in(global, globals.data(), globals.size());
+      global_ctx = jbig2_make_global_ctx(global);
+    }
+    Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, options, global_ctx, nullptr, nullptr);
+    jbig2_data_in(ctx, data.data(), data.size());
+    jbig2_complete_page(ctx);
+    if (Jbig2Image* page = jbig2_page_out(ctx)) {
+      if (keep) {
+        theirs = PageOf(page->data, static_cast<int32_t>(page->width), static_cast<int32_t>(page->height),
+                        static_cast<int32_t>(page->stride), false);
+      }
+      jbig2_release_page(ctx, page);
+    }
+    jbig2_ctx_free(ctx);
+    if (global_ctx) jbig2_global_ctx_free(global_ctx);
+  };
+  PairOptions options;
+  options.same = [&] {
+    keep = false;
+    return !ours.rows.empty() && ours.width == theirs.width && ours.height == theirs.height &&
+           ours.rows == theirs.rows;
+  };
+  options.mismatch = "the pages differ";
+  RunPair(state, PairSide{"ours", our_side}, PairSide{"jbig2dec", their_side}, options);
+}
+
 struct Hostile {
   const char* name;
   Bytes (*make)();
@@ -206,6 +290,7 @@ const int kRegistered = [] {
     benchmark::RegisterBenchmark(("Ours/" + input.stream).c_str(), Ours, input)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("Jbig2dec/" + input.stream).c_str(), Jbig2dec, input)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Ratio/" + input.stream).c_str(), Ratio, input)->Unit(benchmark::kMillisecond);
   }
   for (const Hostile& hostile : kHostile) {
     benchmark::RegisterBenchmark((std::string("Hostile/") + hostile.name).c_str(), OursHostile, hostile)

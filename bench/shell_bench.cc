@@ -1,26 +1,22 @@
 // The select tool on large pages through the real plug-in in the simulated
 // host: select all, one nudge and its undo, on 1,000 and on 8,000 small
-// paths. BM_SelectNudgeUndoRatio runs both sizes in every iteration and
-// gives the larger's processor time over the smaller's as `ratio` (8 when
-// every step is linear in the page's objects; the thread's own time, since
-// on a shared machine the wall clock counts others' too), the wall-clock
-// ratio beside it, and the process's peak memory.
+// paths. BM_SelectNudgeUndoRatio runs both sizes through the shared pairing
+// and gives the larger's processor time over the smaller's as `ratio` (8 when
+// every step is linear in the page's objects), and the process's peak memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bench/bench_clock.h"
+#include "bench/bench_pair.h"
 #include "hostsim/document_json.h"
 #include "hostsim/host.h"
 #include "hostsim/script.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using json = nlohmann::ordered_json;
 
 // A page of `count` small squares in rows of 100 from the top of the page
@@ -65,49 +61,31 @@ std::unique_ptr<Run> Prepare(const json& file) {
   return run;
 }
 
-struct Times {
-  double cpu = 0, wall = 0;
-};
-
-bool Gesture(Run* run, Times* times) {
-  std::string error;
-  const double cpu = BenchThreadSeconds();
-  const Clock::time_point wall = Clock::now();
-  const bool ok = hostsim::RunScript(run->actions, run->host.get(), &error);
-  times->cpu += BenchThreadSeconds() - cpu;
-  times->wall += std::chrono::duration<double>(Clock::now() - wall).count();
-  return ok;
-}
-
+// Select all, nudge and undo on a page of 8,000 squares over one of 1,000,
+// through the shared pairing: each gesture on a host made for it, untimed.
 void BM_SelectNudgeUndoRatio(benchmark::State& state) {
   const json small = PageOf(1000), large = PageOf(8000);
-  Times small_times, large_times;
-  for (auto _ : state) {
-    // One host at a time: the plug-in is loaded once in the process.
-    for (const json* page : {&small, &large}) {
-      state.PauseTiming();
-      std::unique_ptr<Run> run = Prepare(*page);
-      if (!run) {
-        state.SkipWithError("the plug-in or the page could not be loaded");
-        return;
-      }
-      state.ResumeTiming();
-      if (!Gesture(run.get(), page == &small ? &small_times : &large_times)) {
-        state.SkipWithError("a script action was refused");
-        return;
-      }
-      state.PauseTiming();
-      run.reset();
-      state.ResumeTiming();
-    }
-  }
-  const double n = static_cast<double>(state.iterations());
+  // One host at a time: the plug-in is loaded once in the process.
+  std::unique_ptr<Run> run;
+  bool ok = true;
+  const auto side = [&](const json* page, const char* name) {
+    return PairSide{name,
+                    [&] {
+                      std::string error;
+                      ok = run && hostsim::RunScript(run->actions, run->host.get(), &error) && ok;
+                    },
+                    [&, page] {
+                      run.reset();
+                      run = Prepare(*page);
+                    }};
+  };
+  PairOptions options;
+  options.same = [&] { return ok; };
+  options.mismatch = "the plug-in or the page could not be loaded, or a script action was refused";
+  RunPair(state, side(&large, "n8000"), side(&small, "n1000"), options);
+  run.reset();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  state.counters["ms_1000"] = small_times.cpu * 1e3 / n;
-  state.counters["ms_8000"] = large_times.cpu * 1e3 / n;
-  state.counters["ratio"] = large_times.cpu / small_times.cpu;
-  state.counters["wall_ratio"] = large_times.wall / small_times.wall;
   state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_SelectNudgeUndoRatio)->Unit(benchmark::kMillisecond)->Iterations(2);

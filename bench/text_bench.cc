@@ -3,9 +3,9 @@
 //
 // RearrangeAll of 1,000, 10,000 and 100,000 characters, as one paragraph and
 // as paragraphs of 80, each beside ICU's line-break iterator walking the
-// same text in the same run: the nearest peer for finding break positions
-// (the engine also measures and places every word). Its rows carry the ICU
-// walk's CPU time (icu_ms) and the ratio of CPU times (x_icu).
+// same text through the shared pairing: the nearest peer for finding break
+// positions (the engine also measures and places every word). Its rows carry
+// the ICU walk's CPU time (icu_ms) and the ratio of CPU times (x_icu).
 //
 // A keystroke (InsertWord and RearrangePart of the touched range) at the
 // start, middle and end of a 10,000-character paragraph and in the first of
@@ -16,7 +16,6 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
-#include <chrono>
 #include <unicode/ubrk.h>
 
 #include <ctime>
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_pair.h"
 #include "hostsim/document_json.h"
 #include "hostsim/host.h"
 #include "hostsim/script.h"
@@ -119,29 +119,18 @@ struct IcuWalker {
   UBreakIterator* iterator = nullptr;
 };
 
-// Mean CPU seconds of one ICU walk over the text, over at least 0.2 s.
-double IcuWalkSeconds(const std::u16string& text) {
-  IcuWalker walker;
-  if (!walker.iterator) return 0;
-  int64_t walks = 0;
-  const double start = BenchThreadSeconds();
-  do {
-    benchmark::DoNotOptimize(walker.Walk(text));
-    ++walks;
-  } while (BenchThreadSeconds() - start < 0.2);
-  return (BenchThreadSeconds() - start) / static_cast<double>(walks);
-}
-
+// Ours beside ICU's walk through the shared pairing: `x_icu` is ours over
+// ICU's processor time.
 void BM_RearrangeAll(benchmark::State& state) {
   const auto paragraphs = Paragraphs(static_cast<size_t>(state.range(0)), static_cast<size_t>(state.range(1)));
   auto vt = Engine(paragraphs);
-  const double icu = IcuWalkSeconds(Joined(paragraphs));
-  const double start = BenchThreadSeconds();
-  for (auto _ : state) benchmark::DoNotOptimize(vt->RearrangeAll());
-  const double ours = (BenchThreadSeconds() - start) / static_cast<double>(state.iterations());
+  const std::u16string joined = Joined(paragraphs);
+  IcuWalker walker;
+  if (!walker.iterator) return state.SkipWithError("no ICU line-break iterator");
+  RunPair(state, PairSide{"ours", [&] { benchmark::DoNotOptimize(vt->RearrangeAll()); }},
+          PairSide{"icu", [&] { benchmark::DoNotOptimize(walker.Walk(joined)); }});
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.counters["icu_ms"] = icu * 1e3;
-  state.counters["x_icu"] = icu > 0 ? ours / icu : 0;
+  state.counters["x_icu"] = state.counters["ratio"];
 }
 BENCHMARK(BM_RearrangeAll)
     ->ArgNames({"chars", "paragraph"})
@@ -289,36 +278,30 @@ void BM_EditUndoableInserts(benchmark::State& state) {
 }
 BENCHMARK(BM_EditUndoableInserts)->ArgName("inserts")->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// 20,000 undoable inserts over 10,000 in one run, each iteration timing both
-// on a fresh edit, so that both meet the same machine and heap.
+// 20,000 undoable inserts over 10,000 through the shared pairing, each on a
+// fresh edit made untimed, from a heap that holds no free pages, as a fresh
+// process does (first touches of fresh heap pages, `n..._faults`, can cost
+// more than the inserts themselves on a loaded virtual machine).
 void BM_EditUndoableInsertsRatio(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
-  double seconds[2] = {0, 0};
-  long faults[2] = {0, 0};
-  for (auto _ : state) {
-    for (int k = 0; k < 2; ++k) {
-      const int64_t count = k == 0 ? 10000 : 20000;
-      auto hosted = std::make_unique<HostedEdit>();
-      CTextEdit& edit = hosted->edit();
-      // Both start from a heap that holds no free pages, as a fresh process does.
-      malloc_trim(0);
-      rusage before{}, after{};
-      getrusage(RUSAGE_SELF, &before);
-      const auto start = Clock::now();
-      for (int64_t i = 0; i < count; ++i) edit.InsertWord(static_cast<char16_t>(u'a' + i % 26), 0, nullptr, 0);
-      seconds[k] += std::chrono::duration<double>(Clock::now() - start).count();
-      getrusage(RUSAGE_SELF, &after);
-      faults[k] += after.ru_minflt - before.ru_minflt;
-    }
-  }
-  const double n = static_cast<double>(state.iterations());
-  // First touches of fresh heap pages: on a loaded virtual machine they can
-  // cost more than the inserts themselves.
-  state.counters["faults_10000"] = static_cast<double>(faults[0]) / n;
-  state.counters["faults_20000"] = static_cast<double>(faults[1]) / n;
-  state.counters["ms_10000"] = seconds[0] * 1e3 / n;
-  state.counters["ms_20000"] = seconds[1] * 1e3 / n;
-  state.counters["ratio"] = seconds[1] / seconds[0];
+  std::unique_ptr<HostedEdit> hosted;
+  const auto side = [&](int64_t count) {
+    return PairSide{"n" + std::to_string(count),
+                    [&hosted, count] {
+                      CTextEdit& edit = hosted->edit();
+                      for (int64_t i = 0; i < count; ++i) {
+                        edit.InsertWord(static_cast<char16_t>(u'a' + i % 26), 0, nullptr, 0);
+                      }
+                    },
+                    [&hosted] {
+                      hosted.reset();
+                      hosted = std::make_unique<HostedEdit>();
+                      malloc_trim(0);
+                    }};
+  };
+  PairOptions options;
+  options.faults = true;
+  RunPair(state, side(20000), side(10000), options);
+  hosted.reset();
 }
 BENCHMARK(BM_EditUndoableInsertsRatio)->Unit(benchmark::kMillisecond);
 
@@ -335,54 +318,89 @@ void BM_EditSelectAllClearUndo(benchmark::State& state) {
 }
 BENCHMARK(BM_EditSelectAllClearUndo)->Unit(benchmark::kMillisecond);
 
-// Seconds per typed character (and repaint) in an edited text of `count`
-// characters, over `keys` keystrokes; negative when the host could not run.
-double TypedCharacterSeconds(int64_t count, int keys) {
-  using Clock = std::chrono::steady_clock;
-  std::string items;
-  for (int64_t i = 0; i < count; ++i) items += i == 0 ? "[97, 0]" : ", [97, 0]";
-  const auto file = nlohmann::ordered_json::parse(
-      R"({"pages": [{"width": 600, "height": 800, "objects": [{"type": "text", "font": "Helvetica", "size": 8,
-           "matrix": [1, 0, 0, 1, 20, 780], "items": [)" + items + "]}]}]}");
-  std::string error;
-  hostsim::HostOptions options;
-  if (!hostsim::ReadHostOptions(file, &options, &error)) return -1;
-  hostsim::Host host(options);
-  hostsim::Document* document = nullptr;
-  if (!hostsim::ApplyHostSettings(file, &host, &error) || !host.LoadPlugIn(PAGEWRIGHT_PLUGIN) ||
-      !hostsim::LoadDocument(file, "d", &host, &document, &error)) {
-    return -1;
+// A page as a person edits it: the text typed into, `count` characters of
+// words, spaces and punctuation in Helvetica, above lines of Times, Courier
+// and Helvetica Bold.
+nlohmann::ordered_json TypedPage(size_t count) {
+  std::string words;
+  const auto text = Paragraphs(count, 0);
+  for (char16_t c : text[0]) words += static_cast<char>(c);
+  auto objects = nlohmann::ordered_json::array();
+  objects.push_back({{"type", "text"}, {"font", "Helvetica"}, {"size", 8}, {"matrix", {1, 0, 0, 1, 20, 780}},
+                     {"text", words}});
+  const char* fonts[3] = {"Times-Roman", "Courier", "Helvetica-Bold"};
+  const auto lines = Paragraphs(12 * 90, 90);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string line;
+    for (char16_t c : lines[i]) line += static_cast<char>(c);
+    objects.push_back({{"type", "text"},
+                       {"font", fonts[i % 3]},
+                       {"size", 10},
+                       {"matrix", {1, 0, 0, 1, 20, 740 - 14 * static_cast<int>(i)}},
+                       {"text", line}});
   }
-  host.SetActiveDocument(document);
-  const auto run = [&](const std::string& script) {
-    std::vector<hostsim::ScriptAction> actions;
-    return hostsim::ParseScript(script, &actions, &error) && hostsim::RunScript(actions, &host, &error);
-  };
-  // The first line's first character: device (32, 28) at zoom 1.
-  if (!run("tool Pagewright_SelectTool\ndblclick 32 28\nkey Home\n")) return -1;
-  double seconds = 0;
-  for (int k = 0; k < keys; ++k) {
-    const auto start = Clock::now();
-    if (!run("type b\n")) return -1;
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
-  }
-  run("down 590 790\nup 590 790\n");
-  host.UnloadPlugIn();
-  return seconds / keys;
+  return {{"pages", {{{"width", 600}, {"height", 800}, {"objects", objects}}}}};
 }
 
-void BM_TypedCharacterRepaintRatio(benchmark::State& state) {
-  double small = 0, large = 0;
-  for (auto _ : state) {
-    small += TypedCharacterSeconds(1024, 8);
-    large += TypedCharacterSeconds(65536, 8);
+// A host with the page open and the text in edit, the caret inside its
+// third word, after a few keystrokes that are not timed (both sizes warm up
+// alike); null when the host could not run.
+struct TypingSession {
+  std::unique_ptr<hostsim::Host> host;
+  std::string error;
+  bool Run(const std::string& script) {
+    std::vector<hostsim::ScriptAction> actions;
+    return hostsim::ParseScript(script, &actions, &error) && hostsim::RunScript(actions, host.get(), &error);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ms_1024"] = small * 1e3 / n;
-  state.counters["ms_65536"] = large * 1e3 / n;
-  state.counters["ratio"] = small > 0 ? large / small : -1;
+  ~TypingSession() {
+    if (!host) return;
+    Run("down 590 790\nup 590 790\n");
+    host->UnloadPlugIn();
+  }
+};
+
+std::unique_ptr<TypingSession> StartTyping(const nlohmann::ordered_json& file) {
+  auto session = std::make_unique<TypingSession>();
+  hostsim::HostOptions options;
+  if (!hostsim::ReadHostOptions(file, &options, &session->error)) return nullptr;
+  session->host = std::make_unique<hostsim::Host>(options);
+  hostsim::Host& host = *session->host;
+  hostsim::Document* document = nullptr;
+  if (!hostsim::ApplyHostSettings(file, &host, &session->error) || !host.LoadPlugIn(PAGEWRIGHT_PLUGIN) ||
+      !hostsim::LoadDocument(file, "d", &host, &document, &session->error)) {
+    return nullptr;
+  }
+  host.SetActiveDocument(document);
+  // The first line's first character: device (32, 28) at zoom 1.
+  if (!session->Run("tool Pagewright_SelectTool\ndblclick 32 28\nkey Home\nkey Right\nkey Right\n"
+                    "key Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\ntype er\n")) {
+    return nullptr;
+  }
+  return session;
 }
-BENCHMARK(BM_TypedCharacterRepaintRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Eight keystrokes typed into words of the 65,536-character text over eight
+// into the 1,024-character one (`ratio`), through the shared pairing: each
+// side on a page opened and warmed up untimed, the sizes alternating.
+void BM_TypedCharacterRepaintRatio(benchmark::State& state) {
+  const auto small = TypedPage(1024), large = TypedPage(65536);
+  std::unique_ptr<TypingSession> session;
+  bool typed = true;
+  const auto side = [&](const nlohmann::ordered_json* file, const char* name) {
+    return PairSide{name, [&] { typed = session && session->Run("type b\ntype c\ntype d\ntype e\n"
+                                                                "type f\ntype g\ntype h\ntype i\n") && typed; },
+                    [&, file] {
+                      session.reset();
+                      session = StartTyping(*file);
+                    }};
+  };
+  PairOptions options;
+  options.same = [&] { return typed; };
+  options.mismatch = "the host could not run the typing";
+  RunPair(state, side(&large, "n65536"), side(&small, "n1024"), options);
+  session.reset();
+}
+BENCHMARK(BM_TypedCharacterRepaintRatio)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pagewright

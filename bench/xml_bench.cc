@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_pair.h"
 #include "core/xml_node.h"
 
 namespace {
@@ -163,6 +164,42 @@ void BM_ExpatParse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
 }
 BENCHMARK(BM_ExpatParse)->Unit(benchmark::kMillisecond);
+
+// Both in one process through the shared pairing, each tree freed within its
+// side's time; the two roots hold as many sections, compared first.
+void BM_XmlParseRatio(benchmark::State& state) {
+  const std::string& document = Document();
+  int32_t ours_sections = -1;
+  size_t their_sections = 0;
+  bool keep = true;
+  PairOptions options;
+  options.same = [&] {
+    keep = false;
+    return ours_sections > 0 && static_cast<size_t>(ours_sections) == their_sections;
+  };
+  options.mismatch = "the trees differ";
+  RunPair(state,
+          PairSide{"ours",
+                   [&] {
+                     CXML_Node* root = CXML_Node::Parse(document.data(), document.size());
+                     benchmark::DoNotOptimize(root);
+                     if (keep) ours_sections = root ? root->CountChildren() : -1;
+                     delete root;
+                   }},
+          PairSide{"expat",
+                   [&] {
+                     ExpatBuilder builder;
+                     XML_Parser parser = XML_ParserCreate("UTF-8");
+                     XML_SetUserData(parser, &builder);
+                     XML_SetElementHandler(parser, ExpatBuilder::Start, ExpatBuilder::End);
+                     XML_SetCharacterDataHandler(parser, ExpatBuilder::Text);
+                     XML_Parse(parser, document.data(), static_cast<int>(document.size()), 1);
+                     XML_ParserFree(parser);
+                     if (keep && builder.root) their_sections = builder.root->elements.size();
+                   }},
+          options);
+}
+BENCHMARK(BM_XmlParseRatio)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

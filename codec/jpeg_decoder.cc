@@ -97,6 +97,7 @@ bool CCodec_JpegDecoder::InitDecompressor() {
   }
   if (cinfo.saw_Adobe_marker) transform_ = true;
   if (cinfo.num_components == 3 && !transform_) cinfo.out_color_space = cinfo.jpeg_color_space;
+  if (out_space_ >= 0) cinfo.out_color_space = static_cast<J_COLOR_SPACE>(out_space_);
   scale_denominator_ = static_cast<int32_t>(cinfo.scale_denom);
   return true;
 }
@@ -163,6 +164,41 @@ void CCodec_JpegDecoder::OnOutputSizeChanged(int32_t width, int32_t height) {
     return;
   }
   SetOutputGeometry(DownScaleFactor(source_width_, source_height_, width, height));
+}
+
+bool CCodec_JpegDecoder::SetPixelOrder(CodecPixelOrder order) {
+#if defined(JCS_EXTENSIONS) && defined(JCS_ALPHA_EXTENSIONS)
+  if (provider_ || !reader_.created) return false;
+  // Only the spaces libjpeg turns into any RGB layout: grey, and colour it
+  // gives as RGB (YCbCr transformed, or stored as RGB).
+  const J_COLOR_SPACE space = reader_.cinfo.out_color_space;
+  if (out_space_ < 0 && space != JCS_GRAYSCALE && space != JCS_RGB) return false;
+  const int32_t components = order == CodecPixelOrder::kBgra ? 4 : 3;
+  // The row buffer holds a row of the full size, as Create's.
+  const int32_t full_pitch = RoundUpTo4(static_cast<int64_t>(components) * source_width_);
+  auto* row = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(full_pitch), 1, ZV_ALLOC_MAY_FAIL));
+  if (!row) return false;
+  std::memset(row, 0, static_cast<size_t>(full_pitch));
+  ZV_Release(row_, 0);
+  row_ = row;
+  // Cached rows are in the old layout.
+  DropRowCache();
+  components_ = components;
+  pitch_ = RoundUpTo4(static_cast<int64_t>(components) * output_width_);
+  out_space_ = order == CodecPixelOrder::kBgra ? JCS_EXT_BGRA : JCS_EXT_BGR;
+  reader_.cinfo.out_color_space = static_cast<J_COLOR_SPACE>(out_space_);
+  // Decoding starts again, in the new space, at the next row asked for.
+  if (decompress_started_) {
+    Codec_JpegDestroyReader(&reader_);
+    decompress_started_ = false;
+    if (!InitDecompressor()) return false;
+  }
+  next_row_ = -1;
+  return true;
+#else
+  (void)order;
+  return false;
+#endif
 }
 
 int32_t CCodec_JpegDecoder::GetSourceOffset() {

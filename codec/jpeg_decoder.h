@@ -22,6 +22,9 @@ class CCodec_JpegDecoder : public CCodec_ScanlineDecoder {
   virtual void Release() { delete this; }
 
   int32_t GetSourceOffset() override;
+  // Grey and colour images (not CMYK, nor a provider's rows) in either
+  // order; libjpeg converts while it decodes. A row cache is dropped.
+  bool SetPixelOrder(CodecPixelOrder order) override;
 
   // The down-scale factor for a request of width x height from an image of
   // the source size: 8, 4, 2 or 1.
@@ -54,4 +57,7 @@ class CCodec_JpegDecoder : public CCodec_ScanlineDecoder {
   ICodec_JpegProvider* provider_ = nullptr;
   void* provider_context_ = nullptr;
   int32_t scale_denominator_ = 1;
+  // The colour space libjpeg gives the rows in (a J_COLOR_SPACE); -1: the
+  // one the file and the transform give.
+  int32_t out_space_ = -1;
 };

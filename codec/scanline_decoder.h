@@ -17,6 +17,10 @@ class IZV_PauseCheck {
   virtual bool ShouldPause() = 0;
 };
 
+// Rows of colour pixels in the layout a caller keeps: blue, green, red
+// (three bytes a pixel) or blue, green, red, alpha 255 (four).
+enum class CodecPixelOrder { kBgr, kBgra };
+
 class ICodec_ScanlineDecoder : public CZV_Object {
  public:
   virtual ~ICodec_ScanlineDecoder() = default;
@@ -34,6 +38,13 @@ class ICodec_ScanlineDecoder : public CZV_Object {
   // gives null. A decoder that can decode the next row in place does, instead
   // of decoding into its own row and copying it.
   virtual bool ReadScanlineInto(int32_t row, uint8_t* destination) = 0;
+  // Asks, before the first row is read, for rows in `order`, made by the
+  // decoding itself; the component count becomes 3 or 4. False where the
+  // decoder cannot give them (nothing changes then: the caller converts).
+  virtual bool SetPixelOrder(CodecPixelOrder order) {
+    (void)order;
+    return false;
+  }
   // Decodes forward so that `row` is next; true when the pause object asked to
   // stop before it got there (call again to go on).
   virtual bool SeekScanline(int32_t row, IZV_PauseCheck* pause) = 0;

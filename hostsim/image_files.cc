@@ -98,6 +98,16 @@ bool DecodeJpeg(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, HostBit
   if (channels != 1 && channels != 3 && channels != 4) {
     return Fail(error, "a JPEG image of " + std::to_string(channels) + " components");
   }
+  if (decoder->GetOutputWidth() != width || decoder->GetOutputHeight() != height) {
+    return Fail(error, "the JPEG decoder's size differs from the header's");
+  }
+  // Grey and colour rows are decoded straight into the bitmap's pixels.
+  if (channels != 4 && decoder->SetPixelOrder(CodecPixelOrder::kBgra)) {
+    for (int32_t y = 0; y < height; ++y) {
+      if (!decoder->ReadScanlineInto(y, Row(out, y))) return Fail(error, "JPEG row " + std::to_string(y));
+    }
+    return true;
+  }
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = decoder->GetScanline(y);
     if (row == nullptr) return Fail(error, "JPEG row " + std::to_string(y));

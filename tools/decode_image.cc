@@ -85,18 +85,23 @@ Bitmap DecodeJpeg(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCode
   Bitmap bitmap(new CZV_DIBitmap);
   if (channels != 1 && channels != 3 && channels != 4) return nullptr;
   if (!bitmap->Create(width, height, channels == 1 ? ZV_FMT_RGB8 : ZV_FMT_RGB24)) return nullptr;
+  if (decoder->GetOutputWidth() != width || decoder->GetOutputHeight() != height) {
+    std::fprintf(stderr, "decode_image: the JPEG decoder's size differs from the header's\n");
+    return nullptr;
+  }
+  // Grey rows, and colour rows asked in the bitmap's order, are decoded
+  // straight into the bitmap; CMYK (and a provider's colour rows) converted.
+  const bool direct = channels == 1 || (channels == 3 && decoder->SetPixelOrder(CodecPixelOrder::kBgr));
   for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* row = decoder->GetScanline(y);
-    if (!row) {
+    uint8_t* out = bitmap->GetWritableScanline(y);
+    const uint8_t* row = direct ? nullptr : decoder->GetScanline(y);
+    if (direct ? !decoder->ReadScanlineInto(y, out) : !row) {
       std::fprintf(stderr, "decode_image: row %d could not be decoded\n", y);
       return nullptr;
     }
-    uint8_t* out = bitmap->GetWritableScanline(y);
-    for (int32_t x = 0; x < width; ++x) {
+    for (int32_t x = 0; row && x < width; ++x) {
       const uint8_t* pixel = row + x * channels;
-      if (channels == 1) {
-        out[x] = pixel[0];
-      } else if (channels == 3) {
+      if (channels == 3) {
         out[x * 3] = pixel[2];
         out[x * 3 + 1] = pixel[1];
         out[x * 3 + 2] = pixel[0];

@@ -21,6 +21,7 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_heap.h"
+#include "bench/bench_pair.h"
 #include "codec/jpx_module.h"
 
 namespace {
@@ -173,9 +174,7 @@ void BM_JpxOpenjpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_JpxOpenjpeg)->ArgName("tiled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Both in turn in each iteration (the order alternating), so a loaded machine
-// slows them alike: the counters give each one's processor time and ours over
-// OpenJPEG's.
+// Both through the shared pairing: ours over OpenJPEG's processor time.
 void BM_JpxRatio(benchmark::State& state) {
   const Bytes& data = ImageOf(state.range(0));
   if (data.empty()) return state.SkipWithError("opj_compress missing (Debian libopenjp2-tools)");
@@ -183,46 +182,26 @@ void BM_JpxRatio(benchmark::State& state) {
   // of OpenJPEG's fresh buffers is the same work on both sides, about half of
   // each one's time in a virtual machine, and swings widely from run to run.
   SetHeap(Heap::kWarm);
-  double ours = 0, theirs = 0;
-  long ours_faults = 0, their_faults = 0;
-  auto faults = BenchMinorFaults;
-  bool ours_first = true;
-  // The callers' images exist before the clock runs, as the other codec
-  // rows' do: an untimed first decode of each into its own, which must agree.
+  // The callers' images, each decoded into its own, must agree.
   Bytes out, their_out;
-  DecodeModule(data, out);
-  DecodeOpenjpeg(data, their_out);
-  if (out != their_out) {
-    RestoreHeap();
-    return state.SkipWithError("the module decoded something else");
-  }
-  for (auto _ : state) {
-    for (int side = 0; side < 2; ++side) {
-      const long before = faults();
-      const double start = BenchThreadSeconds();
-      if ((side == 0) == ours_first) {
-        DecodeModule(data, out);
-        benchmark::DoNotOptimize(out.data());
-        ours += BenchThreadSeconds() - start;
-        ours_faults += faults() - before;
-      } else {
-        DecodeOpenjpeg(data, their_out);
-        benchmark::DoNotOptimize(their_out.data());
-        theirs += BenchThreadSeconds() - start;
-        their_faults += faults() - before;
-      }
-    }
-    ours_first = !ours_first;
-  }
-  const double iterations = static_cast<double>(state.iterations());
-  // Pages first touched by each side (minor faults).
-  state.counters["ours_faults"] = static_cast<double>(ours_faults) / iterations;
-  state.counters["openjpeg_faults"] = static_cast<double>(their_faults) / iterations;
-  state.counters["ours_ms"] = ours * 1e3 / iterations;
-  state.counters["openjpeg_ms"] = theirs * 1e3 / iterations;
-  state.counters["ratio"] = ours / theirs;
+  PairOptions options;
+  options.same = [&] { return out == their_out; };
+  options.mismatch = "the module decoded something else";
+  options.faults = true;
+  RunPair(state,
+          PairSide{"ours",
+                   [&] {
+                     DecodeModule(data, out);
+                     benchmark::DoNotOptimize(out.data());
+                   }},
+          PairSide{"openjpeg",
+                   [&] {
+                     DecodeOpenjpeg(data, their_out);
+                     benchmark::DoNotOptimize(their_out.data());
+                   }},
+          options);
   RestoreHeap();
 }
-BENCHMARK(BM_JpxRatio)->ArgName("tiled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_JpxRatio)->ArgName("tiled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -1,20 +1,22 @@
 // Compositing beside pixman: each Composite... entry composites a 2048 x 2048
 // window with CZV_DIBitmap::CompositeBitmap or CompositeMask and then the
 // same pixels with pixman_image_composite32 (straight sources premultiplied
-// into a copy for pixman beforehand), and reports both times per pass and
-// ours over pixman's as `ratio`. Both start from the same destination every
-// pass. Part of graphics_bench.
+// into a copy for pixman beforehand) through the shared pairing, with ours
+// over pixman's as `ratio`. Both start from the same destination every pass,
+// and their results agree (to the rounding) before the clock runs. Part of
+// graphics_bench.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "bench/graphics/bench_ratio.h"
+#include "bench/bench_pair.h"
 #include "graphics/blend.h"
 #include "graphics/clip_region.h"
 #include "graphics/dib.h"
@@ -73,10 +75,29 @@ struct Case {
       if (image) pixman_image_unref(image);
   }
   bool Ready() const { return dest && pixman_dest && src && dst && ours; }
-  void Restore() {
-    const size_t size = static_cast<size_t>(dest->GetPitch()) * kSize;
-    std::memcpy(dest->GetPixelBuffer(), backdrop->GetPixelBuffer(), size);
-    std::memcpy(pixman_dest->GetPixelBuffer(), pixman_backdrop->GetPixelBuffer(), size);
+  void RestoreOurs() {
+    std::memcpy(dest->GetPixelBuffer(), backdrop->GetPixelBuffer(), static_cast<size_t>(dest->GetPitch()) * kSize);
+  }
+  void RestorePixman() {
+    std::memcpy(pixman_dest->GetPixelBuffer(), pixman_backdrop->GetPixelBuffer(),
+                static_cast<size_t>(pixman_dest->GetPitch()) * kSize);
+  }
+  // The largest difference of a colour byte (premultiplied, as pixman keeps
+  // them, where the destination has alpha) and of an alpha byte.
+  int LargestDifference() const {
+    const bool alpha = dest->GetFormat() == ZV_FMT_ARGB32;
+    int most = 0;
+    for (int32_t y = 0; y < kSize; ++y) {
+      const uint8_t* a = dest->GetScanline(y);
+      const uint8_t* b = pixman_dest->GetScanline(y);
+      for (int32_t x = 0; x < kSize; ++x, a += 4, b += 4) {
+        for (int k = 0; k < (alpha ? 4 : 3); ++k) {
+          const int ours = alpha && k < 3 ? (a[k] * a[3] + 127) / 255 : a[k];
+          most = std::max(most, std::abs(ours - b[k]));
+        }
+      }
+    }
+    return most;
   }
   void Pixman() {
     pixman_image_composite32(op, src, mask, dst, 0, 0, 0, 0, 0, 0, kSize, kSize);
@@ -182,7 +203,6 @@ Case* Palette8OntoRgb32() {
     }
     c.src = Image(PIXMAN_c8, *source);
     pixman_image_set_indexed(c.src, &colours);
-    c.op = PIXMAN_OP_SRC;  // the palette is opaque: OVER is SRC, pixman's faster road
     const CZV_DIBitmap* s = source.get();
     CZV_DIBitmap* d = c.dest.get();
     c.ours = [=] { return d->CompositeBitmap(0, 0, kSize, kSize, s, 0, 0, ZV_BLEND_NORMAL, nullptr, 0, nullptr); };
@@ -230,24 +250,23 @@ Case* MaskOntoRgb32(int32_t mask_format) {
 
 void RunRatio(benchmark::State& state, Case* c) {
   if (!c->Ready()) return state.SkipWithError("could not make the bitmaps");
-  using Clock = ThreadCpuClock;
-  double ours_seconds = 0, pixman_seconds = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    c->Restore();
-    state.ResumeTiming();
-    const Clock::time_point start = Clock::now();
-    if (!c->ours()) return state.SkipWithError("compositing failed");
-    benchmark::DoNotOptimize(c->dest->GetPixelBuffer());
-    const Clock::time_point middle = Clock::now();
-    c->Pixman();
-    pixman_seconds += std::chrono::duration<double>(Clock::now() - middle).count();
-    ours_seconds += std::chrono::duration<double>(middle - start).count();
-  }
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours_seconds * 1e3 / iterations;
-  state.counters["pixman_ms"] = pixman_seconds * 1e3 / iterations;
-  state.counters["ratio"] = ours_seconds / pixman_seconds;
+  bool composited = true;
+  PairOptions options;
+  // Ours divides by 255 where pixman rounds in steps of its own.
+  options.same = [&] {
+    const int most = c->LargestDifference();
+    state.counters["max_difference"] = most;
+    return composited && most <= 2;
+  };
+  RunPair(
+      state,
+      PairSide{"ours",
+               [&] {
+                 composited = c->ours() && composited;
+                 benchmark::DoNotOptimize(c->dest->GetPixelBuffer());
+               },
+               [&] { c->RestoreOurs(); }},
+      PairSide{"pixman", [&] { c->Pixman(); }, [&] { c->RestorePixman(); }}, options);
 }
 
 void BM_CompositeArgbOntoRgb32(benchmark::State& state) { RunRatio(state, ArgbOntoRgb32()); }

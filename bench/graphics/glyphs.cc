@@ -1,20 +1,21 @@
 // Glyph outlines: GetGlyphPath of every glyph of a face, cold (each outline
 // made anew), beside FreeType's own load and decompose of the same glyphs
 // into the same cubic points, each outline kept in a block of its own; and the face cache's lookups of outlines already made
-// beside making them. The ...Ratio entries run both in turn and report
-// `ratio` (ours over FreeType's) or `speedup` (cold over cached).
+// beside making them. BM_GlyphPathColdRatio runs through the shared pairing
+// and gives ours over FreeType's as `ratio` (the two make the same cubic
+// points: the glyph tests compare them); BM_GlyphCacheRatio gives cold over
+// cached as `speedup`.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "bench/graphics/bench_ratio.h"
+#include "bench/bench_pair.h"
 #include "graphics/font_face.h"
 #include "graphics/font_repository.h"
 #include "graphics/glyph_cache.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-using Clock = ThreadCpuClock;
 
 std::vector<uint8_t> ReadFile(const char* path) {
   std::vector<uint8_t> bytes;
@@ -154,24 +154,7 @@ void BM_GlyphPathColdRatio(benchmark::State& state) {
   if (!face->GetFace()) return state.SkipWithError("no face");
   PlainSink sink;
   sink.points.reserve(4096);
-  double ours = 0, peer = 0;
-  // The order alternates, so that neither side always finds the caches as
-  // the other left them.
-  bool ours_first = true;
-  for (auto _ : state) {
-    for (int side = 0; side < 2; ++side) {
-      const Clock::time_point start = Clock::now();
-      const bool mine = (side == 0) == ours_first;
-      if (mine) OursCold(face);
-      else FreeTypePeer(face, sink);
-      (mine ? ours : peer) += std::chrono::duration<double>(Clock::now() - start).count();
-    }
-    ours_first = !ours_first;
-  }
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours * 1e3 / iterations;
-  state.counters["freetype_ms"] = peer * 1e3 / iterations;
-  state.counters["ratio"] = ours / peer;
+  RunPair(state, PairSide{"ours", [&] { OursCold(face); }}, PairSide{"freetype", [&] { FreeTypePeer(face, sink); }});
 }
 
 // Every outline through a face cache: made anew in a fresh cache (cold), then
@@ -183,12 +166,12 @@ void BM_GlyphCacheRatio(benchmark::State& state) {
   double cold = 0, cached = 0;
   for (auto _ : state) {
     CZV_FaceGlyphCache cache(face->GetFace());
-    const Clock::time_point start = Clock::now();
+    const double start = BenchThreadSeconds();
     for (uint32_t glyph = 0; glyph < count; ++glyph) benchmark::DoNotOptimize(cache.GetGlyphPath(face, glyph, 0));
-    const Clock::time_point middle = Clock::now();
+    const double middle = BenchThreadSeconds();
     for (uint32_t glyph = 0; glyph < count; ++glyph) benchmark::DoNotOptimize(cache.GetGlyphPath(face, glyph, 0));
-    cold += std::chrono::duration<double>(middle - start).count();
-    cached += std::chrono::duration<double>(Clock::now() - middle).count();
+    cold += middle - start;
+    cached += BenchThreadSeconds() - middle;
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["cold_ms"] = cold * 1e3 / iterations;

@@ -7,8 +7,13 @@
 //     PostScript surface filling it;
 //   PostScriptGlyphs: a run of 10,000 glyphs of a built-in font program as
 //     Type 3 text, against cairo's PostScript surface showing them.
-// Each entry runs ours and the peer in turn and reports both times and ours
-// over the peer's as `ratio`. The text goes to an output that only counts.
+// Each entry runs through the shared pairing and gives ours over the peer's
+// as `ratio`. The text goes to an output that only counts; ours must write
+// some. cairo's surface is one document for the whole entry, a page a pass
+// (as ours writes a page a pass; cairo keeps its pages in a file of its own
+// and writes them out when the document ends): its prologue, and its font
+// subsets, which it writes once at the end, fall outside the clock, so the
+// glyph row's peer does less than ours, which defines its glyphs on the page.
 #include <benchmark/benchmark.h>
 #include <cairo-ft.h>
 #include <cairo-ps.h>
@@ -20,7 +25,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench/graphics/bench_ratio.h"
+#include "bench/bench_pair.h"
 #include "codec/basic_module.h"
 #include "codec/module_set.h"
 #include "core/memory.h"
@@ -48,16 +53,34 @@ cairo_status_t CountBytes(void* closure, const unsigned char*, unsigned int leng
 }
 
 
-// cairo's PostScript surface of a 1000 x 1000 page through `draw`, counted.
-void CairoPostScript(const std::function<void(cairo_t*)>& draw) {
-  size_t bytes = 0;
-  cairo_surface_t* surface = cairo_ps_surface_create_for_stream(CountBytes, &bytes, 1000, 1000);
-  cairo_t* cr = cairo_create(surface);
-  draw(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  cairo_surface_destroy(surface);
-  benchmark::DoNotOptimize(bytes);
+// cairo's PostScript surface of 1000 x 1000 pages, its output counted: a
+// page through `draw` each Page().
+class CairoPostScript {
+ public:
+  CairoPostScript() : surface_(cairo_ps_surface_create_for_stream(CountBytes, &bytes_, 1000, 1000)) {}
+  ~CairoPostScript() {
+    cairo_surface_finish(surface_);
+    cairo_surface_destroy(surface_);
+  }
+  void Page(const std::function<void(cairo_t*)>& draw) {
+    cairo_t* cr = cairo_create(surface_);
+    draw(cr);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    benchmark::DoNotOptimize(bytes_);
+  }
+ private:
+  size_t bytes_ = 0;
+  cairo_surface_t* surface_;
+};
+
+// Our page and the peer's through the shared pairing; ours must write.
+void Pair(benchmark::State& state, const std::function<size_t()>& ours, const std::function<void()>& peer) {
+  size_t ours_bytes = 0;
+  PairOptions options;
+  options.same = [&] { return ours_bytes > 0; };
+  options.mismatch = "nothing written";
+  RunPair(state, PairSide{"ours", [&] { ours_bytes = ours(); }}, PairSide{"peer", peer}, options);
 }
 
 // The library with its codecs, for the length of an entry.
@@ -95,7 +118,7 @@ void BM_PostScriptImageLevel3(benchmark::State& state) {
   }
   std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 3);
   ICodec_BasicModule* basic = library.codecs->GetBasicModule();
-  RunOursBesidePeer(
+  Pair(
       state,
       [&] {
         CountingOutput out;
@@ -104,6 +127,7 @@ void BM_PostScriptImageLevel3(benchmark::State& state) {
         writer.SetDIBits(&image, 0, 0, 0, 0, nullptr);
         writer.End();
         benchmark::DoNotOptimize(out.bytes);
+        return out.bytes;
       },
       [&] {
         for (int32_t y = 0; y < height; ++y) {
@@ -137,7 +161,8 @@ void BM_PostScriptPath(benchmark::State& state) {
     path.SetPoint(i, static_cast<float>(500 + r * std::cos(t)), static_cast<float>(500 + r * std::sin(t)),
                   i == 0 ? ZV_PT_MOVETO : i == count ? ZV_PT_LINETO | ZV_PT_CLOSEFIGURE : ZV_PT_LINETO);
   }
-  RunOursBesidePeer(
+  CairoPostScript document;
+  Pair(
       state,
       [&] {
         CountingOutput out;
@@ -146,9 +171,10 @@ void BM_PostScriptPath(benchmark::State& state) {
         writer.DrawPath(&path, nullptr, nullptr, 0xFF2050C0, 0, 2, 0, nullptr);
         writer.End();
         benchmark::DoNotOptimize(out.bytes);
+        return out.bytes;
       },
       [&] {
-        CairoPostScript([&](cairo_t* cr) {
+        document.Page([&](cairo_t* cr) {
           const ZV_PathPoint* p = path.GetPoints();
           cairo_move_to(cr, p[0].x, p[0].y);
           for (int32_t i = 1; i <= count; ++i) cairo_line_to(cr, p[i].x, p[i].y);
@@ -182,7 +208,8 @@ void BM_PostScriptGlyphs(benchmark::State& state) {
   }
   const CZV_Transform flip{1, 0, 0, -1, 0, 0};
   cairo_font_face_t* cairo_face = cairo_ft_font_face_create_for_ft_face(ft, 0);
-  RunOursBesidePeer(
+  CairoPostScript document;
+  Pair(
       state,
       [&] {
         CountingOutput out;
@@ -191,9 +218,10 @@ void BM_PostScriptGlyphs(benchmark::State& state) {
         writer.DrawText(count, run.data(), &face, nullptr, &flip, 8, 0xFF000000, 0, nullptr);
         writer.End();
         benchmark::DoNotOptimize(out.bytes);
+        return out.bytes;
       },
       [&] {
-        CairoPostScript([&](cairo_t* cr) {
+        document.Page([&](cairo_t* cr) {
           cairo_set_font_face(cr, cairo_face);
           cairo_set_font_size(cr, 8);
           cairo_set_source_rgb(cr, 0, 0, 0);

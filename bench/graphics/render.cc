@@ -13,15 +13,16 @@
 //   PutStretchedNearestGdi: the same with flags 0, which for an enlargement
 //     of more than eight times the area samples the nearest pixel, against
 //     pixman's nearest filter.
-// Each entry runs ours and the peer in turn and reports both times and ours
-// over the peer's as `ratio`. The GDI routes run without the GDI+ stand-in
-// loaded, the GDI+ routes with it.
+// Each entry runs through the shared pairing and gives ours over the peer's
+// as `ratio`; the two pages are compared before the clock runs (the dashes
+// byte for byte, the filled star and the stretched image by their mean
+// difference, `mean_difference`, levels a byte). The GDI routes run without the GDI+ stand-in loaded, the
+// GDI+ routes with it.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pixman.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +30,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench/graphics/bench_ratio.h"
+#include "bench/bench_pair.h"
 #include "graphics/dib.h"
 #include "graphics/gdi_driver.h"
 #include "graphics/graphics_module.h"
@@ -69,8 +70,25 @@ struct Canvas {
   cairo_surface_t* surface;
 };
 
-void Ratio(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& peer) {
-  RunOursBesidePeer(state, ours, peer, [] { platform::ClearGdiCalls(); });
+// The GDI stand-in's call log is emptied before each of our runs, untimed.
+void Ratio(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& peer,
+           const std::function<bool()>& same) {
+  PairOptions options;
+  options.same = same;
+  RunPair(state, PairSide{"ours", ours, [] { platform::ClearGdiCalls(); }}, PairSide{"peer", peer}, options);
+}
+
+// Both pages' colour bytes (32-bit pixels, the fourth byte left out) lie on
+// average less than `limit` levels apart.
+bool PagesAgree(benchmark::State& state, const uint8_t* ours, const uint8_t* peer, double limit) {
+  std::vector<uint8_t> a, b;
+  for (size_t i = 0; i < static_cast<size_t>(kSide) * kSide; ++i) {
+    a.insert(a.end(), ours + 4 * i, ours + 4 * i + 3);
+    b.insert(b.end(), peer + 4 * i, peer + 4 * i + 3);
+  }
+  const PairDifference d = ComparePairBytes(a.data(), b.data(), a.size());
+  state.counters["mean_difference"] = d.mean;
+  return d.mean < limit;
 }
 
 // A closed star of 10,000 segments over the whole context.
@@ -110,9 +128,17 @@ void RenderPathFill(benchmark::State& state, bool gdiplus) {
         if (!gdiplus) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
         CairoPath(cr, path);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-        cairo_set_source_rgb(cr, 0.75, 0.38, 0.19);
+        cairo_set_source_rgb(cr, 0x30 / 255.0, 0x60 / 255.0, 0xC0 / 255.0);
         cairo_fill(cr);
         cairo_destroy(cr);
+      },
+      [&] {
+        cairo_surface_flush(canvas.surface);
+        // Without anti-aliasing the spokes' edge pixels (about a tenth of the
+        // page) fall to either side by each rasteriser's rule; with it the
+        // pages are the same.
+        return PagesAgree(state, canvas.bitmap->bits(), cairo_image_surface_get_data(canvas.surface),
+                          gdiplus ? 1 : 16);
       });
 }
 
@@ -157,38 +183,31 @@ void RenderPathDashes(benchmark::State& state, bool gdiplus) {
   // Both sides must draw the same pixels: each once on a white page, compared
   // before the clock.
   const size_t bytes = static_cast<size_t>(canvas.bitmap->pitch()) * kSide;
-  std::memset(canvas.bitmap->bits(), 0xFF, bytes);
-  ours();
-  const std::vector<uint8_t> ours_pixels(canvas.bitmap->bits(), canvas.bitmap->bits() + bytes);
-  std::memset(canvas.bitmap->bits(), 0xFF, bytes);
-  cairo_surface_mark_dirty(same);
-  peer();
-  cairo_surface_flush(same);
-  const bool same_pixels = std::equal(ours_pixels.begin(), ours_pixels.end(), canvas.bitmap->bits());
-  // A pass of the GDI+ route takes most of a second, so an iteration runs
-  // each side twice, in both orders: whichever goes first finds the caches
-  // as the other left them, and a single order would count that against one.
-  using Clock = ThreadCpuClock;
-  double ours_seconds = 0, peer_seconds = 0;
-  auto timed = [](const auto& side, double& seconds) {
-    const auto start = Clock::now();
-    side();
-    seconds += std::chrono::duration<double>(Clock::now() - start).count();
-  };
-  for (auto _ : state) {
-    timed(ours, ours_seconds);
-    timed(peer, peer_seconds);
-    platform::ClearGdiCalls();
-    timed(peer, peer_seconds);
-    timed(ours, ours_seconds);
-    platform::ClearGdiCalls();
-  }
+  std::vector<uint8_t> ours_pixels;
+  PairOptions options;
+  options.mismatch = "the strokes differ";
+  options.same = [&] { return std::equal(ours_pixels.begin(), ours_pixels.end(), canvas.bitmap->bits()); };
+  bool first = true;
+  RunPair(
+      state,
+      PairSide{"ours", ours,
+               [&] {
+                 platform::ClearGdiCalls();
+                 if (first) std::memset(canvas.bitmap->bits(), 0xFF, bytes);
+               }},
+      PairSide{"peer",
+               [&] {
+                 if (first) {
+                   ours_pixels.assign(canvas.bitmap->bits(), canvas.bitmap->bits() + bytes);
+                   std::memset(canvas.bitmap->bits(), 0xFF, bytes);
+                   cairo_surface_mark_dirty(same);
+                 }
+                 peer();
+                 if (first) cairo_surface_flush(same);
+                 first = false;
+               }},
+      options);
   cairo_surface_destroy(same);
-  const double n = static_cast<double>(state.iterations()) * 2;
-  state.counters["ours_ms"] = ours_seconds * 1e3 / n;
-  state.counters["peer_ms"] = peer_seconds * 1e3 / n;
-  state.counters["ratio"] = ours_seconds / peer_seconds;
-  if (!same_pixels) state.SkipWithError("the strokes differ");
 }
 
 void PutStretched(benchmark::State& state, bool gdiplus, uint32_t flags, pixman_filter_t filter) {
@@ -222,10 +241,15 @@ void PutStretched(benchmark::State& state, bool gdiplus, uint32_t flags, pixman_
   std::vector<uint32_t> dest_pixels(static_cast<size_t>(kSide) * kSide, 0xFFFFFFFF);
   pixman_image_t* dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSide, kSide, dest_pixels.data(), kSide * 4);
   const CZV_IntRect clip{0, 0, kSide, kSide};
+  // Both start from a white page; later passes lay the image over again.
+  std::memset(canvas.bitmap->bits(), 0xFF, static_cast<size_t>(canvas.bitmap->pitch()) * kSide);
   Ratio(
       state,
       [&] { canvas.driver->PutStretchedBitmap(&image, 0, 0, 0, 3000, 3000, &clip, flags, 0, nullptr, 0); },
-      [&] { pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, dest, 0, 0, 0, 0, 0, 0, kSide, kSide); });
+      [&] { pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, dest, 0, 0, 0, 0, 0, 0, kSide, kSide); },
+      [&] {
+        return PagesAgree(state, canvas.bitmap->bits(), reinterpret_cast<const uint8_t*>(dest_pixels.data()), 4);
+      });
   pixman_image_unref(source);
   pixman_image_unref(dest);
 }

@@ -11,18 +11,23 @@
 // composites write into theirs. SwapXY makes its bitmap, as its callers get
 // it, so pixman's turn makes a new image too: fresh memory is expensive on a
 // virtual machine (its first touch faults each page in), and both pay it.
-// The ...Ratio entries run both in turn and report each one's time and ours
-// over pixman's as `ratio`.
+// The ...Ratio entries run through the shared pairing and give ours over
+// pixman's as `ratio`; before the clock runs, the two pictures are compared:
+// the quarter turn byte for byte, the stretches by their mean difference
+// (`mean_difference`, levels a byte: the two place and weigh samples by their
+// own rules, nearest sampling a source pixel apart here and there on this
+// noise), which must stay below 8.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
-#include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
-#include "bench/graphics/bench_ratio.h"
+#include "bench/bench_pair.h"
 #include "graphics/bitmap_storer.h"
 #include "graphics/dib.h"
 #include "graphics/image_scaler.h"
@@ -69,11 +74,14 @@ pixman_image_t* PixmanImage(pixman_format_code_t format, CZV_DIBitmap& bitmap) {
 struct Case {
   Bitmap source;
   Bitmap dest;
+  Bitmap peer_dest;  // pixman's
   pixman_image_t* src_image = nullptr;
   pixman_image_t* dst_image = nullptr;
   pixman_fixed_t* params = nullptr;
   std::function<bool()> ours;
-  std::function<void()> pixman;  // when set, in place of the composite into dest
+  std::function<void()> pixman;  // when set, in place of the composite into peer_dest
+  // Whether the outputs of the last runs agree.
+  std::function<bool(benchmark::State&)> same;
 
   ~Case() {
     if (src_image) pixman_image_unref(src_image);
@@ -85,7 +93,7 @@ struct Case {
     if (pixman) return pixman();
     pixman_image_composite32(PIXMAN_OP_SRC, src_image, nullptr, dst_image, 0, 0, 0, 0, 0, 0, dest->GetWidth(),
                              dest->GetHeight());
-    benchmark::DoNotOptimize(dest->GetPixelBuffer());
+    benchmark::DoNotOptimize(peer_dest->GetPixelBuffer());
   }
 };
 
@@ -94,9 +102,13 @@ Case* MakeStretch(int32_t src_size, int32_t dest_size, int32_t flags, pixman_fil
   Case* c = new Case;
   c->source = NoiseBitmap(src_size, src_size, ZV_FMT_RGB24);
   c->dest.reset(new CZV_DIBitmap);
-  if (!c->source || !c->dest->Create(dest_size, dest_size, ZV_FMT_RGB24)) return c;
+  c->peer_dest.reset(new CZV_DIBitmap);
+  if (!c->source || !c->dest->Create(dest_size, dest_size, ZV_FMT_RGB24) ||
+      !c->peer_dest->Create(dest_size, dest_size, ZV_FMT_RGB24)) {
+    return c;
+  }
   c->src_image = PixmanImage(PIXMAN_r8g8b8, *c->source);
-  c->dst_image = PixmanImage(PIXMAN_r8g8b8, *c->dest);
+  c->dst_image = PixmanImage(PIXMAN_r8g8b8, *c->peer_dest);
   pixman_transform_t scale;
   const pixman_fixed_t factor = pixman_double_to_fixed(static_cast<double>(src_size) / dest_size);
   pixman_transform_init_scale(&scale, factor, factor);
@@ -119,6 +131,19 @@ Case* MakeStretch(int32_t src_size, int32_t dest_size, int32_t flags, pixman_fil
       scaler.Continue(nullptr);
     benchmark::DoNotOptimize(dest->GetPixelBuffer());
     return !scaler.Failed();
+  };
+  const CZV_DIBitmap* peer_dest = c->peer_dest.get();
+  c->same = [dest, peer_dest, dest_size](benchmark::State& state) {
+    double total = 0;
+    const size_t row = static_cast<size_t>(dest_size) * 3;
+    for (int32_t y = 0; y < dest_size; ++y) {
+      const uint8_t* a = dest->GetScanline(y);
+      const uint8_t* b = peer_dest->GetScanline(y);
+      for (size_t i = 0; i < row; ++i) total += std::abs(int{a[i]} - int{b[i]});
+    }
+    const double mean = total / (static_cast<double>(row) * dest_size);
+    state.counters["mean_difference"] = mean;
+    return mean < 8;
   };
   return c;
 }
@@ -146,6 +171,9 @@ Case* QuarterTurn() {
     if (!turn->source || !turn->dest->Create(6000, 8000, ZV_FMT_MASK8)) return turn;
     turn->src_image = PixmanImage(PIXMAN_a8, *turn->source);
     turn->dst_image = PixmanImage(PIXMAN_a8, *turn->dest);
+    // The first run of each keeps its picture for the comparison.
+    static Bitmap ours_kept;
+    static std::vector<uint8_t> pixman_kept;
     // Destination (x, y) reads source (y, 6000 - x): SwapXY with flip x.
     pixman_transform_t rotate;
     pixman_transform_init_identity(&rotate);
@@ -161,13 +189,27 @@ Case* QuarterTurn() {
       pixman_image_t* fresh = pixman_image_create_bits(PIXMAN_a8, 6000, 8000, nullptr, 0);
       pixman_image_composite32(PIXMAN_OP_SRC, src_image, nullptr, fresh, 0, 0, 0, 0, 0, 0, 6000, 8000);
       benchmark::DoNotOptimize(pixman_image_get_data(fresh));
+      if (pixman_kept.empty()) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(pixman_image_get_data(fresh));
+        pixman_kept.assign(bytes, bytes + static_cast<size_t>(pixman_image_get_stride(fresh)) * 8000);
+      }
       pixman_image_unref(fresh);
     };
     const CZV_DIBitmap* source = turn->source.get();
     turn->ours = [source]() {
       Bitmap turned(source->SwapXY(true, false));
       benchmark::DoNotOptimize(turned.get());
-      return turned != nullptr;
+      const bool ok = turned != nullptr;
+      if (!ours_kept) ours_kept = std::move(turned);
+      return ok;
+    };
+    turn->same = [](benchmark::State&) {
+      if (!ours_kept || ours_kept->GetWidth() != 6000 || ours_kept->GetHeight() != 8000) return false;
+      const size_t stride = pixman_kept.size() / 8000;
+      for (int32_t y = 0; y < 8000; ++y) {
+        if (std::memcmp(ours_kept->GetScanline(y), &pixman_kept[stride * y], 6000) != 0) return false;
+      }
+      return true;
     };
     return turn;
   }());
@@ -188,20 +230,11 @@ void RunPixman(benchmark::State& state, Case* c) {
 
 void RunBoth(benchmark::State& state, Case* c) {
   if (!c->Ready()) return state.SkipWithError("could not make the bitmaps");
-  using Clock = ThreadCpuClock;
-  double ours_seconds = 0, pixman_seconds = 0;
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    if (!c->ours()) return state.SkipWithError("ours failed");
-    const Clock::time_point middle = Clock::now();
-    c->Pixman();
-    ours_seconds += std::chrono::duration<double>(middle - start).count();
-    pixman_seconds += std::chrono::duration<double>(Clock::now() - middle).count();
-  }
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours_seconds * 1e3 / iterations;
-  state.counters["pixman_ms"] = pixman_seconds * 1e3 / iterations;
-  state.counters["ratio"] = ours_seconds / pixman_seconds;
+  bool done = true;
+  PairOptions options;
+  options.same = [&] { return done && c->same(state); };
+  RunPair(state, PairSide{"ours", [&] { done = c->ours() && done; }}, PairSide{"pixman", [&] { c->Pixman(); }},
+          options);
 }
 
 #define ZV_STRETCH_BENCH(name, make)                                               \

@@ -1,23 +1,21 @@
 // Font substitution beside fontconfig: FindSubstitute of 1,000 PDF font names
-// (their faces cached by the first round, which is not timed) and
-// FcFontMatch of the same names as fc-match asks, on the same fonts.
-// BM_SubstituteRatio runs both in turn and gives ours over fontconfig's as
-// `ratio`.
+// and FcFontMatch of the same names as fc-match asks, on the same fonts, each
+// after an untimed round of its own (our faces cached, fontconfig's
+// configuration and caches loaded). BM_SubstituteRatio runs both through the
+// shared pairing, each finding a face for every name, and gives ours over
+// fontconfig's as `ratio`.
 #include <benchmark/benchmark.h>
 #include <fontconfig/fontconfig.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
-#include "bench/graphics/bench_ratio.h"
+#include "bench/bench_pair.h"
 #include "graphics/font_mapper.h"
 #include "graphics/font_repository.h"
 #include "graphics/graphics_module.h"
 
 namespace {
-
-using Clock = ThreadCpuClock;
 
 struct Request {
   std::string name;
@@ -46,16 +44,7 @@ const std::vector<Request>& Requests() {
 
 CZV_FontMapper* Mapper() {
   if (!CZV_GraphicsModule::Get()) CZV_GraphicsModule::Create();
-  CZV_FontMapper* mapper = CZV_GraphicsModule::Get()->GetFontRepository()->GetFontMapper();
-  static bool warmed = false;
-  if (!warmed) {
-    for (const Request& r : Requests()) {
-      ZV_SubstRecord record;
-      mapper->FindSubstitute(r.name.c_str(), false, 0, 0, 0, r.code_page, &record);
-    }
-    warmed = true;
-  }
-  return mapper;
+  return CZV_GraphicsModule::Get()->GetFontRepository()->GetFontMapper();
 }
 
 size_t OursRound(CZV_FontMapper* mapper) {
@@ -98,19 +87,12 @@ void BM_SubstituteFcFontMatch(benchmark::State& state) {
 void BM_SubstituteRatio(benchmark::State& state) {
   CZV_FontMapper* mapper = Mapper();
   FcInit();
-  double ours = 0, peer = 0;
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    benchmark::DoNotOptimize(OursRound(mapper));
-    const Clock::time_point middle = Clock::now();
-    benchmark::DoNotOptimize(FontconfigRound());
-    ours += std::chrono::duration<double>(middle - start).count();
-    peer += std::chrono::duration<double>(Clock::now() - middle).count();
-  }
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours * 1e3 / iterations;
-  state.counters["fontconfig_ms"] = peer * 1e3 / iterations;
-  state.counters["ratio"] = ours / peer;
+  size_t ours = 0, theirs = 0;
+  PairOptions options;
+  options.same = [&] { return ours == Requests().size() && theirs == Requests().size(); };
+  options.mismatch = "a name found no face";
+  RunPair(state, PairSide{"ours", [&] { ours = OursRound(mapper); }},
+          PairSide{"fontconfig", [&] { theirs = FontconfigRound(); }}, options);
 }
 
 }  // namespace

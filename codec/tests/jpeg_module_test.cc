@@ -32,16 +32,20 @@ struct Decoded {
   int32_t components = 0;
   int32_t rows_read = 0;  // rows before the first null one
   Bytes pixels;           // rows of width * components bytes
+  bool ordered = false;   // SetPixelOrder's answer
 };
 
-// The rows from GetScanline, or (`into`) written by ReadScanlineInto.
-Decoded DecodeAll(const Bytes& data, bool transform = true, int32_t scale = 1, bool into = false) {
+// The rows from GetScanline, or (`into`) written by ReadScanlineInto; in
+// `order` when one is given and the decoder gives it.
+Decoded DecodeAll(const Bytes& data, bool transform = true, int32_t scale = 1, bool into = false,
+                  const CodecPixelOrder* order = nullptr) {
   CCodec_JpegModule module;
   Decoded out;
   ICodec_ScanlineDecoder* decoder =
       module.CreateDecoder(data.data(), static_cast<uint32_t>(data.size()), 0, 0, 0, transform);
   if (!decoder) return out;
   out.created = true;
+  if (order) out.ordered = decoder->SetPixelOrder(*order);
   if (scale > 1) {
     decoder->SetOutputSize((decoder->GetOutputWidth() + scale - 1) / scale,
                            (decoder->GetOutputHeight() + scale - 1) / scale);
@@ -59,6 +63,19 @@ Decoded DecodeAll(const Bytes& data, bool transform = true, int32_t scale = 1, b
     ++out.rows_read;
   }
   static_cast<CCodec_JpegDecoder*>(decoder)->Release();
+  return out;
+}
+
+// Grey or RGB rows in blue, green, red (, alpha 255) order.
+Bytes InOrder(const Decoded& decoded, CodecPixelOrder order) {
+  Bytes out;
+  const size_t pixels = decoded.pixels.size() / static_cast<size_t>(decoded.components);
+  for (size_t i = 0; i < pixels; ++i) {
+    const uint8_t* p = &decoded.pixels[i * decoded.components];
+    const uint8_t red = p[0], green = decoded.components == 3 ? p[1] : p[0], blue = decoded.components == 3 ? p[2] : p[0];
+    out.insert(out.end(), {blue, green, red});
+    if (order == CodecPixelOrder::kBgra) out.push_back(255);
+  }
   return out;
 }
 
@@ -163,6 +180,19 @@ TEST(JpegRealFilesTest, EveryFileDecodesAsTheReferenceSays) {
     const Decoded in_place = DecodeAll(data, true, 1, true);
     EXPECT_EQ(in_place.pixels, decoded.pixels);
     EXPECT_EQ(in_place.rows_read, decoded.rows_read);
+    // Rows asked in a caller's order are the same pixels, and fail where
+    // they fail; CMYK is left to the caller.
+    for (const CodecPixelOrder order : {CodecPixelOrder::kBgr, CodecPixelOrder::kBgra}) {
+      const Decoded ordered = DecodeAll(data, true, 1, true, &order);
+      if (!decoded.created || decoded.components == 4) {
+        EXPECT_FALSE(ordered.ordered);
+        continue;
+      }
+      ASSERT_TRUE(ordered.ordered);
+      EXPECT_EQ(ordered.components, order == CodecPixelOrder::kBgra ? 4 : 3);
+      EXPECT_EQ(ordered.rows_read, decoded.rows_read);
+      EXPECT_TRUE(ordered.pixels == InOrder(decoded, order));
+    }
     CCodec_JpegModule module;
     int32_t width = 0, height = 0, components = 0, bits = 0;
     bool transformed = false;
@@ -388,6 +418,18 @@ TEST(JpegDecoderTest, RowsInPlaceMixWithGetScanline) {
     EXPECT_EQ(row, row_of(y)) << y;
   }
   EXPECT_EQ(decoder->GetCachedRowCount(), 24);
+  // Asked for another order part-way, with cached rows: every row comes again
+  // from the decoding, in the new order.
+  ASSERT_TRUE(decoder->SetPixelOrder(CodecPixelOrder::kBgr));
+  EXPECT_EQ(decoder->GetCachedRowCount(), 0);
+  for (int32_t y : {7, 0, 23}) {
+    ASSERT_TRUE(decoder->ReadScanlineInto(y, row.data())) << y;
+    const Bytes plain_row = row_of(y);
+    for (int32_t x = 0; x < 40; ++x) {
+      ASSERT_EQ(row[3 * x], plain_row[3 * x + 2]);
+      ASSERT_EQ(row[3 * x + 2], plain_row[3 * x]);
+    }
+  }
   decoder->Release();
 }
 
@@ -410,6 +452,9 @@ TEST(JpegDecoderTest, ScaledRowsAreDjpegs) {
     SCOPED_TRACE(scale);
     const Decoded decoded = DecodeAll(data, true, scale);
     ExpectSamePixels(decoded, Djpeg(testdata::Path(name), "-scale 1/" + std::to_string(scale)), name);
+    const CodecPixelOrder order = CodecPixelOrder::kBgra;
+    const Decoded ordered = DecodeAll(data, true, scale, false, &order);
+    EXPECT_TRUE(ordered.ordered && ordered.pixels == InOrder(decoded, order));
   }
   // A request of zero size asks for the smallest output; then back to full
   // size, which restarts the decoding.

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "codec/tests/image_oracle.h"
 #include "core/tests/oracle_tools.h"
 #include "hostsim/run_command.h"
 #include "hostsim/tests/run_program.h"
@@ -150,6 +151,34 @@ TEST(ImageFilesTest, ImageObjectFromABmpWithAlphaKeepsItOnThePage) {
   }
   EXPECT_EQ(translucent, 416u);
   EXPECT_EQ(differ, 0u);
+}
+
+// JPEG pages decode straight into the page image's blue, green, red, alpha:
+// the pixels djpeg gives, grey spread to the three channels, opaque.
+TEST(ImageFilesTest, JpegPagesAreDjpegsPixels) {
+  ZV_REQUIRE_TESTDATA();
+  for (const char* name : {"rgb24", "grayscale_mcu", "rgb_components", "odd-restart"}) {
+    SCOPED_TRACE(name);
+    const std::string base = std::string("jpg/") + name;
+    HostBitmap bitmap;
+    std::string error;
+    ASSERT_TRUE(DecodeImageFile(testdata::Read(base + ".jpg"), &bitmap, nullptr, &error)) << error;
+    const image_oracle::Image reference = image_oracle::Read(testdata::Read(base + ".djpeg.png"));
+    ASSERT_TRUE(reference.ok);
+    ASSERT_EQ(static_cast<uint32_t>(bitmap.width), reference.width);
+    ASSERT_EQ(static_cast<uint32_t>(bitmap.height), reference.height);
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < reference.height; ++y) {
+      for (uint32_t x = 0; x < reference.width; ++x) {
+        const uint8_t* r = reference.Row(y) + x * static_cast<uint32_t>(reference.channels);
+        const uint8_t* o = &bitmap.pixels[(static_cast<size_t>(y) * reference.width + x) * 4];
+        const uint8_t red = r[0], green = reference.channels >= 3 ? r[1] : r[0];
+        const uint8_t blue = reference.channels >= 3 ? r[2] : r[0];
+        wrong += o[0] != blue || o[1] != green || o[2] != red || o[3] != 255;
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "pagewright/image/pixel_simd.h"
 
@@ -57,18 +60,44 @@ inline uint8_t CompositeChannel(int32_t f, int32_t b, int32_t fill, int32_t opac
 }
 
 #if defined(__SSE2__)
-// CompositeChannel over sixteen channels at a time in 16-bit lanes: every
-// intermediate value of the formulas stays below 65536.
+// The composite's formulas on the 16-bit lanes of a vector of any width
+// (every intermediate value stays below 65536); inlined where it is used, so
+// each width runs on the instructions its caller is built for.
+// The lanes of f become the composite's (by reference: a 256-bit vector is
+// passed in registers only where AVX is on).
+template <int32_t kCode, class W>
+__attribute__((always_inline)) inline void CompositeWords(W& f, const W& b, int32_t fill, int32_t opacity) {
+  W r;
+  if constexpr (kCode == kBlendNormal) {
+    r = f;
+  } else if constexpr (kCode == kBlendMultiply) {
+    r = (f * b) >> 8;
+  } else {
+    r = f + b - ((f * b) >> 8);
+    r = r > 255 ? W{} + 255 : r;
+  }
+  W x = r;
+  // At full fill the blend is laid over the base unchanged (255 r divided by
+  // 255 is r exactly).
+  if (fill != 255) {
+    x = b * static_cast<uint16_t>(255 - fill) + r * static_cast<uint16_t>(fill);
+    x = (x + 1 + (x >> 8)) >> 8;
+  }
+  f = (x * static_cast<uint16_t>(opacity) + b * static_cast<uint16_t>(255 - opacity)) >> 8;
+}
+
+using Words8 = uint16_t __attribute__((vector_size(16)));
+using Words16 = uint16_t __attribute__((vector_size(32)));
+
+// CompositeChannel over sixteen channels at a time.
 template <int32_t kCode>
 class CompositeLanes {
  public:
   static constexpr bool kVector = kCode == kBlendNormal || kCode == kBlendMultiply || kCode == kBlendScreen;
 
   CompositeLanes(int32_t fill, int32_t opacity)
-      : fill16_(_mm_set1_epi16(static_cast<int16_t>(fill))),
-        rest16_(_mm_set1_epi16(static_cast<int16_t>(255 - fill))),
-        op16_(_mm_set1_epi16(static_cast<int16_t>(opacity))),
-        keep16_(_mm_set1_epi16(static_cast<int16_t>(255 - opacity))),
+      : fill_(fill),
+        opacity_(opacity),
         // Normal at full fill and opacity gives (255 f) >> 8: f less one but 0.
         copy_(kCode == kBlendNormal && fill == 255 && opacity == 255) {}
 
@@ -81,21 +110,13 @@ class CompositeLanes {
 
  private:
   __m128i Half(__m128i fv, __m128i bv) const {
-    __m128i r;
-    if constexpr (kCode == kBlendNormal) {
-      r = fv;
-    } else if constexpr (kCode == kBlendMultiply) {
-      r = _mm_srli_epi16(_mm_mullo_epi16(fv, bv), 8);
-    } else {
-      r = _mm_sub_epi16(_mm_add_epi16(fv, bv), _mm_srli_epi16(_mm_mullo_epi16(fv, bv), 8));
-      r = _mm_min_epi16(r, _mm_set1_epi16(255));
-    }
-    __m128i x = _mm_add_epi16(_mm_mullo_epi16(bv, rest16_), _mm_mullo_epi16(r, fill16_));
-    x = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, op16_), _mm_mullo_epi16(bv, keep16_)), 8);
+    Words8 f = reinterpret_cast<Words8>(fv);
+    const Words8 b = reinterpret_cast<Words8>(bv);
+    CompositeWords<kCode>(f, b, fill_, opacity_);
+    return reinterpret_cast<__m128i>(f);
   }
 
-  __m128i fill16_, rest16_, op16_, keep16_;
+  int32_t fill_, opacity_;
   bool copy_;
 };
 #endif
@@ -135,33 +156,82 @@ struct BgraToBgrShuffles {
   }
 };
 
+// The shuffles in registers.
+struct BgraToBgrMasks {
+  __m128i m[3][2];
+  __attribute__((target("ssse3"))) BgraToBgrMasks() {
+    static const BgraToBgrShuffles shuffles;
+    for (int t = 0; t < 3; ++t) {
+      for (int k = 0; k < 2; ++k) m[t][k] = _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.take[t][k]));
+    }
+  }
+};
+
+// The 48 blue, green, red bytes of the 16 four-byte pixels at f.
+__attribute__((target("ssse3"), always_inline)) inline void GatherBgr(const uint8_t* f, const BgraToBgrMasks& masks,
+                                                                      __m128i p[3]) {
+  __m128i a[4];
+  for (int v = 0; v < 4; ++v) a[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 16 * v));
+  for (int t = 0; t < 3; ++t) {
+    p[t] = _mm_or_si128(_mm_shuffle_epi8(a[t], masks.m[t][0]), _mm_shuffle_epi8(a[t + 1], masks.m[t][1]));
+  }
+}
+
+// The last n pixels of a row, channel by channel.
+template <int32_t kCode>
+void CompositeTail(const uint8_t* f, const uint8_t* b, uint8_t* d, int32_t n, int32_t fill, int32_t opacity) {
+  for (int32_t i = 0; i < n; ++i, f += 4, b += 3, d += 3) {
+    for (int k = 0; k < 3; ++k) d[k] = CompositeChannel<kCode>(f[k], b[k], fill, opacity);
+  }
+}
+
 // A 24-bit row of n pixels wholly inside the mask in one pass over the
 // floating's four-byte pixels f: d = the composite of f over b.
 template <int32_t kCode>
 __attribute__((target("ssse3"))) void CompositeRowFromBgra(const uint8_t* f, const uint8_t* b, uint8_t* d,
                                                            int32_t n, int32_t fill, int32_t opacity) {
-  static const BgraToBgrShuffles shuffles;
+  const BgraToBgrMasks masks;
   const CompositeLanes<kCode> lanes(fill, opacity);
-  const auto mask = [&](int t, int k) { return _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.take[t][k])); };
-  const __m128i m00 = mask(0, 0), m01 = mask(0, 1), m10 = mask(1, 0), m11 = mask(1, 1), m20 = mask(2, 0),
-                m21 = mask(2, 1);
   int32_t i = 0;
   for (; i + 16 <= n; i += 16, f += 64, b += 48, d += 48) {
-    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f));
-    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 16));
-    const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 32));
-    const __m128i a3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 48));
-    const __m128i p[3] = {_mm_or_si128(_mm_shuffle_epi8(a0, m00), _mm_shuffle_epi8(a1, m01)),
-                          _mm_or_si128(_mm_shuffle_epi8(a1, m10), _mm_shuffle_epi8(a2, m11)),
-                          _mm_or_si128(_mm_shuffle_epi8(a2, m20), _mm_shuffle_epi8(a3, m21))};
+    __m128i p[3];
+    GatherBgr(f, masks, p);
     for (int t = 0; t < 3; ++t) {
       const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * t));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * t), lanes(p[t], bv));
     }
   }
-  for (; i < n; ++i, f += 4, b += 3, d += 3) {
-    for (int k = 0; k < 3; ++k) d[k] = CompositeChannel<kCode>(f[k], b[k], fill, opacity);
+  CompositeTail<kCode>(f, b, d, n - i, fill, opacity);
+}
+
+// CompositeLanes on sixteen channels widened to one 256-bit vector: half
+// the instructions of two 128-bit halves.
+template <int32_t kCode>
+__attribute__((target("avx2"), always_inline)) inline __m128i CompositeSixteenAvx2(__m128i f8, __m128i b8,
+                                                                                  int32_t fill, int32_t opacity) {
+  Words16 f = reinterpret_cast<Words16>(_mm256_cvtepu8_epi16(f8));
+  const Words16 b = reinterpret_cast<Words16>(_mm256_cvtepu8_epi16(b8));
+  CompositeWords<kCode>(f, b, fill, opacity);
+  const __m256i x = reinterpret_cast<__m256i>(f);
+  // The pack works within 128-bit lanes: quadwords 0 and 2 hold the bytes.
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(x, x), 0x08));
+}
+
+// CompositeRowFromBgra with the arithmetic in 256-bit vectors.
+template <int32_t kCode>
+__attribute__((target("avx2"))) void CompositeRowFromBgraAvx2(const uint8_t* f, const uint8_t* b, uint8_t* d,
+                                                              int32_t n, int32_t fill, int32_t opacity) {
+  const BgraToBgrMasks masks;
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16, f += 64, b += 48, d += 48) {
+    __m128i p[3];
+    GatherBgr(f, masks, p);
+    for (int t = 0; t < 3; ++t) {
+      const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * t));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * t), CompositeSixteenAvx2<kCode>(p[t], bv, fill, opacity));
+    }
   }
+  CompositeTail<kCode>(f, b, d, n - i, fill, opacity);
 }
 #endif
 
@@ -205,6 +275,12 @@ void CompositeRows(const BitmapView& base, const BitmapView& floating, const Mas
     if (kBpp == 3 && mask_end == n && std::memchr(mrow, 0, static_cast<size_t>(n)) == nullptr) {
 #if defined(__x86_64__)
       if constexpr (CompositeLanes<kCode>::kVector) {
+        // The copy of Normal at full fill and opacity needs no arithmetic.
+        const bool copy = kCode == kBlendNormal && mix.fill == 255 && mix.opacity == 255;
+        if (simd::HasAvx2() && !copy) {
+          CompositeRowFromBgraAvx2<kCode>(f, b, d, n, mix.fill, mix.opacity);
+          continue;
+        }
         if (simd::HasSsse3()) {
           CompositeRowFromBgra<kCode>(f, b, d, n, mix.fill, mix.opacity);
           continue;

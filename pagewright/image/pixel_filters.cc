@@ -435,11 +435,50 @@ namespace {
 
 // Inverts the colour bytes of n bytes of whole pixels from p: every byte of
 // 3-byte pixels, the first three of 4-byte ones (the pattern's 0 bytes).
+#if defined(__x86_64__)
+// The whole blocks of 256 bytes from p, in 64-byte vectors; the bytes done.
+__attribute__((target("avx512f"))) size_t InvertBlocksAvx512(uint8_t* p, size_t n, uint32_t pattern) {
+  const __m512i flip = _mm512_set1_epi32(static_cast<int32_t>(pattern));
+  size_t i = 0;
+  for (; i + 256 <= n; i += 256) {
+    for (size_t k = i; k < i + 256; k += 64) {
+      _mm512_storeu_si512(p + k, _mm512_xor_si512(_mm512_loadu_si512(p + k), flip));
+    }
+  }
+  return i;
+}
+
+// The whole blocks of 128 bytes from p, in 32-byte vectors; the bytes done.
+__attribute__((target("avx2"))) size_t InvertBlocksAvx2(uint8_t* p, size_t n, uint32_t pattern) {
+  const __m256i flip = _mm256_set1_epi32(static_cast<int32_t>(pattern));
+  size_t i = 0;
+  for (; i + 128 <= n; i += 128) {
+    for (size_t k = i; k < i + 128; k += 32) {
+      __m256i* q = reinterpret_cast<__m256i*>(p + k);
+      _mm256_storeu_si256(q, _mm256_xor_si256(_mm256_loadu_si256(q), flip));
+    }
+  }
+  return i;
+}
+#endif
+
 void InvertBytes(uint8_t* p, size_t n, int32_t bpp) {
   const uint32_t pattern = bpp == 4 ? 0x00FFFFFFu : 0xFFFFFFFFu;
   size_t i = 0;
 #if defined(__x86_64__)
-  const __m128i flip = _mm_set1_epi32(static_cast<int32_t>(pattern));
+  // The vectors start on a cache line: one that straddles two costs both.
+  const size_t head = std::min(n, (64 - reinterpret_cast<uintptr_t>(p) % 64) % 64);
+  for (; i < head; ++i) p[i] = static_cast<uint8_t>(p[i] ^ (pattern >> (8 * (i % 4))));
+  // The pattern turned to the byte the vectors start at; their blocks are
+  // whole multiples of 4 bytes, so it stays in step.
+  const uint32_t phase = 8 * static_cast<uint32_t>(i % 4);
+  const uint32_t turned = phase ? pattern >> phase | pattern << (32 - phase) : pattern;
+  if (simd::HasAvx512Vbmi()) {
+    i += InvertBlocksAvx512(p + i, n - i, turned);
+  } else if (simd::HasAvx2()) {
+    i += InvertBlocksAvx2(p + i, n - i, turned);
+  }
+  const __m128i flip = _mm_set1_epi32(static_cast<int32_t>(turned));
   for (; i + 64 <= n; i += 64) {
     for (size_t k = i; k < i + 64; k += 16) {
       __m128i* q = reinterpret_cast<__m128i*>(p + k);

@@ -281,8 +281,10 @@ TEST(PixelBlendTest, CompositeRowsInsideAndAcrossTheMaskEqualTheChannelFormula) 
     const int32_t w = 1 + rng() % 70, h = 1 + rng() % 4, pitch = 3 * w + rng() % 5;
     const int32_t fw = w + rng() % 20, fpitch = 4 * fw + 4 * (rng() % 2), x = -int32_t(rng() % (fw - w + 1));
     const int32_t code = codes[round % 4];
-    const bool full = round % 8 < 4;
-    const LayerMix mix{full ? 255 : int32_t(rng() % 256), full ? 255 : int32_t(rng() % 256), code};
+    // Full fill and opacity, full fill alone (the blend laid on unchanged),
+    // or neither.
+    const bool full = round % 8 < 3, full_fill = round % 8 < 5;
+    const LayerMix mix{full ? 255 : int32_t(rng() % 256), full_fill ? 255 : int32_t(rng() % 256), code};
     const auto base = RandomBytes(static_cast<size_t>(pitch) * h, rng);
     const auto floating0 = RandomBytes(static_cast<size_t>(fpitch) * h, rng);
     std::vector<uint8_t> mask(static_cast<size_t>(fw) * h, 255);

@@ -202,15 +202,18 @@ TEST(PixelFiltersTest, OppositeEqualsOpenCvBitwiseNotAndTwiceRestores) {
 // fourth bytes and the rows' padding stay.
 TEST(PixelFiltersTest, OppositeOfWholeImagesFlipsOnlyColourBytes) {
   std::mt19937 rng(31);
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 120; ++round) {
     const int32_t bpp = round % 2 ? 4 : 3, w = 1 + rng() % 100, h = 1 + rng() % 5;
     const int32_t pitch = w * bpp + (round % 3 == 0 ? 0 : 1 + rng() % 7);
     const auto before = RandomBytes(static_cast<size_t>(pitch) * h, rng);
-    auto px = before;
-    EXPECT_EQ(FilterOpposite(BitmapView{bpp == 4 ? kImageFormatArgb32 : kImageFormatRgb24, w, h, pitch, px.data()},
-                             nullptr),
+    // Pixels from any byte of a cache line: the vectors start at the next one.
+    const size_t shift = rng() % 64;
+    std::vector<uint8_t> buffer(before.size() + 128);
+    uint8_t* px = buffer.data() + (64 - reinterpret_cast<uintptr_t>(buffer.data()) % 64) % 64 + shift;
+    std::copy(before.begin(), before.end(), px);
+    EXPECT_EQ(FilterOpposite(BitmapView{bpp == 4 ? kImageFormatArgb32 : kImageFormatRgb24, w, h, pitch, px}, nullptr),
               (PixelRect{0, 0, w, h}));
-    for (size_t i = 0; i < px.size(); ++i) {
+    for (size_t i = 0; i < before.size(); ++i) {
       const size_t x = i % pitch;
       const bool colour = x < static_cast<size_t>(w * bpp) && x % bpp < 3;
       ASSERT_EQ(px[i], colour ? 255 - before[i] : before[i]) << "round " << round << " byte " << i;
