@@ -292,6 +292,12 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
       std::vector<Document*> open;
       for (const auto& each : host.documents()) open.push_back(each.get());
       for (Document* each : open) host.EndOpenEdits(each, "ending the run with");
+      // Then the tool in use is left, as the host leaves it when it ends its
+      // work: a shape still being drawn is committed as leaving the tool
+      // commits it.
+      const json active_tool = host.active_tool() != nullptr ? json(host.active_tool()->name) : json(nullptr);
+      host.ActivateTool(nullptr);
+      for (Document* each : open) host.EndOpenEdits(each, "ending the run with");
       std::vector<std::string> written;
       if (!options.images.empty() && !WritePageImages(*document, options.images, &written, &error)) {
         err << "hostsim: " << error << "\n";
@@ -300,7 +306,7 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
       result["document"] = DocumentToJson(*document);
       AddSelection(host, *document, &result["document"]);
       result["undo"] = UndoToJson(*document);
-      result["activeTool"] = host.active_tool() != nullptr ? json(host.active_tool()->name) : json(nullptr);
+      result["activeTool"] = active_tool;
     }
     result["registrations"] = RegistrationsToJson(host);
     result["ribbon"] = RibbonToJson(host);
