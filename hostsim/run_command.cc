@@ -292,12 +292,17 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
       std::vector<Document*> open;
       for (const auto& each : host.documents()) open.push_back(each.get());
       for (Document* each : open) host.EndOpenEdits(each, "ending the run with");
-      // Then the tool in use is left, as the host leaves it when it ends its
-      // work: a shape still being drawn is committed as leaving the tool
-      // commits it.
+      // A tool still tracking (a shape being drawn) is left, as the host
+      // leaves it when it ends its work: the shape is committed as leaving
+      // the tool commits it.
       const json active_tool = host.active_tool() != nullptr ? json(host.active_tool()->name) : json(nullptr);
-      host.ActivateTool(nullptr);
-      for (Document* each : open) host.EndOpenEdits(each, "ending the run with");
+      if (const Tool* tool = host.active_tool()) {
+        const ToolCallbacks callbacks = tool->callbacks;
+        if (callbacks.IsTracking != nullptr && host.CallPlugIn(callbacks.IsTracking, callbacks.owner) != 0) {
+          host.ActivateTool(nullptr);
+          for (Document* each : open) host.EndOpenEdits(each, "ending the run with");
+        }
+      }
       std::vector<std::string> written;
       if (!options.images.empty() && !WritePageImages(*document, options.images, &written, &error)) {
         err << "hostsim: " << error << "\n";
