@@ -1,10 +1,13 @@
 // The select tool on large pages through the real plug-in in the simulated
-// host: select all, one nudge and its undo, on 1,000 and on 8,000 small
-// paths. BM_SelectNudgeUndoRatio runs both sizes in every iteration and
-// gives the larger's processor time over the smaller's as `ratio` (8 when
-// every step is linear in the page's objects; the thread's own time, since
-// on a shared machine the wall clock counts others' too), the wall-clock
-// ratio beside it, and the process's peak memory.
+// host, on 1,000 and on 8,000 small paths: select all, one nudge and its
+// undo (BM_SelectNudgeUndoRatio); select all, then all but one, each time
+// with the ribbon's enabled procedures asked as the host asks them on an
+// update, and Send to back (BM_SelectAllSendToBackRatio). Each runs both
+// sizes in every iteration and gives the larger's processor time over the
+// smaller's as `ratio` (8 when every step is linear in the page's objects;
+// the thread's own time, since on a shared machine the wall clock counts
+// others' too), the wall-clock ratio beside it, and the process's peak
+// memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -17,6 +20,7 @@
 #include "hostsim/document_json.h"
 #include "hostsim/host.h"
 #include "hostsim/script.h"
+#include "hostsim/ui_use.h"
 
 namespace {
 
@@ -43,13 +47,16 @@ json PageOf(int count) {
 
 struct Run {
   std::unique_ptr<hostsim::Host> host;
-  std::vector<hostsim::ScriptAction> actions;
+  // The gesture's parts; the ribbon's enabled procedures are asked after each.
+  std::vector<std::vector<hostsim::ScriptAction>> parts;
+  bool ask_ribbon = false;
 };
 
 // A host with the plug-in loaded and the page open, ready for the gesture.
-std::unique_ptr<Run> Prepare(const json& file) {
+std::unique_ptr<Run> Prepare(const json& file, const std::vector<std::string>& parts, bool ask_ribbon) {
   auto run = std::make_unique<Run>();
   run->host = std::make_unique<hostsim::Host>(hostsim::HostOptions{});
+  run->ask_ribbon = ask_ribbon;
   std::string error;
   hostsim::Document* document = nullptr;
   if (!run->host->LoadPlugIn(PAGEWRIGHT_PLUGIN) || !hostsim::LoadDocument(file, "d", run->host.get(), &document, &error)) {
@@ -58,9 +65,12 @@ std::unique_ptr<Run> Prepare(const json& file) {
   run->host->SetActiveDocument(document);
   std::vector<hostsim::ScriptAction> start;
   if (!hostsim::ParseScript("tool Pagewright_SelectTool\ndown 615 15\nup 615 15\n", &start, &error) ||
-      !hostsim::RunScript(start, run->host.get(), &error) ||
-      !hostsim::ParseScript("command selectall\nkeydown Right\nkeyup Right\nundo\n", &run->actions, &error)) {
+      !hostsim::RunScript(start, run->host.get(), &error)) {
     return nullptr;
+  }
+  for (const std::string& part : parts) {
+    run->parts.emplace_back();
+    if (!hostsim::ParseScript(part, &run->parts.back(), &error)) return nullptr;
   }
   return run;
 }
@@ -73,20 +83,25 @@ bool Gesture(Run* run, Times* times) {
   std::string error;
   const double cpu = BenchThreadSeconds();
   const Clock::time_point wall = Clock::now();
-  const bool ok = hostsim::RunScript(run->actions, run->host.get(), &error);
+  bool ok = true;
+  for (const auto& part : run->parts) {
+    ok = ok && hostsim::RunScript(part, run->host.get(), &error);
+    if (run->ask_ribbon) benchmark::DoNotOptimize(hostsim::RibbonToJson(*run->host));
+  }
   times->cpu += BenchThreadSeconds() - cpu;
   times->wall += std::chrono::duration<double>(Clock::now() - wall).count();
   return ok;
 }
 
-void BM_SelectNudgeUndoRatio(benchmark::State& state) {
+// Runs the gesture on 1,000 and on 8,000 squares in every iteration.
+void RunRatio(benchmark::State& state, const std::vector<std::string>& parts, bool ask_ribbon) {
   const json small = PageOf(1000), large = PageOf(8000);
   Times small_times, large_times;
   for (auto _ : state) {
     // One host at a time: the plug-in is loaded once in the process.
     for (const json* page : {&small, &large}) {
       state.PauseTiming();
-      std::unique_ptr<Run> run = Prepare(*page);
+      std::unique_ptr<Run> run = Prepare(*page, parts, ask_ribbon);
       if (!run) {
         state.SkipWithError("the plug-in or the page could not be loaded");
         return;
@@ -110,7 +125,19 @@ void BM_SelectNudgeUndoRatio(benchmark::State& state) {
   state.counters["wall_ratio"] = large_times.wall / small_times.wall;
   state.counters["peak_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
+
+void BM_SelectNudgeUndoRatio(benchmark::State& state) {
+  RunRatio(state, {"command selectall\nkeydown Right\nkeyup Right\nundo\n"}, false);
+}
 BENCHMARK(BM_SelectNudgeUndoRatio)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Ctrl+click takes the bottom square (device 15 to 19 both ways) out of the
+// selection; the rest then goes under it.
+void BM_SelectAllSendToBackRatio(benchmark::State& state) {
+  RunRatio(state, {"command selectall\n", "down 17 17 ctrl\nup 17 17 ctrl\n", "ribbon Edit_Panel_Background\n"},
+           true);
+}
+BENCHMARK(BM_SelectAllSendToBackRatio)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -96,7 +96,10 @@ void CPAModule::PutBackKeptCopy() {
   // object the page holds there now in its stead is another's.
   const int32_t index = page != nullptr && kept_target_ != nullptr ? GetObjectIndexInPage(page, kept_target_) : -1;
   if (index < 0) {
+    // The object left the page meanwhile (a delete, an undo): no editor may
+    // take it for its target any more.
     kept_copy_.reset();
+    if (kept_target_ != nullptr && app_->GetTargetObject() == kept_target_) app_->SetTargetObject(nullptr);
     return;
   }
   if (ZPD_Position position = GetPagePositionAt(page, index)) {
