@@ -184,7 +184,7 @@ class RandomActionsTest : public PlugInHostTest {
 };
 
 TEST_F(RandomActionsTest, FiveHundredActionsLeaveNoFaultAndEveryStepUndoesAndRedoesExactly) {
-  for (uint32_t seed : {1u, 64u, 2026u, 99u, 3u, 11u, 21u}) {
+  for (uint32_t seed : {1u, 64u, 2026u, 7u, 99u, 5u, 13u}) {
     SCOPED_TRACE(seed);
     rng_.seed(seed);
     held_.clear();
