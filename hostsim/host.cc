@@ -685,6 +685,12 @@ bool Host::RunHostCommand(const std::string& name) {
     return true;
   }
   const SelectionHandlerCallbacks table = *handler;
+  // While a button is held the host asks whether the selection is in the
+  // middle of a gesture; a busy selection takes none of its commands.
+  if (mouse_buttons_ != 0 && table.IsBusy != nullptr && CallPlugIn(table.IsBusy, table.owner) != 0) {
+    Event("command " + name + ": busy");
+    return true;
+  }
   const Can can = table.*(word->can);
   if (can == nullptr || CallPlugIn(can, table.owner) == 0) {
     Event("command " + name + ": disabled");
@@ -877,6 +883,8 @@ void Host::EndOpenEdits(Document* document, const std::string& why) {
   document->document_callback = nullptr;
   Event("document callback before " + why + " " + document->name());
   CallPlugIn(callback, document->document_callback_data);
+  // The editor has closed: its passing steps go with it.
+  document->undo.DropPassingSteps();
 }
 
 void Host::CloseAllDocuments() {

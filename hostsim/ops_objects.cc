@@ -171,7 +171,9 @@ void HostPageObjectTransform(ZPD_PageObject object_handle, HostMatrixRecord matr
 
 ZPD_ClipPath HostPageObjectGetClipPath(ZPD_PageObject object_handle) {
   PageObject* object = ResolveObject(object_handle, "HostPageObjectGetClipPath");
-  if (object == nullptr || object->clip_path.empty()) return nullptr;
+  // Every object has a clip path, empty while the object is not clipped, so
+  // that paths can be appended to an unclipped one.
+  if (object == nullptr) return nullptr;
   return ToHandle<ZPD_ClipPath>(PartOf(object, HandleKind::ClipPath, &object->clip_path));
 }
 

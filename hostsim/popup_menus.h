@@ -49,6 +49,8 @@ class PopupMenus : public platform::PopupMenuResponder {
   void QueueChoice(PopupChoice choice) { choices_.push_back(std::move(choice)); }
   // Choices no popup menu took.
   const std::deque<PopupChoice>& pending() const { return choices_; }
+  // Forgets them: a choice meant for a menu that did not open.
+  void DropPending() { choices_.clear(); }
 
   uint32_t Choose(platform::ShownPopupMenu& shown) override;
 

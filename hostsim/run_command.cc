@@ -292,6 +292,17 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
       std::vector<Document*> open;
       for (const auto& each : host.documents()) open.push_back(each.get());
       for (Document* each : open) host.EndOpenEdits(each, "ending the run with");
+      // A tool still tracking (a shape being drawn) is left, as the host
+      // leaves it when it ends its work: the shape is committed as leaving
+      // the tool commits it.
+      const json active_tool = host.active_tool() != nullptr ? json(host.active_tool()->name) : json(nullptr);
+      if (const Tool* tool = host.active_tool()) {
+        const ToolCallbacks callbacks = tool->callbacks;
+        if (callbacks.IsTracking != nullptr && host.CallPlugIn(callbacks.IsTracking, callbacks.owner) != 0) {
+          host.ActivateTool(nullptr);
+          for (Document* each : open) host.EndOpenEdits(each, "ending the run with");
+        }
+      }
       std::vector<std::string> written;
       if (!options.images.empty() && !WritePageImages(*document, options.images, &written, &error)) {
         err << "hostsim: " << error << "\n";
@@ -300,7 +311,7 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
       result["document"] = DocumentToJson(*document);
       AddSelection(host, *document, &result["document"]);
       result["undo"] = UndoToJson(*document);
-      result["activeTool"] = host.active_tool() != nullptr ? json(host.active_tool()->name) : json(nullptr);
+      result["activeTool"] = active_tool;
     }
     result["registrations"] = RegistrationsToJson(host);
     result["ribbon"] = RibbonToJson(host);

@@ -407,6 +407,7 @@ constexpr ActionRule kActions[] = {
     {"dblclick", 2, 4, "dblclick X Y [ctrl] [shift]", &CheckMouse, &RunMouse},
     {"drag", 4, 6, "drag X1 Y1 X2 Y2 [ctrl] [shift]", &CheckMouse, &RunMouse},
     {"ribbon", 1, 1, "ribbon NAME", &CheckNothing, &RunRibbonAction},
+    {"tab", 1, 1, "tab CATEGORY", &CheckNothing, &RunTabAction},
     {"gallery", 2, 3, "gallery NAME INDEX [GROUP]", &CheckGalleryAction, &RunGalleryAction},
     {"list", 2, 3, "list NAME INDEX [GROUP]", &CheckGalleryAction, &RunListAction},
     {"colorbutton", 2, 2, "colorbutton NAME RRGGBB", &CheckColorButtonAction, &RunColorButtonAction},

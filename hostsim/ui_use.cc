@@ -173,6 +173,23 @@ bool RunRibbonAction(const ScriptAction& action, Host* host, std::string* why) {
                "the ribbon element " + Quoted(action.args[0]), why);
 }
 
+// A click on a ribbon tab brings its category forward, as the plug-in then
+// reads it (HostRibbonBarGetActiveCategory); a hidden category has no tab.
+bool RunTabAction(const ScriptAction& action, Host* host, std::string* why) {
+  if (!HasRibbon(host, why)) return false;
+  RibbonCategory* category = host->ribbon().FindCategory(action.args[0]);
+  if (category == nullptr) {
+    *why = "no ribbon category " + Quoted(action.args[0]);
+    return false;
+  }
+  if (!category->shown) {
+    *why = "the ribbon category " + Quoted(action.args[0]) + " is hidden";
+    return false;
+  }
+  host->ribbon().SetActiveCategory(category);
+  return true;
+}
+
 bool CheckGalleryAction(const ScriptAction& action, std::string* why) {
   int32_t index = 0;
   if (ParseIndex(action.args[1], &index)) return true;

@@ -14,6 +14,7 @@ namespace hostsim {
 // `ribbon NAME`: runs the element's execute procedure; NAME may be
 // CATEGORY/PANEL/NAME where a name is not unique.
 bool RunRibbonAction(const ScriptAction& action, Host* host, std::string* why);
+bool RunTabAction(const ScriptAction& action, Host* host, std::string* why);
 // `gallery NAME INDEX [GROUP]`: selects the item of the group (the first by
 // default), then runs the execute procedure.
 bool CheckGalleryAction(const ScriptAction& action, std::string* why);

@@ -67,7 +67,10 @@ TEST(RunResultTest, ImagesCopiedAndPastedKeepTheirPixelsAndMaskAndTheResultReads
 }
 
 // A script that ends while the path or the text editor is open ends the
-// edit as the host's closing does, so the result holds what the person did.
+// edit as the host's closing does, so the result holds what the person did
+// and the undo list what the person would see: the edit's own passing steps
+// are gone with it. A shape still being drawn is committed as leaving its
+// tool commits it.
 TEST(RunResultTest, AScriptEndingInsideAnEditClosesItTheHostsWayBeforeTheResult) {
   TempDir dir;
   const std::string doc = dir.Write("doc.json", R"({"pages": [{"width": 612, "height": 792, "objects": [
@@ -79,10 +82,16 @@ TEST(RunResultTest, AScriptEndingInsideAnEditClosesItTheHostsWayBeforeTheResult)
     size_t index;
     const char* field;
     const char* value;
+    std::vector<std::string> undo;
+    const char* tool;
   } cases[] = {
       {"path", "tool Pagewright_SelectTool\ndblclick 200 250\ndrag 310 302 330 322\n", 1, "path",
-       "M 72 600 L 300 600 L 320 480 Z"},
-      {"text", "tool Pagewright_SelectTool\ndblclick 90 98\ntype X\n", 0, "text", nullptr},
+       "M 72 600 L 300 600 L 320 480 Z", {"Edit Path", "Edit Shape object"}, "Pagewright_SelectTool"},
+      {"text", "tool Pagewright_SelectTool\ndblclick 90 98\nkey End\ntype abc\n", 0, "text", "Helloabc",
+       {"Edit Text object"}, "Pagewright_SelectTool"},
+      {"polygon", "gallery Button_Shapes 5\ndown 400 400\nup 400 400\ndown 500 400\nup 500 400\ndown 500 500\n"
+       "up 500 500\n", 2, "path", "M 390 402 L 490 402 L 490 302 L 390 402 Z", {"Add new shape object"},
+       "Pagewright_DrawPathTool"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -90,15 +99,15 @@ TEST(RunResultTest, AScriptEndingInsideAnEditClosesItTheHostsWayBeforeTheResult)
     ASSERT_EQ(run.code, kRunClean) << run.err;
     const json result = ReadJson(dir.Path(std::string(c.what) + ".json"));
     const json& objects = result["document"]["pages"][0]["objects"];
-    ASSERT_EQ(objects.size(), 2u);
-    const std::string value = objects[c.index][c.field].get<std::string>();
-    if (c.value != nullptr) {
-      EXPECT_EQ(value, c.value);
-    } else {
-      EXPECT_NE(value.find('X'), std::string::npos) << value;
-    }
-    EXPECT_THAT(result["events"], Contains("document callback before ending the run with doc.json"));
+    ASSERT_EQ(objects.size(), c.index + 1 > 2 ? c.index + 1 : 2u);
+    EXPECT_EQ(objects[c.index][c.field].get<std::string>(), c.value);
+    std::vector<std::string> undo;
+    for (const json& step : result["undo"]) undo.push_back(step["title"].get<std::string>());
+    EXPECT_EQ(undo, c.undo);
+    EXPECT_EQ(result["activeTool"], c.tool);
   }
+  EXPECT_THAT(ReadJson(dir.Path("text.json"))["events"],
+              Contains("document callback before ending the run with doc.json"));
 }
 
 }  // namespace

@@ -809,8 +809,8 @@
 //   by value (left <= right, bottom <= top: in device space "bottom" is the
 //   upper edge). HostPathGetBoundingBox and HostFormContentGetBBox: the box
 //   of the points, of the objects in the form's space.
-// - HostPageObjectGetClipPath answers the object's clip path (the host's) or
-//   0 without one; HostClipPathGetPath replaces the points of the given path
+// - HostPageObjectGetClipPath answers the object's clip path (the host's),
+//   which holds no path while the object is not clipped; HostClipPathGetPath replaces the points of the given path
 //   with those of path `index`, answering 0 outside the clip path's paths.
 //   HostPathObjectGetFillMode: 0 not filled, 1 even-odd, 2 winding.
 // - Render devices: HostRenderDrawPath strokes at the state's line width in

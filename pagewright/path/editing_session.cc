@@ -58,6 +58,7 @@ void CPAModule::ResetEditingState() {
   control_handle_image_.reset();
   kept_copy_.reset();
   kept_index_ = -1;
+  kept_target_ = nullptr;
   state_before_.reset();
   state_after_.reset();
   free_curve_timer_.reset();

@@ -325,6 +325,9 @@ int CPAModule::OnPathButtonUp(ZPD_PageView /*view*/, uint32_t /*flags*/, int32_t
 // ---- The context menu
 
 int CPAModule::OnPathContextMenu(ZPD_PageView view, uint32_t /*flags*/, int32_t x, int32_t y) {
+  // The pressed hit points into the model: nothing may change it while the
+  // left button holds it, so the right button is refused until the release.
+  if (path_button_down_ != 0) return 1;
   const ZPD_Window window = view != nullptr ? HostPageViewGetWindow(view) : SessionWindow();
   if (ITip* tip = app_->GetTip(window)) tip->Show(0, 0);
   const PathHitRecord hit = HitTestEditedPath(edited_path_.get(), DeviceMatrix(), x, y);
@@ -396,6 +399,7 @@ void CPAModule::RunMenuCommand(uint32_t command, const PathHitRecord& hit) {
 
 int CPAModule::DeleteSelected(uint32_t key) {
   if (key != kVirtualKeyDelete || editing_active_ == 0 || session_page_view_ == nullptr) return 0;
+  if (path_button_down_ != 0) return 1;
   // What is under the pointer of the current message: what hovering lit.
   platform::Desktop& desktop = platform::Desktop::Current();
   const platform::Point client = desktop.ScreenToClient(AsWindow(SessionWindow()), desktop.MessagePos());

@@ -121,6 +121,9 @@ class CPAModule : public IModule {
   void EndPathEditing();
   // The document's callback during a session, and the path tools' word 5.
   void OnSessionDocumentEvent();
+  // The document's callback while a shape is drawn from a path tool.
+  void OnDrawingDocumentEvent();
+  void ClearDrawingCallback();
   int OnPathToolDeactivate();
   // Frees the session's and the drawing's paths, objects, images, page
   // states and timer and clears their flags; keeps the tools, the shape
@@ -259,6 +262,10 @@ class CPAModule : public IModule {
   int32_t shape_kind_ = kNoShape;
   HostOwned<HostPageObjectDestroy> kept_copy_;
   int32_t kept_index_ = -1;
+  // The object the kept copy was taken from, and the document whose
+  // callback tells the drawing of the host's undo and redo.
+  ZPD_PageObject kept_target_ = nullptr;
+  ZPD_Document drawing_callback_document_ = nullptr;
   int32_t drawing_button_down_ = 0;
   DevicePoint last_mouse_{0, 0};
   DevicePoint last_click_{0, 0};

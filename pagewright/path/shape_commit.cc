@@ -41,6 +41,7 @@ bool DrawsSomething(const CPA_Path& path) {
 void CPAModule::SetPendingShape(std::unique_ptr<CPA_Path> path) { pending_shape_ = std::move(path); }
 
 void CPAModule::CommitDrawnShape() {
+  ClearDrawingCallback();
   if (result_path_ && DrawsSomething(*result_path_)) {
     if (IsFromPathTool()) {
       std::unique_ptr<CPA_Path> pending = result_path_->Clone();
@@ -91,14 +92,20 @@ void CPAModule::PutBackKeptCopy() {
   ZPD_Page page = view != nullptr ? HostPageViewGetPage(view) : nullptr;
   // Without the target's place in the page the copy has nowhere to go: put
   // at the bottom it would stand for an object that is not there.
-  if (page == nullptr || kept_index_ < 0) {
+  // The copy stands only in the place of the object it was taken from: an
+  // object the page holds there now in its stead is another's.
+  const int32_t index = page != nullptr && kept_target_ != nullptr ? GetObjectIndexInPage(page, kept_target_) : -1;
+  if (index < 0) {
+    // The object left the page meanwhile (a delete, an undo): no editor may
+    // take it for its target any more.
     kept_copy_.reset();
+    if (kept_target_ != nullptr && app_->GetTargetObject() == kept_target_) app_->SetTargetObject(nullptr);
     return;
   }
-  if (ZPD_Position position = GetPagePositionAt(page, kept_index_)) {
+  if (ZPD_Position position = GetPagePositionAt(page, index)) {
     App().RetireObject(RemovePageObjectAt(view, position));
   }
-  if (InsertPageObjectAfter(view, GetPagePositionAt(page, kept_index_ - 1), kept_copy_.get()) == nullptr) {
+  if (InsertPageObjectAfter(view, GetPagePositionAt(page, index - 1), kept_copy_.get()) == nullptr) {
     kept_copy_.reset();
     return;
   }

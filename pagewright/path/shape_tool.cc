@@ -30,6 +30,10 @@ constexpr uint32_t kFreeCurvePause = 1500;
 // IApp::GetCursor's index while shapes are drawn.
 constexpr int32_t kDrawingCursor = 1;
 
+void DrawingFromPathTool_OnDocumentEvent(void* module) {
+  if (CPAModule* live = CPAModule::Live(module)) live->OnDrawingDocumentEvent();
+}
+
 bool IsDragKind(int32_t kind) { return kind >= kLine && kind <= kEllipse; }
 bool IsClickKind(int32_t kind) { return kind >= kPolyline && kind <= kClosedCurve; }
 bool IsBezierKind(int32_t kind) { return kind == kBezier || kind == kClosedCurve; }
@@ -112,9 +116,33 @@ void CPAModule::PrepareDrawingFromPathTool() {
   ZPD_PageObject target = app_->GetTargetObject();
   if (target == nullptr) return;
   kept_copy_.reset(ClonePageObject(target));
+  kept_target_ = target;
   ZPD_PageView view = app_->GetTargetPageView();
   kept_index_ = view != nullptr ? GetObjectIndexInPage(HostPageViewGetPage(view), target) : -1;
   HostPageObjectCalcBoundingBox(target);
+  // An undo or redo of the host's while the shape is drawn would change the
+  // page under the kept copy: the host tells the drawing first.
+  ZPD_Document document = view != nullptr ? HostPageViewGetDocument(view) : nullptr;
+  if (kept_copy_ && document != nullptr) {
+    HostAppSetDocumentCallback(document, &DrawingFromPathTool_OnDocumentEvent, this);
+    drawing_callback_document_ = document;
+  }
+}
+
+void CPAModule::ClearDrawingCallback() {
+  if (drawing_callback_document_ != nullptr) HostAppClearDocumentCallback(drawing_callback_document_);
+  drawing_callback_document_ = nullptr;
+}
+
+void CPAModule::OnDrawingDocumentEvent() {
+  // The page is about to change (or to be saved or closed) as the host
+  // knows it: the shape in progress is dropped, the target stays as the page
+  // holds it, and the select tool takes over.
+  ClearDrawingCallback();
+  result_path_.reset();
+  kept_copy_.reset();
+  kept_target_ = nullptr;
+  MakeSelectToolActive();
 }
 
 bool CPAModule::DrawingInverse(ZPD_PageView view, HostMatrixRecord* inverse) const {

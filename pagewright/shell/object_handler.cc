@@ -396,7 +396,12 @@ int PageObject_OnLButtonUp(void* owner, ZPD_PageView view, ZPD_PageObject object
   const std::u16string description = GetObjectDescription(*app, object);
   app->SetFocusObject(object, true);
   if (app->left_button_down != 0) {
-    if (app->dragging != 0) {
+    // The gesture is over before it is applied: a move to another page takes
+    // objects out of theirs, which must not read as a gesture cut short.
+    const bool dragged = app->dragging != 0;
+    app->left_button_down = 0;
+    app->dragging = 0;
+    if (dragged) {
       if (app->drag_grip == kGripBody) {
         if (IsControlHeld()) {
           FinishCopyDrag(app, view, point);
@@ -406,7 +411,6 @@ int PageObject_OnLButtonUp(void* owner, ZPD_PageView view, ZPD_PageObject object
       } else if (!SamePoint(point, app->down_point)) {
         FinishGripDrag(app, object, point);
       }
-      app->dragging = 0;
     } else if (SamePoint(point, app->down_point) && object != nullptr) {
       if (IsControlHeld()) {
         if (app->IsSelected(object)) {
@@ -419,7 +423,6 @@ int PageObject_OnLButtonUp(void* owner, ZPD_PageView view, ZPD_PageObject object
       }
       app->OnSelectionChanged(0);
     }
-    app->left_button_down = 0;
   }
   ReleaseCapture(app);
   if (view != nullptr) ShowTip(app, view, description, point, true);
@@ -505,10 +508,13 @@ void EditClipPathWithTool(CPagewrightApp* app, ZPD_PageView view, ZPD_PageObject
   if (ask_for_shape != 0 && app->path_module != nullptr) {
     app->path_module->OnToolRequest("Pagewright_DrawPathTool", shape_kind);
   }
-  if (view != nullptr) {
-    if (CAppEx* service = app->GetServiceObject()) service->BeginPageUpdate(view);
-    BringIntoView(view, object);
-  }
+  if (view == nullptr) return;
+  CAppEx* service = app->GetServiceObject();
+  if (service == nullptr) return;
+  service->BeginPageUpdate(view);
+  // A session that ended on the way to the drawing tool put a copy in the
+  // object's place and made it the target: the object given may be gone.
+  if (ZPD_PageObject target = service->GetTargetObject()) BringIntoView(view, target);
 }
 
 }  // namespace pagewright

@@ -247,6 +247,10 @@ void CPagewrightApp::AbandonGesture() {
 
 void CPagewrightApp::RetireObject(ZPD_PageObject object) {
   if (object == nullptr) return;
+  // An object leaving the page under a press, a drag or a nudge (a cut, a
+  // delete or an undo that arrived meanwhile) ends that gesture: what it
+  // pressed may be this object, and nothing of it is applied.
+  if (GestureRuns()) AbandonGesture();
   if (std::find(retired_.begin(), retired_.end(), object) == retired_.end()) retired_.push_back(object);
   FreeRetiredObjects();
 }

@@ -179,6 +179,9 @@ class CPagewrightApp {
   // view rotation, a tool change): its capture goes back and nothing of it
   // is applied.
   void AbandonGesture();
+  bool GestureRuns() const {
+    return left_button_down != 0 || right_button_down != 0 || dragging != 0 || key_nudge != 0;
+  }
   // While one object is dragged, the page-view drawing shows it through this
   // matrix (page space to the page space of `page_view`).
   struct Preview {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "pagewright/host/host_calls.h"
@@ -63,15 +65,23 @@ bool MoveEachToBox(CPagewrightApp* app, uint32_t title, Rule rule, ZPD_PageObjec
   });
 }
 
-// One selected object's place in the stacking order.
-std::vector<PosUndoEntry> StackingEntries(CPagewrightApp* app, ZPD_Page page) {
+// The selected objects the page holds with their places, bottom first,
+// found in one walk of the page: the ribbon asks for the stacking order on
+// every update, and a walk per selected object grows with the square of a
+// large selection.
+std::vector<PosUndoEntry> StackingEntries(const CPagewrightApp& app, ZPD_Page page,
+                                          std::vector<ZPD_Position>* positions = nullptr) {
   std::vector<PosUndoEntry> entries;
-  for (ZPD_PageObject object : app->selection) {
-    ZPD_Position position = nullptr;
-    entries.push_back(PosUndoEntry{object, GetObjectIndexAndPosition(page, object, &position), -1});
+  if (app.selection.empty()) return entries;
+  const std::unordered_set<ZPD_PageObject> selected(app.selection.begin(), app.selection.end());
+  int32_t index = 0;
+  for (ZPD_Position position = HostPageGetHeadPosition(page); position != nullptr; ++index) {
+    const ZPD_Position here = position;
+    const ZPD_PageObject object = HostPageGetNextObject(page, &position);
+    if (selected.count(object) == 0) continue;
+    entries.push_back(PosUndoEntry{object, index, -1});
+    if (positions != nullptr) positions->push_back(here);
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const PosUndoEntry& a, const PosUndoEntry& b) { return a.old_index < b.old_index; });
   return entries;
 }
 
@@ -79,17 +89,21 @@ void MoveInStackingOrder(CPagewrightApp* app, int32_t direction) {
   const ZPD_PageView view = app->current_page_view;
   if (view == nullptr || app->GetSelectionCount() == 0) return;
   const ZPD_Page page = HostPageViewGetPage(view);
-  std::vector<PosUndoEntry> entries = StackingEntries(app, page);
+  std::vector<ZPD_Position> positions;
+  std::vector<PosUndoEntry> entries = StackingEntries(*app, page, &positions);
+  // Positions move with their objects, so those of the walk stay good.
   ZPD_Position anchor = direction == kStackingUp ? HostPageGetTailPosition(page) : nullptr;
-  for (const PosUndoEntry& entry : entries) {
-    const ZPD_Position position = FindObjectPosition(page, entry.object);
-    if (position == nullptr) continue;
-    anchor = HostPageMoveObjectAfter(page, position, anchor);
+  for (ZPD_Position position : positions) anchor = HostPageMoveObjectAfter(page, position, anchor);
+  std::unordered_map<ZPD_PageObject, int32_t> new_indices;
+  new_indices.reserve(entries.size());
+  int32_t index = 0;
+  for (ZPD_Position position = HostPageGetHeadPosition(page); position != nullptr; ++index) {
+    new_indices.emplace(HostPageGetNextObject(page, &position), index);
   }
   bool changed = false;
   for (PosUndoEntry& entry : entries) {
-    ZPD_Position position = nullptr;
-    entry.new_index = GetObjectIndexAndPosition(page, entry.object, &position);
+    const auto found = new_indices.find(entry.object);
+    entry.new_index = found != new_indices.end() ? found->second : -1;
     changed = changed || entry.new_index != entry.old_index;
   }
   if (!changed) return;
@@ -264,9 +278,8 @@ int32_t CanSendSelectionBack(CPagewrightApp* app) {
   if (app->current_page_view == nullptr) return 0;
   const ZPD_Page page = HostPageViewGetPage(app->current_page_view);
   const int32_t count = app->GetSelectionCount();
-  for (ZPD_PageObject object : app->selection) {
-    ZPD_Position position = nullptr;
-    if (GetObjectIndexAndPosition(page, object, &position) >= count) return 1;
+  for (const PosUndoEntry& entry : StackingEntries(*app, page)) {
+    if (entry.old_index >= count) return 1;
   }
   return 0;
 }
@@ -275,9 +288,8 @@ int32_t CanBringSelectionForward(CPagewrightApp* app) {
   if (app->current_page_view == nullptr) return 0;
   const ZPD_Page page = HostPageViewGetPage(app->current_page_view);
   const int32_t limit = HostPageCountObjects(page) - app->GetSelectionCount();
-  for (ZPD_PageObject object : app->selection) {
-    ZPD_Position position = nullptr;
-    if (GetObjectIndexAndPosition(page, object, &position) < limit) return 1;
+  for (const PosUndoEntry& entry : StackingEntries(*app, page)) {
+    if (entry.old_index < limit) return 1;
   }
   return 0;
 }

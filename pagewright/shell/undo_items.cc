@@ -12,7 +12,15 @@ namespace {
 
 // The host calls these with word 1 of the record. Nothing may be thrown back
 // into the host.
+// A step undone or redone under a press, a drag or a nudge ends that
+// gesture first: the objects it holds may leave the page.
+void EndGesture() {
+  CPagewrightApp& app = App();
+  if (app.GestureRuns()) app.AbandonGesture();
+}
+
 void UndoTrampoline(void* record) {
+  EndGesture();
   try {
     static_cast<IPWUndoItem*>(record)->Undo();
   } catch (...) {
@@ -20,6 +28,7 @@ void UndoTrampoline(void* record) {
 }
 
 void RedoTrampoline(void* record) {
+  EndGesture();
   try {
     static_cast<IPWUndoItem*>(record)->Redo();
   } catch (...) {

@@ -172,6 +172,9 @@ void CTEModule::BeginEditing() {
   ZPD_Document document = HostPageViewGetDocument(view);
   ZPD_Page page = HostPageViewGetPage(view);
   if (document == nullptr || page == nullptr) return;
+  // A target taken off its page meanwhile (deleted, or replaced by a copy)
+  // is not edited: written back, it would come back where it no longer is.
+  if (GetObjectIndexInPage(page, target) < 0) return;
 
   page_view_ = view;
   edited_object_.reset(ClonePageObject(target));

@@ -390,5 +390,128 @@ TEST_F(PathEditingTest, APlugInLeavingDuringASessionPutsTheObjectBack) {
   EXPECT_EQ(Objects()[0]["path"], kSquare);
 }
 
+// A 300 x 300 page at zoom 1: device (x, y) is page (x - 10, 310 - y). The
+// rectangle spans device (110, 60) to (190, 110).
+constexpr char kRectangle[] = "M 100 250 L 180 250 L 180 200 L 100 200 Z";
+
+std::string Page300(const std::string& objects, const std::string& host = "{}") {
+  return R"({"host": )" + host + R"(, "pages": [{"width": 300, "height": 300, "objects": [)" + objects + "]}]}";
+}
+
+class HeldPathEditingTest : public PlugInHostTest {};
+
+// A right click while the left button drags a point of the edited path (or
+// clip path) opens no menu: a "Delete" of what is dragged would leave the
+// drag writing into freed points. The drag goes on to its one step.
+TEST_F(HeldPathEditingTest, TheContextMenuWaitsWhileAPointIsDragged) {
+  struct Case {
+    const char* what;
+    const char* object;
+    const char* open;
+    const char* field;
+  } cases[] = {
+      {"path", R"({"type": "path", "path": "M 100 250 L 180 250 L 180 200 L 100 200 Z", "fill": [1, 0, 0]})",
+       "dblclick 150 85\n", "path"},
+      {"clip path",
+       R"({"type": "image", "width": 4, "height": 4, "matrix": [260, 0, 0, 260, 20, 20],
+           "clip": "M 100 250 L 180 250 L 180 200 L 100 200 Z"})",
+       "dblclick 150 85\ntool Pagewright_ClipPathTool\n", "clip"},
+  };
+  for (const Case& c : cases) {
+    for (const char* at : {"150 60", "150 85"}) {  // on a side, inside the figure
+      SCOPED_TRACE(std::string(c.what) + " at " + at);
+      Start(Page300(c.object));
+      Run(std::string("tool Pagewright_SelectTool\n") + c.open + "down 190 60\nmove 195 55\nchoose 32799\nrdown " + at +
+          "\nrup " + at + "\nmove 200 50\nmove 205 45\nup 205 45\nchoose cancel\ntool Pagewright_SelectTool\n");
+      EXPECT_THAT(host_->errors(), IsEmpty());
+      EXPECT_THAT(host_->popup_menus().shown(), IsEmpty());
+      ASSERT_EQ(Objects().size(), 1u);
+      EXPECT_EQ(Objects()[0][c.field], "M 100 250 L 195 265 L 180 200 L 100 200 Z");
+      ASSERT_EQ(UndoList().size(), 2u);
+      EXPECT_EQ(UndoList()[0], "Edit Path");
+      Run("undo\n");
+      EXPECT_EQ(Objects()[0][c.field], std::string(kRectangle));
+    }
+  }
+}
+
+// A shape drawn from the path editor while the host's Undo changed the page:
+// the Undo ends the drawing first, so no stale copy of the edited object
+// comes back over whatever stands in its place.
+TEST_F(HeldPathEditingTest, TheHostsUndoWhileAShapeIsDrawnFromTheEditorEndsTheDrawing) {
+  // A blue square to the right, above the red one.
+  const std::string blue =
+      R"({"type": "path", "path": "M 200 100 L 260 100 L 260 40 L 200 40 Z", "fill": [0, 0, 1]})";
+  const std::string red = R"({"type": "path", "path": "M 100 250 L 180 250 L 180 200 L 100 200 Z", "fill": [1, 0, 0]})";
+  for (int undos : {1, 3}) {
+    SCOPED_TRACE(undos);
+    Start(Page300(red + ", " + blue));
+    const json original = Objects();
+    // The blue square to the back, then the red one's corner dragged and
+    // "Add rectangle" chosen from its editor.
+    Run("tool Pagewright_SelectTool\ndown 230 240\nup 230 240\nribbon Edit_Panel_Background\n"
+        "dblclick 150 85\ndrag 190 60 205 45\nchoose 32820\nrdown 150 85\nrup 150 85\n");
+    ASSERT_EQ(ActiveTool(), "Pagewright_DrawPathTool");
+    const json edited = Objects();
+    Run("undo " + std::to_string(undos) + "\n");
+    EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
+    Run("drag 20 20 60 40\ntool Pagewright_SelectTool\n");
+    EXPECT_THAT(host_->errors(), IsEmpty());
+    const json after = Objects();
+    ASSERT_EQ(after.size(), 2u);
+    if (undos == 3) {
+      EXPECT_EQ(after, original);
+    } else {
+      // The corner move is undone; the blue square stays at the back. (The
+      // editor's own "Edit Path" step stands between the two page steps.)
+      EXPECT_EQ(after[0]["fill"], original[1]["fill"]);
+      EXPECT_EQ(after[1]["path"], original[0]["path"]);
+    }
+    Run("redo " + std::to_string(undos) + "\n");
+    EXPECT_EQ(Objects(), edited);
+    EXPECT_THAT(host_->errors(), IsEmpty());
+  }
+}
+
+// "Add clip path" from the object's context menu, the classic menu and the
+// ribbon's gallery: the rectangle the person draws becomes the object's clip
+// (beside the clip it had), recorded as one page step.
+TEST_F(HeldPathEditingTest, AnAddedClipShapeBecomesTheObjectsClip) {
+  const char* objects[] = {
+      R"({"type": "path", "path": "M 100 250 L 180 250 L 180 200 L 100 200 Z", "fill": [1, 0, 0])",
+      R"({"type": "image", "width": 2, "height": 2, "matrix": [80, 0, 0, 50, 100, 200])",
+      R"({"type": "text", "text": "Held", "size": 40, "matrix": [1, 0, 0, 1, 100, 210])",
+  };
+  struct Route {
+    const char* what;
+    const char* host;
+    const char* script;
+  } routes[] = {
+      {"context menu", "{}", "choose 32855\nrdown 150 89\nrup 150 89\n"},
+      {"classic menu", R"({"ui": "classic", "menus": {"Edit": ["Insert"]}})",
+       "down 150 89\nup 150 89\nmenu Edit Clip Rectangle\n"},
+      {"ribbon", "{}", "down 150 89\nup 150 89\ntab Ribbon_Category_ObjectFormat\ngallery Ribbon_Category_ObjectFormat/Edit_Panel_Clipping/Edit_Panel_AddClipping_Shapes 2\n"},
+  };
+  const std::string drawn = "M 110 240 L 160 240 L 160 210 L 110 210 L 110 240 Z";
+  const std::string old_clip = "M 90 190 L 200 190 L 200 260 L 90 260 Z";
+  for (const char* object : objects) {
+    for (const Route& route : routes) {
+      for (bool clipped : {false, true}) {
+        SCOPED_TRACE(std::string(object) + " " + route.what + (clipped ? " clipped" : ""));
+        Start(Page300(std::string(object) + (clipped ? R"(, "clip": ")" + old_clip + "\"}" : "}"), route.host));
+        const json original = Objects();
+        Run(std::string("tool Pagewright_SelectTool\n") + route.script + "drag 120 70 170 100\ntool Pagewright_SelectTool\n");
+        EXPECT_THAT(host_->errors(), IsEmpty());
+        ASSERT_EQ(Objects().size(), 1u);
+        EXPECT_EQ(Objects()[0]["clip"], clipped ? old_clip + " " + drawn : drawn);
+        ASSERT_FALSE(UndoList().empty());
+        EXPECT_EQ(UndoList().back(), "Edit object clippings");
+        Run("undo\n");
+        EXPECT_EQ(Objects(), original);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pagewright::testing

@@ -1,0 +1,105 @@
+// Commands, keys and undo that reach the select tool while a mouse button is
+// held on an object, driven through the real plug-in as a person does them.
+#include <string>
+
+#include "pagewright/path/tests/plugin_host.h"
+
+namespace pagewright {
+namespace {
+
+using json = nlohmann::ordered_json;
+using testing::PlugInHostTest;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// A 300 x 300 page at zoom 1: device (x, y) is page (x - 10, 310 - y). Each
+// object covers the device point (150, 85).
+constexpr const char* kObjects[] = {
+    R"({"type": "path", "path": "M 100 250 L 180 250 L 180 200 L 100 200 Z", "fill": [1, 0, 0]})",
+    R"({"type": "image", "format": 24, "pixels": [[16711680, 65280], [255, 16777215]], "matrix": [80, 0, 0, 50, 100, 200]})",
+    R"({"type": "text", "text": "Held", "size": 40, "matrix": [1, 0, 0, 1, 100, 210]})",
+};
+
+std::string PageWith(const std::string& object) {
+  return R"({"pages": [{"width": 300, "height": 300, "objects": [)" + object + "]}]}";
+}
+
+class HeldButtonCommandsTest : public PlugInHostTest {};
+
+// The host asks the selection whether it is busy before it runs one of its
+// commands under a held button: the command does nothing, the gesture ends
+// its own way and the object is neither removed nor handed back destroyed.
+TEST_F(HeldButtonCommandsTest, TheHostsCommandsWaitForTheButtonAndTheGestureEndsItsOwnWay) {
+  struct Case {
+    const char* what;
+    const char* command;
+    const char* event;
+  } cases[] = {
+      {"Ctrl+X", "key X ctrl\n", "command cut: busy"},
+      {"cut", "command cut\n", "command cut: busy"},
+      {"delete", "command delete\n", "command delete: busy"},
+      {"select none", "command selectnone\n", "command selectnone: busy"},
+  };
+  for (const char* object : kObjects) {
+    for (const Case& c : cases) {
+      for (bool drag : {false, true}) {
+        SCOPED_TRACE(std::string(object) + " " + c.what + (drag ? " in a drag" : " in a click"));
+        Start(PageWith(object));
+        const json before = Objects();
+        Run(std::string("tool Pagewright_SelectTool\ndown 150 85\n") + (drag ? "move 160 95\n" : "") + c.command +
+            (drag ? "move 170 105\nup 170 105\n" : "up 150 85\n"));
+        EXPECT_THAT(host_->errors(), IsEmpty());
+        EXPECT_THAT(host_->events(), Contains(c.event));
+        EXPECT_EQ(document_->capture_handler, "");
+        ASSERT_EQ(Objects().size(), 1u);
+        EXPECT_EQ(Objects()[0]["type"], before[0]["type"]);
+        if (drag) {
+          EXPECT_THAT(UndoList(), ElementsAre("Move Objects"));
+          EXPECT_NE(Objects(), before);
+          Run("undo\n");
+        }
+        EXPECT_THAT(UndoList(), ::testing::Each(::testing::StartsWith("(")));
+        EXPECT_EQ(Objects(), before);
+      }
+    }
+  }
+}
+
+// The host's Undo is not held back by a pressed button. When it takes the
+// pressed object off the page (undoing its move, or the paste that made it),
+// the gesture ends there: the capture goes back, nothing is recorded and the
+// undone step stays on the redo branch.
+TEST_F(HeldButtonCommandsTest, AnUndoThatTakesThePressedObjectAwayEndsTheGestureWithoutAStep) {
+  struct Case {
+    const char* what;
+    const char* setup;
+    const char* undone;
+  } cases[] = {
+      {"its move undone", "drag 150 85 150 95\n", "(Move Objects)"},
+      {"its paste undone", "down 150 85\nup 150 85\nkey C ctrl\nkey V ctrl\n", "(Paste Objects)"},
+  };
+  for (const char* object : kObjects) {
+    for (const Case& c : cases) {
+      for (const char* gesture : {"", "move 160 100\n"}) {
+        SCOPED_TRACE(std::string(object) + " " + c.what + " " + gesture);
+        Start(PageWith(object));
+        const json original = Objects();
+        Run(std::string("tool Pagewright_SelectTool\n") + c.setup);
+        ASSERT_EQ(UndoList().size(), 1u);
+        const json made = Objects();
+        Run(std::string("down 150 95\n") + gesture + "undo\nmove 170 120\nmove 180 130\nup 180 130\n");
+        EXPECT_THAT(host_->errors(), IsEmpty());
+        EXPECT_EQ(document_->capture_handler, "");
+        EXPECT_THAT(UndoList(), ElementsAre(c.undone));
+        EXPECT_EQ(Objects(), original);
+        Run("redo\n");
+        EXPECT_EQ(Objects(), made);
+        EXPECT_THAT(host_->errors(), IsEmpty());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pagewright
