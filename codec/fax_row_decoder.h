@@ -4,8 +4,9 @@
 // A decoded row is kept as its changing elements: the columns where the colour
 // changes, strictly increasing and below the width, the first one to black
 // (an imaginary white pixel stands before column 0). Two-dimensional coding
-// finds b1 and b2 on the reference row's list instead of scanning its bits,
-// and the list is rendered into bytes once per row. Codes are read through
+// finds b1 and b2 by stepping along the reference row's list, a cost that
+// follows the row's colour changes, not its width, and the list is rendered
+// into bytes once per row. Codes are read through
 // lookup tables; the results are those of reading one bit at a time.
 //
 // Hostile data cannot move a0 backwards or write outside the row: every

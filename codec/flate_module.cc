@@ -103,8 +103,8 @@ uint8_t* InflateSmall(z_stream* stream, uint32_t size, uint64_t step, bool estim
   return InflateGrowing(stream, size, buffer, total, step, estimated, limit, length);
 }
 
-// Undoes a predictor on whole rows as the output grows, while they are still
-// in the cache, instead of in a pass over the whole output afterwards.
+// Undoes a predictor on each whole row as soon as inflate has written it,
+// while the row is still in the cache, so the output is read once.
 // Rows are only touched between inflate calls: within a call zlib copies
 // matches from the output it wrote in that call, across calls from its own
 // window, so rewriting earlier output is safe. Offsets, not pointers: the

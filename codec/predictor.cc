@@ -140,8 +140,9 @@ void Codec_PngFilterRow(uint8_t filter, const uint8_t* row, const uint8_t* previ
 
 namespace {
 
-// 8-bit samples, N bytes to the pixel: the running pixel stays in registers
-// instead of being read back from the row.
+// 8-bit samples, N bytes to the pixel. The running pixel is kept in
+// registers: each sum waits only on the one before, not on a store and a load
+// of the row.
 template <int N>
 void UndifferenceBytes(uint8_t* row, int32_t size) {
   if (size <= N) return;

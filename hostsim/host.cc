@@ -139,6 +139,20 @@ void Host::Error(std::string message) { errors_.push_back(std::move(message)); }
 
 void Host::Event(std::string text) { events_.push_back(std::move(text)); }
 
+std::vector<std::string> Host::CallsSince(size_t position) {
+  if (position > call_position()) {
+    Error("call trace: mark " + std::to_string(position) + " is past the " + std::to_string(call_position()) +
+          " calls traced");
+    return {};
+  }
+  if (position < calls_dropped_) {
+    Error("call trace: " + std::to_string(calls_dropped_ - position) + " of the calls since mark " +
+          std::to_string(position) + " were dropped to keep the trace within its limit");
+    position = calls_dropped_;
+  }
+  return std::vector<std::string>(calls_.begin() + static_cast<std::ptrdiff_t>(position - calls_dropped_), calls_.end());
+}
+
 // ---- Binding
 
 void Host::OnTakeHandshake(PlugInHandshakeFn handshake) {

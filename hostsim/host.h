@@ -447,10 +447,16 @@ class Host {
   // tracing is on (a test that reads them turns it on; a new host keeps
   // none, since a long run would hold millions of names and every drawn
   // path). At most `limit` of each are kept: past it the older half goes.
+  // Tests mark where they start counting with `call_position`, which counts
+  // the dropped calls too, so a trim moves no mark and shortens no count.
   static constexpr size_t kCallTraceLimit = size_t{1} << 20;
   void TraceCall(const char* operation) {
-    if (tracing_calls_) KeepTraced(&calls_, std::string(operation));
+    if (tracing_calls_) calls_dropped_ += KeepTraced(&calls_, std::string(operation));
   }
+  size_t call_position() const { return calls_dropped_ + calls_.size(); }
+  // The calls traced since the mark. When the trim has dropped some of them
+  // the rest would read as a whole: that is reported as an error.
+  std::vector<std::string> CallsSince(size_t position);
   bool tracing_calls() const { return tracing_calls_; }
   // Also keeps the desktop's log of each window's last paint.
   void SetCallTracing(bool on, size_t limit = kCallTraceLimit) {
@@ -474,13 +480,17 @@ class Host {
   void HoldModifiers(KeyModifiers keys);
   KeyModifiers held_modifiers_ = KeyModifiers::None;  // by `PressModifier`
   void CheckPlugInLeftNothing();
+  // Answers how many older entries it dropped to make room.
   template <class T>
-  void KeepTraced(std::vector<T>* trace, T entry) {
-    if (!tracing_calls_) return;
+  size_t KeepTraced(std::vector<T>* trace, T entry) {
+    if (!tracing_calls_) return 0;
+    size_t dropped = 0;
     if (trace->size() >= call_trace_limit_) {
-      trace->erase(trace->begin(), trace->begin() + static_cast<std::ptrdiff_t>(trace->size() - call_trace_limit_ / 2));
+      dropped = trace->size() - call_trace_limit_ / 2;
+      trace->erase(trace->begin(), trace->begin() + static_cast<std::ptrdiff_t>(dropped));
     }
     trace->push_back(std::move(entry));
+    return dropped;
   }
   void InvokeUndo(const UndoItemCallbacks& record, UndoList::Call call);
   // Calls the document callback before a page record is undone (or redone);
@@ -536,6 +546,7 @@ class Host {
   std::vector<std::string> errors_;
   std::vector<std::string> events_;
   std::vector<std::string> calls_;
+  size_t calls_dropped_ = 0;  // by the trim, since the host began
   bool tracing_calls_ = false;
   size_t call_trace_limit_ = kCallTraceLimit;
 };

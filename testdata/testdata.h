@@ -31,12 +31,17 @@ std::string FixturePath(const std::string& relative);
 
 }  // namespace testdata
 
-// Skips the test when the folder is absent; fails it when CI is set.
-#define ZV_REQUIRE_TESTDATA()                                                    \
-  do {                                                                           \
-    if (!testdata::Present()) {                                                  \
-      if (std::getenv("CI") != nullptr) FAIL() << "test data missing under CI: " \
-                                               << testdata::Dir();               \
-      GTEST_SKIP() << "test data folder absent: " << testdata::Dir();            \
-    }                                                                            \
+// Skips the test when something it needs from outside the project (a tool,
+// a system file) is missing; fails it when CI is set, where scripts/setup has
+// installed every one, so a lost package cannot pass as a skipped check.
+// `what` names it for the message.
+#define ZV_REQUIRE(present, what)                                              \
+  do {                                                                         \
+    if (!(present)) {                                                          \
+      if (std::getenv("CI") != nullptr) FAIL() << (what) << " missing under CI"; \
+      GTEST_SKIP() << (what) << " missing";                                    \
+    }                                                                          \
   } while (0)
+
+// Skips the test when the folder is absent; fails it when CI is set.
+#define ZV_REQUIRE_TESTDATA() ZV_REQUIRE(testdata::Present(), "test data folder " + testdata::Dir())

@@ -349,7 +349,7 @@ TEST(TiffModule, RgbToBgraKernelsAgree) {
 
 TEST(TiffModule, CmykWithAProfileGoesThroughIt) {
   const std::string profile_path = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
-  if (!std::filesystem::exists(profile_path)) GTEST_SKIP() << "no CMYK profile at " << profile_path;
+  ZV_REQUIRE(std::filesystem::exists(profile_path), "the CMYK profile " + profile_path + " (libgs-common)");
   oracle::ScratchFolder folder;
   const Bytes profile = oracle::ReadFile(profile_path);
   Bytes samples;

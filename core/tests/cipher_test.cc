@@ -16,6 +16,7 @@
 #include "core/aes.h"
 #include "core/aes_blocks.h"
 #include "core/rc4.h"
+#include "testdata/testdata.h"
 
 namespace {
 
@@ -402,7 +403,7 @@ TEST(AESTest, WideBlocksAgainstLibmcrypt) {
 class OpenSslCbc : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("openssl version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no openssl command";
+    ZV_REQUIRE(std::system("openssl version > /dev/null 2>&1") == 0, "the openssl command");
     char name[] = "/tmp/zv_cbc_XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     dir_ = name;

@@ -14,6 +14,7 @@
 #include "core/tests/xml_tree_render.h"
 #include "core/xml_node.h"
 #include "platform/unicode.h"
+#include "testdata/testdata.h"
 
 namespace {
 
@@ -283,10 +284,13 @@ TEST(XmlExpatTest, RepeatedAttributeAfterADroppedElement) {
 TEST(XmlExpatTest, SystemFilesAgreeOnElementsAndAttributes) {
   const char* const files[] = {"/etc/fonts/fonts.conf", "/usr/share/X11/xkb/rules/base.xml",
                                "/usr/share/xml/iso-codes/iso_3166-1.xml", "/usr/share/mime/packages/freedesktop.org.xml"};
-  int compared = 0;
+  std::string missing;
   for (const char* file : files) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) continue;
+    if (!in) {
+      missing += std::string(missing.empty() ? "" : ", ") + file;
+      continue;
+    }
     const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ExpatTree expat(false);
     const std::unique_ptr<ExpatNode> reference = expat.Parse(document);
@@ -314,9 +318,8 @@ TEST(XmlExpatTest, SystemFilesAgreeOnElementsAndAttributes) {
     EXPECT_EQ(ours, ExpatTree::Render(reference.get())) << file;
     EXPECT_GT(ours.size(), 100u) << file;
     delete root;
-    ++compared;
   }
-  if (compared == 0) GTEST_SKIP() << "none of the system's XML files is installed";
+  ZV_REQUIRE(missing.empty(), missing);
 }
 
 }  // namespace

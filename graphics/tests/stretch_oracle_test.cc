@@ -16,6 +16,7 @@
 #include "core/tests/oracle_tools.h"
 #include "graphics/dib.h"
 #include "graphics/tests/stretch_fixtures.h"
+#include "testdata/testdata.h"
 
 namespace {
 
@@ -143,7 +144,6 @@ TEST(StretchOracleTest, BilinearEnlargementAgreesWithPixman) {
 
 std::string Tool(const char* path) {
   if (path[0] == '/' && access(path, X_OK) == 0) return path;
-  if (std::getenv("CI")) ADD_FAILURE() << "missing " << path << " (scripts/setup installs it)";
   return std::string();
 }
 
@@ -202,7 +202,7 @@ std::vector<uint8_t> RgbBytes(const CZV_DIBSource& bitmap) {
 
 TEST(StretchOracleTest, AreaShrinkingAgreesWithPamscale) {
   const std::string pamscale = Tool(ZV_PAMSCALE);
-  if (pamscale.empty()) GTEST_SKIP() << "no pamscale";
+  ZV_REQUIRE(!pamscale.empty(), std::string("pamscale at ") + ZV_PAMSCALE);
   oracle::ScratchFolder folder;
   const struct {
     int32_t src_width, src_height, width, height;
@@ -235,7 +235,7 @@ TEST(StretchOracleTest, AreaShrinkingAgreesWithPamscale) {
 
 TEST(StretchOracleTest, BicubicEnlargementAgreesWithImageMagick) {
   const std::string magick = Tool(ZV_IMAGEMAGICK);
-  if (magick.empty()) GTEST_SKIP() << "no ImageMagick";
+  ZV_REQUIRE(!magick.empty(), std::string("ImageMagick at ") + ZV_IMAGEMAGICK);
   oracle::ScratchFolder folder;
   const struct {
     int32_t src_width, src_height, width, height;

@@ -107,6 +107,28 @@ TEST_F(HostTest, TheCallTraceIsKeptOnlyWhenAskedAndStaysWithinItsLimit) {
   EXPECT_THAT(host_->errors(), ElementsAre());
 }
 
+// Marks are positions in everything traced, so trims of the kept calls move
+// none of them: a count since a mark stays exact across trims, and asking
+// for the calls since a mark the trim has passed is an error, not a short
+// list read as whole.
+TEST_F(HostTest, CallPositionsStayExactAcrossTrimsOfTheTrace) {
+  Load();
+  host_->SetCallTracing(true, 64);
+  const size_t start = host_->call_position();
+  for (int i = 0; i < 200; ++i) HostAppGetActiveDocument();
+  const size_t late = host_->call_position();
+  HostDocCountViews(HostAppGetActiveDocument());
+  EXPECT_LE(host_->calls().size(), 64u);
+  EXPECT_EQ(host_->call_position() - start, 202u);
+  EXPECT_EQ(host_->call_position() - late, 2u);
+  EXPECT_THAT(host_->CallsSince(late), ElementsAre("HostAppGetActiveDocument", "HostDocCountViews"));
+  EXPECT_THAT(host_->CallsSince(host_->call_position()), ElementsAre());
+  EXPECT_THAT(host_->errors(), ElementsAre());
+  const std::vector<std::string> since_start = host_->CallsSince(start);
+  EXPECT_EQ(since_start, host_->calls());
+  EXPECT_THAT(host_->errors(), ElementsAre(HasSubstr("dropped")));
+}
+
 TEST_F(HostTest, UndoListIsLastInFirstOutAndReleasesEachStepOnceBeforeExit) {
   TestPlugIn::on_init() = [] {
     Push("A");

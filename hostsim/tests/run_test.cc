@@ -18,6 +18,7 @@
 #include "hostsim/tests/run_program.h"
 #include "hostsim/tests/test_plugin.h"
 #include "pagewright/host/host_calls.h"
+#include "testdata/testdata.h"
 
 namespace hostsim {
 namespace {
@@ -127,7 +128,7 @@ class DecodedPicture {
 // page through the plug-in library; undo and redo restore each side exactly,
 // and the picture shows the moved objects framed, grips on the focus only.
 TEST(RunProgramTest, ObjectsDraggedOntoAnotherPageMoveThereInOneStepThatUndoesAndRedoesExactly) {
-  if (std::system("command -v pngtopnm > /dev/null 2>&1") != 0) GTEST_SKIP() << "no pngtopnm (netpbm)";
+  ZV_REQUIRE(std::system("command -v pngtopnm > /dev/null 2>&1") == 0, "pngtopnm (netpbm)");
   TempDir dir;
   // Two pages of 400 x 200 at zoom 1: device y 10 to 210 and 220 to 420.
   const std::string doc = dir.Write("doc.json", R"({"pages": [

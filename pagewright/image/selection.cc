@@ -24,7 +24,7 @@ void CIE_ImageSelection::Init() {
 }
 
 void CIE_ImageSelection::CreateParts() {
-  rectangle = std::make_unique<CIE_SelectionRect>(this);
+  rectangle = std::make_unique<CIE_SelectionRect>();
   outline = std::make_unique<CIE_SelectionOutline>();
   lasso = std::make_unique<CIE_SelectionPolygon>();
   region = std::make_unique<CIE_SelectionRegion>();

@@ -18,8 +18,6 @@ class DeviceContext;
 
 namespace pagewright {
 
-class CIE_ImageSelection;
-
 // left, top, right, bottom.
 using SelectionBox = HostDeviceRect;
 
@@ -31,7 +29,6 @@ struct OutlinePoint {
 
 class CIE_SelectionRect {
  public:
-  explicit CIE_SelectionRect(CIE_ImageSelection* owner) : owner_(owner) {}
   // Stores a non-empty rectangle moved by (dx, dy).
   void SetFromRect(const SelectionBox& rect, int32_t dx, int32_t dy);
   void Offset(int32_t dx, int32_t dy);
@@ -43,9 +40,6 @@ class CIE_SelectionRect {
 
   SelectionBox rect{};         // the selection rectangle
   SelectionBox rubber_band{};  // what the rubber band drew last
-
- private:
-  [[maybe_unused]] CIE_ImageSelection* owner_;  // the selection it belongs to
 };
 
 // Freehand or polygon points in drawing order, with the host path that holds
@@ -120,7 +114,6 @@ class CIE_SelectionOutline {
 
   std::array<std::vector<OutlinePoint>, 8> lists;
   int32_t total = 0;
-  uintptr_t spare = 0;
 
  private:
   template <class F>

@@ -43,9 +43,10 @@ class CPagewrightApp {
   // Appends the object unless it is selected already or may not be; with
   // redraw, redraws its device box grown by 1.
   void AddToSelection(ZPD_PageObject object, bool redraw);
-  // AddToSelection without redraw for many objects in a row, with one look-up
-  // table of the selection in place of a scan of it per object. Nothing else
-  // may change the selection while one is in use.
+  // AddToSelection without redraw for many objects in a row. It keeps the
+  // selection in a hash set, so selecting every object of a large page takes
+  // time in line with the objects, not with their square. Nothing else may
+  // change the selection while one is in use.
   class SelectionAdder {
    public:
     explicit SelectionAdder(CPagewrightApp* app);

@@ -125,8 +125,9 @@ void SelectAllObjects(CPagewrightApp* app) {
   const ZPD_PageView view = app->current_page_view;
   if (view == nullptr) return;
   const ZPD_Page page = HostPageViewGetPage(view);
-  // What AddToSelection does for each object, with one look-up table for the
-  // page in place of a scan of the selection per object.
+  // What AddToSelection does for each object; the selection is looked up in
+  // a hash set, so a page of many objects is selected in time in line with
+  // their number.
   std::unordered_set<ZPD_PageObject> selected(app->selection.begin(), app->selection.end());
   for (ZPD_Position position = HostPageGetTailPosition(page); position != nullptr;) {
     const ZPD_PageObject object = HostPageGetPrevObject(page, &position);

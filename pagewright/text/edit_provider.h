@@ -20,7 +20,8 @@ int32_t LookUpFontCharCode(ZPD_Font font, char16_t word);
 
 // Answers are kept per font index for the font the map gave for it: a map
 // only ever appends fonts, and a host font's metrics never change, so a
-// layout asks the host once per character and font instead of once per word.
+// layout asks the host about each character of a font once, however often
+// the text repeats it.
 class CEdit_Provider final : public IPDF_VariableText_Provider {
  public:
   // The map is not owned.

@@ -6,6 +6,15 @@
 zv_passed=0
 zv_failed=0
 
+# Wine's own programs are started by their path in the prefix's system
+# folder. Given by a bare name, the loader hands them to start.exe, which
+# starts them through the shell (shell32 and user32, beside the desktop
+# process the GUI tests bring up and Wine ends when idle), waits for them
+# and passes their exit code on: a second process between the script and
+# the answer, with its own start-up to go wrong under load.
+zv_reg_exe='C:\windows\system32\reg.exe'
+zv_regsvr32_exe='C:\windows\system32\regsvr32.exe'
+
 # Runs a Windows program; its exit code (the low byte, as Wine passes it on)
 # is left in zv_status.
 zv_run() {
@@ -30,7 +39,7 @@ zv_key_exists() {
   # Through a file: a pipe would stay open in the Wine processes that
   # outlive the command (services.exe...), and its reader would never end.
   file="$(mktemp)"
-  LC_ALL=C wine reg query "$1" </dev/null >"$file" 2>&1 || status=$?
+  LC_ALL=C wine "$zv_reg_exe" query "$1" </dev/null >"$file" 2>&1 || status=$?
   said="$(tr -d '\r' <"$file")"
   rm -f "$file"
   case "$status" in
@@ -50,7 +59,7 @@ zv_value() {
   local which=(/v "$2")
   [[ -z "$2" ]] && which=(/ve)
   local out status=0
-  out="$(wine reg query "$1" "${which[@]}" </dev/null 2>/dev/null)" || status=$?
+  out="$(wine "$zv_reg_exe" query "$1" "${which[@]}" </dev/null 2>/dev/null)" || status=$?
   if ((status == 1)); then
     echo missing
     return
@@ -64,7 +73,7 @@ zv_value() {
 # "missing" when the key does not exist. Give the root as HKLM, HKCU or HKCR.
 zv_tree() {
   local out status=0
-  out="$(wine reg query "$1" /s </dev/null 2>/dev/null)" || status=$?
+  out="$(wine "$zv_reg_exe" query "$1" /s </dev/null 2>/dev/null)" || status=$?
   if ((status == 1)); then
     echo missing
     return
@@ -81,7 +90,7 @@ zv_tree() {
 }
 
 zv_reg() {  # runs reg quietly, failing the script when it fails
-  if ! wine reg "$@" </dev/null >/dev/null 2>&1; then
+  if ! wine "$zv_reg_exe" "$@" </dev/null >/dev/null 2>&1; then
     echo "reg $* failed" >&2
     exit 1
   fi

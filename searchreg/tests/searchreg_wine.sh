@@ -44,15 +44,12 @@ sz() {  # what stored shows for a REG_SZ holding the text and its terminator
   echo "1 $((${#hex} / 2)) $hex"
 }
 probe() { zv_reg add "$1" /v OfficeServerSearch /t REG_DWORD /d "$2" /f; }
-keys() {  # which of the five keys exist, as a word of y and n (? when reg failed)
-  local word="" key
-  for key in "$server12" "$shared12" "$server14" "$type14" "$shared14"; do
-    case "$(zv_key_exists "$key")" in
-      yes) word+=y ;;
-      no) word+=n ;;
-      *) word+="?" ;;
-    esac
-  done
+keys() {  # which of the five keys exist, as a word of y and n
+  local word status=0
+  word="$(wine "$probe_exe" exists "${server12#HKLM\\}" "${shared12#HKLM\\}" "${server14#HKLM\\}" \
+          "${type14#HKLM\\}" "${shared14#HKLM\\}" </dev/null 2>&1)" || status=$?
+  word="$(tr -d '\r' <<<"$word")"
+  ((status == 0)) || word="registry_probe exists failed with $status: $word"
   echo "$word"
 }
 run() { zv_run "$exe" "$@"; }

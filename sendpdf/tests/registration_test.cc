@@ -11,6 +11,7 @@
 #include "sendpdf/resource_ids.h"
 #include "sendpdf/sendpdf_module.h"
 #include "sendpdf/tests/server_fixture.h"
+#include "testdata/testdata.h"
 
 namespace sendpdf_test {
 namespace {
@@ -83,7 +84,7 @@ std::vector<std::string> ClassKeys(platform::RegKey hive, const std::string& roo
 using RegistrationTest = ServerTest;
 
 TEST_F(RegistrationTest, ExportsExactlyTheFiveEntryPoints) {
-  if (std::system("nm --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no nm";
+  ZV_REQUIRE(std::system("nm --version > /dev/null 2>&1") == 0, "nm (binutils)");
   const std::string command = std::string("nm -D --defined-only ") + SENDPDF_LIBRARY;
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   std::vector<std::string> functions;

@@ -93,15 +93,14 @@ TEST_F(PageImageLoad, Jbig2ImagesLoadProgressivelyAndEqualTheirReferences) {
     int32_t width = 0, height = 0;
     const std::vector<uint32_t> expected = PbmColours(testdata::Read(reference), &width, &height);
     ASSERT_FALSE(expected.empty());
-    const size_t calls_before = host_.calls().size();
+    const size_t calls_before = host_.call_position();
     ZPD_Image image = ImageOf(R"({"type": "image", "pixels": ")" + testdata::Path("jbig2/" + name) +
                               R"(", "filter": ["FlateDecode", "JBIG2Decode"]})");
     ASSERT_NE(image, nullptr);
     CIE_ImageObject object;
     ASSERT_EQ(object.LoadImageBitmap(image), 1);
-    EXPECT_EQ(std::count(host_.calls().begin() + static_cast<std::ptrdiff_t>(calls_before), host_.calls().end(),
-                         "HostImageStartLoadBitmap"),
-              1);
+    const std::vector<std::string> calls = host_.CallsSince(calls_before);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "HostImageStartLoadBitmap"), 1);
     ASSERT_EQ(object.GetWidth(), width);
     ASSERT_EQ(object.GetHeight(), height);
     EXPECT_EQ(object.GetFormat(), 24);

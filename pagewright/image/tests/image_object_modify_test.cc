@@ -273,7 +273,7 @@ TEST(RubberBandTest, DrawingTheSameBandTwiceLeavesTheScreenAsItWas) {
   };
   const std::vector<uint32_t> before = snapshot();
   dc.SelectPen(platform::PenStyle::Solid, 2, 0x0000FF);
-  CIE_SelectionRect band(nullptr);
+  CIE_SelectionRect band;
   // Dragged up and left: the band is kept ordered.
   band.DrawRubberBand(&dc, 20, 15, 4, 3);
   EXPECT_EQ(band.rubber_band.left, 4);
@@ -290,7 +290,7 @@ TEST(RubberBandTest, DrawingTheSameBandTwiceLeavesTheScreenAsItWas) {
 
   // Moving the band erases the old one: the screen shows only the new band.
   band.DrawRubberBand(&dc, 6, 5, 25, 20);
-  CIE_SelectionRect fresh(nullptr);
+  CIE_SelectionRect fresh;
   const std::vector<uint32_t> moved = snapshot();
   band.DrawRubberBand(&dc, 6, 5, 25, 20);
   EXPECT_EQ(snapshot(), moved) << "the same band again erases and redraws it";

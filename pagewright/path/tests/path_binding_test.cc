@@ -127,11 +127,11 @@ TEST_F(PathBindingTest, NothingTheHostKeepsReachesTheReleasedModule) {
   // So do the page-view and selection handlers it registered.
   for (const PageViewHandlerCallbacks& handler : handlers) {
     if (handler.owner != module) continue;
-    const size_t calls = host_.calls().size();
+    const size_t calls = host_.call_position();
     EXPECT_EQ(handler.OnDocumentActivated(handler.owner, Handle<ZPD_Document>(document_->handle())), 1);
     handler.OnZoomChanged(handler.owner);
     handler.OnDrawDocView(handler.owner, Handle<ZPD_DocView>(view_->handle()), nullptr);
-    EXPECT_EQ(host_.calls().size(), calls);
+    EXPECT_EQ(host_.call_position(), calls);
   }
   for (const auto& selection : selections) {
     if (selection.callbacks.owner == module) {

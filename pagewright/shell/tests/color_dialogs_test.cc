@@ -20,6 +20,7 @@
 #include "pagewright/shell/line_style.h"
 #include "pagewright/shell/tests/pointer_fixture.h"
 #include "pagewright/shell/tests/python_oracle.h"
+#include "testdata/testdata.h"
 
 namespace pagewright {
 namespace {
@@ -141,7 +142,7 @@ TEST_F(ColorDialogsTest, SquareAndHueBarPaintAsColorsysComputes) {
       "for y in range(2,202):\n"
       " r,g,b=colorsys.hsv_to_rgb(y/204,1,1)\n"
       " print(y,r*255,g*255,b*255)\n");
-  if (square.empty() || bar.empty()) GTEST_SKIP() << "python3 is missing";
+  ZV_REQUIRE(!square.empty() && !bar.empty(), "python3");
   Start();
   for (int32_t mode : {1, 0}) {
     SCOPED_TRACE(mode);
@@ -336,7 +337,7 @@ class SwatchPopupTest : public ColorDialogsTest {
 
 TEST_F(SwatchPopupTest, LayoutPaintsTheHlsGridAndFollowsThePointer) {
   const auto grid = RunPython(testing::kSwatchGridScript);
-  if (grid.empty()) GTEST_SKIP() << "python3 is missing";
+  ZV_REQUIRE(!grid.empty(), "python3");
   Start();
   for (int32_t show_none : {1, 0}) {
     SCOPED_TRACE(show_none);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pagewright/shell/tests/python_oracle.h"
+#include "testdata/testdata.h"
 
 namespace pagewright {
 namespace {
@@ -25,7 +26,7 @@ TEST(ColorPickerMathTest, HsvToRgbAgreesWithColorsysOverAGrid) {
       "   h,s,v=i/24,j/5,k/5\n"
       "   r,g,b=colorsys.hsv_to_rgb(h,s,v)\n"
       "   print(h,s,v,r*255,g*255,b*255)\n");
-  if (rows.empty()) GTEST_SKIP() << "python3 is missing";
+  ZV_REQUIRE(!rows.empty(), "python3");
   ASSERT_EQ(rows.size(), 25u * 36u);
   for (const auto& row : rows) {
     const COLORREF c = HsvToRgb(row[0], row[1], row[2]);
@@ -43,7 +44,7 @@ TEST(ColorPickerMathTest, RgbToHsvAgreesWithColorsysOverAGrid) {
       "  for b in range(0,256,85):\n"
       "   h,s,v=colorsys.rgb_to_hsv(r/255,g/255,b/255)\n"
       "   print(r,g,b,h,s,v)\n");
-  if (rows.empty()) GTEST_SKIP() << "python3 is missing";
+  ZV_REQUIRE(!rows.empty(), "python3");
   for (const auto& row : rows) {
     double h, s, v;
     RgbToHsv(MakeColorRef(static_cast<uint32_t>(row[0]), static_cast<uint32_t>(row[1]), static_cast<uint32_t>(row[2])),
@@ -62,7 +63,7 @@ TEST(ColorPickerMathTest, RgbToHsvAgreesWithColorsysOverAGrid) {
 
 TEST(ColorPickerMathTest, SwatchGridIsHlsOnTheTwoFortyScale) {
   const auto rows = RunPython(testing::kSwatchGridScript);
-  if (rows.empty()) GTEST_SKIP() << "python3 is missing";
+  ZV_REQUIRE(!rows.empty(), "python3");
   ASSERT_EQ(rows.size(), 91u);
   for (const auto& row : rows) {
     const COLORREF c = SwatchColor(static_cast<int32_t>(row[0]), 0);

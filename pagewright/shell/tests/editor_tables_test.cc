@@ -46,7 +46,7 @@ class EditorTablesTest : public ::testing::Test {
       const auto it = expected.find(word);
       const Word kind = it == expected.end() ? Word::Zero : it->second;
       const uintptr_t value = RecordWord(&table, word);
-      const size_t calls = host_.calls().size();
+      const size_t calls = host_.call_position();
       switch (kind) {
         case Word::Zero: EXPECT_EQ(value, 0u); break;
         case Word::Callback: EXPECT_NE(value, 0u); break;
@@ -58,7 +58,7 @@ class EditorTablesTest : public ::testing::Test {
         case Word::DoesNothing:
           ASSERT_NE(value, 0u);
           RecordCallback<void (*)(void*)>(&table, word)(owner);
-          EXPECT_EQ(host_.calls().size(), calls);
+          EXPECT_EQ(host_.call_position(), calls);
           break;
       }
     }

@@ -39,9 +39,9 @@ class LargeSelectionTest : public PlugInHostTest {
     Start(PageOf(count));
     Run("tool Pagewright_SelectTool\ndown 400 20\nup 400 20\n");
     const json before = Objects();
-    const size_t from = host_->calls().size();
+    const size_t from = host_->call_position();
     Run("command selectall\nkeydown Right\nkeydown Right\nkeyup Right\nundo\n");
-    const size_t calls = host_->calls().size() - from;
+    const size_t calls = host_->call_position() - from;
     EXPECT_THAT(UndoList(), ElementsAre("(Resize Objects)"));
     EXPECT_EQ(Objects(), before);
     EXPECT_THAT(host_->errors(), IsEmpty());

@@ -214,7 +214,7 @@ TEST_F(ObjectContextMenuTest, SetCurrentPropertiesAsDefaultWritesTheFontFirstUnl
   RightClick(odd, 32824);
   EXPECT_EQ(text_font(), "(none)");
   Click(hello);
-  const size_t from = host_.calls().size();
+  const size_t from = host_.call_position();
   RightClick(hello, 32824);
   EXPECT_EQ(text_font(), "Helvetica");
   const std::vector<std::string> calls = CallsSince(from);

@@ -276,7 +276,7 @@ TEST_F(GeometryTest, PathObjectsKeepAPureRotationAndCarryTheScaleInTheirPoints) 
   EXPECT_NEAR(after.top, before.top * 3, 1e-3);
 
   // A shear is left to the host's own path transform.
-  const size_t from = host_.calls().size();
+  const size_t from = host_.call_position();
   const Matrix matrix_before = object->matrix;
   TransformPageObject(path, HostMatrixRecord{1, 0, 0.5f, 1, 0, 0});
   EXPECT_EQ(Count(CallsSince(from), "HostPathObjectTransform"), 1u);
@@ -297,7 +297,7 @@ TEST_F(GeometryTest, ClipPathsGoWithEveryTypeButShading) {
     ASSERT_TRUE(hostsim::ParsePathData("M 0 0 L 4 0 L 4 4 Z", &object->clip_path, &error));
     const ZPD_PageObject handle = Put(page_, std::move(object));
     const float left = ObjectOf(handle)->BoundingBox().left;
-    const size_t from = host_.calls().size();
+    const size_t from = host_.call_position();
     TransformPageObject(handle, TranslationMatrix(5, 0));
     const bool carried = type != hostsim::ObjectType::Shading;
     EXPECT_EQ(Count(CallsSince(from), "HostPageObjectTransform"), carried ? 1u : 0u) << ObjectTypeName(type);

@@ -235,10 +235,9 @@ TEST_F(LoadedPlugInTest, ClassicShutDownReleasesItsItemsLastToFirst) {
 TEST_F(LoadedPlugInTest, RibbonShutDownTouchesNoMenuOrToolbar) {
   Load();
   AddClassicItems(host_.get());
-  const size_t before = host_->calls().size();
+  const size_t before = host_->call_position();
   Unload();
-  const std::vector<std::string> at_exit(host_->calls().begin() + static_cast<std::ptrdiff_t>(before),
-                                         host_->calls().end());
+  const std::vector<std::string> at_exit = host_->CallsSince(before);
   // The select tool; the text module hands the format bar its (empty) font
   // list back and destroys its two tools; the image module withdraws its view
   // pane (its build closed the translation it opened) and destroys its tool;
@@ -258,12 +257,12 @@ TEST_F(LoadedPlugInTest, RibbonShutDownTouchesNoMenuOrToolbar) {
 TEST_F(LoadedPlugInTest, ShutDownLeavesNothingAndNoCallComesAfterTheExit) {
   Load();
   Unload();
-  const size_t calls = host_->calls().size();
+  const size_t calls = host_->call_position();
   // The host's copies stay, but the plug-in is gone: calling one is refused.
   const auto& handler = host_->registries().object_handlers.at(0).callbacks;
   EXPECT_EQ(host_->CallPlugIn(handler.GetName, handler.owner), nullptr);
   EXPECT_EQ(host_->errors().size(), 1u);
-  EXPECT_EQ(host_->calls().size(), calls);
+  EXPECT_EQ(host_->call_position(), calls);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Python's colorsys as an independent oracle: a script prints one line of
-// numbers per case; without python3 the rows are empty and the test skips.
+// numbers per case; without python3 the rows are empty and the test skips
+// (fails under CI).
 #pragma once
 
 #include <cstdio>

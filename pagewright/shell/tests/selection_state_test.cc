@@ -155,7 +155,7 @@ TEST_F(SelectionTest, HoverInvalidatesTheNewFrameAndTheOldOne) {
       {nullptr, nullptr, 0},  // the old pair had no object
   };
   for (const Step& step : steps) {
-    const size_t before = host_.calls().size();
+    const size_t before = host_.call_position();
     app.SetHoverObject(step.view, step.object);
     EXPECT_EQ(Count(CallsSince(before), "HostPageViewGetWindow"), step.frames);
     EXPECT_EQ(app.GetHoverPageView(), step.view);

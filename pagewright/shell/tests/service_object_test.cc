@@ -152,7 +152,7 @@ TEST(PngResourceStreamTest, ReadsPastTheEndAreRefused) {
 TEST_F(ServiceObjectTest, PageUpdatesGiveTheViewStateBackWhileThePageViewLives) {
   const ZPD_PageView view = PageView(page_);
   // Without a begin, the end does nothing.
-  size_t before = host_.calls().size();
+  size_t before = host_.call_position();
   app_->EndPageUpdate();
   EXPECT_TRUE(CallsSince(before).empty());
 
@@ -162,7 +162,7 @@ TEST_F(ServiceObjectTest, PageUpdatesGiveTheViewStateBackWhileThePageViewLives) 
   app_->BeginPageUpdate(view);
   view_->SetZoom(3);
   view_->ScrollTo(40, 30);
-  before = host_.calls().size();
+  before = host_.call_position();
   app_->EndPageUpdate();
   EXPECT_THAT(CallsSince(before), ::testing::Contains("HostDocViewRestoreState"));
   EXPECT_EQ(view_->zoom(), zoom);
@@ -177,7 +177,7 @@ TEST_F(ServiceObjectTest, PageUpdatesGiveTheViewStateBackWhileThePageViewLives) 
   EXPECT_TRUE(IsPageViewAlive(PageView(other_page, other_view)));
   app_->BeginPageUpdate(PageView(other_page, other_view));
   host_.CloseDocument(other);
-  before = host_.calls().size();
+  before = host_.call_position();
   app_->EndPageUpdate();
   EXPECT_EQ(Count(CallsSince(before), "HostDocViewRestoreState"), 0u);
   EXPECT_FALSE(App().GetServiceObject()->page_update_pending());

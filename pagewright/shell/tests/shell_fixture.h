@@ -131,10 +131,8 @@ class ShellTest : public ::testing::Test {
     for (const auto& slot : page->slots()) objects.push_back(Handle<ZPD_PageObject>(slot.object->handle));
     return objects;
   }
-  // The host operations the plug-in fetched since `from`, in order.
-  std::vector<std::string> CallsSince(size_t from) const {
-    return std::vector<std::string>(host_.calls().begin() + static_cast<std::ptrdiff_t>(from), host_.calls().end());
-  }
+  // The host operations the plug-in fetched since `from` (a `call_position`), in order.
+  std::vector<std::string> CallsSince(size_t from) { return host_.CallsSince(from); }
   static size_t Count(const std::vector<std::string>& calls, const std::string& name) {
     return static_cast<size_t>(std::count(calls.begin(), calls.end(), name));
   }

@@ -121,7 +121,7 @@ TEST_F(UndoTest, EachModeUndoesAndRedoesExactly) {
       for (int cycle = 0; cycle < 3; ++cycle) {
         document_->changed = false;
         const int generations = page->content_generations;
-        const size_t before_undo = host_.calls().size();
+        const size_t before_undo = host_.call_position();
         ASSERT_TRUE(host_.Undo(document_));
         EXPECT_EQ(ObjectsJson(page), original);
         const std::vector<std::string> calls = CallsSince(before_undo);
@@ -180,7 +180,7 @@ TEST_F(UndoTest, UndoScrollsAPageOutOfSightIntoView) {
   view_->ScrollTo(0, 400);
   ASSERT_THAT(view_->VisiblePageViews(), ::testing::Not(::testing::Contains(HostPageView(first))));
 
-  const size_t from = host_.calls().size();
+  const size_t from = host_.call_position();
   ASSERT_TRUE(host_.Undo(document_));
   const std::vector<std::string> calls = CallsSince(from);
   EXPECT_LT(FirstIndex(calls, "HostDocViewScrollTo"), FirstIndex(calls, "HostPageRemoveObject"));
@@ -190,7 +190,7 @@ TEST_F(UndoTest, UndoScrollsAPageOutOfSightIntoView) {
   EXPECT_FLOAT_EQ(y, hostsim::DocView::kMargin);
 
   // Visible now: redo does not scroll.
-  const size_t redo_from = host_.calls().size();
+  const size_t redo_from = host_.call_position();
   ASSERT_TRUE(host_.Redo(document_));
   EXPECT_EQ(Count(CallsSince(redo_from), "HostDocViewScrollTo"), 0u);
 }
@@ -303,7 +303,7 @@ TEST_F(UndoTest, StackingRecordsFindTheirObjectsByIndex) {
   Move(view, {objects[0], objects[2]}, 3, 3);
   ASSERT_TRUE(host_.Undo(document_));  // the moved objects are copies now
   EXPECT_EQ(ObjectsJson(page), restacked);
-  const size_t from = host_.calls().size();
+  const size_t from = host_.call_position();
   ASSERT_TRUE(host_.Undo(document_));
   EXPECT_EQ(ObjectsJson(page), original);
   const std::vector<std::string> calls = CallsSince(from);

@@ -7,6 +7,8 @@
 //                                   default value
 //   registry_probe access KEY read  leaves everyone reading the key only
 //   registry_probe access KEY all   gives everyone every right again
+//   registry_probe exists KEY...    prints a word of y (the key opens) and
+//                                   n (it does not exist), one letter a key
 // KEY is below HKEY_LOCAL_MACHINE. Exit code 0, or 1 when a call failed
 // (its code on the standard error), 2 on misuse.
 #define WIN32_LEAN_AND_MEAN
@@ -15,6 +17,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 namespace {
@@ -83,10 +86,32 @@ int SetAccess(const wchar_t* path, REGSAM rights) {
   return ok ? 0 : 1;
 }
 
+// One process for all the keys, and only RegOpenKeyExW's own answer: a
+// missing key is n, any other failure an error with its code.
+int Exists(int count, wchar_t** paths) {
+  std::string word;
+  for (int i = 0; i < count; ++i) {
+    HKEY key = nullptr;
+    const LONG code = RegOpenKeyExW(HKEY_LOCAL_MACHINE, paths[i], 0, KEY_QUERY_VALUE, &key);
+    if (code == ERROR_SUCCESS) {
+      RegCloseKey(key);
+      word += 'y';
+    } else if (code == ERROR_FILE_NOT_FOUND) {
+      word += 'n';
+    } else {
+      std::fprintf(stderr, "RegOpenKeyExW of key %d: %ld\n", i + 1, code);
+      return 1;
+    }
+  }
+  std::printf("%s\n", word.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc == 4 && std::wcscmp(argv[1], L"bytes") == 0) return Bytes(argv[2], argv[3]);
+  if (argc >= 3 && std::wcscmp(argv[1], L"exists") == 0) return Exists(argc - 2, argv + 2);
   if (argc == 4 && std::wcscmp(argv[1], L"access") == 0) {
     if (std::wcscmp(argv[3], L"read") == 0) return SetAccess(argv[2], KEY_READ);
     if (std::wcscmp(argv[3], L"all") == 0) return SetAccess(argv[2], KEY_ALL_ACCESS);

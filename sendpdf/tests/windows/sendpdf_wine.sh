@@ -31,7 +31,7 @@ user='HKCU\Software\Classes'
 handlers='*\ShellEx\ContextMenuHandlers'
 
 regsvr() {
-  zv_run regsvr32 /s "$@" "$module"
+  zv_run "$zv_regsvr32_exe" /s "$@" "$module"
 }
 
 # What registration writes, below the classes root given: each tree whole,
