@@ -630,21 +630,27 @@ int CIEModule::ApplyImageToPage(CIE_ImageObject* image_object) {
   const int32_t storage = HostBitmapGetBpp(image_object->bitmap()) <= 8 ? 4 : 1;
   HostImageSetBitmap(image, image_object->bitmap(), storage, image_object->mask());
   HostPdfDocAddIndirectObject(pdf, HostImageGetStream(image));
+  // The object as it stands keeps its own image for the step's undo.
+  HostOwned<HostPageObjectDestroy> before_object(HostPageObjectClone(target_object_));
   HostImageObjectSetImage(target_object_, image);
   HostPageGenerateContent(page);
   HostPageRegenerateContent(page);
   HostDocSetChanged(document_);
 
-  // The step's "before" is the page image as the edit found it, masks kept.
+  // The step's "before" is the object's own image; only a host that gave no
+  // copy of the object leaves it the page pixels as the edit found them.
   image_ = image;
   auto* record = new (std::nothrow) CIEModuleUndo(nullptr, image_object, this, view);
   if (record != nullptr) {
-    const ZPD_Bitmap before_mask =
-        edit_start_mask_ != nullptr ? HostBitmapClone(edit_start_mask_.get(), nullptr) : nullptr;
+    const bool keep_pixels = before_object == nullptr;
+    const ZPD_Bitmap before = keep_pixels ? HostBitmapClone(edit_start_bitmap_.get(), nullptr) : nullptr;
+    const ZPD_Bitmap before_mask = keep_pixels && edit_start_mask_ != nullptr
+                                       ? HostBitmapClone(edit_start_mask_.get(), nullptr)
+                                       : nullptr;
     const ZPD_Bitmap after_mask =
         image_object->mask() != nullptr ? HostBitmapClone(image_object->mask(), nullptr) : nullptr;
     record->SetPageRecord(image, IndexInPage(page, target_object_), doc_view_, target_page_view_,
-                          HostBitmapClone(edit_start_bitmap_.get(), nullptr), before_mask,
+                          before_object.release(), before, before_mask,
                           HostBitmapClone(image_object->bitmap(), nullptr), after_mask);
     PushImageUndo(document_, kImageUndoEditImage, record, kPageStepFlag);
   }

@@ -105,12 +105,14 @@ CIEModuleUndo::~CIEModuleUndo() {
 }
 
 void CIEModuleUndo::SetPageRecord(ZPD_Image image, int32_t object_index, ZPD_DocView doc_view, ZPD_PageView page_view,
-                                  ZPD_Bitmap before, ZPD_Bitmap before_mask, ZPD_Bitmap after, ZPD_Bitmap after_mask) {
+                                  ZPD_PageObject before_object, ZPD_Bitmap before, ZPD_Bitmap before_mask,
+                                  ZPD_Bitmap after, ZPD_Bitmap after_mask) {
   mode_ = kImageUndoPage;
   image_ = image;
   object_index_ = object_index;
   doc_view_ = doc_view;
   page_view_ = page_view;
+  before_object_.reset(before_object);
   before_bitmap_.reset(before);
   before_mask_.reset(before_mask);
   after_bitmap_.reset(after);
@@ -229,13 +231,17 @@ bool CIEModuleUndo::IsCurrent() const {
          view_->image_serial() == image_serial_;
 }
 
-void CIEModuleUndo::PutPageBitmap(ZPD_Bitmap bitmap, ZPD_Bitmap mask) {
-  if (bitmap == nullptr || page_view_ == nullptr) return;
+ZPD_PageObject CIEModuleUndo::TargetObject() const {
+  if (page_view_ == nullptr) return nullptr;
   // The object as the page holds it now: a later write-back gives it another
   // image, and the page's own steps put back copies of it, in its place.
-  const ZPD_Page page = HostPageViewGetPage(page_view_);
-  const ZPD_PageObject object = ObjectAt(page, object_index_);
-  if (object == nullptr || HostPageObjectGetType(object) != kImagePageObject) return;
+  const ZPD_PageObject object = ObjectAt(HostPageViewGetPage(page_view_), object_index_);
+  return object != nullptr && HostPageObjectGetType(object) == kImagePageObject ? object : nullptr;
+}
+
+void CIEModuleUndo::PutPageBitmap(ZPD_Bitmap bitmap, ZPD_Bitmap mask) {
+  const ZPD_PageObject object = TargetObject();
+  if (bitmap == nullptr || object == nullptr) return;
   // A new image, as the write-back gives it: copies of the object that the
   // page's steps keep share its image and keep their own pictures.
   const ZPD_PdfDocument pdf = HostDocGetPdfDoc(HostPageViewGetDocument(page_view_));
@@ -243,7 +249,12 @@ void CIEModuleUndo::PutPageBitmap(ZPD_Bitmap bitmap, ZPD_Bitmap mask) {
   if (image == nullptr) return;
   HostImageSetBitmap(image, bitmap, HostBitmapGetBpp(bitmap) <= 8 ? 4 : 1, mask);
   HostPdfDocAddIndirectObject(pdf, HostImageGetStream(image));
+  PutPageImage(object, image);
+}
+
+void CIEModuleUndo::PutPageImage(ZPD_PageObject object, ZPD_Image image) {
   HostImageObjectSetImage(object, image);
+  const ZPD_Page page = HostPageViewGetPage(page_view_);
   HostPageGenerateContent(page);
   HostPageRegenerateContent(page);
   if (doc_view_ != nullptr) {
@@ -254,7 +265,14 @@ void CIEModuleUndo::PutPageBitmap(ZPD_Bitmap bitmap, ZPD_Bitmap mask) {
 }
 
 void CIEModuleUndo::Undo() {
-  if (mode_ == kImageUndoPage) return PutPageBitmap(before_bitmap_.get(), before_mask_.get());
+  if (mode_ == kImageUndoPage) {
+    // The object's own image comes back as it was, not the editor's copy of
+    // its pixels: its format, palette, mask and encoding stay the page's.
+    const ZPD_Image before = before_object_ != nullptr ? HostImageObjectGetImage(before_object_.get()) : nullptr;
+    if (before == nullptr) return PutPageBitmap(before_bitmap_.get(), before_mask_.get());
+    if (const ZPD_PageObject object = TargetObject()) PutPageImage(object, before);
+    return;
+  }
   // Outside the edit that made it the record has no image to act on.
   if (IsCurrent()) view_->ApplyUndoSnapshot(this);
 }

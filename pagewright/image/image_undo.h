@@ -102,10 +102,13 @@ class CIEModuleUndo : public IEModuleUndoItem, public ImageViewSnapshots {
   CIEModuleUndo& operator=(const CIEModuleUndo&) = delete;
 
   // Makes the record a page record of a write-back: the image it put on the
-  // page, the object's place in its page (from the bottom) and copies of the
-  // bitmaps and masks before and after (the record owns them).
+  // page, the object's place in its page (from the bottom), a copy of the
+  // object as it was before (in no page; its image is the one undo puts
+  // back) and copies of the bitmaps and masks before and after. The record
+  // owns the copies; without the object's copy undo writes `before` back.
   void SetPageRecord(ZPD_Image image, int32_t object_index, ZPD_DocView doc_view, ZPD_PageView page_view,
-                     ZPD_Bitmap before, ZPD_Bitmap before_mask, ZPD_Bitmap after, ZPD_Bitmap after_mask);
+                     ZPD_PageObject before_object, ZPD_Bitmap before, ZPD_Bitmap before_mask, ZPD_Bitmap after,
+                     ZPD_Bitmap after_mask);
 
   // The rows of the rectangle (clipped to the image) as the chosen snapshot.
   void CaptureRect(const CIE_ImageObject* image, int32_t left, int32_t top, int32_t right, int32_t bottom,
@@ -152,9 +155,14 @@ class CIEModuleUndo : public IEModuleUndoItem, public ImageViewSnapshots {
   static platform::Rect ToRect(const HostDeviceRect& r) { return {r.left, r.top, r.right, r.bottom}; }
   ImageSnapshot& Snapshot(int32_t which) { return which == kSnapshotBefore ? before_ : after_; }
   const ImageSnapshot& Snapshot(int32_t which) const { return which == kSnapshotBefore ? before_ : after_; }
+  // The object the record acts on as the page holds it now; null when its
+  // place holds no image object.
+  ZPD_PageObject TargetObject() const;
   void PutPageBitmap(ZPD_Bitmap bitmap, ZPD_Bitmap mask);
+  void PutPageImage(ZPD_PageObject object, ZPD_Image image);
 
   int32_t mode_ = kImageUndoPixels;
+  HostOwned<HostPageObjectDestroy> before_object_;
   HostOwned<HostBitmapDestroy> before_bitmap_;
   HostOwned<HostBitmapDestroy> after_bitmap_;
   HostOwned<HostBitmapDestroy> before_mask_;

@@ -25,6 +25,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Picture = std::vector<uint32_t>;
+using testing::json;
 
 constexpr int kPictureWidth = 40;
 constexpr int kPictureHeight = 30;
@@ -114,6 +115,91 @@ TEST_F(ImageEditHistoryTest, UndoingEveryStepAfterSeveralWriteBacksGivesTheOrigi
   EXPECT_EQ(PagePicture(), second);
   Run("undo 3");
   EXPECT_EQ(PagePicture(), original_);
+}
+
+// Pages whose image is not the editor's own 24-bit form: a 1-bit fax-coded
+// image, an 8-bit grey one under a turned matrix on the third (turned) page,
+// and an 8-bit palette image with a soft mask.
+constexpr char kFaxPage[] = R"({"pages": [{"width": 400, "height": 420, "objects": [{"type": "image", "format": 1,
+  "pixels": [[1,0,1,0,1,1,0,0],[0,1,0,1,0,0,1,1],[1,1,0,0,1,0,1,0]],
+  "matrix": [80, 0, 0, 30, 30, 200], "filter": "CCITTFaxDecode"}]}]})";
+constexpr char kGreyPages[] = R"({"pages": [{"width": 420, "height": 560, "objects": [], "rotation": 90},
+  {"width": 360, "height": 420, "objects": [], "rotation": 270},
+  {"width": 400, "height": 420, "rotation": 180, "objects": [{"type": "image", "format": 8, "pixels": [
+  [0,25,50,75,100,125,150,175,200,225],[3,28,53,78,103,128,153,178,203,228],
+  [6,31,56,81,106,131,156,181,206,231],[9,34,59,84,109,134,159,184,209,234],
+  [12,37,62,87,112,137,162,187,212,237],[15,40,65,90,115,140,165,190,215,240],
+  [18,43,68,93,118,143,168,193,218,243],[21,46,71,96,121,146,171,196,221,246],
+  [24,49,74,99,124,149,174,199,224,249],[27,52,77,102,127,152,177,202,227,252]],
+  "matrix": [65.7785, -23.9414, 23.9414, 65.7785, 200.0, 150.0]}]}]})";
+constexpr char kPalettePage[] = R"({"pages": [{"width": 400, "height": 420, "objects": [{"type": "image", "format": 8,
+  "pixels": [[0,1,2,3,3,2,1,0],[1,1,0,0,2,2,3,3],[3,0,3,0,1,2,1,2]],
+  "palette": [4278190335, 4278255360, 4294901760, 4286611584],
+  "mask": [[255,255,128,0,255,255,255,40],[255,0,255,255,255,90,255,255],[255,255,255,255,0,255,255,255]],
+  "matrix": [80, 0, 0, 30, 30, 200]}]}]})";
+
+struct WriteBackCase {
+  const char* name;
+  const char* document;
+  size_t page;
+  const char* script;
+};
+
+// Undoing every step after write-backs (Apply, or the host's save, which
+// asks and writes back) gives the object's own image back exactly: format,
+// palette, mask, filter and pixels, not the editor's 24-bit copy of it; the
+// redos give each picture written.
+TEST_F(ImageEditHistoryTest, UndoingTheWriteBacksGivesTheObjectsOwnImage) {
+  const WriteBackCase cases[] = {
+      {"fax image, flip, save", kFaxPage, 0,
+       "tool Pagewright_SelectTool\ndblclick 117 218\n"
+       "ribbon \"Ribbon_Category_Image/Ribbon_Panel_Image_Images/Image_Images_FlipVert\"\nsave"},
+      {"grey image, three flips, apply", kGreyPages, 2,
+       "tool Pagewright_SelectTool\ndblclick 150 1012\n"
+       "ribbon \"Ribbon_Category_Image/Ribbon_Panel_Image_Images/Image_Images_FlipHori\"\n"
+       "ribbon \"Ribbon_Category_Image/Ribbon_Panel_Image_Images/Image_Images_FlipHori\"\n"
+       "ribbon \"Ribbon_Category_Image/Ribbon_Panel_Image_Images/Image_Images_FlipHori\"\n"
+       "ribbon \"Ribbon_Category_Image/Ribbon_Panel_Image_Close/Image_Close_Apply\""},
+      {"palette image with a mask, apply, flip, save, undo, apply", kPalettePage, 0,
+       "tool Pagewright_SelectTool\ndblclick 117 218\nribbon Image_Images_FlipVert\nribbon Image_Close_Apply\n"
+       "dblclick 117 218\nribbon Image_Images_FlipHori\nanswer yes\nsave\nundo\ntool Pagewright_SelectTool\n"
+       "dblclick 117 218\ngallery Image_Filter_Filter 8\nribbon Image_Close_Apply"},
+  };
+  for (const WriteBackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(c.document);
+    const json loaded = Objects(c.page);
+    Run(c.script);
+    Run("answer yes\ntool Pagewright_SelectTool");
+    ASSERT_NE(Objects(c.page), loaded);
+    std::vector<json> seen{Objects(c.page)};
+    while (document_->undo.CanUndo()) {
+      Run("undo");
+      seen.push_back(Objects(c.page));
+    }
+    EXPECT_EQ(Objects(c.page), loaded);
+    for (size_t i = seen.size() - 1; i-- > 0;) {
+      Run("redo");
+      EXPECT_EQ(Objects(c.page), seen[i]) << "redo " << seen.size() - 1 - i;
+    }
+    Run("undo " + std::to_string(seen.size() - 1));
+    EXPECT_EQ(Objects(c.page), loaded);
+    EXPECT_THAT(host_->errors(), IsEmpty());
+  }
+}
+
+// A host that gives no copy of the object still has the step undone to the
+// picture the edit found.
+TEST_F(ImageEditHistoryTest, WithoutACopyOfTheObjectUndoGivesThePictureBack) {
+  Start(kFaxPage);
+  const Picture loaded = PagePicture();
+  Run("tool Pagewright_SelectTool\ndblclick 117 218\nribbon Image_Images_FlipVert");
+  host_->clones_to_refuse = 1;
+  Run("ribbon Image_Close_Apply\ntool Pagewright_SelectTool");
+  ASSERT_NE(PagePicture(), loaded);
+  Run("undo");
+  EXPECT_EQ(PagePicture(), loaded);
+  EXPECT_THAT(host_->errors(), IsEmpty());
 }
 
 // A page step undone or redone under the open editor ends the edit first:
