@@ -329,8 +329,9 @@ void FormatBarClient_OnItalic(void* owner, float italic) {
   ApplyBarFontStyle(owner, -1, static_cast<int32_t>(italic));
 }
 
+// A value the bar could not read as a number reaches the host as nothing.
 void FormatBarClient_OnCharSpace(void* owner, float space) {
-  if (HasSelection(owner)) SetCharSpace(AppOf(owner), space, 1);
+  if (HasSelection(owner) && std::isfinite(space)) SetCharSpace(AppOf(owner), space, 1);
 }
 
 void FormatBarClient_OnHorzScale(void* owner, int32_t percent) {
@@ -338,7 +339,7 @@ void FormatBarClient_OnHorzScale(void* owner, int32_t percent) {
 }
 
 void FormatBarClient_OnWordSpace(void* owner, float space) {
-  if (HasSelection(owner)) SetWordSpace(AppOf(owner), space, 1);
+  if (HasSelection(owner) && std::isfinite(space)) SetWordSpace(AppOf(owner), space, 1);
 }
 
 void FormatBarClient_OnAlign(void* owner, int32_t how) {
