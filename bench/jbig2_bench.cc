@@ -96,6 +96,27 @@ void Ours(benchmark::State& state, const Input& input) {
   state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsRate);
 }
 
+// jbig2dec's decoding of one input; `use` sees its page (null when it gave
+// none) before the page is released.
+template <class Use>
+void DecodeWithJbig2dec(const Input& input, const Bytes& data, const Bytes* globals, Use use) {
+  const auto options = input.globals ? JBIG2_OPTIONS_EMBEDDED : static_cast<Jbig2Options>(0);
+  Jbig2GlobalCtx* global_ctx = nullptr;
+  if (globals) {
+    Jbig2Ctx* global = jbig2_ctx_new(nullptr, options, nullptr, nullptr, nullptr);
+    jbig2_data_in(global, globals->data(), globals->size());
+    global_ctx = jbig2_make_global_ctx(global);
+  }
+  Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, options, global_ctx, nullptr, nullptr);
+  jbig2_data_in(ctx, data.data(), data.size());
+  jbig2_complete_page(ctx);
+  Jbig2Image* page = jbig2_page_out(ctx);
+  use(page);
+  if (page) jbig2_release_page(ctx, page);
+  jbig2_ctx_free(ctx);
+  if (global_ctx) jbig2_global_ctx_free(global_ctx);
+}
+
 void Jbig2dec(benchmark::State& state, const Input& input) {
   const Bytes& data = File(input.stream);
   const bool has_globals = input.globals && *input.globals;
@@ -104,28 +125,13 @@ void Jbig2dec(benchmark::State& state, const Input& input) {
     state.SkipWithError("test data missing");
     return;
   }
-  const auto options = input.globals ? JBIG2_OPTIONS_EMBEDDED : static_cast<Jbig2Options>(0);
   int64_t pixels = 0;
   for (auto _ : state) {
-    Jbig2GlobalCtx* global_ctx = nullptr;
-    if (has_globals) {
-      Jbig2Ctx* global = jbig2_ctx_new(nullptr, options, nullptr, nullptr, nullptr);
-      jbig2_data_in(global, globals.data(), globals.size());
-      global_ctx = jbig2_make_global_ctx(global);
-    }
-    Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, options, global_ctx, nullptr, nullptr);
-    jbig2_data_in(ctx, data.data(), data.size());
-    jbig2_complete_page(ctx);
-    Jbig2Image* page = jbig2_page_out(ctx);
-    if (!page) {
-      state.SkipWithError("jbig2dec gave no page");
-    } else {
+    DecodeWithJbig2dec(input, data, has_globals ? &globals : nullptr, [&](Jbig2Image* page) {
+      if (!page) return state.SkipWithError("jbig2dec gave no page");
       pixels += static_cast<int64_t>(page->width) * page->height;
       benchmark::DoNotOptimize(page->data[0]);
-      jbig2_release_page(ctx, page);
-    }
-    jbig2_ctx_free(ctx);
-    if (global_ctx) jbig2_global_ctx_free(global_ctx);
+    });
     if (state.error_occurred()) break;
   }
   state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsRate);
@@ -184,25 +190,12 @@ void Ratio(benchmark::State& state, const Input& input) {
     }
   };
   const auto their_side = [&] {
-    const auto options = input.globals ? JBIG2_OPTIONS_EMBEDDED : static_cast<Jbig2Options>(0);
-    Jbig2GlobalCtx* global_ctx = nullptr;
-    if (has_globals) {
-      Jbig2Ctx* global = jbig2_ctx_new(nullptr, options, nullptr, nullptr, nullptr);
-      jbig2_data_in(global, globals.data(), globals.size());
-      global_ctx = jbig2_make_global_ctx(global);
-    }
-    Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, options, global_ctx, nullptr, nullptr);
-    jbig2_data_in(ctx, data.data(), data.size());
-    jbig2_complete_page(ctx);
-    if (Jbig2Image* page = jbig2_page_out(ctx)) {
-      if (keep) {
+    DecodeWithJbig2dec(input, data, has_globals ? &globals : nullptr, [&](Jbig2Image* page) {
+      if (page && keep) {
         theirs = PageOf(page->data, static_cast<int32_t>(page->width), static_cast<int32_t>(page->height),
                         static_cast<int32_t>(page->stride), false);
       }
-      jbig2_release_page(ctx, page);
-    }
-    jbig2_ctx_free(ctx);
-    if (global_ctx) jbig2_global_ctx_free(global_ctx);
+    });
   };
   PairOptions options;
   options.same = [&] {
