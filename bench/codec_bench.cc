@@ -368,8 +368,8 @@ void BM_FlateBlankRatio(benchmark::State& state) {
                     std::all_of(theirs, theirs + kBlankBytes, [](uint8_t b) { return b == 0; });
   ZV_Release(mine, 0);
   std::free(theirs);
-  PairRatio(state, [&] { ZV_Release(ours(&size), 0); }, [&] { std::free(peer()); }, "zlib", HeapArg(state));
-  Check(same, state, "decoded something else");
+  PairRatio(state, [&] { ZV_Release(ours(&size), 0); }, [&] { std::free(peer()); }, "zlib", HeapArg(state),
+            [&] { return same; });
   state.counters["compressed_KB"] = static_cast<double>(stream.size()) / 1e3;
 }
 BENCHMARK(BM_FlateBlankRatio)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);

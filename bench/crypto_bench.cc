@@ -5,19 +5,19 @@
 // a public exponent and for a full-size one, as a signature check and a
 // private-key operation need them.
 //
-// The AES rows come twice: our chosen routines (the AES instructions where
-// the processor has them) beside OpenSSL's EVP with its default paths, both
-// in each iteration (BM_AesCbcRatio), and our portable routines beside OpenSSL with its hardware paths masked
+// The AES rows come twice, both through the shared pairing: our chosen
+// routines (the AES instructions where the processor has them) beside
+// OpenSSL's EVP with its default paths (BM_AesCbcRatio), and our portable
+// routines beside OpenSSL with its hardware paths masked
 // (OPENSSL_ia32cap="~0x200000200000000:~0x20000000": no AES-NI, PCLMUL or
-// SHA). The mask is read when libcrypto loads, so the masked peer runs in a
-// child process of this program that times the same work and reports back.
+// SHA; BM_AesCbcPortableRatio). The mask is read when libcrypto loads, so the
+// masked pair runs whole in a child process of this program.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 #include <unistd.h>
 
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,22 +101,6 @@ const uint8_t kKey[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                           17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 constexpr const char* kOpenSslMask = "~0x200000200000000:~0x20000000";
 
-// Our portable routines; arguments: key bytes (16 or 32), decrypt (0 or 1).
-void BM_AesCbcPortable(benchmark::State& state) {
-  std::vector<uint8_t> buffer = Data();
-  const auto key_length = static_cast<int32_t>(state.range(0));
-  const bool decrypt = state.range(1) != 0;
-  ZV_AESContext context;
-  ZV_AES_SetKey(&context, 16, kKey, key_length);
-  for (auto _ : state) {
-    ZV_AES_SetIV(&context, kKey);
-    (decrypt ? ZV_AES_DecryptCBCPortable : ZV_AES_EncryptCBCPortable)(&context, buffer.data(), buffer.data(),
-                                                                       buffer.size() / 16);
-    benchmark::DoNotOptimize(buffer.data());
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(buffer.size()));
-}
-
 // One pass of OpenSSL's EVP AES-CBC over the buffer, in place, no padding.
 void OpenSslAesPass(EVP_CIPHER_CTX* cipher, int key_length, bool decrypt, std::vector<uint8_t>& buffer) {
   EVP_CipherInit_ex(cipher, key_length == 16 ? EVP_aes_128_cbc() : EVP_aes_256_cbc(), nullptr, kKey, kKey,
@@ -126,102 +110,84 @@ void OpenSslAesPass(EVP_CIPHER_CTX* cipher, int key_length, bool decrypt, std::v
   EVP_CipherUpdate(cipher, buffer.data(), &out, buffer.data(), static_cast<int>(buffer.size()));
 }
 
-// Our chosen routines (the AES instructions where the processor has them)
-// beside OpenSSL's EVP with its default paths, both in each iteration, the
-// order alternating, each side timed by this thread's processor time. Both
-// work in place on their own copy of the same data, so the two buffers stay
-// equal pass after pass: they are compared after one pass before the clock
-// runs, and again at the end.
-void AesCbcRatio(benchmark::State& state) {
+// Ours (the chosen routines, or the portable ones) beside OpenSSL's EVP
+// through the shared pairing; arguments: key bytes (16 or 32), decrypt (0 or
+// 1). Both work in place on their own copy of the same data, so the two
+// buffers stay equal pass after pass and are compared before the clock.
+void AesCbcPair(benchmark::State& state, bool portable) {
   const auto key_length = static_cast<int32_t>(state.range(0));
   const bool decrypt = state.range(1) != 0;
   std::vector<uint8_t> mine = Data(), theirs = Data();
   ZV_AESContext context;
   ZV_AES_SetKey(&context, 16, kKey, key_length);
   EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
-  auto ours = [&] {
+  const auto ours = [&] {
     ZV_AES_SetIV(&context, kKey);
-    if (decrypt) {
-      ZV_AES_DecryptCBC(&context, mine.data(), mine.data(), mine.size());
+    if (portable) {
+      (decrypt ? ZV_AES_DecryptCBCPortable : ZV_AES_EncryptCBCPortable)(&context, mine.data(), mine.data(),
+                                                                         mine.size() / 16);
     } else {
-      ZV_AES_EncryptCBC(&context, mine.data(), mine.data(), mine.size());
+      (decrypt ? ZV_AES_DecryptCBC : ZV_AES_EncryptCBC)(&context, mine.data(), mine.data(), mine.size());
     }
     benchmark::DoNotOptimize(mine.data());
   };
-  auto peer = [&] {
+  const auto peer = [&] {
     OpenSslAesPass(cipher, key_length, decrypt, theirs);
     benchmark::DoNotOptimize(theirs.data());
   };
-  ours();
-  peer();
-  if (mine != theirs) {
-    state.SkipWithError("the two sides made different bytes");
-    EVP_CIPHER_CTX_free(cipher);
-    return;
-  }
-  long long ours_ns = 0, their_ns = 0;
-  bool ours_first = true;
-  for (auto _ : state) {
-    for (int side = 0; side < 2; ++side) {
-      const bool run_ours = (side == 0) == ours_first;
-      const long long start = BenchThreadNanoseconds();
-      if (run_ours) {
-        ours();
-      } else {
-        peer();
-      }
-      (run_ours ? ours_ns : their_ns) += BenchThreadNanoseconds() - start;
-    }
-    ours_first = !ours_first;
-  }
+  PairOptions options;
+  options.same = [&] { return mine == theirs; };
+  options.mismatch = "the two sides made different bytes";
+  RunPair(state, PairSide{"ours", ours}, PairSide{"openssl", peer}, options);
   EVP_CIPHER_CTX_free(cipher);
-  if (mine != theirs) state.SkipWithError("the two sides made different bytes");
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["ours_us"] = static_cast<double>(ours_ns) * 1e-3 / iterations;
-  state.counters["openssl_us"] = static_cast<double>(their_ns) * 1e-3 / iterations;
-  state.counters["ratio"] = static_cast<double>(ours_ns) / static_cast<double>(their_ns);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(mine.size()));
 }
 
-// The masked peer: this program again, with the mask set, timing `passes`
-// passes (see ChildMain); its mean processor time per pass is this row's
-// time (read it beside the CPU column of the portable rows).
-void OpenSslAesCbcMasked(benchmark::State& state) {
+void BM_AesCbcRatio(benchmark::State& state) { AesCbcPair(state, false); }
+
+bool OpenSslMasked() {
+  const char* mask = std::getenv("OPENSSL_ia32cap");
+  return mask && std::strcmp(mask, kOpenSslMask) == 0;
+}
+
+// A counter of a row in google-benchmark's JSON output; false when absent.
+bool JsonCounter(const std::string& json, const std::string& name, double* value) {
+  const size_t at = json.find("\"" + name + "\": ");
+  if (at == std::string::npos) return false;
+  char* end = nullptr;
+  *value = std::strtod(json.c_str() + at + name.size() + 4, &end);
+  return end != json.c_str() + at + name.size() + 4;
+}
+
+// Our portable routines beside OpenSSL with its hardware paths masked. The
+// mask is read when libcrypto loads, so the whole pair runs in a child: this
+// program again, started with the mask, running this very row, whose
+// counters (each side's milliseconds and the ratio, as the shared pairing
+// gives them) become this row's.
+void BM_AesCbcPortableRatio(benchmark::State& state) {
+  if (OpenSslMasked()) return AesCbcPair(state, true);
   char path[4096] = {};
-  if (readlink("/proc/self/exe", path, sizeof path - 1) <= 0) {
-    state.SkipWithError("cannot find this program");
-    return;
-  }
-  const std::string command = std::string("OPENSSL_ia32cap='") + kOpenSslMask + "' '" + path + "' --openssl-child " +
-                              std::to_string(state.range(0)) + " " + std::to_string(state.range(1)) + " 200";
+  if (readlink("/proc/self/exe", path, sizeof path - 1) <= 0) return state.SkipWithError("cannot find this program");
+  const std::string row = "^BM_AesCbcPortableRatio/key:" + std::to_string(state.range(0)) +
+                          "/decrypt:" + std::to_string(state.range(1)) + "$";
+  const std::string command = std::string("OPENSSL_ia32cap='") + kOpenSslMask + "' '" + path +
+                              "' --benchmark_format=json '--benchmark_filter=" + row + "' 2>/dev/null";
   for (auto _ : state) {
-    FILE* child = popen(command.c_str(), "r");
-    double seconds = 0;
-    const bool read = child && std::fscanf(child, "%lf", &seconds) == 1;
-    if (child) pclose(child);
-    if (!read || seconds <= 0) {
-      state.SkipWithError("the masked child failed");
-      return;
+    std::string json;
+    if (FILE* child = popen(command.c_str(), "r")) {
+      char chunk[4096];
+      for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, child)) > 0;) json.append(chunk, n);
+      if (pclose(child) != 0) json.clear();
     }
-    state.SetIterationTime(seconds);
+    double ours_ms = 0, openssl_ms = 0, ratio = 0;
+    if (json.find("\"error_occurred\": true") != std::string::npos || !JsonCounter(json, "ours_ms", &ours_ms) ||
+        !JsonCounter(json, "openssl_ms", &openssl_ms) || !JsonCounter(json, "ratio", &ratio) || ratio <= 0) {
+      return state.SkipWithError("the masked child failed or its two sides differed");
+    }
+    state.SetIterationTime(ours_ms * 1e-3);
+    state.counters["ours_ms"] = ours_ms;
+    state.counters["openssl_ms"] = openssl_ms;
+    state.counters["ratio"] = ratio;
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Data().size()));
-}
-
-int ChildMain(int key_length, bool decrypt, int passes) {
-  std::vector<uint8_t> buffer = Data();
-  EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
-  for (int i = 0; i < 5; ++i) OpenSslAesPass(cipher, key_length, decrypt, buffer);
-  // Processor time, as the CPU column of the other rows: on a shared machine
-  // the wall clock of a child counts the time others took.
-  timespec start, end;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
-  for (int i = 0; i < passes; ++i) OpenSslAesPass(cipher, key_length, decrypt, buffer);
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
-  EVP_CIPHER_CTX_free(cipher);
-  const double seconds = static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) * 1e-9;
-  std::printf("%.9f\n", seconds / passes);
-  return 0;
 }
 
 void CipherArgs(benchmark::internal::Benchmark* b) {
@@ -229,9 +195,7 @@ void CipherArgs(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK(AesCbcRatio)->Name("BM_AesCbcRatio")->Apply(CipherArgs);
-BENCHMARK(BM_AesCbcPortable)->Apply(CipherArgs);
-BENCHMARK(OpenSslAesCbcMasked)->Name("BM_OpenSslAesCbcMasked")->Apply(CipherArgs)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_AesCbcRatio)->Apply(CipherArgs);
 
 // A fresh key schedule for each pass on both sides; `portable` runs our
 // plain C++ path in place of the x86-64 kernel.
@@ -364,9 +328,10 @@ BENCHMARK(OpenSslModExp)->Name("BM_OpenSslModExp2048")->Arg(0)->Arg(1)->Unit(ben
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "--openssl-child") == 0) {
-    return ChildMain(std::atoi(argv[2]), std::atoi(argv[3]) != 0, std::atoi(argv[4]));
-  }
+  // In the masked child the row runs the pair itself, for as many
+  // iterations as any row; in this program it runs the child once.
+  auto* portable = benchmark::RegisterBenchmark("BM_AesCbcPortableRatio", BM_AesCbcPortableRatio)->Apply(CipherArgs);
+  if (!OpenSslMasked()) portable->UseManualTime()->Iterations(1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
