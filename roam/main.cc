@@ -142,7 +142,10 @@ int Play(const std::map<std::string, std::string>& args) {
       roam::Outcome shrunk = outcome;
       if (shrink > 0) {
         roam::Shrink(plugin, outcome, &document, &groups, shrink);
-        shrunk = roam::Isolated([&](const auto&) { return roam::ReplaySession(plugin, document, groups); }, nullptr);
+        // Replayed once more to write only the lines that ran.
+        const roam::Groups kept = groups;
+        shrunk = roam::Isolated([&](const auto& sink) { return roam::ReplaySession(plugin, document, kept, sink); },
+                                &groups);
       }
       WriteCase(folder, document, groups, shrunk, origin);
       std::cout << "  shrunk to " << groups.size() << " actions: " << folder << "\n" << std::flush;

@@ -38,18 +38,24 @@ struct Outcome {
 // modal dialog's lines stay in the group that opened it).
 using Groups = std::vector<std::string>;
 
+// Takes a group before it runs (so that a crash leaves the script behind),
+// and again, replacing it, when a refused line cut it short: what it hands
+// out is what `hostsim run` plays through.
+using Sink = std::function<void(const std::string& group, bool replaces_last)>;
+
 // Plays `count` actions drawn from the seed over the document in this
-// process, handing each group to `sink` before it runs (so that a crash
-// leaves the script behind), and checks the property.
+// process, handing each group to `sink`, and checks the property.
 Outcome PlaySession(const std::string& plugin, const json& document, const std::string& module, uint64_t seed,
-                    int count, const std::function<void(const std::string&)>& sink);
-// Runs fixed groups, then checks the property.
-Outcome ReplaySession(const std::string& plugin, const json& document, const Groups& groups);
+                    int count, const Sink& sink);
+// Runs fixed groups, then checks the property; `sink`, when given, takes the
+// groups as they ran.
+Outcome ReplaySession(const std::string& plugin, const json& document, const Groups& groups,
+                      const Sink& sink = nullptr);
 
 // Runs `play` in a child process: a crash or a sanitizer report there is an
 // outcome of kind "crash" with the report's summary line. Groups the child
 // handed out before it ended are put in *groups.
-Outcome Isolated(const std::function<Outcome(const std::function<void(const std::string&)>& sink)>& play,
+Outcome Isolated(const std::function<Outcome(const Sink& sink)>& play,
                  Groups* groups);
 
 // Drops groups, lines and document objects while the session still fails

@@ -77,6 +77,25 @@ std::map<char32_t, size_t> Characters(const json& pages) {
   return counts;
 }
 
+// What differs in one object: its type and the names of the fields that
+// differ ("+" for an object gained, "-" for one lost), so that two faults
+// touching different things are told apart when a failure is shrunk.
+std::string Fields(const json& want, const json& got, size_t i) {
+  if (i >= want.size()) return "+" + got[i].value("type", "");
+  if (i >= got.size()) return "-" + want[i].value("type", "");
+  const json& a = want[i];
+  const json& b = got[i];
+  std::string fields = a.value("type", "");
+  if (b.value("type", "") != fields) return fields + ">" + b.value("type", "");
+  for (const auto& [key, value] : a.items()) {
+    if (!b.contains(key) || b[key] != value) fields += " " + key;
+  }
+  for (const auto& [key, value] : b.items()) {
+    if (!a.contains(key)) fields += " " + key;
+  }
+  return fields;
+}
+
 std::string Difference(const json& want, const json& got) {
   for (size_t p = 0; p < std::max(want.size(), got.size()); ++p) {
     if (p >= want.size() || p >= got.size()) return "the number of pages differs";
@@ -86,12 +105,26 @@ std::string Difference(const json& want, const json& got) {
       const std::string sa = i < a.size() ? a[i].dump() : "(none)";
       const std::string sb = i < b.size() ? b[i].dump() : "(none)";
       if (sa != sb) {
-        return "page " + std::to_string(p) + " object " + std::to_string(i) + ": want " + sa.substr(0, 250) +
-               " got " + sb.substr(0, 250);
+        return "page " + std::to_string(p) + " object " + std::to_string(i) + " [" + Fields(a, b, i) +
+               "]: want " + sa.substr(0, 250) + " got " + sb.substr(0, 250);
       }
     }
   }
   return "";
+}
+
+// The lines of a group before the one a script error names ("script line
+// N: ..."); the whole group when the error names none.
+std::string LinesBefore(const std::string& group, const std::string& error) {
+  const std::string prefix = "script line ";
+  if (error.rfind(prefix, 0) != 0) return group;
+  const long line = std::strtol(error.c_str() + prefix.size(), nullptr, 10);
+  size_t end = 0;
+  for (long n = 1; n < line && end < group.size(); ++n) {
+    const size_t next = group.find('\n', end);
+    end = next == std::string::npos ? group.size() : next + 1;
+  }
+  return line < 1 ? group : group.substr(0, end);
 }
 
 // A live session: the host, the plug-in loaded, the document open with an
@@ -117,27 +150,42 @@ class Live {
 
   hostsim::Host* host() { return host_.get(); }
 
-  // Runs one group; a refused action is the person's (a disabled button),
-  // a host fault is the plug-in's.
-  Outcome Run(const std::string& group) {
+  // Runs one group; a refused action is the person's (a disabled button, a
+  // dialog key with no dialog open) and ends the group there, a host fault is
+  // the plug-in's. *ran gets the group's lines up to the refused one, what
+  // `hostsim run` plays through.
+  Outcome Run(const std::string& group, std::string* ran = nullptr) {
+    if (ran != nullptr) *ran = group;
     std::vector<hostsim::ScriptAction> actions;
     std::string error;
     if (!hostsim::ParseScript(group, &actions, &error)) return Failure("script", error);
     for (const auto& action : actions) {
       if (action.verb == "close") closed_ = true;
     }
-    // The characters a typed text must bring onto the pages.
+    // The characters a typed text must bring onto the pages, checked only
+    // when the click before the typing left a text edit open: the select
+    // tool limited to images or shapes, or a double click beside every text,
+    // opens none.
     const std::string marker = "# roam typed ";
     const size_t at = group.find(marker);
+    size_t typing = actions.size();
+    if (at != std::string::npos) {
+      const auto it = std::find_if(actions.begin(), actions.end(), [](const auto& a) { return a.verb == "type"; });
+      typing = static_cast<size_t>(it - actions.begin());
+    }
     std::map<char32_t, size_t> before;
     if (at != std::string::npos) before = Characters(Pages(*document_));
-    const size_t steps = document_->undo.steps().size(), done = document_->undo.done_count();
-    const bool ran = hostsim::RunScript(actions, host_.get(), &error);
+    bool ok = hostsim::RunScript({actions.begin(), actions.begin() + static_cast<std::ptrdiff_t>(typing)}, host_.get(),
+                                 &error);
+    const hostsim::Tool* tool = host_->active_tool();
+    const bool editing = ok && tool != nullptr && tool->name == "Pagewright_TextTool";
+    if (ok && typing < actions.size()) {
+      ok = hostsim::RunScript({actions.begin() + static_cast<std::ptrdiff_t>(typing), actions.end()}, host_.get(),
+                              &error);
+    }
+    if (!ok && ran != nullptr) *ran = LinesBefore(group, error);
     if (Outcome fault = Faults(group); fault.failed) return fault;
-    // A refused line (a tool not available now) stops the group, and a
-    // double click beside every text opens none: no step, nothing typed.
-    if (at == std::string::npos || closed_ || !ran) return {};
-    if (document_->undo.steps().size() == steps && document_->undo.done_count() == done) return {};
+    if (at == std::string::npos || closed_ || !ok || !editing) return {};
     const std::string typed = group.substr(at + marker.size(), group.find('\n', at) - at - marker.size());
     std::map<char32_t, size_t> want = before;
     for (const char32_t c : Utf32(typed)) ++want[c];
@@ -244,6 +292,18 @@ std::string Signature(const Outcome& outcome) {
     return kind;
   }
   if (outcome.kind == "fault") return detail.substr(0, std::min<size_t>(detail.find_first_of("0123456789("), 60));
+  // Undo and redo: the kind of object and the fields that differ, not where
+  // on the page it stands; a typed text: the character that went missing.
+  const auto between = [&](const std::string& open, char close) {
+    const size_t from = detail.find(open);
+    if (from == std::string::npos) return std::string();
+    const size_t start = from + open.size();
+    return detail.substr(start, detail.find(close, start) - start);
+  };
+  if (outcome.kind == "undo" || outcome.kind == "redo") {
+    return detail.rfind("page ", 0) == 0 ? between("[", ']') : detail.substr(0, 60);
+  }
+  if (outcome.kind == "typed") return between(" of ", ' ');
   return "";
 }
 
@@ -259,7 +319,7 @@ bool IsModule(const std::string& name) {
 }
 
 Outcome PlaySession(const std::string& plugin, const json& document, const std::string& module, uint64_t seed,
-                    int count, const std::function<void(const std::string&)>& sink) {
+                    int count, const Sink& sink) {
   Live live;
   if (Outcome opened = live.Open(plugin, document); opened.failed) return opened;
   Person person(live.host(), module, seed);
@@ -267,22 +327,29 @@ Outcome PlaySession(const std::string& plugin, const json& document, const std::
     // Now and then the session ends by closing the document.
     std::string group = i + 1 == count && seed % 16 == 0 ? "close\n" : person.Next();
     if (i + 1 == count) group += person.LetGo();
-    sink(group);
-    if (Outcome outcome = live.Run(group); outcome.failed) return outcome;
+    sink(group, false);
+    std::string ran;
+    const Outcome outcome = live.Run(group, &ran);
+    if (ran != group) sink(ran, true);
+    if (outcome.failed) return outcome;
   }
   return live.Check();
 }
 
-Outcome ReplaySession(const std::string& plugin, const json& document, const Groups& groups) {
+Outcome ReplaySession(const std::string& plugin, const json& document, const Groups& groups, const Sink& sink) {
   Live live;
   if (Outcome opened = live.Open(plugin, document); opened.failed) return opened;
   for (const std::string& group : groups) {
-    if (Outcome outcome = live.Run(group); outcome.failed) return outcome;
+    if (sink) sink(group, false);
+    std::string ran;
+    const Outcome outcome = live.Run(group, &ran);
+    if (sink && ran != group) sink(ran, true);
+    if (outcome.failed) return outcome;
   }
   return live.Check();
 }
 
-Outcome Isolated(const std::function<Outcome(const std::function<void(const std::string&)>& sink)>& play,
+Outcome Isolated(const std::function<Outcome(const Sink& sink)>& play,
                  Groups* groups) {
   const char* tmp = std::getenv("TMPDIR");
   std::string folder = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/roam-XXXXXX";
@@ -298,9 +365,10 @@ Outcome Isolated(const std::function<Outcome(const std::function<void(const std:
     if (err >= 0) dup2(err, 2);
     if (out >= 0) dup2(out, 1);
     const int groups_fd = open(script.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
-    // Each group as its length and bytes, written before it runs.
-    const auto sink = [groups_fd](const std::string& group) {
-      const std::string record = std::to_string(group.size()) + "\n" + group;
+    // Each group as its length and bytes, written before it runs; "=" before
+    // the length replaces the group before.
+    const auto sink = [groups_fd](const std::string& group, bool replaces_last) {
+      const std::string record = (replaces_last ? "=" : "") + std::to_string(group.size()) + "\n" + group;
       if (write(groups_fd, record.data(), record.size()) < 0) _exit(3);
     };
     const Outcome outcome = play(sink);
@@ -317,7 +385,9 @@ Outcome Isolated(const std::function<Outcome(const std::function<void(const std:
     while (at < records.size()) {
       const size_t line = records.find('\n', at);
       if (line == std::string::npos) break;
-      const size_t size = std::stoul(records.substr(at, line - at));
+      const bool replaces = records[at] == '=';
+      const size_t size = std::stoul(records.substr(at + (replaces ? 1 : 0), line - at));
+      if (replaces && !groups->empty()) groups->pop_back();
       groups->push_back(records.substr(line + 1, size));
       at = line + 1 + size;
     }
