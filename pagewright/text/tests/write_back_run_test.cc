@@ -204,6 +204,21 @@ TEST_F(WriteBackRunTest, CharactersBeyondTheFirstPlaneAreWrittenWholeInAFaceThat
   }
 }
 
+TEST_F(WriteBackRunTest, BackspaceTakesACharacterBeyondTheFirstPlaneWholeAndUndoGivesItBack) {
+  const std::string text = R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})";
+  Start(Page(text));
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype a😀b\nkey Left\nkey Backspace\n" +
+      kClickOutside);
+  EXPECT_EQ(AllText(), "Mix:ab");
+  EXPECT_THAT(Boxes(), IsEmpty());
+  TearDown();
+  Start(Page(text));
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) +
+      "\nkey End\ntype a😀b\nkey Left\nkey Backspace\nkey Z ctrl\n" + kClickOutside);
+  EXPECT_EQ(AllText(), "Mix:a😀b");
+  EXPECT_THAT(Boxes(), IsEmpty());
+}
+
 TEST_F(WriteBackRunTest, ARefusedWriteLeavesThePageAsItWasWithNoUndoStep) {
   // A line of the most items the host takes, turned so that it does not
   // wrap: one more character makes a run the host refuses. The host is set
