@@ -46,10 +46,19 @@ int FindBuiltInCharmap(FT_Face face, bool* symbol_cmap) {
 }
 
 int FindUnicodeCharmap(FT_Face face) {
+  // A table of the full Unicode range first: a face often lists its table of
+  // the first plane before it, and that one cannot reach U+10000 and up.
+  int first = -1;
   for (int i = 0; i < face->num_charmaps; ++i) {
-    if (face->charmaps[i]->encoding == FT_ENCODING_UNICODE) return i;
+    const FT_CharMap map = face->charmaps[i];
+    if (map->encoding != FT_ENCODING_UNICODE) continue;
+    if ((map->platform_id == 3 && map->encoding_id == 10) ||
+        (map->platform_id == 0 && (map->encoding_id == 4 || map->encoding_id == 6))) {
+      return i;
+    }
+    if (first < 0) first = i;
   }
-  return -1;
+  return first;
 }
 
 }  // namespace

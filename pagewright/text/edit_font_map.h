@@ -17,8 +17,8 @@ class IEditFontMap {
  public:
   virtual ZPD_Font GetFont(int32_t font_index) = 0;                                           // 0: null for none
   virtual std::string GetFontAlias(int32_t font_index) = 0;                                   // 1
-  virtual int32_t GetWordFontIndex(char16_t word, int32_t charset, int32_t font_index) = 0;  // 2: -1 for none
-  virtual int32_t CharCodeFromUnicode(int32_t font_index, char16_t word) = 0;                // 3: -1 for none
+  virtual int32_t GetWordFontIndex(char32_t word, int32_t charset, int32_t font_index) = 0;  // 2: -1 for none
+  virtual int32_t CharCodeFromUnicode(int32_t font_index, char32_t word) = 0;                // 3: -1 for none
   virtual int32_t CharSetFromUnicode(char16_t word, int32_t charset) = 0;                    // 4
   virtual int32_t IsSameFamily(int32_t font_index1, int32_t font_index2) = 0;                // 5
   virtual ~IEditFontMap() = default;                                                          // 6

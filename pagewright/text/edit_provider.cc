@@ -17,7 +17,7 @@ constexpr int32_t kMaxKeptFonts = 1024;
 
 }  // namespace
 
-int32_t LookUpFontCharCode(ZPD_Font font, char16_t word) {
+int32_t LookUpFontCharCode(ZPD_Font font, char32_t word) {
   const uint32_t code = HostFontMapCharCode(font, word);
   if (code != 0 && code != kNoCode) return static_cast<int32_t>(code);
   ZPD_CharMap map = HostCharMapNew(font);
@@ -117,7 +117,7 @@ int32_t CEdit_Provider::IsVerticalFont(int32_t font_index) {
   return font ? HostFontEncodingIsVertical(font) : 0;
 }
 
-int32_t CEdit_Provider::GetWordFontIndex(char16_t word, int32_t charset, int32_t font_index) {
+int32_t CEdit_Provider::GetWordFontIndex(char32_t word, int32_t charset, int32_t font_index) {
   return font_map_ ? font_map_->GetWordFontIndex(word, charset, font_index) : -1;
 }
 

@@ -16,7 +16,7 @@ namespace pagewright {
 // The font's code for a Unicode character: the host's own mapping, else the
 // font's character map; 0 or -1 when neither knows it. Shared with the
 // drawing of words and the text path.
-int32_t LookUpFontCharCode(ZPD_Font font, char16_t word);
+int32_t LookUpFontCharCode(ZPD_Font font, char32_t word);
 
 // Answers are kept per font index for the font the map gave for it: a map
 // only ever appends fonts, and a host font's metrics never change, so a
@@ -30,7 +30,7 @@ class CEdit_Provider final : public IPDF_VariableText_Provider {
   int32_t GetCharWidth(int32_t font_index, char16_t word, int32_t word_style) override;
   int32_t GetTypeAscent(int32_t font_index) override;
   int32_t GetTypeDescent(int32_t font_index) override;
-  int32_t GetWordFontIndex(char16_t word, int32_t charset, int32_t font_index) override;
+  int32_t GetWordFontIndex(char32_t word, int32_t charset, int32_t font_index) override;
   int32_t IsLatinWord(char16_t word) override { return IsLatinWordChar(word) ? 1 : 0; }
   int32_t GetDefaultFontIndex() override { return 0; }
   int32_t IsVerticalFont(int32_t font_index) override;

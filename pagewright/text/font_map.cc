@@ -76,6 +76,20 @@ char16_t UnicodeFromCharCode(ZPD_Font font, uint32_t code) {
   return HostWideStringGetAt(text.get(), 0);
 }
 
+char32_t CodePointFromCharCode(ZPD_Font font, uint32_t code) {
+  HostOwned<HostWideStringDestroy> text(HostWideStringNew());
+  if (!text) return 0;
+  if (HostFontGetCharInfo(font, code, text.get()) <= 0 || HostWideStringGetAt(text.get(), 0) == 0) {
+    HostOwned<HostCharMapRelease> map(HostCharMapNew(font));
+    if (!map || HostCharMapToUnicode(map.get(), code, text.get()) <= 0) return 0;
+  }
+  const char16_t first = HostWideStringGetAt(text.get(), 0);
+  if (first < 0xD800 || first > 0xDBFF || HostWideStringGetLength(text.get()) < 2) return first;
+  const char16_t second = HostWideStringGetAt(text.get(), 1);
+  if (second < 0xDC00 || second > 0xDFFF) return first;
+  return 0x10000 + ((static_cast<char32_t>(first) - 0xD800) << 10) + (second - 0xDC00);
+}
+
 CTE_FontMap::CTE_FontMap(ZPD_PdfDocument document, ZPD_Page page, ZPD_PageObject text_object)
     : document_(document), page_(page), text_object_(text_object) {
   if (text_object_ == nullptr) return;
@@ -100,13 +114,13 @@ int32_t CTE_FontMap::EntryCharset(int32_t font_index) const {
   return entries_[static_cast<size_t>(font_index)].charset;
 }
 
-int32_t SimpleFontCode(ZPD_Font font, char16_t word) {
+int32_t SimpleFontCode(ZPD_Font font, char32_t word) {
   if (word == 0) return -1;
   const uint32_t code = HostFontMapCharCode(font, word);
   return code != 0 && code <= 0xFF ? static_cast<int32_t>(code) : -1;
 }
 
-int32_t FontCharCodeFromUnicode(ZPD_Font font, char16_t word) {
+int32_t FontCharCodeFromUnicode(ZPD_Font font, char32_t word) {
   if (font == nullptr) return -1;
   int32_t code = -1;
   if (HostFontUsesCharMap(font) == 0) {
@@ -115,12 +129,12 @@ int32_t FontCharCodeFromUnicode(ZPD_Font font, char16_t word) {
     if (code < 0) return -1;
   } else {
     code = LookUpFontCharCode(font, word);
-    if (code == 0) code = word;
+    if (code == 0) code = static_cast<int32_t>(word);
   }
   return HostFontGetGlyph(font, static_cast<uint32_t>(code)) == -1 ? -1 : code;
 }
 
-int32_t CTE_FontMap::CharCodeFromUnicode(int32_t font_index, char16_t word) {
+int32_t CTE_FontMap::CharCodeFromUnicode(int32_t font_index, char32_t word) {
   return FontCharCodeFromUnicode(GetFont(font_index), word);
 }
 
@@ -140,7 +154,7 @@ int32_t CTE_FontMap::AddFont(ZPD_Font font, int32_t charset) {
   return CountFonts() - 1;
 }
 
-int32_t CTE_FontMap::CanShowChar(ZPD_Font font, char16_t word) {
+int32_t CTE_FontMap::CanShowChar(ZPD_Font font, char32_t word) {
   if (font == nullptr) return 0;
   int32_t code = -1;
   if (HostFontUsesCharMap(font) == 0) {
@@ -150,7 +164,7 @@ int32_t CTE_FontMap::CanShowChar(ZPD_Font font, char16_t word) {
   } else {
     code = LookUpFontCharCode(font, word);
     if (code == -1) return 0;
-    if (UnicodeFromCharCode(font, static_cast<uint32_t>(code)) != word) return 0;
+    if (CodePointFromCharCode(font, static_cast<uint32_t>(code)) != word) return 0;
   }
   const uint32_t unsigned_code = static_cast<uint32_t>(code);
   if (HostFontIsEmbedded(font) == 0) return HostFontGetGlyph(font, unsigned_code) != -1 ? 1 : 0;
@@ -159,8 +173,8 @@ int32_t CTE_FontMap::CanShowChar(ZPD_Font font, char16_t word) {
   return GlyphHasInk(font, unsigned_code);
 }
 
-int32_t CTE_FontMap::CanShow(ZPD_Font font, char16_t word) {
-  const uint64_t key = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(font)) << 16) ^ word;
+int32_t CTE_FontMap::CanShow(ZPD_Font font, char32_t word) {
+  const std::pair<ZPD_Font, char32_t> key(font, word);
   const auto known = shown_.find(key);
   if (known != shown_.end()) return known->second;
   const int32_t answer = CanShowChar(font, word);
@@ -171,7 +185,7 @@ int32_t CTE_FontMap::CanShow(ZPD_Font font, char16_t word) {
   return answer;
 }
 
-int32_t CTE_FontMap::FindFontForChar(char16_t word, int32_t /*charset*/, int32_t font_index) {
+int32_t CTE_FontMap::FindFontForChar(char32_t word, int32_t /*charset*/, int32_t font_index) {
   if (ZPD_Font font = GetFont(font_index); font != nullptr && CanShow(font, word)) return font_index;
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (CanShow(entries_[i].font, word)) return static_cast<int32_t>(i);
@@ -179,7 +193,7 @@ int32_t CTE_FontMap::FindFontForChar(char16_t word, int32_t /*charset*/, int32_t
   return -1;
 }
 
-ZPD_Font CTE_FontMap::FindPageFont(char16_t word, int32_t /*charset*/, int32_t vertical) {
+ZPD_Font CTE_FontMap::FindPageFont(char32_t word, int32_t /*charset*/, int32_t vertical) {
   if (page_ == nullptr) return nullptr;
   ZPD_PdfObject page_dict = HostPageGetDictionary(page_);
   if (page_dict == nullptr) return nullptr;
@@ -209,7 +223,7 @@ ZPD_Font CTE_FontMap::FindFontByFamily(const std::string& face, int32_t charset)
   return nullptr;
 }
 
-ZPD_Font CTE_FontMap::AddFontForCharset(char16_t word, int32_t charset, int32_t vertical) {
+ZPD_Font CTE_FontMap::AddFontForCharset(char32_t word, int32_t charset, int32_t vertical) {
   const int32_t cs = CharsetForChar(word, charset);
   // A face is taken only when it can show the character. The charset's own
   // face comes first; a standard face of one-byte codes shows little beyond
@@ -252,9 +266,12 @@ ZPD_Font CTE_FontMap::MadeFont(const std::string& face, int32_t charset, int32_t
   return font;
 }
 
-int32_t CTE_FontMap::GetWordFontIndex(char16_t word, int32_t charset, int32_t font_index) {
+int32_t CTE_FontMap::GetWordFontIndex(char32_t word, int32_t charset, int32_t font_index) {
   // A glyph without a Unicode value has nothing to fall back for: it keeps
   // its font, and with it the code it came with.
+  // Half a surrogate pair shows nothing alone: the text asks again for the
+  // whole character once both halves are in.
+  if (word >= 0xD800 && word <= 0xDFFF) return GetFont(font_index) != nullptr ? font_index : -1;
   if (word == 0 || keep_given_) {
     if (GetFont(font_index) != nullptr) return font_index;
     if (word == 0) return -1;
@@ -268,7 +285,7 @@ int32_t CTE_FontMap::GetWordFontIndex(char16_t word, int32_t charset, int32_t fo
   return index;
 }
 
-int32_t CharsetForChar(char16_t word, int32_t charset) {
+int32_t CharsetForChar(char32_t word, int32_t charset) {
   if (charset != 1) return charset;
   const uint32_t code_page = CodePageFromUnicode(word);
   if (code_page != kNoCodePage && CharsetFromCodePage(code_page) != 1) return CharsetFromCodePage(code_page);

@@ -7,7 +7,8 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "pagewright/host/host_types.h"
@@ -29,8 +30,8 @@ class CTE_FontMap final : public IEditFontMap {
 
   ZPD_Font GetFont(int32_t font_index) override;
   std::string GetFontAlias(int32_t) override { return std::string(); }
-  int32_t GetWordFontIndex(char16_t word, int32_t charset, int32_t font_index) override;
-  int32_t CharCodeFromUnicode(int32_t font_index, char16_t word) override;
+  int32_t GetWordFontIndex(char32_t word, int32_t charset, int32_t font_index) override;
+  int32_t CharCodeFromUnicode(int32_t font_index, char32_t word) override;
   int32_t CharSetFromUnicode(char16_t, int32_t charset) override { return charset; }
   int32_t IsSameFamily(int32_t font_index1, int32_t font_index2) override;
 
@@ -38,15 +39,15 @@ class CTE_FontMap final : public IEditFontMap {
   int32_t AddFont(ZPD_Font font, int32_t charset);
   // 1 when the font has a glyph for the character that maps back to it (and,
   // for an embedded font, one that paints).
-  static int32_t CanShowChar(ZPD_Font font, char16_t word);
+  static int32_t CanShowChar(ZPD_Font font, char32_t word);
 
   // CanShowChar, asked once per font and character for the map's life.
-  int32_t CanShow(ZPD_Font font, char16_t word);
+  int32_t CanShow(ZPD_Font font, char32_t word);
 
-  int32_t FindFontForChar(char16_t word, int32_t charset, int32_t font_index);
-  ZPD_Font FindPageFont(char16_t word, int32_t charset, int32_t vertical);
+  int32_t FindFontForChar(char32_t word, int32_t charset, int32_t font_index);
+  ZPD_Font FindPageFont(char32_t word, int32_t charset, int32_t vertical);
   ZPD_Font FindFontByFamily(const std::string& face, int32_t charset);
-  ZPD_Font AddFontForCharset(char16_t word, int32_t charset, int32_t vertical);
+  ZPD_Font AddFontForCharset(char32_t word, int32_t charset, int32_t vertical);
 
   // While on, a character keeps the font index it is given whenever that
   // font exists: a text loaded from the page stays in its own font.
@@ -72,7 +73,7 @@ class CTE_FontMap final : public IEditFontMap {
   bool keep_given_ = false;
   // Page fonts this map took: one load each, given back when it dies.
   std::vector<ZPD_Font> loaded_;
-  std::unordered_map<uint64_t, int32_t> shown_;
+  std::map<std::pair<ZPD_Font, char32_t>, int32_t> shown_;
   // Fonts made in the document for a face and charset, once each (none
   // when the document could not make one).
   struct Made {
@@ -87,7 +88,7 @@ class CTE_FontMap final : public IEditFontMap {
 // The charset a character is typed in: the given one unless it is 1, else
 // that of the code page covering the character, else Turkish for its six
 // letters, else the system's ANSI charset.
-int32_t CharsetForChar(char16_t word, int32_t charset);
+int32_t CharsetForChar(char32_t word, int32_t charset);
 // The face a charset falls back on when nothing in use can show a character.
 const char* DefaultFaceForCharset(int32_t charset);
 // A side of the ink test's bitmap: the font box's side (thousandths) at size
@@ -99,12 +100,15 @@ int32_t GlyphHasInk(ZPD_Font font, uint32_t code);
 // The Unicode value of a code through the font's ToUnicode text, else its
 // character map; 0 when neither knows it.
 char16_t UnicodeFromCharCode(ZPD_Font font, uint32_t code);
+// The same as a whole code point: a surrogate pair the font gives is joined;
+// 0 when the font knows none.
+char32_t CodePointFromCharCode(ZPD_Font font, uint32_t code);
 // The font's code for a Unicode character: through the encoding of a font
 // without a character map, through the map of one with it; -1 when the font
 // has no code or no glyph for it, -1 without a font.
-int32_t FontCharCodeFromUnicode(ZPD_Font font, char16_t word);
+int32_t FontCharCodeFromUnicode(ZPD_Font font, char32_t word);
 // A one-byte font's code for a character through its encoding (base encoding
 // and differences, as the host keeps them); -1 when the encoding lacks it.
-int32_t SimpleFontCode(ZPD_Font font, char16_t word);
+int32_t SimpleFontCode(ZPD_Font font, char32_t word);
 
 }  // namespace pagewright

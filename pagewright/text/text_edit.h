@@ -98,7 +98,8 @@ class CTextEdit final : public IEdit {
                      const CVTWordProps* word_props, int32_t repaint) override {
     return InsertText(text, charset, sec_props, word_props, repaint != 0, true);
   }
-  int32_t Backspace() override { return Backspace(true, true); }
+  // A character beyond the first plane goes whole: both halves, one step.
+  int32_t Backspace() override;
   int32_t Delete() override { return Delete(true, true); }
   int32_t Clear() override { return Clear(true, true); }
   int32_t Redo() override;

@@ -107,6 +107,31 @@ int32_t CTextEdit::InsertReturn(const CVTSecProps* sec_props, const CVTWordProps
   return 1;
 }
 
+int32_t CTextEdit::Backspace() {
+  bool pair = false;
+  if (Ready()) {
+    if (IPDF_VariableText_Iterator* it = vt_->GetIterator()) {
+      vt_->NormalizePlace(caret_);
+      IteratorKeeper keep(it);
+      CVTWord low, high;
+      it->SetAt(caret_);
+      const bool has_low = it->GetWord(low) != 0;
+      const CVTWordPlace before = vt_->GetPrevWordPlace(caret_);
+      it->SetAt(before);
+      pair = has_low && before.section == caret_.section && before != caret_ && it->GetWord(high) != 0 &&
+             low.character >= 0xDC00 && low.character <= 0xDFFF && high.character >= 0xD800 &&
+             high.character <= 0xDBFF;
+    }
+  }
+  if (!pair) return Backspace(true, true);
+  const bool recording = Recording(true);
+  if (recording) BeginGroupUndo();
+  const int32_t done = Backspace(true, true);
+  if (done != 0) Backspace(true, true);
+  if (recording) EndGroupUndo(kEditBackspace);
+  return done;
+}
+
 int32_t CTextEdit::Backspace(bool repaint, bool add_undo) {
   if (!Ready()) return 0;
   IPDF_VariableText_Iterator* it = vt_->GetIterator();

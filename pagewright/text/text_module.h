@@ -218,7 +218,7 @@ bool TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position,
                          std::vector<ZPD_PageObject>* objects, int32_t* left_out = nullptr);
 HostMatrixRecord GetRunMatrix(const HostMatrixRecord& base, float dx, float dy, int32_t rotated, float offset);
 // The run font's code for the character; -1 when the font has none.
-int32_t CharCodeForRun(ZPD_Font font, char16_t character);
+int32_t CharCodeForRun(ZPD_Font font, char32_t character);
 // Tells the person, once, what writing back could not do.
 void TellLeftOutCharacters(IApp* app, ZPD_PageView view);
 void TellTextNotWritten(IApp* app, ZPD_PageView view);

@@ -19,7 +19,7 @@ ZPD_Font CTextObjectDraw::GetFont(int32_t /*font_index*/) {
   return text_object_ != nullptr ? HostTextObjectGetFont(text_object_) : nullptr;
 }
 
-int32_t CTextObjectDraw::CharCodeFromUnicode(int32_t font_index, char16_t word) {
+int32_t CTextObjectDraw::CharCodeFromUnicode(int32_t font_index, char32_t word) {
   return FontCharCodeFromUnicode(GetFont(font_index), word);
 }
 

@@ -32,8 +32,8 @@ class CTextObjectDraw : public IEditFontMap {
   // ---- IEditFontMap: the object's font for every index
   ZPD_Font GetFont(int32_t font_index) override;
   std::string GetFontAlias(int32_t /*font_index*/) override { return {}; }
-  int32_t GetWordFontIndex(char16_t /*word*/, int32_t /*charset*/, int32_t /*font_index*/) override { return 0; }
-  int32_t CharCodeFromUnicode(int32_t font_index, char16_t word) override;
+  int32_t GetWordFontIndex(char32_t /*word*/, int32_t /*charset*/, int32_t /*font_index*/) override { return 0; }
+  int32_t CharCodeFromUnicode(int32_t font_index, char32_t word) override;
   int32_t CharSetFromUnicode(char16_t /*word*/, int32_t charset) override { return charset; }
   int32_t IsSameFamily(int32_t /*font_index1*/, int32_t /*font_index2*/) override { return 0; }
 

@@ -179,7 +179,7 @@ HostMatrixRecord GetRunMatrix(const HostMatrixRecord& base, float dx, float dy, 
   return out;
 }
 
-int32_t CharCodeForRun(ZPD_Font font, char16_t character) {
+int32_t CharCodeForRun(ZPD_Font font, char32_t character) {
   if (font == nullptr) return -1;
   if (HostFontUsesCharMap(font) == 0) return SimpleFontCode(font, character);
   const int32_t code = character != 0 ? LookUpFontCharCode(font, character) : 0;
@@ -261,12 +261,29 @@ bool TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position,
       word.place = CVTWordPlace(-1, -1, -1);
       word.props = CVTWordProps();
       if (it->GetWord(word) == 0) continue;
+      char32_t character = word.character;
+      if (word.character >= 0xD800 && word.character <= 0xDBFF && it->NextWord() != 0) {
+        // A character beyond the first plane is one code of its run, made
+        // from both halves; a half without its partner has none.
+        CVTWord low;
+        low.place = CVTWordPlace(-1, -1, -1);
+        low.props = CVTWordProps();
+        const CVTWordPlace low_place = it->GetAt();
+        if (it->GetWord(low) != 0 && low.character >= 0xDC00 && low.character <= 0xDFFF &&
+            low.props.font_index == word.props.font_index && low_place.section == place.section &&
+            low_place.line == place.line) {
+          character = 0x10000 + ((static_cast<char32_t>(word.character) - 0xD800) << 10) + (low.character - 0xDC00);
+        } else {
+          it->SetAt(place);
+        }
+      }
       ZPD_Font font = font_map->GetFont(word.props.font_index);
       // A loaded character keeps its own code while it keeps the source font.
       const int32_t loaded = LoadedCodeFromExtra(word.props.extra_value);
       const int32_t code = font == nullptr                                            ? -1
                            : loaded >= 0 && source_font != nullptr && font == source_font ? loaded
-                                                                                        : CharCodeForRun(font, word.character);
+                           : character >= 0xD800 && character <= 0xDFFF                   ? -1
+                                                                                        : CharCodeForRun(font, character);
       if (code >= 0) {
         if (first) run_start = word.point;
         const CVTWordProps& p = word.props;

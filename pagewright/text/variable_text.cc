@@ -195,7 +195,7 @@ int32_t CPDF_VariableText::GetCharWidth(int32_t font_index, char16_t word, int32
   return provider_ ? provider_->GetCharWidth(font_index, word, word_style) : 0;
 }
 
-int32_t CPDF_VariableText::GetWordFontIndex(char16_t word, int32_t charset, int32_t font_index) const {
+int32_t CPDF_VariableText::GetWordFontIndex(char32_t word, int32_t charset, int32_t font_index) const {
   return provider_ ? provider_->GetWordFontIndex(word, charset, font_index) : -1;
 }
 

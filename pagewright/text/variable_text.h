@@ -178,7 +178,7 @@ class CPDF_VariableText : public CPDF_EditContainer {
   int32_t GetTypeAscent(int32_t font_index) const;
   int32_t GetTypeDescent(int32_t font_index) const;
   int32_t GetCharWidth(int32_t font_index, char16_t word, int32_t word_style) const;
-  int32_t GetWordFontIndex(char16_t word, int32_t charset, int32_t font_index) const;
+  int32_t GetWordFontIndex(char32_t word, int32_t charset, int32_t font_index) const;
   int32_t GetDefaultFontIndex() const;
   int32_t IsVerticalFont(int32_t font_index) const;
 
@@ -189,6 +189,9 @@ class CPDF_VariableText : public CPDF_EditContainer {
   CVTWordPlace AddLine(const CVTWordPlace& place, const CVTLineInfo& info);
   CVTWordPlace AddWord(const CVTWordPlace& place, std::unique_ptr<CVTWordInfo> word);
   void ClearWordsInRange(const CVTWordRange& range);
+  // When the word at `index` is one half of a surrogate pair whose other
+  // half is beside it, both take the font chosen for the whole character.
+  void JoinSurrogatePair(CSection& section, int32_t index);
   // 1 when section `index` (array position) was empty and went.
   int32_t RemoveEmptySection(int32_t index);
   void RemoveEmptySections(const CVTWordRange& range);

@@ -13,6 +13,9 @@ namespace {
 
 int32_t Successor(int32_t value) { return value < std::numeric_limits<int32_t>::max() ? value + 1 : value; }
 
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 }  // namespace
 
 void CPDF_VariableText::Initialize(const CVTSecProps* sec_props, const CVTWordProps* word_props) {
@@ -81,6 +84,7 @@ CVTWordPlace CPDF_VariableText::InsertWord(const CVTWordPlace& place, char16_t w
     props.font_index = GetWordFontIndex(word, charset, props.font_index);
     const CVTWordPlace at(place.section, place.line, Successor(place.word));
     AddWord(at, std::move(info));
+    if (CSection* section = sections_.GetAt(at.section)) JoinSurrogatePair(*section, at.word);
     return at;
   } catch (const std::bad_alloc&) {
     return place;
@@ -239,7 +243,32 @@ void CPDF_VariableText::RefreshFontIndexes() {
     for (const auto& word : section->words.items()) {
       if (word->props) word->props->font_index = GetWordFontIndex(word->character, word->charset, 0);
     }
+    for (int32_t i = 0; i < section->GetWordCount(); ++i) {
+      if (IsHighSurrogate(section->words.GetAt(i)->character)) JoinSurrogatePair(*section, i);
+    }
   }
+}
+
+void CPDF_VariableText::JoinSurrogatePair(CSection& section, int32_t index) {
+  CVTWordInfo* word = section.words.GetAt(index);
+  if (word == nullptr) return;
+  CVTWordInfo* high = word;
+  CVTWordInfo* low = section.words.GetAt(Successor(index));
+  if (IsLowSurrogate(word->character)) {
+    high = index > 0 ? section.words.GetAt(index - 1) : nullptr;
+    low = word;
+  }
+  if (high == nullptr || low == nullptr || !IsHighSurrogate(high->character) || !IsLowSurrogate(low->character) ||
+      !high->props || !low->props) {
+    return;
+  }
+  const char32_t code_point =
+      0x10000 + ((static_cast<char32_t>(high->character) - 0xD800) << 10) + (low->character - 0xDC00);
+  // Both halves go with the font that shows the whole character, so they
+  // are written together.
+  const int32_t font_index = GetWordFontIndex(code_point, high->charset, high->props->font_index);
+  high->props->font_index = font_index;
+  low->props->font_index = font_index;
 }
 
 void CPDF_VariableText::ResetSections() {

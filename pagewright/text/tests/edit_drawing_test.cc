@@ -36,7 +36,7 @@ constexpr HostMatrixRecord kM{2, 0, 0, -2, 10, 400};
 class FixedIndexMap : public HostFontMap {
  public:
   using HostFontMap::HostFontMap;
-  int32_t GetWordFontIndex(char16_t, int32_t, int32_t index) override { return index < 0 ? 0 : index; }
+  int32_t GetWordFontIndex(char32_t, int32_t, int32_t index) override { return index < 0 ? 0 : index; }
 };
 
 std::vector<HostPathPoint> RectPoints(float left, float bottom, float right, float top) {

@@ -128,8 +128,8 @@ class TableFontMap : public IEditFontMap {
                                                                      : nullptr;
   }
   std::string GetFontAlias(int32_t) override { return std::string(); }
-  int32_t GetWordFontIndex(char16_t, int32_t, int32_t index) override { return index < 0 ? 0 : index; }
-  int32_t CharCodeFromUnicode(int32_t, char16_t word) override { return word == u'?' ? -1 : word; }
+  int32_t GetWordFontIndex(char32_t, int32_t, int32_t index) override { return index < 0 ? 0 : index; }
+  int32_t CharCodeFromUnicode(int32_t, char32_t word) override { return word == u'?' ? -1 : word; }
   int32_t CharSetFromUnicode(char16_t, int32_t charset) override { return charset; }
   int32_t IsSameFamily(int32_t a, int32_t b) override { return a == b; }
 

@@ -20,11 +20,11 @@ class HostFontMap : public IEditFontMap {
     return index >= 0 && index < static_cast<int32_t>(fonts_.size()) ? fonts_[static_cast<size_t>(index)] : nullptr;
   }
   std::string GetFontAlias(int32_t) override { return std::string(); }
-  int32_t GetWordFontIndex(char16_t, int32_t, int32_t index) override {
+  int32_t GetWordFontIndex(char32_t, int32_t, int32_t index) override {
     if (GetFont(index)) return index;
     return fonts_.empty() ? -1 : 0;
   }
-  int32_t CharCodeFromUnicode(int32_t index, char16_t word) override {
+  int32_t CharCodeFromUnicode(int32_t index, char32_t word) override {
     ZPD_Font font = GetFont(index);
     if (!font) return -1;
     if (!HostFontUsesCharMap(font)) return word;

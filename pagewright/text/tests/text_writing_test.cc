@@ -22,7 +22,7 @@ namespace {
 class KeepingFontMap : public HostFontMap {
  public:
   using HostFontMap::HostFontMap;
-  int32_t GetWordFontIndex(char16_t, int32_t, int32_t index) override { return index; }
+  int32_t GetWordFontIndex(char32_t, int32_t, int32_t index) override { return index; }
 };
 
 class TextWritingTest : public ::testing::Test {

@@ -152,13 +152,71 @@ TEST_F(WriteBackRunTest, PastedTextKeepsEveryCharacterAFontCanShow) {
 
 TEST_F(WriteBackRunTest, WhatNoFaceCanShowIsLeftOutAndThePersonToldOnce) {
   Start(Page(R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
-  // An emoji's two halves, twice: no face shows them.
-  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype a😀b😀c\n" +
+  // A character beyond the first plane that no installed face has, twice.
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype a🥺b🥺c\n" +
       kClickOutside);
   EXPECT_EQ(AllText(), "Mix:abc");
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, u"Some characters could not be shown by any font and were left out.");
   EXPECT_EQ(UndoList().back(), "Edit Text object");
+}
+
+TEST_F(WriteBackRunTest, CharactersBeyondTheFirstPlaneAreWrittenWholeInAFaceThatShowsThem) {
+  // Typed as a person's keyboard sends them, one unit at a time; the emoji
+  // sits in an installed system face, the other one in none.
+  struct Case {
+    const char* font;
+    const char* typed;
+    const char* written;
+    size_t boxes;
+  };
+  const Case cases[] = {
+      {"Helvetica", "a😀b", "a😀b", 0},
+      {"Times-Roman", "😀😀", "😀😀", 0},
+      {"Courier", "x😀🥺y", "x😀y", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Start(Page(std::string(R"({"type": "text", "text": "Mix:", "font": ")") + c.font +
+               R"(", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+    const json before = Objects();
+    Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype " + c.typed + "\n" +
+        kClickOutside);
+    EXPECT_EQ(AllText(), std::string("Mix:") + c.written);
+    EXPECT_EQ(Boxes().size(), c.boxes);
+    EXPECT_THAT(host_->errors(), IsEmpty());
+    EXPECT_EQ(TextObjects()[0]["font"], c.font);
+    // The emoji is one two-byte code of a composite run, not two halves.
+    bool composite = false;
+    for (const json& text : TextObjects()) {
+      if (text["text"].get<std::string>().find("😀") == std::string::npos) continue;
+      EXPECT_EQ(text["font"]["type"], "composite");
+      composite = true;
+    }
+    EXPECT_TRUE(composite);
+    const json after = Objects();
+    ASSERT_THAT(UndoList(), ElementsAre("Edit Text object"));
+    Run("undo\n");
+    EXPECT_EQ(Objects(), before);
+    Run("redo\n");
+    EXPECT_EQ(Objects(), after);
+    TearDown();
+  }
+}
+
+TEST_F(WriteBackRunTest, BackspaceTakesACharacterBeyondTheFirstPlaneWholeAndUndoGivesItBack) {
+  const std::string text = R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})";
+  Start(Page(text));
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype a😀b\nkey Left\nkey Backspace\n" +
+      kClickOutside);
+  EXPECT_EQ(AllText(), "Mix:ab");
+  EXPECT_THAT(Boxes(), IsEmpty());
+  TearDown();
+  Start(Page(text));
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) +
+      "\nkey End\ntype a😀b\nkey Left\nkey Backspace\nkey Z ctrl\n" + kClickOutside);
+  EXPECT_EQ(AllText(), "Mix:a😀b");
+  EXPECT_THAT(Boxes(), IsEmpty());
 }
 
 TEST_F(WriteBackRunTest, ARefusedWriteLeavesThePageAsItWasWithNoUndoStep) {
