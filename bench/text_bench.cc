@@ -40,7 +40,7 @@ namespace {
 
 class FixedProvider : public IPDF_VariableText_Provider {
  public:
-  int32_t GetCharWidth(int32_t, char16_t, int32_t) override { return 500; }
+  int32_t GetCharWidth(int32_t, char32_t, int32_t) override { return 500; }
   int32_t GetTypeAscent(int32_t) override { return 800; }
   int32_t GetTypeDescent(int32_t) override { return -200; }
   int32_t GetWordFontIndex(char32_t, int32_t, int32_t font_index) override { return font_index < 0 ? 0 : font_index; }

@@ -103,6 +103,11 @@ class FontCatalogue {
   // The face the system falls back on for a charset (its default GUI face
   // for the script).
   std::u16string FallbackFace(uint8_t charset) const;
+  // The faces whose file has a glyph for the character, as fontconfig's
+  // coverage of the files gives it: in catalogue order, one name a file, at
+  // most `most`. Memory faces are not asked. Answers are kept per character
+  // until the faces change.
+  std::vector<std::u16string> FacesShowing(char32_t character, size_t most) const;
 
   // ---- Setting it (tests, and the system's own reading)
   // Adds or replaces the face of that name.
@@ -124,6 +129,8 @@ class FontCatalogue {
   std::map<uint8_t, std::u16string> fallbacks_;
   std::map<uintptr_t, FontFace> memory_faces_;
   uintptr_t next_memory_handle_ = 1;
+  // FacesShowing's answers, every face that shows each character asked.
+  mutable std::map<char32_t, std::vector<std::u16string>> showing_;
 };
 
 }  // namespace platform

@@ -207,8 +207,52 @@ std::u16string FontCatalogue::FallbackFace(uint8_t charset) const {
   return latin != fallbacks_.end() ? latin->second : std::u16string();
 }
 
+std::vector<std::u16string> FontCatalogue::FacesShowing(char32_t character, size_t most) const {
+  auto known = showing_.find(character);
+  if (known == showing_.end()) {
+    // Files, not families: the catalogue's faces may stand on any of them.
+    std::vector<std::pair<std::string, int32_t>> files;
+    FcConfig* config = ProcessFontConfiguration();
+    FcPattern* pattern = config != nullptr ? FcPatternCreate() : nullptr;
+    FcCharSet* wanted = pattern != nullptr ? FcCharSetCreate() : nullptr;
+    FcObjectSet* objects = wanted != nullptr ? FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr) : nullptr;
+    FcFontSet* set = nullptr;
+    if (objects != nullptr && FcCharSetAddChar(wanted, character) && FcPatternAddCharSet(pattern, FC_CHARSET, wanted)) {
+      set = FcFontList(config, pattern, objects);
+    }
+    for (int i = 0; set != nullptr && i < set->nfont; ++i) {
+      FcChar8* file = nullptr;
+      int index = 0;
+      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+      FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+      files.emplace_back(reinterpret_cast<const char*>(file), index);
+    }
+    if (set != nullptr) FcFontSetDestroy(set);
+    if (objects != nullptr) FcObjectSetDestroy(objects);
+    if (wanted != nullptr) FcCharSetDestroy(wanted);
+    if (pattern != nullptr) FcPatternDestroy(pattern);
+    std::vector<std::u16string> faces;
+    std::vector<std::pair<std::string, int32_t>> named;
+    for (const FontFace& face : faces_) {
+      const std::pair<std::string, int32_t> file(face.file, face.index);
+      if (face.file.empty() || std::find(files.begin(), files.end(), file) == files.end() ||
+          std::find(named.begin(), named.end(), file) != named.end()) {
+        continue;
+      }
+      named.push_back(file);
+      faces.push_back(face.name);
+    }
+    // Bounded: a text asks about few characters, a hostile one about many.
+    if (showing_.size() >= 4096) showing_.clear();
+    known = showing_.emplace(character, std::move(faces)).first;
+  }
+  const std::vector<std::u16string>& faces = known->second;
+  return std::vector<std::u16string>(faces.begin(), faces.begin() + static_cast<ptrdiff_t>(std::min(most, faces.size())));
+}
+
 void FontCatalogue::AddFace(FontFace face) {
   RemoveFace(face.name);
+  showing_.clear();
   faces_.push_back(std::move(face));
 }
 
@@ -217,6 +261,7 @@ bool FontCatalogue::RemoveFace(const std::u16string& name) {
       std::find_if(faces_.begin(), faces_.end(), [&](const FontFace& face) { return SameName(face.name, name); });
   if (it == faces_.end()) return false;
   faces_.erase(it);
+  showing_.clear();
   return true;
 }
 
@@ -232,6 +277,7 @@ bool FontCatalogue::RemoveMemoryFace(uintptr_t handle) { return memory_faces_.er
 
 void FontCatalogue::Clear() {
   faces_.clear();
+  showing_.clear();
   fallbacks_.clear();
   memory_faces_.clear();
 }

@@ -210,12 +210,17 @@ CVTWordPlace RunEndAfter(IEditIterator* iterator, CVTWordPlace place) {
 
 }  // namespace
 
+char32_t DrawnCharacter(const CVTWord& word) {
+  if (word.whole == 0) return word.character;
+  return IsLowSurrogate(word.character) ? 0 : word.whole;
+}
+
 bool IsSpellingWordCharacter(char16_t c) {
   return c == u'\'' || c == u'-' || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
          (c >= 0x00C0 && c <= 0x02AF);
 }
 
-std::string EncodeWordText(IEditFontMap* font_map, int32_t font_index, char16_t word, char16_t mask) {
+std::string EncodeWordText(IEditFontMap* font_map, int32_t font_index, char32_t word, char16_t mask) {
   ZPD_Font font = font_map ? font_map->GetFont(font_index) : nullptr;
   if (!font) return std::string();
   int32_t code;
@@ -223,7 +228,7 @@ std::string EncodeWordText(IEditFontMap* font_map, int32_t font_index, char16_t 
     code = mask;
   } else {
     code = HostFontUsesCharMap(font) ? LookUpFontCharCode(font, word) : font_map->CharCodeFromUnicode(font_index, word);
-    if (code == 0) code = word;
+    if (code == 0) code = static_cast<int32_t>(word);
   }
   char buffer[kEncodeBufferSize] = {};
   const int32_t count = HostFontEncodeCharCode(font, buffer, static_cast<uint32_t>(code));
@@ -268,12 +273,13 @@ void DrawEditText(IEdit* edit, float text_line_width, ZPD_RenderDevice device, c
     float advance = -1;  // thousandths of the size; -1: never joined
   };
   std::unordered_map<uint64_t, Glyph> glyphs;
-  const auto glyph_of = [&](ZPD_Font font, int32_t font_index, char16_t c) -> const Glyph& {
-    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(font_index)) << 16) | c;
+  const auto glyph_of = [&](ZPD_Font font, int32_t font_index, char32_t c) -> const Glyph& {
+    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(font_index)) << 21) | c;
     auto found = glyphs.find(key);
     if (found != glyphs.end()) return found->second;
     Glyph glyph;
-    glyph.bytes = EncodeWordText(font_map, font_index, c, mask);
+    // The second half of a pair is drawn with the first: nothing of its own.
+    if (c != 0) glyph.bytes = EncodeWordText(font_map, font_index, c, mask);
     if (font != nullptr && !glyph.bytes.empty() && !HostFontEncodingIsVertical(font)) {
       glyph.advance = static_cast<float>(
           HostFontMeasureText(font, glyph.bytes.data(), static_cast<int32_t>(glyph.bytes.size())));
@@ -320,7 +326,7 @@ void DrawEditText(IEdit* edit, float text_line_width, ZPD_RenderDevice device, c
         float size = word.props.font_size;
         if (word.props.script == kScriptSuper || word.props.script == kScriptSub) size *= 0.5f;
         ZPD_Font font = font_map ? font_map->GetFont(word.props.font_index) : nullptr;
-        const Glyph& glyph = glyph_of(font, word.props.font_index, word.character);
+        const Glyph& glyph = glyph_of(font, word.props.font_index, DrawnCharacter(word));
         const std::string& bytes = glyph.bytes;
         const CVTWord& f = run.first;
         const bool joins = run.open && run.joinable && !word.rotated && font != nullptr && font == run.font &&
@@ -436,7 +442,8 @@ ZPD_Path GetEditTextPath(IEdit* edit) {
       [&](const CVTWord& word) {
         ZPD_Font font = font_map->GetFont(word.props.font_index);
         if (!font) return;  // a word without a font has no glyph to ask for
-        const int32_t code = LookUpFontCharCode(font, word.character);
+        if (DrawnCharacter(word) == 0) return;
+        const int32_t code = LookUpFontCharCode(font, DrawnCharacter(word));
         HostPathPtr outline(HostFontGetGlyphPath(font, static_cast<uint32_t>(code), 0));
         if (!outline) return;
         const float size = word.props.font_size;

@@ -22,10 +22,13 @@ inline constexpr int32_t kLongestSpelledRun = 256;
 // The characters that make up the words the spell checker is asked about.
 bool IsSpellingWordCharacter(char16_t c);
 
+// The character a word draws: a pair's whole character on its first half,
+// none (0) on its second.
+char32_t DrawnCharacter(const CVTWord& word);
 // The bytes that show character `word` in the font of `font_index`; with a
 // mask character those of the mask itself. Empty without a font or when the
 // code cannot be encoded.
-std::string EncodeWordText(IEditFontMap* font_map, int32_t font_index, char16_t word, char16_t mask);
+std::string EncodeWordText(IEditFontMap* font_map, int32_t font_index, char32_t word, char16_t mask);
 
 // One character's bytes at the display point, through `matrix` (display to
 // device), squeezed by `horz_scale` percent; `line_width` in device pixels

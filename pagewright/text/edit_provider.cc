@@ -42,12 +42,19 @@ CEdit_Provider::FontMetrics* CEdit_Provider::MetricsOf(int32_t font_index) {
   return kept.get();
 }
 
-int32_t CEdit_Provider::GetCharWidth(int32_t font_index, char16_t word, int32_t) {
+int32_t CEdit_Provider::GetCharWidth(int32_t font_index, char32_t word, int32_t) {
   try {
     FontMetrics* metrics = MetricsOf(font_index);
     if (!metrics) {
       ZPD_Font font = GetFont(font_index);
       return font ? MeasureCharWidth(font_index, font, word) : 0;
+    }
+    if (word > 0xFFFF) {
+      const auto known = metrics->beyond.find(word);
+      if (known != metrics->beyond.end()) return known->second;
+      const int32_t width = MeasureCharWidth(font_index, metrics->font, word);
+      metrics->beyond.emplace(word, width);
+      return width;
     }
     auto& page = metrics->pages[word >> 8];
     if (!page) {
@@ -63,11 +70,11 @@ int32_t CEdit_Provider::GetCharWidth(int32_t font_index, char16_t word, int32_t)
   }
 }
 
-int32_t CEdit_Provider::MeasureCharWidth(int32_t font_index, ZPD_Font font, char16_t word) {
+int32_t CEdit_Provider::MeasureCharWidth(int32_t font_index, ZPD_Font font, char32_t word) {
   int32_t code;
   if (HostFontUsesCharMap(font)) {
     code = LookUpFontCharCode(font, word);
-    if (code == 0) code = word;
+    if (code == 0) code = static_cast<int32_t>(word);
   } else {
     code = font_map_->CharCodeFromUnicode(font_index, word);
   }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -27,7 +28,7 @@ class CEdit_Provider final : public IPDF_VariableText_Provider {
   // The map is not owned.
   explicit CEdit_Provider(IEditFontMap* font_map) : font_map_(font_map) {}
 
-  int32_t GetCharWidth(int32_t font_index, char16_t word, int32_t word_style) override;
+  int32_t GetCharWidth(int32_t font_index, char32_t word, int32_t word_style) override;
   int32_t GetTypeAscent(int32_t font_index) override;
   int32_t GetTypeDescent(int32_t font_index) override;
   int32_t GetWordFontIndex(char32_t word, int32_t charset, int32_t font_index) override;
@@ -45,13 +46,15 @@ class CEdit_Provider final : public IPDF_VariableText_Provider {
     int32_t vertical = 0;
     // Widths by character, in pages of 256 made on first use; kUnknown until asked.
     std::array<std::unique_ptr<std::array<int32_t, 256>>, 256> pages;
+    // Characters beyond the first plane, few in any text.
+    std::map<char32_t, int32_t> beyond;
   };
 
   ZPD_Font GetFont(int32_t font_index) const { return font_map_ ? font_map_->GetFont(font_index) : nullptr; }
   // The kept answers for the index's font, made afresh when the map now gives
   // another font for it; null without a font (nothing is kept then).
   FontMetrics* MetricsOf(int32_t font_index);
-  int32_t MeasureCharWidth(int32_t font_index, ZPD_Font font, char16_t word);
+  int32_t MeasureCharWidth(int32_t font_index, ZPD_Font font, char32_t word);
 
   IEditFontMap* font_map_;
   std::vector<std::unique_ptr<FontMetrics>> metrics_;

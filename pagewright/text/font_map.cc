@@ -27,6 +27,9 @@ constexpr int32_t kCharsetSymbolFace = 2;
 // The ink test's bitmap side, in pixels: a hostile font box must not buy a
 // huge device.
 constexpr int32_t kMostInkSide = 1024;
+// The installed faces beyond the broad ones tried for a character: each
+// tried costs a font made in the document.
+constexpr size_t kMostWiderFaces = 8;
 
 // The face part of a family name, trailing blanks removed.
 std::u16string FamilyBase(ZPD_Font font) {
@@ -244,12 +247,20 @@ ZPD_Font CTE_FontMap::AddFontForCharset(char32_t word, int32_t charset, int32_t 
     ZPD_Font font = MadeFont(standard, kCharsetSymbolFace, vertical);
     if (font != nullptr && CanShow(font, word)) return font;
   }
+  const auto composite_showing = [&](const std::string& face) -> ZPD_Font {
+    const int32_t wide = WideCharsetOfFace(face.c_str());
+    if (wide < 0) return nullptr;
+    ZPD_Font font = FindFontByFamily(face, wide);
+    if (font == nullptr) font = MadeFont(face, wide, vertical);
+    return font != nullptr && CanShow(font, word) ? font : nullptr;
+  };
   for (const char* system : kBroadSystemFaces) {
-    const int32_t wide = WideCharsetOfFace(system);
-    if (wide < 0) continue;
-    ZPD_Font font = FindFontByFamily(system, wide);
-    if (font == nullptr) font = MadeFont(system, wide, vertical);
-    if (font != nullptr && CanShow(font, word)) return font;
+    if (ZPD_Font font = composite_showing(system)) return font;
+  }
+  // Last, any installed face the system knows to show it (a mathematical
+  // letter, a rare sign).
+  for (const std::u16string& face : platform::FontCatalogue::System().FacesShowing(word, kMostWiderFaces)) {
+    if (ZPD_Font font = composite_showing(WideToAnsi(face))) return font;
   }
   return nullptr;
 }

@@ -76,6 +76,7 @@ int32_t CPDF_VariableText_Iterator::GetWord(CVTWord& word) const {
   const CVTFloatRect& plate = vt_->GetPlateRect();
   const CVTFloatRect& section_rect = vt_->GetSection(place_.section)->info.rect;
   word.character = info->character;
+  word.whole = info->whole;
   word.charset = info->charset;
   word.place = place_;
   word.point = CVTPoint{plate.left + (info->x + section_rect.left), plate.top - (info->y + section_rect.top)};

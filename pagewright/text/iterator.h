@@ -14,6 +14,7 @@ class CPDF_VariableText;
 
 struct CVTWord {
   char16_t character = 0;
+  char32_t whole = 0;  // as CVTWordInfo::whole
   int32_t charset = 0;
   CVTWordPlace place;
   CVTPoint point;       // the word's origin

@@ -10,7 +10,7 @@ namespace pagewright {
 // the host's font functions.
 class IPDF_VariableText_Provider {
  public:
-  virtual int32_t GetCharWidth(int32_t font_index, char16_t word, int32_t word_style) = 0;  // 0
+  virtual int32_t GetCharWidth(int32_t font_index, char32_t word, int32_t word_style) = 0;  // 0
   virtual int32_t GetTypeAscent(int32_t font_index) = 0;                                     // 1
   virtual int32_t GetTypeDescent(int32_t font_index) = 0;  // 2: negative below the baseline
   virtual int32_t GetWordFontIndex(char32_t word, int32_t charset, int32_t font_index) = 0;  // 3

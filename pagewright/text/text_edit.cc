@@ -216,7 +216,7 @@ int32_t CTextEdit::GetCaret() { return Ready() ? vt_->WordPlaceToWordIndex(caret
 void CTextEdit::SetCaret(int32_t word_index) {
   if (!Ready()) return;
   SelectNone();
-  SetCaretPlace(vt_->WordIndexToWordPlace(word_index));
+  SetCaretPlace(OutsidePair(vt_->WordIndexToWordPlace(word_index), true));
   sel_begin_ = sel_end_ = caret_;
   RememberCaretPoint();
   ReportCaret();
@@ -391,8 +391,8 @@ void CTextEdit::SetSel(int32_t start, int32_t end) {
   SelectNone();
   const int32_t low = start < end ? start : end;
   const int32_t high = start < end ? end : start;
-  sel_begin_ = vt_->WordIndexToWordPlace(low);
-  sel_end_ = vt_->WordIndexToWordPlace(high);
+  sel_begin_ = OutsidePair(vt_->WordIndexToWordPlace(low), false);
+  sel_end_ = OutsidePair(vt_->WordIndexToWordPlace(high), true);
   SetCaretPlace(sel_end_);
   if (IsSelected()) ReportSelectionChange();
   ReportCaret();
@@ -477,7 +477,39 @@ CVTWordPlace CTextEdit::GetSectionEndPlace(const CVTWordPlace& place) {
 }
 
 CVTWordPlace CTextEdit::SearchWordPlace(const CVTPoint& point) {
-  return Ready() ? vt_->SearchWordPlace(DisplayToEdit(point)) : CVTWordPlace();
+  // A point between a pair's halves lies past the middle of its glyph.
+  return Ready() ? OutsidePair(vt_->SearchWordPlace(DisplayToEdit(point)), true) : CVTWordPlace();
+}
+
+bool CTextEdit::SplitsPair(const CVTWordPlace& place) const {
+  const CVTWordPlace at = vt_->ResolveLineStart(place, true);
+  const CSection* section = vt_->GetSection(at.section);
+  if (section == nullptr || at.word < 0 || at.word + 1 >= section->GetWordCount()) return false;
+  return IsHighSurrogate(section->words.GetAt(at.word)->character) &&
+         IsLowSurrogate(section->words.GetAt(at.word + 1)->character);
+}
+
+CVTWordPlace CTextEdit::OutsidePair(const CVTWordPlace& place, bool forward) const {
+  if (!SplitsPair(place)) return place;
+  const CVTWordPlace at = vt_->ResolveLineStart(place, true);
+  CVTWordPlace outside(at.section, 0, forward ? at.word + 1 : at.word - 1);
+  vt_->NormalizePlace(outside);
+  return outside;
+}
+
+char32_t CTextEdit::WholeCharacterAt(const CVTWordPlace& place) const {
+  const CVTWordPlace at = vt_->ResolveLineStart(place, true);
+  const CSection* section = vt_->GetSection(at.section);
+  const CVTWordInfo* word = section != nullptr ? section->words.GetAt(at.word) : nullptr;
+  if (word == nullptr) return 0;
+  if (IsHighSurrogate(word->character) && SplitsPair(at)) {
+    return JoinSurrogates(word->character, section->words.GetAt(at.word + 1)->character);
+  }
+  if (IsLowSurrogate(word->character) && at.word > 0) {
+    const CVTWordPlace before(at.section, at.line, at.word - 1);
+    if (SplitsPair(before)) return JoinSurrogates(section->words.GetAt(at.word - 1)->character, word->character);
+  }
+  return word->character;
 }
 
 int32_t CTextEdit::IsTextFull() {
@@ -520,7 +552,9 @@ std::u16string CTextEdit::GetText() {
 CVTWordRange CTextEdit::GetWordRangeAtPoint(const CVTPoint& point) {
   if (!Ready()) return CVTWordRange();
   IPDF_VariableText_Iterator* it = vt_->GetIterator();
-  const CVTWordPlace place = SearchWordPlace(point);
+  const CVTWordPlace place = vt_->SearchWordPlace(DisplayToEdit(point));
+  // A point on a pair's glyph takes the whole character.
+  if (SplitsPair(place)) return CVTWordRange(OutsidePair(place, false), OutsidePair(place, true));
   if (!it) return CVTWordRange(place, place);
   IteratorKeeper keep(it);
   CVTWord word;
@@ -581,7 +615,7 @@ CVTWordPlace CTextEdit::StepLeft(const CVTWordPlace& place) const {
   if (place == vt_->GetLineBeginPlace(place) && place != vt_->GetSectionBeginPlace(place)) {
     target = vt_->GetPrevWordPlace(target);
   }
-  return target;
+  return OutsidePair(target, false);
 }
 
 CVTWordPlace CTextEdit::StepRight(const CVTWordPlace& place) const {
@@ -589,17 +623,17 @@ CVTWordPlace CTextEdit::StepRight(const CVTWordPlace& place) const {
   if (target == vt_->GetLineEndPlace(target) && target != vt_->GetSectionEndPlace(target)) {
     target = vt_->GetNextWordPlace(target);
   }
-  return target;
+  return OutsidePair(target, true);
 }
 
 void CTextEdit::OnVK_UP(int32_t shift, int32_t) {
   if (!Ready()) return;
-  MoveCaret(vt_->GetPlaceAbove(caret_, caret_point_), shift != 0, false);
+  MoveCaret(OutsidePair(vt_->GetPlaceAbove(caret_, caret_point_), true), shift != 0, false);
 }
 
 void CTextEdit::OnVK_DOWN(int32_t shift, int32_t) {
   if (!Ready()) return;
-  MoveCaret(vt_->GetPlaceBelow(caret_, caret_point_), shift != 0, false);
+  MoveCaret(OutsidePair(vt_->GetPlaceBelow(caret_, caret_point_), true), shift != 0, false);
 }
 
 void CTextEdit::OnVK_LEFT(int32_t shift, int32_t ctrl) {
@@ -640,7 +674,9 @@ void CTextEdit::OnVK_RIGHT(int32_t shift, int32_t ctrl) {
 
 void CTextEdit::OnVK_HOME(int32_t shift, int32_t ctrl) {
   if (!Ready()) return;
-  const CVTWordPlace target = ctrl ? vt_->GetBeginWordPlace() : vt_->GetLineBeginPlace(caret_);
+  // A line that begins with a pair's second half shows the pair on the line
+  // before: its start is after the pair.
+  const CVTWordPlace target = ctrl ? vt_->GetBeginWordPlace() : OutsidePair(vt_->GetLineBeginPlace(caret_), true);
   if (shift) {
     MoveCaret(target, true, true);
     return;
@@ -653,7 +689,7 @@ void CTextEdit::OnVK_HOME(int32_t shift, int32_t ctrl) {
 
 void CTextEdit::OnVK_END(int32_t shift, int32_t ctrl) {
   if (!Ready()) return;
-  const CVTWordPlace target = ctrl ? vt_->GetEndWordPlace() : vt_->GetLineEndPlace(caret_);
+  const CVTWordPlace target = ctrl ? vt_->GetEndWordPlace() : OutsidePair(vt_->GetLineEndPlace(caret_), true);
   if (shift) {
     MoveCaret(target, true, true);
     return;
@@ -686,7 +722,7 @@ CVTWordPlace CTextEdit::WordLeft(const CVTWordPlace& place) const {
   }
   CVTWordPlace result(at.section, 0, w);
   vt_->NormalizePlace(result);
-  return result;
+  return OutsidePair(result, false);
 }
 
 CVTWordPlace CTextEdit::WordRight(const CVTWordPlace& place) const {
@@ -711,7 +747,7 @@ CVTWordPlace CTextEdit::WordRight(const CVTWordPlace& place) const {
   if (w + 1 >= count && !vt_->GetSection(at.section + 1)) return vt_->GetEndWordPlace();
   CVTWordPlace result(at.section, 0, w);
   vt_->NormalizePlace(result);
-  return result;
+  return OutsidePair(result, true);
 }
 
 // ---- Undo

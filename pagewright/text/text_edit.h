@@ -100,7 +100,7 @@ class CTextEdit final : public IEdit {
   }
   // A character beyond the first plane goes whole: both halves, one step.
   int32_t Backspace() override;
-  int32_t Delete() override { return Delete(true, true); }
+  int32_t Delete() override;
   int32_t Clear() override { return Clear(true, true); }
   int32_t Redo() override;
   int32_t Undo() override;
@@ -155,6 +155,8 @@ class CTextEdit final : public IEdit {
                      const CVTWordProps* word_props, bool repaint, bool add_undo);
   int32_t Backspace(bool repaint, bool add_undo);
   int32_t Delete(bool repaint, bool add_undo);
+  // Backspace (backward) or Delete (forward) of one whole character.
+  int32_t RemoveCharacter(bool forward);
   int32_t Clear(bool repaint, bool add_undo);
   // Section-level and character-level change at one place; true when it
   // changed something.
@@ -193,6 +195,14 @@ class CTextEdit final : public IEdit {
   // The selection's common font index and size for the caret properties.
   void GetSelectionFontValues(int32_t* font_index, float* font_size);
   void OnSettingChanged(int32_t repaint);
+
+  // A caret or selection edge never rests between the halves of a surrogate
+  // pair: such a place moves before the pair (backward) or after it
+  // (forward); any other place is kept.
+  bool SplitsPair(const CVTWordPlace& place) const;
+  CVTWordPlace OutsidePair(const CVTWordPlace& place, bool forward) const;
+  // The character at the place: a pair's whole character on either half.
+  char32_t WholeCharacterAt(const CVTWordPlace& place) const;
 
   // Keys: the caret's new place, or extend the selection to it.
   void MoveCaret(const CVTWordPlace& place, bool shift, bool report_unmoved);

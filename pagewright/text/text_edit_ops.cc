@@ -107,28 +107,26 @@ int32_t CTextEdit::InsertReturn(const CVTSecProps* sec_props, const CVTWordProps
   return 1;
 }
 
-int32_t CTextEdit::Backspace() {
+int32_t CTextEdit::Backspace() { return RemoveCharacter(false); }
+
+int32_t CTextEdit::Delete() { return RemoveCharacter(true); }
+
+int32_t CTextEdit::RemoveCharacter(bool forward) {
   bool pair = false;
   if (Ready()) {
-    if (IPDF_VariableText_Iterator* it = vt_->GetIterator()) {
-      vt_->NormalizePlace(caret_);
-      IteratorKeeper keep(it);
-      CVTWord low, high;
-      it->SetAt(caret_);
-      const bool has_low = it->GetWord(low) != 0;
-      const CVTWordPlace before = vt_->GetPrevWordPlace(caret_);
-      it->SetAt(before);
-      pair = has_low && before.section == caret_.section && before != caret_ && it->GetWord(high) != 0 &&
-             low.character >= 0xDC00 && low.character <= 0xDFFF && high.character >= 0xD800 &&
-             high.character <= 0xDBFF;
-    }
+    vt_->NormalizePlace(caret_);
+    const CVTWordPlace at = vt_->ResolveLineStart(caret_, true);
+    // The halves are the word before the caret and the one before it, or
+    // the two words after the caret.
+    pair = SplitsPair(CVTWordPlace(at.section, at.line, forward ? at.word + 1 : at.word - 1));
   }
-  if (!pair) return Backspace(true, true);
+  const auto remove = [&] { return forward ? Delete(true, true) : Backspace(true, true); };
+  if (!pair) return remove();
   const bool recording = Recording(true);
   if (recording) BeginGroupUndo();
-  const int32_t done = Backspace(true, true);
-  if (done != 0) Backspace(true, true);
-  if (recording) EndGroupUndo(kEditBackspace);
+  const int32_t done = remove();
+  if (done != 0) remove();
+  if (recording) EndGroupUndo(forward ? kEditDelete : kEditBackspace);
   return done;
 }
 
@@ -382,7 +380,9 @@ bool CTextEdit::SetWordProps(const CVTWordPlace& place, int32_t code, const CVTW
   if (code == kPropFontIndex) {
     if (word.props.font_index != word_props.font_index) {
       IEditFontMap* font_map = GetFontMap();
-      word.props.font_index = font_map ? font_map->GetWordFontIndex(word.character, word.charset, word_props.font_index)
+      // A pair's halves ask for a font that shows their whole character.
+      word.props.font_index = font_map ? font_map->GetWordFontIndex(WholeCharacterAt(place), word.charset,
+                                                                    word_props.font_index)
                                        : word_props.font_index;
       changed = true;
     }
@@ -408,6 +408,8 @@ int32_t CTextEdit::ChangeWordProps(int32_t code, const CVTWordProps& word_props)
   CVTWordRange range = GetSelectWordRange();
   vt_->NormalizePlace(range.begin);
   vt_->NormalizePlace(range.end);
+  // A selection holding half a pair changes the whole character.
+  range = CVTWordRange(OutsidePair(range.begin, false), OutsidePair(range.end, true));
   const bool recording = Recording(true);
   if (recording) BeginGroupUndo();
   bool changed = SetSecProps(range.begin, code, nullptr, &word_props, range, true);

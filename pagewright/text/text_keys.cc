@@ -195,8 +195,10 @@ int CTEModule::OnChar(uint32_t c) {
     edit_->InsertReturn(&sec_props, &word_props, 1);
   } else {
     // Overwrite takes the character after the caret, never the paragraph
-    // break: at the end of a line the typed one is added.
-    if (platform::Desktop::Current().IsKeyToggled(platform::VirtualKey::Insert) && HasCharacterAfterCaret(edit_.get())) {
+    // break: at the end of a line the typed one is added. A pair's second
+    // half completes the character its first half already overwrote.
+    if (platform::Desktop::Current().IsKeyToggled(platform::VirtualKey::Insert) && !IsLowSurrogate(a) &&
+        HasCharacterAfterCaret(edit_.get())) {
       edit_->Delete();
     }
     const CVTWordProps word_props = GetTypingWordProps();

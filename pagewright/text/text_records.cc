@@ -31,6 +31,7 @@ CVTWordInfo& CVTWordInfo::operator=(const CVTWordInfo& other) {
   character = other.character;
   charset = other.charset;
   rotated = other.rotated;
+  whole = other.whole;
   return *this;
 }
 

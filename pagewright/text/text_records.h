@@ -12,6 +12,13 @@
 
 namespace pagewright {
 
+// UTF-16 halves of a character beyond the first plane.
+constexpr bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+constexpr char32_t JoinSurrogates(char32_t high, char32_t low) {
+  return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+
 struct CVTPoint {
   float x = 0;
   float y = 0;
@@ -83,6 +90,10 @@ class CVTWordInfo {
   float y = 0;  // origin from the section's top (baseline in horizontal writing)
   int32_t rotated = 0;
   std::unique_ptr<CVTWordProps> props;  // null: the engine's defaults
+  // Set on both halves of a surrogate pair standing together: the whole
+  // character, which the first half measures and draws and the second
+  // leaves alone. 0 for every other word.
+  char32_t whole = 0;
 
   CVTWordInfo() = default;
   CVTWordInfo(char16_t word, int32_t word_charset, const CVTWordProps* word_props);

@@ -191,7 +191,7 @@ int32_t CPDF_VariableText::GetTypeDescent(int32_t font_index) const {
   return provider_ ? provider_->GetTypeDescent(font_index) : 0;
 }
 
-int32_t CPDF_VariableText::GetCharWidth(int32_t font_index, char16_t word, int32_t word_style) const {
+int32_t CPDF_VariableText::GetCharWidth(int32_t font_index, char32_t word, int32_t word_style) const {
   return provider_ ? provider_->GetCharWidth(font_index, word, word_style) : 0;
 }
 
@@ -233,7 +233,10 @@ float CPDF_VariableText::GetWordWidth(const CVTWordInfo& word) const {
   if (!provider_) return 0;
   // The lookups of the properties, read once: this runs for every word of
   // every layout.
-  const char16_t measured = mask_char != 0 ? mask_char : word.character;
+  // A pair standing together is one character: its first half measures it,
+  // its second adds nothing.
+  if (word.whole != 0 && IsLowSurrogate(word.character)) return 0;
+  const char32_t measured = mask_char != 0 ? mask_char : word.whole != 0 ? word.whole : word.character;
   const bool space = word.character == 0x20;
   if (const CVTWordProps* props = word.props.get()) {
     const float size = props->script != kScriptNormal ? props->font_size * 0.5f : props->font_size;

@@ -177,7 +177,7 @@ class CPDF_VariableText : public CPDF_EditContainer {
   // ---- The provider's answers; 0 without one, -1 for the font indices.
   int32_t GetTypeAscent(int32_t font_index) const;
   int32_t GetTypeDescent(int32_t font_index) const;
-  int32_t GetCharWidth(int32_t font_index, char16_t word, int32_t word_style) const;
+  int32_t GetCharWidth(int32_t font_index, char32_t word, int32_t word_style) const;
   int32_t GetWordFontIndex(char32_t word, int32_t charset, int32_t font_index) const;
   int32_t GetDefaultFontIndex() const;
   int32_t IsVerticalFont(int32_t font_index) const;

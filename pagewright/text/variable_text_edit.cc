@@ -13,9 +13,6 @@ namespace {
 
 int32_t Successor(int32_t value) { return value < std::numeric_limits<int32_t>::max() ? value + 1 : value; }
 
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 }  // namespace
 
 void CPDF_VariableText::Initialize(const CVTSecProps* sec_props, const CVTWordProps* word_props) {
@@ -258,12 +255,12 @@ void CPDF_VariableText::JoinSurrogatePair(CSection& section, int32_t index) {
     high = index > 0 ? section.words.GetAt(index - 1) : nullptr;
     low = word;
   }
-  if (high == nullptr || low == nullptr || !IsHighSurrogate(high->character) || !IsLowSurrogate(low->character) ||
-      !high->props || !low->props) {
+  if (high == nullptr || low == nullptr || !IsHighSurrogate(high->character) || !IsLowSurrogate(low->character)) {
     return;
   }
-  const char32_t code_point =
-      0x10000 + ((static_cast<char32_t>(high->character) - 0xD800) << 10) + (low->character - 0xDC00);
+  const char32_t code_point = JoinSurrogates(high->character, low->character);
+  high->whole = low->whole = code_point;
+  if (!high->props || !low->props) return;
   // Both halves go with the font that shows the whole character, so they
   // are written together.
   const int32_t font_index = GetWordFontIndex(code_point, high->charset, high->props->font_index);

@@ -153,7 +153,7 @@ TEST_F(PlaceTest, MaskCharacterMeasuresEveryWordButSpacesKeepWordSpacing) {
   provider.measured.clear();
   EXPECT_FLOAT_EQ(vt.GetWordWidth(CVTWordInfo(u'a', 0, &props)), 9);
   EXPECT_FLOAT_EQ(vt.GetWordWidth(CVTWordInfo(u' ', 0, &props)), 11);
-  EXPECT_EQ(provider.measured, std::set<char16_t>{u'*'});
+  EXPECT_EQ(provider.measured, std::set<char32_t>{u'*'});
 }
 
 TEST_F(PlaceTest, WithoutProviderEveryMetricIsZero) {

@@ -254,7 +254,7 @@ TEST_F(TypesetTest, KeystrokeTypesetsOneSectionOfAThousand) {
   const CVTWordPlace after = vt.InsertWord(caret, u'x', 0, nullptr);
   for (int i = 0; i < 10; ++i) vt.InsertWord(after, u'y', 0, nullptr);  // 41 characters: a third line
   vt.RearrangePart(CVTWordRange(caret, after));
-  EXPECT_EQ(provider.measured, (std::set<char16_t>{0x4E00, u'x', u'y'}));
+  EXPECT_EQ(provider.measured, (std::set<char32_t>{0x4E00, u'x', u'y'}));
   // The rest moved down by the new line.
   EXPECT_FLOAT_EQ(vt.GetSection(999)->info.rect.top, last_top + 10);
   EXPECT_FLOAT_EQ(vt.GetContentRectInEngine().bottom, before.bottom + 10);

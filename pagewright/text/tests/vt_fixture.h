@@ -26,7 +26,7 @@ namespace testing {
 // the fonts in `vertical_fonts` are vertical.
 class FixedProvider : public IPDF_VariableText_Provider {
  public:
-  int32_t GetCharWidth(int32_t font_index, char16_t word, int32_t) override {
+  int32_t GetCharWidth(int32_t font_index, char32_t word, int32_t) override {
     ++width_calls;
     measured.insert(word);
     last_width_font = font_index;
@@ -42,13 +42,13 @@ class FixedProvider : public IPDF_VariableText_Provider {
   int32_t GetDefaultFontIndex() override { return 0; }
   int32_t IsVerticalFont(int32_t font_index) override { return vertical_fonts.count(font_index) ? 1 : 0; }
 
-  std::map<char16_t, int32_t> widths;
+  std::map<char32_t, int32_t> widths;
   std::set<int32_t> vertical_fonts;
   int32_t ascent = 800;
   int32_t descent = -200;
   int64_t width_calls = 0;
   int32_t last_width_font = -2;
-  std::set<char16_t> measured;
+  std::set<char32_t> measured;
 };
 
 // Text with "\r\n" between sections (a lone '\n' or '\r' also breaks),
