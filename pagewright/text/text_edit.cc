@@ -755,13 +755,39 @@ CVTWordPlace CTextEdit::WordRight(const CVTWordPlace& place) const {
 int32_t CTextEdit::Undo() {
   if (!undo_enabled_ || !undo_.CanUndo()) return 0;
   undo_.Undo();
+  KeepOutsidePairs();
   return 1;
 }
 
 int32_t CTextEdit::Redo() {
   if (!undo_enabled_ || !undo_.CanRedo()) return 0;
   undo_.Redo();
+  KeepOutsidePairs();
   return 1;
+}
+
+void CTextEdit::KeepOutsidePairs() {
+  // A step's members put a pair back one half at a time, the caret after
+  // the last half put.
+  CVTWordPlace begin = sel_begin_;
+  CVTWordPlace end = sel_end_;
+  CVTWordPlace caret = OutsidePair(caret_, true);
+  if (IsSelected()) {
+    // The earlier edge moves before its pair, the later one after.
+    const bool reversed = sel_begin_.WordCmp(sel_end_) > 0;
+    begin = OutsidePair(sel_begin_, reversed);
+    end = OutsidePair(sel_end_, !reversed);
+    if (caret_ == sel_begin_) caret = begin;
+    if (caret_ == sel_end_) caret = end;
+  } else if (sel_begin_ == caret_) {
+    begin = end = caret;
+  }
+  if (begin == sel_begin_ && end == sel_end_ && caret == caret_) return;
+  sel_begin_ = begin;
+  sel_end_ = end;
+  SetCaretPlace(caret);
+  RememberCaretPoint();
+  ReportCaret();
 }
 
 void CTextEdit::AddUndoItem(IEditUndoItem* item) {

@@ -203,6 +203,9 @@ class CTextEdit final : public IEdit {
   CVTWordPlace OutsidePair(const CVTWordPlace& place, bool forward) const;
   // The character at the place: a pair's whole character on either half.
   char32_t WholeCharacterAt(const CVTWordPlace& place) const;
+  // After an undo or redo step: the caret and the selection's edges moved
+  // out of any pair.
+  void KeepOutsidePairs();
 
   // Keys: the caret's new place, or extend the selection to it.
   void MoveCaret(const CVTWordPlace& place, bool shift, bool report_unmoved);

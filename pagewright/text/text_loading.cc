@@ -122,14 +122,22 @@ void LoadTextObjectIntoEdit(IEdit* edit, ZPD_PageObject object, const CVTWordPro
     items.clear();
   }
   for (const Loaded& item : items) {
-    const char16_t character = mapped ? UnicodeFromCharCode(font, static_cast<uint32_t>(item.code))
+    const char32_t character = mapped ? CodePointFromCharCode(font, static_cast<uint32_t>(item.code))
                                       : SimpleCodeCharacter(font, static_cast<uint32_t>(item.code));
     CVTWordProps word = props;
     word.kerning = item.kerning;
     // The source code goes back as it came while the character keeps the
     // source font, also when it has no Unicode value.
     word.extra_value = LoadedCodeToExtra(item.code);
-    edit->InsertWord(character, 1, &word, 0);
+    if (character <= 0xFFFF) {
+      edit->InsertWord(static_cast<char16_t>(character), 1, &word, 0);
+      continue;
+    }
+    // Beyond the first plane: both halves, the code and the spacing on the
+    // first, which is written for the pair.
+    edit->InsertWord(HighSurrogateOf(character), 1, &word, 0);
+    word.kerning = 0;
+    edit->InsertWord(LowSurrogateOf(character), 1, &word, 0);
   }
   edit->Paint();
 }

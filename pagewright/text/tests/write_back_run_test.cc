@@ -174,6 +174,10 @@ TEST_F(WriteBackRunTest, CharactersBeyondTheFirstPlaneAreWrittenWholeInAFaceThat
       {"Helvetica", "a😀b", "a😀b", 0},
       {"Times-Roman", "😀😀", "😀😀", 0},
       {"Courier", "x😀🥺y", "x😀y", 1},
+      // Only a face beyond the broad system ones has the mathematical
+      // letter; none has the CJK ideograph.
+      {"Helvetica", "x😀𝑥y", "x😀𝑥y", 0},
+      {"Times-Roman", "😀𠀀z", "😀z", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -217,6 +221,134 @@ TEST_F(WriteBackRunTest, BackspaceTakesACharacterBeyondTheFirstPlaneWholeAndUndo
       "\nkey End\ntype a😀b\nkey Left\nkey Backspace\nkey Z ctrl\n" + kClickOutside);
   EXPECT_EQ(AllText(), "Mix:a😀b");
   EXPECT_THAT(Boxes(), IsEmpty());
+}
+
+TEST_F(WriteBackRunTest, NoCaretOrSelectionEdgeRestsInsideACharacterBeyondTheFirstPlane) {
+  // "a😀b" is typed after "Mix:" (the caret at its end, "Mix:a" five
+  // characters from the start); each case moves, selects or deletes as a
+  // person does, then types. The emoji is never split: kept whole or gone
+  // whole, and nobody is told of a character left out.
+  const std::string right5 = "key Home\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\n";
+  struct Case {
+    std::string keys;
+    const char* typed;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"key Left\nkey Left\n", "X", "Mix:aX😀b"},
+      {right5 + "key Right\n", "X", "Mix:a😀Xb"},
+      {"key Left ctrl\nkey Left ctrl\n", "X", "Mix:aX😀b"},
+      {right5 + "key Right ctrl\n", "X", "Mix:a😀Xb"},
+      {"key Left\nkey Left shift\n", "X", "Mix:aXb"},
+      {right5 + "key Right shift\n", "X", "Mix:aXb"},
+      {"key Left\nkey Left shift\nkey Home\n", "X", "Mix:aX😀b"},
+      {right5 + "key Right shift\nkey End\n", "X", "Mix:a😀Xb"},
+      {right5 + "key Delete\n", "X", "Mix:aXb"},
+      // Undo puts the character back whole, the caret after it.
+      {right5 + "key Delete\nkey Delete\nkey Z ctrl\n", "X", "Mix:abX"},
+      {right5 + "key Delete\nkey Z ctrl\n", "X", "Mix:a😀Xb"},
+      {"key Left\nkey Left\nkey Delete\nkey Z ctrl\nkey Z ctrl shift\n", "", "Mix:ab"},
+      // Overwrite takes the whole character, and a typed one replaces one.
+      {right5 + "insertmode on\n", "X", "Mix:aXb"},
+      {"key Home\nkey Right\nkey Right\nkey Right\nkey Right\ninsertmode on\n", "😃", "Mix:😃😀b"},
+  };
+  const std::string text = R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Start(Page(text));
+    const json before = Objects();
+    Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype a😀b\n" + c.keys +
+        (*c.typed != 0 ? std::string("type ") + c.typed + "\n" : std::string()) + kClickOutside);
+    EXPECT_EQ(AllText(), c.written);
+    EXPECT_THAT(Boxes(), IsEmpty());
+    ASSERT_THAT(UndoList(), ElementsAre("Edit Text object"));
+    Run("undo\n");
+    EXPECT_EQ(Objects(), before);
+    TearDown();
+  }
+}
+
+TEST_F(WriteBackRunTest, AClickOnACharacterBeyondTheFirstPlanePutsTheCaretBesideItWhole) {
+  // The page's own emoji, in a composite face; the lines above give where
+  // its glyph begins and ends.
+  const std::string fonts = R"({"E": {"base": "DejaVu Sans", "type": "composite"}})";
+  const std::string page =
+      Page(R"({"type": "text", "text": "a", "font": "E", "size": 16, "matrix": [1, 0, 0, 1, 40, 260]},
+              {"type": "text", "text": "a😀", "font": "E", "size": 16, "matrix": [1, 0, 0, 1, 40, 230]},
+              {"type": "text", "text": "a😀b", "font": "E", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})",
+           fonts);
+  Start(page);
+  const float left = Objects()[0]["bbox"][2].get<float>();
+  const float right = Objects()[1]["bbox"][2].get<float>();
+  ASSERT_GT(right - left, 8.0f);
+  TearDown();
+  struct Case {
+    float along;  // of the glyph's width
+    const char* keys;
+    const char* written;
+  };
+  const Case cases[] = {
+      {0.25f, "type X\n", "aX😀b"},
+      {0.75f, "type X\n", "a😀Xb"},
+      {0.75f, "key Backspace\n", "ab"},
+      // Dragged from inside the glyph to beyond it: the selection holds it whole.
+      {0.4f, "", "aXb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.along);
+    Start(page);
+    const json before = Objects();
+    const std::string at = DeviceAt(left + (right - left) * c.along, 205);
+    std::string script = "tool Pagewright_SelectTool\ndblclick " + Middle(Objects()[2]) + "\n";
+    if (*c.keys != 0) {
+      script += "down " + at + "\nup " + at + "\n" + c.keys;
+    } else {
+      script += "drag " + at + " " + DeviceAt(left + (right - left) * 0.6f, 205) + "\ntype X\n";
+    }
+    Run(script + kClickOutside);
+    EXPECT_EQ(TextObjects()[2]["text"], std::string(c.written));
+    EXPECT_THAT(Boxes(), IsEmpty());
+    Run("undo\n");
+    EXPECT_EQ(Objects(), before);
+    TearDown();
+  }
+}
+
+TEST_F(WriteBackRunTest, AFontChangeOnASelectionKeepsACharacterBeyondTheFirstPlaneWholeInAFaceThatShowsIt) {
+  // Shift+Left twice from the end selects "😀b" (once only its second half
+  // before); the new font shows "b" but not the emoji.
+  Start(Page(R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+  const json before = Objects();
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) +
+      "\nkey End\ntype a😀b\nkey Left shift\nkey Left shift\nformat font Arial\n" + kClickOutside);
+  EXPECT_EQ(AllText(), "Mix:a😀b");
+  EXPECT_THAT(Boxes(), IsEmpty());
+  bool composite = false;
+  for (const json& object : TextObjects()) {
+    const std::string written = object["text"].get<std::string>();
+    if (written.find("😀") != std::string::npos) composite = object["font"]["type"] == "composite";
+    if (written.find('b') != std::string::npos) {
+      EXPECT_EQ(object["font"]["base"], "Arial");
+    }
+  }
+  EXPECT_TRUE(composite);
+  Run("undo\n");
+  EXPECT_EQ(Objects(), before);
+}
+
+TEST_F(WriteBackRunTest, ACharacterBeyondTheFirstPlaneTakesItsWidthWhileEditing) {
+  // Typed between "Mix" and "End": "End" stays in its own run, written where
+  // the edit laid it out, after the emoji's glyph and not over it.
+  Start(Page(R"({"type": "text", "text": "MixEnd", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) +
+      "\nkey Home\nkey Right\nkey Right\nkey Right\ntype 😀\n" + kClickOutside);
+  EXPECT_EQ(AllText(), "Mix😀End");
+  const std::vector<json> texts = TextObjects();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[1]["text"], "😀");
+  EXPECT_GT(texts[1]["bbox"][2].get<float>() - texts[1]["bbox"][0].get<float>(), 8.0f);
+  EXPECT_NEAR(texts[2]["matrix"][4].get<float>(), texts[1]["bbox"][2].get<float>(), 0.01f);
+  EXPECT_NEAR(texts[1]["matrix"][4].get<float>(), texts[0]["bbox"][2].get<float>(), 0.01f);
 }
 
 TEST_F(WriteBackRunTest, ARefusedWriteLeavesThePageAsItWasWithNoUndoStep) {
