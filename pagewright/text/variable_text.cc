@@ -260,6 +260,8 @@ float CPDF_VariableText::GetWordDescent(const CVTWordInfo& word) const {
 
 float CPDF_VariableText::GetWordHeight(const CVTWordInfo& word) const {
   if (!provider_) return 0;
+  // A pair's second half takes no room down a vertical line either.
+  if (word.whole != 0 && IsLowSurrogate(word.character)) return 0;
   // The kerning term takes the engine's font size, not the word's.
   return GetWordAscent(word) - GetWordDescent(word) + GetKerning(word) * font_size * 0.001f;
 }
