@@ -17,4 +17,18 @@ inline bool FcListCovers(const std::string& family, const std::string& language)
   return any;
 }
 
+// Whether any font of the family has a glyph for the character, as fc-list
+// says.
+inline bool FcListShows(const std::string& family, char32_t character) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(character));
+  const std::string command = "fc-list '" + family + ":charset=" + hex + "' family 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return false;
+  char line[512];
+  const bool any = fgets(line, sizeof line, pipe) != nullptr;
+  pclose(pipe);
+  return any;
+}
+
 }  // namespace platform::testing

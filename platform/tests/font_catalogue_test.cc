@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -56,6 +57,35 @@ TEST(FontCatalogue, WindowsNamesStandOnTheirDebianFaces) {
   EXPECT_EQ(catalogue.FindFace(u"Nimbus Sans")->type, FontType::Device);
   EXPECT_EQ(catalogue.FallbackFace(kCharsetShiftJis), u"MS Gothic");
   EXPECT_EQ(catalogue.FallbackFace(kCharsetRussian), u"Arial");
+}
+
+TEST(FontCatalogue, FacesShowingACharacterAreThoseFontconfigFindsItIn) {
+  FontCatalogue catalogue;
+  catalogue.LoadSystemFaces();
+  // U+1D465 MATHEMATICAL ITALIC SMALL X, U+1F600 an emoji, U+20000 a CJK
+  // ideograph of extension B (in no face here).
+  for (const char32_t character : {char32_t{0x1D465}, char32_t{0x1F600}, char32_t{0x20000}}) {
+    SCOPED_TRACE(static_cast<unsigned>(character));
+    const std::vector<std::u16string> faces = catalogue.FacesShowing(character, 64);
+    for (const std::u16string& face : faces) EXPECT_TRUE(testing::FcListShows(Utf8FromUtf16(face), character));
+    for (const char* family : {"DejaVu Sans", "DejaVu Serif", "Liberation Sans"}) {
+      const bool listed = std::find(faces.begin(), faces.end(), Utf16FromUtf8(family)) != faces.end();
+      EXPECT_EQ(listed, testing::FcListShows(family, character)) << family;
+    }
+  }
+  EXPECT_TRUE(catalogue.FacesShowing(0x20000, 64).empty());
+  EXPECT_EQ(catalogue.FacesShowing(0x1F600, 1).size(), 1u);
+  // One file is offered once, under its first name, whatever Windows names
+  // stand on it; a face taken away is offered no longer.
+  const std::vector<std::u16string> emoji = catalogue.FacesShowing(0x1F600, 64);
+  EXPECT_EQ(std::count(emoji.begin(), emoji.end(), u"Tahoma"), 0);
+  const auto serif = [&] {
+    const std::vector<std::u16string> faces = catalogue.FacesShowing(0x1D465, 64);
+    return std::find(faces.begin(), faces.end(), u"DejaVu Serif") != faces.end();
+  };
+  EXPECT_TRUE(serif());
+  catalogue.RemoveFace(u"DejaVu Serif");
+  EXPECT_FALSE(serif());
 }
 
 FontFace Face(const std::u16string& name, std::vector<uint8_t> charsets, FontType type) {
