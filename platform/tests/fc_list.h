@@ -6,9 +6,9 @@
 
 namespace platform::testing {
 
-// Whether any font of the family covers the language, as fc-list says.
-inline bool FcListCovers(const std::string& family, const std::string& language) {
-  const std::string command = "fc-list '" + family + ":lang=" + language + "' family 2>/dev/null";
+// Whether fc-list lists any font for the pattern.
+inline bool FcListFinds(const std::string& pattern) {
+  const std::string command = "fc-list '" + pattern + "' family 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return false;
   char line[512];
@@ -17,18 +17,17 @@ inline bool FcListCovers(const std::string& family, const std::string& language)
   return any;
 }
 
+// Whether any font of the family covers the language, as fc-list says.
+inline bool FcListCovers(const std::string& family, const std::string& language) {
+  return FcListFinds(family + ":lang=" + language);
+}
+
 // Whether any font of the family has a glyph for the character, as fc-list
 // says.
 inline bool FcListShows(const std::string& family, char32_t character) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(character));
-  const std::string command = "fc-list '" + family + ":charset=" + hex + "' family 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return false;
-  char line[512];
-  const bool any = fgets(line, sizeof line, pipe) != nullptr;
-  pclose(pipe);
-  return any;
+  return FcListFinds(family + ":charset=" + hex);
 }
 
 }  // namespace platform::testing

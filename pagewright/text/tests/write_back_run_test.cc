@@ -351,6 +351,23 @@ TEST_F(WriteBackRunTest, ACharacterBeyondTheFirstPlaneTakesItsWidthWhileEditing)
   EXPECT_NEAR(texts[1]["matrix"][4].get<float>(), texts[0]["bbox"][2].get<float>(), 0.01f);
 }
 
+TEST_F(WriteBackRunTest, ACharacterBeyondTheFirstPlaneTakesOneEmDownAVerticalLine) {
+  // Down a vertical line each character takes an em: the emoji's run, then
+  // the mathematical letter's, each start where the one before ends (give
+  // or take the faces' differing metrics), not an em further down.
+  const std::string fonts = R"({"V": {"base": "WenQuanYi Micro Hei", "type": "composite", "encoding": "Identity-V"}})";
+  Start(Page(R"({"type": "text", "text": "中文", "font": "V", "size": 16, "matrix": [1, 0, 0, 1, 100, 250]})", fonts));
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype 😀x𝑥y\n" + kClickOutside);
+  EXPECT_EQ(AllText(), "中文😀x𝑥y");
+  EXPECT_THAT(Boxes(), IsEmpty());
+  const std::vector<json> texts = TextObjects();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[1]["text"], "😀x");
+  for (size_t i = 1; i < texts.size(); ++i) {
+    EXPECT_NEAR(texts[i]["matrix"][5].get<float>(), texts[i - 1]["bbox"][1].get<float>(), 8.0f) << i;
+  }
+}
+
 TEST_F(WriteBackRunTest, ARefusedWriteLeavesThePageAsItWasWithNoUndoStep) {
   // A line of the most items the host takes, turned so that it does not
   // wrap: one more character makes a run the host refuses. The host is set
