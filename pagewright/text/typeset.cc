@@ -150,6 +150,11 @@ void CTypeset::SplitLines() {
           emit(start, next, saved.width, saved.a, saved.d);
         } else if (count == 1) {
           next = i + 1;  // a word wider than the line stays alone on it
+          // with the second half of its pair, which has no width
+          if (next < n && words[static_cast<size_t>(next)]->whole != 0 &&
+              IsLowSurrogate(words[static_cast<size_t>(next)]->character)) {
+            ++next;
+          }
           emit(start, next, advance, a, d);
         } else {
           next = i;

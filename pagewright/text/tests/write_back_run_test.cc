@@ -351,6 +351,17 @@ TEST_F(WriteBackRunTest, ACharacterBeyondTheFirstPlaneTakesItsWidthWhileEditing)
   EXPECT_NEAR(texts[1]["matrix"][4].get<float>(), texts[0]["bbox"][2].get<float>(), 0.01f);
 }
 
+TEST_F(WriteBackRunTest, ACharacterBeyondTheFirstPlaneWiderThanTheRoomLeftKeepsItsHalvesOnOneLine) {
+  // Near the page's right edge every character wraps alone onto a line.
+  Start(Page(R"({"type": "text", "text": "M", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 385, 200]})"));
+  const json before = Objects();
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype 😀a😀\n" + kClickOutside);
+  EXPECT_EQ(AllText(), "M😀a😀");
+  EXPECT_THAT(Boxes(), IsEmpty());
+  Run("undo\n");
+  EXPECT_EQ(Objects(), before);
+}
+
 TEST_F(WriteBackRunTest, ACharacterBeyondTheFirstPlaneTakesOneEmDownAVerticalLine) {
   // Down a vertical line each character takes an em: the emoji's run, then
   // the mathematical letter's, each start where the one before ends (give
