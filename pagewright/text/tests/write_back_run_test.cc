@@ -251,6 +251,7 @@ TEST_F(WriteBackRunTest, NoCaretOrSelectionEdgeRestsInsideACharacterBeyondTheFir
       // Overwrite takes the whole character, and a typed one replaces one.
       {right5 + "insertmode on\n", "X", "Mix:aXb"},
       {"key Home\nkey Right\nkey Right\nkey Right\nkey Right\ninsertmode on\n", "😃", "Mix:😃😀b"},
+      {"key Left\nclipboard text 😃\nkey V ctrl\nkey Left\n", "X", "Mix:a😀X😃b"},
   };
   const std::string text = R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})";
   for (const Case& c : cases) {
@@ -332,6 +333,20 @@ TEST_F(WriteBackRunTest, AFontChangeOnASelectionKeepsACharacterBeyondTheFirstPla
     }
   }
   EXPECT_TRUE(composite);
+  Run("undo\n");
+  EXPECT_EQ(Objects(), before);
+  TearDown();
+  // A size likewise.
+  Start(Page(R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) +
+      "\nkey End\ntype a😀b\nkey Left shift\nkey Left shift\nformat size 36\n" + kClickOutside);
+  EXPECT_EQ(AllText(), "Mix:a😀b");
+  EXPECT_THAT(Boxes(), IsEmpty());
+  for (const json& object : TextObjects()) {
+    if (object["text"].get<std::string>().find("😀") != std::string::npos) {
+      EXPECT_EQ(object["size"], 36);
+    }
+  }
   Run("undo\n");
   EXPECT_EQ(Objects(), before);
 }
