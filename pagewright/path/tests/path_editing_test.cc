@@ -581,5 +581,28 @@ TEST_F(HeldPathEditingTest, AClipShapeLeftUnfinishedJoinsNoOtherPath) {
   EXPECT_THAT(UndoList(), IsEmpty());
 }
 
+// A shape button of the ribbon pressed while the path tool edits nothing
+// (its target an image a clip session left) draws a shape object of its own,
+// one step, as from the select tool: there is no edited path to join.
+TEST_F(HeldPathEditingTest, AShapeDrawnFromAPathToolThatEditsNothingIsAnObjectOfItsOwn) {
+  constexpr char kRibbon[] =
+      R"({"ribbon": {"Ribbon_Category_Home": [], "Ribbon_Category_Edit": ["Edit_Panel_EDIT"],
+                     "Ribbon_Category_ObjectFormat": ["Edit_Panel_Shape", "Edit_Panel_Clipping"]}})";
+  Start(Page300(R"({"type": "image", "width": 2, "height": 2, "matrix": [80, 0, 0, 50, 100, 100],
+                    "clip": "M 90 90 L 200 90 L 200 160 L 90 160 Z"})",
+                kRibbon));
+  const json original = Objects();
+  Run("tool Pagewright_SelectTool\nchoose 32797\nrdown 150 185\nrup 150 185\ntool Pagewright_PathTool\n"
+      "tab Ribbon_Category_ObjectFormat\nribbon PW_PANEL_BUTTONNAME_FORMATSHAPESRECTANGLE\ndrag 30 30 60 50\n"
+      "tool Pagewright_SelectTool\n");
+  EXPECT_THAT(host_->errors(), IsEmpty());
+  ASSERT_EQ(Objects().size(), 2u);
+  EXPECT_EQ(Objects()[0], original[0]);
+  EXPECT_EQ(Objects()[1]["path"], "M 20 280 L 50 280 L 50 260 L 20 260 L 20 280 Z");
+  EXPECT_THAT(UndoList(), ElementsAre("Add new shape object"));
+  Run("undo\n");
+  EXPECT_EQ(Objects(), original);
+}
+
 }  // namespace
 }  // namespace pagewright::testing
