@@ -74,6 +74,15 @@ void CPAModule::BeginPathEditing() {
   ZPD_PageObject object = app_->GetTargetObject();
   ZPD_PageView view = app_->GetTargetPageView();
   if (object == nullptr || view == nullptr) return;
+  // A shape drawn for another tool or object (the clip of an image, left for
+  // a double click on a path) is not this session's to append.
+  if (pending_tool_ != (clip_mode_ != 0 ? clip_path_tool_ : path_tool_) || pending_target_ != object) {
+    pending_shape_.reset();
+  }
+  // The target outlives the session it was set for (a clip session's image
+  // stays the target when the path tool is picked next): only a path object
+  // has a path to edit.
+  if (clip_mode_ == 0 && HostPageObjectGetType(object) != kPageObjectPath) return;
   ZPD_Document document = HostPageViewGetDocument(view);
   ZPD_Page page = HostPageViewGetPage(view);
   if (document == nullptr || page == nullptr) return;

@@ -168,6 +168,10 @@ PathHitRecord HitTestHandleExcept(const CPA_Path* path, const HostMatrixRecord& 
 void CPAModule::OnPathToolActivate(int32_t clip_mode) {
   clip_mode_ = clip_mode;
   BeginPathEditing();
+  // Taken by the session or by none.
+  pending_shape_.reset();
+  pending_tool_ = nullptr;
+  pending_target_ = nullptr;
   if (HostAppIsRibbonMode() == 0) return;
   ZPD_RibbonBar bar = HostAppGetRibbonBar();
   ZPD_FormatBar format_bar = HostFormatBarGet();

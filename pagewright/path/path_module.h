@@ -272,6 +272,10 @@ class CPAModule : public IModule {
   ZPD_Tool previous_path_tool_ = nullptr;
   std::unique_ptr<ITimer, ReleaseDeleter> free_curve_timer_;
   std::unique_ptr<CPA_Path> pending_shape_;
+  // The tool and object the pending shape was drawn for: only their next
+  // session takes it.
+  ZPD_Tool pending_tool_ = nullptr;
+  ZPD_PageObject pending_target_ = nullptr;
   // The three tools.
   ZPD_Tool path_tool_ = nullptr;
   ZPD_Tool clip_path_tool_ = nullptr;

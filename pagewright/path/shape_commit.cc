@@ -52,6 +52,10 @@ void CPAModule::CommitDrawnShape() {
     }
   }
   if (IsFromPathTool() && kept_copy_) PutBackKeptCopy();
+  if (pending_shape_) {
+    pending_tool_ = previous_path_tool_;
+    pending_target_ = app_->GetTargetObject();
+  }
   RefreshPageViewRect(drawing_page_view_, nullptr);
   ResetEditingState();
 }

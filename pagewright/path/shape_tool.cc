@@ -85,7 +85,10 @@ void CPAModule::SelectShape(int32_t kind) {
 
 void CPAModule::UpdatePreviousTool(ZPD_Tool tool) {
   if (tool != nullptr && tool == draw_path_tool_) return;
-  previous_path_tool_ = tool != nullptr && (tool == path_tool_ || tool == clip_path_tool_) ? tool : nullptr;
+  // A shape joins a path only when one is edited: from a path tool without
+  // a session (its target no path, or gone) it is a shape object of its own.
+  const bool editing = editing_active_ != 0 && (tool == path_tool_ || tool == clip_path_tool_);
+  previous_path_tool_ = tool != nullptr && editing ? tool : nullptr;
 }
 
 bool CPAModule::IsFromPathTool() const {

@@ -87,17 +87,29 @@ void ConvertTextToShape(CPagewrightApp* app) {
   const ZPD_Page page = HostPageViewGetPage(view);
   std::vector<ZPD_PageObject> converted;
   std::vector<ZPD_PageObject> made;
+  // The step's after state is taken of the objects where the selected ones
+  // stood, not of the selection: a shape of no points (a text of no glyphs)
+  // cannot be selected and would be left out, so its undo would leave it.
+  std::vector<ZPD_PageObject> placed;
   const std::vector<ZPD_PageObject> objects = app->selection;
   for (ZPD_PageObject object : objects) {
     const ZPD_Position position = FindObjectPosition(page, object);
     if (position == nullptr) continue;
+    placed.push_back(object);
     const ZPD_PageObject path = TextObjectToPathObject(object);
     if (path == nullptr) continue;
+    // A text that draws nothing stays a text the person can still reach.
+    if (HostPathGetPointCount(HostPathObjectGetPath(path)) == 0) {
+      HostPageObjectDestroy(path);
+      continue;
+    }
     HostPageInsertObject(page, position, path);
     HostPageRemoveObject(page, position);
     converted.push_back(object);
     made.push_back(path);
+    placed.back() = path;
   }
+  if (converted.empty()) return;
   for (ZPD_PageObject object : converted) app->RemoveFromSelection(object, true);
   for (ZPD_PageObject object : made) app->AddToSelection(object, true);
   app->OnSelectionChanged(0);
@@ -107,7 +119,7 @@ void ConvertTextToShape(CPagewrightApp* app) {
   HostPageGenerateContent(page);
   HostDocSetChanged(HostPageViewGetDocument(view));
   RefreshDocumentViews(view, nullptr);
-  auto after = std::make_unique<CPW_PageState>(*app);
+  auto after = std::make_unique<CPW_PageState>(view, placed);
   PushRecord(app, view, before.get(), after.get(), kUndoModeChanged, kConvertTextTitle);
   RefreshPropertyPanel();
 }

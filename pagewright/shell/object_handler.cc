@@ -501,6 +501,10 @@ void EditObjectWithTool(CPagewrightApp* app, ZPD_PageView view, ZPD_PageObject o
 
 void EditClipPathWithTool(CPagewrightApp* app, ZPD_PageView view, ZPD_PageObject object, DevicePoint point,
                           int32_t ask_for_shape, int32_t shape_kind) {
+  // A command that arrives under a held left button (the context menu comes
+  // on the right one) would take the tools from under the press, as the path
+  // editor's menu would under a held point.
+  if (app->left_button_down != 0 || app->dragging != 0) return;
   HideTip(app, view);
   if (object == nullptr) return;
   app->SetEditTarget(view, object, point);

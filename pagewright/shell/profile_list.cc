@@ -22,4 +22,10 @@ int32_t ProfileListContains(const char* section, const char* key) {
   return 0;
 }
 
+float ProfileTextSize(const char* section) {
+  if (ProfileListContains(section, "TextSize") == 0) return 12;
+  const int32_t size = HostAppGetProfileInt(section, "TextSize");
+  return size > 0 ? static_cast<float>(size) : 12;
+}
+
 }  // namespace pagewright

@@ -11,4 +11,8 @@ namespace pagewright {
 // all), else 0.
 int32_t ProfileListContains(const char* section, const char* key);
 
+// The section's "TextSize" for a new text: 12 when it is not listed, or when
+// it is no size a text can have (zero or less, as another program may leave it).
+float ProfileTextSize(const char* section);
+
 }  // namespace pagewright

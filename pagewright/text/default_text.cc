@@ -78,7 +78,7 @@ void InsertDefaultTextObject(IApp* app, ZPD_PageView view, uint32_t /*flags*/, i
   if (HostPageObjectGetTextState(object) == nullptr) HostTextObjectSetTextState(object, HostTextStateNew());
   const ZPD_TextState state = HostPageObjectGetTextState(object);
   if (state == nullptr) return;
-  HostTextStateSetFontSize(state, Listed("TextSize") ? static_cast<float>(ProfileNumber("TextSize")) : 12.0f);
+  HostTextStateSetFontSize(state, ProfileTextSize(kDefaults));
   HostTextStateSetFont(state, font);
   // Spacings are signed: a negative value tightens the text.
   HostTextStateSetCharSpace(state, static_cast<float>(ProfileNumber("CharSpace")));

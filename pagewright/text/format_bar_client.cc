@@ -73,7 +73,8 @@ void OnFontSize(void* owner, float shown) {
                                                  HostTextStateGetFontHeight(state)));
   }
   CVTWordProps* typing = module->mutable_typing_word_props();
-  if (!std::isfinite(size) || size == typing->font_size) return;
+  // A size of zero or less draws no text (the host refuses it at write-back).
+  if (!std::isfinite(size) || !(size > 0) || size == typing->font_size) return;
   module->edit()->SetSelFontSize(size);
   module->mutable_typing_word_props()->font_size = size;
 }

@@ -401,10 +401,7 @@ void CTEModule::CreateTextObjects(ZPD_PageView view, const char16_t* text, std::
 
   CVTWordProps props;
   props.font_index = 0;
-  props.font_size = 12;
-  if (ProfileListContains("Cosmarel", "TextSize") != 0) {
-    props.font_size = static_cast<float>(HostAppGetProfileInt("Cosmarel", "TextSize"));
-  }
+  props.font_size = ProfileTextSize("Cosmarel");
   int32_t highlight = 0;
   if (ReadEditingHighlight(&highlight) != 0) {
     props.fill_color = ArgbFromColorRef(static_cast<uint32_t>(highlight));

@@ -60,6 +60,8 @@ TEST_F(PathBindingTest, OnlyTheDrawPathToolNameByteForByteSelectsAShape) {
 
 TEST_F(PathBindingTest, AShapeChosenFromAPathToolRemembersThatTool) {
   CPAModule* module = Module();
+  hostsim::Page* page = document_->pages()[0].get();
+  App().SetEditTarget(PageView(page), Put(page, testing::Image(10, 10, 50, 50)), DevicePoint{20, 20});
   Activate("Pagewright_ClipPathTool");
   module->OnToolRequest("Pagewright_DrawPathTool", 1);
   EXPECT_EQ(module->previous_path_tool(), module->clip_path_tool());
@@ -68,8 +70,12 @@ TEST_F(PathBindingTest, AShapeChosenFromAPathToolRemembersThatTool) {
   // Choosing another shape while drawing keeps it.
   module->OnToolRequest("Pagewright_DrawPathTool", 2);
   EXPECT_EQ(module->previous_path_tool(), module->clip_path_tool());
-  // From any other tool it is forgotten.
+  // From any other tool it is forgotten, and from a path tool that edits
+  // nothing (an image is no path) too.
   Activate("Pagewright_SelectTool");
+  module->OnToolRequest("Pagewright_DrawPathTool", 2);
+  EXPECT_FALSE(module->IsFromPathTool());
+  Activate("Pagewright_PathTool");
   module->OnToolRequest("Pagewright_DrawPathTool", 2);
   EXPECT_FALSE(module->IsFromPathTool());
 }

@@ -513,5 +513,96 @@ TEST_F(HeldPathEditingTest, AnAddedClipShapeBecomesTheObjectsClip) {
   }
 }
 
+// The path tool edits a path object only. A clip session (every route to
+// one) leaves its object the edit target, an image or a text; the path tool
+// picked next opens no session on it, changes nothing and hands the host no
+// such object as a path. Under a held left button "Add clip path" waits.
+TEST_F(HeldPathEditingTest, ThePathToolPickedAfterAClipSessionLeavesAnObjectThatIsNoPathAlone) {
+  const char* objects[] = {
+      R"({"type": "image", "width": 2, "height": 2, "matrix": [80, 0, 0, 50, 100, 200])",
+      R"({"type": "text", "text": "Held", "size": 40, "matrix": [1, 0, 0, 1, 100, 210])",
+  };
+  constexpr char kClip[] = R"(, "clip": "M 90 190 L 200 190 L 200 260 L 90 260 Z"})";
+  constexpr char kClassic[] = R"({"ui": "classic", "menus": {"Edit": ["Insert"]}})";
+  constexpr char kGallery[] =
+      "tab Ribbon_Category_ObjectFormat\ngallery Ribbon_Category_ObjectFormat/Edit_Panel_Clipping/"
+      "Edit_Panel_AddClipping_Shapes 2\n";
+  struct Route {
+    const char* what;
+    const char* host;
+    std::string script;
+  } routes[] = {
+      {"context menu", "{}", "choose 32855\nrdown 150 89\nrup 150 89\n"},
+      {"context menu, edit clip", "{}", "choose 32797\nrdown 150 89\nrup 150 89\n"},
+      {"classic menu", kClassic, "down 150 89\nup 150 89\nmenu Edit Clip Rectangle\n"},
+      {"classic menu, held", kClassic, "down 150 89\nmenu Edit Clip Rectangle\nup 150 89\n"},
+      {"classic menu, held in a drag", kClassic, "down 150 89\nmove 155 92\nmenu Edit Clip Rectangle\nup 150 89\n"},
+      {"ribbon", "{}", std::string("down 150 89\nup 150 89\n") + kGallery},
+      {"ribbon, held", "{}", std::string("down 150 89\n") + kGallery + "up 150 89\n"},
+      {"right after an undo", "{}", "choose 32797\nrdown 150 89\nrup 150 89\nmove 150 120\nkey Delete\nundo\n"},
+  };
+  for (const char* object : objects) {
+    for (const Route& route : routes) {
+      SCOPED_TRACE(std::string(object) + " " + route.what);
+      Start(Page300(object + std::string(kClip), route.host));
+      const json original = Objects();
+      Run(std::string("tool Pagewright_SelectTool\n") + route.script);
+      if (std::string(route.what).find("held") != std::string::npos) {
+        EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
+      }
+      Run("tool Pagewright_PathTool\n");
+      EXPECT_THAT(host_->errors(), IsEmpty());
+      // Nothing to edit: a press leaves for the select tool.
+      Run("down 150 89\nup 150 89\ntool Pagewright_SelectTool\n");
+      EXPECT_THAT(host_->errors(), IsEmpty());
+      EXPECT_EQ(Objects(), original);
+      const std::vector<std::string> steps = UndoList();
+      const auto done = std::count_if(steps.begin(), steps.end(), [](const std::string& t) { return t[0] != '('; });
+      if (done > 0) Run("undo " + std::to_string(done) + "\n");
+      EXPECT_EQ(Objects(), original);
+      EXPECT_THAT(host_->errors(), IsEmpty());
+    }
+  }
+}
+
+// A shape drawn for one object's clip and left unfinished joins no other
+// object's path: only the session it was drawn for takes it.
+TEST_F(HeldPathEditingTest, AClipShapeLeftUnfinishedJoinsNoOtherPath) {
+  Start(Page300(R"({"type": "path", "path": "M 100 250 L 180 250 L 180 200 L 100 200 Z", "fill": [1, 0, 0]},
+                   {"type": "image", "width": 4, "height": 4, "matrix": [60, 0, 0, 60, 250, 150]})"));
+  const json original = Objects();
+  // "Add clip path", polygon, on the image; two sides clicked; the select
+  // tool taken; then the red square's points edited.
+  Run("tool Pagewright_SelectTool\nchoose 32858\nrdown 290 120\nrup 290 120\ndown 260 100\nup 260 100\n"
+      "down 320 100\nup 320 100\ndown 300 130\nup 300 130\ntool Pagewright_SelectTool\ndblclick 150 85\n"
+      "tool Pagewright_SelectTool\n");
+  EXPECT_THAT(host_->errors(), IsEmpty());
+  EXPECT_EQ(Objects(), original);
+  EXPECT_THAT(UndoList(), IsEmpty());
+}
+
+// A shape button of the ribbon pressed while the path tool edits nothing
+// (its target an image a clip session left) draws a shape object of its own,
+// one step, as from the select tool: there is no edited path to join.
+TEST_F(HeldPathEditingTest, AShapeDrawnFromAPathToolThatEditsNothingIsAnObjectOfItsOwn) {
+  constexpr char kRibbon[] =
+      R"({"ribbon": {"Ribbon_Category_Home": [], "Ribbon_Category_Edit": ["Edit_Panel_EDIT"],
+                     "Ribbon_Category_ObjectFormat": ["Edit_Panel_Shape", "Edit_Panel_Clipping"]}})";
+  Start(Page300(R"({"type": "image", "width": 2, "height": 2, "matrix": [80, 0, 0, 50, 100, 100],
+                    "clip": "M 90 90 L 200 90 L 200 160 L 90 160 Z"})",
+                kRibbon));
+  const json original = Objects();
+  Run("tool Pagewright_SelectTool\nchoose 32797\nrdown 150 185\nrup 150 185\ntool Pagewright_PathTool\n"
+      "tab Ribbon_Category_ObjectFormat\nribbon PW_PANEL_BUTTONNAME_FORMATSHAPESRECTANGLE\ndrag 30 30 60 50\n"
+      "tool Pagewright_SelectTool\n");
+  EXPECT_THAT(host_->errors(), IsEmpty());
+  ASSERT_EQ(Objects().size(), 2u);
+  EXPECT_EQ(Objects()[0], original[0]);
+  EXPECT_EQ(Objects()[1]["path"], "M 20 280 L 50 280 L 50 260 L 20 260 L 20 280 Z");
+  EXPECT_THAT(UndoList(), ElementsAre("Add new shape object"));
+  Run("undo\n");
+  EXPECT_EQ(Objects(), original);
+}
+
 }  // namespace
 }  // namespace pagewright::testing

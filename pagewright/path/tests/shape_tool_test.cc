@@ -193,16 +193,19 @@ TEST_F(ShapeToolTest, AHostThatMakesNoObjectGetsNothingInsertedOrRecorded) {
   EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
 }
 
-TEST_F(ShapeToolTest, AShapeDrawnFromAPathToolWhoseObjectLeftThePageStaysPending) {
+TEST_F(ShapeToolTest, AShapeDrawnFromAPathToolWhoseObjectLeftThePageIsAnObjectOfItsOwn) {
   Start(kEmptyPage);
   // The new rectangle is the edit target; undone, it is out of the page.
   // From the path tool (which opens no session on it) another shape is
-  // drawn: nothing of the rectangle comes back into the page.
-  Run("gallery Button_Shapes 1\ndrag 100 100 200 160\nundo\ntool Pagewright_PathTool\n"
-      "gallery Button_Shapes 1\ndrag 100 100 150 150\n");
-  EXPECT_EQ(ActiveTool(), "Pagewright_PathTool");
-  EXPECT_THAT(Objects(), IsEmpty());
-  EXPECT_THAT(UndoList(), ElementsAre("(Add new shape object)"));
+  // drawn: nothing of the rectangle comes back into the page, and with no
+  // edited path to join the new shape is an object of its own.
+  Run("gallery Button_Shapes 1\ndrag 100 100 200 160\n");
+  const json first = Objects();
+  Run("undo\ntool Pagewright_PathTool\ngallery Button_Shapes 1\ndrag 100 100 150 150\n");
+  EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
+  ASSERT_EQ(Objects().size(), 1u);
+  EXPECT_NE(Objects(), first);
+  EXPECT_THAT(UndoList(), ElementsAre("Add new shape object"));
 }
 
 TEST_F(ShapeToolTest, TheNewObjectTakesTheDefaultPathFormat) {

@@ -62,6 +62,9 @@ TEST_F(DefaultTextTest, StoredValuesShapeTheNewObject) {
   };
   const Case cases[] = {
       {R"({"TextSize": 30})", "size", 30.0},
+      // No text has a size of zero or less: the stored one is passed over.
+      {R"({"TextSize": 0})", "size", 12.0},
+      {R"({"TextSize": -3})", "size", 12.0},
       {R"({"TextFont": "Courier"})", "font", "Courier"},
       // The scale is the text state's: it goes to the text matrix.
       {R"({"HorzScale": 250})", "textMatrix", json::array({2.5, 0.0, 0.0, 1.0})},
@@ -96,6 +99,19 @@ TEST_F(DefaultTextTest, StoredValuesShapeTheNewObject) {
       EXPECT_EQ(object[c.field], c.expected) << object.dump();
     }
     TearDown();
+  }
+}
+
+// Text pasted from another program takes the stored size too, passed over
+// when it is none a text can have.
+TEST_F(DefaultTextTest, PastedTextTakesAStoredSizeOnlyAboveZero) {
+  for (const char* size : {"20", "0", "-3"}) {
+    SCOPED_TRACE(size);
+    Start(Document(std::string(R"({"TextSize": )") + size + "}"));
+    Run("tool Pagewright_SelectTool\ndown 100 100\nup 100 100\nclipboard text Hi\ncommand paste\n");
+    EXPECT_THAT(host_->errors(), IsEmpty());
+    ASSERT_EQ(Objects().size(), 1u);
+    EXPECT_EQ(Objects()[0]["size"], std::string(size) == "20" ? 20.0 : 12.0);
   }
 }
 

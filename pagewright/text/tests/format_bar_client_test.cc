@@ -208,6 +208,22 @@ TEST_F(FormatBarClientTest, ValuesThatAreNotNumbersChangeNothing) {
   EXPECT_EQ(Objects()[0]["size"], 12.0);
 }
 
+// A size of zero or less draws no text: the bar's value changes nothing,
+// and no such size reaches the host when the edit is written back.
+TEST_F(FormatBarClientTest, ASizeOfZeroOrLessChangesNothing) {
+  for (const char* size : {"0", "-3"}) {
+    for (const char* select : {kSelectAll, "down 50 106\nmove 70 106\n"}) {
+      SCOPED_TRACE(std::string(size) + " " + select);
+      Start(HelloPage());
+      Run(std::string(kEdit) + select + "format size " + size + "\n" + kCommit);
+      EXPECT_THAT(host_->errors(), IsEmpty());
+      EXPECT_THAT(UndoList(), IsEmpty());
+      ASSERT_EQ(Objects().size(), 1u);
+      EXPECT_EQ(Objects()[0]["size"], 12.0);
+    }
+  }
+}
+
 TEST(FormatBarFactorTest, ZeroOrNonFiniteQuotientsAreOneAndConversionsSaturate) {
   EXPECT_EQ(SafeFactor(24, 12), 2);
   EXPECT_EQ(SafeFactor(12, 0), 1);
