@@ -149,6 +149,22 @@ bool CCodec_JpegDecoder::ReadNextLineInto(uint8_t* destination) {
   return jpeg_read_scanlines(&reader_.cinfo, rows, 1) == 1;
 }
 
+int32_t CCodec_JpegDecoder::ReadNextLinesInto(uint8_t* destination, ptrdiff_t pitch, int32_t count) {
+  if (!decompress_started_ || count <= 0) return 0;
+  // libjpeg gives a row group a call (up to a row of blocks, 16 rows); asked
+  // for that many it converts them together instead of a call a row.
+  constexpr int32_t kRowsACall = 16;
+  JSAMPROW rows[kRowsACall];
+  const int32_t wanted = count < kRowsACall ? count : kRowsACall;
+  for (int32_t k = 0; k < wanted; ++k) rows[k] = destination + k * pitch;
+  if (setjmp(reader_.jump)) {
+    Codec_JpegDestroyReader(&reader_);
+    decompress_started_ = false;
+    return 0;
+  }
+  return static_cast<int32_t>(jpeg_read_scanlines(&reader_.cinfo, rows, static_cast<JDIMENSION>(wanted)));
+}
+
 void CCodec_JpegDecoder::SetOutputGeometry(int32_t factor) {
   if (factor != 1 && factor != 2 && factor != 4 && factor != 8) factor = 1;
   if (factor != downscale_) next_row_ = -1;
