@@ -151,8 +151,9 @@ bool CCodec_JpegDecoder::ReadNextLineInto(uint8_t* destination) {
 
 int32_t CCodec_JpegDecoder::ReadNextLinesInto(uint8_t* destination, ptrdiff_t pitch, int32_t count) {
   if (!decompress_started_ || count <= 0) return 0;
-  // libjpeg gives a row group a call (up to a row of blocks, 16 rows); asked
-  // for that many it converts them together instead of a call a row.
+  // libjpeg gives at most a row group a call (two rows of a picture whose
+  // colour is halved both ways, converted together); up to a row of blocks
+  // is asked here before returning.
   constexpr int32_t kRowsACall = 16;
   JSAMPROW rows[kRowsACall];
   const int32_t wanted = count < kRowsACall ? count : kRowsACall;
@@ -162,7 +163,14 @@ int32_t CCodec_JpegDecoder::ReadNextLinesInto(uint8_t* destination, ptrdiff_t pi
     decompress_started_ = false;
     return 0;
   }
-  return static_cast<int32_t>(jpeg_read_scanlines(&reader_.cinfo, rows, static_cast<JDIMENSION>(wanted)));
+  int32_t got = 0;
+  while (got < wanted) {
+    const auto read = static_cast<int32_t>(
+        jpeg_read_scanlines(&reader_.cinfo, rows + got, static_cast<JDIMENSION>(wanted - got)));
+    if (read <= 0) break;
+    got += read;
+  }
+  return got;
 }
 
 void CCodec_JpegDecoder::SetOutputGeometry(int32_t factor) {
