@@ -1,7 +1,9 @@
 // Part of graphics_bench: the render device's GDI display driver on a 2048 x
 // 2048 memory context beside cairo and pixman drawing the same directly.
 //   RenderPathFill{Gdi,Gdiplus}: a filled path of 10,000 line segments,
-//     against cairo filling it (without and with anti-aliasing);
+//     against cairo filling it (without anti-aliasing the points GDI takes,
+//     rounded to whole pixels, on the same pixels, the pages the same
+//     bytes; with it the points as they are);
 //   RenderPathDashes{Gdi,Gdiplus}: 1,000 dashed two-point strokes, against
 //     cairo stroking each on the same pixels (one context, its pen set once);
 //     the two pages must come out byte for byte the same;
@@ -15,7 +17,7 @@
 //     pixman's nearest filter.
 // Each entry runs through the shared pairing and gives ours over the peer's
 // as `ratio`; the two pages are compared before the clock runs (the dashes
-// byte for byte, the filled star and the stretched image by their mean
+// and the GDI star byte for byte, the GDI+ star and the stretched image by their mean
 // difference, `mean_difference`, levels a byte). The GDI routes run without the GDI+ stand-in loaded, the
 // GDI+ routes with it.
 #include <benchmark/benchmark.h>
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "bench/bench_pair.h"
+#include "core/number.h"
 #include "graphics/dib.h"
 #include "graphics/gdi_driver.h"
 #include "graphics/graphics_module.h"
@@ -118,28 +121,66 @@ void RenderPathFill(benchmark::State& state, bool gdiplus) {
   Canvas canvas;
   CZV_Path path;
   StarPath(path);
-  Ratio(
+  // GDI takes the path in whole pixels, the driver rounding each point:
+  // cairo fills those same points on the same pixels, and the two pages
+  // must come out the same bytes. GDI+ takes the points as they are, as
+  // cairo does, on a page of cairo's own.
+  CZV_Path rounded;
+  rounded.SetPointCount(path.GetPointCount());
+  for (int32_t i = 0; i < path.GetPointCount(); ++i) {
+    const ZV_PathPoint& p = path.GetPoints()[i];
+    rounded.SetPoint(i, static_cast<float>(ZV_Round(p.x)), static_cast<float>(ZV_Round(p.y)), p.flags);
+  }
+  cairo_surface_t* page = gdiplus ? cairo_surface_reference(canvas.surface)
+                                  : cairo_image_surface_create_for_data(canvas.bitmap->bits(), CAIRO_FORMAT_RGB24,
+                                                                        kSide, kSide, canvas.bitmap->pitch());
+  const auto peer = [&] {
+    cairo_t* cr = cairo_create(page);
+    if (!gdiplus) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    CairoPath(cr, gdiplus ? path : rounded);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_set_source_rgb(cr, 0x30 / 255.0, 0x60 / 255.0, 0xC0 / 255.0);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+  };
+  const size_t bytes = static_cast<size_t>(canvas.bitmap->pitch()) * kSide;
+  std::vector<uint8_t> ours_pixels;
+  bool first = true;
+  PairOptions options;
+  options.mismatch = "the fills differ";
+  options.same = [&] {
+    cairo_surface_flush(page);
+    if (gdiplus) {
+      // With anti-aliasing the pages are the same.
+      return PagesAgree(state, canvas.bitmap->bits(), cairo_image_surface_get_data(page), 1);
+    }
+    return std::equal(ours_pixels.begin(), ours_pixels.end(), canvas.bitmap->bits());
+  };
+  RunPair(
       state,
-      [&] {
-        canvas.driver->RenderPath(&path, nullptr, nullptr, 0xFF3060C0, 0, ZV_FILL_WINDING, 0, nullptr, 0);
-      },
-      [&] {
-        cairo_t* cr = cairo_create(canvas.surface);
-        if (!gdiplus) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        CairoPath(cr, path);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-        cairo_set_source_rgb(cr, 0x30 / 255.0, 0x60 / 255.0, 0xC0 / 255.0);
-        cairo_fill(cr);
-        cairo_destroy(cr);
-      },
-      [&] {
-        cairo_surface_flush(canvas.surface);
-        // Without anti-aliasing the spokes' edge pixels (about a tenth of the
-        // page) fall to either side by each rasteriser's rule; with it the
-        // pages are the same.
-        return PagesAgree(state, canvas.bitmap->bits(), cairo_image_surface_get_data(canvas.surface),
-                          gdiplus ? 1 : 16);
-      });
+      PairSide{"ours",
+               [&] {
+                 canvas.driver->RenderPath(&path, nullptr, nullptr, 0xFF3060C0, 0, ZV_FILL_WINDING, 0, nullptr, 0);
+               },
+               [&] {
+                 platform::ClearGdiCalls();
+                 if (first && !gdiplus) std::memset(canvas.bitmap->bits(), 0xFF, bytes);
+               }},
+      PairSide{"peer",
+               [&] {
+                 // The GDI page keeps ours; cairo then fills the same pixels
+                 // from white.
+                 if (first && !gdiplus) {
+                   ours_pixels.assign(canvas.bitmap->bits(), canvas.bitmap->bits() + bytes);
+                   std::memset(canvas.bitmap->bits(), 0xFF, bytes);
+                   cairo_surface_mark_dirty(page);
+                 }
+                 peer();
+                 if (first) cairo_surface_flush(page);
+                 first = false;
+               }},
+      options);
+  cairo_surface_destroy(page);
 }
 
 void RenderPathDashes(benchmark::State& state, bool gdiplus) {
