@@ -116,61 +116,33 @@ void CairoPath(cairo_t* cr, const CZV_Path& path) {
   }
 }
 
-void RenderPathFill(benchmark::State& state, bool gdiplus) {
-  UseGdiplus(gdiplus);
-  Canvas canvas;
-  CZV_Path path;
-  StarPath(path);
-  // GDI takes the path in whole pixels, the driver rounding each point:
-  // cairo fills those same points on the same pixels, and the two pages
-  // must come out the same bytes. GDI+ takes the points as they are, as
-  // cairo does, on a page of cairo's own.
-  CZV_Path rounded;
-  rounded.SetPointCount(path.GetPointCount());
-  for (int32_t i = 0; i < path.GetPointCount(); ++i) {
-    const ZV_PathPoint& p = path.GetPoints()[i];
-    rounded.SetPoint(i, static_cast<float>(ZV_Round(p.x)), static_cast<float>(ZV_Round(p.y)), p.flags);
-  }
-  cairo_surface_t* page = gdiplus ? cairo_surface_reference(canvas.surface)
-                                  : cairo_image_surface_create_for_data(canvas.bitmap->bits(), CAIRO_FORMAT_RGB24,
-                                                                        kSide, kSide, canvas.bitmap->pitch());
-  const auto peer = [&] {
-    cairo_t* cr = cairo_create(page);
-    if (!gdiplus) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    CairoPath(cr, gdiplus ? path : rounded);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    cairo_set_source_rgb(cr, 0x30 / 255.0, 0x60 / 255.0, 0xC0 / 255.0);
-    cairo_fill(cr);
-    cairo_destroy(cr);
-  };
+// A cairo surface over the canvas's own pixels.
+cairo_surface_t* SamePixels(const Canvas& canvas) {
+  return cairo_image_surface_create_for_data(canvas.bitmap->bits(), CAIRO_FORMAT_RGB24, kSide, kSide,
+                                             canvas.bitmap->pitch());
+}
+
+// Ours and cairo drawing on the same pixels (`page`, a surface over the
+// canvas's): the untimed round draws each once on a white page, ours kept
+// aside, and the two pages must be the same bytes.
+void RunOnSamePixels(benchmark::State& state, Canvas& canvas, cairo_surface_t* page, const std::function<void()>& ours,
+                     const std::function<void()>& peer, const char* mismatch) {
   const size_t bytes = static_cast<size_t>(canvas.bitmap->pitch()) * kSide;
   std::vector<uint8_t> ours_pixels;
   bool first = true;
   PairOptions options;
-  options.mismatch = "the fills differ";
-  options.same = [&] {
-    cairo_surface_flush(page);
-    if (gdiplus) {
-      // With anti-aliasing the pages are the same.
-      return PagesAgree(state, canvas.bitmap->bits(), cairo_image_surface_get_data(page), 1);
-    }
-    return std::equal(ours_pixels.begin(), ours_pixels.end(), canvas.bitmap->bits());
-  };
+  options.mismatch = mismatch;
+  options.same = [&] { return std::equal(ours_pixels.begin(), ours_pixels.end(), canvas.bitmap->bits()); };
   RunPair(
       state,
-      PairSide{"ours",
-               [&] {
-                 canvas.driver->RenderPath(&path, nullptr, nullptr, 0xFF3060C0, 0, ZV_FILL_WINDING, 0, nullptr, 0);
-               },
+      PairSide{"ours", ours,
                [&] {
                  platform::ClearGdiCalls();
-                 if (first && !gdiplus) std::memset(canvas.bitmap->bits(), 0xFF, bytes);
+                 if (first) std::memset(canvas.bitmap->bits(), 0xFF, bytes);
                }},
       PairSide{"peer",
                [&] {
-                 // The GDI page keeps ours; cairo then fills the same pixels
-                 // from white.
-                 if (first && !gdiplus) {
+                 if (first) {
                    ours_pixels.assign(canvas.bitmap->bits(), canvas.bitmap->bits() + bytes);
                    std::memset(canvas.bitmap->bits(), 0xFF, bytes);
                    cairo_surface_mark_dirty(page);
@@ -180,6 +152,46 @@ void RenderPathFill(benchmark::State& state, bool gdiplus) {
                  first = false;
                }},
       options);
+}
+
+void RenderPathFill(benchmark::State& state, bool gdiplus) {
+  UseGdiplus(gdiplus);
+  Canvas canvas;
+  CZV_Path path;
+  StarPath(path);
+  const auto ours = [&] {
+    canvas.driver->RenderPath(&path, nullptr, nullptr, 0xFF3060C0, 0, ZV_FILL_WINDING, 0, nullptr, 0);
+  };
+  const auto fill = [&](cairo_surface_t* page, const CZV_Path& points) {
+    cairo_t* cr = cairo_create(page);
+    if (!gdiplus) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    CairoPath(cr, points);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_set_source_rgb(cr, 0x30 / 255.0, 0x60 / 255.0, 0xC0 / 255.0);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+  };
+  if (gdiplus) {
+    // GDI+ takes the points as they are, as cairo does; with anti-aliasing
+    // the pages are the same.
+    Ratio(
+        state, ours, [&] { fill(canvas.surface, path); },
+        [&] {
+          cairo_surface_flush(canvas.surface);
+          return PagesAgree(state, canvas.bitmap->bits(), cairo_image_surface_get_data(canvas.surface), 1);
+        });
+    return;
+  }
+  // GDI takes the path in whole pixels, the driver rounding each point:
+  // cairo fills those same points on the same pixels.
+  CZV_Path rounded;
+  rounded.SetPointCount(path.GetPointCount());
+  for (int32_t i = 0; i < path.GetPointCount(); ++i) {
+    const ZV_PathPoint& p = path.GetPoints()[i];
+    rounded.SetPoint(i, static_cast<float>(ZV_Round(p.x)), static_cast<float>(ZV_Round(p.y)), p.flags);
+  }
+  cairo_surface_t* page = SamePixels(canvas);
+  RunOnSamePixels(state, canvas, page, ours, [&] { fill(page, rounded); }, "the fills differ");
   cairo_surface_destroy(page);
 }
 
@@ -204,8 +216,7 @@ void RenderPathDashes(benchmark::State& state, bool gdiplus) {
   // cairo strokes onto the pixels ours draws on: each stroke crosses some
   // 2,000 rows, a page each, so where two buffers lie in memory (and how the
   // system maps them) swung the ratio by a third between runs.
-  cairo_surface_t* same = cairo_image_surface_create_for_data(canvas.bitmap->bits(), CAIRO_FORMAT_RGB24, kSide, kSide,
-                                                              canvas.bitmap->pitch());
+  cairo_surface_t* same = SamePixels(canvas);
   const auto peer = [&] {
     cairo_t* cr = cairo_create(same);
     if (!gdiplus) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -221,33 +232,7 @@ void RenderPathDashes(benchmark::State& state, bool gdiplus) {
     }
     cairo_destroy(cr);
   };
-  // Both sides must draw the same pixels: each once on a white page, compared
-  // before the clock.
-  const size_t bytes = static_cast<size_t>(canvas.bitmap->pitch()) * kSide;
-  std::vector<uint8_t> ours_pixels;
-  PairOptions options;
-  options.mismatch = "the strokes differ";
-  options.same = [&] { return std::equal(ours_pixels.begin(), ours_pixels.end(), canvas.bitmap->bits()); };
-  bool first = true;
-  RunPair(
-      state,
-      PairSide{"ours", ours,
-               [&] {
-                 platform::ClearGdiCalls();
-                 if (first) std::memset(canvas.bitmap->bits(), 0xFF, bytes);
-               }},
-      PairSide{"peer",
-               [&] {
-                 if (first) {
-                   ours_pixels.assign(canvas.bitmap->bits(), canvas.bitmap->bits() + bytes);
-                   std::memset(canvas.bitmap->bits(), 0xFF, bytes);
-                   cairo_surface_mark_dirty(same);
-                 }
-                 peer();
-                 if (first) cairo_surface_flush(same);
-                 first = false;
-               }},
-      options);
+  RunOnSamePixels(state, canvas, same, ours, peer, "the strokes differ");
   cairo_surface_destroy(same);
 }
 
