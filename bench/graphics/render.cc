@@ -9,7 +9,7 @@
 //     the two pages must come out byte for byte the same;
 //   PutStretched{Gdi,Gdiplus}: a 1000 x 1000 ARGB image stretched to 3000 x
 //     3000 over the context, against pixman's bilinear scaled OVER composite
-//     of the same pixels into the same 2048 x 2048 area. The GDI route is
+//     of the same pixels onto the context's own 2048 x 2048 pixels. The GDI route is
 //     asked for bilinear smoothing (flag 0x20), so both sides filter alike;
 //     the GDI+ route takes flags 0 and draws through GDI+'s own filter.
 //   PutStretchedNearestGdi: the same with flags 0, which for an enlargement
@@ -122,17 +122,22 @@ cairo_surface_t* SamePixels(const Canvas& canvas) {
                                              canvas.bitmap->pitch());
 }
 
-// Ours and cairo drawing on the same pixels (`page`, a surface over the
-// canvas's): the untimed round draws each once on a white page, ours kept
-// aside, and the two pages must be the same bytes.
+// Ours and the peer drawing on the same pixels (through `page`, a cairo
+// surface over the canvas's, or null for a peer that needs no telling): the
+// untimed round draws each once on a white page, ours kept aside, and the
+// two pages must be the same bytes, or with `limit` lie on average less than
+// that many levels apart.
 void RunOnSamePixels(benchmark::State& state, Canvas& canvas, cairo_surface_t* page, const std::function<void()>& ours,
-                     const std::function<void()>& peer, const char* mismatch) {
+                     const std::function<void()>& peer, const char* mismatch, double limit = 0) {
   const size_t bytes = static_cast<size_t>(canvas.bitmap->pitch()) * kSide;
   std::vector<uint8_t> ours_pixels;
   bool first = true;
   PairOptions options;
   options.mismatch = mismatch;
-  options.same = [&] { return std::equal(ours_pixels.begin(), ours_pixels.end(), canvas.bitmap->bits()); };
+  options.same = [&] {
+    if (limit > 0) return PagesAgree(state, ours_pixels.data(), canvas.bitmap->bits(), limit);
+    return std::equal(ours_pixels.begin(), ours_pixels.end(), canvas.bitmap->bits());
+  };
   RunPair(
       state,
       PairSide{"ours", ours,
@@ -145,10 +150,10 @@ void RunOnSamePixels(benchmark::State& state, Canvas& canvas, cairo_surface_t* p
                  if (first) {
                    ours_pixels.assign(canvas.bitmap->bits(), canvas.bitmap->bits() + bytes);
                    std::memset(canvas.bitmap->bits(), 0xFF, bytes);
-                   cairo_surface_mark_dirty(page);
+                   if (page) cairo_surface_mark_dirty(page);
                  }
                  peer();
-                 if (first) cairo_surface_flush(page);
+                 if (first && page) cairo_surface_flush(page);
                  first = false;
                }},
       options);
@@ -264,18 +269,17 @@ void PutStretched(benchmark::State& state, bool gdiplus, uint32_t flags, pixman_
   pixman_image_set_transform(source, &scale);
   pixman_image_set_filter(source, filter, nullptr, 0);
   pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
-  std::vector<uint32_t> dest_pixels(static_cast<size_t>(kSide) * kSide, 0xFFFFFFFF);
-  pixman_image_t* dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSide, kSide, dest_pixels.data(), kSide * 4);
+  // pixman composites onto the pixels ours draws on. Both start from a white
+  // page; later passes lay the image over again.
+  pixman_image_t* dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSide, kSide,
+                                                  reinterpret_cast<uint32_t*>(canvas.bitmap->bits()),
+                                                  canvas.bitmap->pitch());
   const CZV_IntRect clip{0, 0, kSide, kSide};
-  // Both start from a white page; later passes lay the image over again.
-  std::memset(canvas.bitmap->bits(), 0xFF, static_cast<size_t>(canvas.bitmap->pitch()) * kSide);
-  Ratio(
-      state,
+  RunOnSamePixels(
+      state, canvas, nullptr,
       [&] { canvas.driver->PutStretchedBitmap(&image, 0, 0, 0, 3000, 3000, &clip, flags, 0, nullptr, 0); },
       [&] { pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, dest, 0, 0, 0, 0, 0, 0, kSide, kSide); },
-      [&] {
-        return PagesAgree(state, canvas.bitmap->bits(), reinterpret_cast<const uint8_t*>(dest_pixels.data()), 4);
-      });
+      "the stretched images differ", 4);
   pixman_image_unref(source);
   pixman_image_unref(dest);
 }
