@@ -837,7 +837,8 @@ void JpegLibjpeg(bool alpha, std::vector<uint8_t>* copy) {
 }
 
 // The module's row decoder as decode_image and hostsim's page images use it:
-// rows asked in their layout, each decoded into the caller's image.
+// rows asked in their layout, all of them decoded into the caller's image by
+// one call.
 bool JpegModule(bool alpha, std::vector<uint8_t>* copy) {
   std::vector<uint8_t>& image = JpegRows(alpha);
   const size_t row_bytes = JpegPixelBytes(alpha) * kPhotoWidth;
@@ -845,8 +846,8 @@ bool JpegModule(bool alpha, std::vector<uint8_t>* copy) {
   const std::vector<uint8_t>& jpeg = PhotoJpeg();
   ICodec_ScanlineDecoder* decoder = module.CreateDecoder(jpeg.data(), static_cast<uint32_t>(jpeg.size()), 0, 0, 0, true);
   if (!decoder) return false;
-  bool ok = decoder->SetPixelOrder(alpha ? CodecPixelOrder::kBgra : CodecPixelOrder::kBgr);
-  for (int y = 0; y < kPhotoHeight && ok; ++y) ok = decoder->ReadScanlineInto(y, image.data() + y * row_bytes);
+  const bool ok = decoder->SetPixelOrder(alpha ? CodecPixelOrder::kBgra : CodecPixelOrder::kBgr) &&
+                  decoder->ReadScanlinesInto(0, kPhotoHeight, image.data(), static_cast<ptrdiff_t>(row_bytes));
   static_cast<CCodec_JpegDecoder*>(decoder)->Release();
   if (copy) *copy = image;
   return ok;

@@ -149,6 +149,30 @@ bool CCodec_JpegDecoder::ReadNextLineInto(uint8_t* destination) {
   return jpeg_read_scanlines(&reader_.cinfo, rows, 1) == 1;
 }
 
+int32_t CCodec_JpegDecoder::ReadNextLinesInto(uint8_t* destination, ptrdiff_t pitch, int32_t count) {
+  if (!decompress_started_ || count <= 0) return 0;
+  // libjpeg gives at most a row group a call (two rows of a picture whose
+  // colour is halved both ways, converted together); up to a row of blocks
+  // is asked here before returning.
+  constexpr int32_t kRowsACall = 16;
+  JSAMPROW rows[kRowsACall];
+  const int32_t wanted = count < kRowsACall ? count : kRowsACall;
+  for (int32_t k = 0; k < wanted; ++k) rows[k] = destination + k * pitch;
+  if (setjmp(reader_.jump)) {
+    Codec_JpegDestroyReader(&reader_);
+    decompress_started_ = false;
+    return 0;
+  }
+  int32_t got = 0;
+  while (got < wanted) {
+    const auto read = static_cast<int32_t>(
+        jpeg_read_scanlines(&reader_.cinfo, rows + got, static_cast<JDIMENSION>(wanted - got)));
+    if (read <= 0) break;
+    got += read;
+  }
+  return got;
+}
+
 void CCodec_JpegDecoder::SetOutputGeometry(int32_t factor) {
   if (factor != 1 && factor != 2 && factor != 4 && factor != 8) factor = 1;
   if (factor != downscale_) next_row_ = -1;

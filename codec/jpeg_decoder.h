@@ -1,5 +1,6 @@
-// The row decoder of JPEG data. libjpeg decodes one row per request; a
-// smaller output size is reached by libjpeg's scaling by 1/2, 1/4 or 1/8.
+// The row decoder of JPEG data. libjpeg decodes the rows asked for, several
+// at a time where the caller takes them in place; a smaller output size is
+// reached by libjpeg's scaling by 1/2, 1/4 or 1/8.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,7 @@ class CCodec_JpegDecoder : public CCodec_ScanlineDecoder {
   bool Rewind() override;
   const uint8_t* ReadNextLine() override;
   bool ReadNextLineInto(uint8_t* destination) override;
+  int32_t ReadNextLinesInto(uint8_t* destination, ptrdiff_t pitch, int32_t count) override;
   bool ReadsInPlace() const override { return provider_ == nullptr; }
   void OnOutputSizeChanged(int32_t width, int32_t height) override;
 

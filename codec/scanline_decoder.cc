@@ -102,6 +102,32 @@ bool CCodec_ScanlineDecoder::ReadScanlineInto(int32_t row, uint8_t* destination)
   return true;
 }
 
+bool CCodec_ScanlineDecoder::ReadScanlinesInto(int32_t first, int32_t count, uint8_t* destination,
+                                               ptrdiff_t pitch) {
+  if (first < 0 || count < 0 || first > output_height_ - count) return false;
+  int32_t done = 0;
+  while (done < count) {
+    const int32_t row = first + done;
+    uint8_t* at = destination + done * pitch;
+    if (row_cache_ || !ReadsInPlace() || (row != next_row_ && !(row == 0 && next_row_ < 0))) {
+      // A row the decoding is not at, or one that goes to the cache.
+      if (!ReadScanlineInto(row, at)) return false;
+      ++done;
+      continue;
+    }
+    if (next_row_ < 0) {
+      if (!Rewind()) return false;
+      next_row_ = 0;
+    }
+    last_row_ = nullptr;
+    const int32_t rows = ReadNextLinesInto(at, pitch, count - done);
+    if (rows <= 0) return false;
+    next_row_ += rows;
+    done += rows;
+  }
+  return true;
+}
+
 bool CCodec_ScanlineDecoder::SeekScanline(int32_t row, IZV_PauseCheck* pause) {
   if (row < 0 || row >= output_height_) return false;
   if (IsCached(row) || next_row_ == row || next_row_ == row + 1) return false;

@@ -5,6 +5,7 @@
 // ReadNextLine and OnOutputSizeChanged.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/memory.h"
@@ -38,6 +39,18 @@ class ICodec_ScanlineDecoder : public CZV_Object {
   // gives null. A decoder that can decode the next row in place does, instead
   // of decoding into its own row and copying it.
   virtual bool ReadScanlineInto(int32_t row, uint8_t* destination) = 0;
+  // Rows first .. first + count - 1 written as ReadScanlineInto writes each,
+  // row k of them at destination + k * pitch (negative for an image kept
+  // bottom up). False, with nothing written, when a row lies outside the
+  // image; false, with the rows before it written, where one fails. A decoder
+  // that decodes in place is asked for several rows at a time.
+  virtual bool ReadScanlinesInto(int32_t first, int32_t count, uint8_t* destination, ptrdiff_t pitch) {
+    if (first < 0 || count < 0 || first > GetOutputHeight() - count) return false;
+    for (int32_t k = 0; k < count; ++k) {
+      if (!ReadScanlineInto(first + k, destination + k * pitch)) return false;
+    }
+    return true;
+  }
   // Asks, before the first row is read, for rows in `order`, made by the
   // decoding itself; the component count becomes 3 or 4. False where the
   // decoder cannot give them (nothing changes then: the caller converts).
@@ -67,6 +80,7 @@ class CCodec_ScanlineDecoder : public ICodec_ScanlineDecoder {
   bool SetOutputSize(int32_t width, int32_t height) override;
   const uint8_t* GetScanline(int32_t row) override;
   bool ReadScanlineInto(int32_t row, uint8_t* destination) override;
+  bool ReadScanlinesInto(int32_t first, int32_t count, uint8_t* destination, ptrdiff_t pitch) override;
   bool SeekScanline(int32_t row, IZV_PauseCheck* pause) override;
   int32_t GetOutputWidth() override { return output_width_; }
   int32_t GetOutputHeight() override { return output_height_; }
@@ -92,6 +106,14 @@ class CCodec_ScanlineDecoder : public ICodec_ScanlineDecoder {
   // names); false past the end or on failure. Only called when
   // ReadsInPlace() is true.
   virtual bool ReadNextLineInto(uint8_t*) { return false; }
+  // Decodes up to `count` (at least 1) next rows as ReadNextLineInto does,
+  // each `pitch` bytes after the one before; the rows decoded, 0 past the
+  // end or on failure.
+  virtual int32_t ReadNextLinesInto(uint8_t* destination, ptrdiff_t pitch, int32_t count) {
+    (void)pitch;
+    (void)count;
+    return ReadNextLineInto(destination) ? 1 : 0;
+  }
   virtual bool ReadsInPlace() const { return false; }
   // Sets the output size (and pitch) the decoder will deliver for a request
   // of this size; the arguments are positive.

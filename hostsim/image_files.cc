@@ -103,8 +103,8 @@ bool DecodeJpeg(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, HostBit
   }
   // Grey and colour rows are decoded straight into the bitmap's pixels.
   if (channels != 4 && decoder->SetPixelOrder(CodecPixelOrder::kBgra)) {
-    for (int32_t y = 0; y < height; ++y) {
-      if (!decoder->ReadScanlineInto(y, Row(out, y))) return Fail(error, "JPEG row " + std::to_string(y));
+    if (!decoder->ReadScanlinesInto(0, height, Row(out, 0), static_cast<ptrdiff_t>(out->width) * 4)) {
+      return Fail(error, "JPEG rows");
     }
     return true;
   }

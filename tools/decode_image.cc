@@ -92,14 +92,20 @@ Bitmap DecodeJpeg(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCode
   // Grey rows, and colour rows asked in the bitmap's order, are decoded
   // straight into the bitmap; CMYK (and a provider's colour rows) converted.
   const bool direct = channels == 1 || (channels == 3 && decoder->SetPixelOrder(CodecPixelOrder::kBgr));
-  for (int32_t y = 0; y < height; ++y) {
+  if (direct) {
+    if (!decoder->ReadScanlinesInto(0, height, bitmap->GetWritableScanline(0), bitmap->GetPitch())) {
+      std::fprintf(stderr, "decode_image: the rows could not be decoded\n");
+      return nullptr;
+    }
+  }
+  for (int32_t y = 0; !direct && y < height; ++y) {
     uint8_t* out = bitmap->GetWritableScanline(y);
-    const uint8_t* row = direct ? nullptr : decoder->GetScanline(y);
-    if (direct ? !decoder->ReadScanlineInto(y, out) : !row) {
+    const uint8_t* row = decoder->GetScanline(y);
+    if (!row) {
       std::fprintf(stderr, "decode_image: row %d could not be decoded\n", y);
       return nullptr;
     }
-    for (int32_t x = 0; row && x < width; ++x) {
+    for (int32_t x = 0; x < width; ++x) {
       const uint8_t* pixel = row + x * channels;
       if (channels == 3) {
         out[x * 3] = pixel[2];

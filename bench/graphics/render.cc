@@ -1,13 +1,15 @@
 // Part of graphics_bench: the render device's GDI display driver on a 2048 x
 // 2048 memory context beside cairo and pixman drawing the same directly.
 //   RenderPathFill{Gdi,Gdiplus}: a filled path of 10,000 line segments,
-//     against cairo filling it (without and with anti-aliasing);
+//     against cairo filling it (without anti-aliasing the points GDI takes,
+//     rounded to whole pixels, on the same pixels, the pages the same
+//     bytes; with it the points as they are);
 //   RenderPathDashes{Gdi,Gdiplus}: 1,000 dashed two-point strokes, against
 //     cairo stroking each on the same pixels (one context, its pen set once);
 //     the two pages must come out byte for byte the same;
 //   PutStretched{Gdi,Gdiplus}: a 1000 x 1000 ARGB image stretched to 3000 x
 //     3000 over the context, against pixman's bilinear scaled OVER composite
-//     of the same pixels into the same 2048 x 2048 area. The GDI route is
+//     of the same pixels onto the context's own 2048 x 2048 pixels. The GDI route is
 //     asked for bilinear smoothing (flag 0x20), so both sides filter alike;
 //     the GDI+ route takes flags 0 and draws through GDI+'s own filter.
 //   PutStretchedNearestGdi: the same with flags 0, which for an enlargement
@@ -15,7 +17,7 @@
 //     pixman's nearest filter.
 // Each entry runs through the shared pairing and gives ours over the peer's
 // as `ratio`; the two pages are compared before the clock runs (the dashes
-// byte for byte, the filled star and the stretched image by their mean
+// and the GDI star byte for byte, the GDI+ star and the stretched image by their mean
 // difference, `mean_difference`, levels a byte). The GDI routes run without the GDI+ stand-in loaded, the
 // GDI+ routes with it.
 #include <benchmark/benchmark.h>
@@ -31,6 +33,7 @@
 #include <vector>
 
 #include "bench/bench_pair.h"
+#include "core/number.h"
 #include "graphics/dib.h"
 #include "graphics/gdi_driver.h"
 #include "graphics/graphics_module.h"
@@ -113,33 +116,88 @@ void CairoPath(cairo_t* cr, const CZV_Path& path) {
   }
 }
 
+// A cairo surface over the canvas's own pixels.
+cairo_surface_t* SamePixels(const Canvas& canvas) {
+  return cairo_image_surface_create_for_data(canvas.bitmap->bits(), CAIRO_FORMAT_RGB24, kSide, kSide,
+                                             canvas.bitmap->pitch());
+}
+
+// Ours and the peer drawing on the same pixels (through `page`, a cairo
+// surface over the canvas's, or null for a peer that needs no telling): the
+// untimed round draws each once on a white page, ours kept aside, and the
+// two pages must be the same bytes, or with `limit` lie on average less than
+// that many levels apart.
+void RunOnSamePixels(benchmark::State& state, Canvas& canvas, cairo_surface_t* page, const std::function<void()>& ours,
+                     const std::function<void()>& peer, const char* mismatch, double limit = 0) {
+  const size_t bytes = static_cast<size_t>(canvas.bitmap->pitch()) * kSide;
+  std::vector<uint8_t> ours_pixels;
+  bool first = true;
+  PairOptions options;
+  options.mismatch = mismatch;
+  options.same = [&] {
+    if (limit > 0) return PagesAgree(state, ours_pixels.data(), canvas.bitmap->bits(), limit);
+    return std::equal(ours_pixels.begin(), ours_pixels.end(), canvas.bitmap->bits());
+  };
+  RunPair(
+      state,
+      PairSide{"ours", ours,
+               [&] {
+                 platform::ClearGdiCalls();
+                 if (first) std::memset(canvas.bitmap->bits(), 0xFF, bytes);
+               }},
+      PairSide{"peer",
+               [&] {
+                 if (first) {
+                   ours_pixels.assign(canvas.bitmap->bits(), canvas.bitmap->bits() + bytes);
+                   std::memset(canvas.bitmap->bits(), 0xFF, bytes);
+                   if (page) cairo_surface_mark_dirty(page);
+                 }
+                 peer();
+                 if (first && page) cairo_surface_flush(page);
+                 first = false;
+               }},
+      options);
+}
+
 void RenderPathFill(benchmark::State& state, bool gdiplus) {
   UseGdiplus(gdiplus);
   Canvas canvas;
   CZV_Path path;
   StarPath(path);
-  Ratio(
-      state,
-      [&] {
-        canvas.driver->RenderPath(&path, nullptr, nullptr, 0xFF3060C0, 0, ZV_FILL_WINDING, 0, nullptr, 0);
-      },
-      [&] {
-        cairo_t* cr = cairo_create(canvas.surface);
-        if (!gdiplus) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        CairoPath(cr, path);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-        cairo_set_source_rgb(cr, 0x30 / 255.0, 0x60 / 255.0, 0xC0 / 255.0);
-        cairo_fill(cr);
-        cairo_destroy(cr);
-      },
-      [&] {
-        cairo_surface_flush(canvas.surface);
-        // Without anti-aliasing the spokes' edge pixels (about a tenth of the
-        // page) fall to either side by each rasteriser's rule; with it the
-        // pages are the same.
-        return PagesAgree(state, canvas.bitmap->bits(), cairo_image_surface_get_data(canvas.surface),
-                          gdiplus ? 1 : 16);
-      });
+  const auto ours = [&] {
+    canvas.driver->RenderPath(&path, nullptr, nullptr, 0xFF3060C0, 0, ZV_FILL_WINDING, 0, nullptr, 0);
+  };
+  const auto fill = [&](cairo_surface_t* page, const CZV_Path& points) {
+    cairo_t* cr = cairo_create(page);
+    if (!gdiplus) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    CairoPath(cr, points);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_set_source_rgb(cr, 0x30 / 255.0, 0x60 / 255.0, 0xC0 / 255.0);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+  };
+  if (gdiplus) {
+    // GDI+ takes the points as they are, as cairo does; with anti-aliasing
+    // the pages are the same.
+    Ratio(
+        state, ours, [&] { fill(canvas.surface, path); },
+        [&] {
+          cairo_surface_flush(canvas.surface);
+          return PagesAgree(state, canvas.bitmap->bits(), cairo_image_surface_get_data(canvas.surface), 1);
+        });
+    return;
+  }
+  // GDI takes the path in whole pixels, the driver rounding each point:
+  // cairo fills those same points on the same pixels.
+  CZV_Path rounded;
+  rounded.SetPointCount(path.GetPointCount());
+  for (int32_t i = 0; i < path.GetPointCount(); ++i) {
+    const ZV_PathPoint& p = path.GetPoints()[i];
+    rounded.SetPoint(i, static_cast<float>(ZV_Round(p.x)), static_cast<float>(ZV_Round(p.y)), p.flags);
+  }
+  cairo_surface_t* page = SamePixels(canvas);
+  RunOnSamePixels(state, canvas, page, ours, [&] { fill(page, rounded); }, "the fills differ");
+  cairo_surface_destroy(page);
 }
 
 void RenderPathDashes(benchmark::State& state, bool gdiplus) {
@@ -163,8 +221,7 @@ void RenderPathDashes(benchmark::State& state, bool gdiplus) {
   // cairo strokes onto the pixels ours draws on: each stroke crosses some
   // 2,000 rows, a page each, so where two buffers lie in memory (and how the
   // system maps them) swung the ratio by a third between runs.
-  cairo_surface_t* same = cairo_image_surface_create_for_data(canvas.bitmap->bits(), CAIRO_FORMAT_RGB24, kSide, kSide,
-                                                              canvas.bitmap->pitch());
+  cairo_surface_t* same = SamePixels(canvas);
   const auto peer = [&] {
     cairo_t* cr = cairo_create(same);
     if (!gdiplus) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -180,33 +237,7 @@ void RenderPathDashes(benchmark::State& state, bool gdiplus) {
     }
     cairo_destroy(cr);
   };
-  // Both sides must draw the same pixels: each once on a white page, compared
-  // before the clock.
-  const size_t bytes = static_cast<size_t>(canvas.bitmap->pitch()) * kSide;
-  std::vector<uint8_t> ours_pixels;
-  PairOptions options;
-  options.mismatch = "the strokes differ";
-  options.same = [&] { return std::equal(ours_pixels.begin(), ours_pixels.end(), canvas.bitmap->bits()); };
-  bool first = true;
-  RunPair(
-      state,
-      PairSide{"ours", ours,
-               [&] {
-                 platform::ClearGdiCalls();
-                 if (first) std::memset(canvas.bitmap->bits(), 0xFF, bytes);
-               }},
-      PairSide{"peer",
-               [&] {
-                 if (first) {
-                   ours_pixels.assign(canvas.bitmap->bits(), canvas.bitmap->bits() + bytes);
-                   std::memset(canvas.bitmap->bits(), 0xFF, bytes);
-                   cairo_surface_mark_dirty(same);
-                 }
-                 peer();
-                 if (first) cairo_surface_flush(same);
-                 first = false;
-               }},
-      options);
+  RunOnSamePixels(state, canvas, same, ours, peer, "the strokes differ");
   cairo_surface_destroy(same);
 }
 
@@ -238,18 +269,17 @@ void PutStretched(benchmark::State& state, bool gdiplus, uint32_t flags, pixman_
   pixman_image_set_transform(source, &scale);
   pixman_image_set_filter(source, filter, nullptr, 0);
   pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
-  std::vector<uint32_t> dest_pixels(static_cast<size_t>(kSide) * kSide, 0xFFFFFFFF);
-  pixman_image_t* dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSide, kSide, dest_pixels.data(), kSide * 4);
+  // pixman composites onto the pixels ours draws on. Both start from a white
+  // page; later passes lay the image over again.
+  pixman_image_t* dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSide, kSide,
+                                                  reinterpret_cast<uint32_t*>(canvas.bitmap->bits()),
+                                                  canvas.bitmap->pitch());
   const CZV_IntRect clip{0, 0, kSide, kSide};
-  // Both start from a white page; later passes lay the image over again.
-  std::memset(canvas.bitmap->bits(), 0xFF, static_cast<size_t>(canvas.bitmap->pitch()) * kSide);
-  Ratio(
-      state,
+  RunOnSamePixels(
+      state, canvas, nullptr,
       [&] { canvas.driver->PutStretchedBitmap(&image, 0, 0, 0, 3000, 3000, &clip, flags, 0, nullptr, 0); },
       [&] { pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, dest, 0, 0, 0, 0, 0, 0, kSide, kSide); },
-      [&] {
-        return PagesAgree(state, canvas.bitmap->bits(), reinterpret_cast<const uint8_t*>(dest_pixels.data()), 4);
-      });
+      "the stretched images differ", 4);
   pixman_image_unref(source);
   pixman_image_unref(dest);
 }

@@ -66,6 +66,37 @@ Decoded DecodeAll(const Bytes& data, bool transform = true, int32_t scale = 1, b
   return out;
 }
 
+// Every row asked of the decoder by one ReadScanlinesInto call, in `order`,
+// into an image kept bottom up with two bytes of padding a row: the rows top
+// down without the padding, and whether the call succeeded.
+struct OneCall {
+  bool ok = false;
+  Bytes pixels;
+};
+OneCall DecodeInOneCall(const Bytes& data, CodecPixelOrder order) {
+  CCodec_JpegModule module;
+  OneCall out;
+  ICodec_ScanlineDecoder* decoder =
+      module.CreateDecoder(data.data(), static_cast<uint32_t>(data.size()), 0, 0, 0, true);
+  if (!decoder) return out;
+  if (decoder->SetPixelOrder(order)) {
+    const int32_t height = decoder->GetOutputHeight();
+    const size_t row_bytes = static_cast<size_t>(decoder->GetOutputWidth()) * decoder->GetComponentCount();
+    const auto pitch = static_cast<ptrdiff_t>(row_bytes + 2);
+    Bytes image(static_cast<size_t>(pitch) * height, 0xEE);
+    uint8_t* top = height ? image.data() + (height - 1) * pitch : image.data();
+    out.ok = decoder->ReadScanlinesInto(0, height, top, -pitch);
+    for (int32_t y = 0; out.ok && y < height; ++y) {
+      const uint8_t* row = top - y * pitch;
+      out.pixels.insert(out.pixels.end(), row, row + row_bytes);
+      // The padding is left alone.
+      EXPECT_TRUE(row[row_bytes] == 0xEE && row[row_bytes + 1] == 0xEE) << y;
+    }
+  }
+  static_cast<CCodec_JpegDecoder*>(decoder)->Release();
+  return out;
+}
+
 // Grey or RGB rows in blue, green, red (, alpha 255) order.
 Bytes InOrder(const Decoded& decoded, CodecPixelOrder order) {
   Bytes out;
@@ -192,6 +223,13 @@ TEST(JpegRealFilesTest, EveryFileDecodesAsTheReferenceSays) {
       EXPECT_EQ(ordered.components, order == CodecPixelOrder::kBgra ? 4 : 3);
       EXPECT_EQ(ordered.rows_read, decoded.rows_read);
       EXPECT_TRUE(ordered.pixels == InOrder(decoded, order));
+      // All rows by one call (as decode_image and hostsim read them): the
+      // same pixels, or a failure where a row fails.
+      const OneCall whole = DecodeInOneCall(data, order);
+      EXPECT_EQ(whole.ok, decoded.rows_read == decoded.height);
+      if (whole.ok) {
+        EXPECT_TRUE(whole.pixels == ordered.pixels);
+      }
     }
     CCodec_JpegModule module;
     int32_t width = 0, height = 0, components = 0, bits = 0;
@@ -430,6 +468,52 @@ TEST(JpegDecoderTest, RowsInPlaceMixWithGetScanline) {
       ASSERT_EQ(row[3 * x + 2], plain_row[3 * x]);
     }
   }
+  decoder->Release();
+}
+
+// Several rows a call: from where the decoding stands, from a row it is not
+// at (a restart), through a row cache, at a reduced size, and ranges that
+// leave the image.
+TEST(JpegDecoderTest, SeveralRowsACall) {
+  auto picture = MakePicture(40, 38, ZV_FMT_RGB24);
+  const Bytes jpeg = Encode(picture.get());
+  const Decoded plain = DecodeAll(jpeg);
+  ASSERT_EQ(plain.rows_read, 38);
+  auto rows_of = [&](const Decoded& d, int32_t first, int32_t count) {
+    const size_t row_bytes = static_cast<size_t>(d.width) * d.components;
+    return Bytes(d.pixels.begin() + first * row_bytes, d.pixels.begin() + (first + count) * row_bytes);
+  };
+  CCodec_JpegModule module;
+  auto* decoder = static_cast<CCodec_JpegDecoder*>(
+      module.CreateDecoder(jpeg.data(), static_cast<uint32_t>(jpeg.size()), 0, 0, 0, true));
+  ASSERT_NE(decoder, nullptr);
+  Bytes rows(120 * 38);
+  struct Range {
+    int32_t first, count;
+  } ranges[] = {{0, 3}, {3, 20}, {23, 15}, {10, 5}, {15, 1}, {2, 36}};
+  for (const Range& r : ranges) {
+    ASSERT_TRUE(decoder->ReadScanlinesInto(r.first, r.count, rows.data(), 120)) << r.first;
+    EXPECT_EQ(Bytes(rows.begin(), rows.begin() + 120 * r.count), rows_of(plain, r.first, r.count)) << r.first;
+  }
+  // Ranges past either end, or of a negative count, write nothing.
+  std::fill(rows.begin(), rows.end(), 0xEE);
+  for (const Range& r : {Range{30, 9}, Range{-1, 2}, Range{0, -1}, Range{38, 1}, Range{1, INT32_MAX}}) {
+    EXPECT_FALSE(decoder->ReadScanlinesInto(r.first, r.count, rows.data(), 120)) << r.first;
+  }
+  EXPECT_TRUE(decoder->ReadScanlinesInto(38, 0, rows.data(), 120));
+  EXPECT_EQ(rows, Bytes(rows.size(), 0xEE));
+  // With a row cache the rows are copies of the cached ones.
+  ASSERT_TRUE(decoder->SetOutputSize(40, 38));
+  ASSERT_TRUE(decoder->ReadScanlinesInto(0, 38, rows.data(), 120));
+  EXPECT_EQ(rows, plain.pixels);
+  EXPECT_EQ(decoder->GetCachedRowCount(), 38);
+  // Halved: 20 x 19, as GetScanline gives them.
+  decoder->SetOutputSize(20, 19);
+  decoder->DropRowCache();
+  const Decoded halved = DecodeAll(jpeg, true, 2);
+  ASSERT_EQ(decoder->GetOutputHeight(), 19);
+  ASSERT_TRUE(decoder->ReadScanlinesInto(0, 19, rows.data(), 60));
+  EXPECT_EQ(Bytes(rows.begin(), rows.begin() + 60 * 19), halved.pixels);
   decoder->Release();
 }
 

@@ -199,11 +199,14 @@ TEST(PixelFiltersTest, OppositeEqualsOpenCvBitwiseNotAndTwiceRestores) {
 
 // The whole-image inversion runs over rows of bytes, or over the whole
 // buffer when rows follow without padding: every colour byte flips, and the
-// fourth bytes and the rows' padding stay.
+// fourth bytes and the rows' padding stay. The first rounds span many pages
+// (the vector loops look pages ahead), the others a few short rows.
 TEST(PixelFiltersTest, OppositeOfWholeImagesFlipsOnlyColourBytes) {
   std::mt19937 rng(31);
   for (int round = 0; round < 120; ++round) {
-    const int32_t bpp = round % 2 ? 4 : 3, w = 1 + rng() % 100, h = 1 + rng() % 5;
+    const bool pages = round < 6;
+    const int32_t bpp = round % 2 ? 4 : 3, w = pages ? 1500 + rng() % 200 : 1 + rng() % 100;
+    const int32_t h = pages ? 8 + rng() % 8 : 1 + rng() % 5;
     const int32_t pitch = w * bpp + (round % 3 == 0 ? 0 : 1 + rng() % 7);
     const auto before = RandomBytes(static_cast<size_t>(pitch) * h, rng);
     // Pixels from any byte of a cache line: the vectors start at the next one.
