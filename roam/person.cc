@@ -1,6 +1,8 @@
 #include "roam/person.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +66,21 @@ std::string Quoted(const std::string& word) { return "\"" + word + "\""; }
 
 }  // namespace
 
+// A device point as a script writes it, held within what the host's pointer
+// actions take: an object far off the page, at a high zoom, lies beyond it.
+std::string DeviceCoordinates(float x, float y, int shift_x, int shift_y) {
+  const auto held = [](float value, int shift) {
+    const int64_t moved = static_cast<int64_t>(hostsim::RoundToInt(value)) + shift;
+    return std::to_string(std::max<int64_t>(-hostsim::kMostDeviceCoordinate,
+                                            std::min<int64_t>(hostsim::kMostDeviceCoordinate, moved)));
+  };
+  return held(x, shift_x) + " " + held(y, shift_y);
+}
+
+namespace {
+
+}  // namespace
+
 Person::Person(hostsim::Host* host, std::string module, uint64_t seed)
     : host_(host), module_(std::move(module)), rng_(seed) {
   const auto* resources = static_cast<const platform::ResourceModule*>(pagewright::PlugInResources());
@@ -123,10 +140,9 @@ std::string Person::Point() {
     float dx = 0, dy = 0;
     hostsim::TransformPoint(to_device, px, py, &dx, &dy);
     const int jitter = Chance(50) ? 0 : 4;
-    x = hostsim::RoundToInt(dx) + (jitter != 0 ? static_cast<int>(Pick(2 * jitter + 1)) - jitter : 0);
-    y = hostsim::RoundToInt(dy) + (jitter != 0 ? static_cast<int>(Pick(2 * jitter + 1)) - jitter : 0);
-    x = std::max(-100000, std::min(100000, x));
-    y = std::max(-100000, std::min(100000, y));
+    const int jitter_x = jitter != 0 ? static_cast<int>(Pick(2 * jitter + 1)) - jitter : 0;
+    const int jitter_y = jitter != 0 ? static_cast<int>(Pick(2 * jitter + 1)) - jitter : 0;
+    return DeviceCoordinates(dx, dy, jitter_x, jitter_y);
   }
   return std::to_string(x) + " " + std::to_string(y);
 }
@@ -391,7 +407,7 @@ std::string Person::TypedText() {
   float dx = 0, dy = 0;
   hostsim::TransformPoint(page_view.DisplayMatrix(), box.left + (box.right - box.left) * fx,
                           box.bottom + (box.top - box.bottom) * fy, &dx, &dy);
-  const std::string at = std::to_string(hostsim::RoundToInt(dx)) + " " + std::to_string(hostsim::RoundToInt(dy));
+  const std::string at = DeviceCoordinates(dx, dy);
   const std::string text = OneOf(kTyped);
   std::string lines = LetGo();
   if (open_text) {

@@ -14,6 +14,10 @@
 
 namespace roam {
 
+// A device point "x y" for a script's pointer actions, rounded, shifted by
+// whole pixels and held within the coordinates the host takes.
+std::string DeviceCoordinates(float x, float y, int shift_x = 0, int shift_y = 0);
+
 class Person {
  public:
   Person(hostsim::Host* host, std::string module, uint64_t seed);
