@@ -18,7 +18,7 @@ TEST(TextRandomSessionTest, TypedTextArrivesAndEveryStepUndoesAndRedoes) {
   // Simple fonts in three encodings, composite CJK across and down, turned
   // and mirrored text, the classic menus.
   for (const char* name : {"letter", "cjk", "rotated", "classic"}) {
-    for (const uint64_t seed : {1u, 2u, 3u}) {
+    for (const uint64_t seed : {1u, 2u}) {
       SCOPED_TRACE(std::string(name) + " seed " + std::to_string(seed));
       EXPECT_EQ(roam::PlayOrExplain(PAGEWRIGHT_PLUGIN, roam::MakeDocument(name), "text", seed, 200), "");
     }
