@@ -465,6 +465,8 @@ class Host {
     call_trace_limit_ = std::max<size_t>(limit, 1);
   }
   const std::vector<std::string>& errors() const { return errors_; }
+  // The MK_ bits of the mouse buttons held now.
+  uint32_t mouse_buttons() const { return mouse_buttons_; }
   const std::vector<std::string>& events() const { return events_; }
   const std::vector<std::string>& calls() const { return calls_; }
 

@@ -121,7 +121,9 @@ bool RunTool(const ScriptAction& action, Host* host, std::string* why) {
 bool ParseCoordinate(const std::string& text, int32_t* out) {
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 10);
-  if (end == text.c_str() || *end != '\0' || value < -100000 || value > 100000) return false;
+  if (end == text.c_str() || *end != '\0' || value < -kMostDeviceCoordinate || value > kMostDeviceCoordinate) {
+    return false;
+  }
   *out = static_cast<int32_t>(value);
   return true;
 }
@@ -136,7 +138,8 @@ bool ParsePointsAndKeys(const ScriptAction& action, size_t count, std::vector<in
     if (i < count) {
       int32_t value = 0;
       if (!ParseCoordinate(word, &value)) {
-        *why = "\"" + word + "\" is not a device coordinate (a whole number from -100000 to 100000)";
+        *why = "\"" + word + "\" is not a device coordinate (a whole number from -" +
+               std::to_string(kMostDeviceCoordinate) + " to " + std::to_string(kMostDeviceCoordinate) + ")";
         return false;
       }
       coordinates->push_back(value);

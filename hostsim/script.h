@@ -2,6 +2,7 @@
 // document and closing the host, one action a line (see hostsim/README.md).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct ScriptAction {
   // argument is the rest of the line).
   std::string text;
 };
+
+// The device coordinates a script's pointer actions take lie within
+// +-kMostDeviceCoordinate.
+constexpr int32_t kMostDeviceCoordinate = 100000;
 
 // Checks every line before anything runs: unknown actions and wrong
 // arguments are reported with their line number.

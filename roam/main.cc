@@ -1,14 +1,15 @@
 // roam: random person's sessions over the plug-in in the simulated host.
 //
 //   roam play --plugin PATH [--module M|all] [--seeds LIST | --seconds S [--first N]]
-//             [--count N] [--doc NAME|FILE] [--out DIR] [--shrink TRIALS] [--log FILE]
-//   roam replay --plugin PATH --doc FILE --script FILE
+//             [--count N] [--doc NAME|FILE] [--out DIR] [--shrink TRIALS] [--log FILE] [--each 1]
+//   roam replay --plugin PATH --doc FILE --script FILE [--each 1]
 //   roam docs DIR
 //
 // `play` runs one session a seed (each in a child process) and checks the
 // property after each; a failing session is shrunk and written to DIR as
 // document.json, script (groups ended by "#-") and outcome.txt; --log keeps
-// every session's script. Exit 0 when
+// every session's script; --each 1 also checks each action's own steps
+// (roam::Checks::each_action). Exit 0 when
 // every session passed, 1 when one failed, 2 on bad arguments.
 #include <chrono>
 #include <cstdlib>
@@ -30,8 +31,8 @@ using Clock = std::chrono::steady_clock;
 
 int Usage() {
   std::cerr << "usage: roam play --plugin PATH [--module M|all] [--seeds LIST | --seconds S [--first N]]\n"
-               "                 [--count N] [--doc NAME|FILE] [--out DIR] [--shrink TRIALS] [--log FILE]\n"
-               "       roam replay --plugin PATH --doc FILE --script FILE\n"
+               "                 [--count N] [--doc NAME|FILE] [--out DIR] [--shrink TRIALS] [--log FILE] [--each 1]\n"
+               "       roam replay --plugin PATH --doc FILE --script FILE [--each 1]\n"
                "       roam docs DIR\n";
   return 2;
 }
@@ -85,6 +86,8 @@ int Play(const std::map<std::string, std::string>& args) {
   const int count = std::atoi(get("count", "200").c_str());
   const int shrink = std::atoi(get("shrink", "300").c_str());
   const std::string out = get("out", "roam-found");
+  roam::Checks checks;
+  checks.each_action = get("each", "0") == "1";
   // --seeds: a list of seeds and ranges ("1,4,9-12"); --seconds: new seeds
   // from --first on until the time is up.
   std::vector<uint64_t> seeds;
@@ -123,7 +126,7 @@ int Play(const std::map<std::string, std::string>& args) {
       const Clock::time_point began = Clock::now();
       roam::Groups groups;
       const roam::Outcome outcome = roam::Isolated(
-          [&](const auto& sink) { return roam::PlaySession(plugin, document, each, seed, count, sink); }, &groups);
+          [&](const auto& sink) { return roam::PlaySession(plugin, document, each, seed, count, sink, checks); }, &groups);
       ++sessions;
       actions += groups.size();
       const double took = std::chrono::duration<double>(Clock::now() - began).count();
@@ -137,15 +140,16 @@ int Play(const std::map<std::string, std::string>& args) {
       }
       if (!outcome.failed) continue;
       ++failures;
-      const std::string origin = "roam play --module " + each + " --seeds " + std::to_string(seed) + " --count " + std::to_string(count) + " --doc " + doc_name;
+      const std::string origin = "roam play --module " + each + " --seeds " + std::to_string(seed) + " --count " +
+                                 std::to_string(count) + " --doc " + doc_name + (checks.each_action ? " --each 1" : "");
       const std::string folder = out + "/" + each + "-" + std::to_string(seed);
       roam::Outcome shrunk = outcome;
       if (shrink > 0) {
-        roam::Shrink(plugin, outcome, &document, &groups, shrink);
+        roam::Shrink(plugin, outcome, &document, &groups, shrink, checks);
         // Replayed once more to write only the lines that ran.
         const roam::Groups kept = groups;
-        shrunk = roam::Isolated([&](const auto& sink) { return roam::ReplaySession(plugin, document, kept, sink); },
-                                &groups);
+        shrunk = roam::Isolated(
+            [&](const auto& sink) { return roam::ReplaySession(plugin, document, kept, sink, checks); }, &groups);
       }
       WriteCase(folder, document, groups, shrunk, origin);
       std::cout << "  shrunk to " << groups.size() << " actions: " << folder << "\n" << std::flush;
@@ -167,8 +171,10 @@ int Replay(const std::map<std::string, std::string>& args) {
   }
   const roam::Groups groups = roam::ScriptToGroups(script);
   const std::string plugin = args.at("plugin");
-  const roam::Outcome outcome =
-      roam::Isolated([&](const auto&) { return roam::ReplaySession(plugin, document, groups); }, nullptr);
+  roam::Checks checks;
+  checks.each_action = args.count("each") != 0 && args.at("each") == "1";
+  const roam::Outcome outcome = roam::Isolated(
+      [&](const auto&) { return roam::ReplaySession(plugin, document, groups, nullptr, checks); }, nullptr);
   std::cout << groups.size() << " actions " << (outcome.failed ? "FAILED " + outcome.kind + ": " + outcome.detail : "passed")
             << "\n";
   return outcome.failed ? 1 : 0;

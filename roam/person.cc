@@ -1,8 +1,11 @@
 #include "roam/person.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "hostsim/geometry.h"
@@ -64,6 +67,21 @@ std::string Quoted(const std::string& word) { return "\"" + word + "\""; }
 
 }  // namespace
 
+// A device point as a script writes it, held within what the host's pointer
+// actions take: an object far off the page, at a high zoom, lies beyond it.
+std::string DeviceCoordinates(float x, float y, int shift_x, int shift_y) {
+  const auto held = [](float value, int shift) {
+    const int64_t moved = static_cast<int64_t>(hostsim::RoundToInt(value)) + shift;
+    return std::to_string(std::max<int64_t>(-hostsim::kMostDeviceCoordinate,
+                                            std::min<int64_t>(hostsim::kMostDeviceCoordinate, moved)));
+  };
+  return held(x, shift_x) + " " + held(y, shift_y);
+}
+
+namespace {
+
+}  // namespace
+
 Person::Person(hostsim::Host* host, std::string module, uint64_t seed)
     : host_(host), module_(std::move(module)), rng_(seed) {
   const auto* resources = static_cast<const platform::ResourceModule*>(pagewright::PlugInResources());
@@ -75,10 +93,12 @@ Person::Person(hostsim::Host* host, std::string module, uint64_t seed)
       if (item.depth == 0) popup = item.text != nullptr ? item.text : u"";
       if (item.kind != platform::MenuItemKind::Command) continue;
       menu_commands_.push_back(item.command);
+      if (popup == u"PathEdit") path_commands_.push_back(item.command);
       if (ModuleMenu(module_, popup)) module_commands_.push_back(item.command);
     }
   }
   if (module_commands_.empty()) module_commands_ = menu_commands_;
+  if (path_commands_.empty()) path_commands_ = menu_commands_;
   // The host action that brings a ribbon category forward, where this host
   // has one.
   for (const char* verb : {"tab", "category"}) {
@@ -93,6 +113,23 @@ Person::Person(hostsim::Host* host, std::string module, uint64_t seed)
 std::string Person::Point() {
   hostsim::Document* document = host_->active_document();
   hostsim::DocView* view = document != nullptr ? document->current_view() : nullptr;
+  // The image editor shows the picture centred in its view: its pixels, a
+  // little around them, or anywhere in the view.
+  if (document != nullptr && host_->registries().image_editing.ShownPane(document->handle()) != nullptr &&
+      view != nullptr && !view->page_views().empty() && !Chance(15)) {
+    std::vector<const hostsim::ImageData*> images;
+    for (const auto& page_view : view->page_views()) {
+      for (const auto& slot : page_view->page()->slots()) {
+        if (const auto* image = std::get_if<hostsim::ImageData>(&slot.object->data)) images.push_back(image);
+      }
+    }
+    if (!images.empty()) {
+      const hostsim::ImageData& image = *OneOf(images);
+      const int w = std::min(image.width, 780), h = std::min(image.height, 580);
+      return std::to_string((800 - w) / 2 + static_cast<int>(Pick(static_cast<size_t>(w) + 8)) - 4) + " " +
+             std::to_string((600 - h) / 2 + static_cast<int>(Pick(static_cast<size_t>(h) + 8)) - 4);
+    }
+  }
   int x = static_cast<int>(Pick(700)) - 50, y = static_cast<int>(Pick(900)) - 50;
   if (view != nullptr && !view->page_views().empty() && !Chance(12)) {
     const hostsim::PageView& page_view = *view->page_views()[Pick(view->page_views().size())];
@@ -123,10 +160,9 @@ std::string Person::Point() {
     float dx = 0, dy = 0;
     hostsim::TransformPoint(to_device, px, py, &dx, &dy);
     const int jitter = Chance(50) ? 0 : 4;
-    x = hostsim::RoundToInt(dx) + (jitter != 0 ? static_cast<int>(Pick(2 * jitter + 1)) - jitter : 0);
-    y = hostsim::RoundToInt(dy) + (jitter != 0 ? static_cast<int>(Pick(2 * jitter + 1)) - jitter : 0);
-    x = std::max(-100000, std::min(100000, x));
-    y = std::max(-100000, std::min(100000, y));
+    const int jitter_x = jitter != 0 ? static_cast<int>(Pick(2 * jitter + 1)) - jitter : 0;
+    const int jitter_y = jitter != 0 ? static_cast<int>(Pick(2 * jitter + 1)) - jitter : 0;
+    return DeviceCoordinates(dx, dy, jitter_x, jitter_y);
   }
   return std::to_string(x) + " " + std::to_string(y);
 }
@@ -183,7 +219,7 @@ std::string Person::Tool() {
     if (tool->registered) names.push_back(tool->name);
   }
   if (names.empty()) return "wait 10\n";
-  return "tool " + OneOf(names) + "\n";
+  return (Chance(20) ? Answer() : "") + "tool " + OneOf(names) + "\n";
 }
 
 // Any element of any shown ribbon category: a button, a gallery's or list's
@@ -391,7 +427,7 @@ std::string Person::TypedText() {
   float dx = 0, dy = 0;
   hostsim::TransformPoint(page_view.DisplayMatrix(), box.left + (box.right - box.left) * fx,
                           box.bottom + (box.top - box.bottom) * fy, &dx, &dy);
-  const std::string at = std::to_string(hostsim::RoundToInt(dx)) + " " + std::to_string(hostsim::RoundToInt(dy));
+  const std::string at = DeviceCoordinates(dx, dy);
   const std::string text = OneOf(kTyped);
   std::string lines = LetGo();
   if (open_text) {
@@ -401,6 +437,66 @@ std::string Person::TypedText() {
   }
   return lines + "type " + text + "\ntool Pagewright_TextTool\ntool Pagewright_SelectTool\n# roam typed " + text + "\n";
 }
+
+// The path editor opened on a path (or a clipped object's clip path): a
+// point or a side pressed and dragged, and while the left button holds it,
+// the editor's context menu, Delete, the clipboard keys or the host's Undo;
+// then the rest of the drag and the release.
+std::string Person::PathEdit() {
+  hostsim::Document* document = host_->active_document();
+  hostsim::DocView* view = document != nullptr ? document->current_view() : nullptr;
+  if (view == nullptr || view->page_views().empty()) return Mouse();
+  const hostsim::PageView& page_view = *view->page_views()[Pick(view->page_views().size())];
+  std::vector<std::pair<const hostsim::PageObject*, bool>> shapes;  // the object, its clip path
+  for (const auto& slot : page_view.page()->slots()) {
+    const hostsim::PageObject& object = *slot.object;
+    const auto* path = std::get_if<hostsim::PathData>(&object.data);
+    if (path != nullptr && !path->points.empty()) shapes.emplace_back(&object, false);
+    if (!object.clip_path.empty()) shapes.emplace_back(&object, true);
+  }
+  if (shapes.empty()) return Mouse();
+  const auto& [object, clip] = OneOf(shapes);
+  const std::vector<hostsim::PathPoint>& points =
+      clip ? object->clip_path : std::get<hostsim::PathData>(object->data).points;
+  // Clip paths lie in the page's space, a path's points in the object's.
+  const hostsim::Matrix to_device =
+      clip ? page_view.DisplayMatrix() : hostsim::Concat(object->matrix, page_view.DisplayMatrix());
+  const auto device = [&](float x, float y) {
+    float dx = 0, dy = 0;
+    hostsim::TransformPoint(to_device, x, y, &dx, &dy);
+    return DeviceCoordinates(dx, dy);
+  };
+  const size_t i = Pick(points.size());
+  const hostsim::PathPoint& a = points[i];
+  const hostsim::PathPoint& b = points[(i + 1) % points.size()];
+  const std::string vertex = device(a.x, a.y);
+  const std::string side = device((a.x + b.x) / 2, (a.y + b.y) / 2);
+  const hostsim::Box box = object->BoundingBox();
+  float cx = 0, cy = 0;
+  hostsim::TransformPoint(page_view.DisplayMatrix(), (box.left + box.right) / 2, (box.bottom + box.top) / 2, &cx, &cy);
+  std::string lines = LetGo() + "tool Pagewright_SelectTool\ndblclick " + DeviceCoordinates(cx, cy) + "\n";
+  if (clip) lines += "tool Pagewright_ClipPathTool\n";
+  const std::string pressed = Chance(70) ? vertex : side;
+  lines += "down " + pressed + "\nmove " + Point() + "\n";
+  switch (Pick(6)) {
+    case 0:
+    case 1:
+    case 2: {
+      const std::string at = Chance(50) ? pressed : Chance(50) ? side : vertex;
+      lines += "choose " + std::to_string(OneOf(path_commands_)) + "\nrdown " + at + "\nrup " + at + "\n";
+      break;
+    }
+    case 3: lines += "key Delete\n"; break;
+    case 4: lines += std::string("key ") + (Chance(50) ? "X" : "C") + " ctrl\n"; break;
+    default: lines += "undo\n"; break;
+  }
+  lines += "move " + Point() + "\nup " + Point() + "\n";
+  return lines;
+}
+
+// An answer queued for a question the next action may bring (unsaved
+// changes of the image editor, a replacement): yes or no.
+std::string Person::Answer() { return std::string("answer ") + (Chance(50) ? "yes" : "no") + "\n"; }
 
 std::string Person::Clipboard() {
   static const std::vector<std::string> kCommands = {"copy", "cut", "paste", "delete", "selectall", "selectnone"};
@@ -413,9 +509,10 @@ std::string Person::Clipboard() {
 }
 
 std::string Person::History() {
-  if (Chance(8)) return "save\n";
+  const std::string answer = Chance(30) ? Answer() : "";
+  if (Chance(8)) return answer + "save\n";
   const std::string count = Chance(75) ? "" : " " + std::to_string(Pick(4) + 1);
-  return (Chance(60) ? "undo" : "redo") + count + "\n";
+  return answer + (Chance(60) ? "undo" : "redo") + count + "\n";
 }
 
 std::string Person::View() {
@@ -451,7 +548,12 @@ std::string Person::Next() {
     const bool editing = host_->registries().image_editing.ShownPane(document->handle()) != nullptr;
     if (!editing && Chance(12)) return lines + LetGo() + "tool Pagewright_SelectTool\ndblclick " + Point() + "\n";
     if (editing && Chance(50)) return lines + (Chance(50) ? Mouse() : Ribbon());
+    // Leaving the editor with either answer to its question writes the
+    // image back, or not, again and again.
+    if (editing && Chance(8)) return lines + LetGo() + Answer() + (Chance(70) ? "tool Pagewright_SelectTool\n" : "undo\n");
   }
+  // The path editor's sessions, with what cuts into a held point.
+  if ((module_ == "path" || module_ == "shell") && Chance(6)) return lines + PathEdit();
   // Weights: the pointer most, then what cuts into a gesture.
   const size_t roll = Pick(100);
   if (roll < 18) return lines + Mouse();

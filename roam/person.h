@@ -14,6 +14,10 @@
 
 namespace roam {
 
+// A device point "x y" for a script's pointer actions, rounded, shifted by
+// whole pixels and held within the coordinates the host takes.
+std::string DeviceCoordinates(float x, float y, int shift_x = 0, int shift_y = 0);
+
 class Person {
  public:
   Person(hostsim::Host* host, std::string module, uint64_t seed);
@@ -48,13 +52,15 @@ class Person {
   std::string History();
   std::string View();
   std::string DialogAfter();
+  std::string PathEdit();
+  std::string Answer();
 
   hostsim::Host* host_;
   std::string module_;
   std::mt19937_64 rng_;
   bool left_down_ = false;
   std::set<std::string> keys_down_, modifiers_;
-  std::vector<uint32_t> menu_commands_, module_commands_;
+  std::vector<uint32_t> menu_commands_, module_commands_, path_commands_;
   std::vector<std::string> tab_verbs_;
 };
 

@@ -43,14 +43,23 @@ using Groups = std::vector<std::string>;
 // out is what `hostsim run` plays through.
 using Sink = std::function<void(const std::string& group, bool replaces_last)>;
 
+// Checks beyond the property, which a module's own tests ask for.
+struct Checks {
+  // After each action taken with the select tool, no edit open and no
+  // button held: the steps it added undo to the pages it began on and redo
+  // to the pages it left, and an action that added none left the pages as
+  // they were.
+  bool each_action = false;
+};
+
 // Plays `count` actions drawn from the seed over the document in this
 // process, handing each group to `sink`, and checks the property.
 Outcome PlaySession(const std::string& plugin, const json& document, const std::string& module, uint64_t seed,
-                    int count, const Sink& sink);
+                    int count, const Sink& sink, const Checks& checks = {});
 // Runs fixed groups, then checks the property; `sink`, when given, takes the
 // groups as they ran.
 Outcome ReplaySession(const std::string& plugin, const json& document, const Groups& groups,
-                      const Sink& sink = nullptr);
+                      const Sink& sink = nullptr, const Checks& checks = {});
 
 // Runs `play` in a child process: a crash or a sanitizer report there is an
 // outcome of kind "crash" with the report's summary line. Groups the child
@@ -60,7 +69,14 @@ Outcome Isolated(const std::function<Outcome(const Sink& sink)>& play,
 
 // Drops groups, lines and document objects while the session still fails
 // the same way; `budget` trials at most.
-void Shrink(const std::string& plugin, const Outcome& failure, json* document, Groups* groups, int budget);
+void Shrink(const std::string& plugin, const Outcome& failure, json* document, Groups* groups, int budget,
+            const Checks& checks = {});
+
+// A session of the seed played in a child process and, when it fails,
+// shrunk within `budget` trials: "" when it passed, else the outcome, the
+// shrunk document and the script, to be kept as a regression case.
+std::string PlayOrExplain(const std::string& plugin, const json& document, const std::string& module, uint64_t seed,
+                          int count, const Checks& checks = {}, int budget = 150);
 
 // A script file: the groups, each ended by a line "#-" (a comment for
 // `hostsim run`, which takes the same file).

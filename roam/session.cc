@@ -154,14 +154,19 @@ class Live {
   // dialog key with no dialog open) and ends the group there, a host fault is
   // the plug-in's. *ran gets the group's lines up to the refused one, what
   // `hostsim run` plays through.
-  Outcome Run(const std::string& group, std::string* ran = nullptr) {
+  Outcome Run(const std::string& group, std::string* ran = nullptr, const Checks& checks = {}) {
     if (ran != nullptr) *ran = group;
     std::vector<hostsim::ScriptAction> actions;
     std::string error;
     if (!hostsim::ParseScript(group, &actions, &error)) return Failure("script", error);
+    bool moves_history = false;
     for (const auto& action : actions) {
       if (action.verb == "close") closed_ = true;
+      moves_history = moves_history || action.verb == "undo" || action.verb == "redo" || action.verb == "close";
     }
+    const bool each = checks.each_action && !moves_history && Settled();
+    const json pages_before = each ? Pages(*document_) : json();
+    const size_t done_before = document_->undo.done_count();
     // The characters a typed text must bring onto the pages, checked only
     // when the click before the typing left a text edit open: the select
     // tool limited to images or shapes, or a double click beside every text,
@@ -185,6 +190,12 @@ class Live {
     }
     if (!ok && ran != nullptr) *ran = LinesBefore(group, error);
     if (Outcome fault = Faults(group); fault.failed) return fault;
+    // An answer is for a question of its own action: left queued it would
+    // reach a later box of another kind.
+    host_->message_boxes().DropPendingAnswers();
+    if (each && Settled()) {
+      if (Outcome step = ActionSteps(pages_before, done_before); step.failed) return step;
+    }
     if (at == std::string::npos || closed_ || !ok || !editing) return {};
     const std::string typed = group.substr(at + marker.size(), group.find('\n', at) - at - marker.size());
     std::map<char32_t, size_t> want = before;
@@ -212,14 +223,22 @@ class Live {
       // The steps done at the end: steps past them (undone, in the redo
       // branch) are not part of the end state.
       const size_t done = document_->undo.done_count();
+      // The pages after each undo: each redo must give back the pages its
+      // undo started from.
+      std::vector<json> seen{end};
       for (size_t i = 0; i < done; ++i) {
         if (Outcome step = Step("undo"); step.failed) return step;
+        if (i + 1 < done) seen.push_back(Pages(*document_));
       }
       if (const json got = Pages(*document_); got != original_) return Failure("undo", Difference(original_, got));
       for (size_t i = 0; i < done; ++i) {
         if (Outcome step = Step("redo"); step.failed) return step;
+        const json& want = seen[done - 1 - i];
+        if (const json got = Pages(*document_); got != want) {
+          return Failure("redo", "redo " + std::to_string(i + 1) + " of " + std::to_string(done) + ": " +
+                                     Difference(want, got));
+        }
       }
-      if (const json got = Pages(*document_); got != end) return Failure("redo", Difference(end, got));
     }
     host_->UnloadPlugIn();
     if (Outcome fault = Faults("unloading"); fault.failed) return fault;
@@ -229,6 +248,37 @@ class Live {
   }
 
  private:
+  // The select tool in use, no edit open, no button held: a moment at which
+  // every change of the pages is a step of the host's list.
+  bool Settled() const {
+    const hostsim::Tool* tool = host_->active_tool();
+    return Open() && tool != nullptr && tool->name == "Pagewright_SelectTool" &&
+           document_->document_callback == nullptr && host_->mouse_buttons() == 0;
+  }
+  // The steps one action added undo to the pages it began on and redo to the
+  // pages it left; an action that added none changed nothing.
+  Outcome ActionSteps(const json& before, size_t done_before) {
+    const size_t done = document_->undo.done_count();
+    if (done < done_before) return {};
+    const json after = Pages(*document_);
+    if (done == done_before) {
+      if (after != before) return Failure("unrecorded", "the pages changed without a step: " + Difference(before, after));
+      return {};
+    }
+    for (size_t i = done_before; i < done; ++i) {
+      if (Outcome step = Step("undo"); step.failed) return step;
+    }
+    if (const json got = Pages(*document_); got != before) {
+      return Failure("undo", "an action's steps undone: " + Difference(before, got));
+    }
+    for (size_t i = done_before; i < done; ++i) {
+      if (Outcome step = Step("redo"); step.failed) return step;
+    }
+    if (const json got = Pages(*document_); got != after) {
+      return Failure("redo", "an action's steps redone: " + Difference(after, got));
+    }
+    return {};
+  }
   bool Open() const {
     for (const auto& each : host_->documents()) {
       if (each.get() == document_) return true;
@@ -301,9 +351,12 @@ std::string Signature(const Outcome& outcome) {
     return detail.substr(start, detail.find(close, start) - start);
   };
   if (outcome.kind == "undo" || outcome.kind == "redo") {
-    return detail.rfind("page ", 0) == 0 ? between("[", ']') : detail.substr(0, 60);
+    // Which undo or redo of the walk it was changes as the session shrinks.
+    const std::string what = detail.rfind("an action's", 0) == 0 ? detail.substr(0, 24) : "";
+    return what + (detail.find("page ") != std::string::npos ? between("[", ']') : detail.substr(0, 60));
   }
   if (outcome.kind == "typed") return between(" of ", ' ');
+  if (outcome.kind == "unrecorded") return between("[", ']');
   return "";
 }
 
@@ -319,7 +372,7 @@ bool IsModule(const std::string& name) {
 }
 
 Outcome PlaySession(const std::string& plugin, const json& document, const std::string& module, uint64_t seed,
-                    int count, const Sink& sink) {
+                    int count, const Sink& sink, const Checks& checks) {
   Live live;
   if (Outcome opened = live.Open(plugin, document); opened.failed) return opened;
   Person person(live.host(), module, seed);
@@ -329,20 +382,21 @@ Outcome PlaySession(const std::string& plugin, const json& document, const std::
     if (i + 1 == count) group += person.LetGo();
     sink(group, false);
     std::string ran;
-    const Outcome outcome = live.Run(group, &ran);
+    const Outcome outcome = live.Run(group, &ran, checks);
     if (ran != group) sink(ran, true);
     if (outcome.failed) return outcome;
   }
   return live.Check();
 }
 
-Outcome ReplaySession(const std::string& plugin, const json& document, const Groups& groups, const Sink& sink) {
+Outcome ReplaySession(const std::string& plugin, const json& document, const Groups& groups, const Sink& sink,
+                      const Checks& checks) {
   Live live;
   if (Outcome opened = live.Open(plugin, document); opened.failed) return opened;
   for (const std::string& group : groups) {
     if (sink) sink(group, false);
     std::string ran;
-    const Outcome outcome = live.Run(group, &ran);
+    const Outcome outcome = live.Run(group, &ran, checks);
     if (sink && ran != group) sink(ran, true);
     if (outcome.failed) return outcome;
   }
@@ -411,12 +465,13 @@ Outcome Isolated(const std::function<Outcome(const Sink& sink)>& play,
   return outcome;
 }
 
-void Shrink(const std::string& plugin, const Outcome& failure, json* document, Groups* groups, int budget) {
+void Shrink(const std::string& plugin, const Outcome& failure, json* document, Groups* groups, int budget,
+            const Checks& checks) {
   const std::string signature = Signature(failure);
   int trials = 0;
   const auto fails = [&](const json& d, const Groups& g) {
     if (trials++ >= budget) return false;
-    const Outcome o = Isolated([&](const auto&) { return ReplaySession(plugin, d, g); }, nullptr);
+    const Outcome o = Isolated([&](const auto&) { return ReplaySession(plugin, d, g, nullptr, checks); }, nullptr);
     return o.failed && o.kind == failure.kind && Signature(o) == signature;
   };
   // Groups: drop runs of them, halving the run while nothing can go.
@@ -461,6 +516,22 @@ void Shrink(const std::string& plugin, const Outcome& failure, json* document, G
       }
     }
   }
+}
+
+std::string PlayOrExplain(const std::string& plugin, const json& document, const std::string& module, uint64_t seed,
+                          int count, const Checks& checks, int budget) {
+  Groups groups;
+  const Outcome outcome = Isolated(
+      [&](const Sink& sink) { return PlaySession(plugin, document, module, seed, count, sink, checks); }, &groups);
+  if (!outcome.failed) return "";
+  json shrunk = document;
+  Shrink(plugin, outcome, &shrunk, &groups, budget, checks);
+  const Groups kept = groups;
+  const Outcome again =
+      Isolated([&](const Sink& sink) { return ReplaySession(plugin, shrunk, kept, sink, checks); }, &groups);
+  return module + " seed " + std::to_string(seed) + " " + outcome.kind + ": " + outcome.detail + "\nshrunk (" +
+         (again.failed ? again.kind + ": " + again.detail : "passes alone") + "), document:\n" + shrunk.dump() +
+         "\nscript:\n" + GroupsToScript(groups);
 }
 
 std::string GroupsToScript(const Groups& groups) {

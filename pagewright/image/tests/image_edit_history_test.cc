@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <variant>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "hostsim/ribbon.h"
 #include "hostsim/ui_model.h"
 #include "pagewright/path/tests/plugin_host.h"
+#include "roam/roam.h"
 
 namespace pagewright {
 namespace {
@@ -40,16 +40,20 @@ class ImageEditHistoryTest : public testing::PlugInHostTest {
   // A picture on a 300-point page, under the point (150, 150) of the view;
   // `colour` gives pixel (x, y) as 0xRRGGBB.
   template <typename F>
-  void Load(int width, int height, F colour) {
+  static std::string PictureFile(int width, int height, F colour) {
     std::string rows;
     for (int y = 0; y < height; ++y) {
       rows += y == 0 ? "[" : ",[";
       for (int x = 0; x < width; ++x) rows += (x == 0 ? "" : ",") + std::to_string(colour(x, y));
       rows += "]";
     }
+    return R"({"host": {}, "pages": [{"width": 300, "height": 300, "objects": [
+      {"type": "image", "format": 24, "pixels": [)" + rows + R"(], "matrix": [200, 0, 0, 200, 50, 50]}]}]})";
+  }
+  template <typename F>
+  void Load(int width, int height, F colour) {
     width_ = width, height_ = height;
-    Start(R"({"host": {}, "pages": [{"width": 300, "height": 300, "objects": [
-      {"type": "image", "format": 24, "pixels": [)" + rows + R"(], "matrix": [200, 0, 0, 200, 50, 50]}]}]})");
+    Start(PictureFile(width, height, colour));
     original_ = PagePicture();
   }
   void Load() { Load(kPictureWidth, kPictureHeight, PictureColour); }
@@ -434,98 +438,19 @@ TEST_F(ImageEditHistoryTest, APngFileComesInWithItsStoredPixels) {
   }
 }
 
-// Random sessions of a person's actions in and around the editor: tools,
-// strokes, selections, filters, flips, cut out, copy and paste, undo and redo
-// inside and outside the editor, Apply, Close, tool changes, moves and
-// reopening, so that one image is written back many times. Whatever came of
-// them, undoing every step gives the original picture and redoing them all
-// the last one, with no fault of the host's.
-class ImageRandomSessionTest : public ImageEditHistoryTest, public ::testing::WithParamInterface<unsigned> {
- protected:
-  bool Enabled(const std::string& name) {
-    const std::vector<hostsim::RibbonElement*> found = host_->ribbon().FindElements(name);
-    return found.size() == 1 && hostsim::IsCommandEnabled(*host_, found[0]->command);
-  }
-  bool Editing() const { return ActiveTool() == "Pagewright_ImageTool"; }
-};
+// Random sessions of a person's actions in and around the editor, played by
+// the random-session driver (roam) over the picture: tools, strokes,
+// selections, filters, flips, cut out, copy and paste, undo and redo inside
+// and outside the editor with either answer to its question, Apply, Close,
+// tool changes, moves and reopening, so that one image is written back many
+// times. Whatever came of them, undoing every step gives the original image
+// exactly and each redo the image its undo started from, with no fault of
+// the host's; a failure is shrunk to a script.
+class ImageRandomSessionTest : public ImageEditHistoryTest, public ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(ImageRandomSessionTest, UndoingEveryStepGivesTheOriginalAndRedoingThemTheLast) {
-  Load();
-  std::mt19937 random(GetParam());
-  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  // A point of the picture, sometimes a little outside it.
-  auto point = [&] { return At(pick(kPictureWidth + 8) - 4, pick(kPictureHeight + 8) - 4); };
-  static const char* const kTools[] = {"Image_Tools_Brush16", "Image_Tools_Eraser",    "Image_Tools_ColorFill",
-                                       "Image_Tools_Magic",   "Image_Tools_Select",    "Image_Tools_Round",
-                                       "Image_Tools_Stamp",   "Image_Tools_Dodge",     "Image_Tools_Darken",
-                                       "Image_Tools_BandAid", "Image_Tools_Polygonal"};
-  static const char* const kCommands[] = {"Image_Images_FlipHori", "Image_Images_FlipVert", "Image_Tools_Slice",
-                                          "Image_Clipboard_Copy",  "Image_Clipboard_Paste", "Image_Close_Apply",
-                                          "Image_Close_Close"};
-  int drift = 0;
-  std::string trail;  // the session so far, for the failure message
-  auto act = [&](const std::string& line) {
-    trail += line + "\n";
-    Run(line);
-    // An answer is queued where a question may come; none may reach a later
-    // box of another kind.
-    host_->message_boxes().DropPendingAnswers();
-  };
-  for (int step = 0; step < 160 && !HasFatalFailure(); ++step) {
-    const int roll = pick(100);
-    if (!Editing()) {
-      if (roll < 50) {
-        act("tool Pagewright_SelectTool\ndblclick 150 150");
-      } else if (roll < 65 && document_->undo.CanUndo()) {
-        act("undo");
-      } else if (roll < 80 && document_->undo.CanRedo()) {
-        act("redo");
-      } else if (roll < 90 && std::abs(drift) < 12) {
-        // The select tool moves the object a little: the page's steps put
-        // back copies of it.
-        const int d = pick(2) == 0 ? -3 : 3;
-        drift += d;
-        act("tool Pagewright_SelectTool\ndrag 150 150 " + std::to_string(150 + d) + " " + std::to_string(150 + d));
-      }
-      continue;
-    }
-    if (roll < 12) {
-      act(std::string("ribbon ") + kTools[pick(static_cast<int>(std::size(kTools)))]);
-    } else if (roll < 35) {
-      act("drag " + point() + " " + point() + (pick(6) == 0 ? " ctrl" : ""));
-    } else if (roll < 45) {
-      const std::string at = point();
-      act("down " + at + (pick(5) == 0 ? " ctrl" : "") + "\nup " + at);
-    } else if (roll < 53) {
-      act(std::string("gallery Image_Filter_Filter ") + std::to_string(pick(10)));
-    } else if (roll < 68) {
-      const char* command = kCommands[pick(static_cast<int>(std::size(kCommands)))];
-      if (Enabled(command)) act(std::string("ribbon ") + command);
-    } else if (roll < 80 && document_->undo.CanUndo()) {
-      act("answer " + std::string(pick(2) == 0 ? "yes" : "no") + "\nundo");
-    } else if (roll < 88 && document_->undo.CanRedo()) {
-      act("answer " + std::string(pick(2) == 0 ? "yes" : "no") + "\nredo");
-    } else if (roll < 94) {
-      act(std::string("answer ") + (pick(2) == 0 ? "yes" : "no") + "\ntool Pagewright_SelectTool");
-    } else if (roll < 97) {
-      act(std::string("answer ") + (pick(2) == 0 ? "yes" : "no") + "\nsave");
-    }
-  }
-  if (Editing()) act("answer yes\ntool Pagewright_SelectTool");
-  ASSERT_FALSE(HasFatalFailure()) << trail;
-  const Picture last = PagePicture();
-  std::vector<Picture> seen{last};
-  for (; document_->undo.CanUndo();) {
-    Run("undo");
-    seen.push_back(PagePicture());
-  }
-  EXPECT_EQ(Differing(PagePicture(), original_), 0u) << trail;
-  for (size_t i = seen.size() - 1; i-- > 0;) {
-    Run("redo");
-    ASSERT_EQ(Differing(PagePicture(), seen[i]), 0u) << "redo " << seen.size() - 1 - i << "\n" << trail;
-  }
-  EXPECT_EQ(Differing(PagePicture(), last), 0u) << trail;
-  EXPECT_THAT(host_->errors(), IsEmpty()) << trail;
+  const json page = json::parse(PictureFile(kPictureWidth, kPictureHeight, PictureColour));
+  EXPECT_EQ(roam::PlayOrExplain(PAGEWRIGHT_PLUGIN, page, "image", GetParam(), 160), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ImageRandomSessionTest, ::testing::Range(1u, 17u));
