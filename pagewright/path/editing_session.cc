@@ -90,9 +90,6 @@ void CPAModule::BeginPathEditing() {
   // Taken out of a page that does not hold it, the object would come back
   // as a copy where it never was.
   if (clip_mode_ == 0 && index < 0) return;
-  // Only a path has points to edit: a target left by a clip-path command
-  // (an image, a text) is no path session's.
-  if (clip_mode_ == 0 && HostPageObjectGetType(object) != kPageObjectPath) return;
   // Without a copy to edit and put back, the session would lose the object.
   HostOwned<HostPageObjectDestroy> copy(ClonePageObject(object));
   if (!copy) return;
