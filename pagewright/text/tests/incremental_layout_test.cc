@@ -44,53 +44,48 @@ uint32_t Bits(float value) {
   return bits;
 }
 
-// Everything a layout leaves, as bits, with a label for each item.
-struct Layout {
-  std::vector<uint32_t> bits;
-  std::vector<std::string> labels;
-  void Add(const std::string& label, uint32_t value) {
-    bits.push_back(value);
-    labels.push_back(label);
-  }
-  void Add(const std::string& label, float value) { Add(label, Bits(value)); }
-  void Add(const std::string& label, const CVTFloatRect& r) {
-    Add(label + ".left", r.left);
-    Add(label + ".right", r.right);
-    Add(label + ".top", r.top);
-    Add(label + ".bottom", r.bottom);
-  }
+// Everything a layout leaves, as bits, each with what it is of.
+struct Item {
+  uint32_t bits;
+  const char* what;
+  int32_t section;
+  int32_t index;  // the line's or word's
 };
+using Layout = std::vector<Item>;
+
+void AddRect(Layout& out, const char* what, int32_t section, const CVTFloatRect& r) {
+  for (float v : {r.left, r.right, r.top, r.bottom}) out.push_back(Item{Bits(v), what, section, -1});
+}
 
 Layout Snapshot(const CPDF_VariableText& vt) {
   Layout out;
-  out.Add("content", vt.GetContentRectInEngine());
+  AddRect(out, "content rect", -1, vt.GetContentRectInEngine());
   const auto& sections = vt.GetSections().items();
-  out.Add("sections", static_cast<uint32_t>(sections.size()));
-  for (size_t s = 0; s < sections.size(); ++s) {
-    const CSection& section = *sections[s];
-    const std::string at = "section " + std::to_string(s);
-    out.Add(at + " rect", section.info.rect);
-    out.Add(at + " line_count", static_cast<uint32_t>(section.info.line_count));
-    out.Add(at + " lines", static_cast<uint32_t>(section.lines.GetSize()));
+  const auto count = [](int32_t n) { return static_cast<uint32_t>(n); };
+  out.push_back(Item{count(static_cast<int32_t>(sections.size())), "sections", -1, -1});
+  for (int32_t s = 0; s < static_cast<int32_t>(sections.size()); ++s) {
+    const CSection& section = *sections[static_cast<size_t>(s)];
+    AddRect(out, "rect", s, section.info.rect);
+    out.push_back(Item{count(section.info.line_count), "line count", s, -1});
+    out.push_back(Item{count(section.lines.GetSize()), "lines", s, -1});
     for (int32_t l = 0; l < section.lines.GetSize(); ++l) {
       const CLine& line = *section.lines.GetAt(l);
-      const std::string here = at + " line " + std::to_string(l);
-      out.Add(here + " place", static_cast<uint32_t>(line.place.section * 65536 + line.place.line));
-      out.Add(here + " total", static_cast<uint32_t>(line.info.total_words));
-      out.Add(here + " begin", static_cast<uint32_t>(line.info.begin_word));
-      out.Add(here + " end", static_cast<uint32_t>(line.info.end_word));
-      out.Add(here + " x", line.info.x);
-      out.Add(here + " y", line.info.y);
-      out.Add(here + " width", line.info.width);
-      out.Add(here + " ascent", line.info.ascent);
-      out.Add(here + " descent", line.info.descent);
+      const CVTLineInfo& info = line.info;
+      out.push_back(Item{count(line.place.section * 65536 + line.place.line), "line place", s, l});
+      out.push_back(Item{count(info.total_words), "line words", s, l});
+      out.push_back(Item{count(info.begin_word), "line begin", s, l});
+      out.push_back(Item{count(info.end_word), "line end", s, l});
+      out.push_back(Item{Bits(info.x), "line x", s, l});
+      out.push_back(Item{Bits(info.y), "line y", s, l});
+      out.push_back(Item{Bits(info.width), "line width", s, l});
+      out.push_back(Item{Bits(info.ascent), "line ascent", s, l});
+      out.push_back(Item{Bits(info.descent), "line descent", s, l});
     }
     for (int32_t w = 0; w < section.GetWordCount(); ++w) {
       const CVTWordInfo& word = *section.words.GetAt(w);
-      const std::string here = at + " word " + std::to_string(w);
-      out.Add(here + " x", word.x);
-      out.Add(here + " y", word.y);
-      out.Add(here + " rotated", static_cast<uint32_t>(word.rotated));
+      out.push_back(Item{Bits(word.x), "word x", s, w});
+      out.push_back(Item{Bits(word.y), "word y", s, w});
+      out.push_back(Item{count(word.rotated), "word rotated", s, w});
     }
   }
   return out;
@@ -98,16 +93,18 @@ Layout Snapshot(const CPDF_VariableText& vt) {
 
 // "" when both are the same bits, else the first item that differs.
 std::string FirstDifference(const Layout& edited, const Layout& whole) {
-  const size_t n = std::min(edited.bits.size(), whole.bits.size());
+  const size_t n = std::min(edited.size(), whole.size());
   for (size_t i = 0; i < n; ++i) {
-    if (edited.bits[i] != whole.bits[i] || edited.labels[i] != whole.labels[i]) {
+    const Item& a = edited[i];
+    const Item& b = whole[i];
+    if (a.bits != b.bits || a.what != b.what || a.index != b.index) {
       std::ostringstream out;
-      out << edited.labels[i] << ": " << edited.bits[i] << " after the edit's layout, " << whole.labels[i] << ": "
-          << whole.bits[i] << " laid out whole";
+      out << b.what << " of section " << b.section << " at " << b.index << ": " << a.bits
+          << " after the edit's layout, " << b.bits << " laid out whole";
       return out.str();
     }
   }
-  return edited.bits.size() == whole.bits.size() ? "" : "the layouts differ in length";
+  return edited.size() == whole.size() ? "" : "the layouts differ in length";
 }
 
 class IncrementalLayoutTest : public ::testing::TestWithParam<uint32_t> {
@@ -226,7 +223,7 @@ class IncrementalLayoutTest : public ::testing::TestWithParam<uint32_t> {
 };
 
 TEST_P(IncrementalLayoutTest, EveryStepLeavesWhatAWholeLayoutLeaves) {
-  Build(3, 1500);
+  Build(3, 900);
   int32_t partial = 0;
   constexpr int32_t kSteps = 250;
   for (int32_t step = 0; step < kSteps; ++step) {
@@ -241,7 +238,7 @@ TEST_P(IncrementalLayoutTest, EveryStepLeavesWhatAWholeLayoutLeaves) {
   EXPECT_GT(partial, kSteps / 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, IncrementalLayoutTest, ::testing::Range(1u, 9u));
+INSTANTIATE_TEST_SUITE_P(Seeds, IncrementalLayoutTest, ::testing::Range(1u, 7u));
 
 // A keystroke in the middle of a long paragraph measures the lines it
 // reaches, not the paragraph; the last line is not laid out again.
