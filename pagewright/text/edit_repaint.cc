@@ -33,11 +33,16 @@ float Origin(const CPDF_VariableText& vt, const CSection& section) {
   return vt.vertical ? section.info.rect.left : section.info.rect.top;
 }
 
+float Side(const CPDF_VariableText& vt, const CSection& section) {
+  return vt.vertical ? section.info.rect.top : section.info.rect.left;
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 // Everything the line shows, where it shows it (from its section's origin
 // along the lines, absolute across them).
 uint64_t LinePrint(const CPDF_VariableText& vt, const CSection& section, const CVTLineInfo& line) {
-  const float side = vt.vertical ? section.info.rect.top : section.info.rect.left;
-  uint64_t h = Mix(Bits(side), Bits(line.x));
+  uint64_t h = Mix(Bits(Side(vt, section)), Bits(line.x));
   h = Mix(h, Bits(line.y));
   h = Mix(h, (Bits(line.ascent) << 32) | Bits(line.descent));
   const auto& words = section.words.items();
@@ -107,6 +112,62 @@ void CEdit_DrawnLines::AddSection(const SectionLook& look) {
   for (const LineLook& line : look.lines) AddSpan(look.origin + line.near_edge, look.origin + line.far_edge);
 }
 
+bool CEdit_DrawnLines::UpdateRelaid(const CPDF_VariableText& vt, const CSection& section, SectionLook& look) {
+  const CVTRelaid& relaid = section.relaid;
+  const int32_t count = section.lines.GetSize();
+  const int32_t old_count = static_cast<int32_t>(look.lines.size());
+  if (relaid.whole || relaid.serial != look.layout + 1 || !SameBits(Origin(vt, section), look.origin) ||
+      !SameBits(Side(vt, section), look.side) || relaid.first < 0 || relaid.first > relaid.new_end ||
+      relaid.first > relaid.old_end || relaid.old_end > old_count || relaid.new_end > count ||
+      old_count - relaid.old_end != count - relaid.new_end) {
+    return false;
+  }
+  const int32_t first = relaid.first;
+  const int32_t made = relaid.new_end - first, replaced = relaid.old_end - first;
+  std::vector<LineLook> now;
+  now.reserve(static_cast<size_t>(made));
+  for (int32_t l = first; l < relaid.new_end; ++l) {
+    const CVTLineInfo& line = section.lines.GetAt(l)->info;
+    const auto edges = LineEdges(vt, section, line);
+    now.push_back(LineLook{LinePrint(vt, section, line), edges.first, edges.second});
+  }
+  std::vector<char> changed(static_cast<size_t>(count), 0);
+  for (int32_t k = 0; k < made; ++k) {
+    const LineLook& was = look.lines[static_cast<size_t>(first + k)];
+    changed[static_cast<size_t>(first + k)] = k >= replaced || now[static_cast<size_t>(k)].print != was.print ||
+                                               now[static_cast<size_t>(k)].near_edge != was.near_edge ||
+                                               now[static_cast<size_t>(k)].far_edge != was.far_edge;
+  }
+  SpreadOverWordRuns(section, &changed);
+  const float origin = look.origin;
+  for (int32_t l = 0; l < count; ++l) {
+    if (!changed[static_cast<size_t>(l)]) continue;
+    // Outside the lines laid out again a line looks as it did.
+    const int32_t k = l - first;
+    const bool relaid_line = k >= 0 && k < made;
+    const int32_t old_index = k < 0 ? l : (relaid_line ? (k < replaced ? l : -1) : l - made + replaced);
+    const LineLook& line = relaid_line ? now[static_cast<size_t>(k)] : look.lines[static_cast<size_t>(old_index)];
+    AddSpan(origin + line.near_edge, origin + line.far_edge);
+    if (relaid_line && old_index >= 0) {
+      const LineLook& was = look.lines[static_cast<size_t>(old_index)];
+      AddSpan(origin + was.near_edge, origin + was.far_edge);
+    }
+  }
+  for (int32_t k = made; k < replaced; ++k) {
+    const LineLook& was = look.lines[static_cast<size_t>(first + k)];
+    AddSpan(origin + was.near_edge, origin + was.far_edge);
+  }
+  const auto at = look.lines.begin() + first;
+  if (made < replaced) {
+    look.lines.erase(at + made, at + replaced);
+  } else if (made > replaced) {
+    look.lines.insert(at + replaced, now.begin() + replaced, now.end());
+  }
+  std::copy(now.begin(), now.begin() + std::min(made, replaced), look.lines.begin() + first);
+  look.layout = relaid.serial;
+  return true;
+}
+
 void CEdit_DrawnLines::Update(const CPDF_VariableText& vt, const CVTWordRange* typeset) {
   try {
     if (vt.vertical != vertical_) {
@@ -123,6 +184,7 @@ void CEdit_DrawnLines::Update(const CPDF_VariableText& vt, const CVTWordRange* t
       look.seen = epoch_;
       const float origin = Origin(vt, section);
       const bool laid_out = typeset == nullptr || (s >= typeset->begin.section && s <= typeset->end.section);
+      if (laid_out && !fresh && UpdateRelaid(vt, section, look)) continue;
       if (!laid_out && !fresh) {
         if (origin != look.origin) {
           AddSection(look);
@@ -155,6 +217,8 @@ void CEdit_DrawnLines::Update(const CPDF_VariableText& vt, const CVTWordRange* t
         AddSpan(look.origin + look.lines[l].near_edge, look.origin + look.lines[l].far_edge);
       }
       look.origin = origin;
+      look.side = Side(vt, section);
+      look.layout = section.relaid.serial;
       look.lines = std::move(now);
     }
     for (auto it = sections_.begin(); it != sections_.end();) {

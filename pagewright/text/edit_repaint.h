@@ -5,7 +5,8 @@
 // characters with their fonts, colours and places) and its extent across the
 // lines. After a layout the sections laid out are fingerprinted again and the
 // lines whose fingerprint or place changed are reported; sections that only
-// moved are reported whole without reading their words.
+// moved are reported whole without reading their words, and of a section
+// whose layout replaced some of its lines only those are read.
 #pragma once
 
 #include <cstdint>
@@ -38,11 +39,16 @@ class CEdit_DrawnLines {
   };
   struct SectionLook {
     float origin = 0;  // the section's top (its left in vertical writing)
+    float side = 0;    // its left (its top in vertical writing)
     std::vector<LineLook> lines;
     uint32_t seen = 0;
+    uint32_t layout = 0;  // the section's layout these lines are of
   };
   void AddSpan(float a, float b);
   void AddSection(const SectionLook& look);
+  // The lines of a section whose layout replaced only some lines, those
+  // alone read; false when the record does not fit what was seen.
+  bool UpdateRelaid(const CPDF_VariableText& vt, const CSection& section, SectionLook& look);
 
   std::unordered_map<const CSection*, SectionLook> sections_;
   std::vector<std::pair<float, float>> spans_;

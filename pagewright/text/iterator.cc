@@ -106,6 +106,7 @@ int32_t CPDF_VariableText_Iterator::SetWord(const CVTWord& word) {
   CVTWordInfo* info = AddressedWord();
   if (!info) return 0;
   if (info->props) *info->props = word.props;
+  vt_->GetSection(place_.section)->edits.Note(place_.word, 1, 1);
   return 1;
 }
 
@@ -144,6 +145,7 @@ int32_t CPDF_VariableText_Iterator::SetSection(const CVTSection& section) {
   if (!found) return 0;
   if (found->info.sec_props) *found->info.sec_props = section.sec_props;
   if (found->info.word_props) *found->info.word_props = section.word_props;
+  found->edits.MarkWhole();
   return 1;
 }
 

@@ -119,6 +119,9 @@ class CLine {
  public:
   CVTWordPlace place;  // (section, line, -1)
   CVTLineInfo info;
+  // The last word the line breaking read to end this line: the line stays as
+  // it is while no word up to this one changes.
+  int32_t reach = INT32_MAX;
 
   CVTWordPlace GetBeginWordPlace() const { return CVTWordPlace(place.section, place.line, -1); }
   CVTWordPlace GetEndWordPlace() const { return CVTWordPlace(place.section, place.line, info.end_word); }
@@ -132,7 +135,10 @@ class CLines {
   // Null outside the lines in use.
   CLine* GetAt(int32_t index) const { return index < count_ ? lines_.GetAt(index) : nullptr; }
   // The index of the new line; may throw std::bad_alloc, then nothing changed.
-  int32_t Add(const CVTLineInfo& info);
+  int32_t Add(const CVTLineInfo& info, int32_t reach = INT32_MAX);
+  // Lines first ... first + count - 1 in use become the given ones; may throw
+  // std::bad_alloc, then nothing changed.
+  void Splice(int32_t first, int32_t count, const std::vector<std::pair<CVTLineInfo, int32_t>>& lines);
   // Starts a layout: no line in use, objects kept.
   void Empty() { count_ = 0; }
   // Ends a layout: frees the objects beyond the lines in use, the last first.
@@ -142,6 +148,35 @@ class CLines {
  private:
   CVTArrayTemplate<CLine> lines_;
   int32_t count_ = 0;
+};
+
+// The words changed since a section was last laid out, so that the next
+// layout can start where they are: words begin ... old_end - 1 of that layout
+// are now words begin ... old_end + delta - 1. `whole` when something else
+// changed (or the section was never laid out).
+struct CVTWordEdits {
+  bool whole = true;
+  bool any = false;
+  int32_t begin = 0;
+  int32_t old_end = 0;
+  int32_t delta = 0;
+
+  // At word `at`, `removed` words went and `inserted` came (a word whose
+  // properties changed went and came).
+  void Note(int32_t at, int32_t removed, int32_t inserted);
+  void MarkWhole() { whole = true; }
+  void Reset() { whole = any = false; begin = old_end = delta = 0; }
+};
+
+// What the last layout of a section replaced: its lines first ... old_end - 1
+// by the lines first ... new_end - 1; later lines are the earlier ones, words
+// and places unchanged. `whole` when every line was laid out again.
+struct CVTRelaid {
+  uint32_t serial = 0;  // counts the section's layouts
+  bool whole = true;
+  int32_t first = 0;
+  int32_t old_end = 0;
+  int32_t new_end = 0;
 };
 
 // A section's rectangle and line count, its paragraph properties and its

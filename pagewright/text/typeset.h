@@ -23,10 +23,19 @@ class CTypeset {
   void SplitLines();
   // Places lines and words, aligns them; the result rectangle.
   void OutputLines();
+  // Lays out again only the lines the section's recorded edits reach, from
+  // the line before the first changed one until the line breaks meet the old
+  // ones, with the result a whole layout gives; false (nothing changed) when
+  // the edits are not known. May throw std::bad_alloc before it changes
+  // anything.
+  bool TypesetEdits();
+  const CVTFloatRect& rect() const { return rect_; }
 
  private:
   // Extent along the lines less the indent, never negative.
   float AvailableExtent() const;
+  // The line's place and its words' along it (horizontal writing).
+  void PlaceLine(CVTLineInfo& line, float x, float y, float block);
 
   CVTFloatRect rect_;
   CPDF_VariableText* vt_;

@@ -181,6 +181,23 @@ int32_t CPDF_VariableText::GetTotalWords() const {
   return static_cast<int32_t>(std::min<int64_t>(total - 1, std::numeric_limits<int32_t>::max()));
 }
 
+void CPDF_VariableText::MarkAllChanged() {
+  for (const auto& section : sections_.items()) section->edits.MarkWhole();
+}
+
+bool CPDF_VariableText::LayoutSettings::operator==(const LayoutSettings& o) const {
+  return vertical == o.vertical && auto_wrap == o.auto_wrap && alignment == o.alignment &&
+         horz_scale == o.horz_scale && mask_char == o.mask_char && line_leading == o.line_leading &&
+         char_space == o.char_space && word_space == o.word_space && font_size == o.font_size &&
+         plate.left == o.plate.left && plate.right == o.plate.right && plate.top == o.plate.top &&
+         plate.bottom == o.plate.bottom;
+}
+
+CPDF_VariableText::LayoutSettings CPDF_VariableText::CurrentLayoutSettings() const {
+  return LayoutSettings{vertical,     auto_wrap,  alignment,  horz_scale, mask_char,
+                        line_leading, char_space, word_space, font_size,  plate_rect_};
+}
+
 // ---- The provider's answers
 
 int32_t CPDF_VariableText::GetTypeAscent(int32_t font_index) const {

@@ -36,6 +36,10 @@ class CSection {
   CLines lines;
   CVTArrayTemplate<CVTWordInfo> words;
   CPDF_VariableText* vt;
+  // Kept by the engine: what changed since the last layout, what it replaced.
+  CVTWordEdits edits;
+  CVTRelaid relaid;
+  CVTFloatRect laid_rect;  // its last layout's rectangle, before it was moved into place
 
   int32_t GetWordCount() const { return words.GetSize(); }
   // The first line's start, the last line's end; without lines the section's place.
@@ -94,7 +98,13 @@ class CPDF_VariableText : public CPDF_EditContainer {
   CPDF_VariableText& operator=(const CPDF_VariableText&) = delete;
 
   int32_t IsInitialized() const { return initialized_; }
-  void SetProvider(IPDF_VariableText_Provider* provider) { provider_ = provider; }
+  void SetProvider(IPDF_VariableText_Provider* provider) {
+    provider_ = provider;
+    MarkAllChanged();
+  }
+  // Every section is laid out whole by its next layout (for changes the
+  // engine cannot see, such as other metrics behind the same provider).
+  void MarkAllChanged();
   IPDF_VariableText_Provider* GetProvider() const { return provider_; }
   // Made on first request and owned by the engine; null only when it cannot be made.
   IPDF_VariableText_Iterator* GetIterator();
@@ -202,6 +212,16 @@ class CPDF_VariableText : public CPDF_EditContainer {
   CVTWordPlace SearchWordInLine(int32_t section_index, int32_t line_index, float pos) const;
   CVTWordPlace GetPlaceOnAdjacentLine(const CVTWordPlace& place, const CVTPoint& point, bool above) const;
   CVTFloatRect Rearrange(const CVTWordRange& range);
+  // The settings a layout reads, to tell whether the last one still holds.
+  struct LayoutSettings {
+    int32_t vertical, auto_wrap, alignment, horz_scale;
+    char16_t mask_char;
+    float line_leading, char_space, word_space, font_size;
+    CVTFloatRect plate;
+    bool operator==(const LayoutSettings& o) const;
+  };
+  LayoutSettings CurrentLayoutSettings() const;
+  LayoutSettings laid_out_with_{};
   // Index of the line holding `word` in `section`, or -1.
   static int32_t FindLineOfWord(const CSection& section, int32_t word);
   // Default character properties for a new section.

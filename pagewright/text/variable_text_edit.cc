@@ -65,7 +65,9 @@ CVTWordPlace CPDF_VariableText::AddLine(const CVTWordPlace& place, const CVTLine
 CVTWordPlace CPDF_VariableText::AddWord(const CVTWordPlace& place, std::unique_ptr<CVTWordInfo> word) {
   if (sections_.GetSize() == 0) return place;
   CSection& section = *sections_.GetAt(std::clamp(place.section, 0, sections_.GetSize() - 1));
-  section.words.InsertAt(place.word, std::move(word));
+  const int32_t at = std::clamp(place.word, 0, section.GetWordCount());
+  section.words.InsertAt(at, std::move(word));
+  section.edits.Note(at, 0, 1);
   return place;
 }
 
@@ -130,6 +132,7 @@ void CPDF_VariableText::CutSectionAfter(const CVTWordPlace& place) {
   if (!section) return;
   const int64_t first = std::max<int64_t>(static_cast<int64_t>(place.word) + 1, 0);
   if (first < section->GetWordCount()) section->words.RemoveRange(static_cast<int32_t>(first), section->GetWordCount() - 1);
+  section->edits.MarkWhole();
 }
 
 void CPDF_VariableText::MergeNextSection(const CVTWordPlace& place) {
@@ -142,6 +145,7 @@ void CPDF_VariableText::MergeNextSection(const CVTWordPlace& place) {
   auto& into = target->words.items();
   auto& from = next->words.items();
   into.insert(into.begin() + insert_at, std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+  target->edits.MarkWhole();
   sections_.RemoveAt(place.section + 1);
 }
 
@@ -158,7 +162,10 @@ CVTWordPlace CPDF_VariableText::BackspaceWord(const CVTWordPlace& place) {
       }
     } else if (before.LineCmp(at) != 0 || before.word != at.word) {
       CSection* section = sections_.GetAt(at.section);
-      if (section && at.word >= 0 && at.word < section->GetWordCount()) section->words.RemoveAt(at.word);
+      if (section && at.word >= 0 && at.word < section->GetWordCount()) {
+        section->words.RemoveAt(at.word);
+        section->edits.Note(at.word, 1, 0);
+      }
     }
   } catch (const std::bad_alloc&) {
     return place;
@@ -174,7 +181,10 @@ CVTWordPlace CPDF_VariableText::DeleteWord(const CVTWordPlace& place) {
       MergeNextSection(at);
     } else if (after.LineCmp(at) != 0 || after.word != at.word) {
       CSection* section = sections_.GetAt(at.section);
-      if (section && after.word >= 0 && after.word < section->GetWordCount()) section->words.RemoveAt(after.word);
+      if (section && after.word >= 0 && after.word < section->GetWordCount()) {
+        section->words.RemoveAt(after.word);
+        section->edits.Note(after.word, 1, 0);
+      }
     }
   } catch (const std::bad_alloc&) {
     return place;
@@ -193,7 +203,10 @@ void CPDF_VariableText::ClearWordsInRange(const CVTWordRange& range) {
     const int64_t stop = s == end.section ? end.word : section.GetWordCount() - 1;
     const int64_t lo = std::max<int64_t>(first, 0);
     const int64_t hi = std::min<int64_t>(stop, section.GetWordCount() - 1);
-    if (lo <= hi) section.words.RemoveRange(static_cast<int32_t>(lo), static_cast<int32_t>(hi));
+    if (lo <= hi) {
+      section.words.RemoveRange(static_cast<int32_t>(lo), static_cast<int32_t>(hi));
+      section.edits.Note(static_cast<int32_t>(lo), static_cast<int32_t>(hi - lo + 1), 0);
+    }
   }
 }
 
@@ -236,6 +249,7 @@ CVTWordPlace CPDF_VariableText::DeleteWords(const CVTWordRange& range) {
 }
 
 void CPDF_VariableText::RefreshFontIndexes() {
+  MarkAllChanged();
   for (const auto& section : sections_.items()) {
     for (const auto& word : section->words.items()) {
       if (word->props) word->props->font_index = GetWordFontIndex(word->character, word->charset, 0);
@@ -251,7 +265,9 @@ void CPDF_VariableText::JoinSurrogatePair(CSection& section, int32_t index) {
   if (word == nullptr) return;
   CVTWordInfo* high = word;
   CVTWordInfo* low = section.words.GetAt(Successor(index));
+  int32_t high_index = index;
   if (IsLowSurrogate(word->character)) {
+    high_index = index - 1;
     high = index > 0 ? section.words.GetAt(index - 1) : nullptr;
     low = word;
   }
@@ -266,6 +282,7 @@ void CPDF_VariableText::JoinSurrogatePair(CSection& section, int32_t index) {
   const int32_t font_index = GetWordFontIndex(code_point, high->charset, high->props->font_index);
   high->props->font_index = font_index;
   low->props->font_index = font_index;
+  section.edits.Note(high_index, 2, 2);
 }
 
 void CPDF_VariableText::ResetSections() {

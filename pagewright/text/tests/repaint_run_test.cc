@@ -2,6 +2,7 @@
 // the lines it changed, yet exactly what a repaint of everything shows; and a
 // bounded number of host draw calls however long the text is.
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -157,6 +158,54 @@ TEST_F(RepaintRunTest, AKeystrokeDrawsAFewRunsWhateverTheTextsLength) {
     most.push_back(worst);
   }
   EXPECT_LE(most[1], most[0] + 4);
+}
+
+// Typing, deleting and pasting at random spots of a long paragraph in which
+// Greek and CJK sit in other faces than the Helvetica around them: after each
+// step the screen equals a repaint of the whole view, and now and then it
+// equals the same text laid out whole (cut and put back in one piece).
+TEST_F(RepaintRunTest, RandomEditsShowWhatTheSameTextLaidOutWholeShows) {
+  Start(Page(Words(2400), 9));
+  Run("tool Pagewright_SelectTool\ndblclick 40 40\ntype αβγ 中文 \n");
+  std::mt19937 random(29);
+  const char* pieces[] = {"a", "teh ", "word ", "αβγ ", "中文", "x", "€", "  ", "q"};
+  const char* moves[] = {"key Down", "key Down", "key Up", "key Right", "key Left", "key End", "key Home",
+                         "key Right ctrl"};
+  const auto pick = [&](const auto& list) { return std::string(list[random() % std::size(list)]); };
+  for (int step = 0; step < 36; ++step) {
+    std::string script;
+    for (uint32_t n = random() % 8; n > 0; --n) script += pick(moves) + "\n";
+    switch (random() % 6) {
+      case 0:
+      case 1: script += "type " + pick(pieces) + "\n"; break;
+      case 2:
+        for (uint32_t n = 1 + random() % 4; n > 0; --n) script += "key Backspace\n";
+        break;
+      case 3: script += "key Delete\n"; break;
+      case 4: script += "key Right shift\nkey Down shift\nkey Backspace\n"; break;
+      default: script += "clipboard text " + pick(pieces) + Words(30) + pick(pieces) + "\ncommand paste\n"; break;
+    }
+    SCOPED_TRACE("step " + std::to_string(step) + ": " + script);
+    Run(script);
+    const auto partial = Picture();
+    ASSERT_TRUE(host_->PaintDocView(View()));
+    const auto edited = Picture();
+    ASSERT_TRUE(partial && edited);
+    EXPECT_EQ(FirstDifference(*partial, *edited), "");
+    if (step % 6 == 5) {
+      Run("key End ctrl\n");
+      ASSERT_TRUE(host_->PaintDocView(View()));
+      const auto before = Picture();
+      // Undone, the cut puts every character back, fonts and all, into an
+      // empty paragraph: a layout from scratch.
+      Run("key A ctrl\ncommand cut\nkey Z ctrl\nkey End ctrl\n");
+      ASSERT_TRUE(host_->PaintDocView(View()));
+      const auto whole = Picture();
+      ASSERT_TRUE(before && whole);
+      EXPECT_EQ(FirstDifference(*before, *whole), "") << "laid out whole";
+    }
+  }
+  EXPECT_EQ(ActiveTool(), "Pagewright_TextTool");
 }
 
 }  // namespace
