@@ -22,7 +22,7 @@ namespace {
 // to another line changes both the line's extent and its height.
 class MixedProvider : public IPDF_VariableText_Provider {
  public:
-  int32_t GetCharWidth(int32_t font_index, char16_t word, int32_t) override {
+  int32_t GetCharWidth(int32_t font_index, char32_t word, int32_t) override {
     ++width_calls;
     return 200 + static_cast<int32_t>((word * 37u + static_cast<uint32_t>(font_index + 1) * 101u) % 500u);
   }
