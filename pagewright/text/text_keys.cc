@@ -163,6 +163,11 @@ int CTEModule::OnKeyDown(uint32_t key) {
 
 int CTEModule::OnChar(uint32_t c) {
   if (dragging_ != 0) return 1;
+  // A character beyond the first plane arrives as two units: the first is
+  // held until its partner comes, and the pair is typed as one insertion
+  // (one undo step). A half without its partner is no character.
+  const char16_t high = pending_high_;
+  pending_high_ = 0;
   // Tab, like Escape and Ctrl+Enter, is no text: no face shows it.
   if (!edit_ || c == 9 || c == 10 || c == 27) return 0;
   if (Held(platform::VirtualKey::Control) && !Held(platform::VirtualKey::Alt)) {
@@ -184,6 +189,18 @@ int CTEModule::OnChar(uint32_t c) {
   }
   // Delete (127, Ctrl+Backspace) is a control character, not text.
   if (c == 127) return 0;
+  std::u16string pair;
+  if (IsHighSurrogate(c)) {
+    pending_high_ = static_cast<char16_t>(c);
+    return 1;
+  }
+  if (IsLowSurrogate(c)) {
+    if (high == 0) return 1;
+    pair = {high, static_cast<char16_t>(c)};
+  } else if (c > 0xFFFF) {
+    if (c > 0x10FFFF) return 1;
+    pair = {static_cast<char16_t>(0xD7C0 + (c >> 10)), static_cast<char16_t>(0xDC00 | (c & 0x3FF))};
+  }
   const uint32_t a = edit_->IsSelected() != 0 && c == 8 ? 0 : c;
   edit_->Clear();
   if (a == 0) return 1;
@@ -195,14 +212,17 @@ int CTEModule::OnChar(uint32_t c) {
     edit_->InsertReturn(&sec_props, &word_props, 1);
   } else {
     // Overwrite takes the character after the caret, never the paragraph
-    // break: at the end of a line the typed one is added. A pair's second
-    // half completes the character its first half already overwrote.
-    if (platform::Desktop::Current().IsKeyToggled(platform::VirtualKey::Insert) && !IsLowSurrogate(a) &&
+    // break: at the end of a line the typed one is added.
+    if (platform::Desktop::Current().IsKeyToggled(platform::VirtualKey::Insert) &&
         HasCharacterAfterCaret(edit_.get())) {
       edit_->Delete();
     }
     const CVTWordProps word_props = GetTypingWordProps();
-    edit_->InsertWord(static_cast<char16_t>(a), 1, &word_props, 1);
+    if (!pair.empty()) {
+      edit_->InsertText(pair, 1, nullptr, &word_props, 1);
+    } else {
+      edit_->InsertWord(static_cast<char16_t>(a), 1, &word_props, 1);
+    }
   }
   return 1;
 }

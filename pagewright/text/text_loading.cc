@@ -198,6 +198,7 @@ void CTEModule::BeginEditing() {
   editing_ = 1;
   session_ = NextEditingSession();
   host_steps_ = 0;
+  pending_high_ = 0;
   caret_.reset(CreateCaret(app_, this));
   font_map_ = std::make_unique<CTE_FontMap>(HostDocGetPdfDoc(document), page, edited_object_.get());
   spell_checker_.reset(HostSpellCheckerGet("TOUCHUP"));

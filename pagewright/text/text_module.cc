@@ -890,6 +890,7 @@ int32_t ArgbFromColorRef(uint32_t color) {
 
 void CTEModule::FreeEditingObjects() {
   dragging_ = 0;
+  pending_high_ = 0;
   if (edit_) edit_->SetNotify(nullptr);
   edit_.reset();
   font_map_.reset();

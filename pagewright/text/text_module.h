@@ -178,6 +178,8 @@ class CTEModule : public IModule, public ICaret_Notify, public IEditNotify {
   CVTWordRange last_selection_;
   CVTSecProps typing_sec_props_;
   CVTWordProps typing_word_props_;
+  // The first half of a typed pair, until its second half arrives.
+  char16_t pending_high_ = 0;
   HostOwned<HostSpellCheckerRelease> spell_checker_;
   ZPD_Tool text_tool_ = nullptr;
   ZPD_Tool add_text_tool_ = nullptr;

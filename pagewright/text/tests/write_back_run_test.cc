@@ -223,6 +223,65 @@ TEST_F(WriteBackRunTest, BackspaceTakesACharacterBeyondTheFirstPlaneWholeAndUndo
   EXPECT_THAT(Boxes(), IsEmpty());
 }
 
+TEST_F(WriteBackRunTest, ACharacterBeyondTheFirstPlaneIsTypedAsOneStepAndUndoneWhole) {
+  // Each way of undoing in the edit: the host's Edit > Undo, Ctrl+Z and the
+  // edit's context menu. Keys after the undo act on the text as it was, and
+  // nobody is told of a character left out.
+  const char* const undos[] = {"undo\n", "key Z ctrl\n", "choose 32848\nrdown 60 105\nrup 60 105\n"};
+  const std::string text = R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})";
+  for (const char* typed : {"\U0001D465", "\U0001F600"}) {
+    for (const char* undo : undos) {
+      SCOPED_TRACE(std::string(typed) + " " + undo);
+      Start(Page(text));
+      const json before = Objects();
+      Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\n");
+      const size_t steps = UndoList().size();
+      Run(std::string("type ") + typed + "\n");
+      // One step in the host's history while the edit is open.
+      EXPECT_EQ(UndoList().size(), steps + 1);
+      Run(undo);
+      Run(kClickOutside);
+      EXPECT_EQ(Objects(), before);
+      EXPECT_THAT(Boxes(), IsEmpty());
+      EXPECT_THAT(UndoList(), IsEmpty());
+      // Undone, then the caret steps back and the character before it goes.
+      Run("dblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype " + typed + "\n" + undo +
+          "key Left\nkey Left shift\nkey Delete\ntype Q\n" + kClickOutside);
+      EXPECT_EQ(AllText(), "MiQ:");
+      EXPECT_THAT(Boxes(), IsEmpty());
+      // Redo after the undo gives the character back whole.
+      Run("dblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype " + typed + "\n" + undo + "key Z ctrl shift\n" +
+          kClickOutside);
+      EXPECT_EQ(AllText(), std::string("MiQ:") + typed);
+      EXPECT_THAT(Boxes(), IsEmpty());
+      EXPECT_THAT(UndoList(), ElementsAre("Edit Text object", "Edit Text object"));
+      TearDown();
+    }
+  }
+  // Pasted, one undo takes the paste back whole. Typed over a character in
+  // overwrite mode, the character taken is a step of its own, as for any
+  // typed character: the first undo takes the pair back whole, the second
+  // gives back what it replaced.
+  struct Case {
+    const char* keys;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"clipboard text a\U0001F600\nkey V ctrl\nkey Z ctrl\n", "Mix:"},
+      {"key Home\ninsertmode on\ntype \U0001F600\n", "\U0001F600ix:"},
+      {"key Home\ninsertmode on\ntype \U0001F600\nkey Z ctrl\n", "ix:"},
+      {"key Home\ninsertmode on\ntype \U0001F600\nkey Z ctrl\nkey Z ctrl\n", "Mix:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Start(Page(text));
+    Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\n" + c.keys + kClickOutside);
+    EXPECT_EQ(AllText(), c.written);
+    EXPECT_THAT(Boxes(), IsEmpty());
+    TearDown();
+  }
+}
+
 TEST_F(WriteBackRunTest, NoCaretOrSelectionEdgeRestsInsideACharacterBeyondTheFirstPlane) {
   // "a😀b" is typed after "Mix:" (the caret at its end, "Mix:a" five
   // characters from the start); each case moves, selects or deletes as a
