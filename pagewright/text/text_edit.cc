@@ -553,8 +553,9 @@ CVTWordRange CTextEdit::GetWordRangeAtPoint(const CVTPoint& point) {
   if (!Ready()) return CVTWordRange();
   IPDF_VariableText_Iterator* it = vt_->GetIterator();
   const CVTWordPlace place = vt_->SearchWordPlace(DisplayToEdit(point));
-  // A point on a pair's glyph takes the whole character.
-  if (SplitsPair(place)) return CVTWordRange(OutsidePair(place, false), OutsidePair(place, true));
+  // A pair is no word character: a point on its glyph gives the empty
+  // range at its edge, as any other non-word character does.
+  if (SplitsPair(place)) return CVTWordRange(OutsidePair(place, false), OutsidePair(place, false));
   if (!it) return CVTWordRange(place, place);
   IteratorKeeper keep(it);
   CVTWord word;

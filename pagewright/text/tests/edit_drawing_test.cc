@@ -288,6 +288,17 @@ TEST_F(MisspeltWordsTest, RunsEndAtNonWordCharactersAndUnconvertibleRunsStayUnch
   EXPECT_EQ(figures, 1);
   const std::vector<CVTWord> words = Words();
   EXPECT_FLOAT_EQ(host_.render_calls()[0].points[0].x, words[10].point.x);  // under "recieve" only
+
+  // A character beyond the first plane ends a run and is never marked.
+  host_.render_calls().clear();
+  CTextEdit& emoji = Edit({Font("Helvetica")});
+  emoji.InsertText(u"\U0001F600 \U0001F600recieve\U0001F600", 0, nullptr, nullptr, 1);
+  Draw(emoji);
+  ASSERT_EQ(host_.render_calls().size(), 1u);
+  figures = 0;
+  for (const hostsim::PathPoint& p : host_.render_calls()[0].points) figures += p.flag == 6;
+  EXPECT_EQ(figures, 1);
+  EXPECT_FLOAT_EQ(host_.render_calls()[0].points[0].x, Words()[5].point.x);
 }
 
 TEST_F(MisspeltWordsTest, ALineWithoutFontsHasNoWaveAndEnds) {

@@ -358,6 +358,29 @@ TEST_F(TextModuleTest, AMisspeltWordsSuggestionsStandAboveTheEditItemsAndReplace
   EXPECT_EQ(Texts(), std::vector<std::string>{"receive"});
 }
 
+TEST_F(TextModuleTest, ANonWordCharacterUnderThePointerGetsNoSuggestions) {
+  // Right-clicked on the emoji, or on a character of the first plane in its
+  // place: no word is under the pointer, so only the edit items show, where
+  // the pointer is, and the text is kept.
+  const std::string page = R"({"fonts": {"D": {"base": "DejaVu Sans", "type": "composite", "encoding": "Identity-H"}},
+    "pages": [{"width": 400, "height": 300, "objects": [{"type": "text", "text": "Hello \u041f\u0440\u0438\u0432\u0435\u0442 )";
+  for (const char* sign : {"\U0001F600", "\u0416", "\u20ac"}) {
+    SCOPED_TRACE(sign);
+    Start(page + sign + R"( world", "font": "D", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]}]}]})");
+    const json before = Objects();
+    Run("tool Pagewright_SelectTool\ndblclick 60 105\nchoose cancel\nrdown 175 105\nrup 175 105\n");
+    const hostsim::PopupMenuRecord& menu = LastMenu();
+    EXPECT_THAT(MenuTexts(menu), ElementsAre(u"&Undo", u"&Redo", u"-", u"Cu&t", u"&Copy", u"&Paste", u"&Delete",
+                                             u"-", u"&Select All"));
+    EXPECT_EQ(menu.position.x, 175);
+    EXPECT_EQ(menu.position.y, 105);
+    Run(kClickOutside);
+    EXPECT_EQ(Objects(), before);
+    EXPECT_THAT(UndoList(), IsEmpty());
+    TearDown();
+  }
+}
+
 TEST_F(TextModuleTest, AWordSpeltRightShowsOnlyTheSevenEditItemsAtThePointer) {
   Start(Page(Hello()));
   Run(std::string(kEditHello) + "choose cancel\nrdown 60 106\nrup 60 106\n");
