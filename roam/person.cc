@@ -15,6 +15,7 @@
 #include "hostsim/script.h"
 #include "pagewright/shell/plugin_resources.h"
 #include "platform/resources.h"
+#include "platform/unicode.h"
 
 namespace roam {
 namespace {
@@ -428,14 +429,29 @@ std::string Person::TypedText() {
   hostsim::TransformPoint(page_view.DisplayMatrix(), box.left + (box.right - box.left) * fx,
                           box.bottom + (box.top - box.bottom) * fy, &dx, &dy);
   const std::string at = DeviceCoordinates(dx, dy);
-  const std::string text = OneOf(kTyped);
+  std::string text = OneOf(kTyped);
+  // Now and then a character beyond the first plane follows and Ctrl+Z
+  // takes it back; the caret then steps back one and the character before
+  // it is deleted. A half left behind by the undo would shift what goes.
+  std::string taken_back;
+  if (Chance(30)) {
+    taken_back = std::string("type ") + (Chance(50) ? "\U0001F600" : "\U0001D465") +
+                 "\nkey Z ctrl\nkey Left\nkey Left shift\nkey Delete\n";
+  }
+  const std::string typed = text;
+  if (!taken_back.empty()) {
+    std::u16string units = platform::Utf16FromUtf8(text);
+    units.erase(units.size() - 2, 1);
+    text = platform::Utf8FromUtf16(units);
+  }
   std::string lines = LetGo();
   if (open_text) {
     lines += "tool Pagewright_SelectTool\ndblclick " + at + "\nkey End\n";
   } else {
     lines += "tool Pagewright_AddTextTool\ndown " + at + "\nup " + at + "\n";
   }
-  return lines + "type " + text + "\ntool Pagewright_TextTool\ntool Pagewright_SelectTool\n# roam typed " + text + "\n";
+  return lines + "type " + typed + "\n" + taken_back +
+         "tool Pagewright_TextTool\ntool Pagewright_SelectTool\n# roam typed " + text + "\n";
 }
 
 // The path editor opened on a path (or a clipped object's clip path): a
