@@ -75,6 +75,7 @@ class ScalableFace {
  private:
   ScalableFace() = default;
   bool LoadGlyph(uint32_t glyph) const;  // under mutex_
+  bool DecomposeOutline(uint32_t glyph, std::vector<OutlinePoint>* points) const;  // under mutex_
 
   struct Library;
   std::unique_ptr<Library> library_;
@@ -90,6 +91,15 @@ class ScalableFace {
   mutable std::mutex mutex_;  // FreeType's glyph slot and charmap choice are shared state
   mutable bool reverse_made_ = false;
   mutable std::unordered_map<uint32_t, uint32_t> unicode_of_glyph_;
+  // Every paint asks again for the same few glyphs: their outlines (absent
+  // for a glyph the face lacks) and the glyphs of names, which FreeType
+  // finds by a walk of the face's names. Bounded: emptied when full.
+  struct CachedOutline {
+    bool found = false;
+    std::vector<OutlinePoint> points;
+  };
+  mutable std::unordered_map<uint32_t, CachedOutline> outlines_;
+  mutable std::unordered_map<std::string, uint32_t> glyph_of_name_;
 };
 
 // Thousandths of the em of a length in font units, rounded half away from 0.

@@ -30,6 +30,9 @@ struct ScalableFace::Library {
 namespace {
 
 constexpr FT_Int32 kUnscaled = FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
+// Glyphs a face keeps at most in each of its caches: far more than a page
+// shows, far less than a CJK face holds.
+constexpr size_t kMaxCachedGlyphs = 4096;
 
 // A face's own encoding, in the order a PDF reader prefers them.
 int FindBuiltInCharmap(FT_Face face, bool* symbol_cmap) {
@@ -109,7 +112,12 @@ bool ScalableFace::has_glyph_names() const { return FT_HAS_GLYPH_NAMES(library_-
 uint32_t ScalableFace::GlyphOfName(const std::string& name) const {
   if (name.empty() || !has_glyph_names()) return 0;
   std::lock_guard<std::mutex> lock(mutex_);
-  return FT_Get_Name_Index(library_->face, name.c_str());
+  const auto found = glyph_of_name_.find(name);
+  if (found != glyph_of_name_.end()) return found->second;
+  if (glyph_of_name_.size() >= kMaxCachedGlyphs) glyph_of_name_.clear();
+  const uint32_t glyph = FT_Get_Name_Index(library_->face, name.c_str());
+  glyph_of_name_.emplace(name, glyph);
+  return glyph;
 }
 
 uint32_t ScalableFace::GlyphOfUnicode(uint32_t unicode) const {
@@ -204,6 +212,18 @@ void CloseOpenFigure(std::vector<OutlinePoint>* points) {
 
 bool ScalableFace::Outline(uint32_t glyph, std::vector<OutlinePoint>* points) const {
   std::lock_guard<std::mutex> lock(mutex_);
+  auto found = outlines_.find(glyph);
+  if (found == outlines_.end()) {
+    if (outlines_.size() >= kMaxCachedGlyphs) outlines_.clear();
+    CachedOutline outline;
+    outline.found = DecomposeOutline(glyph, &outline.points);
+    found = outlines_.emplace(glyph, std::move(outline)).first;
+  }
+  *points = found->second.points;
+  return found->second.found;
+}
+
+bool ScalableFace::DecomposeOutline(uint32_t glyph, std::vector<OutlinePoint>* points) const {
   points->clear();
   if (!LoadGlyph(glyph)) return false;
   OutlineSink sink{points};

@@ -55,6 +55,42 @@ TEST(ScalableFaceTest, OutlinesAreClosedFiguresInsideTheGlyphBox) {
   EXPECT_EQ(face->Advance(face->glyph_count()), 0);
 }
 
+// Answers a face keeps are the ones FreeType gives: every glyph of a face
+// larger than what a face keeps, asked twice (the first pass overflows the
+// kept outlines and names), against the first answers of another face.
+TEST(ScalableFaceTest, KeptOutlinesAndNamesAreFreeTypesOwn) {
+  const char kFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  std::string why;
+  const auto kept = ScalableFace::Open(kFile, 0, &why);
+  const auto fresh = ScalableFace::Open(kFile, 0, &why);
+  ASSERT_NE(kept, nullptr) << why;
+  ASSERT_NE(fresh, nullptr) << why;
+  const uint32_t count = kept->glyph_count();
+  ASSERT_GT(count, 5000u);
+  std::vector<std::vector<OutlinePoint>> outlines(count + 1);
+  std::vector<bool> found(count + 1);
+  std::vector<std::pair<std::string, uint32_t>> names;
+  for (uint32_t glyph = 0; glyph <= count; ++glyph) {
+    found[glyph] = fresh->Outline(glyph, &outlines[glyph]);
+    std::string name = fresh->GlyphName(glyph);
+    if (!name.empty()) names.emplace_back(name, fresh->GlyphOfName(name));
+  }
+  names.emplace_back("no-such-glyph", 0);
+  std::vector<OutlinePoint> points;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (uint32_t glyph = 0; glyph <= count; ++glyph) {
+      ASSERT_EQ(kept->Outline(glyph, &points), found[glyph]) << "glyph " << glyph;
+      ASSERT_EQ(points.size(), outlines[glyph].size()) << "glyph " << glyph << ", pass " << pass;
+      for (size_t i = 0; i < points.size(); ++i) {
+        const OutlinePoint& p = outlines[glyph][i];
+        ASSERT_TRUE(points[i].x == p.x && points[i].y == p.y && points[i].flag == p.flag)
+            << "glyph " << glyph << " point " << i << ", pass " << pass;
+      }
+    }
+    for (const auto& [name, glyph] : names) ASSERT_EQ(kept->GlyphOfName(name), glyph) << name;
+  }
+}
+
 TEST(ScalableFaceTest, FilesThatAreNoFontOrCutShortAreRefused) {
   char name[] = "/tmp/scalable-face-XXXXXX";
   const int fd = mkstemp(name);
