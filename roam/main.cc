@@ -145,11 +145,7 @@ int Play(const std::map<std::string, std::string>& args) {
       const std::string folder = out + "/" + each + "-" + std::to_string(seed);
       roam::Outcome shrunk = outcome;
       if (shrink > 0) {
-        roam::Shrink(plugin, outcome, &document, &groups, shrink, checks);
-        // Replayed once more to write only the lines that ran.
-        const roam::Groups kept = groups;
-        shrunk = roam::Isolated(
-            [&](const auto& sink) { return roam::ReplaySession(plugin, document, kept, sink, checks); }, &groups);
+        shrunk = roam::ShrinkCase(plugin, outcome, &document, &groups, shrink, checks);
       }
       WriteCase(folder, document, groups, shrunk, origin);
       std::cout << "  shrunk to " << groups.size() << " actions: " << folder << "\n" << std::flush;

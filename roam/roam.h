@@ -40,7 +40,9 @@ using Groups = std::vector<std::string>;
 
 // Takes a group before it runs (so that a crash leaves the script behind),
 // and again, replacing it, when a refused line cut it short: what it hands
-// out is what `hostsim run` plays through.
+// out is what really played, the refused line included (it may have acted
+// before it was refused), so `roam replay` plays it again; `hostsim run`
+// stops at that line.
 using Sink = std::function<void(const std::string& group, bool replaces_last)>;
 
 // Checks beyond the property, which a module's own tests ask for.
@@ -71,6 +73,13 @@ Outcome Isolated(const std::function<Outcome(const Sink& sink)>& play,
 // the same way; `budget` trials at most.
 void Shrink(const std::string& plugin, const Outcome& failure, json* document, Groups* groups, int budget,
             const Checks& checks = {});
+
+// Shrinks a failing session (Shrink) and replays the shrunk one to put in
+// *groups what ran of it. A shrunk session that no longer fails the same way
+// gives way to the one given, replayed likewise: the case written is always
+// the smallest one seen failing. Answers the outcome of the replay kept.
+Outcome ShrinkCase(const std::string& plugin, const Outcome& failure, json* document, Groups* groups, int budget,
+                   const Checks& checks = {});
 
 // A session of the seed played in a child process and, when it fails,
 // shrunk within `budget` trials: "" when it passed, else the outcome, the

@@ -113,14 +113,17 @@ std::string Difference(const json& want, const json& got) {
   return "";
 }
 
-// The lines of a group before the one a script error names ("script line
-// N: ..."); the whole group when the error names none.
-std::string LinesBefore(const std::string& group, const std::string& error) {
+// The lines of a group through the one a script error names ("script line
+// N: ..."): a refused line may have acted before it was refused (an "undo 4"
+// that undid two steps, an undo with nothing left that ended an edit first),
+// so a replay needs it; the lines after it never ran. The whole group when
+// the error names none.
+std::string LinesThrough(const std::string& group, const std::string& error) {
   const std::string prefix = "script line ";
   if (error.rfind(prefix, 0) != 0) return group;
   const long line = std::strtol(error.c_str() + prefix.size(), nullptr, 10);
   size_t end = 0;
-  for (long n = 1; n < line && end < group.size(); ++n) {
+  for (long n = 1; n <= line && end < group.size(); ++n) {
     const size_t next = group.find('\n', end);
     end = next == std::string::npos ? group.size() : next + 1;
   }
@@ -152,8 +155,8 @@ class Live {
 
   // Runs one group; a refused action is the person's (a disabled button, a
   // dialog key with no dialog open) and ends the group there, a host fault is
-  // the plug-in's. *ran gets the group's lines up to the refused one, what
-  // `hostsim run` plays through.
+  // the plug-in's. *ran gets the group's lines through the refused one, what
+  // really played.
   Outcome Run(const std::string& group, std::string* ran = nullptr, const Checks& checks = {}) {
     if (ran != nullptr) *ran = group;
     std::vector<hostsim::ScriptAction> actions;
@@ -188,7 +191,7 @@ class Live {
       ok = hostsim::RunScript({actions.begin() + static_cast<std::ptrdiff_t>(typing), actions.end()}, host_.get(),
                               &error);
     }
-    if (!ok && ran != nullptr) *ran = LinesBefore(group, error);
+    if (!ok && ran != nullptr) *ran = LinesThrough(group, error);
     if (Outcome fault = Faults(group); fault.failed) return fault;
     // An answer is for a question of its own action: left queued it would
     // reach a later box of another kind.
@@ -465,14 +468,21 @@ Outcome Isolated(const std::function<Outcome(const Sink& sink)>& play,
   return outcome;
 }
 
+namespace {
+
+bool FailsAlike(const Outcome& outcome, const Outcome& failure) {
+  return outcome.failed && outcome.kind == failure.kind && Signature(outcome) == Signature(failure);
+}
+
+}  // namespace
+
 void Shrink(const std::string& plugin, const Outcome& failure, json* document, Groups* groups, int budget,
             const Checks& checks) {
-  const std::string signature = Signature(failure);
   int trials = 0;
   const auto fails = [&](const json& d, const Groups& g) {
     if (trials++ >= budget) return false;
     const Outcome o = Isolated([&](const auto&) { return ReplaySession(plugin, d, g, nullptr, checks); }, nullptr);
-    return o.failed && o.kind == failure.kind && Signature(o) == signature;
+    return FailsAlike(o, failure);
   };
   // Groups: drop runs of them, halving the run while nothing can go.
   for (size_t chunk = std::max<size_t>(1, groups->size() / 2); chunk >= 1 && trials < budget; chunk /= 2) {
@@ -518,6 +528,26 @@ void Shrink(const std::string& plugin, const Outcome& failure, json* document, G
   }
 }
 
+Outcome ShrinkCase(const std::string& plugin, const Outcome& failure, json* document, Groups* groups, int budget,
+                   const Checks& checks) {
+  const auto replay = [&](const json& d, const Groups& g, Groups* ran) {
+    return Isolated([&](const Sink& sink) { return ReplaySession(plugin, d, g, sink, checks); }, ran);
+  };
+  json shrunk = *document;
+  Groups fewer = *groups;
+  Shrink(plugin, failure, &shrunk, &fewer, budget, checks);
+  Groups ran;
+  Outcome again = replay(shrunk, fewer, &ran);
+  if (FailsAlike(again, failure)) {
+    *document = std::move(shrunk);
+    *groups = std::move(ran);
+    return again;
+  }
+  again = replay(*document, *groups, &ran);
+  *groups = std::move(ran);
+  return again;
+}
+
 std::string PlayOrExplain(const std::string& plugin, const json& document, const std::string& module, uint64_t seed,
                           int count, const Checks& checks, int budget) {
   Groups groups;
@@ -525,10 +555,7 @@ std::string PlayOrExplain(const std::string& plugin, const json& document, const
       [&](const Sink& sink) { return PlaySession(plugin, document, module, seed, count, sink, checks); }, &groups);
   if (!outcome.failed) return "";
   json shrunk = document;
-  Shrink(plugin, outcome, &shrunk, &groups, budget, checks);
-  const Groups kept = groups;
-  const Outcome again =
-      Isolated([&](const Sink& sink) { return ReplaySession(plugin, shrunk, kept, sink, checks); }, &groups);
+  const Outcome again = ShrinkCase(plugin, outcome, &shrunk, &groups, budget, checks);
   return module + " seed " + std::to_string(seed) + " " + outcome.kind + ": " + outcome.detail + "\nshrunk (" +
          (again.failed ? again.kind + ": " + again.detail : "passes alone") + "), document:\n" + shrunk.dump() +
          "\nscript:\n" + GroupsToScript(groups);

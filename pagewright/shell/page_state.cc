@@ -40,6 +40,7 @@ void CPW_PageState::Capture(ZPD_Page page, const std::vector<ZPD_PageObject>& ob
     if (object != nullptr && wanted.Contains(object)) found.emplace_back(index, object);
     HostPageGetNextObject(page, &position);
   }
+  missing_ = wanted.size() - found.size();
   entries_.reserve(found.size());
   for (const auto& [at, object] : found) {
     const ZPD_PageObject clone = HostPageObjectClone(object);

@@ -3,6 +3,7 @@
 // records put objects back where they were.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +51,9 @@ class CPW_PageState : public IPageState {
   // False when the host refused to clone an object the page holds: the
   // snapshot could not put that object back.
   bool Complete() const { return refused_clones_ == 0; }
+  // False when some object asked for lies in another page or in none: a
+  // change of it could not be put back from this snapshot.
+  bool HoldsAll() const { return missing_ == 0; }
 
  private:
   // Objects the page does not hold get no entry; the entries end sorted by
@@ -58,6 +62,7 @@ class CPW_PageState : public IPageState {
 
   std::vector<Entry> entries_;
   int32_t refused_clones_ = 0;
+  size_t missing_ = 0;
 };
 
 // The smallest left and largest top of the clones' boxes; (0, 0) when empty.

@@ -152,6 +152,9 @@ void CPagewrightApp::SetCurrentPageView(ZPD_PageView view, bool redraw) {
   if (view == current_page_view) return;
   paste_point = DevicePoint{0, 0};
   DropHeldPageState();
+  // The focus object is one of the selection's: kept, its grips would be hit
+  // in the new view and a press there would select it off that view's page.
+  SetFocusObject(nullptr, redraw);
   ClearSelection(redraw);
   OnSelectionChanged(0);
   current_page_view = view;

@@ -76,7 +76,7 @@ class CPagewrightApp {
   void SetHoverObject(ZPD_PageView view, ZPD_PageObject object);
   ZPD_PageView GetHoverPageView() const { return hover_page_view; }
   ZPD_PageObject GetHoverObject() const { return hover_object; }
-  // Another page view empties the selection and becomes the document's
+  // Another page view empties the selection (the focus too) and becomes the document's
   // current selection holder.
   void SetCurrentPageView(ZPD_PageView view, bool redraw);
   // Writes the service object's edit target (the object, page view and

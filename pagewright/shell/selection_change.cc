@@ -21,6 +21,9 @@ bool RunChange(CPagewrightApp* app, uint32_t title, Recording recording,
   if (view == nullptr) return false;
   if (recording == Recording::Preview && app->GetHeldPageState() == nullptr) app->HoldPageState();
   auto before = std::make_unique<CPW_PageState>(*app);
+  // The steps restore the view's page only: a selected object elsewhere
+  // would keep the change through an undo.
+  if (!before->HoldsAll()) return false;
   CPW_PageState* held = recording == Recording::HeldStep ? app->GetHeldPageState() : nullptr;
   CPW_PageState* from = held != nullptr ? held : before.get();
   if (recording != Recording::Preview && !from->Complete()) return false;

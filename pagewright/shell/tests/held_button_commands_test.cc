@@ -2,6 +2,7 @@
 // held on an object, driven through the real plug-in as a person does them.
 #include <string>
 
+#include "hostsim/script.h"
 #include "pagewright/path/tests/plugin_host.h"
 
 namespace pagewright {
@@ -97,6 +98,39 @@ TEST_F(HeldButtonCommandsTest, AnUndoThatTakesThePressedObjectAwayEndsTheGesture
         EXPECT_EQ(Objects(), made);
         EXPECT_THAT(host_->errors(), IsEmpty());
       }
+    }
+  }
+}
+
+// Two 300 x 300 pages: the image of the second lies at device (110..190,
+// 370..420); where the first page stands, its box would be (110..190, 60..110).
+// Selected and then left by a Ctrl+press on the first page, it is no longer
+// the focus there: a press at its would-be grip on the first page selects
+// nothing, and the selection commands, run under that press or after it,
+// leave the second page alone; every step done undoes to the loaded pages.
+TEST_F(HeldButtonCommandsTest, AFocusLeftOnAnotherPageIsNotPressedOrChangedFromThisOne) {
+  const std::string document = R"({"pages": [{"width": 300, "height": 300, "objects": []},
+      {"width": 300, "height": 300, "objects": [)" + std::string(kObjects[1]) + "]}]}";
+  const char* commands[] = {"ribbon \"Edit_Panel_Rotate_CCW\"\n", "ribbon \"Edit_Panel_Rotate_CW\"\n", "key Right\n",
+                            "ribbon \"Edit_Panel_Foreground\"\n", "command delete\n"};
+  for (const char* command : commands) {
+    for (bool held : {true, false}) {
+      SCOPED_TRACE(std::string(command) + (held ? " under the press" : " after it"));
+      Start(document);
+      const json loaded = Objects(1);
+      Run("tool Pagewright_SelectTool\ndown 150 395\nup 150 395\ndown 50 250 ctrl\nup 50 250 ctrl\ndown 110 60\n");
+      // With nothing selected the command may be disabled: the host refuses it.
+      std::vector<hostsim::ScriptAction> actions;
+      std::string error;
+      ASSERT_TRUE(hostsim::ParseScript(held ? std::string(command) + "up 110 60\n" : "up 110 60\n" + std::string(command),
+                                       &actions, &error));
+      hostsim::RunScript(actions, host_.get(), &error);
+      if (host_->mouse_buttons() != 0) Run("up 110 60\n");
+      EXPECT_THAT(host_->errors(), IsEmpty());
+      EXPECT_EQ(Objects(1), loaded);
+      for (size_t done = document_->undo.done_count(); done > 0; --done) Run("undo\n");
+      EXPECT_EQ(Objects(0), json::array());
+      EXPECT_EQ(Objects(1), loaded);
     }
   }
 }
