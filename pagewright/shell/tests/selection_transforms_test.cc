@@ -98,6 +98,27 @@ TEST_F(SelectionTransformsTest, AQuarterTurnOfTwoObjectsTurnsThemAboutTheirJoint
   EXPECT_EQ(UndoTitles().size(), 1u);
 }
 
+// A step restores the view's page only: with an object of another page in
+// the selection, the turn is refused whole rather than kept by an undo.
+TEST_F(SelectionTransformsTest, ATurnOfASelectionReachingIntoAnotherPageIsRefused) {
+  hostsim::Page* first = AddPage(200, 100);
+  hostsim::Page* second = AddPage(200, 100);
+  const ZPD_PageObject here = Put(first, Image(10, 40, 30, 50));
+  const ZPD_PageObject there = Put(second, Image(50, 40, 70, 50));
+  Start();
+  Click(At(first, 20, 45));
+  App().AddToSelection(there, false);
+  ASSERT_THAT(Selection(), ElementsAre(here, there));
+  const std::string loaded_first = ObjectsJson(first);
+  const std::string loaded_second = ObjectsJson(second);
+  RotateSelection(&App(), kQuarterTurn);
+  while (host_.Undo(document_)) {
+  }
+  EXPECT_EQ(ObjectsJson(first), loaded_first);
+  EXPECT_EQ(ObjectsJson(second), loaded_second);
+  EXPECT_THAT(UndoTitles(), IsEmpty());
+}
+
 TEST_F(SelectionTransformsTest, AShearOf45DegreesMovesTheTopEdgeRightByTheHeight) {
   const ZPD_PageObject image = StartWithImage();
   const std::string before = ObjectsJson(page_);
