@@ -201,7 +201,10 @@ class Live {
     }
     if (at == std::string::npos || closed_ || !ok || !editing) return {};
     const std::string typed = group.substr(at + marker.size(), group.find('\n', at) - at - marker.size());
-    std::map<char32_t, size_t> want = before;
+    // Typed over (the Insert key toggled), the characters after the caret
+    // may go, a wrapped line's first among them: only the typed ones must come.
+    const bool overwrite = host_->desktop().IsKeyToggled(platform::VirtualKey::Insert);
+    std::map<char32_t, size_t> want = overwrite ? std::map<char32_t, size_t>() : before;
     for (const char32_t c : Utf32(typed)) ++want[c];
     const std::map<char32_t, size_t> got = Characters(Pages(*document_));
     for (const auto& [c, count] : want) {
