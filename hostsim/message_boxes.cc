@@ -32,7 +32,7 @@ int32_t MessageBoxes::Show(std::u16string text, std::u16string caption, uint32_t
     if (std::find(buttons.begin(), buttons.end(), queued) != buttons.end()) {
       answer = queued;
       scripted = true;
-    } else if (error != nullptr) {
+    } else if (error != nullptr && !blind_answers_) {
       *error = "scripted answer " + std::to_string(queued) + " is not a button of this message box";
     }
   }

@@ -40,6 +40,10 @@ class MessageBoxes {
   size_t pending_answers() const { return answers_.size(); }
   // Forgets the answers no box took, as a person who was not asked.
   void DropPendingAnswers() { answers_.clear(); }
+  // Answers queued blind (a random person's): one a box has no button for is
+  // that box's default, as the person presses what the box offers, not a
+  // script error.
+  void set_blind_answers(bool blind) { blind_answers_ = blind; }
 
   // Shows a box and answers it. A queued answer that is not one of the box's
   // buttons is refused: the default is taken and *error says why.
@@ -49,6 +53,7 @@ class MessageBoxes {
  private:
   std::deque<int32_t> answers_;
   std::vector<MessageBoxRecord> shown_;
+  bool blind_answers_ = false;
 };
 
 }  // namespace hostsim

@@ -139,6 +139,7 @@ class Live {
     hostsim::HostOptions options;
     if (!hostsim::ReadHostOptions(file, &options, &error)) return Failure("document", error);
     host_ = std::make_unique<hostsim::Host>(options);
+    host_->message_boxes().set_blind_answers(true);
     if (!hostsim::ApplyHostSettings(file, host_.get(), &error)) return Failure("document", error);
     if (!host_->LoadPlugIn(plugin)) return Failure("fault", "the plug-in did not load: " + Errors());
     if (!hostsim::LoadDocument(file, "roam.json", host_.get(), &document_, &error) ||
