@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_heap.h"
 #include "bench/bench_pair.h"
 #include "hostsim/document_json.h"
 #include "hostsim/host.h"
@@ -318,21 +319,61 @@ void BM_EditSelectAllClearUndo(benchmark::State& state) {
 }
 BENCHMARK(BM_EditSelectAllClearUndo)->Unit(benchmark::kMillisecond);
 
+// Prose as pages carry it: sentences of common English words with commas,
+// now and then a number or a name the dictionary lacks (about one word in
+// forty, so the spelling marks show as often as in ordinary text).
+std::string Prose(size_t characters, uint32_t seed) {
+  static const char* const kWords[] = {
+      "the",     "of",      "and",     "to",      "in",       "a",        "is",       "that",    "for",
+      "it",      "as",      "was",     "with",    "be",       "by",       "on",       "not",     "he",
+      "this",    "are",     "or",      "his",     "from",     "at",       "which",    "but",     "have",
+      "an",      "had",     "they",    "you",     "were",     "their",    "one",      "all",     "we",
+      "can",     "her",     "has",     "there",   "been",     "if",       "more",     "when",    "will",
+      "would",   "who",     "so",      "no",      "page",     "report",   "figure",   "table",   "number",
+      "between", "during",  "after",   "before",  "system",   "value",    "results",  "method",  "water",
+      "country", "people",  "company", "market",  "service",  "account",  "payment",  "section", "chapter",
+      "example", "however", "because", "through", "important", "different", "available", "following",
+      "information", "development", "government", "department", "measured", "increase", "general",
+      "public",  "office",  "letter",  "contract", "customer", "delivery", "invoice",  "quality", "annual"};
+  constexpr size_t kCount = sizeof(kWords) / sizeof(kWords[0]);
+  std::mt19937 rng(seed);
+  std::string text;
+  bool sentence_start = true;
+  while (text.size() < characters) {
+    std::string word;
+    const uint32_t kind = rng() % 40;
+    if (kind == 0) {
+      for (uint32_t n = 4 + rng() % 6; n > 0; --n) word += static_cast<char>('a' + rng() % 26);
+    } else if (kind == 1) {
+      word = std::to_string(1 + rng() % 2025);
+    } else {
+      word = kWords[rng() % kCount];
+    }
+    if (sentence_start && word[0] >= 'a') word[0] = static_cast<char>(word[0] - 'a' + 'A');
+    sentence_start = false;
+    text += word;
+    const uint32_t end = rng() % 12;
+    if (end == 0) {
+      text += '.';
+      sentence_start = true;
+    } else if (end == 1) {
+      text += ',';
+    }
+    text += ' ';
+  }
+  text.resize(characters);
+  return text;
+}
+
 // A page as a person edits it: the text typed into, `count` characters of
-// words, spaces and punctuation in Helvetica, above lines of Times, Courier
-// and Helvetica Bold.
+// prose in Helvetica, above lines of Times, Courier and Helvetica Bold.
 nlohmann::ordered_json TypedPage(size_t count) {
-  std::string words;
-  const auto text = Paragraphs(count, 0);
-  for (char16_t c : text[0]) words += static_cast<char>(c);
   auto objects = nlohmann::ordered_json::array();
   objects.push_back({{"type", "text"}, {"font", "Helvetica"}, {"size", 8}, {"matrix", {1, 0, 0, 1, 20, 780}},
-                     {"text", words}});
+                     {"text", Prose(count, 17)}});
   const char* fonts[3] = {"Times-Roman", "Courier", "Helvetica-Bold"};
-  const auto lines = Paragraphs(12 * 90, 90);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string line;
-    for (char16_t c : lines[i]) line += static_cast<char>(c);
+  for (size_t i = 0; i < 12; ++i) {
+    const std::string line = Prose(90, 100 + static_cast<uint32_t>(i));
     objects.push_back({{"type", "text"},
                        {"font", fonts[i % 3]},
                        {"size", 10},
@@ -379,16 +420,30 @@ std::unique_ptr<TypingSession> StartTyping(const nlohmann::ordered_json& file) {
   return session;
 }
 
-// Eight keystrokes typed into words of the 65,536-character text over eight
-// into the 1,024-character one (`ratio`), through the shared pairing: each
-// side on a page opened and warmed up untimed, the sizes alternating.
+// A phrase of ordinary words typed as a person types it, letters and
+// spaces, one keystroke an action.
+std::string PhraseKeystrokes() {
+  std::string script;
+  for (const char c : std::string("and the quick brown fox jumps over the lazy dog ")) {
+    script += c == ' ' ? std::string("key Space\n") : std::string("type ") + c + "\n";
+  }
+  return script;
+}
+
+// A phrase of 48 keystrokes typed into the prose of the 65,536-character
+// text over the same into the 1,024-character one (`ratio`), through the
+// shared pairing: each side on a page opened and warmed up untimed, on a
+// heap that keeps what it frees, the sizes alternating. A phrase rather than
+// a few letters, as a person types: a letter that pushes a word to the next
+// line may rewrap every line below it that the view shows, once in a while.
 void BM_TypedCharacterRepaintRatio(benchmark::State& state) {
+  SetHeap(Heap::kWarm);
   const auto small = TypedPage(1024), large = TypedPage(65536);
+  const std::string phrase = PhraseKeystrokes();
   std::unique_ptr<TypingSession> session;
   bool typed = true;
   const auto side = [&](const nlohmann::ordered_json* file, const char* name) {
-    return PairSide{name, [&] { typed = session && session->Run("type b\ntype c\ntype d\ntype e\n"
-                                                                "type f\ntype g\ntype h\ntype i\n") && typed; },
+    return PairSide{name, [&] { typed = session && session->Run(phrase) && typed; },
                     [&, file] {
                       session.reset();
                       session = StartTyping(*file);
@@ -399,6 +454,7 @@ void BM_TypedCharacterRepaintRatio(benchmark::State& state) {
   options.mismatch = "the host could not run the typing";
   RunPair(state, side(&large, "n65536"), side(&small, "n1024"), options);
   session.reset();
+  RestoreHeap();
 }
 BENCHMARK(BM_TypedCharacterRepaintRatio)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -162,6 +162,13 @@ bool OutsideClip(const PageObject& object, const Matrix& display, const platform
 std::vector<platform::PathPoint> ToDevicePoints(const std::vector<PathPoint>& points, const Matrix& matrix) {
   std::vector<platform::PathPoint> out;
   out.reserve(points.size());
+  AppendDevicePoints(points, matrix, &out);
+  return out;
+}
+
+void AppendDevicePoints(const std::vector<PathPoint>& points, const Matrix& matrix,
+                        std::vector<platform::PathPoint>* out_points) {
+  std::vector<platform::PathPoint>& out = *out_points;
   for (const PathPoint& p : points) {
     platform::PathPoint q{};
     TransformPoint(matrix, p.x, p.y, &q.x, &q.y);
@@ -172,7 +179,6 @@ std::vector<platform::PathPoint> ToDevicePoints(const std::vector<PathPoint>& po
     q.close_figure = (p.flag & kPointCloseFigure) != 0;
     out.push_back(q);
   }
-  return out;
 }
 
 float DeviceLineWidth(float width, const Matrix& matrix) {

@@ -19,6 +19,9 @@ inline constexpr platform::ColorRef kViewBackground = platform::MakeColorRef(0x9
 
 // Path points mapped through the matrix into device pixels.
 std::vector<platform::PathPoint> ToDevicePoints(const std::vector<PathPoint>& points, const Matrix& matrix);
+// The same, appended to `out`.
+void AppendDevicePoints(const std::vector<PathPoint>& points, const Matrix& matrix,
+                        std::vector<platform::PathPoint>* out);
 // A line width of a path's own space in device pixels through the matrix
 // (scaled by the square root of its area factor); width 0 is the thinnest
 // line, one pixel.

@@ -1,5 +1,6 @@
 #include "hostsim/text_painting.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "hostsim/document.h"
@@ -72,13 +73,32 @@ bool AppendGlyphOutline(const HostFont& font, uint32_t code, float size, float x
   return true;
 }
 
-std::vector<platform::PathPoint> GlyphRunOutline(const GlyphRun& run) {
+std::vector<platform::PathPoint> GlyphRunOutline(const GlyphRun& run, const platform::Rect* within, float margin) {
   if (run.font == nullptr || !std::isfinite(run.size) || !IsFinite(run.to_device)) return {};
-  std::vector<PathPoint> text_space;
+  std::vector<PathPoint> glyph_points;
+  std::vector<platform::PathPoint> out;
   for (const PlacedGlyph& glyph : run.glyphs) {
-    AppendGlyphOutline(*run.font, glyph.code, run.size, glyph.x, glyph.y, &text_space);
+    glyph_points.clear();
+    AppendGlyphOutline(*run.font, glyph.code, run.size, glyph.x, glyph.y, &glyph_points);
+    if (glyph_points.empty()) continue;
+    const size_t start = out.size();
+    AppendDevicePoints(glyph_points, run.to_device, &out);
+    if (within == nullptr) continue;
+    // A curve stays inside its control points' box, so a glyph whose box
+    // misses the area cannot change a pixel of it.
+    float left = out[start].x, right = left, top = out[start].y, bottom = top;
+    for (size_t i = start; i < out.size(); ++i) {
+      left = std::min(left, out[i].x);
+      right = std::max(right, out[i].x);
+      top = std::min(top, out[i].y);
+      bottom = std::max(bottom, out[i].y);
+    }
+    if (right + margin < static_cast<float>(within->left) || left - margin > static_cast<float>(within->right) ||
+        bottom + margin < static_cast<float>(within->top) || top - margin > static_cast<float>(within->bottom)) {
+      out.resize(start);
+    }
   }
-  return ToDevicePoints(text_space, run.to_device);
+  return out;
 }
 
 void TextClip::Add(const std::vector<platform::PathPoint>& outline) {
@@ -96,7 +116,14 @@ void TextClip::Apply(platform::DeviceContext& dc) const {
 }
 
 void PaintGlyphRun(platform::DeviceContext& dc, const GlyphRun& run, const TextPaint& paint, TextClip* clip) {
-  const std::vector<platform::PathPoint> outline = GlyphRunOutline(run);
+  // A repaint of part of a view draws only the glyphs that reach it (a long
+  // line is mostly outside); a clip-mode run keeps every glyph for the clip,
+  // and a logged paint lists every point, as tests read it.
+  const bool cull = !(Clips(paint.mode) && clip != nullptr) && !dc.recording();
+  const platform::Rect area = dc.ClipBox();
+  // Half the stroke width times the miter limit holds every join.
+  const float margin = 2 + (Strokes(paint.mode) ? 5 * std::max(paint.line_width, 1.0f) : 0);
+  const std::vector<platform::PathPoint> outline = GlyphRunOutline(run, cull ? &area : nullptr, margin);
   if (Clips(paint.mode) && clip != nullptr) clip->Add(outline);
   if (outline.empty() || paint.mode == TextRenderMode::Invisible || paint.mode == TextRenderMode::Clip) return;
   platform::PathPaint path_paint;

@@ -74,8 +74,10 @@ bool AppendGlyphOutline(const HostFont& font, uint32_t code, float size, float x
 
 // The outlines of the run's glyphs in device pixels, one figure list;
 // glyphs the font lacks add nothing. Empty for a run without a font or with
-// a matrix or size that is not finite.
-std::vector<platform::PathPoint> GlyphRunOutline(const GlyphRun& run);
+// a matrix or size that is not finite. With `within`, glyphs whose device
+// box, grown by `margin` pixels, misses that rectangle are left out.
+std::vector<platform::PathPoint> GlyphRunOutline(const GlyphRun& run, const platform::Rect* within = nullptr,
+                                                 float margin = 0);
 
 // The glyphs shown in a clip mode between the start and the end of one text
 // object. PDF intersects the clip with their union only when the text

@@ -383,6 +383,19 @@ void DrawEditMisspelledWords(IEdit* edit, ZPD_RenderDevice device, const HostMat
     range = &whole_runs;
   }
 
+  GraphStatePtr state(HostGraphStateNew());
+  HostGraphStateSetLineWidth(state.get(), 0);
+  // Stroked a line or so at a time: one path of a whole view's waves makes the
+  // stroker build and fill a polygon of every segment at once. Lines lie far
+  // enough apart that no pixel takes ink from two calls.
+  constexpr int32_t kWavePointsADraw = 1024;
+  CVTWordPlace drawn_line;
+  const auto stroke = [&] {
+    if (HostPathGetPointCount(result.get()) == 0) return;
+    HostRenderDrawPath(device, result.get(), matrix, state.get(), 0, color, 1, 1, 0, 0);
+    HostPathSetPointCount(result.get(), 0);
+  };
+
   std::u16string run_text;
   CVTWordPlace run_first, run_last;
   int32_t run_rotated = 0;
@@ -395,6 +408,8 @@ void DrawEditMisspelledWords(IEdit* edit, ZPD_RenderDevice device, const HostMat
         WideToAnsiExactly(run_text, &bytes) && (run_text.size() > static_cast<size_t>(kLongestSpelledRun) ||
                                                 HostSpellCheckerCheckWord(checker, bytes.c_str()) == 0);
     if (rejected) {
+      if (run_first.LineCmp(drawn_line) != 0 && HostPathGetPointCount(result.get()) >= kWavePointsADraw) stroke();
+      drawn_line = run_last;
       const CVTWordPlace here = iterator->GetAt();
       AddWavyLine(iterator, run_first, run_last, run_rotated, shown, result.get());
       iterator->SetAt(here);
@@ -423,12 +438,7 @@ void DrawEditMisspelledWords(IEdit* edit, ZPD_RenderDevice device, const HostMat
         end_run();
       });
   end_run();
-
-  if (HostPathGetPointCount(result.get()) > 0) {
-    GraphStatePtr state(HostGraphStateNew());
-    HostGraphStateSetLineWidth(state.get(), 0);
-    HostRenderDrawPath(device, result.get(), matrix, state.get(), 0, color, 1, 1, 0, 0);
-  }
+  stroke();
 }
 
 ZPD_Path GetEditTextPath(IEdit* edit) {
