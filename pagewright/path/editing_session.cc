@@ -94,6 +94,12 @@ void CPAModule::BeginPathEditing() {
   HostOwned<HostPageObjectDestroy> copy(ClonePageObject(object));
   if (!copy) return;
 
+  // The session holds the document's selection from here on, as when the
+  // select tool hands over. A selection the shell still keeps (an undo or
+  // redo under another tool selects what it put back) would be changed by
+  // the format controls and recorded at places that shift when the edited
+  // path goes back into its page, or overwritten by the copy put back.
+  App().SetCurrentPageView(nullptr, true);
   session_page_view_ = view;
   session_ = NextSessionNumber();
   HostAppSetDocumentCallback(document, &PathSession_OnDocumentEvent, this);

@@ -152,6 +152,43 @@ TEST_F(PathEditingTest, UndoingAPageRecordDuringASessionEndsTheSessionFirst) {
   EXPECT_EQ(objects[1]["path"], "M 40 160 L 140 160 L 140 110 L 40 110 L 40 160 Z");
 }
 
+// An undo or redo under the draw-path tool selects what it put back, and the
+// path tool picked next opens a session on the square left as its target.
+// The session takes over the selection: what was selected is no longer
+// changed through the opacity control while the square is out of the page,
+// which would record the change at a place that shifts when the square comes
+// back, and undoing every step gives the loaded page.
+TEST_F(PathEditingTest, ASessionDropsASelectionAnUndoLeftUnderAnotherTool) {
+  const std::string text = R"({"type": "text", "text": "Plan", "size": 20, "matrix": [1, 0, 0, 1, 200, 170]})";
+  const struct {
+    const char* what;
+    const char* script;
+  } routes[] = {
+      {"an undo", "dblclick 100 100\ntool Pagewright_SelectTool\ndown 220 32\nup 220 32\nopacity 50\n"
+                  "tool Pagewright_DrawPathTool\nundo\n"},
+      // A text added by a double click on the empty page, then the square edited.
+      {"a redo", "dblclick 250 150\ndblclick 100 100\ntool Pagewright_DrawPathTool\nundo\nredo\n"},
+  };
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.what);
+    Start(Page(RedSquare() + ", " + text));
+    const json original = Objects();
+    Run(std::string("tool Pagewright_SelectTool\n") + route.script + "tool Pagewright_PathTool\n");
+    ASSERT_EQ(ActiveTool(), "Pagewright_PathTool");
+    std::vector<hostsim::ScriptAction> actions;
+    std::string error;
+    ASSERT_TRUE(hostsim::ParseScript("opacity 30\n", &actions, &error)) << error;
+    EXPECT_FALSE(hostsim::RunScript(actions, host_.get(), &error));
+    EXPECT_THAT(error, ::testing::HasSubstr("the opacity control is disabled"));
+    Run("tool Pagewright_SelectTool\n");
+    const std::vector<std::string> steps = UndoList();
+    const auto done = std::count_if(steps.begin(), steps.end(), [](const std::string& t) { return t[0] != '('; });
+    if (done > 0) Run("undo " + std::to_string(done) + "\n");
+    EXPECT_EQ(Objects(), original);
+    EXPECT_THAT(host_->errors(), IsEmpty());
+  }
+}
+
 TEST_F(PathEditingTest, DroppingAnOpenEndOnAnotherAsksToJoinThem) {
   const std::string three = R"({"type": "path", "path": "M 40 160 L 90 160 L 90 110 L 40 110"})";
   const std::string two = R"({"type": "path", "path": "M 40 160 L 90 160 L 90 110"})";
