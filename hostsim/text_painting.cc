@@ -120,7 +120,7 @@ void PaintGlyphRun(platform::DeviceContext& dc, const GlyphRun& run, const TextP
   // line is mostly outside); a clip-mode run keeps every glyph for the clip,
   // and a logged paint lists every point, as tests read it.
   const bool cull = !(Clips(paint.mode) && clip != nullptr) && !dc.recording();
-  const platform::Rect area = dc.ClipBox();
+  const platform::Rect area = cull ? dc.ClipBox() : platform::Rect{};
   // Half the stroke width times the miter limit holds every join.
   const float margin = 2 + (Strokes(paint.mode) ? 5 * std::max(paint.line_width, 1.0f) : 0);
   const std::vector<platform::PathPoint> outline = GlyphRunOutline(run, cull ? &area : nullptr, margin);

@@ -383,15 +383,18 @@ void DrawEditMisspelledWords(IEdit* edit, ZPD_RenderDevice device, const HostMat
     range = &whole_runs;
   }
 
-  GraphStatePtr state(HostGraphStateNew());
-  HostGraphStateSetLineWidth(state.get(), 0);
   // Stroked a line or so at a time: one path of a whole view's waves makes the
   // stroker build and fill a polygon of every segment at once. Lines lie far
   // enough apart that no pixel takes ink from two calls.
   constexpr int32_t kWavePointsADraw = 1024;
   CVTWordPlace drawn_line;
+  GraphStatePtr state;
   const auto stroke = [&] {
     if (HostPathGetPointCount(result.get()) == 0) return;
+    if (!state) {
+      state.reset(HostGraphStateNew());
+      HostGraphStateSetLineWidth(state.get(), 0);
+    }
     HostRenderDrawPath(device, result.get(), matrix, state.get(), 0, color, 1, 1, 0, 0);
     HostPathSetPointCount(result.get(), 0);
   };
