@@ -14,6 +14,7 @@
 #include "graphics/composite_simd.h"
 #include "graphics/row_compositor.h"
 #include "graphics/tests/composite_helpers.h"
+#include "graphics/tests/vector_levels.h"
 
 namespace {
 
@@ -289,7 +290,12 @@ void ExpectRuleRow(const RowCase& c, int type, bool with_clip, int32_t count, ui
 // rule's results exactly.
 class CompositeLevelTest : public ::testing::TestWithParam<zv_composite::VectorLevel> {
  protected:
-  void SetUp() override { zv_composite::LimitVectorLevel(GetParam()); }
+  void SetUp() override {
+    if (GetParam() == zv_composite::VectorLevel::kAvx2 && !vector_levels::ProcessorHasAvx2()) {
+      GTEST_SKIP() << "the AVX2 kernels did not run: this processor lacks AVX2";
+    }
+    zv_composite::LimitVectorLevel(GetParam());
+  }
   void TearDown() override { zv_composite::LimitVectorLevel(zv_composite::VectorLevel::kAvx2); }
 };
 

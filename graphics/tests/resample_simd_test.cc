@@ -11,6 +11,7 @@
 #include "graphics/resample_simd.h"
 #include "graphics/resample_weights.h"
 #include "graphics/tests/stretch_fixtures.h"
+#include "graphics/tests/vector_levels.h"
 
 namespace {
 
@@ -25,7 +26,12 @@ constexpr int32_t kStride = 1;
 
 class ResampleSimdTest : public ::testing::TestWithParam<VectorLevel> {
  protected:
-  void SetUp() override { zv_resample::LimitVectorLevel(GetParam()); }
+  void SetUp() override {
+    if (GetParam() == VectorLevel::kAvx2 && !vector_levels::ProcessorHasAvx2()) {
+      GTEST_SKIP() << "the AVX2 kernels did not run: this processor lacks AVX2";
+    }
+    zv_resample::LimitVectorLevel(GetParam());
+  }
   void TearDown() override { zv_resample::LimitVectorLevel(VectorLevel::kAvx2); }
 };
 

@@ -76,14 +76,18 @@ __attribute__((always_inline)) inline void CompositeWords(W& f, const W& b, int3
     r = f + b - ((f * b) >> 8);
     r = r > 255 ? W{} + 255 : r;
   }
+  // b (255 - t) + v t is taken as 255 b + (v - b) t: one product a lane.
+  // The lanes wrap modulo 65536 on the way, and the sum lies in [0, 65025],
+  // so it comes out exact.
+  const W b255 = (b << 8) - b;
   W x = r;
   // At full fill the blend is laid over the base unchanged (255 r divided by
   // 255 is r exactly).
   if (fill != 255) {
-    x = b * static_cast<uint16_t>(255 - fill) + r * static_cast<uint16_t>(fill);
+    x = b255 + (r - b) * static_cast<uint16_t>(fill);
     x = (x + 1 + (x >> 8)) >> 8;
   }
-  f = (x * static_cast<uint16_t>(opacity) + b * static_cast<uint16_t>(255 - opacity)) >> 8;
+  f = (b255 + (x - b) * static_cast<uint16_t>(opacity)) >> 8;
 }
 
 using Words8 = uint16_t __attribute__((vector_size(16)));

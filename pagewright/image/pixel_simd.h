@@ -22,7 +22,8 @@ inline bool Portable() { return PortableOnly().load(std::memory_order_relaxed); 
 #include <immintrin.h>
 
 #include <cstdint>
-#include <cstdlib>
+
+#include "platform/cpu_limit.h"
 
 namespace pagewright::simd {
 
@@ -36,12 +37,12 @@ inline bool HasAvx2() {
   return has && !Portable();
 }
 
-// AVX-512 with byte and word lanes and any-byte permutes. ZV_NO_AVX512 set
-// in the environment turns these paths off, to measure what machines
-// without them run.
+// AVX-512 with byte and word lanes and any-byte permutes. The platform's
+// switch turns these paths off, to measure and test what machines without
+// them run.
 inline bool HasAvx512Vbmi() {
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi") && std::getenv("ZV_NO_AVX512") == nullptr;
+                          __builtin_cpu_supports("avx512vbmi") && platform::Avx512AndVaesAllowed();
   return has && !Portable();
 }
 

@@ -61,27 +61,35 @@ __attribute__((target("ssse3"))) int32_t SpreadWeightsSsse3(const uint8_t* weigh
   return i;
 }
 
+// p (255 - t) + q t in 16-bit lanes, as 255 p + (q - p) t: one product a
+// lane. The lanes wrap modulo 65536 on the way and the sum lies in [0,
+// 65025], so it comes out exact.
+inline __m128i MixWords(__m128i p, __m128i q, __m128i t) {
+  return _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(p, 8), p), _mm_mullo_epi16(_mm_sub_epi16(q, p), t));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i MixWordsAvx2(__m256i p, __m256i q, __m256i t) {
+  return _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(p, 8), p), _mm256_mullo_epi16(_mm256_sub_epi16(q, p), t));
+}
+
 // One 16-bit half of the Normal dab's two steps: the buffer's new value
-// into *v, the working value returned. Each product and sum is at most
-// 255 * 255, so 16-bit lanes hold it; x / 255 = (x * 0x8081) >> 23 for every
-// 16-bit x.
+// into *v, the working value returned. x / 255 = (x * 0x8081) >> 23 for
+// every 16-bit x.
 __attribute__((target("avx2"), always_inline)) inline __m256i NormalMixAvx2(__m256i w, __m256i c, __m256i buf,
-                                                                           __m256i below, __m256i o, __m256i keep,
-                                                                           __m256i* v) {
-  const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(c, w),
-                                     _mm256_mullo_epi16(buf, _mm256_sub_epi16(_mm256_set1_epi16(255), w)));
+                                                                           __m256i below, __m256i o, __m256i* v) {
+  const __m256i x = MixWordsAvx2(buf, c, w);
   *v = _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<int16_t>(0x8081))), 7);
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(below, keep), _mm256_mullo_epi16(*v, o)), 8);
+  return _mm256_srli_epi16(MixWordsAvx2(below, *v, o), 8);
 }
 
 // What a dab's runs share: for each phase (the channel of a step's first
 // byte), shuffles taking the 16-bit weights of a step's low and high halves
 // (as the byte unpacks split it) from 16 weights in both lanes, and the
-// colour's channels in those halves; the opacity and its complement.
+// colour's channels in those halves; the opacity.
 struct NormalRunConsts {
   __m256i weights_lo[3], weights_hi[3];
   __m256i colour_lo[3], colour_hi[3];
-  __m256i o, keep;
+  __m256i o;
 };
 
 __attribute__((target("avx2"))) inline void SetNormalRunConsts(const uint8_t* colour_bytes, int32_t opacity,
@@ -102,7 +110,6 @@ __attribute__((target("avx2"))) inline void SetNormalRunConsts(const uint8_t* co
     k->colour_hi[phase] = _mm256_unpackhi_epi8(c, _mm256_setzero_si256());
   }
   k->o = _mm256_set1_epi16(static_cast<int16_t>(opacity));
-  k->keep = _mm256_set1_epi16(static_cast<int16_t>(255 - opacity));
 }
 
 // The Normal dab's two steps on the 32 bytes at j of a run, j being
@@ -125,11 +132,9 @@ __attribute__((target("avx2"), always_inline)) inline void NormalDabStepAvx2(
   const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
   __m256i v_lo, v_hi;
   const __m256i out_lo = NormalMixAvx2(_mm256_shuffle_epi8(w, k.weights_lo[phase]), k.colour_lo[phase],
-                                       _mm256_unpacklo_epi8(buf, zero), _mm256_unpacklo_epi8(under, zero), k.o,
-                                       k.keep, &v_lo);
+                                       _mm256_unpacklo_epi8(buf, zero), _mm256_unpacklo_epi8(under, zero), k.o, &v_lo);
   const __m256i out_hi = NormalMixAvx2(_mm256_shuffle_epi8(w, k.weights_hi[phase]), k.colour_hi[phase],
-                                       _mm256_unpackhi_epi8(buf, zero), _mm256_unpackhi_epi8(under, zero), k.o,
-                                       k.keep, &v_hi);
+                                       _mm256_unpackhi_epi8(buf, zero), _mm256_unpackhi_epi8(under, zero), k.o, &v_hi);
   *out = _mm256_packus_epi16(out_lo, out_hi);
   *v = _mm256_packus_epi16(v_lo, v_hi);
 }
@@ -242,8 +247,8 @@ void NormalDabRun(const BrushCells& b, ptrdiff_t p, const uint8_t* weights, int3
   constexpr int32_t kChunk = kRunChunk;
   const uint8_t* colour = b.colour_bytes;
   alignas(16) uint8_t spread[3 * kChunk];
-  const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi16(255), one = _mm_set1_epi16(1);
-  const __m128i o = _mm_set1_epi16(static_cast<int16_t>(opacity)), keep = _mm_set1_epi16(static_cast<int16_t>(255 - opacity));
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+  const __m128i o = _mm_set1_epi16(static_cast<int16_t>(opacity));
   const auto load8 = [&zero](const uint8_t* q) {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
   };
@@ -261,9 +266,9 @@ void NormalDabRun(const BrushCells& b, ptrdiff_t p, const uint8_t* weights, int3
     const ptrdiff_t at = p + 3 * static_cast<ptrdiff_t>(done);
     // x / 255 = (x + 1 + (x >> 8)) >> 8
     const auto mix = [&](__m128i w, __m128i c, __m128i buf, __m128i below, __m128i* v) {
-      const __m128i x = _mm_add_epi16(_mm_mullo_epi16(c, w), _mm_mullo_epi16(buf, _mm_sub_epi16(all, w)));
+      const __m128i x = MixWords(buf, c, w);
       *v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
-      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(below, keep), _mm_mullo_epi16(*v, o)), 8);
+      return _mm_srli_epi16(MixWords(below, *v, o), 8);
     };
     const auto load16 = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
     int32_t j = 0;

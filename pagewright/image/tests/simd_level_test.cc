@@ -22,6 +22,26 @@ TEST(SimdLevelTest, NoAvx512SwitchLeavesAvx2AndPortableTurnsEverythingOff) {
   pixel_test::PortablePaths portable;
   EXPECT_FALSE(simd::HasSsse3() || simd::HasAvx2() || simd::HasAvx512Vbmi());
 }
+
+// The comparisons reach the AVX-512 routines (Greyen's and Opposite's rows,
+// the global wand's marks) only where the processor has them and the switch
+// leaves them on; elsewhere the run says that they were not compared.
+TEST(SimdLevelTest, Avx512RoutinesRanOrTheRunSaysTheyDidNot) {
+  if (!(__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi"))) {
+    GTEST_SKIP() << "the AVX-512 routines did not run: this processor lacks AVX-512 F, BW or VBMI";
+  }
+  if (std::getenv("ZV_NO_AVX512") != nullptr) {
+    GTEST_SKIP() << "the AVX-512 routines did not run: ZV_NO_AVX512 is set (the AVX2 main loops ran in their place)";
+  }
+  EXPECT_TRUE(simd::HasAvx512Vbmi());
+}
+
+// Likewise the AVX2 routines, which every comparison reaches where they run.
+TEST(SimdLevelTest, Avx2RoutinesRanOrTheRunSaysTheyDidNot) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the AVX2 routines did not run: this processor lacks AVX2";
+  EXPECT_TRUE(simd::HasAvx2());
+}
 #endif
 
 }  // namespace
