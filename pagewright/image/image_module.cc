@@ -503,6 +503,7 @@ void CIEModule::DropView(CIE_ImageView* view) {
 // ---- The edit
 
 void CIEModule::ResetEditState() {
+  if (image_view_ != nullptr) image_view_->DropHeldGesture();
   image_view_ = nullptr;
   target_object_ = nullptr;
   target_page_view_ = nullptr;
@@ -590,6 +591,9 @@ void CIEModule::SwitchDocumentView(ZPD_Document document, int entering) {
 
 void CIEModule::LeaveImageEditing(int prompt) {
   if (editing_ == 0) return;
+  // A press still held on the image ends first: what it did is the edit's,
+  // to be written back or dropped with the rest.
+  if (image_view_ != nullptr) image_view_->FinishHeldGesture();
   if (prompt != 0) CloseImageEditing(1);
   leaving_ = true;
   if (ZPD_Tool select = HostAppGetToolByName(kSelectToolName)) HostAppSetActiveTool(select, 1);
@@ -600,6 +604,7 @@ void CIEModule::LeaveImageEditing(int prompt) {
 
 int CIEModule::CloseImageEditing(int prompt) {
   CIE_ImageView* view = GetImageView();
+  if (view != nullptr && editing_ != 0) view->FinishHeldGesture();
   if (view == nullptr || view->IsModified() == 0) return 1;
   if (prompt != 0) {
     if (HostUIMessageBox(ImageModuleText(kTextSavePrompt).c_str(), kMessageBoxYesNoExclamation, nullptr, 0,
@@ -672,6 +677,9 @@ int CIEModule::ApplyImageToPage(CIE_ImageObject* image_object) {
 int CIEModule::EndImageEditing() {
   // A tool switch after a failed start ends nothing: the shell's target stays.
   if (editing_ == 0) return 1;
+  // The edit owns the press on its image: its release after this records
+  // nothing and asks nothing.
+  if (image_view_ != nullptr) image_view_->DropHeldGesture();
   if (target_object_ != nullptr && image_ != nullptr) {
     SwitchDocumentView(document_, 0);
     if (HostAppHasDocumentCallback(document_) != 0) {

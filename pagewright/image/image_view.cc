@@ -227,6 +227,9 @@ void CIE_ImageView::ResetImage() {
   down_ = move_ = previous_down_ = rubber_end_ = image_down_ = image_move_ = platform::Point{};
   tracking_ = collecting_ = modified_ = ctrl_ = moving_ = moved_ = finished_ = double_click_ = picking_ = 0;
   dirty_ = platform::Rect{};
+  // A press on the image that goes ends with it.
+  if (window_ != nullptr && Screen().GetCapture() == window_) Screen().ReleaseCapture();
+  held_tool_ = -1;
 }
 
 int CIE_ImageView::IsModified() const {
@@ -478,6 +481,7 @@ void CIE_ImageView::InvertLine(platform::Point from, platform::Point to) {
 
 void CIE_ImageView::ApplyUndoSnapshot(ImageViewSnapshots* record) {
   if (record == nullptr || !working_ || !working_->image) return;
+  CancelHeldGesture();
   const platform::Rect rect = record->BeforeRect();
   record->SwapInBefore(working_->image.get());
   floating_.reset();
@@ -488,6 +492,7 @@ void CIE_ImageView::ApplyUndoSnapshot(ImageViewSnapshots* record) {
 
 void CIE_ImageView::ApplyRedoSnapshot(ImageViewSnapshots* record) {
   if (record == nullptr || !working_ || !working_->image) return;
+  CancelHeldGesture();
   const platform::Rect rect = record->AfterRect();
   record->SwapInAfter(working_->image.get());
   RefreshStrokeCopies();
@@ -546,7 +551,10 @@ void CIE_ImageView::OnLButtonDown(platform::Point client, uint32_t keys) {
   image_down_ = ViewToImage(down_);
   const int32_t tool = CurrentTool();
   if (!IsPointEditable(image_down_, tool)) return;
+  // A second press without a release ends the first as its release would.
+  if (GestureHeld()) FinishHeldGesture();
   Screen().SetCapture(window_);
+  held_tool_ = tool;
   // Only a tool that records a step needs the pixels as they were; a
   // painting tool finds them in the stroke base, which it only reads until
   // the stroke ends (lifted pixels are first dropped into it).
@@ -572,26 +580,68 @@ void CIE_ImageView::OnMouseMove(platform::Point client, uint32_t /*keys*/) {
   TrackTool(tool, 1);
 }
 
-void CIE_ImageView::OnLButtonUp(platform::Point /*client*/, uint32_t /*keys*/) {
+void CIE_ImageView::OnLButtonUp(platform::Point /*client*/, uint32_t /*keys*/) { EndGesture(true); }
+
+void CIE_ImageView::EndGesture(bool finish) {
   platform::Desktop& screen = Screen();
-  if (screen.GetCapture() == window_) screen.ReleaseCapture();
-  const int32_t tool = CurrentTool();
-  int answer = 0;
-  const int32_t kind = ImageToolUndoKind(tool);
-  RecordHold record;
-  // The stroke's end gives the stroke base the new pixels.
-  if (undo_from_stroke_base_ && kind != kNoUndoKind) record = RecordBefore(StrokeBaseImage());
-  if (tracking_ || double_click_) {
-    answer = TrackTool(tool, 2);
-    tracking_ = 0;
+  if (window_ != nullptr && screen.GetCapture() == window_) screen.ReleaseCapture();
+  // The press's own tool: the step is the kind of what was done.
+  const int32_t tool = GestureHeld() ? held_tool_ : CurrentTool();
+  held_tool_ = -1;
+  if (finish && working_) {
+    int answer = 0;
+    const int32_t kind = ImageToolUndoKind(tool);
+    RecordHold record;
+    // The stroke's end gives the stroke base the new pixels.
+    if (undo_from_stroke_base_ && kind != kNoUndoKind) record = RecordBefore(StrokeBaseImage());
+    if (tracking_ || double_click_) {
+      answer = TrackTool(tool, 2);
+      tracking_ = 0;
+    }
+    if (!undo_from_stroke_base_ && kind != kNoUndoKind) record = RecordBefore(undo_base_.get());
+    if (answer != 0 && record) PushImageUndo(HostDocViewGetDocument(doc_view_), kind, record.release(), kEditorStepFlag);
   }
-  if (!undo_from_stroke_base_ && kind != kNoUndoKind) record = RecordBefore(undo_base_.get());
-  if (answer != 0 && record) PushImageUndo(HostDocViewGetDocument(doc_view_), kind, record.release(), kEditorStepFlag);
+  ClearGestureState();
+}
+
+void CIE_ImageView::ClearGestureState() {
   // Whatever was not recorded belongs to no later stroke.
+  tracking_ = 0;
+  picking_ = 0;
   dirty_ = platform::Rect{};
   undo_base_.reset();
   undo_from_stroke_base_ = false;
   moved_ = moving_ = 0;
+}
+
+void CIE_ImageView::FinishHeldGesture() {
+  if (GestureHeld()) EndGesture(true);
+}
+
+void CIE_ImageView::DropHeldGesture() {
+  if (!GestureHeld()) return;
+  EndGesture(false);
+}
+
+void CIE_ImageView::CancelHeldGesture() {
+  if (!GestureHeld()) return;
+  const int32_t tool = held_tool_;
+  // The pixels as at the press: a painting stroke reads them from the stroke
+  // base, which it leaves alone until it ends; the other tools kept a copy.
+  const CIE_ImageObject* before = undo_from_stroke_base_ ? StrokeBaseImage() : undo_base_.get();
+  if (working_ && working_->image && before != nullptr && working_->image->CopyPixelsFrom(*before)) {
+    // Lifted or moved pixels lie where the press found them.
+    floating_.reset();
+    RefreshStrokeCopies();
+    NotifyLevels();
+  }
+  if (selection_) {
+    if (moving_ && SelectionActive()) selection_->PlaceMask(selection_->origin_x, selection_->origin_y);
+    // The fill used the selection mask as its visited map.
+    if (tool == kToolPaintBucket && !SelectionActive()) selection_->ZeroMask();
+  }
+  EndGesture(false);
+  Redraw(nullptr, 0);
 }
 
 void CIE_ImageView::OnLButtonDblClk(platform::Point client, uint32_t /*keys*/) {

@@ -151,6 +151,22 @@ class CIE_ImageView : public platform::WindowHandler {
   // values; no undo step.
   virtual void RecompositeFloating(int32_t opacity, int32_t fill, int32_t blend_code);
 
+  // ---- A press of the view's, held until its release. Whatever else
+  // arrives meanwhile ends it first, so that no step is recorded against
+  // pixels that changed under it and no stroke outlives its edit.
+  bool GestureHeld() const { return held_tool_ >= 0; }
+  // As the release would: the tool's last phase runs and what the gesture
+  // changed becomes its own step. For the editor's commands and every way
+  // out of the edit, which may record steps.
+  void FinishHeldGesture();
+  // Takes back what the gesture changed (its pixels as at the press) and
+  // records nothing: for the host's undo and redo, under which no step can
+  // be recorded.
+  void CancelHeldGesture();
+  // Lets the gesture go without its last phase, its step or its pixels: the
+  // edit that owned it has ended.
+  void DropHeldGesture();
+
   // ---- Undo snapshots
   void ApplyUndoSnapshot(ImageViewSnapshots* record);
   void ApplyRedoSnapshot(ImageViewSnapshots* record);
@@ -208,6 +224,11 @@ class CIE_ImageView : public platform::WindowHandler {
   int PickColor(int phase);
   int CloneSourceStart(int phase, bool clone_stamp);
   void DropFloating(bool notify);
+  // The end of a held press: the capture goes back and the gesture's state
+  // is cleared; with `finish`, the tool's last phase runs and its step is
+  // recorded as the release does.
+  void EndGesture(bool finish);
+  void ClearGestureState();
   void PlaceFloating();
   void ClearSelection();
   void AddChanged(bool erase);
@@ -290,6 +311,8 @@ class CIE_ImageView : public platform::WindowHandler {
   platform::Point image_down_{};      // image pixels (also the previous point of a stroke)
   platform::Point image_move_{};      // image pixels
   int tracking_ = 0;
+  // The tool of the press held now; -1 while none is.
+  int32_t held_tool_ = -1;
   int collecting_ = 0;
   int modified_ = 0;
   int ctrl_ = 0;

@@ -60,6 +60,10 @@ std::unique_ptr<CIE_ImageObject> FullMask(int32_t width, int32_t height) {
 }  // namespace
 
 // ---- Shared steps
+//
+// Every command first ends a press still held on the image as its release
+// would, so the gesture's step stands before the command's own and holds
+// the pixels it found.
 
 void CIE_ImageView::CompositeLayer(int32_t opacity, int32_t fill, int32_t blend_code) {
   if (!working_ || !stroke_base_ || !floating_ || !selection_) return;
@@ -135,6 +139,7 @@ void CIE_ImageView::ChangeSelectedPixels(const PixelChange& change, int32_t kind
 }
 
 void CIE_ImageView::ApplyFilter(int32_t index) {
+  FinishHeldGesture();
   if (index < 0 || index >= static_cast<int32_t>(std::size(kFilters)) || !working_ || !working_->image) return;
   const FilterEntry& filter = kFilters[index];
   ChangeSelectedPixels(filter.run, filter.undo_kind);
@@ -143,6 +148,7 @@ void CIE_ImageView::ApplyFilter(int32_t index) {
 }
 
 void CIE_ImageView::AdjustColorChannel(int32_t channel, int32_t amount) {
+  FinishHeldGesture();
   if (channel < 0 || channel > 2 || !working_ || !working_->image) return;
   static constexpr int32_t kChannelKinds[] = {kImageUndoAdjustBlue, kImageUndoAdjustGreen, kImageUndoAdjustRed};
   ChangeSelectedPixels([channel, amount](CIE_ImageObjectModify& m,
@@ -153,6 +159,7 @@ void CIE_ImageView::AdjustColorChannel(int32_t channel, int32_t amount) {
 }
 
 void CIE_ImageView::RecompositeFloating(int32_t opacity, int32_t fill, int32_t blend_code) {
+  FinishHeldGesture();
   if (!stroke_base_ || !floating_ || !working_) return;
   CompositeLayer(opacity, fill, blend_code);
   Redraw(nullptr, 0);
@@ -162,6 +169,7 @@ void CIE_ImageView::RecompositeFloating(int32_t opacity, int32_t fill, int32_t b
 // ---- Flips
 
 void CIE_ImageView::Flip(bool vertical) {
+  FinishHeldGesture();
   if (!working_ || !working_->image) return;
   std::unique_ptr<CIE_ImageObject> copy;
   const CIE_ImageObject* before = PixelsBeforeChange(&copy);
@@ -225,6 +233,7 @@ void CIE_ImageView::KeepClipboardShape() {
 }
 
 void CIE_ImageView::CopySelection() {
+  FinishHeldGesture();
   if (!working_ || !working_->image || !selection_) return;
   if (SelectionActive() && floating_) {
     CopyImageToClipboard(*floating_, selection_.get(), 1);
@@ -291,6 +300,7 @@ void CIE_ImageView::PlaceFloatingSelection() {
 }
 
 int CIE_ImageView::PasteImage() {
+  FinishHeldGesture();
   if (!working_ || !working_->image) return 0;
   std::unique_ptr<CIE_ImageObjectModify> pasted = ReadClipboardFloating();
   if (!pasted) return 0;
@@ -315,23 +325,28 @@ int CIE_ImageView::PasteImage() {
 // ---- Cut out
 
 void CIE_ImageView::CutOutSelection(int copy_first, int use_background, int quiet) {
+  FinishHeldGesture();
   if (!working_ || !working_->image) return;
   const bool active = SelectionActive();
+  if (!active && !quiet) {
+    HostUIMessageBox(ImageModuleText(kTextNoRegion).c_str(), kBoxExclamation, nullptr, 0,
+                     reinterpret_cast<ZPD_Window>(window_));
+    return;
+  }
+  // The pixels before the cut hold the lifted ones where they lie: undoing
+  // the cut gives them back there.
+  std::unique_ptr<CIE_ImageObject> copy;
+  const CIE_ImageObject* before = PixelsBeforeChange(&copy);
   if (active) {
     if (copy_first) CopySelection();
     if (floating_) {
       // The lifted pixels go; their place keeps the colour they left.
       floating_.reset();
       RestoreFromStrokeBase();
+      dirty_ = platform::Rect{0, 0, width_, height_};
     }
-  } else if (!quiet) {
-    HostUIMessageBox(ImageModuleText(kTextNoRegion).c_str(), kBoxExclamation, nullptr, 0,
-                     reinterpret_cast<ZPD_Window>(window_));
-    return;
   }
   if (!working_ || !working_->image) return;
-  std::unique_ptr<CIE_ImageObject> copy;
-  const CIE_ImageObject* before = PixelsBeforeChange(&copy);
   int32_t colour = 0;
   if (options_ != nullptr) colour = use_background ? options_->background_color : options_->paint_color;
   working_->FillSelection(active ? selection_.get() : nullptr, static_cast<uint32_t>(colour));
@@ -345,6 +360,7 @@ void CIE_ImageView::CutOutSelection(int copy_first, int use_background, int quie
 // ---- Replace and save
 
 int CIE_ImageView::ReplaceImage() {
+  FinishHeldGesture();
   const auto owner = reinterpret_cast<ZPD_Window>(window_);
   std::unique_ptr<CIE_ImageObject> image = OpenImageForReplace(owner);
   if (!image) return 0;
@@ -368,6 +384,7 @@ int CIE_ImageView::ReplaceImage() {
 }
 
 void CIE_ImageView::SaveToFile() {
+  FinishHeldGesture();
   if (working_) SaveImageAsBmp(*working_, selection_.get());
 }
 

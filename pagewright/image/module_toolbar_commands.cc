@@ -167,11 +167,17 @@ void RunCommand(const ImageCommandRecord& record, int32_t command) {
   ImageButtonExecuteProc(&temporary);
 }
 
+// A press still held on the image ends before any command: its step first.
+void FinishHeldGesture(const ImageCommandRecord& record) {
+  if (CIE_ImageView* view = record.module->GetImageView()) view->FinishHeldGesture();
+}
+
 }  // namespace
 
 void ImageButtonExecuteProc(void* data) {
   const ImageCommandRecord* record = RecordOf(data);
   if (record == nullptr || record->module == nullptr || record->toolbar == nullptr) return;
+  FinishHeldGesture(*record);
   const int32_t tool = ToolOfCommand(record->command);
   if (tool >= 0) return SelectTool(*record, tool);
   CIE_ImageView* view = record->module->GetImageView();
@@ -237,6 +243,7 @@ int ImageButtonCheckedProc(void* data) {
 int ImageButtonDropDownProc(void* data, int32_t x, int32_t y) {
   const ImageCommandRecord* record = RecordOf(data);
   if (record == nullptr || record->module == nullptr || record->toolbar == nullptr) return 0;
+  FinishHeldGesture(*record);
   switch (record->command) {
     case 3: record->toolbar->ShowBrushAttributes(x, y); return 1;
     case 4: {
@@ -271,6 +278,7 @@ int ImageButtonDropDownProc(void* data, int32_t x, int32_t y) {
 int BrushDropDownProc(void* data, int32_t /*x*/, int32_t /*y*/) {
   const ImageCommandRecord* record = RecordOf(data);
   if (record == nullptr || record->toolbar == nullptr || record->command != 3) return 0;
+  if (record->module != nullptr) FinishHeldGesture(*record);
   record->toolbar->ShowBrushAttributes(0, 0);
   return 1;
 }

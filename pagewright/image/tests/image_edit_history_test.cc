@@ -16,7 +16,7 @@
 #include "hostsim/page_images.h"
 #include "hostsim/ribbon.h"
 #include "hostsim/ui_model.h"
-#include "pagewright/path/tests/plugin_host.h"
+#include "pagewright/image/tests/image_page_fixture.h"
 #include "roam/roam.h"
 
 namespace pagewright {
@@ -24,71 +24,13 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using Picture = std::vector<uint32_t>;
 using testing::json;
+using testing::kPictureHeight;
+using testing::kPictureWidth;
+using testing::Picture;
+using testing::PictureColour;
 
-constexpr int kPictureWidth = 40;
-constexpr int kPictureHeight = 30;
-// Every pixel of a 40 x 30 picture differs from every other.
-constexpr uint32_t PictureColour(int x, int y) {
-  return static_cast<uint32_t>(x * 6 & 0xFF) << 16 | static_cast<uint32_t>(y * 8 & 0xFF) << 8 |
-         static_cast<uint32_t>((x + y) * 3 & 0xFF);
-}
-
-class ImageEditHistoryTest : public testing::PlugInHostTest {
- protected:
-  // A picture on a 300-point page, under the point (150, 150) of the view;
-  // `colour` gives pixel (x, y) as 0xRRGGBB.
-  template <typename F>
-  static std::string PictureFile(int width, int height, F colour) {
-    std::string rows;
-    for (int y = 0; y < height; ++y) {
-      rows += y == 0 ? "[" : ",[";
-      for (int x = 0; x < width; ++x) rows += (x == 0 ? "" : ",") + std::to_string(colour(x, y));
-      rows += "]";
-    }
-    return R"({"host": {}, "pages": [{"width": 300, "height": 300, "objects": [
-      {"type": "image", "format": 24, "pixels": [)" + rows + R"(], "matrix": [200, 0, 0, 200, 50, 50]}]}]})";
-  }
-  template <typename F>
-  void Load(int width, int height, F colour) {
-    width_ = width, height_ = height;
-    Start(PictureFile(width, height, colour));
-    original_ = PagePicture();
-  }
-  void Load() { Load(kPictureWidth, kPictureHeight, PictureColour); }
-  void Open() {
-    Run("tool Pagewright_SelectTool\ndblclick 150 150");
-    ASSERT_EQ(ActiveTool(), "Pagewright_ImageTool");
-  }
-  // The view point of picture pixel (x, y) at zoom 1: the picture lies
-  // centred in the 800 x 600 view.
-  std::string At(int x, int y) const {
-    return std::to_string((800 - width_) / 2 + x) + " " + std::to_string((600 - height_) / 2 + y);
-  }
-  // The object's pixels as 0xRRGGBB, row by row.
-  Picture PagePicture(size_t index = 0) const {
-    const auto& data = std::get<hostsim::ImageData>(Object(index).data);
-    const hostsim::HostBitmap& bitmap = data.image->bitmap;
-    Picture out;
-    const int64_t pitch = hostsim::BitmapPitch(bitmap.format, bitmap.width);
-    for (int32_t y = 0; y < bitmap.height; ++y) {
-      const uint8_t* row = bitmap.pixels.data() + pitch * y;
-      for (int32_t x = 0; x < bitmap.width; ++x) out.push_back(hostsim::BitmapPixelArgb(bitmap, row, x) & 0xFFFFFF);
-    }
-    return out;
-  }
-  static size_t Differing(const Picture& a, const Picture& b) {
-    if (a.size() != b.size()) return std::max(a.size(), b.size());
-    size_t n = 0;
-    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i] ? 1 : 0;
-    return n;
-  }
-  const std::vector<hostsim::MessageBoxRecord>& Boxes() { return host_->message_boxes().shown(); }
-
-  int width_ = 0, height_ = 0;
-  Picture original_;
-};
+using ImageEditHistoryTest = testing::ImagePageTest;
 
 constexpr char kOpposite[] = "gallery Image_Filter_Filter 8";
 constexpr char16_t kSavePrompt[] = u"The image has been modified. Do you want to save it?";
