@@ -258,18 +258,6 @@ Bitmap DecodeBmp(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec
   return bitmap;
 }
 
-// The 32-bit bitmap's colour samples alone, as a 24-bit bitmap.
-Bitmap WithoutAlpha(const CZV_DIBitmap& argb) {
-  Bitmap rgb(new CZV_DIBitmap);
-  if (!rgb->Create(argb.GetWidth(), argb.GetHeight(), ZV_FMT_RGB24)) return nullptr;
-  for (int32_t y = 0; y < argb.GetHeight(); ++y) {
-    const uint8_t* in = argb.GetScanline(y);
-    uint8_t* out = rgb->GetWritableScanline(y);
-    for (int32_t x = 0; x < argb.GetWidth(); ++x) std::memcpy(out + x * 3, in + x * 4, 3);
-  }
-  return rgb;
-}
-
 Frames DecodeTiff(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec_ImageAttributes& attributes,
                   bool first_only = false) {
   ICodec_TiffModule* module = set->GetTiffModule();
@@ -296,8 +284,7 @@ Frames DecodeTiff(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCode
       break;
     }
     // Three samples are red, green and blue without alpha: they stay three.
-    if (components == 3) bitmap = WithoutAlpha(*bitmap);
-    if (!bitmap) {
+    if (components == 3 && !bitmap->ConvertFormat(ZV_FMT_RGB24)) {
       std::fprintf(stderr, "decode_image: frame %d could not be converted\n", i);
       break;
     }
