@@ -63,7 +63,16 @@ void PrintStep(CorvelStep step, void* user_data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool verbose = argc > 1 && std::strcmp(argv[1], "-v") == 0;
+  constexpr char kUsage[] = "usage: corvel [-v]\n";
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "-v") != 0)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const bool verbose = argc == 2;
   CCorvelApp app(verbose ? PrintStep : nullptr, &app);
   const CorvelStartup result = app.Startup();
   if (result != CorvelStartup::kOk) std::fprintf(stderr, "corvel: start-up failed: %s\n", CorvelStartupText(result));

@@ -874,6 +874,8 @@ BitmapDevice::~BitmapDevice() = default;
 void Host::CloseDocument(Document* document) {
   auto it = std::find_if(documents_.begin(), documents_.end(), [&](const auto& d) { return d.get() == document; });
   if (it == documents_.end()) return;
+  const size_t first_event = events_.size();
+  const size_t first_message_box = message_boxes_.shown().size();
   if (CanCallPlugIn()) {
     EndOpenEdits(document, "closing");
     for (const PageViewHandlerCallbacks& handler : registries_.page_view_handlers) {
@@ -882,6 +884,7 @@ void Host::CloseDocument(Document* document) {
   }
   document->undo.Close();
   Event("document closed: " + document->name());
+  if (closing_watcher_) closing_watcher_(DocumentClosing{*document, first_event, first_message_box});
   std::unique_ptr<Document> closing = std::move(*it);
   documents_.erase(it);
   if (active_document_ == document) {

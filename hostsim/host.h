@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -321,6 +322,18 @@ class Host {
   bool handling_mouse() const { return handling_mouse_; }
   // Tells the page-view handlers, releases the undo steps and drops it.
   void CloseDocument(Document* document);
+  // What a close did, as the watcher below sees it: the document, told and
+  // with its steps released but not yet freed, and where the events and the
+  // message boxes of the close begin.
+  struct DocumentClosing {
+    const Document& document;
+    size_t first_event;
+    size_t first_message_box;
+  };
+  // Called by each close just before the document is freed; one watcher.
+  void WatchClosingDocuments(std::function<void(const DocumentClosing&)> watcher) {
+    closing_watcher_ = std::move(watcher);
+  }
   void CloseAllDocuments();
   // Ends the plug-in's open edits of the document as closing it does: its
   // document callback, called once and cleared (the edits' own close path).
@@ -547,6 +560,7 @@ class Host {
 
   std::vector<std::string> errors_;
   std::vector<std::string> events_;
+  std::function<void(const DocumentClosing&)> closing_watcher_;
   std::vector<std::string> calls_;
   size_t calls_dropped_ = 0;  // by the trim, since the host began
   bool tracing_calls_ = false;

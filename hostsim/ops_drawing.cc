@@ -406,9 +406,7 @@ int HostRenderDrawPath(ZPD_RenderDevice device_handle, ZPD_Path path_handle, Hos
                     : fill_mode == 2 ? platform::FillRule::Winding
                                      : platform::FillRule::None;
   paint.stroke_argb = stroke_argb;
-  paint.line_width = DeviceLineWidth(state->line_width, matrix);
-  paint.cap = static_cast<platform::LineCap>(state->line_cap);
-  paint.join = static_cast<platform::LineJoin>(state->line_join);
+  SetStrokeStyle(*state, matrix, &paint);
   auto* bitmap_device = dynamic_cast<BitmapDevice*>(device);
   const bool opaque = (fill_argb >> 24 == 0 || fill_argb >> 24 == 0xFF) && (stroke_argb >> 24 == 0 || stroke_argb >> 24 == 0xFF);
   if (bitmap_device != nullptr && bitmap_device->target()->format == kBitmapFormatMask && opaque) {

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "codec/jbig2/jbig2_module.h"
@@ -17,6 +16,7 @@
 #include "hostsim/geometry.h"
 #include "hostsim/png_decode.h"
 #include "platform/device_context.h"
+#include "platform/files.h"
 
 namespace hostsim {
 namespace {
@@ -232,15 +232,15 @@ bool DecodePngImage(const std::vector<uint8_t>& bytes, HostBitmap* out, std::str
   return ConvertBitmap(argb, 24, out) || Fail(error, "a PNG image the host cannot convert");
 }
 
+// A regular file only: a pipe would block the run and a folder is no image.
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Fail(error, "cannot read " + path);
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<uint64_t>(size) > kMostFileBytes) return Fail(error, path + " is too large");
-  in.seekg(0);
-  out->resize(static_cast<size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(out->data()), size)) return Fail(error, "cannot read " + path);
+  std::string bytes, why;
+  switch (platform::ReadWholeFile(path, kMostFileBytes, &bytes, &why)) {
+    case platform::ReadResult::Ok: break;
+    case platform::ReadResult::Missing: return Fail(error, path + " does not exist");
+    case platform::ReadResult::Failed: return Fail(error, why);
+  }
+  out->assign(bytes.begin(), bytes.end());
   return true;
 }
 

@@ -68,9 +68,7 @@ struct ContentsRenderer {
     if (path.stroke) {
       paint.stroke_argb =
           object.stroke_color ? Argb(*object.stroke_color, object.stroke_opacity) : Fade(kBlack, object.stroke_opacity);
-      paint.line_width = DeviceLineWidth(object.graph_state.line_width, m);
-      paint.cap = static_cast<platform::LineCap>(std::clamp(object.graph_state.line_cap, 0, 2));
-      paint.join = static_cast<platform::LineJoin>(std::clamp(object.graph_state.line_join, 0, 2));
+      SetStrokeStyle(object.graph_state, m, &paint);
     }
     dc.DrawPath(ToDevicePoints(path.points, m), paint);
   }
@@ -185,6 +183,17 @@ float DeviceLineWidth(float width, const Matrix& matrix) {
   if (!(width > 0)) return 1;
   const float scaled = width * std::sqrt(std::fabs(matrix.a * matrix.d - matrix.b * matrix.c));
   return std::isfinite(scaled) ? scaled : 1;
+}
+
+void SetStrokeStyle(const GraphState& state, const Matrix& matrix, platform::PathPaint* paint) {
+  paint->line_width = DeviceLineWidth(state.line_width, matrix);
+  paint->cap = static_cast<platform::LineCap>(std::clamp(state.line_cap, 0, 2));
+  paint->join = static_cast<platform::LineJoin>(std::clamp(state.line_join, 0, 2));
+  paint->miter_limit = state.miter_limit;
+  const float scale = std::sqrt(std::fabs(matrix.a * matrix.d - matrix.b * matrix.c));
+  paint->dashes.clear();
+  for (float dash : state.dashes) paint->dashes.push_back(dash * scale);
+  paint->dash_phase = 0;  // the host's graph states start every dash at its beginning
 }
 
 void RenderObject(const PageObject& object, const Matrix& to_device, platform::DeviceContext& dc) {

@@ -26,6 +26,9 @@ void AppendDevicePoints(const std::vector<PathPoint>& points, const Matrix& matr
 // (scaled by the square root of its area factor); width 0 is the thinnest
 // line, one pixel.
 float DeviceLineWidth(float width, const Matrix& matrix);
+// The stroke's width, caps, joins, miter limit and dashes as the graph state
+// holds them, lengths in device pixels through the matrix.
+void SetStrokeStyle(const GraphState& state, const Matrix& matrix, platform::PathPaint* paint);
 
 void RenderDocView(const DocView& view, platform::DeviceContext& dc);
 void RenderPage(const PageView& page_view, platform::DeviceContext& dc);

@@ -1,5 +1,7 @@
 #include "hostsim/run_command.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <sstream>
 
 #include "hostsim/clipboard_actions.h"
@@ -242,10 +244,37 @@ std::string DescribeRegistrations(Host& host) {
   return out.str();
 }
 
+namespace {
+
+// A script saved with a UTF-8 byte-order mark reads as one without, as the
+// document does.
+void DropByteOrderMark(std::string* text) {
+  if (text->compare(0, 3, "\xEF\xBB\xBF") == 0) text->erase(0, 3);
+}
+
+// The document and what the run did to it, as the result lists them. A
+// script that closes the document takes them as the close left it.
+struct DocumentResult {
+  json fields;  // "document", "undo" and, after a close, "closed"
+  bool taken = false;
+  bool images_failed = false;
+};
+
+json ClosingToJson(Host& host, const Host::DocumentClosing& closing) {
+  json events = json::array();
+  for (size_t i = closing.first_event; i < host.events().size(); ++i) events.push_back(host.events()[i]);
+  json boxes = MessageBoxesToJson(host);
+  boxes.erase(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(std::min(closing.first_message_box, boxes.size())));
+  return {{"name", closing.document.name()}, {"events", std::move(events)}, {"messageBoxes", std::move(boxes)}};
+}
+
+}  // namespace
+
 int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) {
   std::string doc_text, script_text, error;
   if (!ReadFile(options.doc, "document", &doc_text, err)) return kRunBadInput;
   if (!options.script.empty() && !ReadFile(options.script, "script", &script_text, err)) return kRunBadInput;
+  DropByteOrderMark(&script_text);
   json doc_json;
   if (!ParseJsonText(doc_text, &doc_json, &error)) {
     err << "hostsim: " << options.doc << " is not JSON: " << error << "\n";
@@ -267,63 +296,90 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
     err << "hostsim: " << options.doc << ": " << error << "\n";
     return kRunBadInput;
   }
+  // Without the plug-in or the document there is no result to write: the
+  // file named by --out (the document itself, perhaps) is left as it is.
+  if (!host.LoadPlugIn(options.plugin)) {
+    for (const std::string& fault : host.errors()) err << "hostsim: plug-in fault: " << fault << "\n";
+    err << "hostsim: no result written: the plug-in did not load\n";
+    return kRunPlugInFaults;
+  }
+  Document* document = nullptr;
+  const std::string name = options.doc.substr(options.doc.find_last_of('/') + 1);
+  const size_t slash = options.doc.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : options.doc.substr(0, slash);
+  if (!LoadDocument(doc_json, name, &host, &document, &error) || !DecodePageImages(document, folder, &error)) {
+    err << "hostsim: " << options.doc << ": " << error << "\n";
+    err << "hostsim: no result written: the document did not load\n";
+    host.UnloadPlugIn();
+    return kRunBadInput;
+  }
+
   json result;
   int code = kRunClean;
-  if (host.LoadPlugIn(options.plugin)) {
-    Document* document = nullptr;
-    const std::string name = options.doc.substr(options.doc.find_last_of('/') + 1);
-    const size_t slash = options.doc.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : options.doc.substr(0, slash);
-    if (!LoadDocument(doc_json, name, &host, &document, &error) || !DecodePageImages(document, folder, &error)) {
-      err << "hostsim: " << options.doc << ": " << error << "\n";
-      code = kRunBadInput;
-    } else {
-      host.SetActiveDocument(document);
-      if (!RunScript(actions, &host, &error)) {
-        err << "hostsim: " << options.script << ": " << error << "\n";
-        code = kRunBadInput;
-      }
-      if (!options.png.empty() && !host.WritePicture(options.png, &error)) {
-        err << "hostsim: " << error << "\n";
-        code = kRunBadInput;
-      }
-      // The run ends as the host ends its work on a document: open edits
-      // close their own way before the result is taken.
-      std::vector<Document*> open;
-      for (const auto& each : host.documents()) open.push_back(each.get());
-      for (Document* each : open) host.EndOpenEdits(each, "ending the run with");
-      // A tool still tracking (a shape being drawn) is left, as the host
-      // leaves it when it ends its work: the shape is committed as leaving
-      // the tool commits it.
-      const json active_tool = host.active_tool() != nullptr ? json(host.active_tool()->name) : json(nullptr);
-      if (const Tool* tool = host.active_tool()) {
-        const ToolCallbacks callbacks = tool->callbacks;
-        if (callbacks.IsTracking != nullptr && host.CallPlugIn(callbacks.IsTracking, callbacks.owner) != 0) {
-          host.ActivateTool(nullptr);
-          for (Document* each : open) host.EndOpenEdits(each, "ending the run with");
-        }
-      }
-      std::vector<std::string> written;
-      if (!options.images.empty() && !WritePageImages(*document, options.images, &written, &error)) {
-        err << "hostsim: " << error << "\n";
-        code = kRunBadInput;
-      }
-      result["document"] = DocumentToJson(*document);
-      AddSelection(host, *document, &result["document"]);
-      result["undo"] = UndoToJson(*document);
-      result["activeTool"] = active_tool;
+  DocumentResult taken;
+  std::vector<std::string> written;
+  // Takes the document as the result holds it, while it is still open.
+  auto take_document = [&](const Document& doc, bool closed) {
+    if (!options.images.empty() && !WritePageImages(doc, options.images, &written, &error)) {
+      err << "hostsim: " << error << "\n";
+      taken.images_failed = true;
     }
-    result["registrations"] = RegistrationsToJson(host);
-    result["ribbon"] = RibbonToJson(host);
-    result["menus"] = MenusToJson(host);
-    result["toolbars"] = ToolbarsToJson(host);
-    result["formatBar"] = FormatBarToJson(host);
-    result["opacityControl"] = OpacityControlToJson(host);
-    result["shownPropertyPage"] = ShownPropertyPageToJson(host);
-    result["imageEditing"] = ImageEditingToJson(host);
-    out << DescribeRegistrations(host);
-    host.UnloadPlugIn();
+    taken.fields["document"] = DocumentToJson(doc);
+    if (closed) {
+      taken.fields["document"]["selection"] = nullptr;
+      taken.fields["document"]["focus"] = nullptr;
+    } else {
+      AddSelection(host, doc, &taken.fields["document"]);
+    }
+    taken.fields["undo"] = UndoToJson(doc);
+    taken.taken = true;
+  };
+  // A script's `close` frees the document: the result is taken as it closes.
+  host.WatchClosingDocuments([&](const Host::DocumentClosing& closing) {
+    if (&closing.document != document || taken.taken) return;
+    take_document(closing.document, true);
+    taken.fields["closed"] = ClosingToJson(host, closing);
+  });
+  host.SetActiveDocument(document);
+  if (!RunScript(actions, &host, &error)) {
+    err << "hostsim: " << options.script << ": " << error << "\n";
+    code = kRunBadInput;
   }
+  if (!options.png.empty() && !host.WritePicture(options.png, &error)) {
+    err << "hostsim: " << error << "\n";
+    code = kRunBadInput;
+  }
+  // The run ends as the host ends its work on a document: open edits
+  // close their own way before the result is taken.
+  std::vector<Document*> open;
+  for (const auto& each : host.documents()) open.push_back(each.get());
+  for (Document* each : open) host.EndOpenEdits(each, "ending the run with");
+  // A tool still tracking (a shape being drawn) is left, as the host
+  // leaves it when it ends its work: the shape is committed as leaving
+  // the tool commits it.
+  const json active_tool = host.active_tool() != nullptr ? json(host.active_tool()->name) : json(nullptr);
+  if (const Tool* tool = host.active_tool()) {
+    const ToolCallbacks callbacks = tool->callbacks;
+    if (callbacks.IsTracking != nullptr && host.CallPlugIn(callbacks.IsTracking, callbacks.owner) != 0) {
+      host.ActivateTool(nullptr);
+      for (Document* each : open) host.EndOpenEdits(each, "ending the run with");
+    }
+  }
+  if (!taken.taken) take_document(*document, false);
+  host.WatchClosingDocuments(nullptr);
+  if (taken.images_failed) code = kRunBadInput;
+  for (auto field = taken.fields.begin(); field != taken.fields.end(); ++field) result[field.key()] = std::move(*field);
+  result["activeTool"] = active_tool;
+  result["registrations"] = RegistrationsToJson(host);
+  result["ribbon"] = RibbonToJson(host);
+  result["menus"] = MenusToJson(host);
+  result["toolbars"] = ToolbarsToJson(host);
+  result["formatBar"] = FormatBarToJson(host);
+  result["opacityControl"] = OpacityControlToJson(host);
+  result["shownPropertyPage"] = ShownPropertyPageToJson(host);
+  result["imageEditing"] = ImageEditingToJson(host);
+  out << DescribeRegistrations(host);
+  host.UnloadPlugIn();
   result["plugIn"] = {{"name", host.plugin_name()}, {"versionValue", host.plugin_version_value()}};
   result["messageBoxes"] = MessageBoxesToJson(host);
   result["popupMenus"] = PopupMenusToJson(host);

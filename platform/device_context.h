@@ -133,6 +133,11 @@ struct PathPaint {
   float line_width = 1;
   LineCap cap = LineCap::Butt;
   LineJoin join = LineJoin::Miter;
+  float miter_limit = 10;
+  // Dash lengths in surface pixels, on and off in turn, and how far into
+  // them the stroke starts; empty: a solid line.
+  std::vector<float> dashes;
+  float dash_phase = 0;
 };
 
 class DeviceContext {

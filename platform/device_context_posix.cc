@@ -703,6 +703,33 @@ void DeviceContext::PaintPicture(Point point, const Picture& picture) {
   cairo_paint(cr);
 }
 
+namespace {
+
+// The dashes as the call log shows them: nothing for a solid line.
+std::string DashText(const PathPaint& paint) {
+  if (paint.dashes.empty()) return "";
+  std::string text = " dash";
+  for (float length : paint.dashes) text += " " + FloatText(length);
+  return text + " phase " + FloatText(paint.dash_phase);
+}
+
+// Dash lengths cairo can paint, or none (a solid line) for an array that
+// has no length to show (every length 0, one not finite or negative) or
+// whose cycle is under a pixel: such a line looks solid, and thousands of
+// dashes a pixel along a long path would stall the picture.
+std::vector<double> PaintableDashes(const std::vector<float>& lengths) {
+  double cycle = 0;
+  for (float length : lengths) {
+    if (!std::isfinite(length) || length < 0) return {};
+    cycle += length;
+  }
+  if (lengths.size() % 2 != 0) cycle *= 2;
+  if (!(cycle >= 1)) return {};
+  return std::vector<double>(lengths.begin(), lengths.end());
+}
+
+}  // namespace
+
 void DeviceContext::DrawPath(const std::vector<PathPoint>& points, const PathPaint& paint) {
   static const char* const kRules[] = {"none", "even-odd", "winding"};
   static const char* const kCaps[] = {"butt", "round", "square"};
@@ -710,7 +737,7 @@ void DeviceContext::DrawPath(const std::vector<PathPoint>& points, const PathPai
   if (recording_) calls_.push_back("DrawPath " + std::to_string(points.size()) + " points fill " + ArgbText(paint.fill_argb) + " " +
                    kRules[static_cast<int>(paint.fill_rule)] + " stroke " + ArgbText(paint.stroke_argb) + " width " +
                    FloatText(paint.line_width) + " cap " + kCaps[static_cast<int>(paint.cap)] + " join " +
-                   kJoins[static_cast<int>(paint.join)]);
+                   kJoins[static_cast<int>(paint.join)] + DashText(paint));
   if (points.empty()) return;
   cairo_t* cr = AsCairo(cairo_);
   AppendPath(cr, points);
@@ -726,8 +753,16 @@ void DeviceContext::DrawPath(const std::vector<PathPoint>& points, const PathPai
     cairo_set_line_width(cr, paint.line_width);
     cairo_set_line_cap(cr, kCairoCaps[static_cast<int>(paint.cap)]);
     cairo_set_line_join(cr, kCairoJoins[static_cast<int>(paint.join)]);
+    // A miter limit below 1 means none longer than the line is wide.
+    cairo_set_miter_limit(cr, std::isfinite(paint.miter_limit) ? std::max(paint.miter_limit, 1.0f) : 10.0);
+    const std::vector<double> dashes = PaintableDashes(paint.dashes);
+    cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()),
+                   dashes.empty() || !std::isfinite(paint.dash_phase) ? 0.0 : paint.dash_phase);
     SetArgb(cr, paint.stroke_argb);
     cairo_stroke_preserve(cr);
+    // The context's other lines are solid, with the default limit.
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_set_miter_limit(cr, 10);
   }
   cairo_new_path(cr);
 }

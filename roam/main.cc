@@ -13,6 +13,7 @@
 // every session passed, 1 when one failed, 2 on bad arguments.
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -29,12 +30,12 @@ namespace {
 using roam::json;
 using Clock = std::chrono::steady_clock;
 
-int Usage() {
-  std::cerr << "usage: roam play --plugin PATH [--module M|all] [--seeds LIST | --seconds S [--first N]]\n"
+int Usage(std::ostream& out = std::cerr, int code = 2) {
+  out << "usage: roam play --plugin PATH [--module M|all] [--seeds LIST | --seconds S [--first N]]\n"
                "                 [--count N] [--doc NAME|FILE] [--out DIR] [--shrink TRIALS] [--log FILE] [--each 1]\n"
                "       roam replay --plugin PATH --doc FILE --script FILE [--each 1]\n"
                "       roam docs DIR\n";
-  return 2;
+  return code;
 }
 
 bool ReadText(const std::string& path, std::string* text) {
@@ -179,6 +180,7 @@ int Replay(const std::map<std::string, std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return Usage(std::cout, 0);
   if (argc < 2) return Usage();
   const std::string command = argv[1];
   if (command == "docs") {

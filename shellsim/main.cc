@@ -24,12 +24,14 @@ using namespace shellsim;  // NOLINT
 constexpr UINT kFirstCommand = 100;
 constexpr UINT kLastCommand = 0x7FFF;
 
+constexpr char kUsage[] =
+    "usage: shellsim register [--user] MODULE\n"
+    "       shellsim unregister [--user] MODULE\n"
+    "       shellsim menu MODULE FILE...\n"
+    "       shellsim invoke MODULE OFFSET|VERB FILE...\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: shellsim register [--user] MODULE\n"
-               "       shellsim unregister [--user] MODULE\n"
-               "       shellsim menu MODULE FILE...\n"
-               "       shellsim invoke MODULE OFFSET|VERB FILE...\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -115,6 +117,10 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // in step with the server's debug output
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage();
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   const std::string command = args[0];
   if (command == "register" || command == "unregister") {
     bool per_user = false;

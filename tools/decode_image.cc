@@ -7,11 +7,10 @@
 // page of a multi-page TIFF written through the TIFF module.
 // A demonstration program, not a deliverable; the codec issues that add
 // formats add them here. Images above 2^26 pixels (a 256 MiB bitmap) are refused.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "core/memory_stream.h"
 #include "core/file_stream.h"
 #include "graphics/dib.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -283,6 +283,11 @@ Frames DecodeTiff(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCode
       std::fprintf(stderr, "decode_image: frame %d could not be decoded\n", i);
       break;
     }
+    // Three samples are red, green and blue without alpha: they stay three.
+    if (components == 3 && !bitmap->ConvertFormat(ZV_FMT_RGB24)) {
+      std::fprintf(stderr, "decode_image: frame %d could not be converted\n", i);
+      break;
+    }
     frames.push_back(std::move(bitmap));
   }
   module->DestroyDecoder(context);
@@ -359,9 +364,23 @@ Bitmap DecodeJpx(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec
   return bitmap;
 }
 
-std::vector<uint8_t> ReadWhole(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+constexpr char kUsage[] = "usage: decode_image FILE OUT.png\n       decode_image --pages OUT.tif FILE...\n";
+
+// The bytes of a regular file (a folder or a pipe is refused, not waited
+// on); false with the reason printed.
+bool ReadWhole(const char* path, std::vector<uint8_t>* data) {
+  std::string bytes, error;
+  switch (platform::ReadWholeFile(path, 0x7FFFFFFF, &bytes, &error)) {
+    case platform::ReadResult::Ok: break;
+    case platform::ReadResult::Missing:
+      std::fprintf(stderr, "decode_image: %s does not exist\n", path);
+      return false;
+    case platform::ReadResult::Failed:
+      std::fprintf(stderr, "decode_image: %s\n", error.c_str());
+      return false;
+  }
+  data->assign(bytes.begin(), bytes.end());
+  return true;
 }
 
 // The frames of a file in any format the set reads, each handed to `sink`;
@@ -402,7 +421,8 @@ int DecodeAny(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec_Im
 int WritePages(CCodec_ModuleSet* set, const char* out, int count, char** files) {
   Frames pages;
   for (int i = 0; i < count; ++i) {
-    const std::vector<uint8_t> data = ReadWhole(files[i]);
+    std::vector<uint8_t> data;
+    if (!ReadWhole(files[i], &data)) return 1;
     std::printf("%s: %zu bytes\n", files[i], data.size());
     CCodec_ImageExtras extras;
     CCodec_ImageAttributes attributes;
@@ -415,9 +435,12 @@ int WritePages(CCodec_ModuleSet* set, const char* out, int count, char** files) 
   }
   std::vector<const CZV_DIBSource*> sources;
   for (const Bitmap& page : pages) sources.push_back(page.get());
+  errno = 0;
   IZV_FileStream* stream = ZV_CreateFileStream(out, 2);
   if (!stream) {
-    std::fprintf(stderr, "decode_image: cannot create %s\n", out);
+    const int cause = errno;
+    std::fprintf(stderr, "decode_image: cannot create %s%s%s\n", out, cause != 0 ? ": " : "",
+                 cause != 0 ? std::strerror(cause) : "");
     return 1;
   }
   CCodec_ImageAttributes attributes;
@@ -439,23 +462,26 @@ int WritePages(CCodec_ModuleSet* set, const char* out, int count, char** files) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 4 && std::strcmp(argv[1], "--pages") == 0) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--pages") == 0) {
+    if (argc < 4) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
     std::unique_ptr<CCodec_ModuleSet, ModuleSetDeleter> set(CCodec_ModuleSet::Create());
     return set ? WritePages(set.get(), argv[2], argc - 3, argv + 3) : 1;
   }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: decode_image FILE OUT.png\n       decode_image --pages OUT.tif FILE...\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
-  if (!std::ifstream(argv[1])) {
-    std::fprintf(stderr, "decode_image: cannot open %s\n", argv[1]);
-    return 1;
-  }
-  const std::vector<uint8_t> data = ReadWhole(argv[1]);
-  if (data.size() > 0x7FFFFFFF) {
-    std::fprintf(stderr, "decode_image: file too large\n");
-    return 1;
-  }
+  std::vector<uint8_t> data;
+  if (!ReadWhole(argv[1], &data)) return 1;
   std::unique_ptr<CCodec_ModuleSet, ModuleSetDeleter> set(CCodec_ModuleSet::Create());
   if (!set) return 1;
   std::printf("%s: %zu bytes\n", argv[1], data.size());
@@ -472,8 +498,12 @@ int main(int argc, char** argv) {
   const Sink write = [&](Bitmap frame, bool several) {
     if (written == 0) PrintAttributes(attributes);
     const std::string path = several ? stem + "-" + std::to_string(written) + ".png" : out;
+    errno = 0;
     if (!set->GetPngModule()->EncodeToPath(frame.get(), path.c_str(), false, &attributes)) {
-      std::fprintf(stderr, "decode_image: %s\n", set->GetPngModule()->GetLastError());
+      const int cause = errno;
+      std::fprintf(stderr, "decode_image: cannot write %s: %s%s%s%s\n", path.c_str(),
+                   set->GetPngModule()->GetLastError(), cause != 0 ? " (" : "", cause != 0 ? std::strerror(cause) : "",
+                   cause != 0 ? ")" : "");
       failed = true;
       return false;
     }

@@ -6,33 +6,45 @@
 #include <png.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/module_set.h"
 #include "codec/pdf_module_set.h"
 #include "core/resources/resource_mgr.h"
 #include "core/string8.h"
+#include "platform/files.h"
 #include "platform/icon_image.h"
 
 namespace {
 
+// Tables larger than this are refused: the demonstration's is a few KiB.
+constexpr uint64_t kMostTableBytes = 256u << 20;
+
+// A regular file's bytes (a folder or a pipe is refused, not waited on);
+// false with the reason printed.
+bool ReadTableFile(const char* path, std::vector<uint8_t>* bytes) {
+  std::string text, error;
+  switch (platform::ReadWholeFile(path, kMostTableBytes, &text, &error)) {
+    case platform::ReadResult::Ok: bytes->assign(text.begin(), text.end()); return true;
+    case platform::ReadResult::Missing: std::fprintf(stderr, "resource_demo: %s does not exist\n", path); return false;
+    case platform::ReadResult::Failed: std::fprintf(stderr, "resource_demo: %s\n", error.c_str()); return false;
+  }
+  return false;
+}
+
 class FileTable : public CZV_ResourceProvider {
  public:
-  FileTable(const char* index, const char* payload) : index_(Read(index)), payload_(Read(payload)) {}
-  bool ok() const { return !index_.empty(); }
+  FileTable(std::vector<uint8_t> index, std::vector<uint8_t> payload)
+      : index_(std::move(index)), payload_(std::move(payload)) {}
   const void* GetIndexData() override { return index_.data(); }
   uint32_t GetIndexSize() override { return static_cast<uint32_t>(index_.size() / 4); }
   const void* GetData() override { return payload_.data(); }
   uint32_t GetDataSize() override { return static_cast<uint32_t>(payload_.size()); }
 
  private:
-  static std::vector<uint8_t> Read(const char* path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  }
   std::vector<uint8_t> index_, payload_;
 };
 
@@ -76,15 +88,22 @@ void Collect(uint32_t, uint32_t id, void* user) { static_cast<Ids*>(user)->ids.p
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr char kUsage[] = "usage: resource_demo INDEX PAYLOAD OUTDIR\n";
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: resource_demo INDEX PAYLOAD OUTDIR\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
-  FileTable table(argv[1], argv[2]);
-  if (!table.ok()) {
-    std::fprintf(stderr, "resource_demo: cannot read %s\n", argv[1]);
+  std::vector<uint8_t> index, payload;
+  if (!ReadTableFile(argv[1], &index) || !ReadTableFile(argv[2], &payload)) return 1;
+  if (index.empty()) {
+    std::fprintf(stderr, "resource_demo: %s holds no index\n", argv[1]);
     return 1;
   }
+  FileTable table(std::move(index), std::move(payload));
   CCodec_ModuleSet* codecs = CCodec_ModuleSet::Create();
   CPDF_ModuleSet::CreateGlobal();
   CPDF_ModuleSet::Get()->SetCodecModule(codecs);

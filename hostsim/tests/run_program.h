@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -50,5 +51,34 @@ inline Outcome RunProgram(const std::vector<std::string>& args, const TempDir& d
   };
   return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir.Path("stdout")), slurp(dir.Path("stderr"))};
 }
+
+// The picture decoded by netpbm's pngtopnm, not by our own reader: 0xRRGGBB
+// of a pixel, or -1 outside it or when the file does not decode.
+class DecodedPicture {
+ public:
+  DecodedPicture(const std::string& png, const TempDir& dir) {
+    const std::string ppm = dir.Path("picture.ppm");
+    if (std::system(("pngtopnm '" + png + "' > '" + ppm + "' 2> /dev/null").c_str()) != 0) return;
+    std::ifstream in(ppm, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    in >> magic >> width_ >> height_ >> max;
+    in.get();
+    if (magic != "P6" || max != 255 || width_ <= 0 || height_ <= 0) return;
+    rgb_.resize(static_cast<size_t>(width_) * height_ * 3);
+    in.read(reinterpret_cast<char*>(rgb_.data()), static_cast<std::streamsize>(rgb_.size()));
+    if (!in) rgb_.clear();
+  }
+  bool ok() const { return !rgb_.empty(); }
+  int32_t At(int x, int y) const {
+    if (!ok() || x < 0 || y < 0 || x >= width_ || y >= height_) return -1;
+    const uint8_t* p = &rgb_[(static_cast<size_t>(y) * width_ + x) * 3];
+    return (p[0] << 16) | (p[1] << 8) | p[2];
+  }
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<uint8_t> rgb_;
+};
 
 }  // namespace hostsim

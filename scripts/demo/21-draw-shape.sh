@@ -4,7 +4,7 @@
 # drags a corner, deletes a side through the context menu and undoes that
 # once. The view is pictured on the way (before, during the drag, after the
 # commit, with the menu open, after the undo) into the folder named below
-# (ZV_DEMO_OUT, by default build/demo/draw-shape beside the build).
+# (build/demo/draw-shape beside the build, or draw-shape under ZV_DEMO_OUT).
 source "$(dirname "$0")/lib/hostsim_demo.bash" draw-shape
 cat > "$work/doc.json" <<'JSON'
 {

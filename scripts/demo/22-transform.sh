@@ -1,7 +1,8 @@
 # A person selects a shape, turns it by its rotation grip, stretches it by a
 # corner grip, nudges it with five presses of the right arrow and undoes the
-# three steps. The view is pictured after each step (ZV_DEMO_OUT, by default
-# build/demo/transform beside the build) and the undo list is printed.
+# three steps. The view is pictured after each step (build/demo/transform
+# beside the build, or transform under ZV_DEMO_OUT) and the undo list is
+# printed.
 source "$(dirname "$0")/lib/hostsim_demo.bash" transform
 cat > "$work/doc.json" <<'JSON'
 {

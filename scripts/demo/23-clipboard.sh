@@ -2,8 +2,8 @@
 # shapes, presses Ctrl+C, clicks into the second page, presses Ctrl+V, clicks
 # beside the pasted shapes and then on one of them, deletes it with the Delete
 # key and undoes once. Each step is pictured as the person sees the view, into
-# the folder named below (ZV_DEMO_OUT, by default build/demo/clipboard beside
-# the build), and the clipboard's formats are printed from the result.
+# the folder named below (build/demo/clipboard beside the build, or clipboard
+# under ZV_DEMO_OUT), and the clipboard's formats are printed from the result.
 source "$(dirname "$0")/lib/hostsim_demo.bash" clipboard
 cat > "$work/doc.json" <<'JSON'
 {

@@ -1,8 +1,8 @@
 # The road of one request in the simulated host: a person picks the select
 # tool, drags the red shape across its page, undoes the move and redoes it.
 # Each stage is run from the start and pictured as the person sees the view;
-# the pictures go to the folder named below (ZV_DEMO_OUT, by default
-# build/demo/move-object beside the build).
+# the pictures go to the folder named below (build/demo/move-object beside the
+# build, or move-object under ZV_DEMO_OUT).
 source "$(dirname "$0")/lib/hostsim_demo.bash" move-object
 cat > "$work/doc.json" <<'JSON'
 {

@@ -1,8 +1,8 @@
-# The object context menu in the simulated host: a person right-clicks the
-# red shape, picks "Shear" from the menu, types 30 into the number dialog and
+# The object context menu in the simulated host: a person right-clicks the red
+# shape, picks "Shear" from the menu, types 30 into the number dialog and
 # presses OK; the sheared shape is pictured, then the shear is undone. The
-# pictures go to the folder named below (ZV_DEMO_OUT, by default
-# build/demo/context-menu beside the build).
+# pictures go to the folder named below (build/demo/context-menu beside the
+# build, or context-menu under ZV_DEMO_OUT).
 source "$(dirname "$0")/lib/hostsim_demo.bash" context-menu
 cat > "$work/doc.json" <<'JSON'
 {

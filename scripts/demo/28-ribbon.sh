@@ -1,9 +1,9 @@
 # The ribbon and the classic toolbar: a person selects a shape, picks width
 # 3.0 in the width list, a dash pattern in the gallery, "Round" cap and a
-# clockwise turn, then undoes once; a picture after each step (ZV_DEMO_OUT,
-# by default build/demo/ribbon beside the build) and the format bar's values
-# printed. Then the same in the classic interface through the "ShapeFormat"
-# drop-downs.
+# clockwise turn, then undoes once; a picture after each step
+# (build/demo/ribbon beside the build, or ribbon under ZV_DEMO_OUT) and the
+# format bar's values printed. Then the same in the classic interface through
+# the "ShapeFormat" drop-downs.
 source "$(dirname "$0")/lib/hostsim_demo.bash" ribbon
 objects='[{"type": "path", "path": "M 60 250 L 220 250 L 220 120 L 60 120 Z", "fill": [0.85, 0.9, 1],
            "stroke": [0.1, 0.2, 0.6], "lineWidth": 1}]'

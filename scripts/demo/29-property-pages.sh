@@ -4,8 +4,8 @@
 # line width of 3, picks a dash style, opens the fill's swatch popup and from
 # its "other color" band the colour picker, drags in the picker's square and
 # presses OK, then undoes once. The view with the pane beside it is pictured
-# after each step into the folder named below (ZV_DEMO_OUT, by default
-# build/demo/property-pages beside the build).
+# after each step into the folder named below (build/demo/property-pages
+# beside the build, or property-pages under ZV_DEMO_OUT).
 source "$(dirname "$0")/lib/hostsim_demo.bash" property-pages
 cat > "$work/doc.json" <<'JSON'
 {

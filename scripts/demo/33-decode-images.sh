@@ -1,16 +1,14 @@
 # The image codecs: a few JPEG, PNG, GIF, BMP, TIFF and JPEG 2000 files of the
 # shared test data (when the folder is there) decoded through the codec module
-# set by decode_image, each with its size, format and metadata, and written as PNG
-# into the folder named below (ZV_DEMO_OUT, by default build/demo/decode
-# beside the build); every frame of a multi-frame GIF or TIFF is numbered.
-# Last, a two-page TIFF made from two of them by the TIFF module, listed with
-# tiffinfo.
+# set by decode_image, each with its size, format and metadata, and written as
+# PNG into the folder named below (build/demo/decode beside the build, or
+# decode under ZV_DEMO_OUT); every frame of a multi-frame GIF or TIFF is
+# numbered. Last, a two-page TIFF made from two of them by the TIFF module,
+# listed with tiffinfo.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 data="${ZV_TESTDATA_DIR:-$root/../shared/testdata}"
-out="${ZV_DEMO_OUT:-$ZV_BUILD/../demo/decode}"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
+source "$(dirname "$0")/lib/demo_out.bash" decode
 if [[ ! -d "$data" ]]; then
   echo "--- no test data folder at $data: nothing to decode"
   exit 0
@@ -28,6 +26,7 @@ files=(
   gif/download-animation.gif                                     # local palettes
   bmp/bitmap.bmp                   # 1 bit, bottom-up
   bmp/top-down.bmp                 # 24 bits, top-down
+  bmp/rgba32-1.bmp                 # 32 bits with alpha
   tiff/cmyk.tiff                   # CMYK through the built-in grid
   tiff/rgb_alpha.tiff              # RGBA, straight alpha
   tiff/generated/text-g4.tif       # CCITT G4
@@ -40,16 +39,25 @@ for file in "${files[@]}"; do
   echo "--- decode_image $file"
   "$ZV_BUILD/tools/decode_image" "$data/$file" "$out/${name%.*}.png"
 done
+# refused FILE OUT: FILE of the test data is refused with a message; one that
+# decodes is a fault of this demonstration's labels.
+refused() {
+  if "$ZV_BUILD/tools/decode_image" "$data/$1" "$2"; then
+    echo "faults: 1 ($1 decoded, though it is shown as refused)"
+  else
+    echo "exit code $? (refused)"
+  fi
+}
 # A damaged file fails cleanly, with a message.
 if [[ -f "$data/png/oss-fuzz-testcase-62371.png" ]]; then
   echo "--- decode_image png/oss-fuzz-testcase-62371.png (damaged)"
-  "$ZV_BUILD/tools/decode_image" "$data/png/oss-fuzz-testcase-62371.png" "$out/damaged.png" || echo "exit code $? (refused)"
+  refused png/oss-fuzz-testcase-62371.png "$out/damaged.png"
 fi
-for file in bmp/rgba32-1.bmp gif/gifsuite/bad_lzw_data.gif \
+for file in gif/gifsuite/bad_lzw_data.gif \
     jpeg2000/openjpeg-lossless-rgba-u8-prog0-tile-part-index-overflow.jp2; do
   if [[ -f "$data/$file" ]]; then
     echo "--- decode_image $file (refused as the modules do)"
-    "$ZV_BUILD/tools/decode_image" "$data/$file" "$out/refused.png" || echo "exit code $? (refused)"
+    refused "$file" "$out/refused.png"
   fi
 done
 if [[ -f "$data/bmp/top-down.bmp" && -f "$data/tiff/lzw.tiff" ]]; then

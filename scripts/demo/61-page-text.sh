@@ -1,8 +1,8 @@
 # Page text with real glyphs: a page holding Helvetica, Times-Bold, Arial, a
 # composite Chinese line and a vertical Japanese line is opened in the
-# simulated host and pictured (ZV_DEMO_OUT, by default build/demo/page-text
-# beside the build); each object's decoded text is printed from the result,
-# with its font and codes.
+# simulated host and pictured (build/demo/page-text beside the build, or
+# page-text under ZV_DEMO_OUT); each object's decoded text is printed from the
+# result, with its font and codes.
 source "$(dirname "$0")/lib/hostsim_demo.bash" page-text
 cat > "$work/doc.json" <<'JSON'
 {

@@ -4,8 +4,8 @@
 # context menu's first suggestion, clicks outside the text and undoes the
 # edit. The view is pictured while editing (caret, red wavy line under the
 # misspelt word), with the menu open, after the commit and after the undo,
-# into the folder named below (ZV_DEMO_OUT, by default build/demo/edit-text
-# beside the build).
+# into the folder named below (build/demo/edit-text beside the build, or
+# edit-text under ZV_DEMO_OUT).
 source "$(dirname "$0")/lib/hostsim_demo.bash" edit-text
 cat > "$work/doc.json" <<'JSON'
 {

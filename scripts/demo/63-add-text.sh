@@ -4,8 +4,8 @@
 # selects it, makes it 24 points, bold and underlined, and clicks outside.
 # Then they drag the new text with the select tool (its underline, a path of
 # its own, stays); the picture mid-drag shows the text's glyph preview.
-# Pictures go to the folder named below (ZV_DEMO_OUT, by default
-# build/demo/add-text beside the build).
+# Pictures go to the folder named below (build/demo/add-text beside the build,
+# or add-text under ZV_DEMO_OUT).
 source "$(dirname "$0")/lib/hostsim_demo.bash" add-text
 cat > "$work/doc.json" <<'JSON'
 {"pages": [{"width": 400, "height": 300, "objects": []}]}

@@ -1,12 +1,12 @@
 # Typing what a Latin font cannot encode, in the simulated host: a person
 # double-clicks a Helvetica line and types Greek, the euro sign, curly quotes,
 # a dash and an ellipsis at its end, clicks outside, then does the same in a
-# line sized by its text matrix (size 1, scaled 20 times). Each character
-# that the line's encoding holds keeps its font with its own code; the Greek
-# goes to a face that can show it. The page is pictured while editing and
-# after both commits, into the folder named below (ZV_DEMO_OUT, by default
-# build/demo/type-any-script beside the build), and the written text objects
-# are decoded and compared with what was typed.
+# line sized by its text matrix (size 1, scaled 20 times). Each character that
+# the line's encoding holds keeps its font with its own code; the Greek goes
+# to a face that can show it. The page is pictured while editing and after
+# both commits, into the folder named below (build/demo/type-any-script beside
+# the build, or type-any-script under ZV_DEMO_OUT), and the written text
+# objects are decoded and compared with what was typed.
 source "$(dirname "$0")/lib/hostsim_demo.bash" type-any-script
 cat > "$work/doc.json" <<'JSON'
 {

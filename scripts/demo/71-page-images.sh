@@ -2,18 +2,16 @@
 # 1-bit picture, a JBIG2 page image of the shared test files (when they are
 # there) and a picture with a soft mask is opened in the simulated host,
 # pictured with --png and its images written with --images into the folder
-# named below (ZV_DEMO_OUT, by default build/demo/page-images beside the
-# build). Each image's format, size and SHA-256 is printed from the result,
-# and pngtopnm reads every written file back.
+# named below (build/demo/page-images beside the build, or page-images under
+# ZV_DEMO_OUT). Each image's format, size and SHA-256 is printed from the
+# result, and pngtopnm reads every written file back.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 data="${ZV_TESTDATA_DIR:-$root/../shared/testdata}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 plugin="$ZV_BUILD/pagewright/libpagewright.so"
-out="${ZV_DEMO_OUT:-$ZV_BUILD/../demo/page-images}"
-rm -rf "$out"
-mkdir -p "$out/images"
+source "$(dirname "$0")/lib/demo_out.bash" page-images
 # A colour wheel of hues (PPM), a checkerboard with a ring (PBM) and a grey
 # ramp used as a soft mask (PGM).
 python3 - "$work" <<'PY'
@@ -53,18 +51,25 @@ cat > "$work/doc.json" <<JSON
 ]}]}
 JSON
 echo "--- hostsim run --png $out/page.png --images $out/images"
+# The images are written to the scratch folder and copied over, so that only
+# this run's files are listed and none but those are replaced.
+mkdir -p "$work/images" "$out/images"
 status=0
 "$ZV_BUILD/hostsim/hostsim" run --plugin "$plugin" --doc "$work/doc.json" --out "$work/result.json" \
-  --png "$out/page.png" --images "$out/images" > /dev/null || status=$?
+  --png "$out/page.png" --images "$work/images" > /dev/null || status=$?
 echo "exit code $status"
+cp "$work"/images/*.png "$out/images/"
 python3 - "$work/result.json" <<'PY'
 import json, sys
 result = json.load(open(sys.argv[1]))
 for obj in result["document"]["pages"][0]["objects"]:
     print("%-28s format %3d  %3d x %-3d  sha256 %s%s" % (obj["pixels"].split("/")[-1], obj["format"], obj["width"],
           obj["height"], obj["sha256"][:16], "  (masked)" if "maskSha256" in obj else ""))
-print("errors:", result["errors"])
+print("faults:", len(result["errors"]))
+for e in result["errors"]:
+    print("  ", e)
 PY
-for png in "$out"/images/*.png; do
+for png in "$work"/images/*.png; do
   echo "$(basename "$png"): $(pngtopnm "$png" | head -c 2) $(pngtopnm "$png" | wc -c) bytes read back by pngtopnm"
 done
+exit "$status"

@@ -1,18 +1,16 @@
 # The road of retouching a page image in the simulated host: a person
 # double-clicks an image with the select tool, and the document window shows
 # the image editor with its side panel. They paint two diagonal strokes with
-# the Brush (the editor's tool when it opens: until the editor's ribbon
-# offers the tools, no other can be chosen), undo the second, zoom in with
-# Ctrl and the wheel, and save, answering Yes to keeping the change: the
-# image is written back with one "Edit Image" step, which they then undo.
-# Pictures go to the folder named below (ZV_DEMO_OUT, by default
-# build/demo/retouch-image beside the build).
+# the Brush (the editor's tool when it opens: until the editor's ribbon offers
+# the tools, no other can be chosen), undo the second, zoom in with Ctrl and
+# the wheel, and save, answering Yes to keeping the change: the image is
+# written back with one "Edit Image" step, which they then undo. Pictures go
+# to the folder named below (build/demo/retouch-image beside the build, or
+# retouch-image under ZV_DEMO_OUT).
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-out="${ZV_DEMO_OUT:-$ZV_BUILD/../demo/retouch-image}"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
+source "$(dirname "$0")/lib/demo_out.bash" retouch-image
 plugin="$ZV_BUILD/pagewright/libpagewright.so"
 # A 160 x 120 picture: a sky fading to a green hill, on a 400 x 300 page.
 python3 - "$work/doc.json" <<'PY'

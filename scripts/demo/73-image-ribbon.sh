@@ -1,18 +1,15 @@
-# The image editor's ribbon as a person uses it: a landscape picture on a
-# page is opened in the editor (a double click with the select tool), turned
-# grey with "Greyen" from the filter gallery, flipped with "Flip
-# Horizontally", its sky picked with the Magic Wand and cut out (the cut area
-# white), and the changes applied to the page. A picture of the screen after
-# each step goes to the folder named below (ZV_DEMO_OUT, by default
-# build/demo/image-ribbon beside the build); the undo titles are printed.
+# The image editor's ribbon as a person uses it: a landscape picture on a page
+# is opened in the editor (a double click with the select tool), turned grey
+# with "Greyen" from the filter gallery, flipped with "Flip Horizontally", its
+# sky picked with the Magic Wand and cut out (the cut area white), and the
+# changes applied to the page. A picture of the screen after each step goes to
+# the folder named below (build/demo/image-ribbon beside the build, or
+# image-ribbon under ZV_DEMO_OUT); the undo titles are printed.
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 plugin="$ZV_BUILD/pagewright/libpagewright.so"
-out="${ZV_DEMO_OUT:-$ZV_BUILD/../demo/image-ribbon}"
-rm -rf "$out"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
+source "$(dirname "$0")/lib/demo_out.bash" image-ribbon
 # A 160 x 120 landscape: an even blue sky over green hills, a yellow sun on
 # the left (so the flip shows).
 python3 - "$work" <<'PY'
@@ -50,6 +47,7 @@ snapshot "$out/3-flipped.png"
 ribbon Image_Tools_Magic
 down 440 250
 up 440 250
+wait 300
 snapshot "$out/4-sky-selected.png"
 ribbon Image_Tools_Slice
 snapshot "$out/5-cut-out.png"

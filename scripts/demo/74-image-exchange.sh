@@ -1,19 +1,17 @@
-# The road of the image editor's exchange in the simulated host: a person
-# adds a new 400 x 300 image filled with a colour chosen in the colour dialog,
+# The road of the image editor's exchange in the simulated host: a person adds
+# a new 400 x 300 image filled with a colour chosen in the colour dialog,
 # applies it, then adds a picture from a PNG file ("Image Object From File")
 # and edits it: a rectangle is selected, copied and pasted, the pasted block
 # moved and made half transparent in the side panel's Layer section, dropped
 # with a click outside the picture, the image saved as a BMP file and the
 # changes applied. The saved file is read back with netpbm's bmptopnm and the
 # copied clipboard DIB with python3-pil (Debian's Python, which has it).
-# Pictures go to the folder named below (ZV_DEMO_OUT, by default
-# build/demo/image-exchange beside the build).
+# Pictures go to the folder named below (build/demo/image-exchange beside the
+# build, or image-exchange under ZV_DEMO_OUT).
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-out="${ZV_DEMO_OUT:-$ZV_BUILD/../demo/image-exchange}"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
+source "$(dirname "$0")/lib/demo_out.bash" image-exchange
 plugin="$ZV_BUILD/pagewright/libpagewright.so"
 # A picture of our own: 240 x 160, a blue-to-yellow ramp with a red disc.
 /usr/bin/python3 - "$work/picture.png" <<'PY'

@@ -1,16 +1,13 @@
 # Sourced by the demonstrations in the simulated host:
 #   source "$(dirname "$0")/lib/hostsim_demo.bash" [NAME]
 # Stops at the first failure, gives a scratch folder $work (removed on exit),
-# the plug-in $plugin and, with NAME, the picture folder $out (ZV_DEMO_OUT, by
-# default build/demo/NAME beside the build) as an absolute path.
+# the plug-in $plugin and, with NAME, the picture folder $out (lib/demo_out.bash).
 set -euo pipefail
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 plugin="$ZV_BUILD/pagewright/libpagewright.so"
 if (($# > 0)); then
-  out="${ZV_DEMO_OUT:-$ZV_BUILD/../demo/$1}"
-  mkdir -p "$out"
-  out="$(cd "$out" && pwd)"
+  source "$(dirname "${BASH_SOURCE[0]}")/demo_out.bash" "$1"
 fi
 
 # hostsim_run ARGS...: `hostsim run` with the plug-in and ARGS, quietly; when it
