@@ -602,20 +602,38 @@ TEST_F(HeldPathEditingTest, ThePathToolPickedAfterAClipSessionLeavesAnObjectThat
   }
 }
 
-// A shape drawn for one object's clip and left unfinished joins no other
-// object's path: only the session it was drawn for takes it.
-TEST_F(HeldPathEditingTest, AClipShapeLeftUnfinishedJoinsNoOtherPath) {
+// A shape drawn for one object's clip and left by another tool becomes that
+// object's clip at once, one step, and joins no other object's path.
+TEST_F(HeldPathEditingTest, AClipShapeLeftForAnotherToolBecomesItsObjectsClip) {
   Start(Page300(R"({"type": "path", "path": "M 100 250 L 180 250 L 180 200 L 100 200 Z", "fill": [1, 0, 0]},
                    {"type": "image", "width": 4, "height": 4, "matrix": [60, 0, 0, 60, 250, 150]})"));
   const json original = Objects();
-  // "Add clip path", polygon, on the image; two sides clicked; the select
-  // tool taken; then the red square's points edited.
-  Run("tool Pagewright_SelectTool\nchoose 32858\nrdown 290 120\nrup 290 120\ndown 260 100\nup 260 100\n"
-      "down 320 100\nup 320 100\ndown 300 130\nup 300 130\ntool Pagewright_SelectTool\ndblclick 150 85\n"
-      "tool Pagewright_SelectTool\n");
-  EXPECT_THAT(host_->errors(), IsEmpty());
-  EXPECT_EQ(Objects(), original);
-  EXPECT_THAT(UndoList(), IsEmpty());
+  // "Add clip path", polygon (32858) or closed curve (32859), on the image;
+  // two sides clicked; another tool taken; then the red square's points
+  // edited and left unchanged.
+  for (const char* command : {"32858", "32859"}) {
+    for (const char* leave : {"tool Pagewright_SelectTool", "tool Pagewright_PathTool"}) {
+      SCOPED_TRACE(std::string(command) + " " + leave);
+      Start(Page300(R"({"type": "path", "path": "M 100 250 L 180 250 L 180 200 L 100 200 Z", "fill": [1, 0, 0]},
+                       {"type": "image", "width": 4, "height": 4, "matrix": [60, 0, 0, 60, 250, 150]})"));
+      Run(std::string("tool Pagewright_SelectTool\nchoose ") + command +
+          "\nrdown 290 120\nrup 290 120\ndown 260 100\nup 260 100\n"
+          "down 320 100\nup 320 100\ndown 300 130\nup 300 130\n" + leave +
+          "\ntool Pagewright_SelectTool\ndblclick 150 85\ntool Pagewright_SelectTool\n");
+      EXPECT_THAT(host_->errors(), IsEmpty());
+      const json objects = Objects();
+      ASSERT_EQ(objects.size(), 2u);
+      EXPECT_EQ(objects[0], original[0]);
+      ASSERT_TRUE(objects[1].contains("clip"));
+      EXPECT_EQ(Figures(objects[1]["clip"]), 1u);
+      EXPECT_THAT(UndoList(), ElementsAre("Edit Path", "Edit object clippings"));
+      Run("undo\n");
+      EXPECT_EQ(Objects(), original);
+      Run("redo\n");
+      EXPECT_EQ(Objects(), objects);
+      TearDown();
+    }
+  }
 }
 
 // A shape button of the ribbon pressed while the path tool edits nothing
