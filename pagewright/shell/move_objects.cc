@@ -76,7 +76,11 @@ void FinishChange(ZPD_PageView view) {
 
 // A move to be recorded needs every object in its "before" snapshot, or its
 // undo could not put them back: without one it does not happen.
-bool CanRecord(const CPW_PageState& before, int32_t record_undo) { return record_undo != 1 || before.Complete(); }
+// Nor does a change of objects of another page than the view's: the step
+// would put back the view's page only.
+bool CanRecord(const CPW_PageState& before, int32_t record_undo) {
+  return before.HoldsAll() && (record_undo != 1 || before.Complete());
+}
 
 bool MoveWithinView(CPagewrightApp* app, ZPD_PageView view, DevicePoint offset, int32_t record_undo) {
   auto before = std::make_unique<CPW_PageState>(*app);
@@ -154,6 +158,9 @@ void FinishKeyNudge(CPagewrightApp* app, int32_t key, int32_t resize) {
   app->GetDragMark()->Clear();
   if (view == nullptr) return;
   auto before = std::make_unique<CPW_PageState>(*app);
+  // As every change of the selection: objects of another page, or objects
+  // the snapshot could not hold, would keep the nudge through its undo.
+  if (!before->HoldsAll() || !before->Complete()) return;
   const int32_t rotation = GetPageViewRotation(view);
   const std::vector<ZPD_PageObject> objects = app->selection;
   for (ZPD_PageObject object : objects) {
