@@ -252,6 +252,8 @@ class CPAModule : public IModule {
   std::unique_ptr<IPageState, ReleaseDeleter> state_after_;
   std::unique_ptr<CPA_Path> edited_path_;
   std::unique_ptr<CPA_Path> snapshot_path_;
+  // The path as the session loaded it, before any change.
+  std::unique_ptr<CPA_Path> loaded_path_;
   HostOwned<HostPathDestroy> host_path_;
   PathHitRecord selected_hit_;
   PathHitRecord target_hit_;
