@@ -285,8 +285,8 @@ class RandomPersonTest : public PlugInHostTest {
   }
 
   // The sessions of a few seeds, 40 actions each, until one fails.
-  void PlaySeeds(RandomPerson::Mix mix) {
-    for (const uint64_t seed : {1u, 2u, 3u, 5u, 8u, 13u, 21u, 34u}) {
+  void PlaySeeds(RandomPerson::Mix mix, const std::vector<uint64_t>& seeds) {
+    for (const uint64_t seed : seeds) {
       SCOPED_TRACE(seed);
       Play(seed, mix, 40);
       if (HasFailure()) return;
