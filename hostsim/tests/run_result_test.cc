@@ -86,7 +86,7 @@ TEST(RunResultTest, AScriptEndingInsideAnEditClosesItTheHostsWayBeforeTheResult)
     const char* tool;
   } cases[] = {
       {"path", "tool Pagewright_SelectTool\ndblclick 200 250\ndrag 310 302 330 322\n", 1, "path",
-       "M 72 600 L 300 600 L 320 480 Z", {"Edit Path", "Edit Shape object"}, "Pagewright_SelectTool"},
+       "M 72 600 L 300 600 L 320 480 Z", {"Edit Shape object"}, "Pagewright_SelectTool"},
       {"text", "tool Pagewright_SelectTool\ndblclick 90 98\nkey End\ntype abc\n", 0, "text", "Helloabc",
        {"Edit Text object"}, "Pagewright_SelectTool"},
       {"polygon", "gallery Button_Shapes 5\ndown 400 400\nup 400 400\ndown 500 400\nup 500 400\ndown 500 500\n"

@@ -27,6 +27,20 @@ uint64_t NextSessionNumber() {
   return ++last;
 }
 
+// Whether two paths have the same sub-paths with the same points.
+bool SamePath(const CPA_Path& a, const CPA_Path& b) {
+  if (a.CountSubPaths() != b.CountSubPaths()) return false;
+  for (int32_t i = 0; i < a.CountSubPaths(); ++i) {
+    const std::vector<ZS_PATHPOINT> pa = a.SubPath(i)->HostPoints();
+    const std::vector<ZS_PATHPOINT> pb = b.SubPath(i)->HostPoints();
+    if (a.SubPath(i)->closed() != b.SubPath(i)->closed() || pa.size() != pb.size()) return false;
+    for (size_t k = 0; k < pa.size(); ++k) {
+      if (pa[k].x != pb[k].x || pa[k].y != pb[k].y || pa[k].flag != pb[k].flag) return false;
+    }
+  }
+  return true;
+}
+
 void PathSession_OnDocumentEvent(void* module) {
   if (CPAModule* live = CPAModule::Live(module)) live->OnSessionDocumentEvent();
 }
@@ -50,6 +64,7 @@ void CPAModule::ResetEditingState() {
   path_button_down_ = 0;
   edited_path_.reset();
   snapshot_path_.reset();
+  loaded_path_.reset();
   host_path_.reset();
   // The edited object is the module's until a session puts it into the page.
   edited_object_.reset();
@@ -117,6 +132,7 @@ void CPAModule::BeginPathEditing() {
         if (!path) continue;
         if (HostClipPathGetPath(clip, i, path.get()) != 0) edited_path_->LoadFromHostPath(path.get());
       }
+      loaded_path_ = edited_path_->Clone();
       AppendPendingShape(document);
       RebuildHostPath();
     }
@@ -129,6 +145,7 @@ void CPAModule::BeginPathEditing() {
       HostPathObjectGetMatrix(edited_object_.get(), &editing_matrix_);
       edited_path_ = std::make_unique<CPA_Path>();
       edited_path_->LoadFromHostPath(path);
+      loaded_path_ = edited_path_->Clone();
       AppendPendingShape(document);
       RebuildHostPath();
     }
@@ -174,6 +191,9 @@ void CPAModule::EndPathEditing() {
   ZPD_Document document = HostPageViewGetDocument(view);
   ZPD_Page page = HostPageViewGetPage(view);
   if (document != nullptr) HostAppClearDocumentCallback(document);
+  // Changes all undone within the session leave the object as it came: the
+  // session records nothing, or its one step would change nothing.
+  if (modified_ != 0 && edited_path_ && loaded_path_ && SamePath(*edited_path_, *loaded_path_)) modified_ = 0;
   if (page != nullptr) {
     if (clip_mode_ != 0) {
       WriteBackClip(page);

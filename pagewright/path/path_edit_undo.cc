@@ -6,6 +6,11 @@
 namespace pagewright {
 namespace {
 
+// The steps pass while the session is open and leave the host's list when it
+// ends: the session's own record then holds them all, so no later Undo of
+// the list is one that changes nothing.
+constexpr int32_t kPassingEditStep = 2;
+
 // The module whose open session recorded the step; none once that session
 // has ended or the module is gone.
 CPAModule* SessionOf(const PathEditStep& step) {
@@ -26,7 +31,7 @@ void PushPathEditUndo(ZPD_Document document, const char16_t* title, CPAModule* m
   callbacks.Undo = &PathEditUndo_Undo;
   callbacks.Redo = &PathEditUndo_Redo;
   callbacks.Release = &PathEditUndo_Release;
-  if (HostAppPushUndoItem(title, document, 1, &callbacks) != 0) step.release();  // the host's now
+  if (HostAppPushUndoItem(title, document, kPassingEditStep, &callbacks) != 0) step.release();  // the host's now
 }
 
 void PathEditUndo_Undo(void* step) {

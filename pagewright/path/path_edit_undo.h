@@ -1,8 +1,8 @@
 // Undo steps of the path editing session: each single change of the edited
 // path is one step "Edit Path" on the host's undo list, holding whole copies
-// of the path before and after. A step acts only in the session it was
-// recorded in; undone or redone after that session ended (the session's own
-// record already put the page back) it changes nothing.
+// of the path before and after. The steps are the open session's passing
+// ones: they leave the list when the session ends, whose own record holds
+// what they did. A step acts only in the session it was recorded in.
 #pragma once
 
 #include <cstdint>

@@ -114,8 +114,7 @@ intptr_t PathPageView_StopAndSelectTool(void* owner, ZPD_Document /*document*/) 
 void PathPageView_Stop(void* owner) {
   CPAModule* module = CPAModule::Live(owner);
   if (module == nullptr) return;
-  module->EndPathEditing();
-  module->CommitDrawnShape();
+  module->StopForPageView();
 }
 
 // Words 5, 6 and 8, the document closing, saving or changing its pages;

@@ -104,6 +104,14 @@ class CPAModule : public IModule {
   int OnShapeFinish(ZPD_PageView view, uint32_t flags, int32_t x, int32_t y);
   // The free curve's pause: the shape ends.
   void OnShapeTimer();
+  // The page-view handler's stop (zoom, view rotation, save, close, pages
+  // changed): an open session ends, a shape being drawn is committed.
+  void StopForPageView();
+  // A polygon or closed curve closes when it is committed.
+  void CloseClosedShape();
+  // A shape drawn from a path tool and left for another tool joins its
+  // object's path or clip path at once, in a session opened and closed for it.
+  void JoinPendingShapeNow();
   // The path tool the drawing came from, else "Pagewright_SelectTool".
   void ActivatePreviousOrSelectTool();
 
@@ -244,6 +252,8 @@ class CPAModule : public IModule {
   std::unique_ptr<IPageState, ReleaseDeleter> state_after_;
   std::unique_ptr<CPA_Path> edited_path_;
   std::unique_ptr<CPA_Path> snapshot_path_;
+  // The path as the session loaded it, before any change.
+  std::unique_ptr<CPA_Path> loaded_path_;
   HostOwned<HostPathDestroy> host_path_;
   PathHitRecord selected_hit_;
   PathHitRecord target_hit_;
@@ -270,6 +280,8 @@ class CPAModule : public IModule {
   DevicePoint last_mouse_{0, 0};
   DevicePoint last_click_{0, 0};
   ZPD_Tool previous_path_tool_ = nullptr;
+  // Set while the drawing hands back to the path tool it came from.
+  int32_t returning_to_path_tool_ = 0;
   std::unique_ptr<ITimer, ReleaseDeleter> free_curve_timer_;
   std::unique_ptr<CPA_Path> pending_shape_;
   // The tool and object the pending shape was drawn for: only their next

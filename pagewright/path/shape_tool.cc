@@ -108,7 +108,10 @@ CPA_Path* CPAModule::GetResultPath() {
 
 void CPAModule::ActivatePreviousOrSelectTool() {
   if (previous_path_tool_ != nullptr) {
+    // The path tool's next session takes the shape as its pending shape.
+    returning_to_path_tool_ = 1;
     HostAppSetActiveTool(previous_path_tool_, 1);
+    returning_to_path_tool_ = 0;
   } else {
     MakeSelectToolActive();
   }
@@ -177,9 +180,44 @@ void CPAModule::OnShapeToolActivate() {
 }
 
 int CPAModule::OnShapeToolDeactivate() {
-  if ((shape_kind_ == kPolygon || shape_kind_ == kClosedCurve) && result_path_) result_path_->SetClosed(1);
+  CloseClosedShape();
+  const bool join_now = IsFromPathTool() && returning_to_path_tool_ == 0;
+  const CPA_Path* pending_before = pending_shape_.get();
   CommitDrawnShape();
+  // Left for another tool than the one it was drawn for, the shape would wait
+  // unseen for a session that may never come: it joins its object now.
+  if (join_now && pending_shape_ && pending_shape_.get() != pending_before) JoinPendingShapeNow();
   return 1;
+}
+
+void CPAModule::CloseClosedShape() {
+  if ((shape_kind_ == kPolygon || shape_kind_ == kClosedCurve) && result_path_) result_path_->SetClosed(1);
+}
+
+void CPAModule::StopForPageView() {
+  if (editing_active_ != 0) {
+    EndPathEditing();
+    CommitDrawnShape();
+    return;
+  }
+  // A shape being drawn is the person's work: a zoom, a turn of the view or
+  // a save commits it as leaving the tool does, before anything is reset.
+  if (drawing_started_ != 0 && IsFromPathTool() && HostAppGetActiveTool() == draw_path_tool_) {
+    ActivatePreviousOrSelectTool();
+    return;
+  }
+  CloseClosedShape();
+  CommitDrawnShape();
+}
+
+void CPAModule::JoinPendingShapeNow() {
+  const ZPD_Tool tool = pending_tool_;
+  if (tool == nullptr || (tool != path_tool_ && tool != clip_path_tool_)) return;
+  const int32_t clip_mode = clip_mode_;
+  clip_mode_ = tool == clip_path_tool_ ? 1 : 0;
+  BeginPathEditing();
+  EndPathEditing();
+  clip_mode_ = clip_mode;
 }
 
 int CPAModule::OnShapeButtonDown(ZPD_PageView view, uint32_t /*flags*/, int32_t x, int32_t y) {

@@ -59,6 +59,8 @@ void DeleteSelectedObjects(CPagewrightApp* app) {
     positions.push_back(here);
     has_text = has_text || ContainsTextObject(object) != 0;
   }
+  // Nothing selected stands on the view's page: a step would change nothing.
+  if (positions.empty()) return;
   // Taken out top-most first; what leaves the page is freed once nothing
   // here refers to it (the undo record keeps clones of its own).
   std::vector<ZPD_PageObject> removed;

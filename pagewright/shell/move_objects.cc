@@ -67,6 +67,10 @@ HostPageRect ObjectPageBox(ZPD_PageObject object) {
   return box;
 }
 
+bool IsIdentityMatrix(const HostMatrixRecord& m) {
+  return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0;
+}
+
 // How every change of the selection ends: the document marked changed and
 // the property panel shown again.
 void FinishChange(ZPD_PageView view) {
@@ -76,7 +80,11 @@ void FinishChange(ZPD_PageView view) {
 
 // A move to be recorded needs every object in its "before" snapshot, or its
 // undo could not put them back: without one it does not happen.
-bool CanRecord(const CPW_PageState& before, int32_t record_undo) { return record_undo != 1 || before.Complete(); }
+// Nor does a change of objects of another page than the view's: the step
+// would put back the view's page only.
+bool CanRecord(const CPW_PageState& before, int32_t record_undo) {
+  return before.HoldsAll() && (record_undo != 1 || before.Complete());
+}
 
 bool MoveWithinView(CPagewrightApp* app, ZPD_PageView view, DevicePoint offset, int32_t record_undo) {
   auto before = std::make_unique<CPW_PageState>(*app);
@@ -154,8 +162,12 @@ void FinishKeyNudge(CPagewrightApp* app, int32_t key, int32_t resize) {
   app->GetDragMark()->Clear();
   if (view == nullptr) return;
   auto before = std::make_unique<CPW_PageState>(*app);
+  // As every change of the selection: objects of another page, or objects
+  // the snapshot could not hold, would keep the nudge through its undo.
+  if (!before->HoldsAll() || !before->Complete()) return;
   const int32_t rotation = GetPageViewRotation(view);
   const std::vector<ZPD_PageObject> objects = app->selection;
+  bool moved = false;
   for (ZPD_PageObject object : objects) {
     if (object == nullptr) continue;
     const HostDeviceRect old_box = GetObjectDeviceBox(view, object);
@@ -169,8 +181,14 @@ void FinishKeyNudge(CPagewrightApp* app, int32_t key, int32_t resize) {
       new_box.right = new_box.left + (old_box.right - old_box.left);
       new_box.bottom = new_box.top + (old_box.bottom - old_box.top);
     }
-    TransformObjectBetweenDeviceBoxes(object, view, old_box, new_box);
+    const HostMatrixRecord matrix = DeviceBoxToBoxMatrix(view, object, old_box, view, new_box);
+    if (IsIdentityMatrix(matrix)) continue;
+    TransformPageObject(object, matrix);
+    moved = true;
   }
+  // Nothing the keys could move (an object without extent): no step that
+  // would change nothing.
+  if (!moved) return;
   HostPageGenerateContent(HostPageViewGetPage(view));
   HostDocSetChanged(HostPageViewGetDocument(view));
   RefreshDocumentViews(view, nullptr);

@@ -182,7 +182,9 @@ void FinishMoveDrag(CPagewrightApp* app, ZPD_PageView candidate, DevicePoint poi
 // objects move. A refused drop is decided before anything changes, so a
 // refusal copies and duplicates nothing.
 void FinishCopyDrag(CPagewrightApp* app, ZPD_PageView candidate, DevicePoint point) {
-  if (ResolveDrop(app, candidate, point).refused) {
+  // Objects of another page than the current one would be moved without a
+  // step that puts them back.
+  if (ResolveDrop(app, candidate, point).refused || !CPW_PageState(*app).HoldsAll()) {
     SetToolCursor(app, kCursorRefused);
     app->GetDragMark()->Clear();
     return;

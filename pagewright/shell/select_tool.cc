@@ -30,7 +30,9 @@ void CloseRectangle(CPagewrightApp* app, Close how = Close::Select) {
   if (r.open != 0) {
     app->GetDragMark()->Clear();
     if (r.page_view != nullptr) {
-      if (how == Close::Select) SelectObjectsInRect(app, r.page_view, r.rect);
+      // The selection holds objects of the current page view only: a band
+      // on a page that is no longer current would join two pages' objects.
+      if (how == Close::Select && r.page_view == app->current_page_view) SelectObjectsInRect(app, r.page_view, r.rect);
       InvalidateViewRect(r.page_view, InflateDeviceBox(r.rect, kRectangleMargin), Erase::No);
     }
   }
@@ -58,6 +60,8 @@ void SelectEditTarget(CPagewrightApp* app) {
 }
 
 }  // namespace
+
+void CancelSelectionRectangle(CPagewrightApp* app) { CloseRectangle(app, Close::Cancel); }
 
 bool IsSelectToolActive(const CPagewrightApp& app) {
   return app.select_tool != nullptr && HostAppGetActiveTool() == app.select_tool;

@@ -30,6 +30,10 @@ HostDeviceRect AddObjectsMeetingBox(CPagewrightApp* app, ZPD_PageView view, cons
 // The same, then tells the selection changed and redraws what changed.
 void SelectObjectsInRect(CPagewrightApp* app, ZPD_PageView view, const HostDeviceRect& rect);
 
+// Closes an open selection rectangle without selecting anything: something
+// else (the host's undo or redo) changed the selection under the press.
+void CancelSelectionRectangle(CPagewrightApp* app);
+
 // Whether the select tool is the host's active tool.
 bool IsSelectToolActive(const CPagewrightApp& app);
 

@@ -6,6 +6,7 @@
 #include "pagewright/host/host_calls.h"
 #include "pagewright/shell/page_objects.h"
 #include "pagewright/shell/pagewright_app.h"
+#include "pagewright/shell/select_tool.h"
 
 namespace pagewright {
 namespace {
@@ -17,6 +18,9 @@ namespace {
 void EndGesture() {
   CPagewrightApp& app = App();
   if (app.GestureRuns()) app.AbandonGesture();
+  // A selection rectangle under a held button selects nothing any more: the
+  // step selects what it puts back, perhaps on another page.
+  if (app.rectangle.open != 0) CancelSelectionRectangle(&app);
 }
 
 void UndoTrampoline(void* record) {

@@ -67,29 +67,41 @@ TEST_F(PathEditingTest, LeavingASessionAtOncePutsACopyBackInPlaceWithoutARecord)
 }
 
 TEST_F(PathEditingTest, ADraggedCornerIsOneStepAndTheSessionOneRecord) {
+  // Two corner drags pass as steps while the session is open; at its end
+  // they leave the list and the session's record alone holds them, so every
+  // Undo of the list changes something.
   Start(Page(RedSquare()));
-  Run(std::string(kEditAt100) + "drag 50 50 30 30\n");
-  EXPECT_THAT(UndoList(), ElementsAre("Edit Path"));
-  // Undone and redone inside the session.
-  // The undone step goes when the session's record is pushed after it.
-  Run("undo\ntool Pagewright_SelectTool\n");
-  EXPECT_EQ(Objects()[0]["path"], kSquare);
+  Run(std::string(kEditAt100) + "drag 50 50 30 30\ndrag 150 150 160 160\n");
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Path", "Edit Path"));
+  Run("undo\n");
+  const std::string moved = "M 40 60 L 140 60 L 140 160 L 20 180 L 40 60 Z";
+  Run("redo\ntool Pagewright_SelectTool\n");
   EXPECT_THAT(UndoList(), ElementsAre("Edit Shape object"));
+  const json edited = Objects();
+  EXPECT_NE(edited[0]["path"], moved);
+  EXPECT_EQ(edited[0]["fill"], json::array({1, 0, 0}));
+  Run("undo\n");
+  EXPECT_EQ(Objects()[0]["path"], kSquare);
+  Run("redo\n");
+  EXPECT_EQ(Objects(), edited);
   TearDown();
 
+  // Every change undone inside the session: the object is as it came and
+  // the session records nothing.
+  Start(Page(RedSquare()));
+  Run(std::string(kEditAt100) + "drag 50 50 30 30\ndrag 150 150 160 160\nundo 2\ntool Pagewright_SelectTool\n");
+  EXPECT_THAT(UndoList(), IsEmpty());
+  EXPECT_EQ(Objects()[0]["path"], kSquare);
+  TearDown();
+
+  // One drag, undone and redone inside the session.
   Start(Page(RedSquare()));
   Run(std::string(kEditAt100) + "drag 50 50 30 30\nundo\nredo\ntool Pagewright_SelectTool\n");
-  EXPECT_THAT(UndoList(), ElementsAre("Edit Path", "Edit Shape object"));
-  const std::string moved = "M 40 60 L 140 60 L 140 160 L 20 180 L 40 60 Z";
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Shape object"));
   EXPECT_EQ(Objects()[0]["path"], moved);
-  EXPECT_EQ(Objects()[0]["fill"], json::array({1, 0, 0}));
-  // After the session its record undoes the whole edit; its step changes
-  // nothing any more.
   Run("undo\n");
   EXPECT_EQ(Objects()[0]["path"], kSquare);
-  Run("undo\n");
-  EXPECT_EQ(Objects()[0]["path"], kSquare);
-  Run("redo\nredo\n");
+  Run("redo\n");
   EXPECT_EQ(Objects()[0]["path"], moved);
 }
 
@@ -98,11 +110,11 @@ TEST_F(PathEditingTest, AStepOfAnEndedSessionLeavesTheNextSessionsPathAlone) {
   Start(Page(RedSquare() + R"(, {"type": "path", "path": "M 190 60 L 270 60 L 270 140 L 190 140 L 190 60 Z",
                                  "fill": [0, 0, 1]})"));
   Run(std::string(kEditAt100) + "drag 50 50 30 30\ntool Pagewright_SelectTool\n");
-  // The first session's record undone; then, in a session on the other
-  // square, the first session's step.
-  Run("undo\ndblclick 240 110\nundo\n");
+  // The first session's record undone; then a session on the other square,
+  // with no step of the first session left to undo into it.
+  Run("undo\ndblclick 240 110\n");
   EXPECT_EQ(ActiveTool(), "Pagewright_PathTool");
-  EXPECT_THAT(UndoList(), ElementsAre("(Edit Path)", "(Edit Shape object)"));
+  EXPECT_THAT(UndoList(), ElementsAre("(Edit Shape object)"));
   Run("drag 280 70 290 60\ntool Pagewright_SelectTool\n");
   const json objects = Objects();
   ASSERT_EQ(objects.size(), 2u);
@@ -139,14 +151,15 @@ TEST_F(PathEditingTest, UndoingAPageRecordDuringASessionEndsTheSessionFirst) {
   Run("gallery Button_Shapes 1\ndrag 50 50 150 100\ndblclick 100 50\ndrag 150 100 170 120\nundo\n");
   EXPECT_EQ(ActiveTool(), "Pagewright_PathTool");
   EXPECT_THAT(UndoList(), ElementsAre("Add new shape object", "(Edit Path)"));
+  // The session changed nothing in the end: it records nothing, and the
+  // same Undo takes the rectangle away.
   Run("undo\n");
   EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
-  EXPECT_THAT(UndoList(), ElementsAre("Add new shape object", "(Edit Shape object)"));
-  Run("undo\n");
+  EXPECT_THAT(UndoList(), ElementsAre("(Add new shape object)"));
   objects = Objects();
   ASSERT_EQ(objects.size(), 1u);
   EXPECT_EQ(objects[0]["type"], "text");
-  Run("redo 2\n");
+  Run("redo\n");
   objects = Objects();
   ASSERT_EQ(objects.size(), 2u);
   EXPECT_EQ(objects[1]["path"], "M 40 160 L 140 160 L 140 110 L 40 110 L 40 160 Z");
@@ -217,7 +230,7 @@ TEST_F(PathEditingTest, DroppingAnOpenEndOnAnotherAsksToJoinThem) {
       EXPECT_EQ(boxes[0].type, 49u);
     }
     EXPECT_EQ(Objects()[0]["path"], c.path);
-    EXPECT_THAT(UndoList(), ElementsAre("Edit Path", "Edit Shape object"));
+    EXPECT_THAT(UndoList(), ElementsAre("Edit Shape object"));
     TearDown();
   }
 }
@@ -278,7 +291,7 @@ TEST_F(PathEditingTest, EachModelCommandOfTheContextMenuIsOneStep) {
         "\nrup " + c.where + "\ntool Pagewright_SelectTool\n");
     EXPECT_EQ(LastMenu().choice, c.command);
     EXPECT_EQ(Objects()[0]["path"], c.path);
-    EXPECT_THAT(UndoList(), ElementsAre("Edit Path", "Edit Shape object"));
+    EXPECT_THAT(UndoList(), ElementsAre("Edit Shape object"));
     TearDown();
   }
 }
@@ -306,7 +319,7 @@ TEST_F(PathEditingTest, TheImplicitCloseOfARingIsASideLikeTheOthers) {
       Start(Page(R"({"type": "path", "path": ")" + std::string(ring) + R"(", "fill": [1, 0, 0]})"));
       Run(std::string(kEditAt100) + c.gesture + "tool Pagewright_SelectTool\n");
       EXPECT_EQ(Objects()[0]["path"], c.path);
-      EXPECT_THAT(UndoList(), ElementsAre("Edit Path", "Edit Shape object"));
+      EXPECT_THAT(UndoList(), ElementsAre("Edit Shape object"));
       EXPECT_THAT(host_->errors(), IsEmpty());
       TearDown();
     }
@@ -330,7 +343,7 @@ TEST_F(PathEditingTest, AddCommandsDrawAShapeIntoTheEditedPath) {
   const json objects = Objects();
   ASSERT_EQ(objects.size(), 1u);  // no new object
   EXPECT_EQ(objects[0]["path"], std::string(kSquare) + " M 190 150 L 250 150 L 250 110 L 190 110 L 190 150 Z");
-  EXPECT_THAT(UndoList(), ElementsAre("Edit Path", "Edit Shape object"));
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Shape object"));
 }
 
 TEST_F(PathEditingTest, ExitLeavesForTheSelectToolAndBringsTheRibbonBack) {
@@ -367,7 +380,7 @@ TEST_F(PathEditingTest, DeleteRemovesWhatIsUnderThePointer) {
       EXPECT_THAT(UndoList(), IsEmpty());
       EXPECT_EQ(Objects()[0]["path"], "M 40 160 L 140 160 M 40 110 L 140 110 L 140 60");
     } else {
-      EXPECT_THAT(UndoList(), ElementsAre("Edit Path", "Edit Shape object"));
+      EXPECT_THAT(UndoList(), ElementsAre("Edit Shape object"));
       EXPECT_EQ(Objects()[0]["path"], c.path);
     }
     TearDown();
@@ -383,7 +396,7 @@ TEST_F(PathEditingTest, APathWithEverySubPathDeletedStaysAnEmptyObject) {
   Run("tool Pagewright_SelectTool\n");
   ASSERT_EQ(Objects().size(), 1u);
   EXPECT_EQ(Objects()[0]["path"], "");
-  EXPECT_THAT(UndoList(), ElementsAre("Edit Path", "Edit Shape object"));
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Shape object"));
 }
 
 TEST_F(PathEditingTest, AClipSubPathDeletedIsGoneFromTheClip) {
@@ -399,7 +412,7 @@ TEST_F(PathEditingTest, AClipSubPathDeletedIsGoneFromTheClip) {
   ASSERT_EQ(objects.size(), 1u);
   EXPECT_EQ(objects[0]["clip"], "M 140 60 L 190 60 L 190 110 L 140 110 Z");
   EXPECT_EQ(Figures(objects[0]["clip"]), 1u);
-  EXPECT_THAT(UndoList(), ElementsAre("Edit Path", "Edit object clippings"));
+  EXPECT_THAT(UndoList(), ElementsAre("Edit object clippings"));
   Run("undo\n");
   EXPECT_EQ(Figures(Objects()[0]["clip"]), 2u);
 }
@@ -413,7 +426,7 @@ TEST_F(PathEditingTest, ARectangleDrawnFromTheClipToolJoinsTheClipAtTheNextSessi
   EXPECT_THAT(UndoList(), ElementsAre("Edit Path"));
   Run("tool Pagewright_SelectTool\n");
   EXPECT_EQ(Objects()[0]["clip"], "M 40 110 L 90 110 L 90 160 L 40 160 Z M 140 110 L 190 110 L 190 60 L 140 60 L 140 110 Z");
-  EXPECT_THAT(UndoList(), ElementsAre("Edit Path", "Edit object clippings"));
+  EXPECT_THAT(UndoList(), ElementsAre("Edit object clippings"));
 }
 
 TEST_F(PathEditingTest, APlugInLeavingDuringASessionPutsTheObjectBack) {
@@ -464,8 +477,7 @@ TEST_F(HeldPathEditingTest, TheContextMenuWaitsWhileAPointIsDragged) {
       EXPECT_THAT(host_->popup_menus().shown(), IsEmpty());
       ASSERT_EQ(Objects().size(), 1u);
       EXPECT_EQ(Objects()[0][c.field], "M 100 250 L 195 265 L 180 200 L 100 200 Z");
-      ASSERT_EQ(UndoList().size(), 2u);
-      EXPECT_EQ(UndoList()[0], "Edit Path");
+      ASSERT_EQ(UndoList().size(), 1u);
       Run("undo\n");
       EXPECT_EQ(Objects()[0][c.field], std::string(kRectangle));
     }
@@ -480,7 +492,7 @@ TEST_F(HeldPathEditingTest, TheHostsUndoWhileAShapeIsDrawnFromTheEditorEndsTheDr
   const std::string blue =
       R"({"type": "path", "path": "M 200 100 L 260 100 L 260 40 L 200 40 Z", "fill": [0, 0, 1]})";
   const std::string red = R"({"type": "path", "path": "M 100 250 L 180 250 L 180 200 L 100 200 Z", "fill": [1, 0, 0]})";
-  for (int undos : {1, 3}) {
+  for (int undos : {1, 2}) {
     SCOPED_TRACE(undos);
     Start(Page300(red + ", " + blue));
     const json original = Objects();
@@ -496,11 +508,10 @@ TEST_F(HeldPathEditingTest, TheHostsUndoWhileAShapeIsDrawnFromTheEditorEndsTheDr
     EXPECT_THAT(host_->errors(), IsEmpty());
     const json after = Objects();
     ASSERT_EQ(after.size(), 2u);
-    if (undos == 3) {
+    if (undos == 2) {
       EXPECT_EQ(after, original);
     } else {
-      // The corner move is undone; the blue square stays at the back. (The
-      // editor's own "Edit Path" step stands between the two page steps.)
+      // The corner move is undone; the blue square stays at the back.
       EXPECT_EQ(after[0]["fill"], original[1]["fill"]);
       EXPECT_EQ(after[1]["path"], original[0]["path"]);
     }
@@ -541,8 +552,7 @@ TEST_F(HeldPathEditingTest, AnAddedClipShapeBecomesTheObjectsClip) {
         EXPECT_THAT(host_->errors(), IsEmpty());
         ASSERT_EQ(Objects().size(), 1u);
         EXPECT_EQ(Objects()[0]["clip"], clipped ? old_clip + " " + drawn : drawn);
-        ASSERT_FALSE(UndoList().empty());
-        EXPECT_EQ(UndoList().back(), "Edit object clippings");
+        EXPECT_THAT(UndoList(), ElementsAre("Edit object clippings"));
         Run("undo\n");
         EXPECT_EQ(Objects(), original);
       }
@@ -602,20 +612,38 @@ TEST_F(HeldPathEditingTest, ThePathToolPickedAfterAClipSessionLeavesAnObjectThat
   }
 }
 
-// A shape drawn for one object's clip and left unfinished joins no other
-// object's path: only the session it was drawn for takes it.
-TEST_F(HeldPathEditingTest, AClipShapeLeftUnfinishedJoinsNoOtherPath) {
+// A shape drawn for one object's clip and left by another tool becomes that
+// object's clip at once, one step, and joins no other object's path.
+TEST_F(HeldPathEditingTest, AClipShapeLeftForAnotherToolBecomesItsObjectsClip) {
   Start(Page300(R"({"type": "path", "path": "M 100 250 L 180 250 L 180 200 L 100 200 Z", "fill": [1, 0, 0]},
                    {"type": "image", "width": 4, "height": 4, "matrix": [60, 0, 0, 60, 250, 150]})"));
   const json original = Objects();
-  // "Add clip path", polygon, on the image; two sides clicked; the select
-  // tool taken; then the red square's points edited.
-  Run("tool Pagewright_SelectTool\nchoose 32858\nrdown 290 120\nrup 290 120\ndown 260 100\nup 260 100\n"
-      "down 320 100\nup 320 100\ndown 300 130\nup 300 130\ntool Pagewright_SelectTool\ndblclick 150 85\n"
-      "tool Pagewright_SelectTool\n");
-  EXPECT_THAT(host_->errors(), IsEmpty());
-  EXPECT_EQ(Objects(), original);
-  EXPECT_THAT(UndoList(), IsEmpty());
+  // "Add clip path", polygon (32858) or closed curve (32859), on the image;
+  // two sides clicked; another tool taken; then the red square's points
+  // edited and left unchanged.
+  for (const char* command : {"32858", "32859"}) {
+    for (const char* leave : {"tool Pagewright_SelectTool", "tool Pagewright_PathTool"}) {
+      SCOPED_TRACE(std::string(command) + " " + leave);
+      Start(Page300(R"({"type": "path", "path": "M 100 250 L 180 250 L 180 200 L 100 200 Z", "fill": [1, 0, 0]},
+                       {"type": "image", "width": 4, "height": 4, "matrix": [60, 0, 0, 60, 250, 150]})"));
+      Run(std::string("tool Pagewright_SelectTool\nchoose ") + command +
+          "\nrdown 290 120\nrup 290 120\ndown 260 100\nup 260 100\n"
+          "down 320 100\nup 320 100\ndown 300 130\nup 300 130\n" + leave +
+          "\ntool Pagewright_SelectTool\ndblclick 150 85\ntool Pagewright_SelectTool\n");
+      EXPECT_THAT(host_->errors(), IsEmpty());
+      const json objects = Objects();
+      ASSERT_EQ(objects.size(), 2u);
+      EXPECT_EQ(objects[0], original[0]);
+      ASSERT_TRUE(objects[1].contains("clip"));
+      EXPECT_EQ(Figures(objects[1]["clip"]), 1u);
+      EXPECT_THAT(UndoList(), ElementsAre("Edit object clippings"));
+      Run("undo\n");
+      EXPECT_EQ(Objects(), original);
+      Run("redo\n");
+      EXPECT_EQ(Objects(), objects);
+      TearDown();
+    }
+  }
 }
 
 // A shape button of the ribbon pressed while the path tool edits nothing

@@ -77,6 +77,36 @@ TEST_F(ShapeToolTest, EachKindIsDrawnAsAPersonDrawsIt) {
   }
 }
 
+TEST_F(ShapeToolTest, AShapeBeingDrawnIsCommittedByAZoomATurnOfTheViewOrASave) {
+  // Three clicks of a click-built shape, or a free-hand stroke still waiting
+  // for its pause: what the person drew is theirs whatever cuts it short.
+  const std::string clicks = "down 50 50\nup 50 50\nmove 100 50\ndown 100 50\nup 100 50\nmove 100 100\n"
+                             "down 100 100\nup 100 100\n";
+  const std::string stroke = "down 50 50\nmove 80 60\nmove 110 70\nup 110 70\n";
+  for (const int kind : {4, 5, 6, 7, 8}) {
+    for (const char* interruption : {"zoom 2", "rotate 90", "save", "tool Pagewright_SelectTool"}) {
+      SCOPED_TRACE(std::to_string(kind) + " " + interruption);
+      Start(kEmptyPage);
+      Run("gallery Button_Shapes " + std::to_string(kind) + "\n" + (kind == 8 ? stroke : clicks) + interruption +
+          "\n");
+      const json objects = Objects();
+      ASSERT_EQ(objects.size(), 1u);
+      EXPECT_EQ(objects[0]["type"], "path");
+      EXPECT_THAT(UndoList(), ElementsAre("Add new shape object"));
+      // Drawing on goes on with a new shape; the first stays.
+      if (ActiveTool() == "Pagewright_DrawPathTool") {
+        Run("down 200 150\nup 200 150\n");
+        EXPECT_EQ(Objects().size(), 1u);
+      }
+      Run("tool Pagewright_SelectTool\nundo\n");
+      EXPECT_THAT(Objects(), IsEmpty());
+      Run("redo\n");
+      EXPECT_EQ(Objects(), objects);
+      TearDown();
+    }
+  }
+}
+
 TEST_F(ShapeToolTest, AnEllipseIsEightArcsAroundTheDragsCentre) {
   Start(kEmptyPage);
   Run("gallery Button_Shapes 3\ndrag 100 100 200 160\n");

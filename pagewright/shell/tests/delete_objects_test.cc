@@ -53,14 +53,15 @@ TEST_F(DeleteTest, ThreeObjectsFromTheMiddleComeBackInTheirPlaces) {
   EXPECT_EQ(Objects(page).size(), 3u);
 }
 
-TEST_F(DeleteTest, NothingSelectedStillRecordsOneStep) {
+// A step that removed nothing would be an Undo that changes nothing.
+TEST_F(DeleteTest, NothingSelectedRecordsNoStep) {
   hostsim::Page* page = AddPage();
   Put(page, Image(0, 0, 5, 5));
   Load();
   Select(PageView(page), {});
   DeleteSelectedObjects(&App());
   EXPECT_EQ(Objects(page).size(), 1u);
-  EXPECT_THAT(UndoTitles(), ElementsAre(u"Delete Objects"));
+  EXPECT_THAT(UndoTitles(), IsEmpty());
 }
 
 TEST_F(DeleteTest, TextInsideARemovedFormRedrawsTheWholePageView) {

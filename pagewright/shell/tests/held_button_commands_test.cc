@@ -135,5 +135,47 @@ TEST_F(HeldButtonCommandsTest, AFocusLeftOnAnotherPageIsNotPressedOrChangedFromT
   }
 }
 
+// Two 300 x 250 pages, the second's top at device y 270. The red square of
+// the first is dragged onto the second; a press on the second page's empty
+// bottom, held through the host's Undo (which puts the square back on the
+// first page and selects it there), is moved over the first page and
+// released: its band would meet the second page's blue square. The selection
+// stays on one page, and every arrow nudge (and a copy-drag) after it undoes
+// to both pages as they were before it.
+TEST_F(HeldButtonCommandsTest, AnUndoUnderAHeldBandLeavesTheSelectionOnOnePage) {
+  const std::string document = R"({"pages": [
+      {"width": 300, "height": 250, "objects": [{"type": "path", "path": "M 30 30 L 110 30 L 110 90 L 30 90 Z", "fill": [1, 0, 0]}]},
+      {"width": 300, "height": 250, "objects": [{"type": "path", "path": "M 140 40 L 200 40 L 200 90 L 140 90 Z", "fill": [0, 0, 1]}]}]})";
+  for (const char* key : {"key Up shift", "key Left", "key Right ctrl", "key Down ctrl shift",
+                          "keydown Up\nkeydown Up\nkeyup Up",
+                          "down 80 200 ctrl shift\nmove 90 190 ctrl shift\nup 100 180 ctrl shift"}) {
+    for (const char* band : {"", " shift"}) {
+      SCOPED_TRACE(std::string(key) + band);
+      Start(document);
+      Run("tool Pagewright_SelectTool\ndrag 80 200 80 460\n");
+      ASSERT_EQ(Objects(1).size(), 2u);
+      Run(std::string("down 250 510") + band + "\nundo\nmove 200 300" + band + "\nmove 120 100" + band +
+          "\nup 120 100" + band + "\n");
+      const json first = Objects(0);
+      const json second = Objects(1);
+      ASSERT_EQ(first.size(), 1u);
+      ASSERT_EQ(second.size(), 1u);
+      Run(std::string(key) + "\n");
+      EXPECT_THAT(host_->errors(), IsEmpty());
+      const json nudged_first = Objects(0);
+      const json nudged_second = Objects(1);
+      // The nudge moved something, and its own undo puts both pages back.
+      EXPECT_NE(nudged_first, first);
+      EXPECT_EQ(nudged_second, second);
+      Run("undo\n");
+      EXPECT_EQ(Objects(0), first);
+      EXPECT_EQ(Objects(1), second);
+      Run("redo\n");
+      EXPECT_EQ(Objects(0), nudged_first);
+      EXPECT_EQ(Objects(1), nudged_second);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pagewright
