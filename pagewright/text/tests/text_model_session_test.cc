@@ -9,6 +9,7 @@
 // TEXT_MODEL_SEEDS=first:count plays other seeds (a longer soak).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -266,6 +267,12 @@ class TextModelSessionTest : public PlugInHostTest {
         Run("redo\n");
         ASSERT_EQ(Utf8(line), AllText()) << log;
       }
+    }
+    // A soak names what it played.
+    if (std::getenv("TEXT_MODEL_SEEDS") != nullptr) {
+      std::printf("%s seed %u: %zu actions\n", kind.name, seed,
+                  static_cast<size_t>(std::count(log.begin(), log.end(), '\n')));
+      std::fflush(stdout);
     }
     TearDown();
   }
