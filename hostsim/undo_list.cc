@@ -40,6 +40,10 @@ void UndoList::DropPassingSteps() {
 }
 
 void UndoList::Push(std::u16string title, int32_t flag, const UndoItemCallbacks& record) {
+  if (flag == kPassingUndoneFlag) {
+    steps_.insert(steps_.begin() + static_cast<std::ptrdiff_t>(done_), Step{std::move(title), kPassingFlag, record});
+    return;
+  }
   // Each step leaves the list before its release runs, so a callback that
   // looks at the list never sees a released record.
   while (steps_.size() > done_) {

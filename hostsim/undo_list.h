@@ -21,6 +21,10 @@ class UndoList {
   // not count towards the depth, and they leave the list when the editor
   // closes (DropPassingSteps).
   static constexpr int32_t kPassingFlag = 2;
+  // A passing step that comes undone: an editor that took a step back on
+  // its own hands it over so that the host's Redo finds it. It joins the
+  // head of the redo branch, cutting nothing, and is kept as a passing step.
+  static constexpr int32_t kPassingUndoneFlag = 3;
   struct Step {
     std::u16string title;
     int32_t flag;
@@ -41,7 +45,8 @@ class UndoList {
   size_t depth() const { return depth_; }
 
   // Drops the redo branch (newest first), appends the step and trims the
-  // oldest steps beyond the depth.
+  // oldest steps beyond the depth; a step with kPassingUndoneFlag instead
+  // becomes the next one to redo.
   void Push(std::u16string title, int32_t flag, const UndoItemCallbacks& record);
   bool CanUndo() const { return done_ > 0; }
   bool CanRedo() const { return done_ < steps_.size(); }

@@ -104,9 +104,10 @@ class FontCatalogue {
   // for the script).
   std::u16string FallbackFace(uint8_t charset) const;
   // The faces whose file has a glyph for the character, as fontconfig's
-  // coverage of the files gives it: in catalogue order, one name a file, at
-  // most `most`. Memory faces are not asked. Answers are kept per character
-  // until the faces change.
+  // coverage of the files gives it: in catalogue order, one name a file,
+  // then the faces whose bold or italic file alone has it, named with the
+  // style ("DejaVu Serif,Bold"); at most `most`. Memory faces are not asked.
+  // Answers are kept per character until the faces change.
   std::vector<std::u16string> FacesShowing(char32_t character, size_t most) const;
 
   // ---- Setting it (tests, and the system's own reading)

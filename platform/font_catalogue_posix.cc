@@ -212,10 +212,18 @@ std::vector<std::u16string> FontCatalogue::FacesShowing(char32_t character, size
   if (known == showing_.end()) {
     // Files, not families: the catalogue's faces may stand on any of them.
     std::vector<std::pair<std::string, int32_t>> files;
+    // A styled file's family and style, for a file no face stands on.
+    struct StyledFile {
+      std::vector<std::u16string> families;
+      bool bold = false, italic = false;
+    };
+    std::vector<StyledFile> styles;
     FcConfig* config = ProcessFontConfiguration();
     FcPattern* pattern = config != nullptr ? FcPatternCreate() : nullptr;
     FcCharSet* wanted = pattern != nullptr ? FcCharSetCreate() : nullptr;
-    FcObjectSet* objects = wanted != nullptr ? FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr) : nullptr;
+    FcObjectSet* objects =
+        wanted != nullptr ? FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_FAMILYLANG, FC_WEIGHT, FC_SLANT, nullptr)
+                          : nullptr;
     FcFontSet* set = nullptr;
     if (objects != nullptr && FcCharSetAddChar(wanted, character) && FcPatternAddCharSet(pattern, FC_CHARSET, wanted)) {
       set = FcFontList(config, pattern, objects);
@@ -226,6 +234,23 @@ std::vector<std::u16string> FontCatalogue::FacesShowing(char32_t character, size
       if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
       FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
       files.emplace_back(reinterpret_cast<const char*>(file), index);
+      StyledFile style;
+      int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+      FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
+      FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
+      style.bold = weight >= FC_WEIGHT_DEMIBOLD;
+      style.italic = slant != FC_SLANT_ROMAN;
+      for (int n = 0;; ++n) {
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FAMILY, n, &name) != FcResultMatch) break;
+        FcChar8* language = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FAMILYLANG, n, &language) == FcResultMatch &&
+            std::strcmp(reinterpret_cast<const char*>(language), "en") != 0) {
+          continue;
+        }
+        style.families.push_back(Utf16FromUtf8(reinterpret_cast<const char*>(name)));
+      }
+      styles.push_back(std::move(style));
     }
     if (set != nullptr) FcFontSetDestroy(set);
     if (objects != nullptr) FcObjectSetDestroy(objects);
@@ -241,6 +266,24 @@ std::vector<std::u16string> FontCatalogue::FacesShowing(char32_t character, size
       }
       named.push_back(file);
       faces.push_back(face.name);
+    }
+    // A glyph only a bold or italic file of a family has: the family's face
+    // with that style, as a styled system font is named ("Name,Bold"), so
+    // that the styled file is the one opened.
+    for (size_t i = 0; i < files.size(); ++i) {
+      const StyledFile& style = styles[i];
+      if (!style.bold && !style.italic) continue;
+      if (std::find(named.begin(), named.end(), files[i]) != named.end()) continue;
+      for (const std::u16string& family : style.families) {
+        const FontFace* face = FindFace(family);
+        if (face == nullptr || face->file.empty()) continue;
+        std::u16string name = face->name + (style.bold && style.italic ? u",BoldItalic"
+                                            : style.bold                ? u",Bold"
+                                                                        : u",Italic");
+        if (std::find(faces.begin(), faces.end(), name) == faces.end()) faces.push_back(std::move(name));
+        named.push_back(files[i]);
+        break;
+      }
     }
     // Bounded: a text asks about few characters, a hostile one about many.
     if (showing_.size() >= 4096) showing_.clear();

@@ -727,7 +727,9 @@
 // - HostAppPushUndoItem: the host copies the record, keeps the flag with the
 //   step, owns the item from then on and answers 1; it answers 0 when it
 //   refuses the record (no document, a malformed record), and the item then
-//   stays the caller's.
+//   stays the caller's. Flag 2 marks an open editor's passing step, which
+//   leaves the list when the editor closes; flag 3 a passing step handed
+//   over undone, which becomes the next step to redo and cuts nothing.
 // - Page lists: positions name places, not indices: a position stays valid
 //   while other objects are inserted, removed or moved around it, and moves
 //   with its object. HostPageInsertObject places the object after the given

@@ -248,7 +248,11 @@ ZPD_Font CTE_FontMap::AddFontForCharset(char32_t word, int32_t charset, int32_t 
     if (font != nullptr && CanShow(font, word)) return font;
   }
   const auto composite_showing = [&](const std::string& face) -> ZPD_Font {
-    const int32_t wide = WideCharsetOfFace(face.c_str());
+    // A styled face ("Name,Bold") covers what its family covers.
+    std::u16string family;
+    int32_t bold = 0, italic = 0;
+    SplitFontStyle(AnsiToWide(face), &family, &bold, &italic);
+    const int32_t wide = WideCharsetOfFace(WideToAnsi(family).c_str());
     if (wide < 0) return nullptr;
     ZPD_Font font = FindFontByFamily(face, wide);
     if (font == nullptr) font = MadeFont(face, wide, vertical);

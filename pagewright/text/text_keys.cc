@@ -201,7 +201,8 @@ int CTEModule::OnChar(uint32_t c) {
     if (c > 0x10FFFF) return 1;
     pair = {static_cast<char16_t>(0xD7C0 + (c >> 10)), static_cast<char16_t>(0xDC00 | (c & 0x3FF))};
   }
-  const uint32_t a = edit_->IsSelected() != 0 && c == 8 ? 0 : c;
+  const bool selected = edit_->IsSelected() != 0;
+  const uint32_t a = selected && c == 8 ? 0 : c;
   edit_->Clear();
   if (a == 0) return 1;
   if (a == 8) {
@@ -212,8 +213,9 @@ int CTEModule::OnChar(uint32_t c) {
     edit_->InsertReturn(&sec_props, &word_props, 1);
   } else {
     // Overwrite takes the character after the caret, never the paragraph
-    // break: at the end of a line the typed one is added.
-    if (platform::Desktop::Current().IsKeyToggled(platform::VirtualKey::Insert) &&
+    // break: at the end of a line the typed one is added. Typing over a
+    // selection replaces only what was selected.
+    if (!selected && platform::Desktop::Current().IsKeyToggled(platform::VirtualKey::Insert) &&
         HasCharacterAfterCaret(edit_.get())) {
       edit_->Delete();
     }

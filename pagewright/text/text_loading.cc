@@ -47,7 +47,117 @@ char16_t SimpleCodeCharacter(ZPD_Font font, uint32_t code) {
              : 0;
 }
 
+// What a run written for one line shows, to tell whether the next run goes
+// on with it.
+struct RunShape {
+  HostMatrixRecord m{};
+  float size = 0;
+  ZPD_Font font = nullptr;
+  int32_t vertical = 0;
+  int32_t fill = 0, stroke = 0, mode = 0;
+  float char_space = 0, word_space = 0;
+  // Where the run's advance ends, in its container's space.
+  float end_x = 0, end_y = 0;
+};
+
+bool Close(float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; }
+
+// A run whose every code comes back from its character: written again in
+// its font it is what it was. Its advance (PDF's, with spacing and
+// kerning) gives where the next run of the line starts.
+bool MeasureRun(ZPD_PageObject object, bool first, RunShape* shape) {
+  if (object == nullptr || HostPageObjectGetType(object) != kTextObjectType) return false;
+  shape->font = HostTextObjectGetFont(object);
+  shape->size = HostTextObjectGetFontSize(object);
+  const int32_t count = HostTextObjectCountChars(object);
+  if (shape->font == nullptr || !(shape->size > 0) || count <= 0) return false;
+  HostTextObjectGetMatrix(object, &shape->m);
+  shape->vertical = HostFontEncodingIsVertical(shape->font) != 0 ? 1 : 0;
+  GetTextObjectColors(object, &shape->fill, &shape->stroke);
+  ZPD_TextState state = HostPageObjectGetTextState(object);
+  shape->mode = state != nullptr ? HostTextStateGetRenderMode(state) : 0;
+  shape->char_space = GetTextObjectCharSpace(object);
+  shape->word_space = GetTextObjectWordSpace(object);
+  const bool mapped = HostFontUsesCharMap(shape->font) != 0;
+  // Along the writing direction: PDF's tx = (w0 - k) Tfs + Tc + Tw, and
+  // down a vertical line (w1 = -1 em) the kerning adds and the spacing
+  // takes back.
+  const double along = shape->vertical != 0 ? -1 : 1;
+  double advance = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t code = -1;
+    float kerning = 0;
+    HostTextObjectGetCharInfo(object, i, &code, &kerning);
+    advance -= along * kerning / 1000 * shape->size;
+    if (code == -1) {
+      // A later run's leading spacing moves its glyphs off its origin.
+      if (!first && i == 0) return false;
+      continue;
+    }
+    if (!first) {
+      const char32_t character = mapped ? CodePointFromCharCode(shape->font, static_cast<uint32_t>(code))
+                                        : SimpleCodeCharacter(shape->font, static_cast<uint32_t>(code));
+      if (character == 0 || CharCodeForRun(shape->font, character) != code) return false;
+    }
+    const int32_t width = shape->vertical != 0 ? 1000 : HostFontGetCharWidth(shape->font, static_cast<uint32_t>(code));
+    if (width <= 0) return false;
+    advance += static_cast<double>(width) / 1000 * shape->size + along * shape->char_space;
+    if (!mapped && code == 32) advance += along * shape->word_space;
+  }
+  // A vertical run writes down its y axis.
+  const double dx = shape->vertical != 0 ? 0 : advance, dy = shape->vertical != 0 ? -advance : 0;
+  shape->end_x = static_cast<float>(shape->m.e + shape->m.a * dx + shape->m.c * dy);
+  shape->end_y = static_cast<float>(shape->m.f + shape->m.b * dx + shape->m.d * dy);
+  return std::isfinite(shape->end_x) && std::isfinite(shape->end_y);
+}
+
+// Whether `next` goes on with `previous` on one line: the same text space,
+// size, look and spacing, starting where `previous` ends.
+bool GoesOn(const RunShape& previous, const RunShape& next) {
+  const float unit = std::sqrt(std::fabs(previous.m.a * previous.m.d - previous.m.b * previous.m.c));
+  const float scale = std::max({std::fabs(previous.m.a), std::fabs(previous.m.b), std::fabs(previous.m.c),
+                                std::fabs(previous.m.d)});
+  const float same = scale * 1e-4f;
+  const float meet = 0.02f * previous.size * unit;
+  return Close(previous.m.a, next.m.a, same) && Close(previous.m.b, next.m.b, same) &&
+         Close(previous.m.c, next.m.c, same) && Close(previous.m.d, next.m.d, same) && previous.size == next.size &&
+         previous.vertical == next.vertical && previous.fill == next.fill && previous.stroke == next.stroke &&
+         previous.mode == next.mode && previous.char_space == next.char_space &&
+         previous.word_space == next.word_space && meet > 0 && Close(previous.end_x, next.m.e, meet) &&
+         Close(previous.end_y, next.m.f, meet);
+}
+
 }  // namespace
+
+std::vector<ZPD_PageObject> FindLineRuns(ZPD_Page page, ZPD_PageObject target) {
+  std::vector<ZPD_PageObject> objects;
+  for (ZPD_Position position = page != nullptr ? HostPageGetHeadPosition(page) : nullptr; position != nullptr;) {
+    objects.push_back(HostPageGetObjectAt(page, position));
+    HostPageGetNextObject(page, &position);
+  }
+  const auto at = std::find(objects.begin(), objects.end(), target);
+  if (at == objects.end()) return {target};
+  size_t begin = static_cast<size_t>(at - objects.begin()), end = begin + 1;
+  // Back to the line's first run, which keeps every code as it is...
+  while (begin > 0) {
+    RunShape before, here;
+    if (!MeasureRun(objects[begin - 1], true, &before) || !MeasureRun(objects[begin], false, &here) ||
+        !GoesOn(before, here)) {
+      break;
+    }
+    --begin;
+  }
+  // ...and on to its last, each written again from its characters.
+  RunShape shape;
+  if (!MeasureRun(objects[end - 1], end - 1 == begin, &shape)) return {target};
+  for (; end < objects.size(); ++end) {
+    RunShape next;
+    if (!MeasureRun(objects[end], false, &next) || !GoesOn(shape, next)) break;
+    shape = next;
+  }
+  return std::vector<ZPD_PageObject>(objects.begin() + static_cast<std::ptrdiff_t>(begin),
+                                     objects.begin() + static_cast<std::ptrdiff_t>(end));
+}
 
 void GetTextObjectColors(ZPD_PageObject object, int32_t* fill, int32_t* stroke) {
   const uint32_t stroke_rgb = GetObjectStrokeRGB(object);
@@ -185,19 +295,36 @@ void CTEModule::BeginEditing() {
   if (GetObjectIndexInPage(page, target) < 0) return;
 
   page_view_ = view;
-  edited_object_.reset(ClonePageObject(target));
+  // A line an earlier edit wrote as several runs is edited whole, from its
+  // first run, so that nothing typed lands on the others.
+  const std::vector<ZPD_PageObject> runs = FindLineRuns(page, target);
+  edited_object_.reset(ClonePageObject(runs.front()));
   if (!edited_object_) return;
-  state_before_.reset(app_->CreatePageState(view, std::vector<ZPD_PageObject>{target}));
-  object_index_ = GetObjectIndexInPage(page, target);
+  line_runs_.clear();
+  for (size_t i = 1; i < runs.size(); ++i) {
+    line_runs_.emplace_back(ClonePageObject(runs[i]));
+    if (!line_runs_.back()) {
+      edited_object_.reset();
+      line_runs_.clear();
+      return;
+    }
+  }
+  state_before_.reset(app_->CreatePageState(view, runs));
+  object_index_ = GetObjectIndexInPage(page, runs.front());
   float line_width = 0;
   if (ZPD_GraphState graph = HostPageObjectGetGraphState(edited_object_.get())) {
     line_width = HostGraphStateGetLineWidth(graph);
   }
   // A target that is no longer in its page has no place to take it from.
-  if (object_index_ >= 0) RemoveObjectAt(view, GetPagePositionAt(page, object_index_));
+  if (object_index_ >= 0) {
+    for (size_t i = runs.size(); i-- > 0;) {
+      RemoveObjectAt(view, GetPagePositionAt(page, object_index_ + static_cast<int32_t>(i)));
+    }
+  }
   editing_ = 1;
   session_ = NextEditingSession();
   host_steps_ = 0;
+  host_undone_ = 0;
   pending_high_ = 0;
   caret_.reset(CreateCaret(app_, this));
   font_map_ = std::make_unique<CTE_FontMap>(HostDocGetPdfDoc(document), page, edited_object_.get());
@@ -239,6 +366,11 @@ void CTEModule::BeginEditing() {
   // glyph with ink for it.
   font_map_->KeepGivenFonts(true);
   LoadTextObjectIntoEdit(edit_.get(), object, typing_word_props_);
+  for (const auto& run : line_runs_) {
+    CVTWordProps props = typing_word_props_;
+    props.font_index = font_map_->AddFont(HostTextObjectGetFont(run.get()), 1);
+    LoadTextObjectIntoEdit(edit_.get(), run.get(), props);
+  }
   font_map_->KeepGivenFonts(false);
   edit_->SetNotify(this);
   edit_->EnableUndo(1);

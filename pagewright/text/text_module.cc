@@ -193,6 +193,8 @@ struct EditStep {
   uint64_t session;
 };
 constexpr int32_t kPassingEditStep = 2;
+// A passing step handed over undone: the host's next Redo finds it.
+constexpr int32_t kPassingUndoneEditStep = 3;
 
 CTEModule* ModuleOfStep(void* item) {
   const auto* step = static_cast<const EditStep*>(item);
@@ -219,14 +221,15 @@ void EditStep_Redo(void* item) {
 }
 void EditStep_Release(void* item) { delete static_cast<EditStep*>(item); }
 
-bool PushEditUndo(ZPD_Document document, const std::u16string& title, uint64_t session) {
+bool PushEditUndo(ZPD_Document document, const std::u16string& title, uint64_t session,
+                  int32_t flag = kPassingEditStep) {
   if (document == nullptr) return false;
   auto* step = new (std::nothrow) EditStep{session};
   if (step == nullptr) return false;
   UndoItemCallbacks record{sizeof(UndoItemCallbacks), step, &EditStep_Undo, &EditStep_Redo, &EditStep_Release};
   // Flag 2: a passing step, which leaves the host's list when the edit
   // closes, so that one edit costs the history one step.
-  if (HostAppPushUndoItem(title.c_str(), document, kPassingEditStep, &record) == 0) {
+  if (HostAppPushUndoItem(title.c_str(), document, flag, &record) == 0) {
     delete step;
     return false;
   }
@@ -838,7 +841,10 @@ std::u16string CTEModule::GetUndoTitle(int32_t /*kind*/) { return u"Edit Text"; 
 
 void CTEModule::OnAddUndo(IEditUndoItem* item) {
   if (item == nullptr || page_view_ == nullptr || editing_ == 0) return;
-  if (PushEditUndo(HostPageViewGetDocument(page_view_), item->GetUndoTitle(), session_)) ++host_steps_;
+  if (!PushEditUndo(HostPageViewGetDocument(page_view_), item->GetUndoTitle(), session_)) return;
+  // The push cut the host's redo branch, as the new record cut the edit's.
+  ++host_steps_;
+  host_undone_ = 0;
 }
 
 void CTEModule::UndoInEdit(bool redo) {
@@ -851,19 +857,24 @@ void CTEModule::UndoInEdit(bool redo) {
   }
   ZPD_Document document = page_view_ != nullptr && editing_ != 0 ? HostPageViewGetDocument(page_view_) : nullptr;
   if (document == nullptr) return;
-  if (redo) {
-    if (PushEditUndo(document, GetUndoTitle(0), session_)) ++host_steps_;
-    return;
-  }
-  // The host has no call to take a step back: its passing steps leave with
-  // the callback and come again, one for each step the edit still holds.
-  const int32_t kept = std::max(host_steps_ - 1, 0);
+  // The host has no call to move along its list: its passing steps leave
+  // with the callback and come again, the done ones as done and the ones
+  // the edit took back as undone, so the host's Undo and Redo go on from
+  // where the edit stands.
+  const int32_t step = redo ? 1 : -1;
+  const int32_t done = std::max(host_steps_ + step, 0);
+  const int32_t undone = std::max(host_undone_ - step, 0);
   HostAppClearDocumentCallback(document);
   HostAppSetDocumentCallback(document, &TextDocumentCallback, this);
   host_steps_ = 0;
-  for (int32_t i = 0; i < kept; ++i) {
+  host_undone_ = 0;
+  for (int32_t i = 0; i < done; ++i) {
     if (!PushEditUndo(document, GetUndoTitle(0), session_)) break;
     ++host_steps_;
+  }
+  for (int32_t i = 0; i < undone; ++i) {
+    if (!PushEditUndo(document, GetUndoTitle(0), session_, kPassingUndoneEditStep)) break;
+    ++host_undone_;
   }
 }
 
@@ -899,6 +910,7 @@ void CTEModule::FreeEditingObjects() {
   state_after_.reset();
   spell_checker_.reset();
   edited_object_.reset();
+  line_runs_.clear();
   session_ = 0;
 }
 

@@ -6,6 +6,7 @@
 // in an edit control; ending writes the edit back as page text objects.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -139,10 +140,14 @@ class CTEModule : public IModule, public ICaret_Notify, public IEditNotify {
   uint64_t session() const { return editing_ != 0 ? session_ : 0; }
   bool IsTextToolActive() const;
   // The edit's own undo or redo (keys, context menu). The host's passing
-  // steps follow it, so that the host's next Undo acts on what is still done.
+  // steps follow it: its Undo acts on what is still done and its Redo on
+  // what the edit took back.
   void UndoInEdit(bool redo);
   // The host ran one of this edit's passing steps: +1 redone, -1 undone.
-  void CountHostStep(int32_t delta) { host_steps_ += delta; }
+  void CountHostStep(int32_t delta) {
+    host_steps_ += delta;
+    host_undone_ = std::max(host_undone_ - delta, 0);
+  }
 
   // The module a callback's owner word or client data names, while it
   // lives; null once released. The pointer is compared, never read.
@@ -165,6 +170,9 @@ class CTEModule : public IModule, public ICaret_Notify, public IEditNotify {
   int32_t editing_ = 0;
   ZPD_PageView page_view_ = nullptr;
   HostOwned<HostPageObjectDestroy> edited_object_;
+  // The line's other runs, loaded after the edited object and put back
+  // after it when the edit changed nothing.
+  std::vector<HostOwned<HostPageObjectDestroy>> line_runs_;
   int32_t object_index_ = -1;
   std::unique_ptr<IEdit, EditDestroy> edit_;
   std::unique_ptr<CTE_FontMap> font_map_;
@@ -186,8 +194,9 @@ class CTEModule : public IModule, public ICaret_Notify, public IEditNotify {
   std::vector<std::u16string> added_font_names_;
   ZPD_RibbonCategory saved_ribbon_category_ = nullptr;
   uint64_t session_ = 0;
-  // This edit's passing steps the host holds as done.
+  // This edit's passing steps the host holds as done, and as undone.
   int32_t host_steps_ = 0;
+  int32_t host_undone_ = 0;
 };
 
 // Makes the module and registers it with the host; none without a service
@@ -205,6 +214,10 @@ void GetTextObjectColors(ZPD_PageObject object, int32_t* fill, int32_t* stroke);
 float GetTextObjectCharSpace(ZPD_PageObject object);
 float GetTextObjectWordSpace(ZPD_PageObject object);
 void LoadTextObjectIntoEdit(IEdit* edit, ZPD_PageObject object, const CVTWordProps& props);
+// The target and the runs beside it in the page that an edit wrote for the
+// same line (one baseline, size and look, each starting where the one
+// before ends), in page order; the target alone when it has none.
+std::vector<ZPD_PageObject> FindLineRuns(ZPD_Page page, ZPD_PageObject target);
 // Moves a matrix of the object's text (edit units, upright) by the spacing
 // items the text starts with, which the edit holds no character for.
 void ShiftByLeadingKerning(ZPD_PageObject object, HostMatrixRecord* m);

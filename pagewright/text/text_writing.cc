@@ -365,6 +365,10 @@ void CTEModule::EndEditing(int32_t clear_document_callback) {
       // Unchanged, or refused by the host: the source goes back as it was,
       // and nothing is recorded.
       RestoreObjectAt(view, GetPagePositionAt(page, object_index_ - 1), edited_object_.release());
+      for (size_t i = 0; i < line_runs_.size(); ++i) {
+        RestoreObjectAt(view, GetPagePositionAt(page, object_index_ + static_cast<int32_t>(i)),
+                        line_runs_[i].release());
+      }
       app_->SetTargetPageView(view);
       app_->SetTargetObject(nullptr);
     }

@@ -279,8 +279,12 @@ float CPDF_VariableText::GetWordHeight(const CVTWordInfo& word) const {
   if (!provider_) return 0;
   // A pair's second half takes no room down a vertical line either.
   if (word.whole != 0 && IsLowSurrogate(word.character)) return 0;
-  // The kerning term takes the engine's font size, not the word's.
-  return GetWordAscent(word) - GetWordDescent(word) + GetKerning(word) * font_size * 0.001f;
+  // As the written line advances (a vertical font's default metrics): an
+  // em down, the kerning added and the character spacing taken back, all
+  // at the word's own size, so that every run written from the edit starts
+  // where the one before it ends.
+  const float size = GetWordFontSize(word);
+  return size + GetKerning(word) * size * 0.001f - GetCharSpace(word);
 }
 
 float CPDF_VariableText::GetSectionAscent(const CVTSectionInfo& info) const {

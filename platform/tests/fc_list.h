@@ -24,10 +24,19 @@ inline bool FcListCovers(const std::string& family, const std::string& language)
 
 // Whether any font of the family has a glyph for the character, as fc-list
 // says.
-inline bool FcListShows(const std::string& family, char32_t character) {
+// A styled face name ("DejaVu Serif,Bold") asks for its family's files of
+// that style.
+inline bool FcListShows(const std::string& face, char32_t character) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(character));
-  return FcListFinds(family + ":charset=" + hex);
+  const size_t comma = face.find(',');
+  std::string pattern = face.substr(0, comma);
+  if (comma != std::string::npos) {
+    const std::string style = face.substr(comma + 1);
+    if (style.find("Bold") != std::string::npos) pattern += ":weight=[180 1000]";
+    if (style.find("Italic") != std::string::npos) pattern += ":slant=[100 110]";
+  }
+  return FcListFinds(pattern + ":charset=" + hex);
 }
 
 }  // namespace platform::testing

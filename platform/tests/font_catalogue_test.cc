@@ -84,6 +84,10 @@ TEST(FontCatalogue, FacesShowingACharacterAreThoseFontconfigFindsItIn) {
     return std::find(faces.begin(), faces.end(), u"DejaVu Serif") != faces.end();
   };
   EXPECT_TRUE(serif());
+  // A glyph only bold files have comes with its face named in that style.
+  const std::vector<std::u16string> bold = catalogue.FacesShowing(0x1D7CA, 64);
+  EXPECT_NE(std::find(bold.begin(), bold.end(), u"DejaVu Serif,Bold"), bold.end());
+  for (const std::u16string& face : bold) EXPECT_TRUE(testing::FcListShows(Utf8FromUtf16(face), 0x1D7CA));
   catalogue.RemoveFace(u"DejaVu Serif");
   EXPECT_FALSE(serif());
 }

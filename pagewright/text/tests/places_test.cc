@@ -112,16 +112,18 @@ TEST_F(PlaceTest, WordMetrics) {
   const MetricCase cases[] = {
       {"plain", With(10), u'a', 5, 8, -2, 10},
       {"size 20", With(20), u'a', 10, 16, -4, 20},
-      {"char space", With(10, [](CVTWordProps& p) { p.char_space = 1; }), u'a', 6, 8, -2, 10},
+      // Down a vertical line the character spacing takes back from the em,
+      // as the written run advances.
+      {"char space", With(10, [](CVTWordProps& p) { p.char_space = 1; }), u'a', 6, 8, -2, 9},
       {"word space on a letter", With(10, [](CVTWordProps& p) { p.word_space = 2; }), u'a', 5, 8, -2, 10},
       {"word space on a space", With(10, [](CVTWordProps& p) { p.word_space = 2; }), u' ', 7, 8, -2, 10},
       {"scale 50", With(10, [](CVTWordProps& p) { p.horz_scale = 50; }), u'a', 2.5f, 8, -2, 10},
-      // Kerning narrows the advance and, at the engine's size, lengthens the height.
-      {"kerning", With(20, [](CVTWordProps& p) { p.kerning = 100; }), u'a', 8, 16, -4, 21},
+      // Kerning narrows the advance and, at the word's size, lengthens the height.
+      {"kerning", With(20, [](CVTWordProps& p) { p.kerning = 100; }), u'a', 8, 16, -4, 22},
       {"superscript of 12", With(12, [](CVTWordProps& p) { p.script = kScriptSuper; }), u'a', 3, 4.8f, -1.2f, 6},
       {"subscript", With(10, [](CVTWordProps& p) { p.script = kScriptSub; }), u'W', 3.5f, 4, -1, 5},
       {"everything", With(10, [](CVTWordProps& p) { p.char_space = 1; p.word_space = 1; p.horz_scale = 200; }),
-       u' ', 14, 8, -2, 10},
+       u' ', 14, 8, -2, 9},
   };
   for (const MetricCase& c : cases) {
     SCOPED_TRACE(c.name);

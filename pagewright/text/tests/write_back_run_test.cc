@@ -125,6 +125,38 @@ TEST_F(WriteBackRunTest, EveryScriptAndSignAFaceShowsIsWrittenAtTheEndOfAnyLine)
   }
 }
 
+TEST_F(WriteBackRunTest, ALineWrittenAsSeveralRunsIsEditedWholeAgain) {
+  // "Mix:" in Helvetica and the Cyrillic in a face that has it: the line's
+  // next edit, opened on either run, holds both, and what is typed at its
+  // end lands after the last one, never on it.
+  for (const size_t clicked : {size_t{0}, size_t{1}}) {
+    SCOPED_TRACE(clicked);
+    Start(Page(R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+    Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype Привет\n" +
+        kClickOutside);
+    ASSERT_EQ(TextObjects().size(), 2u);
+    const json split = Objects();
+    // Opened and closed without a change: both runs come back as they were.
+    Run("dblclick " + Middle(TextObjects()[clicked]) + "\n");
+    ASSERT_EQ(ActiveTool(), "Pagewright_TextTool");
+    EXPECT_THAT(TextObjects(), IsEmpty());
+    Run(kClickOutside);
+    EXPECT_EQ(Objects(), split);
+    Run("dblclick " + Middle(TextObjects()[clicked]) + "\nkey End\ntype XYZ\nkey Home\ntype >\n" + kClickOutside);
+    EXPECT_EQ(AllText(), ">Mix:ПриветXYZ");
+    // Each run starts where the one before it ends.
+    const std::vector<json> texts = TextObjects();
+    for (size_t i = 1; i < texts.size(); ++i) {
+      EXPECT_NEAR(texts[i]["bbox"][0].get<float>(), texts[i - 1]["bbox"][2].get<float>(), 0.5) << i;
+      EXPECT_FLOAT_EQ(texts[i]["matrix"][5].get<float>(), texts[0]["matrix"][5].get<float>());
+    }
+    EXPECT_THAT(UndoList(), ElementsAre("Edit Text object", "Edit Text object"));
+    Run("undo\n");
+    EXPECT_EQ(Objects(), split);
+    TearDown();
+  }
+}
+
 TEST_F(WriteBackRunTest, PastedCyrillicLinesAreKept) {
   Start(Page(R"({"type": "text", "text": "Mix:", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
   Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) +
@@ -206,6 +238,22 @@ TEST_F(WriteBackRunTest, CharactersBeyondTheFirstPlaneAreWrittenWholeInAFaceThat
     EXPECT_EQ(Objects(), after);
     TearDown();
   }
+}
+
+TEST_F(WriteBackRunTest, ACharacterOnlyABoldFaceShowsIsWrittenInThatFace) {
+  // Of this machine's faces only bold files have U+1D7CA: the family's
+  // regular face lacks it, the styled one is taken.
+  Start(Page(R"({"type": "text", "text": "Mix", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype a𝟊b\n" + kClickOutside);
+  EXPECT_EQ(AllText(), "Mixa𝟊b");
+  EXPECT_THAT(Boxes(), IsEmpty());
+  bool styled = false;
+  for (const json& text : TextObjects()) {
+    if (text["text"].get<std::string>().find("𝟊") == std::string::npos) continue;
+    ASSERT_TRUE(text["font"].is_object());
+    styled = text["font"]["base"].get<std::string>().find("Bold") != std::string::npos;
+  }
+  EXPECT_TRUE(styled);
 }
 
 TEST_F(WriteBackRunTest, BackspaceTakesACharacterBeyondTheFirstPlaneWholeAndUndoGivesItBack) {
@@ -438,8 +486,8 @@ TEST_F(WriteBackRunTest, ACharacterBeyondTheFirstPlaneWiderThanTheRoomLeftKeepsI
 
 TEST_F(WriteBackRunTest, ACharacterBeyondTheFirstPlaneTakesOneEmDownAVerticalLine) {
   // Down a vertical line each character takes an em: the emoji's run, then
-  // the mathematical letter's, each start where the one before ends (give
-  // or take the faces' differing metrics), not an em further down.
+  // the mathematical letter's, each start where the one before ends, not
+  // an em further down.
   const std::string fonts = R"({"V": {"base": "WenQuanYi Micro Hei", "type": "composite", "encoding": "Identity-V"}})";
   Start(Page(R"({"type": "text", "text": "中文", "font": "V", "size": 16, "matrix": [1, 0, 0, 1, 100, 250]})", fonts));
   Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype 😀x𝑥y\n" + kClickOutside);
@@ -449,7 +497,30 @@ TEST_F(WriteBackRunTest, ACharacterBeyondTheFirstPlaneTakesOneEmDownAVerticalLin
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[1]["text"], "😀x");
   for (size_t i = 1; i < texts.size(); ++i) {
-    EXPECT_NEAR(texts[i]["matrix"][5].get<float>(), texts[i - 1]["bbox"][1].get<float>(), 8.0f) << i;
+    EXPECT_NEAR(texts[i]["matrix"][5].get<float>(), texts[i - 1]["bbox"][1].get<float>(), 0.01f) << i;
+  }
+}
+
+TEST_F(WriteBackRunTest, EveryRunOfAVerticalLineStartsWhereTheOneBeforeItEnds) {
+  // Many characters before a run in another face: the edit advances each as
+  // the written font does, so no gap grows before the run. The host's own
+  // box of each run says where its advance ends.
+  const std::string fonts = R"({"V": {"base": "WenQuanYi Micro Hei", "type": "composite", "encoding": "Identity-V"}})";
+  const char* const typed[] = {"中Բ文", "中文中文中文中文Բ文", "中文中文中ש文", "一二三四五六ბ中", "中中中中中😀中", "中中中中中𝑥中Բ"};
+  for (const char* text : typed) {
+    SCOPED_TRACE(text);
+    Start(Page(R"({"type": "text", "text": "縦書き", "font": "V", "size": 16, "matrix": [1, 0, 0, 1, 300, 285]})",
+               fonts));
+    Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End ctrl\ntype " + text + "\n" +
+        kClickOutside);
+    EXPECT_EQ(AllText(), std::string("縦書き") + text);
+    EXPECT_THAT(Boxes(), IsEmpty());
+    const std::vector<json> texts = TextObjects();
+    ASSERT_GE(texts.size(), 2u);
+    for (size_t i = 1; i < texts.size(); ++i) {
+      EXPECT_NEAR(texts[i]["matrix"][5].get<float>(), texts[i - 1]["bbox"][1].get<float>(), 0.01f) << i;
+    }
+    TearDown();
   }
 }
 
@@ -582,6 +653,10 @@ TEST_F(WriteBackRunTest, OverwriteReplacesCharactersOfTheLineButNeverItsBreak) {
       {"key Up\nkey Home\ninsertmode on\ntype XYZ\n", {"XYZ", "cd"}},
       // At the end of the text too.
       {"insertmode on\ntype XY\n", {"ab", "cdXY"}},
+      // Over a selection only what is selected goes; the next character stays.
+      {"key Up\nkey Home\nkey Right shift\ninsertmode on\ntype X\n", {"Xb", "cd"}},
+      {"key Home\nkey Right shift\nkey Right shift\ninsertmode on\ntype XY\n", {"ab", "XY"}},
+      {"key Up\nkey Home\nkey Right shift\ninsertmode on\ntype XY\n", {"XY", "cd"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -711,6 +786,38 @@ TEST_F(WriteBackRunTest, TheHostsUndoActsAfterUndoInsideTheEdit) {
   Run(edit + "key Z ctrl\nkey Z ctrl\nkey Z ctrl shift\nundo\nredo\nkey Z ctrl shift\n" + kClickOutside);
   EXPECT_EQ(AllText(), "Helloabc");
   EXPECT_THAT(UndoList(), ElementsAre("Move Objects", "Edit Text object"));
+}
+
+TEST_F(WriteBackRunTest, TheHostsUndoAndRedoAndTheEditsOwnInterleaveInAnyOrder) {
+  // Three keystrokes; each action takes one back or gives one again, and
+  // the host's list shows the edit's steps done and undone as the edit has them.
+  const char* const sequences[] = {
+      "key Z ctrl\nredo\n",
+      "undo\nundo\nkey Z ctrl shift\nredo\n",
+      "key Z ctrl\nkey Z ctrl\nredo\nundo\nundo\nkey Z ctrl shift\nredo\nredo\n",
+      "undo\nkey Z ctrl\nredo\nkey Z ctrl shift\nundo\nundo\nundo\nredo\n",
+      "key Z ctrl\nundo\nkey Z ctrl\nredo\nredo\nkey Z ctrl shift\n",
+  };
+  for (const char* sequence : sequences) {
+    SCOPED_TRACE(sequence);
+    Start(Page(R"({"type": "text", "text": "Hello", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})"));
+    Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\ntype abc\n");
+    int done = 3;
+    std::string rest = sequence;
+    while (!rest.empty()) {
+      const std::string action = rest.substr(0, rest.find('\n') + 1);
+      rest.erase(0, action.size());
+      Run(action);
+      done += action.rfind("undo", 0) == 0 || action == "key Z ctrl\n" ? -1 : 1;
+      std::vector<std::string> steps(3, "(Edit Text)");
+      std::fill(steps.begin(), steps.begin() + done, "Edit Text");
+      EXPECT_EQ(UndoList(), steps) << action;
+    }
+    Run(kClickOutside);
+    EXPECT_EQ(AllText(), "Hello" + std::string("abc").substr(0, static_cast<size_t>(done)));
+    EXPECT_THAT(UndoList(), ElementsAre("Edit Text object"));
+    TearDown();
+  }
 }
 
 // ---- Glyphs without a Unicode value
