@@ -101,18 +101,28 @@ const uint8_t kKey[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                           17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 constexpr const char* kOpenSslMask = "~0x200000200000000:~0x20000000";
 
-// One pass of OpenSSL's EVP AES-CBC over the buffer, in place, no padding.
-void OpenSslAesPass(EVP_CIPHER_CTX* cipher, int key_length, bool decrypt, std::vector<uint8_t>& buffer) {
+// OpenSSL's EVP AES-CBC context keyed once, no padding, as ours is keyed
+// once: each pass then sets only the vector, on both sides.
+EVP_CIPHER_CTX* OpenSslAesKeyed(int key_length, bool decrypt) {
+  EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
   EVP_CipherInit_ex(cipher, key_length == 16 ? EVP_aes_128_cbc() : EVP_aes_256_cbc(), nullptr, kKey, kKey,
                     decrypt ? 0 : 1);
   EVP_CIPHER_CTX_set_padding(cipher, 0);
+  return cipher;
+}
+
+// One pass of OpenSSL's EVP AES-CBC over the buffer, in place, from the
+// vector on.
+void OpenSslAesPass(EVP_CIPHER_CTX* cipher, std::vector<uint8_t>& buffer) {
+  EVP_CipherInit_ex(cipher, nullptr, nullptr, nullptr, kKey, -1);
   int out = 0;
   EVP_CipherUpdate(cipher, buffer.data(), &out, buffer.data(), static_cast<int>(buffer.size()));
 }
 
 // Ours (the chosen routines, or the portable ones) beside OpenSSL's EVP
 // through the shared pairing; arguments: key bytes (16 or 32), decrypt (0 or
-// 1). Both work in place on their own copy of the same data, so the two
+// 1). Both are keyed once, before the row, and set their vector on each pass.
+// Both work in place on their own copy of the same data, so the two
 // buffers stay equal pass after pass and are compared before the clock.
 void AesCbcPair(benchmark::State& state, bool portable) {
   const auto key_length = static_cast<int32_t>(state.range(0));
@@ -120,7 +130,7 @@ void AesCbcPair(benchmark::State& state, bool portable) {
   std::vector<uint8_t> mine = Data(), theirs = Data();
   ZV_AESContext context;
   ZV_AES_SetKey(&context, 16, kKey, key_length);
-  EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
+  EVP_CIPHER_CTX* cipher = OpenSslAesKeyed(key_length, decrypt);
   const auto ours = [&] {
     ZV_AES_SetIV(&context, kKey);
     if (portable) {
@@ -132,7 +142,7 @@ void AesCbcPair(benchmark::State& state, bool portable) {
     benchmark::DoNotOptimize(mine.data());
   };
   const auto peer = [&] {
-    OpenSslAesPass(cipher, key_length, decrypt, theirs);
+    OpenSslAesPass(cipher, theirs);
     benchmark::DoNotOptimize(theirs.data());
   };
   PairOptions options;
