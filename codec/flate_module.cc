@@ -319,7 +319,7 @@ int32_t CCodec_FlateModule::DecodeToBuffer(bool lzw, const uint8_t* source, uint
     uint64_t decoded = 0;
     uint32_t used = 0;
     const CCodec_LzwDecoder::Result result =
-        decoder->DecodeToNewBuffer(source, size, kCodecMaxDecodedSize, &buffer, &decoded, &used);
+        decoder->DecodeToNewBuffer(source, size, kCodecMaxDecodedSize, &buffer, &decoded, &used, estimated_size);
     delete decoder;
     if (result != CCodec_LzwDecoder::kOk || decoded == 0) {
       ZV_Release(buffer, 0);
