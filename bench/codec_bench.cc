@@ -193,15 +193,18 @@ uint8_t* LibtiffStrip(TIFF* in) {
   return out;
 }
 
-// The module's whole-buffer LZW decoding (it sizes the buffer itself) beside
-// libtiff decoding the same strip; the heap warm (0) or cold (1).
+// The module's whole-buffer LZW decoding beside libtiff decoding the same
+// strip, both knowing the output's size as a caller with the image's
+// geometry does (ours as the size estimate, libtiff from the tags); the heap
+// warm (0) or cold (1).
 void BM_LzwRatio(benchmark::State& state) {
   const std::vector<uint8_t>& raw = Strip().raw;
   CCodec_FlateModule module;
   TIFF* in = TIFFOpen(Strip().path.c_str(), "r");
   auto ours = [&](uint32_t* size) {
     uint8_t* out = nullptr;
-    module.DecodeToBuffer(true, raw.data(), static_cast<uint32_t>(raw.size()), true, 0, 0, 0, 0, 0, &out, size);
+    module.DecodeToBuffer(true, raw.data(), static_cast<uint32_t>(raw.size()), true, 0, 0, 0, 0,
+                          static_cast<uint32_t>(kImageBytes), &out, size);
     return out;
   };
   uint32_t size = 0;
