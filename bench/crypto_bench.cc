@@ -16,7 +16,6 @@
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_child.h"
 #include "bench/bench_clock.h"
 #include "bench/bench_pair.h"
 #include "core/aes.h"
@@ -159,15 +159,6 @@ bool OpenSslMasked() {
   return mask && std::strcmp(mask, kOpenSslMask) == 0;
 }
 
-// A counter of a row in google-benchmark's JSON output; false when absent.
-bool JsonCounter(const std::string& json, const std::string& name, double* value) {
-  const size_t at = json.find("\"" + name + "\": ");
-  if (at == std::string::npos) return false;
-  char* end = nullptr;
-  *value = std::strtod(json.c_str() + at + name.size() + 4, &end);
-  return end != json.c_str() + at + name.size() + 4;
-}
-
 // Our portable routines beside OpenSSL with its hardware paths masked. The
 // mask is read when libcrypto loads, so the whole pair runs in a child: this
 // program again, started with the mask, running this very row, whose
@@ -175,29 +166,10 @@ bool JsonCounter(const std::string& json, const std::string& name, double* value
 // gives them) become this row's.
 void BM_AesCbcPortableRatio(benchmark::State& state) {
   if (OpenSslMasked()) return AesCbcPair(state, true);
-  char path[4096] = {};
-  if (readlink("/proc/self/exe", path, sizeof path - 1) <= 0) return state.SkipWithError("cannot find this program");
   const std::string row = "^BM_AesCbcPortableRatio/key:" + std::to_string(state.range(0)) +
                           "/decrypt:" + std::to_string(state.range(1)) + "$";
-  const std::string command = std::string("OPENSSL_ia32cap='") + kOpenSslMask + "' '" + path +
-                              "' --benchmark_format=json '--benchmark_filter=" + row + "' 2>/dev/null";
-  for (auto _ : state) {
-    std::string json;
-    if (FILE* child = popen(command.c_str(), "r")) {
-      char chunk[4096];
-      for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, child)) > 0;) json.append(chunk, n);
-      if (pclose(child) != 0) json.clear();
-    }
-    double ours_ms = 0, openssl_ms = 0, ratio = 0;
-    if (json.find("\"error_occurred\": true") != std::string::npos || !JsonCounter(json, "ours_ms", &ours_ms) ||
-        !JsonCounter(json, "openssl_ms", &openssl_ms) || !JsonCounter(json, "ratio", &ratio) || ratio <= 0) {
-      return state.SkipWithError("the masked child failed or its two sides differed");
-    }
-    state.SetIterationTime(ours_ms * 1e-3);
-    state.counters["ours_ms"] = ours_ms;
-    state.counters["openssl_ms"] = openssl_ms;
-    state.counters["ratio"] = ratio;
-  }
+  BenchRowInChild(state, std::string("OPENSSL_ia32cap='") + kOpenSslMask + "'", row,
+                  {"ours_ms", "openssl_ms", "ratio"});
 }
 
 void CipherArgs(benchmark::internal::Benchmark* b) {
