@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,6 +53,7 @@
 #include "codec/flate_scanline_decoder.h"
 #include "codec/lzw_decoder.h"
 #include "codec/predictor.h"
+#include "codec/rgb_rows.h"
 
 namespace {
 
@@ -977,36 +979,59 @@ const std::vector<uint8_t>& PhotoPng() {
   return png_file;
 }
 
-// libpng's png_read_image into a new buffer, as a caller that needs one for
-// each image: the first touch of its pages is part of the cost on both sides
-// (about as much as the decoding, in a virtual machine). The pixels go to
-// `copy` when one is given.
+// The PNG entries' page image: blue, green, red, alpha rows as hostsim
+// keeps them, touched before the clock runs.
+std::vector<uint8_t>& PngRows() {
+  static std::vector<uint8_t> rows(size_t{4} * kPhotoWidth * kPhotoHeight);
+  return rows;
+}
+
+// libpng asked for the same rows (blue, green, red and an opaque alpha)
+// straight into the page image. The pixels go to `copy` when one is given.
 void PngLibpng(std::vector<uint8_t>* copy) {
+  std::vector<uint8_t>& image = PngRows();
   PngBuffer buffer;
   buffer.source = &PhotoPng();
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_read_fn(png, &buffer, PngBuffer::Read);
   png_read_info(png, info);
-  auto* image = static_cast<uint8_t*>(std::malloc(kPhotoRowBytes * kPhotoHeight));
+  png_set_bgr(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_read_update_info(png, info);
   std::vector<png_bytep> rows(kPhotoHeight);
-  for (int y = 0; y < kPhotoHeight; ++y) rows[y] = image + static_cast<size_t>(y) * kPhotoRowBytes;
+  for (int y = 0; y < kPhotoHeight; ++y) rows[y] = image.data() + size_t{4} * kPhotoWidth * y;
   png_read_image(png, rows.data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
-  if (copy) copy->assign(image, image + kPhotoRowBytes * kPhotoHeight);
-  std::free(image);
+  if (copy) *copy = image;
 }
 
-// The module's decoder over the same bytes: the whole image in its buffer.
+// The module's decoder over the same bytes on hostsim's road (its page
+// images): plain 8-bit RGB read as stored, at the file's own gamma, each row
+// spread into the page image by the codec's row kernel.
 bool PngModule(std::vector<uint8_t>* copy) {
+  std::vector<uint8_t>& image = PngRows();
   CCodec_PngModule module;
   const std::vector<uint8_t>& bytes = PhotoPng();
-  ICodec_PngDecoder* decoder = module.CreateDecoderFromBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr);
-  const uint8_t* pixels = decoder ? decoder->ReadImage() : nullptr;
-  if (pixels && copy) copy->assign(pixels, pixels + kPhotoRowBytes * kPhotoHeight);
-  delete decoder;
-  return pixels != nullptr;
+  std::unique_ptr<ICodec_PngDecoder> decoder(
+      module.CreateDecoderFromBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr));
+  if (!decoder || decoder->GetColourType() != 2 || decoder->GetBitDepth() != 8) return false;
+  decoder->RequestStrip16();
+  decoder->RequestPaletteToRgb();
+  decoder->RequestGreyToRgb();
+  decoder->RequestTrnsToAlpha();
+  decoder->SetGamma(1.0 / 0.45455);
+  if (!decoder->ApplyTransforms() || decoder->GetPassCount() != 1 || decoder->GetRowBytes() != 3 * kPhotoWidth) {
+    return false;
+  }
+  std::vector<uint8_t> rgb(kPhotoRowBytes);
+  for (int32_t y = 0; y < kPhotoHeight; ++y) {
+    if (!decoder->ReadLines(0, y, rgb.data())) return false;
+    Codec_RgbToBgra(rgb.data(), image.data() + size_t{4} * kPhotoWidth * y, kPhotoWidth);
+  }
+  if (copy) *copy = image;
+  return true;
 }
 
 // The first run of each, before the clock, makes the files and compares the
