@@ -31,10 +31,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_child.h"
 #include "bench/bench_clock.h"
 #include "bench/bench_pair.h"
 #include "bench/bench_heap.h"
@@ -51,6 +53,7 @@
 #include "codec/flate_scanline_decoder.h"
 #include "codec/lzw_decoder.h"
 #include "codec/predictor.h"
+#include "codec/rgb_rows.h"
 
 namespace {
 
@@ -179,7 +182,7 @@ void PairRatio(benchmark::State& state, Ours ours, Theirs theirs, const char* pe
   options.faults = true;
   options.mismatch = "decoded something else";
   RunPair(state, PairSide{"ours", ours}, PairSide{peer, theirs}, options);
-  RestoreHeap();
+  if (heap != Heap::kSystem) RestoreHeap();
 }
 
 Heap HeapArg(const benchmark::State& state) { return state.range(0) ? Heap::kCold : Heap::kWarm; }
@@ -193,15 +196,18 @@ uint8_t* LibtiffStrip(TIFF* in) {
   return out;
 }
 
-// The module's whole-buffer LZW decoding (it sizes the buffer itself) beside
-// libtiff decoding the same strip; the heap warm (0) or cold (1).
+// The module's whole-buffer LZW decoding beside libtiff decoding the same
+// strip, both knowing the output's size as a caller with the image's
+// geometry does (ours as the size estimate, libtiff from the tags); the heap
+// warm (0) or cold (1).
 void BM_LzwRatio(benchmark::State& state) {
   const std::vector<uint8_t>& raw = Strip().raw;
   CCodec_FlateModule module;
   TIFF* in = TIFFOpen(Strip().path.c_str(), "r");
   auto ours = [&](uint32_t* size) {
     uint8_t* out = nullptr;
-    module.DecodeToBuffer(true, raw.data(), static_cast<uint32_t>(raw.size()), true, 0, 0, 0, 0, 0, &out, size);
+    module.DecodeToBuffer(true, raw.data(), static_cast<uint32_t>(raw.size()), true, 0, 0, 0, 0,
+                          static_cast<uint32_t>(kImageBytes), &out, size);
     return out;
   };
   uint32_t size = 0;
@@ -237,15 +243,58 @@ void BM_LzwKnownSizeRatio(benchmark::State& state) {
 }
 BENCHMARK(BM_LzwKnownSizeRatio)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// zlib's uncompress into a new buffer of the known size, then the PNG
-// unfiltering written the plain way, in place (each row moves down over the
-// filter bytes before it), switching once per row.
-uint8_t* ZlibPng() {
-  const std::vector<uint8_t>& stream = PngStream();
+// zlib inflating a whole stream the plain way of a caller who does not know
+// the output's size: a buffer of four times the source, doubled with
+// realloc whenever inflate fills it, cut to the output at the end. Null on
+// a zlib error.
+uint8_t* ZlibInflateGrowing(const std::vector<uint8_t>& stream, size_t* length) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return nullptr;
+  size_t room = stream.size() * 4;
+  auto* out = static_cast<uint8_t*>(std::malloc(room));
+  z.next_in = const_cast<uint8_t*>(stream.data());
+  z.avail_in = static_cast<uInt>(stream.size());
+  int result = Z_OK;
+  while (out && result == Z_OK) {
+    z.next_out = out + z.total_out;
+    z.avail_out = static_cast<uInt>(room - z.total_out);
+    result = inflate(&z, Z_NO_FLUSH);
+    if (result == Z_OK && z.avail_out == 0) {
+      room *= 2;
+      auto* larger = static_cast<uint8_t*>(std::realloc(out, room));
+      if (!larger) std::free(out);
+      out = larger;
+    }
+  }
+  *length = z.total_out;
+  inflateEnd(&z);
+  if (!out || result != Z_STREAM_END) return (std::free(out), nullptr);
+  auto* cut = static_cast<uint8_t*>(std::realloc(out, *length));
+  return cut ? cut : out;
+}
+
+// zlib's uncompress into a new buffer of the known size (`sized`), or
+// inflating into a growing one, as the row's two sides know the size or not.
+uint8_t* ZlibInflate(const std::vector<uint8_t>& stream, size_t size, bool sized) {
+  if (!sized) {
+    size_t length = 0;
+    uint8_t* data = ZlibInflateGrowing(stream, &length);
+    return data && length == size ? data : (std::free(data), nullptr);
+  }
+  auto* data = static_cast<uint8_t*>(std::malloc(size));
+  uLongf length = size;
+  const bool whole = uncompress(data, &length, stream.data(), static_cast<uLong>(stream.size())) == Z_OK &&
+                     length == size;
+  return whole ? data : (std::free(data), nullptr);
+}
+
+// zlib's inflating, then the PNG unfiltering written the plain way, in
+// place (each row moves down over the filter bytes before it), switching
+// once per row.
+uint8_t* ZlibPng(bool sized) {
   constexpr size_t kFiltered = kImageBytes + kHeight;
-  auto* data = static_cast<uint8_t*>(std::malloc(kFiltered));
-  uLongf size = kFiltered;
-  uncompress(data, &size, stream.data(), static_cast<uLong>(stream.size()));
+  uint8_t* data = ZlibInflate(PngStream(), kFiltered, sized);
+  if (!data) return nullptr;
   constexpr int bpp = 3;
   for (int y = 0; y < kHeight; ++y) {
     const uint8_t* in = data + static_cast<size_t>(y) * (kRowBytes + 1);
@@ -279,13 +328,10 @@ uint8_t* ZlibPng() {
   return data;
 }
 
-// zlib's uncompress into a new buffer of the known size, then TIFF predictor
-// 2 written the plain way, row by row.
-uint8_t* ZlibTiff() {
-  const std::vector<uint8_t>& stream = TiffStream();
-  auto* data = static_cast<uint8_t*>(std::malloc(kImageBytes));
-  uLongf size = kImageBytes;
-  uncompress(data, &size, stream.data(), static_cast<uLong>(stream.size()));
+// zlib's inflating, then TIFF predictor 2 written the plain way, row by row.
+uint8_t* ZlibTiff(bool sized) {
+  uint8_t* data = ZlibInflate(TiffStream(), kImageBytes, sized);
+  if (!data) return nullptr;
   for (int y = 0; y < kHeight; ++y) {
     uint8_t* row = data + static_cast<size_t>(y) * kRowBytes;
     for (int i = 3; i < kRowBytes; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - 3]);
@@ -293,12 +339,22 @@ uint8_t* ZlibTiff() {
   return data;
 }
 
-// The module's whole-buffer flate decoding with a predictor (15: PNG, 2: TIFF)
-// beside zlib and the plain loop; arguments: cold heap, exact size estimate.
-void FlateRatio(benchmark::State& state, int32_t predictor, const std::vector<uint8_t>& stream, uint8_t* (*peer)()) {
+// Runs a flate row on glibc's heap as the system sets it: in a child of
+// this program (started with ZV_BENCH_SYSTEM_HEAP set, where `pair` runs),
+// whose counters become the row's. `row` is the row's anchored filter.
+void OnSystemHeap(benchmark::State& state, const std::string& row, const std::function<void()>& pair) {
+  if (std::getenv("ZV_BENCH_SYSTEM_HEAP")) return pair();
+  BenchRowInChild(state, "ZV_BENCH_SYSTEM_HEAP=1", row, {"ours_ms", "zlib_ms", "ratio", "ours_faults", "zlib_faults"});
+}
+
+// The module's whole-buffer flate decoding with a predictor (15: PNG, 2:
+// TIFF) beside zlib and the plain loop, both told the output's size (ours as
+// the estimate) or neither.
+void FlateRatio(benchmark::State& state, int32_t predictor, const std::vector<uint8_t>& stream,
+                uint8_t* (*peer)(bool sized), Heap heap, bool exact) {
   CCodec_FlateModule module;
   const uint32_t decoded = static_cast<uint32_t>(kImageBytes + (predictor == 15 ? kHeight : 0));
-  const uint32_t estimate = state.range(1) ? decoded : 0;
+  const uint32_t estimate = exact ? decoded : 0;
   auto ours = [&](uint32_t* size) {
     uint8_t* out = nullptr;
     module.DecodeToBuffer(false, stream.data(), static_cast<uint32_t>(stream.size()), false, predictor, 3, 8, kWidth,
@@ -307,12 +363,12 @@ void FlateRatio(benchmark::State& state, int32_t predictor, const std::vector<ui
   };
   uint32_t size = 0;
   uint8_t* mine = ours(&size);
-  uint8_t* theirs = peer();
-  const bool same = size == kImageBytes && std::memcmp(mine, Image().data(), kImageBytes) == 0 &&
+  uint8_t* theirs = peer(exact);
+  const bool same = mine && theirs && size == kImageBytes && std::memcmp(mine, Image().data(), kImageBytes) == 0 &&
                     std::memcmp(theirs, Image().data(), kImageBytes) == 0;
   ZV_Release(mine, 0);
   std::free(theirs);
-  PairRatio(state, [&] { ZV_Release(ours(&size), 0); }, [&] { std::free(peer()); }, "zlib", HeapArg(state),
+  PairRatio(state, [&] { ZV_Release(ours(&size), 0); }, [&] { std::free(peer(exact)); }, "zlib", heap,
             [&] { return same; });
   state.counters["compressed_MB"] = static_cast<double>(stream.size()) / 1e6;
 }
@@ -322,10 +378,41 @@ void FlateArgs(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->MinTime(2);
 }
 
-void BM_FlatePngRatio(benchmark::State& state) { FlateRatio(state, 15, PngStream(), ZlibPng); }
+void BM_FlatePngRatio(benchmark::State& state) {
+  FlateRatio(state, 15, PngStream(), ZlibPng, HeapArg(state), state.range(1) != 0);
+}
 BENCHMARK(BM_FlatePngRatio)->Apply(FlateArgs);
-void BM_FlateTiffRatio(benchmark::State& state) { FlateRatio(state, 2, TiffStream(), ZlibTiff); }
+void BM_FlateTiffRatio(benchmark::State& state) {
+  FlateRatio(state, 2, TiffStream(), ZlibTiff, HeapArg(state), state.range(1) != 0);
+}
 BENCHMARK(BM_FlateTiffRatio)->Apply(FlateArgs);
+
+// A row on glibc's own heap settings: in this program it runs its child
+// once; in the child, the pair itself, as long as any row.
+void SystemHeapRow(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond);
+  if (std::getenv("ZV_BENCH_SYSTEM_HEAP")) {
+    b->MinTime(2);
+  } else {
+    b->UseManualTime()->Iterations(1);
+  }
+}
+void SystemHeapArgs(benchmark::internal::Benchmark* b) {
+  b->ArgName("exact")->Arg(1)->Arg(0);
+  SystemHeapRow(b);
+}
+void BM_FlatePngSystemHeapRatio(benchmark::State& state) {
+  OnSystemHeap(state, "^BM_FlatePngSystemHeapRatio/exact:" + std::to_string(state.range(0)) + "/", [&] {
+    FlateRatio(state, 15, PngStream(), ZlibPng, Heap::kSystem, state.range(0) != 0);
+  });
+}
+BENCHMARK(BM_FlatePngSystemHeapRatio)->Apply(SystemHeapArgs);
+void BM_FlateTiffSystemHeapRatio(benchmark::State& state) {
+  OnSystemHeap(state, "^BM_FlateTiffSystemHeapRatio/exact:" + std::to_string(state.range(0)) + "/", [&] {
+    FlateRatio(state, 2, TiffStream(), ZlibTiff, Heap::kSystem, state.range(0) != 0);
+  });
+}
+BENCHMARK(BM_FlateTiffSystemHeapRatio)->Apply(SystemHeapArgs);
 
 // 16 MB of blank rows (zeros), deflated to about 16 KB at zlib's best level:
 // the padding and empty image areas PDF files are full of.
@@ -342,10 +429,10 @@ const std::vector<uint8_t>& BlankStream() {
   return stream;
 }
 
-// The module's whole-buffer flate decoding of the blank stream (no estimate:
-// it sizes the buffer itself) beside zlib's uncompress into a new buffer of
-// the right size; the heap warm (0) or cold (1).
-void BM_FlateBlankRatio(benchmark::State& state) {
+// The module's whole-buffer flate decoding of the blank stream with no
+// estimate (it sizes the buffer itself) beside zlib inflating into a buffer
+// it grows, neither side knowing the size.
+void FlateBlankRatio(benchmark::State& state, Heap heap) {
   const std::vector<uint8_t>& stream = BlankStream();
   CCodec_FlateModule module;
   auto ours = [&](uint32_t* size) {
@@ -354,13 +441,7 @@ void BM_FlateBlankRatio(benchmark::State& state) {
                           size);
     return out;
   };
-  auto peer = [&] {
-    auto* out = static_cast<uint8_t*>(std::malloc(kBlankBytes));
-    uLongf size = kBlankBytes;
-    const bool whole = uncompress(out, &size, stream.data(), static_cast<uLong>(stream.size())) == Z_OK &&
-                       size == kBlankBytes;
-    return whole ? out : (std::free(out), nullptr);
-  };
+  auto peer = [&] { return ZlibInflate(stream, kBlankBytes, false); };
   uint32_t size = 0;
   uint8_t* mine = ours(&size);
   uint8_t* theirs = peer();
@@ -368,11 +449,18 @@ void BM_FlateBlankRatio(benchmark::State& state) {
                     std::all_of(theirs, theirs + kBlankBytes, [](uint8_t b) { return b == 0; });
   ZV_Release(mine, 0);
   std::free(theirs);
-  PairRatio(state, [&] { ZV_Release(ours(&size), 0); }, [&] { std::free(peer()); }, "zlib", HeapArg(state),
+  PairRatio(state, [&] { ZV_Release(ours(&size), 0); }, [&] { std::free(peer()); }, "zlib", heap,
             [&] { return same; });
   state.counters["compressed_KB"] = static_cast<double>(stream.size()) / 1e3;
 }
+
+// The heap warm (0) or cold (1).
+void BM_FlateBlankRatio(benchmark::State& state) { FlateBlankRatio(state, HeapArg(state)); }
 BENCHMARK(BM_FlateBlankRatio)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+void BM_FlateBlankSystemHeapRatio(benchmark::State& state) {
+  OnSystemHeap(state, "^BM_FlateBlankSystemHeapRatio/", [&] { FlateBlankRatio(state, Heap::kSystem); });
+}
+BENCHMARK(BM_FlateBlankSystemHeapRatio)->Apply(SystemHeapRow);
 
 // ---- CCITT fax ----
 
@@ -891,36 +979,59 @@ const std::vector<uint8_t>& PhotoPng() {
   return png_file;
 }
 
-// libpng's png_read_image into a new buffer, as a caller that needs one for
-// each image: the first touch of its pages is part of the cost on both sides
-// (about as much as the decoding, in a virtual machine). The pixels go to
-// `copy` when one is given.
+// The PNG entries' page image: blue, green, red, alpha rows as hostsim
+// keeps them, touched before the clock runs.
+std::vector<uint8_t>& PngRows() {
+  static std::vector<uint8_t> rows(size_t{4} * kPhotoWidth * kPhotoHeight);
+  return rows;
+}
+
+// libpng asked for the same rows (blue, green, red and an opaque alpha)
+// straight into the page image. The pixels go to `copy` when one is given.
 void PngLibpng(std::vector<uint8_t>* copy) {
+  std::vector<uint8_t>& image = PngRows();
   PngBuffer buffer;
   buffer.source = &PhotoPng();
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_read_fn(png, &buffer, PngBuffer::Read);
   png_read_info(png, info);
-  auto* image = static_cast<uint8_t*>(std::malloc(kPhotoRowBytes * kPhotoHeight));
+  png_set_bgr(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_read_update_info(png, info);
   std::vector<png_bytep> rows(kPhotoHeight);
-  for (int y = 0; y < kPhotoHeight; ++y) rows[y] = image + static_cast<size_t>(y) * kPhotoRowBytes;
+  for (int y = 0; y < kPhotoHeight; ++y) rows[y] = image.data() + size_t{4} * kPhotoWidth * y;
   png_read_image(png, rows.data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
-  if (copy) copy->assign(image, image + kPhotoRowBytes * kPhotoHeight);
-  std::free(image);
+  if (copy) *copy = image;
 }
 
-// The module's decoder over the same bytes: the whole image in its buffer.
+// The module's decoder over the same bytes on hostsim's road (its page
+// images): plain 8-bit RGB read as stored, at the file's own gamma, each row
+// spread into the page image by the codec's row kernel.
 bool PngModule(std::vector<uint8_t>* copy) {
+  std::vector<uint8_t>& image = PngRows();
   CCodec_PngModule module;
   const std::vector<uint8_t>& bytes = PhotoPng();
-  ICodec_PngDecoder* decoder = module.CreateDecoderFromBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr);
-  const uint8_t* pixels = decoder ? decoder->ReadImage() : nullptr;
-  if (pixels && copy) copy->assign(pixels, pixels + kPhotoRowBytes * kPhotoHeight);
-  delete decoder;
-  return pixels != nullptr;
+  std::unique_ptr<ICodec_PngDecoder> decoder(
+      module.CreateDecoderFromBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr));
+  if (!decoder || decoder->GetColourType() != 2 || decoder->GetBitDepth() != 8) return false;
+  decoder->RequestStrip16();
+  decoder->RequestPaletteToRgb();
+  decoder->RequestGreyToRgb();
+  decoder->RequestTrnsToAlpha();
+  decoder->SetGamma(1.0 / 0.45455);
+  if (!decoder->ApplyTransforms() || decoder->GetPassCount() != 1 || decoder->GetRowBytes() != 3 * kPhotoWidth) {
+    return false;
+  }
+  std::vector<uint8_t> rgb(kPhotoRowBytes);
+  for (int32_t y = 0; y < kPhotoHeight; ++y) {
+    if (!decoder->ReadLines(0, y, rgb.data())) return false;
+    Codec_RgbToBgra(rgb.data(), image.data() + size_t{4} * kPhotoWidth * y, kPhotoWidth);
+  }
+  if (copy) *copy = image;
+  return true;
 }
 
 // The first run of each, before the clock, makes the files and compares the

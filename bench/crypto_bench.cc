@@ -16,7 +16,6 @@
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_child.h"
 #include "bench/bench_clock.h"
 #include "bench/bench_pair.h"
 #include "core/aes.h"
@@ -101,18 +101,28 @@ const uint8_t kKey[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                           17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 constexpr const char* kOpenSslMask = "~0x200000200000000:~0x20000000";
 
-// One pass of OpenSSL's EVP AES-CBC over the buffer, in place, no padding.
-void OpenSslAesPass(EVP_CIPHER_CTX* cipher, int key_length, bool decrypt, std::vector<uint8_t>& buffer) {
+// OpenSSL's EVP AES-CBC context keyed once, no padding, as ours is keyed
+// once: each pass then sets only the vector, on both sides.
+EVP_CIPHER_CTX* OpenSslAesKeyed(int key_length, bool decrypt) {
+  EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
   EVP_CipherInit_ex(cipher, key_length == 16 ? EVP_aes_128_cbc() : EVP_aes_256_cbc(), nullptr, kKey, kKey,
                     decrypt ? 0 : 1);
   EVP_CIPHER_CTX_set_padding(cipher, 0);
+  return cipher;
+}
+
+// One pass of OpenSSL's EVP AES-CBC over the buffer, in place, from the
+// vector on.
+void OpenSslAesPass(EVP_CIPHER_CTX* cipher, std::vector<uint8_t>& buffer) {
+  EVP_CipherInit_ex(cipher, nullptr, nullptr, nullptr, kKey, -1);
   int out = 0;
   EVP_CipherUpdate(cipher, buffer.data(), &out, buffer.data(), static_cast<int>(buffer.size()));
 }
 
 // Ours (the chosen routines, or the portable ones) beside OpenSSL's EVP
 // through the shared pairing; arguments: key bytes (16 or 32), decrypt (0 or
-// 1). Both work in place on their own copy of the same data, so the two
+// 1). Both are keyed once, before the row, and set their vector on each pass.
+// Both work in place on their own copy of the same data, so the two
 // buffers stay equal pass after pass and are compared before the clock.
 void AesCbcPair(benchmark::State& state, bool portable) {
   const auto key_length = static_cast<int32_t>(state.range(0));
@@ -120,7 +130,7 @@ void AesCbcPair(benchmark::State& state, bool portable) {
   std::vector<uint8_t> mine = Data(), theirs = Data();
   ZV_AESContext context;
   ZV_AES_SetKey(&context, 16, kKey, key_length);
-  EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
+  EVP_CIPHER_CTX* cipher = OpenSslAesKeyed(key_length, decrypt);
   const auto ours = [&] {
     ZV_AES_SetIV(&context, kKey);
     if (portable) {
@@ -132,7 +142,7 @@ void AesCbcPair(benchmark::State& state, bool portable) {
     benchmark::DoNotOptimize(mine.data());
   };
   const auto peer = [&] {
-    OpenSslAesPass(cipher, key_length, decrypt, theirs);
+    OpenSslAesPass(cipher, theirs);
     benchmark::DoNotOptimize(theirs.data());
   };
   PairOptions options;
@@ -149,15 +159,6 @@ bool OpenSslMasked() {
   return mask && std::strcmp(mask, kOpenSslMask) == 0;
 }
 
-// A counter of a row in google-benchmark's JSON output; false when absent.
-bool JsonCounter(const std::string& json, const std::string& name, double* value) {
-  const size_t at = json.find("\"" + name + "\": ");
-  if (at == std::string::npos) return false;
-  char* end = nullptr;
-  *value = std::strtod(json.c_str() + at + name.size() + 4, &end);
-  return end != json.c_str() + at + name.size() + 4;
-}
-
 // Our portable routines beside OpenSSL with its hardware paths masked. The
 // mask is read when libcrypto loads, so the whole pair runs in a child: this
 // program again, started with the mask, running this very row, whose
@@ -165,29 +166,10 @@ bool JsonCounter(const std::string& json, const std::string& name, double* value
 // gives them) become this row's.
 void BM_AesCbcPortableRatio(benchmark::State& state) {
   if (OpenSslMasked()) return AesCbcPair(state, true);
-  char path[4096] = {};
-  if (readlink("/proc/self/exe", path, sizeof path - 1) <= 0) return state.SkipWithError("cannot find this program");
   const std::string row = "^BM_AesCbcPortableRatio/key:" + std::to_string(state.range(0)) +
                           "/decrypt:" + std::to_string(state.range(1)) + "$";
-  const std::string command = std::string("OPENSSL_ia32cap='") + kOpenSslMask + "' '" + path +
-                              "' --benchmark_format=json '--benchmark_filter=" + row + "' 2>/dev/null";
-  for (auto _ : state) {
-    std::string json;
-    if (FILE* child = popen(command.c_str(), "r")) {
-      char chunk[4096];
-      for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, child)) > 0;) json.append(chunk, n);
-      if (pclose(child) != 0) json.clear();
-    }
-    double ours_ms = 0, openssl_ms = 0, ratio = 0;
-    if (json.find("\"error_occurred\": true") != std::string::npos || !JsonCounter(json, "ours_ms", &ours_ms) ||
-        !JsonCounter(json, "openssl_ms", &openssl_ms) || !JsonCounter(json, "ratio", &ratio) || ratio <= 0) {
-      return state.SkipWithError("the masked child failed or its two sides differed");
-    }
-    state.SetIterationTime(ours_ms * 1e-3);
-    state.counters["ours_ms"] = ours_ms;
-    state.counters["openssl_ms"] = openssl_ms;
-    state.counters["ratio"] = ratio;
-  }
+  BenchRowInChild(state, std::string("OPENSSL_ia32cap='") + kOpenSslMask + "'", row,
+                  {"ours_ms", "openssl_ms", "ratio"});
 }
 
 void CipherArgs(benchmark::internal::Benchmark* b) {

@@ -207,13 +207,14 @@ void BM_DodgeRatio(benchmark::State& state) {
 // blur averages each pixel's block as it was; Softness works in place, each
 // mean taking the pixels averaged before it along the row and above, so its
 // means form a chain. The same reads and writes, a different order, and so
-// other outputs: only their size and place are the same.
+// other outputs: only their size and place are the same. Both write over
+// their own picture, so that each side's output is the same buffer it read,
+// as cold as the other's.
 void BM_SoftnessRatio(benchmark::State& state) {
   Page p;
-  cv::Mat out;
   RunRatio(
       state, [&] { p.RestoreOurs(); }, [&] { FilterSoftness(p.View(), nullptr); }, [&] { p.RestoreTheirs(); },
-      [&] { cv::blur(p.theirs, out, cv::Size(3, 3)); }, nullptr, true);
+      [&] { cv::blur(p.theirs, p.theirs, cv::Size(3, 3)); }, nullptr, true);
 }
 
 // 6000 x 4000 (24 MP) of one colour: the whole image is one area.

@@ -165,17 +165,58 @@ void BM_ExpatParse(benchmark::State& state) {
 }
 BENCHMARK(BM_ExpatParse)->Unit(benchmark::kMillisecond);
 
+// Whether our tree holds what expat's does: each element's qualified name,
+// its attributes (names and values, in order), its texts and its elements,
+// in document order, all the way down.
+bool SameTree(const CXML_Node* ours, const Node* theirs) {
+  std::string name(ours->GetPrefix().GetPtr() ? ours->GetPrefix().GetPtr() : "",
+                   static_cast<size_t>(ours->GetPrefix().GetLength()));
+  if (!name.empty()) name += ':';
+  name.append(ours->GetTag().GetPtr() ? ours->GetTag().GetPtr() : "", static_cast<size_t>(ours->GetTag().GetLength()));
+  if (name != theirs->name) return false;
+  const CXML_AttrList& attributes = ours->GetAttributes();
+  if (static_cast<size_t>(attributes.GetCount()) != theirs->attributes.size()) return false;
+  for (int32_t i = 0; i < attributes.GetCount(); ++i) {
+    const CXML_Attribute* a = attributes.GetAt(i);
+    std::string qualified(a->prefix.GetBytes(), static_cast<size_t>(a->prefix.GetLength()));
+    if (!qualified.empty()) qualified += ':';
+    qualified.append(a->name.GetBytes(), static_cast<size_t>(a->name.GetLength()));
+    const auto& [their_name, their_value] = theirs->attributes[static_cast<size_t>(i)];
+    if (qualified != their_name || std::u16string(a->value.GetWide(), static_cast<size_t>(a->value.GetLength())) != their_value) {
+      return false;
+    }
+  }
+  size_t element = 0, text = 0;
+  for (int32_t i = 0; i < ours->CountChildren(); ++i) {
+    if (const CXML_Node* child = ours->GetElement(i)) {
+      if (element >= theirs->elements.size() || !SameTree(child, theirs->elements[element++].get())) return false;
+    } else {
+      const CZV_String16View content = ours->GetContentView(i);
+      if (text >= theirs->texts.size() ||
+          std::u16string(content.GetPtr() ? content.GetPtr() : u"", static_cast<size_t>(content.GetLength())) !=
+              theirs->texts[text++]) {
+        return false;
+      }
+    }
+  }
+  return element == theirs->elements.size() && text == theirs->texts.size();
+}
+
 // Both in one process through the shared pairing, each tree freed within its
-// side's time; the two roots hold as many sections, compared first.
+// side's time; the two trees of the untimed round are compared first, whole.
 void BM_XmlParseRatio(benchmark::State& state) {
   const std::string& document = Document();
-  int32_t ours_sections = -1;
-  size_t their_sections = 0;
+  CXML_Node* ours_tree = nullptr;
+  std::unique_ptr<Node> their_tree;
   bool keep = true;
   PairOptions options;
   options.same = [&] {
     keep = false;
-    return ours_sections > 0 && static_cast<size_t>(ours_sections) == their_sections;
+    const bool same = ours_tree && their_tree && SameTree(ours_tree, their_tree.get());
+    delete ours_tree;
+    ours_tree = nullptr;
+    their_tree.reset();
+    return same;
   };
   options.mismatch = "the trees differ";
   RunPair(state,
@@ -183,8 +224,11 @@ void BM_XmlParseRatio(benchmark::State& state) {
                    [&] {
                      CXML_Node* root = CXML_Node::Parse(document.data(), document.size());
                      benchmark::DoNotOptimize(root);
-                     if (keep) ours_sections = root ? root->CountChildren() : -1;
-                     delete root;
+                     if (keep) {
+                       ours_tree = root;
+                     } else {
+                       delete root;
+                     }
                    }},
           PairSide{"expat",
                    [&] {
@@ -195,7 +239,7 @@ void BM_XmlParseRatio(benchmark::State& state) {
                      XML_SetCharacterDataHandler(parser, ExpatBuilder::Text);
                      XML_Parse(parser, document.data(), static_cast<int>(document.size()), 1);
                      XML_ParserFree(parser);
-                     if (keep && builder.root) their_sections = builder.root->elements.size();
+                     if (keep) their_tree = std::move(builder.root);
                    }},
           options);
 }

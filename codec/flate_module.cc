@@ -26,6 +26,10 @@ Predictor PredictorOf(int32_t predictor) {
   return Predictor::kNone;
 }
 
+// The most a deflate stream of `size` bytes inflates to: a match of 258
+// bytes takes at least two bits, so no stream passes 1032 bytes a byte.
+uint64_t InflateBound(uint32_t size) { return (static_cast<uint64_t>(size) + 1) * 1032; }
+
 // A buffer of `size` bytes and one more holding 0.
 uint8_t* AllocateTerminated(uint64_t size) {
   auto* block = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(size) + 1, 1, ZV_ALLOC_MAY_FAIL));
@@ -183,6 +187,7 @@ uint8_t* InflateChained(z_stream* stream, uint64_t piece, uint64_t estimate, uin
   uint8_t* buffer = AllocateTerminated(piece);
   if (!buffer) return nullptr;
   uint64_t total = piece;  // the buffer's room
+  uint64_t grown_by = piece / 16 > kSmallSource ? piece / 16 : kSmallSource;
   int result = InflateFeeding(stream, buffer, 0, static_cast<uint32_t>(piece), sink);
   bool failed = false;
   while (result == Z_OK && stream->avail_out == 0) {
@@ -194,25 +199,25 @@ uint8_t* InflateChained(z_stream* stream, uint64_t piece, uint64_t estimate, uin
       failed = true;
       break;
     }
-    // Room for as much again as the buffer holds (at least a piece), no
-    // further than the limit, without the terminating byte: the output that
-    // ends inside it is cut to its exact length afterwards. A size estimate
-    // beyond that is taken as the room at once, so that the buffer grows
-    // once.
-    uint64_t room = total + (total > piece ? total : piece);
-    // The whole output as the ratio so far foretells it, an eighth more for
-    // a tail that compresses a little better, taken at once when it is
-    // further (up to 64 times the room so far): a stream that keeps its ratio
-    // then grows once or twice, not once for every doubling, and room it
-    // does not use is given back untouched.
+    // The whole output as the ratio so far foretells it, a sixteenth more
+    // for a tail that compresses a little worse, taken at once (up to 64
+    // times the room so far): a stream that keeps its ratio grows once. When
+    // the output passes what was foretold, the room grows by a sixteenth,
+    // then by twice as much each time it fills again, so that a near miss
+    // asks for little more than the output and a far one still costs few
+    // moves. A large block that ends much larger than its output is fresh
+    // pages on every call: glibc maps a block above the largest it has had
+    // back, and this one's later calls would ask for more than it got back.
+    uint64_t room = total + grown_by;
     if (stream->total_in > 0) {
       uint64_t foretold = (uint64_t{stream->total_out} * (stream->total_in + stream->avail_in) + stream->total_in - 1) /
                           stream->total_in;
-      foretold += foretold / 8;
+      foretold += foretold / 16;
       const uint64_t furthest = total * 64;
       const uint64_t jump = foretold < furthest ? foretold : furthest;
       if (jump > room) room = jump;
     }
+    if (room == total + grown_by) grown_by *= 2;
     if (room - total > kLargestStep) room = total + kLargestStep;
     if (estimate > room && estimate <= limit) room = estimate;
     if (room > limit) room = limit;
@@ -235,7 +240,20 @@ uint8_t* InflateChained(z_stream* stream, uint64_t piece, uint64_t estimate, uin
   }
   *length = stream->total_out;
   if (*length <= piece) {
+    // A first piece mostly unused (an estimate far above the output) is
+    // given back.
+    if (*length < piece / 2) {
+      void* cut = ZV_Reallocate(buffer, static_cast<size_t>(*length) + 1, 1, ZV_ALLOC_MAY_FAIL);
+      if (cut) buffer = static_cast<uint8_t*>(cut);
+    }
     buffer[*length] = 0;
+    return buffer;
+  }
+  // Output that fills most of the room keeps it (zero-terminated where there
+  // is a byte for it): cut to the output, the block would come back smaller
+  // than the next call of the same size asks for at its peak.
+  if (*length >= total - total / 4) {
+    if (*length < total) buffer[*length] = 0;
     return buffer;
   }
   void* exact = ZV_Reallocate(buffer, static_cast<size_t>(*length), 1, ZV_ALLOC_MAY_FAIL);
@@ -252,7 +270,12 @@ int32_t UncompressWhole(const uint8_t* source, uint32_t size, uint32_t estimated
   *out_size = 0;
   uint64_t first = estimated_size ? estimated_size : static_cast<uint64_t>(size) * 2;
   uint64_t step = !estimated_size && size >= kSmallSource ? size : kSmallSource;
-  if (first > kLargestFirstBuffer) first = step = kLargestFirstBuffer;
+  // An estimate is taken whole, up to what the source can inflate to: a
+  // first piece cut short of the output would have to grow, and a large
+  // block that grows is fresh pages from the system on every call, where
+  // one of the output's size is the same pages again.
+  if (estimated_size && first > InflateBound(size)) first = InflateBound(size);
+  if (!estimated_size && first > kLargestFirstBuffer) first = step = kLargestFirstBuffer;
   if (first > limit) first = limit;
   if (first == 0) first = 1;
 
@@ -319,7 +342,7 @@ int32_t CCodec_FlateModule::DecodeToBuffer(bool lzw, const uint8_t* source, uint
     uint64_t decoded = 0;
     uint32_t used = 0;
     const CCodec_LzwDecoder::Result result =
-        decoder->DecodeToNewBuffer(source, size, kCodecMaxDecodedSize, &buffer, &decoded, &used);
+        decoder->DecodeToNewBuffer(source, size, kCodecMaxDecodedSize, &buffer, &decoded, &used, estimated_size);
     delete decoder;
     if (result != CCodec_LzwDecoder::kOk || decoded == 0) {
       ZV_Release(buffer, 0);

@@ -24,7 +24,8 @@ class ICodec_FlateModule : public CZV_Object {
                                                 int32_t components, int32_t bits, int32_t predictor, int32_t colours,
                                                 int32_t predictor_bits, int32_t columns) = 0;
   // Decodes a whole buffer (LZW when `lzw`, else flate), then undoes the
-  // predictor. `estimated_size` (0: none) sizes the first output buffer. The
+  // predictor. `estimated_size` (0: none) sizes the first output buffer (for
+  // LZW it spares the pass that counts the output first). The
   // new buffer goes to *out (null when nothing was produced; free with
   // ZV_Release) and its length to *out_size. Returns the source bytes
   // consumed, or -1 when decoding failed, predictor parameters were refused or

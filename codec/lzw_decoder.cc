@@ -8,6 +8,10 @@ struct CCodec_LzwDecoder::Output {
   uint8_t* data = nullptr;
   uint64_t length = 0;
   uint64_t capacity = 0;  // bytes the output may take
+  // A buffer of ZV_Allocate (with a byte beyond `capacity` for the
+  // terminating zero) that may grow up to `limit` bytes; 0: it may not.
+  uint64_t limit = 0;
+  bool out_of_memory = false;
 };
 
 namespace {
@@ -42,10 +46,10 @@ CCodec_LzwDecoder::Result CCodec_LzwDecoder::Run(const uint8_t* source, uint32_t
   int bits = 0;
   uint32_t next_byte = 0;
 
-  uint8_t* const data = output.data;
+  uint8_t* data = output.data;
   uint64_t length = output.length;
-  const uint64_t capacity = output.capacity;
-  const uint8_t* const end = kCounting ? nullptr : data + capacity;
+  uint64_t capacity = output.capacity;
+  const uint8_t* end = kCounting ? nullptr : data + capacity;
   // The entry count at which the table is full, and the one at which the
   // codes grow a bit; with early change both come one entry sooner.
   const uint32_t full = static_cast<uint32_t>(kMaxEntries) - early_change_;
@@ -53,6 +57,16 @@ CCodec_LzwDecoder::Result CCodec_LzwDecoder::Run(const uint8_t* source, uint32_t
   uint32_t growth = first_growth;
   uint32_t count = 0;  // table entries
   uint32_t width = 9;
+  // Room for `needed` more bytes: there already, or made by a growable
+  // output (which moves the data and the table's strings).
+  const auto room = [&](uint64_t needed) {
+    if (needed <= capacity - length) return true;
+    if (kCounting || !Grow(output, length + needed, count)) return false;
+    data = output.data;
+    capacity = output.capacity;
+    end = data + capacity;
+    return true;
+  };
   for (uint32_t code = 0; code < 256; ++code) {
     lengths_[code] = 1;
     if (!kCounting) starts_[code] = kLiterals + code;
@@ -96,16 +110,16 @@ CCodec_LzwDecoder::Result CCodec_LzwDecoder::Run(const uint8_t* source, uint32_t
     if (string_length != 0 && linked) {
       // A byte or a table code after a known one: its string, and the entry
       // of the previous string and this one's first byte.
-      if (string_length > capacity - length) {
-        result = kOutputFull;
+      if (!room(string_length)) {
+        result = output.out_of_memory ? kNoMemory : kOutputFull;
         break;
       }
       if (!kCounting) CopyString(data + length, starts_[code], string_length, end);
     } else if (string_length != 0) {
       // A byte after a start or a clear (no table code can come here: the
       // table is empty), or any code after an unknown one.
-      if (string_length > capacity - length) {
-        result = kOutputFull;
+      if (!room(string_length)) {
+        result = output.out_of_memory ? kNoMemory : kOutputFull;
         break;
       }
       if (!kCounting) CopyString(data + length, starts_[code], string_length, end);
@@ -135,8 +149,8 @@ CCodec_LzwDecoder::Result CCodec_LzwDecoder::Run(const uint8_t* source, uint32_t
       // ends here.
       if (!previous_known) break;
       string_length = previous_length + 1;
-      if (string_length > capacity - length) {
-        result = kOutputFull;
+      if (!room(string_length)) {
+        result = output.out_of_memory ? kNoMemory : kOutputFull;
         break;
       }
       if (!kCounting) {
@@ -177,15 +191,64 @@ CCodec_LzwDecoder::Result CCodec_LzwDecoder::Decode(const uint8_t* source, uint3
   return result;
 }
 
+bool CCodec_LzwDecoder::Grow(Output& output, uint64_t needed, uint32_t entries) {
+  if (output.limit == 0 || needed > output.limit) return false;
+  // At least doubling, so that an estimate far too small costs a bounded
+  // number of moves.
+  uint64_t grown = output.capacity * 2;
+  if (grown < needed) grown = needed;
+  if (grown > output.limit) grown = output.limit;
+  uint8_t* const before = output.data;
+  auto* moved = static_cast<uint8_t*>(ZV_Reallocate(before, static_cast<size_t>(grown) + 1, 1, ZV_ALLOC_MAY_FAIL));
+  if (!moved) {
+    output.out_of_memory = true;
+    return false;
+  }
+  // The table's strings lie in the output (the literals' do not).
+  const uintptr_t from = reinterpret_cast<uintptr_t>(before);
+  for (uint32_t entry = 258; entry < 258 + entries; ++entry) {
+    starts_[entry] = moved + (reinterpret_cast<uintptr_t>(starts_[entry]) - from);
+  }
+  output.data = moved;
+  output.capacity = grown;
+  return true;
+}
+
 CCodec_LzwDecoder::Result CCodec_LzwDecoder::DecodeToNewBuffer(const uint8_t* source, uint32_t size, uint64_t limit,
-                                                               uint8_t** output, uint64_t* length,
-                                                               uint32_t* consumed) {
+                                                               uint8_t** output, uint64_t* length, uint32_t* consumed,
+                                                               uint64_t estimate) {
   *output = nullptr;
   *length = 0;
+  if (limit >= ZV_MAX_ALLOCATION_SIZE) limit = ZV_MAX_ALLOCATION_SIZE - 1;
+  if (estimate != 0) {
+    // No code makes more than 4096 bytes (a string of the fullest table and
+    // one byte), and every code takes at least 9 bits: a bound on the output
+    // that a wild estimate does not pass.
+    const uint64_t most = (static_cast<uint64_t>(size) * 8 / 9 + 1) * 4096;
+    uint64_t first = estimate < most ? estimate : most;
+    if (first > limit) first = limit;
+    Output out;
+    out.data = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(first) + 1, 1, ZV_ALLOC_MAY_FAIL));
+    if (!out.data) return kNoMemory;
+    out.capacity = first;
+    out.limit = limit;
+    const Result decoded = Run<false>(source, size, out, consumed);
+    if (out.length == 0) {
+      ZV_Release(out.data, 0);
+      return decoded;
+    }
+    if (out.length < out.capacity / 2) {
+      void* cut = ZV_Reallocate(out.data, static_cast<size_t>(out.length) + 1, 1, ZV_ALLOC_MAY_FAIL);
+      if (cut) out.data = static_cast<uint8_t*>(cut);
+    }
+    out.data[out.length] = 0;
+    *output = out.data;
+    *length = out.length;
+    return decoded;
+  }
   uint64_t count = 0;
   const Result counted = Decode(source, size, nullptr, limit, &count, consumed);
   if (count == 0) return counted;
-  if (count >= ZV_MAX_ALLOCATION_SIZE) return kOutputFull;
   auto* buffer = static_cast<uint8_t*>(ZV_Allocate(static_cast<size_t>(count) + 1, 1, ZV_ALLOC_MAY_FAIL));
   if (!buffer) return kNoMemory;
   // The same codes again, into exactly the room they need.

@@ -25,13 +25,17 @@ class CCodec_LzwDecoder : public CZV_Object {
   // `consumed` the source bytes read, (bits read + 7) / 8.
   Result Decode(const uint8_t* source, uint32_t size, uint8_t* output, uint64_t capacity, uint64_t* length,
                 uint32_t* consumed);
-  // Counts the output (at most `limit` bytes), then decodes into a new
-  // buffer from ZV_Allocate of exactly that many bytes and one terminating
-  // zero, reading only the bytes the count consumed. The caller frees it with
+  // Decodes into a new buffer from ZV_Allocate holding the output (at most
+  // `limit` bytes) and one terminating zero. Without an estimate (0) the
+  // output is counted first and the codes decoded again into exactly that
+  // room, reading only the bytes the count consumed. With one, a single pass
+  // decodes into a buffer of the estimate (no more than the source can
+  // make), which grows should the estimate fall short and is cut to the
+  // output when less than half of it was used. The caller frees it with
   // ZV_Release; null when nothing was decoded or memory ran out (kNoMemory).
-  // A failed count still hands over what decoded before the failure.
+  // A failed decode still hands over what decoded before the failure.
   Result DecodeToNewBuffer(const uint8_t* source, uint32_t size, uint64_t limit, uint8_t** output, uint64_t* length,
-                           uint32_t* consumed);
+                           uint32_t* consumed, uint64_t estimate = 0);
 
  private:
   static constexpr int32_t kMaxEntries = 4094;
@@ -39,6 +43,10 @@ class CCodec_LzwDecoder : public CZV_Object {
   struct Output;
   template <bool kCounting>
   Result Run(const uint8_t* source, uint32_t size, Output& output, uint32_t* consumed);
+  // Moves a growable output to room for at least `needed` bytes (no more
+  // than its limit), the table's strings with it; false when it may not
+  // grow or memory ran out.
+  bool Grow(Output& output, uint64_t needed, uint32_t entries);
 
   // The code table, indexed by code. A string of a table code (258 and up)
   // is the previous string and the first byte of the one after it, which

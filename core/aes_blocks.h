@@ -26,5 +26,6 @@ struct ZV_AESCBCRoutines {
 bool ZV_AES_InstructionsReported(uint32_t leaf1_ecx);
 // The accelerated routines, or nulls when the processor (or the build) lacks
 // the instructions. With `wide`, decryption uses the 256-bit AES instructions
-// where the processor has them; without, the 128-bit ones only.
+// where the processor has them and ZV_NO_AVX512 is not set
+// (platform/cpu_limit.h); without, the 128-bit ones only.
 ZV_AESCBCRoutines ZV_AES_CBCAccelerated(bool wide = true);

@@ -3,10 +3,12 @@
 // shuffles). The context keeps its round keys and vector as big-endian words;
 // each call turns them into the byte order the instructions take. The
 // decryption schedule already is the equivalent inverse cipher's, which is
-// what AESDEC expects. Decryption runs eight blocks at a time: CBC deciphers
+// what AESDEC expects. Decryption runs ten blocks at a time: CBC deciphers
 // every block independently, so the rounds of eight blocks overlap; sixteen
 // where the processor has the 256-bit AES instructions.
 #include "core/aes_blocks.h"
+
+#include "platform/cpu_limit.h"
 
 bool ZV_AES_InstructionsReported(uint32_t leaf1_ecx) { return ((leaf1_ecx >> 25) & 1) && ((leaf1_ecx >> 9) & 1); }
 
@@ -60,10 +62,17 @@ ZV_AES_TARGET void EncryptCBC(ZV_AESContext* context, uint8_t* output, const uin
   StoreWords(context->chaining, state);
 }
 
+// Ten blocks in flight: at a latency of four cycles, eight just keep a
+// core's two AES units busy, and two more leave slack for the loads, xors
+// and stores around the rounds, while ten states, a round key and a chaining
+// term still fit the sixteen vector registers. Each round's key is taken into a register once
+// for the eight blocks, never as a memory operand of each AESDEC. The
+// chaining xor is folded into the last round's key (AESDECLAST ends by xoring
+// its key), so that it lies beside each block's rounds, not after them.
 template <int NR>
 ZV_AES_TARGET void DecryptCBC(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks) {
-  constexpr int kLanes = 8;
-  __m128i k[NR + 1];
+  constexpr int kLanes = 10;
+  alignas(16) __m128i k[NR + 1];
   #pragma GCC unroll 16
   for (int r = 0; r <= NR; ++r) k[r] = LoadWords(context->decrypt_keys + 4 * r);
   __m128i vector = LoadWords(context->chaining);
@@ -73,18 +82,21 @@ ZV_AES_TARGET void DecryptCBC(ZV_AESContext* context, uint8_t* output, const uin
     for (int i = 0; i < kLanes; ++i) s[i] = _mm_xor_si128(Load(input + 16 * i), k[0]);
     #pragma GCC unroll 16
     for (int r = 1; r < NR; ++r) {
+      __m128i key = k[r];
+      __asm__("" : "+x"(key));
       #pragma GCC unroll 16
-      for (int i = 0; i < kLanes; ++i) s[i] = _mm_aesdec_si128(s[i], k[r]);
+      for (int i = 0; i < kLanes; ++i) s[i] = _mm_aesdec_si128(s[i], key);
     }
     // The cipher blocks are read again rather than held in registers; last
     // to first, so that when output is input each is read before its block
     // is overwritten.
+    const __m128i last = k[NR];
     const __m128i next = Load(input + 16 * (kLanes - 1));
     #pragma GCC unroll 16
     for (int i = kLanes - 1; i > 0; --i) {
-      Store(output + 16 * i, _mm_xor_si128(_mm_aesdeclast_si128(s[i], k[NR]), Load(input + 16 * (i - 1))));
+      Store(output + 16 * i, _mm_aesdeclast_si128(s[i], _mm_xor_si128(last, Load(input + 16 * (i - 1)))));
     }
-    Store(output, _mm_xor_si128(_mm_aesdeclast_si128(s[0], k[NR]), vector));
+    Store(output, _mm_aesdeclast_si128(s[0], _mm_xor_si128(last, vector)));
     vector = next;
   }
   for (; blocks > 0; --blocks, input += 16, output += 16) {
@@ -92,7 +104,7 @@ ZV_AES_TARGET void DecryptCBC(ZV_AESContext* context, uint8_t* output, const uin
     __m128i s = _mm_xor_si128(cipher, k[0]);
     #pragma GCC unroll 16
     for (int r = 1; r < NR; ++r) s = _mm_aesdec_si128(s, k[r]);
-    Store(output, _mm_xor_si128(_mm_aesdeclast_si128(s, k[NR]), vector));
+    Store(output, _mm_aesdeclast_si128(s, _mm_xor_si128(k[NR], vector)));
     vector = cipher;
   }
   StoreWords(context->chaining, vector);
@@ -157,8 +169,10 @@ void DecryptCBCAcceleratedWide(ZV_AESContext* context, uint8_t* output, const ui
   ByRounds(context->nr, [&](auto rounds) { DecryptCBCWide<decltype(rounds)::value>(context, output, input, blocks); });
 }
 
-// VAES and AVX2 reported, and the system saving the 256-bit registers.
+// VAES and AVX2 reported, the system saving the 256-bit registers, and the
+// project's switch not keeping the kernels to a processor without VAES.
 bool WideReported() {
+  if (!platform::Avx512AndVaesAllowed()) return false;
   unsigned a, b, c, d;
   if (!__get_cpuid(1, &a, &b, &c, &d) || !((c >> 27) & 1) || !((c >> 28) & 1)) return false;
   unsigned low = 0, high = 0;

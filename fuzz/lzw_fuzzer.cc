@@ -1,7 +1,7 @@
 // LZW decoding on arbitrary codes with fuzzed parameters. Counting, decoding
 // into a caller's buffer of exactly the counted size and DecodeToNewBuffer
-// (which counts and allocates itself) must agree; DecodeToBuffer then runs the
-// predictors over the result.
+// (which counts and allocates itself, or decodes once into an estimate's
+// room) must agree; DecodeToBuffer then runs the predictors over the result.
 // Input: 6 bytes of parameters, then the code stream.
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         decoder->Decode(source, source_size, exact.data(), counted, &length, &consumed);
     if (filled != counting || length != counted || std::memcmp(exact.data(), whole, counted) != 0) std::abort();
     if (whole[counted] != 0) std::abort();
+  }
+  // With a size estimate (none, right, far too small, too large) the one
+  // pass gives what counting first gives.
+  const uint64_t estimates[] = {0, counted, uint64_t{data[5]} + 1, counted * 3 + 1};
+  const uint64_t estimate = estimates[data[5] & 3];
+  if (estimate != 0) {
+    uint8_t* once = nullptr;
+    uint64_t once_length = 0;
+    uint32_t once_consumed = 0;
+    const CCodec_LzwDecoder::Result once_result = decoder->DecodeToNewBuffer(
+        source, source_size, kCodecMaxDecodedSize, &once, &once_length, &once_consumed, estimate);
+    if (once_result != whole_result || once_length != whole_length || once_consumed != whole_consumed) std::abort();
+    if (once_length > 0 && (std::memcmp(once, whole, once_length) != 0 || once[once_length] != 0)) std::abort();
+    ZV_Release(once, 0);
   }
   ZV_Release(whole, 0);
   delete decoder;

@@ -12,6 +12,7 @@
 #include "codec/jpeg_module.h"
 #include "codec/module_set.h"
 #include "codec/png_module.h"
+#include "codec/rgb_rows.h"
 #include "codec/scanline_decoder.h"
 #include "codec/tiff_module.h"
 #include "codec/tiff_rows.h"
@@ -126,29 +127,48 @@ bool DecodeJpeg(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, HostBit
   return true;
 }
 
-// The gamma the decoder takes the file to be encoded with: its gAMA chunk's
-// unless an sRGB chunk says otherwise or it has none (0.45455), as the
-// decoder reads it. Only the chunks before the image data count.
-double PngFileGamma(const std::vector<uint8_t>& data) {
-  constexpr double kDefault = 0.45455;
-  double gamma = 0;
+// Calls `visit` (type, data, length) for each whole chunk before the image
+// data, until it answers false.
+template <typename Visit>
+void ForEachPngChunkBeforeImage(const std::vector<uint8_t>& data, Visit visit) {
   size_t at = 8;
   while (data.size() >= 8 && at <= data.size() - 8) {
     const uint32_t length = uint32_t{data[at]} << 24 | uint32_t{data[at + 1]} << 16 | uint32_t{data[at + 2]} << 8 |
                             data[at + 3];
     const uint8_t* type = data.data() + at + 4;
     if (std::memcmp(type, "IDAT", 4) == 0 || length > data.size() - at - 8) break;
-    if (std::memcmp(type, "sRGB", 4) == 0) return kDefault;
+    if (!visit(type, type + 4, length)) return;
+    if (data.size() - at - 8 - length < 4) break;
+    at += size_t{length} + 12;
+  }
+}
+
+// The gamma the decoder takes the file to be encoded with: its gAMA chunk's
+// unless an sRGB chunk says otherwise or it has none (0.45455), as the
+// decoder reads it. Only the chunks before the image data count.
+double PngFileGamma(const std::vector<uint8_t>& data) {
+  constexpr double kDefault = 0.45455;
+  double gamma = 0;
+  bool srgb = false;
+  ForEachPngChunkBeforeImage(data, [&](const uint8_t* type, const uint8_t* v, uint32_t length) {
+    if (std::memcmp(type, "sRGB", 4) == 0) return !(srgb = true);
     if (std::memcmp(type, "gAMA", 4) == 0 && length == 4) {
-      const uint8_t* v = type + 4;
       const uint32_t value = uint32_t{v[0]} << 24 | uint32_t{v[1]} << 16 | uint32_t{v[2]} << 8 | v[3];
       // The decoder's library ignores a gAMA outside this range.
       if (value >= 16 && value <= 625000000) gamma = value / 100000.0;
     }
-    if (data.size() - at - 8 - length < 4) break;
-    at += size_t{length} + 12;
-  }
-  return gamma > 0 ? gamma : kDefault;
+    return true;
+  });
+  return !srgb && gamma > 0 ? gamma : kDefault;
+}
+
+// Whether the file gives a transparent colour (a tRNS chunk).
+bool PngHasTransparency(const std::vector<uint8_t>& data) {
+  bool found = false;
+  ForEachPngChunkBeforeImage(data, [&](const uint8_t* type, const uint8_t*, uint32_t) {
+    return !(found = std::memcmp(type, "tRNS", 4) == 0);
+  });
+  return found;
 }
 
 bool DecodePng(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, HostBitmap* out,
@@ -164,17 +184,42 @@ bool DecodePng(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, HostBitm
   decoder->RequestPaletteToRgb();
   decoder->RequestGreyToRgb();
   decoder->RequestTrnsToAlpha();
-  decoder->RequestBgr();
+  // Plain 8-bit RGB, the common photograph, is read as it is stored and
+  // spread into the page image by the codec's own row kernel, which does in
+  // one step what the decoder's library does in two (swap, then fill).
+  const bool plain_rgb = decoder->GetColourType() == 2 && decoder->GetBitDepth() == 8 && !PngHasTransparency(data);
+  if (!plain_rgb) {
+    decoder->RequestBgr();
+    // Opaque pixels get their alpha from the decoder, so that the rows come
+    // out as the page image keeps them.
+    decoder->RequestFiller(0xFF, 1);
+  }
   // The host takes a file's pixels as they are stored: a screen gamma that
   // matches the file's leaves them uncorrected.
   decoder->SetGamma(1.0 / PngFileGamma(data));
   if (!decoder->ApplyTransforms()) return Fail(error, std::string("PNG: ") + module->GetLastError());
+  // A file of one pass is decoded row by row straight into the page image
+  // (through one row of R, G, B for plain RGB); an interlaced one needs
+  // every pass of a row, so it is read whole first.
+  const int32_t width = out->width;
+  if (decoder->GetPassCount() == 1 && decoder->GetRowBytes() == width * (plain_rgb ? 3 : 4)) {
+    std::vector<uint8_t> rgb(plain_rgb ? static_cast<size_t>(width) * 3 : 0);
+    for (int32_t y = 0; y < out->height; ++y) {
+      if (!decoder->ReadLines(0, y, plain_rgb ? rgb.data() : Row(out, y))) return Fail(error, "PNG rows");
+      if (plain_rgb) Codec_RgbToBgra(rgb.data(), Row(out, y), width);
+    }
+    return true;
+  }
   const uint8_t* image = decoder->ReadImage();
   const int32_t channels = decoder->GetChannels();
   if (image == nullptr || (channels != 3 && channels != 4)) return Fail(error, "PNG rows");
   for (int32_t y = 0; y < out->height; ++y) {
     const uint8_t* in = image + static_cast<size_t>(decoder->GetRowBytes()) * y;
     uint8_t* o = Row(out, y);
+    if (plain_rgb) {
+      Codec_RgbToBgra(in, o, width);
+      continue;
+    }
     for (int32_t x = 0; x < out->width; ++x, o += 4, in += channels) {
       o[0] = in[0], o[1] = in[1], o[2] = in[2], o[3] = channels == 4 ? in[3] : 255;
     }

@@ -1,10 +1,10 @@
 // Glyph outlines: GetGlyphPath of every glyph of a face, cold (each outline
 // made anew), beside FreeType's own load and decompose of the same glyphs
-// into the same cubic points, each outline kept in a block of its own; and the face cache's lookups of outlines already made
-// beside making them. BM_GlyphPathColdRatio runs through the shared pairing
-// and gives ours over FreeType's as `ratio` (the two make the same cubic
-// points: the glyph tests compare them); BM_GlyphCacheRatio gives cold over
-// cached as `speedup`.
+// into the same cubic points, each outline kept in a block of its own; and
+// the face cache's lookups of outlines already made beside making them.
+// BM_GlyphPathColdRatio runs through the shared pairing and gives ours over
+// FreeType's as `ratio`, every glyph's points of both sides compared before
+// the clock; BM_GlyphCacheRatio gives cold over cached as `speedup`.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -19,6 +19,7 @@
 #include "graphics/font_face.h"
 #include "graphics/font_repository.h"
 #include "graphics/glyph_cache.h"
+#include "graphics/glyph_outline.h"
 #include "graphics/graphics_module.h"
 #include "graphics/path.h"
 
@@ -69,50 +70,58 @@ bool OursCold(CZV_FontFace* face) {
   return points > 0;
 }
 
-// FreeType's own: the same load, decomposed into an array of points, each
-// conic turned into the cubic a path holds (as ours does), and each outline
-// kept in a block of its own, as a caller that keeps outlines needs: the same
-// output as ours, so that the ratio is what our route adds.
-struct PlainPoint {
-  int kind;
-  float x, y;
-};
-
+// FreeType's own: the same load, decomposed into an array of points as a
+// path holds them (each conic turned into the cubic, each figure's last
+// point closing it, a figure of one point dropped, as ours does), and each
+// outline kept in a block of its own, as a caller that keeps outlines needs:
+// the same output as ours, so that the ratio is what our route adds.
 struct PlainSink {
-  std::vector<PlainPoint> points;
-  FT_Vector current{0, 0};
-  void Add(int kind, FT_Pos x, FT_Pos y) { points.push_back({kind, x / 4096.0f, y / 4096.0f}); }
+  std::vector<ZV_PathPoint> points;
+  ZV_OutlinePoint current{0, 0};
+  void Add(FT_Pos x, FT_Pos y, int32_t flags) { points.push_back({x / 4096.0f, y / 4096.0f, flags}); }
+  void EndFigure() {
+    auto count = static_cast<int32_t>(points.size());
+    ZV_DropDegenerateFigure(points.data(), &count);
+    points.resize(static_cast<size_t>(count));
+    if (count > 0) points.back().flags |= ZV_PT_CLOSEFIGURE;
+  }
 };
 
-void FreeTypePeer(CZV_FontFace* face, PlainSink& sink) {
+// Every glyph's points as each side made them, for the comparison before
+// the clock (a glyph without an outline holds none).
+using Outlines = std::vector<std::vector<ZV_PathPoint>>;
+
+void FreeTypePeer(CZV_FontFace* face, PlainSink& sink, Outlines* made = nullptr) {
   static const FT_Outline_Funcs funcs = {
       [](const FT_Vector* to, void* user) {
         auto* out = static_cast<PlainSink*>(user);
-        out->current = *to;
-        out->Add(6, to->x, to->y);
+        out->EndFigure();
+        out->Add(to->x, to->y, ZV_PT_MOVETO);
+        out->current = {to->x, to->y};
         return 0;
       },
       [](const FT_Vector* to, void* user) {
         auto* out = static_cast<PlainSink*>(user);
-        out->current = *to;
-        out->Add(2, to->x, to->y);
+        out->Add(to->x, to->y, ZV_PT_LINETO);
+        out->current = {to->x, to->y};
         return 0;
       },
       [](const FT_Vector* c, const FT_Vector* to, void* user) {
         auto* out = static_cast<PlainSink*>(user);
-        const FT_Vector p0 = out->current;
-        out->Add(4, p0.x + (c->x - p0.x) * 2 / 3, p0.y + (c->y - p0.y) * 2 / 3);
-        out->Add(4, c->x + (to->x - c->x) / 3, c->y + (to->y - c->y) / 3);
-        out->Add(4, to->x, to->y);
-        out->current = *to;
+        ZV_OutlinePoint c1, c2;
+        ZV_ConicToCubic(out->current, {c->x, c->y}, {to->x, to->y}, &c1, &c2);
+        out->Add(c1.x, c1.y, ZV_PT_BEZIERTO);
+        out->Add(c2.x, c2.y, ZV_PT_BEZIERTO);
+        out->Add(to->x, to->y, ZV_PT_BEZIERTO);
+        out->current = {to->x, to->y};
         return 0;
       },
       [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
         auto* out = static_cast<PlainSink*>(user);
-        out->Add(4, c1->x, c1->y);
-        out->Add(4, c2->x, c2->y);
-        out->Add(4, to->x, to->y);
-        out->current = *to;
+        out->Add(c1->x, c1->y, ZV_PT_BEZIERTO);
+        out->Add(c2->x, c2->y, ZV_PT_BEZIERTO);
+        out->Add(to->x, to->y, ZV_PT_BEZIERTO);
+        out->current = {to->x, to->y};
         return 0;
       },
       0, 0};
@@ -120,18 +129,48 @@ void FreeTypePeer(CZV_FontFace* face, PlainSink& sink) {
   FT_Int32 flags = FT_LOAD_NO_BITMAP;
   if (!FT_IS_SFNT(ft)) flags |= FT_LOAD_NO_HINTING;
   size_t total = 0;
+  if (made) made->assign(GlyphCount(face), {});
   for (uint32_t glyph = 0, count = GlyphCount(face); glyph < count; ++glyph) {
     sink.points.clear();
-    if (FT_Load_Glyph(ft, glyph, flags) != 0 || FT_Outline_Decompose(&ft->glyph->outline, &funcs, &sink) != 0 ||
-        sink.points.empty()) {
+    if (FT_Load_Glyph(ft, glyph, flags) != 0 || ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE ||
+        FT_Outline_Decompose(&ft->glyph->outline, &funcs, &sink) != 0) {
       continue;
     }
-    std::unique_ptr<PlainPoint[]> kept(new PlainPoint[sink.points.size()]);
-    std::memcpy(kept.get(), sink.points.data(), sink.points.size() * sizeof(PlainPoint));
+    sink.EndFigure();
+    if (sink.points.empty()) continue;
+    std::unique_ptr<ZV_PathPoint[]> kept(new ZV_PathPoint[sink.points.size()]);
+    std::memcpy(kept.get(), sink.points.data(), sink.points.size() * sizeof(ZV_PathPoint));
     benchmark::DoNotOptimize(kept.get());
+    if (made) (*made)[glyph].assign(kept.get(), kept.get() + sink.points.size());
     total += sink.points.size();
   }
   benchmark::DoNotOptimize(total);
+}
+
+// Our outlines of every glyph, as the comparison takes them.
+Outlines OursMade(CZV_FontFace* face) {
+  Outlines made(GlyphCount(face));
+  for (uint32_t glyph = 0; glyph < made.size(); ++glyph) {
+    std::unique_ptr<CZV_Path> path(face->GetGlyphPath(glyph, 0));
+    if (path) made[glyph].assign(path->GetPoints(), path->GetPoints() + path->GetPointCount());
+  }
+  return made;
+}
+
+// Whether both sides made the same points for every glyph, bit for bit.
+bool SameOutlines(CZV_FontFace* face, PlainSink& sink) {
+  Outlines theirs;
+  FreeTypePeer(face, sink, &theirs);
+  const Outlines ours = OursMade(face);
+  if (ours.size() != theirs.size()) return false;
+  for (size_t glyph = 0; glyph < ours.size(); ++glyph) {
+    if (ours[glyph].size() != theirs[glyph].size() ||
+        (!ours[glyph].empty() &&
+         std::memcmp(ours[glyph].data(), theirs[glyph].data(), ours[glyph].size() * sizeof(ZV_PathPoint)) != 0)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void BM_GlyphPathCold(benchmark::State& state) {
@@ -154,7 +193,11 @@ void BM_GlyphPathColdRatio(benchmark::State& state) {
   if (!face->GetFace()) return state.SkipWithError("no face");
   PlainSink sink;
   sink.points.reserve(4096);
-  RunPair(state, PairSide{"ours", [&] { OursCold(face); }}, PairSide{"freetype", [&] { FreeTypePeer(face, sink); }});
+  PairOptions options;
+  options.same = [&] { return SameOutlines(face, sink); };
+  options.mismatch = "the two sides made different outlines";
+  RunPair(state, PairSide{"ours", [&] { OursCold(face); }}, PairSide{"freetype", [&] { FreeTypePeer(face, sink); }},
+          options);
 }
 
 // Every outline through a face cache: made anew in a fresh cache (cold), then

@@ -2,11 +2,15 @@
 // and FcFontMatch of the same names as fc-match asks, on the same fonts, each
 // after an untimed round of its own (our faces cached, fontconfig's
 // configuration and caches loaded). BM_SubstituteRatio runs both through the
-// shared pairing, each finding a face for every name, and gives ours over
-// fontconfig's as `ratio`.
+// shared pairing, each finding a face for every name (their families
+// compared before the clock, `same_family` of them agreeing), and gives ours
+// over fontconfig's as `ratio`.
 #include <benchmark/benchmark.h>
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,17 +51,25 @@ CZV_FontMapper* Mapper() {
   return CZV_GraphicsModule::Get()->GetFontRepository()->GetFontMapper();
 }
 
-size_t OursRound(CZV_FontMapper* mapper) {
+// Each name's face as a side found it: its family, empty for none. Kept
+// only when asked (the untimed round's comparison).
+using Families = std::vector<std::string>;
+
+size_t OursRound(CZV_FontMapper* mapper, Families* found = nullptr) {
   size_t faces = 0;
+  if (found) found->clear();
   for (const Request& r : Requests()) {
     ZV_SubstRecord record;
-    faces += mapper->FindSubstitute(r.name.c_str(), false, 0, 0, 0, r.code_page, &record) != nullptr;
+    const FT_Face face = mapper->FindSubstitute(r.name.c_str(), false, 0, 0, 0, r.code_page, &record);
+    faces += face != nullptr;
+    if (found) found->push_back(face && face->family_name ? face->family_name : "");
   }
   return faces;
 }
 
-size_t FontconfigRound() {
+size_t FontconfigRound(Families* found = nullptr) {
   size_t faces = 0;
+  if (found) found->clear();
   for (const Request& r : Requests()) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(r.name.c_str()));
@@ -66,6 +78,12 @@ size_t FontconfigRound() {
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     faces += match != nullptr;
+    FcChar8* family = nullptr;
+    if (found) {
+      found->push_back(match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch
+                           ? reinterpret_cast<const char*>(family)
+                           : "");
+    }
     if (match) FcPatternDestroy(match);
     FcPatternDestroy(pattern);
   }
@@ -89,7 +107,23 @@ void BM_SubstituteRatio(benchmark::State& state) {
   FcInit();
   size_t ours = 0, theirs = 0;
   PairOptions options;
-  options.same = [&] { return ours == Requests().size() && theirs == Requests().size(); };
+  // Both sides' faces, name by name: each found a face with a family for
+  // every name. The two substitute by their own rules (the PDF standard
+  // names to the metric-compatible faces, East Asian names by code page, the
+  // rest to the engine's own Sans on our side), so the families need not
+  // agree: `same_family` tells for how many names they do.
+  options.same = [&] {
+    Families mine, fontconfig;
+    OursRound(mapper, &mine);
+    FontconfigRound(&fontconfig);
+    size_t agree = 0;
+    for (size_t i = 0; i < mine.size() && i < fontconfig.size(); ++i) agree += mine[i] == fontconfig[i];
+    state.counters["same_family"] = static_cast<double>(agree);
+    const auto named = [](const std::string& family) { return !family.empty(); };
+    return ours == Requests().size() && theirs == Requests().size() && mine.size() == Requests().size() &&
+           fontconfig.size() == Requests().size() && std::all_of(mine.begin(), mine.end(), named) &&
+           std::all_of(fontconfig.begin(), fontconfig.end(), named);
+  };
   options.mismatch = "a name found no face";
   RunPair(state, PairSide{"ours", [&] { ours = OursRound(mapper); }},
           PairSide{"fontconfig", [&] { theirs = FontconfigRound(); }}, options);

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -233,9 +234,13 @@ TEST(FlateModuleTest, WholeBufferGrowth) {
     Bytes out;
     EXPECT_EQ(Decode(compressed, 0, 0, 0, 0, &out, c.estimate), static_cast<int32_t>(compressed.size())) << c.name;
     EXPECT_EQ(out, data) << c.name;
-    // Several buffers are joined into one of exactly the output length.
-    const bool joined = std::find(heap.sizes.begin(), heap.sizes.end(), data.size()) != heap.sizes.end();
-    EXPECT_EQ(joined, c.large_source && data.size() > 2 * compressed.size()) << c.name;
+    // A large source's buffer that grows past its first piece (twice the
+    // source) grows to little more than its output (so that the same
+    // output asks for the same pages the next time), in few steps.
+    if (c.large_source && data.size() > 2 * compressed.size()) {
+      EXPECT_LE(*std::max_element(heap.sizes.begin(), heap.sizes.end()), data.size() + data.size() / 8 + 1) << c.name;
+      EXPECT_LE(heap.allocations + heap.reallocations, 8) << c.name;
+    }
   }
 }
 
@@ -283,22 +288,22 @@ TEST(FlateModuleTest, SmallSourcesAroundTheScratch) {
   }
 }
 
-// Large sources with an estimate: output that fits the first buffer exactly
-// comes back in it, terminated, without a second buffer being asked for;
-// output past a first buffer that the 10,000,000-byte cap shortened grows once
-// to the estimate and is cut to exactly its length; output one byte past the
-// estimate is joined to exactly its length.
+// Large sources with an estimate: the estimate is the first buffer, whole
+// (a block that grows is fresh pages on every call), up to what the source
+// can inflate to. Output that fits it exactly comes back in it, terminated,
+// without a second request; output one byte past it grows the buffer by
+// little; an estimate far above the output is cut to the output.
 TEST(FlateModuleTest, WholeBufferWithAnEstimate) {
   const struct {
     const char* name;
     size_t size;
-    int64_t estimate_offset;  // estimate = size + offset
-    size_t requests;          // allocations and reallocations of the output
-    bool terminated;
+    int64_t estimate;  // above 0: size + this; else this much below 2^31
+    std::vector<int64_t> requests;  // the output's (100,000 bytes up); -1: any size up to a sixteenth more
   } cases[] = {
-      {"fits exactly", 300000, 0, 1, true},
-      {"one byte over", 300000, -1, 3, false},
-      {"past the capped first buffer", 12000000, 0, 3, false},
+      {"fits exactly", 300000, 0, {300001}},
+      {"one byte over", 300000, -1, {300000, -1}},
+      {"larger than ten million bytes", 12000000, 0, {12000001}},
+      {"far above the output", 300000, -16, {0, 300001}},  // 0: the source's bound
   };
   for (const auto& c : cases) {
     const Bytes data = Words(c.size, 12);
@@ -307,24 +312,28 @@ TEST(FlateModuleTest, WholeBufferWithAnEstimate) {
     ScopedHeapFault heap;
     uint8_t* out = nullptr;
     uint32_t size = 0;
-    const auto estimate = static_cast<uint32_t>(static_cast<int64_t>(c.size) + c.estimate_offset);
+    const auto estimate = static_cast<uint32_t>(c.estimate >= -1 ? static_cast<int64_t>(c.size) + c.estimate
+                                                                 : int64_t{0x7FFFFFFF} + c.estimate);
     EXPECT_EQ(Codec_FlateUncompressWhole(compressed.data(), static_cast<uint32_t>(compressed.size()), estimate,
                                          kCodecMaxDecodedSize, &out, &size),
               static_cast<int32_t>(compressed.size()))
         << c.name;
     ASSERT_NE(out, nullptr) << c.name;
     EXPECT_TRUE(size == data.size() && std::equal(data.begin(), data.end(), out)) << c.name;
-    if (c.terminated) {
-      EXPECT_EQ(out[size], 0) << c.name;
-    }
-    // The output's own requests: those of at least its first buffer's size
-    // (the inflate stream's are small).
-    const size_t first = std::min<size_t>(estimate, 10000000);
-    EXPECT_EQ(std::count_if(heap.sizes.begin(), heap.sizes.end(), [&](size_t s) { return s >= first; }),
-              static_cast<std::ptrdiff_t>(c.requests))
-        << c.name;
-    if (!c.terminated) {
-      EXPECT_EQ(heap.sizes.back(), data.size()) << c.name;
+    EXPECT_EQ(out[size], 0) << c.name;
+    std::vector<size_t> requests;
+    std::copy_if(heap.sizes.begin(), heap.sizes.end(), std::back_inserter(requests),
+                 [](size_t s) { return s >= 100000; });
+    ASSERT_EQ(requests.size(), c.requests.size()) << c.name;
+    for (size_t i = 0; i < requests.size(); ++i) {
+      if (c.requests[i] == -1) {
+        EXPECT_GT(requests[i], c.size) << c.name;
+        EXPECT_LE(requests[i], c.size + c.size / 16 + 1) << c.name;
+      } else if (c.requests[i] == 0) {
+        EXPECT_EQ(requests[i], (compressed.size() + 1) * 1032 + 1) << c.name;
+      } else {
+        EXPECT_EQ(requests[i], static_cast<size_t>(c.requests[i])) << c.name;
+      }
     }
     ZV_Release(out, 0);
   }

@@ -203,4 +203,90 @@ TEST(LzwDecoderTest, WholeBufferAsksForTheCountedSizeOnly) {
   }
 }
 
+// With a size estimate the codes are decoded once: straight into a buffer
+// of the estimate when it is right, into one that grows (the table's strings
+// moving with it) when it falls short, cut to the output when it was far too
+// large, and never larger than the source can make. Every estimate decodes
+// what counting first does.
+TEST(LzwDecoderTest, AnEstimateDecodesInOnePass) {
+  const Bytes source = Zeros(30);  // table strings, KwKwK codes and growth to 12 bits
+  const auto size = static_cast<uint32_t>(source.size());
+  CCodec_LzwDecoder decoder(true);
+  uint64_t count = 0;
+  uint32_t consumed = 0;
+  ASSERT_EQ(decoder.Decode(source.data(), size, nullptr, UINT64_MAX, &count, &consumed), CCodec_LzwDecoder::kOk);
+  const uint64_t bound = (uint64_t{size} * 8 / 9 + 1) * 4096;
+  const struct {
+    uint64_t estimate;
+    std::vector<size_t> requests;  // every allocation and reallocation, in order
+  } cases[] = {
+      {count, {count + 1}},
+      {count + 1, {count + 2}},
+      {count * 2 + 2, {count * 2 + 3, count + 1}},  // less than half used: cut
+      {count - 1, {count, count * 2 - 1}},  // short by a byte: grown, no more than doubled
+      {1, {}},                              // grown over and over, at least doubling
+      {uint64_t{1} << 40, {bound + 1, count + 1}},
+  };
+  for (const auto& c : cases) {
+    ScopedHeapFault heap;
+    uint8_t* out = nullptr;
+    uint64_t length = 0;
+    ASSERT_EQ(decoder.DecodeToNewBuffer(source.data(), size, kCodecMaxDecodedSize, &out, &length, &consumed,
+                                        c.estimate),
+              CCodec_LzwDecoder::kOk)
+        << c.estimate;
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(length, count);
+    EXPECT_EQ(consumed, size);
+    EXPECT_EQ(Bytes(out, out + length), Bytes(count, 0)) << c.estimate;
+    EXPECT_EQ(out[length], 0);
+    if (!c.requests.empty()) {
+      EXPECT_EQ(heap.sizes, c.requests) << c.estimate;
+    }
+    EXPECT_LE(heap.sizes.size(), 1 + 64u) << c.estimate;
+    ZV_Release(out, 0);
+  }
+  // Through the module, strings of table codes and literals alike.
+  CCodec_FlateModule module;
+  const Bytes mixed = Pack({{65, 9}, {66, 9}, {258, 9}, {259, 9}, {260, 9}, {67, 9}, {262, 9}, {257, 9}});
+  Bytes expected;
+  ASSERT_GT(DecodeLzw(mixed, true, &expected), 0);
+  for (uint32_t estimate : {1u, 3u, static_cast<uint32_t>(expected.size()), 1000u}) {
+    uint8_t* out = nullptr;
+    uint32_t length = 0;
+    EXPECT_EQ(module.DecodeToBuffer(true, mixed.data(), static_cast<uint32_t>(mixed.size()), true, 0, 0, 0, 0,
+                                    estimate, &out, &length),
+              static_cast<int32_t>(mixed.size()));
+    EXPECT_EQ(Bytes(out, out + length), expected) << estimate;
+    ZV_Release(out, 0);
+  }
+}
+
+// The limit holds with an estimate too, and a failed growth is no memory,
+// the buffer given back.
+TEST(LzwDecoderTest, AnEstimateKeepsTheLimitAndFailsCleanly) {
+  const Bytes source = Zeros(30);
+  const auto size = static_cast<uint32_t>(source.size());
+  CCodec_LzwDecoder decoder(true);
+  uint64_t count = 0;
+  uint32_t consumed = 0;
+  ASSERT_EQ(decoder.Decode(source.data(), size, nullptr, UINT64_MAX, &count, &consumed), CCodec_LzwDecoder::kOk);
+  uint8_t* out = nullptr;
+  uint64_t length = 0;
+  EXPECT_EQ(decoder.DecodeToNewBuffer(source.data(), size, count - 1, &out, &length, &consumed, 100),
+            CCodec_LzwDecoder::kOutputFull);
+  EXPECT_LE(length, count - 1);
+  ZV_Release(out, 0);
+  ScopedHeapFault heap;
+  heap.FailAfter(1);
+  out = nullptr;
+  EXPECT_EQ(decoder.DecodeToNewBuffer(source.data(), size, kCodecMaxDecodedSize, &out, &length, &consumed, 100),
+            CCodec_LzwDecoder::kNoMemory);
+  // What decoded before the failure comes back, whole.
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(Bytes(out, out + length), Bytes(length, 0));
+  EXPECT_EQ(out[length], 0);
+  ZV_Release(out, 0);
+}
+
 }  // namespace

@@ -192,14 +192,26 @@ TEST(AESTest, Sp80038aCbc) {
 
 // The implementations the calls choose between, each run directly: the
 // portable one always, the one over the AES instructions where the processor
-// has them (a processor whose /proc/cpuinfo lists "aes" must get it).
+// has them (a processor whose /proc/cpuinfo lists "aes" must get it), and the
+// 256-bit decryption where the processor has VAES and ZV_NO_AVX512 is unset.
+// Whatever did not run says so in the output, so that a pass on a machine
+// without those instructions is not read as their pass.
 std::vector<std::pair<std::string, ZV_AESCBCRoutines>> CbcImplementations() {
   std::vector<std::pair<std::string, ZV_AESCBCRoutines>> out = {
       {"portable", {ZV_AES_EncryptCBCPortable, ZV_AES_DecryptCBCPortable}}};
   const ZV_AESCBCRoutines accelerated = ZV_AES_CBCAccelerated();
-  if (accelerated.encrypt) out.push_back({"accelerated", accelerated});
   const ZV_AESCBCRoutines narrow = ZV_AES_CBCAccelerated(false);
-  if (narrow.decrypt != accelerated.decrypt) out.push_back({"accelerated, 128-bit", narrow});
+  if (!narrow.encrypt) {
+    std::printf("NOT RUN: the AES-NI routines (the processor or the build lacks them)\n");
+    return out;
+  }
+  out.push_back({"AES-NI, 128-bit", narrow});
+  if (accelerated.decrypt != narrow.decrypt) {
+    out.push_back({"VAES, 256-bit", accelerated});
+  } else {
+    std::printf("NOT RUN: the 256-bit (VAES) decryption (%s)\n",
+                std::getenv("ZV_NO_AVX512") ? "ZV_NO_AVX512 is set" : "the processor lacks VAES");
+  }
   return out;
 }
 
@@ -215,6 +227,11 @@ bool CpuInfoListsAes() {
 TEST(AESTest, AcceleratedRoutinesWhereTheProcessorHasThem) {
   const ZV_AESCBCRoutines accelerated = ZV_AES_CBCAccelerated();
   EXPECT_EQ(accelerated.encrypt != nullptr, accelerated.decrypt != nullptr);
+  // The switch keeps decryption to the 128-bit instructions, whatever the
+  // processor has.
+  if (std::getenv("ZV_NO_AVX512")) {
+    EXPECT_EQ(accelerated.decrypt, ZV_AES_CBCAccelerated(false).decrypt);
+  }
   if (CpuInfoListsAes()) {
     EXPECT_NE(accelerated.encrypt, nullptr);
   }

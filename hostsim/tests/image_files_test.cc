@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "codec/tests/image_oracle.h"
+#include "codec/tests/pnm_oracle.h"
 #include "core/tests/oracle_tools.h"
 #include "hostsim/run_command.h"
 #include "hostsim/tests/run_program.h"
@@ -115,12 +117,9 @@ TEST(ImageFilesTest, BitFieldBmpsKeepTheirAlpha) {
   }
 }
 
-// A person adds a BMP with alpha to the page ("Image Object From File") and
-// applies it: the page's image has ImageMagick's colours, and its alpha as
-// the mask, 416 translucent pixels of them.
-TEST(ImageFilesTest, ImageObjectFromABmpWithAlphaKeepsItOnThePage) {
-  ZV_REQUIRE_TESTDATA();
-  const std::string file = testdata::Path("bmp/rgba32-1.bmp");
+// A person adds the image file to the page ("Image Object From File") and
+// applies it: the page's one image object as the result gives it.
+nlohmann::ordered_json ImageObjectFromFile(const std::string& file) {
   TempDir dir;
   const std::string document =
       R"({"host": {"ribbon": {"Ribbon_Category_Edit": ["Edit_Panel_EDIT"]}}, "pages": [{"width": 612, "height": 792, "objects": []}]})";
@@ -129,28 +128,97 @@ TEST(ImageFilesTest, ImageObjectFromABmpWithAlphaKeepsItOnThePage) {
        dir.Write("script.txt", "filedialog " + file + "\nribbon Edit_Insert_Images_FromFile\nribbon Image_Close_Apply\n"),
        "--out", dir.Path("result.json")},
       dir);
-  ASSERT_EQ(outcome.code, kRunClean) << outcome.err;
+  EXPECT_EQ(outcome.code, kRunClean) << outcome.err;
   std::ifstream in(dir.Path("result.json"));
   const nlohmann::ordered_json result = nlohmann::ordered_json::parse(in, nullptr, false);
-  ASSERT_EQ(result["document"]["pages"][0]["objects"].size(), 1u);
-  const auto& image = result["document"]["pages"][0]["objects"][0];
+  if (result.is_discarded() || result["document"]["pages"][0]["objects"].size() != 1) return {};
+  return result["document"]["pages"][0]["objects"][0];
+}
+
+// The image object's pixels (and mask, opaque without one) that lie further
+// than `tolerance` from a reference reading (red, green, blue, alpha), in
+// any channel; and how many are translucent.
+struct Unlike {
+  size_t differ = 0;
+  size_t translucent = 0;
+};
+
+// Red, green, blue and alpha as netpbm's pngtopnm gives them: the stored
+// samples (16 bits taken to their high byte), no gamma applied.
+FileBytes NetpbmRgba(const std::string& path) {
+  int status = -1;
+  const std::string colour = oracle::Capture("pngtopnm '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << path;
+  const std::string alpha = oracle::Capture("pngtopnm -alpha '" + path + "'", &status);
+  EXPECT_EQ(status, 0) << path;
+  pnm_oracle::Image rgb, mask;
+  if (!pnm_oracle::Parse(FileBytes(colour.begin(), colour.end()), &rgb) ||
+      !pnm_oracle::Parse(FileBytes(alpha.begin(), alpha.end()), &mask) || rgb.rgb.size() != mask.rgb.size()) {
+    return {};
+  }
+  FileBytes out;
+  for (size_t i = 0; i < rgb.rgb.size(); i += 3) {
+    out.insert(out.end(), {rgb.rgb[i], rgb.rgb[i + 1], rgb.rgb[i + 2], mask.rgb[i]});
+  }
+  return out;
+}
+
+Unlike CompareWith(const FileBytes& expected, const nlohmann::ordered_json& image, const std::string& file,
+                         int tolerance) {
+  const auto width = image["width"].get<size_t>(), height = image["height"].get<size_t>();
+  EXPECT_EQ(expected.size(), width * height * 4) << file;
+  Unlike d;
+  if (expected.size() != width * height * 4) return d;
+  const auto off = [&](int a, int b) { return std::abs(a - b) > tolerance; };
+  for (size_t y = 0; y < height; ++y) {
+    for (size_t x = 0; x < width; ++x) {
+      const uint8_t* want = &expected[(y * width + x) * 4];
+      const uint32_t colour = image["pixels"][y][x].get<uint32_t>();
+      const uint32_t alpha = image.contains("mask") ? image["mask"][y][x].get<uint32_t>() : 255;
+      d.translucent += alpha < 255;
+      d.differ += off(static_cast<int>(alpha), want[3]) || off(colour >> 16 & 0xFF, want[0]) ||
+                  off(colour >> 8 & 0xFF, want[1]) || off(colour & 0xFF, want[2]);
+    }
+  }
+  return d;
+}
+
+// A BMP with alpha on the page: ImageMagick's colours, and its alpha as the
+// mask, 416 translucent pixels of them.
+TEST(ImageFilesTest, ImageObjectFromABmpWithAlphaKeepsItOnThePage) {
+  ZV_REQUIRE_TESTDATA();
+  const std::string file = testdata::Path("bmp/rgba32-1.bmp");
+  const nlohmann::ordered_json image = ImageObjectFromFile(file);
+  ASSERT_FALSE(image.is_null());
   ASSERT_EQ(image["width"], 127);
   ASSERT_EQ(image["height"], 64);
   ASSERT_TRUE(image.contains("mask"));
-  const FileBytes expected = MagickRgba(file);
-  ASSERT_EQ(expected.size(), size_t{127} * 64 * 4);
-  size_t translucent = 0, differ = 0;
-  for (size_t y = 0; y < 64; ++y) {
-    for (size_t x = 0; x < 127; ++x) {
-      const uint8_t* want = &expected[(y * 127 + x) * 4];
-      const uint32_t colour = image["pixels"][y][x].get<uint32_t>();
-      const uint32_t alpha = image["mask"][y][x].get<uint32_t>();
-      translucent += alpha < 255;
-      differ += alpha != want[3] || colour != (uint32_t{want[0]} << 16 | uint32_t{want[1]} << 8 | want[2]);
-    }
+  const Unlike d = CompareWith(MagickRgba(file), image, file, 0);
+  EXPECT_EQ(d.translucent, 416u);
+  EXPECT_EQ(d.differ, 0u);
+}
+
+// PNG files on the page as netpbm reads them: plain 8-bit RGB (row by row
+// through the codec's row kernel), interlaced, with alpha, grey, palette and
+// 16 bits a sample.
+TEST(ImageFilesTest, PngImageObjectsAreNetpbmsPixels) {
+  ZV_REQUIRE_TESTDATA();
+  const struct {
+    const char* name;
+    bool translucent;
+  } cases[] = {
+      {"basn2c08", false}, {"ibasn2c08", false}, {"basn6a08", true},
+      {"basn0g08", false}, {"basn3p08", false},  {"basn2c16", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = testdata::Path(std::string("png/pngsuite/") + c.name + ".png");
+    const nlohmann::ordered_json image = ImageObjectFromFile(file);
+    ASSERT_FALSE(image.is_null());
+    const Unlike d = CompareWith(NetpbmRgba(file), image, file, 0);
+    EXPECT_EQ(d.differ, 0u);
+    EXPECT_EQ(d.translucent > 0, c.translucent);
   }
-  EXPECT_EQ(translucent, 416u);
-  EXPECT_EQ(differ, 0u);
 }
 
 // JPEG pages decode straight into the page image's blue, green, red, alpha:
