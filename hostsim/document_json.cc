@@ -649,6 +649,7 @@ bool ReadHostOptions(const json& file, HostOptions* options, std::string* error)
 }
 
 bool ApplyHostSettings(const json& file, Host* host, std::string* error) {
+  if (!host->faults().Read(file, error)) return false;
   if (!file.is_object() || !file.contains("host")) return true;
   Reader r(file.at("host"), "host", error);
   if (!r.IsObject()) return false;
