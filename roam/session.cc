@@ -191,6 +191,9 @@ class Live {
     const size_t closing = first("close");
     std::map<char32_t, size_t> before;
     if (at != std::string::npos) before = Characters(Pages(*document_));
+    // An edit open before the group ends in it and may bring characters of
+    // its own onto the pages.
+    const bool edit_before = document_->document_callback != nullptr;
     // The group runs in pieces: up to the typing, to learn whether the
     // click before it opened a text edit, and up to the close.
     std::vector<size_t> cuts;
@@ -234,20 +237,22 @@ class Live {
     ++typed_checked_;
     // Typed over (the Insert key toggled), the characters after the caret
     // may go, a wrapped line's first among them: only the typed ones must
-    // come. Inserted, the pages hold exactly what they held and the typed.
+    // come. Inserted with no other edit ending, the pages hold exactly what
+    // they held and the typed.
     const bool overwrite = host_->desktop().IsKeyToggled(platform::VirtualKey::Insert);
+    const bool exact = !overwrite && !edit_before;
     std::map<char32_t, size_t> want = overwrite ? std::map<char32_t, size_t>() : before;
     for (const char32_t c : Utf32(typed)) ++want[c];
     const std::map<char32_t, size_t> got = Characters(Pages(*document_));
     for (const auto& [c, count] : want) {
       const auto it = got.find(c);
       const size_t held = it == got.end() ? 0 : it->second;
-      if (held < count || (!overwrite && held != count)) {
+      if (held < count || (exact && held != count)) {
         return Failure("typed", "typed \"" + typed + "\" but the pages hold " + std::to_string(held) + " of U+" +
                                     Hex(c) + " (" + std::to_string(count) + " wanted)");
       }
     }
-    if (!overwrite) {
+    if (exact) {
       for (const auto& [c, count] : got) {
         if (want.count(c) == 0) {
           return Failure("typed", "typed \"" + typed + "\" but the pages hold " + std::to_string(count) + " of U+" +
