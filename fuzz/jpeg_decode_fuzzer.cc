@@ -1,8 +1,9 @@
 // The JPEG row decoder and the progressive reader on arbitrary data. A hash
 // of the input chooses the colour transform, a scaled output and the chunking
 // of the progressive feed, so that plain files are inputs too. Rows are read forward,
-// then one earlier row again (a restart); the progressive reader, fed in
-// pieces, must give the decoder's rows where both read the whole image.
+// then one earlier row again (a restart); the progressive reader reads the
+// input in pieces and whole, and fed whole must give the decoder's rows
+// where both read the whole image.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,6 +31,60 @@ uint8_t Options(const uint8_t* input, size_t size) {
   uint32_t hash = 2166136261u;  // FNV-1a
   for (size_t i = 0; i < size; ++i) hash = (hash ^ input[i]) * 16777619u;
   return static_cast<uint8_t>(hash ^ hash >> 8 ^ hash >> 16 ^ hash >> 24);
+}
+
+// Reads the image with the progressive reader, fed in random pieces or the
+// whole input in one piece: the rows read into *image, how many into *rows,
+// the height the header gave into *height. False when no context started.
+bool ReadProgressive(CCodec_JpegModule& module, const uint8_t* data, uint32_t size, uint8_t options, bool in_pieces,
+                     std::vector<uint8_t>* image, int32_t* rows, int32_t* height) {
+  CCodec_JpegProgressive* context = module.StartProgressive();
+  if (!context) return false;
+  std::mt19937 random(options);
+  std::vector<uint8_t> pending;
+  size_t offset = 0;
+  auto feed_more = [&]() {
+    if (offset >= size) return false;
+    const uint8_t* left = nullptr;
+    const uint32_t count = module.GetAvailableInput(context, &left);
+    // At least as much as is still waiting, as a growing receive buffer
+    // would: libjpeg reads a suspended row again from its start, so pieces
+    // much smaller than a row cost time in the square of the row's bytes.
+    const size_t piece =
+        in_pieces ? std::min<size_t>(std::max<size_t>(1 + random() % (options & 0x80 ? 64 : 4096), count),
+                                     size - offset)
+                  : size - offset;
+    std::vector<uint8_t> next(left, left + count);
+    next.insert(next.end(), data + offset, data + offset + piece);
+    offset += piece;
+    pending.swap(next);
+    module.FeedInput(context, pending.data(), static_cast<uint32_t>(pending.size()));
+    return true;
+  };
+  int32_t p_width = 0, p_components = 0;
+  int32_t result = kCodecJpegNeedMoreInput;
+  while ((result = module.ReadHeader(context, &p_width, height, &p_components, nullptr)) == kCodecJpegNeedMoreInput &&
+         feed_more()) {
+  }
+  if (result == kCodecJpegHeaderDone) {
+    int started = 0;
+    while (!(started = module.StartScanline(context, 1)) && feed_more()) {
+    }
+    if (started) {
+      std::vector<uint8_t> row(static_cast<size_t>(p_width) * p_components + 16);
+      const size_t row_bytes = static_cast<size_t>(p_width) * p_components;
+      while (*rows < *height) {
+        if (module.ReadScanline(context, row.data())) {
+          image->insert(image->end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(row_bytes));
+          ++*rows;
+        } else if (!feed_more()) {
+          break;
+        }
+      }
+    }
+  }
+  module.FinishProgressive(context);
+  return true;
 }
 
 }  // namespace
@@ -77,57 +132,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
     static_cast<CCodec_JpegDecoder*>(decoder)->Release();
   }
 
-  CCodec_JpegProgressive* context = module.StartProgressive();
-  if (!context) return 0;
-  std::mt19937 random(options);
-  std::vector<uint8_t> pending;
-  size_t offset = 0;
-  auto feed_more = [&]() {
-    if (offset >= size) return false;
-    const uint8_t* left = nullptr;
-    const uint32_t count = module.GetAvailableInput(context, &left);
-    // At least as much as is still waiting, as a growing receive buffer
-    // would: libjpeg reads a suspended row again from its start, so pieces
-    // much smaller than a row cost time in the square of the row's bytes.
-    const size_t piece = std::min<size_t>(std::max<size_t>(1 + random() % (options & 0x80 ? 64 : 4096), count),
-                                          size - offset);
-    std::vector<uint8_t> next(left, left + count);
-    next.insert(next.end(), data + offset, data + offset + piece);
-    offset += piece;
-    pending.swap(next);
-    module.FeedInput(context, pending.data(), static_cast<uint32_t>(pending.size()));
-    return true;
-  };
-  int32_t p_width = 0, p_height = 0, p_components = 0;
-  int32_t result = kCodecJpegNeedMoreInput;
-  while ((result = module.ReadHeader(context, &p_width, &p_height, &p_components, nullptr)) ==
-             kCodecJpegNeedMoreInput &&
-         feed_more()) {
-  }
-  if (result == kCodecJpegHeaderDone) {
-    int started = 0;
-    while (!(started = module.StartScanline(context, 1)) && feed_more()) {
-    }
-    if (started) {
-      std::vector<uint8_t> row(static_cast<size_t>(p_width) * p_components + 16);
-      const size_t row_bytes = static_cast<size_t>(p_width) * p_components;
-      std::vector<uint8_t> image;
-      int32_t rows = 0;
-      while (rows < p_height) {
-        if (module.ReadScanline(context, row.data())) {
-          image.insert(image.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(row_bytes));
-          ++rows;
-        } else if (!feed_more()) {
-          break;
-        }
-      }
-      // The decoder reads data without FF D9 as if it ended with it; the
-      // progressive reader reads what there is.
-      const bool same_data = size >= 2 && data[0] == 0xFF && data[1] == 0xD8 && data[size - 2] == 0xFF &&
-                             data[size - 1] == 0xD9;
-      if (complete && rows == p_height && same_data) Require(image == whole);
-    }
-  }
-  module.FinishProgressive(context);
+  // The progressive reader twice: fed in random pieces, then fed the whole
+  // input at once. On damaged data libjpeg itself gives rows that depend on
+  // how many bytes each fill hands it, so only the whole feed, which fills
+  // as the decoder does, is held to the decoder's rows; the pieces must
+  // read without fault.
+  std::vector<uint8_t> pieces_image, whole_image;
+  int32_t pieces_rows = 0, whole_rows = 0, p_height = 0;
+  if (!ReadProgressive(module, data, size, options, true, &pieces_image, &pieces_rows, &p_height)) return 0;
+  ReadProgressive(module, data, size, options, false, &whole_image, &whole_rows, &p_height);
+  // The decoder reads data without FF D9 as if it ended with it; the
+  // progressive reader reads what there is.
+  const bool same_data =
+      size >= 2 && data[0] == 0xFF && data[1] == 0xD8 && data[size - 2] == 0xFF && data[size - 1] == 0xD9;
+  if (complete && whole_rows == p_height && same_data) Require(whole_image == whole);
   return 0;
 }

@@ -125,7 +125,40 @@ bool ReadColor(const Reader& r, const std::string& key, std::optional<Color>* ou
     if (c < 0 || c > 1) return r.Fail(key, "components must lie between 0 and 1");
     color.components.push_back(static_cast<float>(c));
   }
+  // A family the components alone do not tell, and the pattern flag, as
+  // the file writes them.
+  int64_t family = color.family;
+  if (!r.Integer(key + "Family", 0, 6, &family, false)) return false;
+  color.family = static_cast<int32_t>(family);
+  if (!r.Bool(key + "Pattern", &color.pattern)) return false;
   *out = color;
+  return true;
+}
+
+// The stroke's graphic state of a path, or of a text, which the host strokes
+// with it too.
+bool ReadGraphState(const Reader& r, GraphState* state) {
+  double width = state->line_width;
+  if (!r.Number("lineWidth", 0, kMostCoordinate, &width, false)) return false;
+  state->line_width = static_cast<float>(width);
+  double miter_limit = state->miter_limit;
+  if (!r.Number("miterLimit", 0, kMostCoordinate, &miter_limit, false)) return false;
+  state->miter_limit = static_cast<float>(miter_limit);
+  int64_t cap = 0, join = 0;
+  if (!r.Integer("lineCap", 0, 2, &cap, false) || !r.Integer("lineJoin", 0, 2, &join, false)) return false;
+  state->line_cap = static_cast<int32_t>(cap);
+  state->line_join = static_cast<int32_t>(join);
+  if (r.Has("dash")) {
+    const json& dashes = r.At("dash");
+    constexpr size_t kMostDashes = 1024;
+    if (!dashes.is_array() || dashes.size() > kMostDashes) return r.Fail("dash", "must be a list of dash lengths");
+    for (const json& dash : dashes) {
+      if (!dash.is_number() || !(dash.get<double>() >= 0) || dash.get<double>() > kMostCoordinate) {
+        return r.Fail("dash", "must hold lengths from 0 to " + std::to_string(static_cast<int64_t>(kMostCoordinate)));
+      }
+      state->dashes.push_back(static_cast<float>(dash.get<double>()));
+    }
+  }
   return true;
 }
 
@@ -235,6 +268,7 @@ bool ReadObject(const json& value, const std::string& path, int depth, const Fon
       }
     }
     if (!ReadTextItems(r, &text)) return false;
+    if (!ReadGraphState(r, &object->graph_state)) return false;
     object->data = std::move(text);
   } else if (type == "path") {
     PathData path_data;
@@ -242,31 +276,11 @@ bool ReadObject(const json& value, const std::string& path, int depth, const Fon
     if (!r.String("path", &d, true)) return false;
     std::string why;
     if (!ParsePathData(d, &path_data.points, &why)) return r.Fail("path", why);
-    double width = object->graph_state.line_width;
-    if (!r.Number("lineWidth", 0, kMostCoordinate, &width, false)) return false;
-    object->graph_state.line_width = static_cast<float>(width);
-    double miter_limit = object->graph_state.miter_limit;
-    if (!r.Number("miterLimit", 0, kMostCoordinate, &miter_limit, false)) return false;
-    object->graph_state.miter_limit = static_cast<float>(miter_limit);
-    int64_t cap = 0, join = 0;
-    if (!r.Integer("lineCap", 0, 2, &cap, false) || !r.Integer("lineJoin", 0, 2, &join, false)) return false;
-    object->graph_state.line_cap = static_cast<int32_t>(cap);
-    object->graph_state.line_join = static_cast<int32_t>(join);
+    if (!ReadGraphState(r, &object->graph_state)) return false;
     std::string rule = "winding";
     if (!r.String("fillRule", &rule, false)) return false;
     if (rule != "winding" && rule != "evenOdd") return r.Fail("fillRule", "must be \"winding\" or \"evenOdd\"");
     path_data.fill_rule = rule == "evenOdd" ? 1 : 2;
-    if (r.Has("dash")) {
-      const json& dashes = r.At("dash");
-      constexpr size_t kMostDashes = 1024;
-      if (!dashes.is_array() || dashes.size() > kMostDashes) return r.Fail("dash", "must be a list of dash lengths");
-      for (const json& dash : dashes) {
-        if (!dash.is_number() || !(dash.get<double>() >= 0) || dash.get<double>() > kMostCoordinate) {
-          return r.Fail("dash", "must hold lengths from 0 to " + std::to_string(static_cast<int64_t>(kMostCoordinate)));
-        }
-        object->graph_state.dashes.push_back(static_cast<float>(dash.get<double>()));
-      }
-    }
     path_data.fill = object->fill_color.has_value();
     // A path is stroked unless "stroke" is null; without a colour, in black.
     path_data.stroke = !(value.contains("stroke") && value.at("stroke").is_null());
@@ -333,6 +347,28 @@ json ColorToJson(const Color& color) {
   return list;
 }
 
+// The graphic state's fields that differ from the usual, as a path's are
+// written.
+void GraphStateToJson(const GraphState& state, json* out) {
+  if (!state.dashes.empty()) {
+    json dashes = json::array();
+    for (float dash : state.dashes) dashes.push_back(Num(dash));
+    (*out)["dash"] = std::move(dashes);
+  }
+  if (state.miter_limit != 10) (*out)["miterLimit"] = Num(state.miter_limit);
+  if (state.line_cap != 0) (*out)["lineCap"] = state.line_cap;
+  if (state.line_join != 0) (*out)["lineJoin"] = state.line_join;
+}
+
+// A colour's family where its components alone do not tell it (a
+// calibrated or Lab space, or none), and its pattern flag: two colours
+// with the same components may still differ there.
+void ColorKindToJson(const Color* color, const std::string& role, json* out) {
+  if (color == nullptr) return;
+  if (color->family != DeviceFamilyOf(color->components.size())) (*out)[role + "Family"] = color->family;
+  if (color->pattern) (*out)[role + "Pattern"] = true;
+}
+
 json ObjectToJson(const PageObject& object, ImageRows rows) {
   json out;
   out["type"] = ObjectTypeName(object.type());
@@ -358,18 +394,15 @@ json ObjectToJson(const PageObject& object, ImageRows rows) {
     if (tm[0] != 1 || tm[1] != 0 || tm[2] != 0 || tm[3] != 1) {
       out["textMatrix"] = {Num(tm[0]), Num(tm[1]), Num(tm[2]), Num(tm[3])};
     }
+    // The host strokes a text with its graphic state: where it is not the
+    // usual one, it is part of what the text shows.
+    if (object.graph_state.line_width != 1) out["lineWidth"] = Num(object.graph_state.line_width);
+    GraphStateToJson(object.graph_state, &out);
   } else if (const auto* path = std::get_if<PathData>(&object.data)) {
     out["path"] = FormatPathData(path->points);
     out["lineWidth"] = Num(object.graph_state.line_width);
     out["stroke"] = path->stroke && object.stroke_color ? ColorToJson(*object.stroke_color) : json(nullptr);
-    if (!object.graph_state.dashes.empty()) {
-      json dashes = json::array();
-      for (float dash : object.graph_state.dashes) dashes.push_back(Num(dash));
-      out["dash"] = std::move(dashes);
-    }
-    if (object.graph_state.miter_limit != 10) out["miterLimit"] = Num(object.graph_state.miter_limit);
-    if (object.graph_state.line_cap != 0) out["lineCap"] = object.graph_state.line_cap;
-    if (object.graph_state.line_join != 0) out["lineJoin"] = object.graph_state.line_join;
+    GraphStateToJson(object.graph_state, &out);
     if (path->fill_rule == 1) out["fillRule"] = "evenOdd";
   } else if (const auto* image = std::get_if<ImageData>(&object.data)) {
     out["width"] = image->width;
@@ -385,6 +418,8 @@ json ObjectToJson(const PageObject& object, ImageRows rows) {
   if (object.stroke_color && !std::holds_alternative<PathData>(object.data)) {
     out["stroke"] = ColorToJson(*object.stroke_color);
   }
+  ColorKindToJson(object.fill_color ? &*object.fill_color : nullptr, "fill", &out);
+  ColorKindToJson(object.stroke_color ? &*object.stroke_color : nullptr, "stroke", &out);
   if (!object.clip_path.empty()) out["clip"] = FormatPathData(object.clip_path);
   const Box box = object.BoundingBox();
   out["bbox"] = {Num(box.left), Num(box.bottom), Num(box.right), Num(box.top)};
@@ -649,6 +684,7 @@ bool ReadHostOptions(const json& file, HostOptions* options, std::string* error)
 }
 
 bool ApplyHostSettings(const json& file, Host* host, std::string* error) {
+  if (!host->faults().Read(file, error)) return false;
   if (!file.is_object() || !file.contains("host")) return true;
   Reader r(file.at("host"), "host", error);
   if (!r.IsObject()) return false;

@@ -340,16 +340,25 @@ void Host::DestroyPlugInObject(uintptr_t handle) {
 Document* Host::NewDocument(std::string name) {
   documents_.push_back(std::make_unique<Document>(&handles_, std::move(name)));
   Document* document = documents_.back().get();
-  document->undo.set_invoker([this](const UndoList::Step& step, UndoList::Call call) {
+  document->undo.set_invoker([this, document](const UndoList::Step& step, UndoList::Call call) {
     const std::string title = platform::Utf8FromUtf16(step.title);
     switch (call) {
       case UndoList::Call::Undo:
         Event("undo \"" + title + "\"");
-        CallPlugIn(step.record.Undo, step.record.item);
+        if (faults_.UndoIgnored()) {
+          Event("fault: the undo did not reach the step");
+        } else {
+          CallPlugIn(step.record.Undo, step.record.item);
+        }
+        if (faults_.PixelLeft() && ChangeFirstImagePixel(document)) Event("fault: a pixel left changed by the undo");
         break;
       case UndoList::Call::Redo:
         Event("redo \"" + title + "\"");
-        CallPlugIn(step.record.Redo, step.record.item);
+        if (faults_.RedoIgnored()) {
+          Event("fault: the redo did not reach the step");
+        } else {
+          CallPlugIn(step.record.Redo, step.record.item);
+        }
         break;
       case UndoList::Call::Release:
         Event("undo step released \"" + title + "\"");

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "hostsim/document.h"
+#include "hostsim/fault_options.h"
 #include "hostsim/handles.h"
 #include "hostsim/keyboard.h"
 #include "hostsim/message_boxes.h"
@@ -441,6 +442,8 @@ class Host {
   MessageBoxes& message_boxes() { return message_boxes_; }
   PopupMenus& popup_menus() { return popup_menus_; }
   DialogLog& dialog_log() { return dialog_log_; }
+  // Faults made on purpose for the tests of a checker; none by default.
+  FaultOptions& faults() { return faults_; }
 
   // The object behind a live handle of that kind; otherwise null, reported as
   // a fault of the operation `op`.
@@ -523,6 +526,7 @@ class Host {
   MessageBoxes message_boxes_;
   PopupMenus popup_menus_;
   DialogLog dialog_log_;
+  FaultOptions faults_;
   platform::DialogHost* previous_dialog_host_ = nullptr;
   std::unique_ptr<PropertyPanel> panel_;
   std::vector<std::unique_ptr<Document>> documents_;

@@ -523,6 +523,7 @@ bool RunOne(const ScriptAction& action, Host* host, std::string* error) {
   const ActionRule* rule = FindAction(action.verb);
   std::string why;
   host->Event("script line " + std::to_string(action.line) + ": " + action.verb);
+  const FaultsAroundAction faults(host, action.verb);
   if (rule == nullptr || !rule->run(action, host, &why)) {
     *error = "script line " + std::to_string(action.line) + ": " + (rule == nullptr ? "unknown action" : why);
     return false;

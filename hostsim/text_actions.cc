@@ -44,7 +44,11 @@ bool CheckType(const ScriptAction& action, std::string* why) {
 }
 
 bool RunType(const ScriptAction& action, Host* host, std::string* /*why*/) {
-  for (char16_t unit : platform::Utf16FromUtf8(action.text)) host->SendChar(unit, 0);
+  for (char16_t unit : platform::Utf16FromUtf8(action.text)) {
+    if (host->faults().TypedDropped()) continue;
+    host->SendChar(unit, 0);
+    if (host->faults().TypedTwice()) host->SendChar(unit, 0);
+  }
   return true;
 }
 

@@ -2,6 +2,7 @@
 //
 //   roam play --plugin PATH [--module M|all] [--seeds LIST | --seconds S [--first N]]
 //             [--count N] [--doc NAME|FILE] [--out DIR] [--shrink TRIALS] [--log FILE] [--each 1]
+//             [--expected FILE]
 //   roam replay --plugin PATH --doc FILE --script FILE [--each 1]
 //   roam docs DIR
 //
@@ -17,7 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <cmath>
+#include <cstdint>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,9 +37,83 @@ using Clock = std::chrono::steady_clock;
 int Usage(std::ostream& out = std::cerr, int code = 2) {
   out << "usage: roam play --plugin PATH [--module M|all] [--seeds LIST | --seconds S [--first N]]\n"
                "                 [--count N] [--doc NAME|FILE] [--out DIR] [--shrink TRIALS] [--log FILE] [--each 1]\n"
+               "                 [--expected FILE]\n"
                "       roam replay --plugin PATH --doc FILE --script FILE [--each 1]\n"
                "       roam docs DIR\n";
   return code;
+}
+
+// Whole numbers and seconds as a person writes them: all of the word, no
+// sign, in range; anything else is refused.
+bool ParseWhole(const std::string& word, uint64_t most, uint64_t* value) {
+  if (word.empty() || word.size() > 19 || word.find_first_not_of("0123456789") != std::string::npos) return false;
+  *value = std::strtoull(word.c_str(), nullptr, 10);
+  return *value <= most;
+}
+
+bool ParseSeconds(const std::string& word, double* value) {
+  if (word.empty() || word.find_first_not_of("0123456789.") != std::string::npos) return false;
+  char* end = nullptr;
+  *value = std::strtod(word.c_str(), &end);
+  return end == word.c_str() + word.size() && std::isfinite(*value) && *value > 0;
+}
+
+// "1,4,9-12": seeds and ranges, each whole.
+bool ParseSeeds(const std::string& list, std::vector<uint64_t>* seeds) {
+  if (list.empty()) return false;
+  std::istringstream items(list);
+  for (std::string item; std::getline(items, item, ',');) {
+    const size_t dash = item.find('-');
+    uint64_t from = 0, to = 0;
+    if (!ParseWhole(item.substr(0, dash), UINT64_MAX, &from)) return false;
+    to = from;
+    if (dash != std::string::npos && !ParseWhole(item.substr(dash + 1), UINT64_MAX, &to)) return false;
+    if (to < from || to - from > 1000000) return false;
+    for (uint64_t seed = from; seed <= to; ++seed) seeds->push_back(seed);
+  }
+  return list.back() != ',';
+}
+
+// A folder the cases go to: made now, before any session plays, so that a
+// path that cannot be one is refused before the sessions' work is lost.
+bool MakeFolder(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (!error && std::filesystem::is_directory(path, error)) return true;
+  std::cerr << "roam: " << path << ": cannot be a folder" << (error ? ": " + error.message() : "") << "\n";
+  return false;
+}
+
+// Sessions known to fail on a fault filed and not yet mended: a line
+// "MODULE SEED KIND WORDS" each, the words the fault's own, "#" for a
+// comment. Such a session failing the same way is expected; it is still
+// reported, not shrunk, and does not fail the run.
+struct Expected {
+  std::string kind, words;
+};
+bool ReadExpected(const std::string& path, std::map<std::pair<std::string, uint64_t>, Expected>* expected) {
+  std::ifstream in(path);
+  if (!in) {
+    std::cerr << "roam: cannot read " << path << "\n";
+    return false;
+  }
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string module, seed_word, kind, rest;
+    uint64_t seed = 0;
+    words >> module >> seed_word >> kind;
+    std::getline(words, rest);
+    if (!roam::IsModule(module) || !ParseWhole(seed_word, UINT64_MAX, &seed) || kind.empty() ||
+        rest.find_first_not_of(' ') == std::string::npos) {
+      std::cerr << "roam: " << path << " line " << number << ": want MODULE SEED KIND WORDS\n";
+      return false;
+    }
+    (*expected)[{module, seed}] = {kind, rest.substr(rest.find_first_not_of(' '))};
+  }
+  return true;
 }
 
 bool ReadText(const std::string& path, std::string* text) {
@@ -84,32 +162,39 @@ int Play(const std::map<std::string, std::string>& args) {
     std::cerr << "roam: unknown module " << module << "\n";
     return 2;
   }
-  const int count = std::atoi(get("count", "200").c_str());
-  const int shrink = std::atoi(get("shrink", "300").c_str());
+  uint64_t count = 0, shrink = 0, next = 0;
+  if (!ParseWhole(get("count", "200"), 1000000, &count) || count < 1 ||
+      !ParseWhole(get("shrink", "300"), 1000000, &shrink) || !ParseWhole(get("first", "1"), UINT64_MAX, &next)) {
+    return Usage();
+  }
   const std::string out = get("out", "roam-found");
   roam::Checks checks;
   checks.each_action = get("each", "0") == "1";
   // --seeds: a list of seeds and ranges ("1,4,9-12"); --seconds: new seeds
   // from --first on until the time is up.
   std::vector<uint64_t> seeds;
-  const double seconds = std::atof(get("seconds", "0").c_str());
+  double seconds = 0;
   if (args.count("seeds") != 0) {
-    std::istringstream list(args.at("seeds"));
-    for (std::string item; std::getline(list, item, ',');) {
-      const size_t dash = item.find('-');
-      const uint64_t from = std::strtoull(item.c_str(), nullptr, 10);
-      const uint64_t to = dash == std::string::npos ? from : std::strtoull(item.c_str() + dash + 1, nullptr, 10);
-      if (to < from || to - from > 1000000) return Usage();
-      for (uint64_t seed = from; seed <= to; ++seed) seeds.push_back(seed);
-    }
-  } else if (seconds <= 0) {
+    if (args.count("seconds") != 0 || !ParseSeeds(args.at("seeds"), &seeds)) return Usage();
+  } else if (!ParseSeconds(get("seconds", ""), &seconds)) {
     return Usage();
   }
-  if (count < 1) return Usage();
-  uint64_t next = std::strtoull(get("first", "1").c_str(), nullptr, 10);
+  std::map<std::pair<std::string, uint64_t>, Expected> expected;
+  if (args.count("expected") != 0 && !ReadExpected(args.at("expected"), &expected)) return 2;
+  if (!MakeFolder(out)) return 2;
+  // A plug-in that does not load would fail every session alike.
+  {
+    json empty = {{"pages", json::array({{{"width", 100}, {"height", 100}, {"objects", json::array()}}})}};
+    const roam::Outcome loaded =
+        roam::Isolated([&](const auto&) { return roam::ReplaySession(plugin, empty, {}); }, nullptr);
+    if (loaded.failed && loaded.detail.rfind("the plug-in did not load", 0) == 0) {
+      std::cerr << "roam: " << plugin << ": " << loaded.detail << "\n";
+      return 2;
+    }
+  }
   size_t listed = 0;
   const Clock::time_point start = Clock::now();
-  int failures = 0;
+  int failures = 0, expected_failures = 0;
   uint64_t sessions = 0, actions = 0;
   for (;;) {
     uint64_t seed = next++;
@@ -127,32 +212,47 @@ int Play(const std::map<std::string, std::string>& args) {
       const Clock::time_point began = Clock::now();
       roam::Groups groups;
       const roam::Outcome outcome = roam::Isolated(
-          [&](const auto& sink) { return roam::PlaySession(plugin, document, each, seed, count, sink, checks); }, &groups);
+          [&](const auto& sink) {
+            return roam::PlaySession(plugin, document, each, seed, static_cast<int>(count), sink, checks);
+          },
+          &groups);
       ++sessions;
       actions += groups.size();
       const double took = std::chrono::duration<double>(Clock::now() - began).count();
+      const auto known = expected.find({each, seed});
+      const bool foreseen = known != expected.end() && outcome.failed && outcome.kind == known->second.kind;
       std::cout << each << " seed " << seed << " " << doc_name << " " << groups.size() << " actions "
-                << (outcome.failed ? "FAILED " + outcome.kind + ": " + outcome.detail : "passed") << " ("
-                << static_cast<int>(took * 10) / 10.0 << " s)\n"
+                << (outcome.failed ? (foreseen ? "FAILED as expected (" + known->second.words + ") " : "FAILED ") +
+                                         outcome.kind + ": " + outcome.detail
+                                   : "passed" + (outcome.note.empty() ? "" : "; " + outcome.note))
+                << " (" << static_cast<int>(took * 10) / 10.0 << " s)\n"
                 << std::flush;
+      if (known != expected.end() && !outcome.failed) {
+        std::cout << "  expected to fail (" << known->second.words << "): its entry can go\n" << std::flush;
+      }
       if (args.count("log") != 0) {
         std::ofstream(args.at("log"), std::ios::app) << "# " << each << " seed " << seed << " " << doc_name << "\n"
                                                      << roam::GroupsToScript(groups);
       }
       if (!outcome.failed) continue;
+      if (foreseen) {
+        ++expected_failures;
+        continue;
+      }
       ++failures;
       const std::string origin = "roam play --module " + each + " --seeds " + std::to_string(seed) + " --count " +
                                  std::to_string(count) + " --doc " + doc_name + (checks.each_action ? " --each 1" : "");
       const std::string folder = out + "/" + each + "-" + std::to_string(seed);
       roam::Outcome shrunk = outcome;
       if (shrink > 0) {
-        shrunk = roam::ShrinkCase(plugin, outcome, &document, &groups, shrink, checks);
+        shrunk = roam::ShrinkCase(plugin, outcome, &document, &groups, static_cast<int>(shrink), checks);
       }
       WriteCase(folder, document, groups, shrunk, origin);
       std::cout << "  shrunk to " << groups.size() << " actions: " << folder << "\n" << std::flush;
     }
   }
   std::cout << sessions << " sessions, " << actions << " actions, " << failures << " failed, "
+            << (expected_failures > 0 ? std::to_string(expected_failures) + " failed as expected, " : "")
             << static_cast<int>(std::chrono::duration<double>(Clock::now() - start).count()) << " s\n";
   return failures == 0 ? 0 : 1;
 }
@@ -172,7 +272,13 @@ int Replay(const std::map<std::string, std::string>& args) {
   checks.each_action = args.count("each") != 0 && args.at("each") == "1";
   const roam::Outcome outcome = roam::Isolated(
       [&](const auto&) { return roam::ReplaySession(plugin, document, groups, nullptr, checks); }, nullptr);
-  std::cout << groups.size() << " actions " << (outcome.failed ? "FAILED " + outcome.kind + ": " + outcome.detail : "passed")
+  if (outcome.failed && outcome.detail.rfind("the plug-in did not load", 0) == 0) {
+    std::cerr << "roam: " << plugin << ": " << outcome.detail << "\n";
+    return 2;
+  }
+  std::cout << groups.size() << " actions "
+            << (outcome.failed ? "FAILED " + outcome.kind + ": " + outcome.detail
+                               : "passed" + (outcome.note.empty() ? "" : "; " + outcome.note))
             << "\n";
   return outcome.failed ? 1 : 0;
 }
@@ -185,19 +291,31 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "docs") {
     if (argc != 3) return Usage();
-    std::filesystem::create_directories(argv[2]);
+    if (!MakeFolder(argv[2])) return 2;
     for (const std::string& name : roam::DocumentNames()) {
       std::ofstream(std::string(argv[2]) + "/" + name + ".json") << roam::MakeDocument(name).dump(1) << "\n";
     }
     return 0;
   }
+  // Each command's flags: a misspelt one is refused, never ignored.
+  static const std::map<std::string, std::set<std::string>> kFlags = {
+      {"play",
+       {"plugin", "module", "seeds", "seconds", "first", "count", "doc", "out", "shrink", "log", "each", "expected"}},
+      {"replay", {"plugin", "doc", "script", "each"}}};
+  const auto flags = kFlags.find(command);
+  if (flags == kFlags.end()) return Usage();
   std::map<std::string, std::string> args;
   for (int i = 2; i < argc; ++i) {
     const std::string flag = argv[i];
     if (flag.rfind("--", 0) != 0 || i + 1 >= argc) return Usage();
-    args[flag.substr(2)] = argv[++i];
+    const std::string name = flag.substr(2);
+    if (flags->second.count(name) == 0 || args.count(name) != 0) {
+      std::cerr << "roam: " << command << " takes no " << flag << (args.count(name) != 0 ? " twice" : "") << "\n";
+      return Usage();
+    }
+    args[name] = argv[++i];
   }
+  if (args.count("each") != 0 && args.at("each") != "0" && args.at("each") != "1") return Usage();
   if (command == "play") return Play(args);
-  if (command == "replay") return Replay(args);
-  return Usage();
+  return Replay(args);
 }

@@ -553,6 +553,9 @@ std::string Person::DialogAfter() {
 }
 
 std::string Person::Next() {
+  // The button as the host holds it: a group cut at a refused line before
+  // its release leaves it held, and only a release lets the session settle.
+  left_down_ = (host_->mouse_buttons() & platform::kMouseLeftButton) != 0;
   // Message boxes take their default button: an answer queued blind may
   // name a button the box has not.
   std::string lines;

@@ -30,8 +30,11 @@ std::vector<std::string> DocumentsFor(const std::string& module);
 
 struct Outcome {
   bool failed = false;
-  std::string kind;    // "fault", "refused", "undo", "redo", "crash", "handles"
+  // "fault", "refused", "undo", "redo", "unrecorded", "typed", "stray",
+  // "crash", "handles"
+  std::string kind;
   std::string detail;  // one line
+  std::string note;    // one line: what a passing session left unchecked
 };
 
 // A session's script: groups of script lines, each one person's action (a

@@ -18,6 +18,7 @@
 #include "hostsim/host.h"
 #include "hostsim/page_images.h"
 #include "hostsim/script.h"
+#include "platform/unicode.h"
 #include "roam/person.h"
 #include "roam/roam.h"
 
@@ -50,7 +51,11 @@ std::string Hex(char32_t c) {
 Outcome Failure(std::string kind, std::string detail) {
   std::replace(detail.begin(), detail.end(), '\n', ' ');
   if (detail.size() > 600) detail = detail.substr(0, 600) + "...";
-  return {true, std::move(kind), std::move(detail)};
+  Outcome outcome;
+  outcome.failed = true;
+  outcome.kind = std::move(kind);
+  outcome.detail = std::move(detail);
+  return outcome;
 }
 
 // Every page's objects as the document file writes them: image pixels are
@@ -165,7 +170,6 @@ class Live {
     if (!hostsim::ParseScript(group, &actions, &error)) return Failure("script", error);
     bool moves_history = false;
     for (const auto& action : actions) {
-      if (action.verb == "close") closed_ = true;
       moves_history = moves_history || action.verb == "undo" || action.verb == "redo" || action.verb == "close";
     }
     const bool each = checks.each_action && !moves_history && Settled();
@@ -177,81 +181,133 @@ class Live {
     // opens none.
     const std::string marker = "# roam typed ";
     const size_t at = group.find(marker);
-    size_t typing = actions.size();
-    if (at != std::string::npos) {
-      const auto it = std::find_if(actions.begin(), actions.end(), [](const auto& a) { return a.verb == "type"; });
-      typing = static_cast<size_t>(it - actions.begin());
-    }
+    const auto first = [&](const char* verb) {
+      const auto it = std::find_if(actions.begin(), actions.end(), [&](const auto& a) { return a.verb == verb; });
+      return static_cast<size_t>(it - actions.begin());
+    };
+    const size_t typing = at != std::string::npos ? first("type") : actions.size();
+    // A close ends the document and every step with it: the property is
+    // checked on the document as it stood just before.
+    const size_t closing = first("close");
     std::map<char32_t, size_t> before;
     if (at != std::string::npos) before = Characters(Pages(*document_));
-    bool ok = hostsim::RunScript({actions.begin(), actions.begin() + static_cast<std::ptrdiff_t>(typing)}, host_.get(),
-                                 &error);
-    const hostsim::Tool* tool = host_->active_tool();
-    const bool editing = ok && tool != nullptr && tool->name == "Pagewright_TextTool";
-    if (ok && typing < actions.size()) {
-      ok = hostsim::RunScript({actions.begin() + static_cast<std::ptrdiff_t>(typing), actions.end()}, host_.get(),
-                              &error);
+    // An edit open before the group ends in it and may bring characters of
+    // its own onto the pages.
+    const bool edit_before = document_->document_callback != nullptr;
+    // The group runs in pieces: up to the typing, to learn whether the
+    // click before it opened a text edit, and up to the close.
+    std::vector<size_t> cuts;
+    for (const size_t cut : {typing, closing}) {
+      if (cut > 0 && cut < actions.size()) cuts.push_back(cut);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.push_back(actions.size());
+    bool ok = true, editing = false;
+    size_t from = 0;
+    for (const size_t to : cuts) {
+      if (!ok || to <= from) continue;
+      if (from == closing && Open()) {
+        if (Outcome property = Property(); property.failed) return property;
+      }
+      if (from == typing) {
+        const hostsim::Tool* tool = host_->active_tool();
+        editing = tool != nullptr && tool->name == "Pagewright_TextTool";
+      }
+      ok = hostsim::RunScript({actions.begin() + static_cast<std::ptrdiff_t>(from),
+                               actions.begin() + static_cast<std::ptrdiff_t>(to)},
+                              host_.get(), &error);
+      from = to;
     }
     if (!ok && ran != nullptr) *ran = LinesThrough(group, error);
+    if (!Open()) closed_ = true;
     if (Outcome fault = Faults(group); fault.failed) return fault;
     // An answer is for a question of its own action: left queued it would
     // reach a later box of another kind.
     host_->message_boxes().DropPendingAnswers();
+    if (Outcome stray = StraySteps(); stray.failed) return stray;
     if (each && Settled()) {
       if (Outcome step = ActionSteps(pages_before, done_before); step.failed) return step;
     }
-    if (at == std::string::npos || closed_ || !ok || !editing) return {};
+    if (at == std::string::npos || closed_ || !ok) return {};
     const std::string typed = group.substr(at + marker.size(), group.find('\n', at) - at - marker.size());
+    if (!editing) {
+      ++typed_unchecked_;
+      return {};
+    }
+    ++typed_checked_;
     // Typed over (the Insert key toggled), the characters after the caret
-    // may go, a wrapped line's first among them: only the typed ones must come.
+    // may go, a wrapped line's first among them: only the typed ones must
+    // come. Inserted with no other edit ending, the pages hold exactly what
+    // they held and the typed.
     const bool overwrite = host_->desktop().IsKeyToggled(platform::VirtualKey::Insert);
+    const bool exact = !overwrite && !edit_before;
     std::map<char32_t, size_t> want = overwrite ? std::map<char32_t, size_t>() : before;
     for (const char32_t c : Utf32(typed)) ++want[c];
     const std::map<char32_t, size_t> got = Characters(Pages(*document_));
     for (const auto& [c, count] : want) {
       const auto it = got.find(c);
-      if (it == got.end() || it->second < count) {
-        return Failure("typed", "typed \"" + typed + "\" but the pages hold " +
-                                    std::to_string(it == got.end() ? 0 : it->second) + " of U+" + Hex(c) + " (" +
-                                    std::to_string(count) + " wanted)");
+      const size_t held = it == got.end() ? 0 : it->second;
+      if (held < count || (exact && held != count)) {
+        return Failure("typed", "typed \"" + typed + "\" but the pages hold " + std::to_string(held) + " of U+" +
+                                    Hex(c) + " (" + std::to_string(count) + " wanted)");
+      }
+    }
+    if (exact) {
+      for (const auto& [c, count] : got) {
+        if (want.count(c) == 0) {
+          return Failure("typed", "typed \"" + typed + "\" but the pages hold " + std::to_string(count) + " of U+" +
+                                      Hex(c) + " (0 wanted)");
+        }
       }
     }
     return {};
   }
 
   // The property: the open edits end as the host ends its work; then every
-  // step done undoes to the loaded pages and redoes to the end state; the
-  // plug-in leaves nothing behind.
+  // step done undoes to the loaded pages and redoes to the end state.
+  Outcome Property() {
+    host_->EndOpenEdits(document_, "ending the session with");
+    if (Outcome fault = Faults("ending the edits"); fault.failed) return fault;
+    if (Outcome stray = StraySteps(); stray.failed) return stray;
+    const json end = Pages(*document_);
+    // The steps done at the end: steps past them (undone, in the redo
+    // branch) are not part of the end state.
+    const size_t done = document_->undo.done_count();
+    // The pages after each undo: each redo must give back the pages its
+    // undo started from.
+    std::vector<json> seen{end};
+    for (size_t i = 0; i < done; ++i) {
+      if (Outcome step = Step("undo"); step.failed) return step;
+      if (i + 1 < done) seen.push_back(Pages(*document_));
+    }
+    if (const json got = Pages(*document_); got != original_) return Failure("undo", Difference(original_, got));
+    for (size_t i = 0; i < done; ++i) {
+      if (Outcome step = Step("redo"); step.failed) return step;
+      const json& want = seen[done - 1 - i];
+      if (const json got = Pages(*document_); got != want) {
+        return Failure("redo", "redo " + std::to_string(i + 1) + " of " + std::to_string(done) + ": " +
+                                   Difference(want, got));
+      }
+    }
+    return {};
+  }
+
+  // The property on the document still open (a closed one had it checked
+  // just before its close); the plug-in leaves nothing behind.
   Outcome Check() {
     if (!closed_ && Open()) {
-      host_->EndOpenEdits(document_, "ending the session with");
-      if (Outcome fault = Faults("ending the edits"); fault.failed) return fault;
-      const json end = Pages(*document_);
-      // The steps done at the end: steps past them (undone, in the redo
-      // branch) are not part of the end state.
-      const size_t done = document_->undo.done_count();
-      // The pages after each undo: each redo must give back the pages its
-      // undo started from.
-      std::vector<json> seen{end};
-      for (size_t i = 0; i < done; ++i) {
-        if (Outcome step = Step("undo"); step.failed) return step;
-        if (i + 1 < done) seen.push_back(Pages(*document_));
-      }
-      if (const json got = Pages(*document_); got != original_) return Failure("undo", Difference(original_, got));
-      for (size_t i = 0; i < done; ++i) {
-        if (Outcome step = Step("redo"); step.failed) return step;
-        const json& want = seen[done - 1 - i];
-        if (const json got = Pages(*document_); got != want) {
-          return Failure("redo", "redo " + std::to_string(i + 1) + " of " + std::to_string(done) + ": " +
-                                     Difference(want, got));
-        }
-      }
+      if (Outcome property = Property(); property.failed) return property;
     }
     host_->UnloadPlugIn();
     if (Outcome fault = Faults("unloading"); fault.failed) return fault;
     const auto left = host_->handles().LivePlugInHandles();
     if (!left.empty()) return Failure("handles", std::to_string(left.size()) + " handles left at the plug-in's exit");
-    return {};
+    Outcome passed;
+    if (typed_unchecked_ > 0) {
+      passed.note = std::to_string(typed_unchecked_) + " of " + std::to_string(typed_checked_ + typed_unchecked_) +
+                    " typed texts unchecked: their click opened no text edit";
+    }
+    return passed;
   }
 
  private:
@@ -286,6 +342,18 @@ class Live {
     }
     return {};
   }
+  // An edit's passing steps leave the list as the edit ends: one there with
+  // no edit open was pushed after its edit ended, and cut the redo branch.
+  Outcome StraySteps() const {
+    if (!Open() || document_->document_callback != nullptr) return {};
+    for (const auto& step : document_->undo.steps()) {
+      if (step.flag == hostsim::UndoList::kPassingFlag) {
+        return Failure("stray", "a step of an edit (\"" + platform::Utf8FromUtf16(step.title) +
+                                    "\") was pushed after the edit ended");
+      }
+    }
+    return {};
+  }
   bool Open() const {
     for (const auto& each : host_->documents()) {
       if (each.get() == document_) return true;
@@ -316,6 +384,8 @@ class Live {
   hostsim::Document* document_ = nullptr;
   json original_;
   bool closed_ = false;
+  // Typed texts checked, and those whose click opened no text edit.
+  int typed_checked_ = 0, typed_unchecked_ = 0;
 };
 
 std::string ReadAll(const std::string& path) {
@@ -364,6 +434,7 @@ std::string Signature(const Outcome& outcome) {
   }
   if (outcome.kind == "typed") return between(" of ", ' ');
   if (outcome.kind == "unrecorded") return between("[", ']');
+  if (outcome.kind == "stray") return between("(\"", '"');
   return "";
 }
 
@@ -433,7 +504,7 @@ Outcome Isolated(const std::function<Outcome(const Sink& sink)>& play,
       if (write(groups_fd, record.data(), record.size()) < 0) _exit(3);
     };
     const Outcome outcome = play(sink);
-    std::ofstream(outcome_file) << outcome.kind << "\n" << outcome.detail << "\n";
+    std::ofstream(outcome_file) << outcome.kind << "\n" << outcome.detail << "\n" << outcome.note << "\n";
     std::exit(outcome.failed ? kFailed : kPassed);
   }
   int status = 0;
@@ -459,6 +530,7 @@ Outcome Isolated(const std::function<Outcome(const Sink& sink)>& play,
     std::istringstream lines(ReadAll(outcome_file));
     std::getline(lines, outcome.kind);
     std::getline(lines, outcome.detail);
+    std::getline(lines, outcome.note);
     outcome.failed = WEXITSTATUS(status) == kFailed;
     // A sanitizer report that let the process go on still fails it.
     if (!outcome.failed && !crash.empty()) outcome = Failure("crash", crash);

@@ -115,7 +115,10 @@ TEST(DocumentJsonTest, ADocumentReadsBackAsItWasWritten) {
          "strokeOpacity": 0.5},
         {"type": "image", "width": 3, "height": 2, "matrix": [30, 0, 0, 20, 5, 5]},
         {"type": "shading", "box": [0, 0, 100, 50]},
-        {"type": "form", "matrix": [1, 0, 0, 1, 50, 50], "objects": [{"type": "text", "text": "in"}]}
+        {"type": "form", "matrix": [1, 0, 0, 1, 50, 50], "objects": [{"type": "text", "text": "in"}]},
+        {"type": "text", "text": "stroked", "renderMode": 1, "lineWidth": 2, "dash": [2, 1], "lineCap": 1,
+         "lineJoin": 2, "miterLimit": 3, "fill": [0.5], "fillPattern": true, "stroke": [0.1, 0.2, 0.3],
+         "strokeFamily": 5}
       ]},
       {"width": 100, "height": 100, "objects": []}
     ]})");
@@ -127,7 +130,7 @@ TEST(DocumentJsonTest, ADocumentReadsBackAsItWasWritten) {
   EXPECT_EQ(document->permissions, 4u);
   ASSERT_EQ(document->pages().size(), 2u);
   EXPECT_EQ(document->pages()[0]->rotation, 270);
-  EXPECT_EQ(document->pages()[0]->CountObjects(), 7);
+  EXPECT_EQ(document->pages()[0]->CountObjects(), 8);
   EXPECT_EQ(document->current_view()->rotation(), 90);
 
   const json written = DocumentToJson(*document);
@@ -143,6 +146,18 @@ TEST(DocumentJsonTest, ADocumentReadsBackAsItWasWritten) {
   EXPECT_EQ(written["pages"][0]["objects"][3]["stroke"], nullptr);
   EXPECT_EQ(written["pages"][0]["objects"][3]["dash"], json::parse("[3, 1.5]"));
   EXPECT_EQ(written["pages"][0]["objects"][3]["strokeOpacity"], 0.5);
+  // A text's stroke state, and a colour's family and pattern flag, where
+  // they are not the usual ones: two pages differing only there differ.
+  const json& stroked = written["pages"][0]["objects"][7];
+  EXPECT_EQ(stroked["lineWidth"], 2);
+  EXPECT_EQ(stroked["dash"], json::parse("[2, 1]"));
+  EXPECT_EQ(stroked["lineCap"], 1);
+  EXPECT_EQ(stroked["lineJoin"], 2);
+  EXPECT_EQ(stroked["miterLimit"], 3);
+  EXPECT_EQ(stroked["fillPattern"], true);
+  EXPECT_EQ(stroked["strokeFamily"], 5);
+  EXPECT_FALSE(stroked.contains("fillFamily"));
+  EXPECT_FALSE(written["pages"][0]["objects"][0].contains("lineWidth"));
 
   Host again;
   Document* reread = nullptr;

@@ -45,7 +45,10 @@ TEST(SessionRecordTest, ACaseThatNoLongerFailsKeepsTheSessionPlayed) {
   json document = json::parse(kDocument);
   const json loaded = document;
   Groups groups = {"tool Pagewright_SelectTool\ndrag 150 85 170 105\n", "undo 4\nkey Right\n"};
-  const Outcome claimed{true, "undo", "page 0 object 0 [path matrix]: want a got b"};
+  Outcome claimed;
+  claimed.failed = true;
+  claimed.kind = "undo";
+  claimed.detail = "page 0 object 0 [path matrix]: want a got b";
   const Outcome kept = ShrinkCase(PAGEWRIGHT_PLUGIN, claimed, &document, &groups, 20);
   EXPECT_FALSE(kept.failed);
   EXPECT_EQ(document, loaded);
