@@ -392,16 +392,7 @@ class ImageRandomSessionTest : public ImageEditHistoryTest, public ::testing::Wi
 
 TEST_P(ImageRandomSessionTest, UndoingEveryStepGivesTheOriginalAndRedoingThemTheLast) {
   const json page = json::parse(PictureFile(kPictureWidth, kPictureHeight, PictureColour));
-  const std::string found = roam::PlayOrExplain(PAGEWRIGHT_PLUGIN, page, "image", GetParam(), 160);
-  // Seeds that find a fault filed and not yet mended (in one build or the
-  // other, whose float rounding plays other sessions), which may fail only
-  // so: a stroke released after the edit ended pushes its step, which cuts
-  // the redo branch.
-  if (GetParam() == 1 || GetParam() == 2 || GetParam() == 4 || GetParam() == 9 || GetParam() == 13) {
-    if (!found.empty()) EXPECT_THAT(found, ::testing::HasSubstr(" stray: a step of an edit ("));
-  } else {
-    EXPECT_EQ(found, "");
-  }
+  EXPECT_EQ(roam::PlayOrExplain(PAGEWRIGHT_PLUGIN, page, "image", GetParam(), 160), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ImageRandomSessionTest, ::testing::Range(1u, 17u));

@@ -8,7 +8,6 @@
 // every action's steps undo to the page it was taken on and redo to the page
 // it made, an action that records no step changes nothing, and undoing every
 // step gives the page as it was loaded. A failure is shrunk to a script.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,15 +43,7 @@ TEST(RandomActionsTest, FiveHundredActionsLeaveNoFaultAndEveryStepUndoesAndRedoe
   for (const uint64_t seed : {1u, 64u, 2026u, 7u, 99u, 5u, 13u}) {
     SCOPED_TRACE(seed);
     const json page = seed % 2 == 1 ? ClassicPage() : json::parse(kPage);
-    const std::string found = roam::PlayOrExplain(PAGEWRIGHT_PLUGIN, page, "shell", seed, 500, checks);
-    // Seeds that find a fault filed and not yet mended, which may fail only
-    // so: a stroke or lift of the image editor released after the edit ended
-    // pushes its step, which cuts the redo branch.
-    if (seed == 1 || seed == 7) {
-      if (!found.empty()) EXPECT_THAT(found, ::testing::HasSubstr(" stray: a step of an edit ("));
-    } else {
-      EXPECT_EQ(found, "");
-    }
+    EXPECT_EQ(roam::PlayOrExplain(PAGEWRIGHT_PLUGIN, page, "shell", seed, 500, checks), "");
   }
 }
 
