@@ -182,6 +182,13 @@ void FinishMoveDrag(CPagewrightApp* app, ZPD_PageView candidate, DevicePoint poi
 // objects move. A refused drop is decided before anything changes, so a
 // refusal copies and duplicates nothing.
 void FinishCopyDrag(CPagewrightApp* app, ZPD_PageView candidate, DevicePoint point) {
+  // A press that came while another held the button finds nothing selected:
+  // there is nothing to copy, and a step would change nothing.
+  if (app->GetSelectionCount() == 0) {
+    ClearFeedback(app);
+    SetToolCursor(app, kCursorArrow);
+    return;
+  }
   // Objects of another page than the current one would be moved without a
   // step that puts them back.
   if (ResolveDrop(app, candidate, point).refused || !CPW_PageState(*app).HoldsAll()) {

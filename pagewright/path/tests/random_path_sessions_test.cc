@@ -10,7 +10,7 @@ namespace pagewright::testing {
 namespace {
 
 TEST_F(RandomPersonTest, PathSessionsKeepEveryStepAndEveryStepChangesSomething) {
-  PlaySeeds(RandomPerson::Mix::Path, {1, 2, 3, 5, 8, 21, 34});
+  PlaySeeds(RandomPerson::Mix::Path, {1, 2, 3, 5, 8, 13, 21, 34});
 }
 
 // Replays a failing session's script (the file REPLAY_SCRIPT names, its

@@ -309,6 +309,10 @@ class RandomPersonTest : public PlugInHostTest {
     // Whether an action took the host's Undo or Redo itself: a new step then
     // cuts what it undid, and the list no longer leads to the end.
     bool history_seen = false;
+    // An Undo or Redo taken while the person was not quiet (a shape still
+    // being drawn, an edit open) moved the list before the steps that come
+    // after it: the next quiet point starts afresh.
+    bool history_since_quiet = false;
     for (int i = 0; i < count; ++i) {
       const std::string action = person.Next();
       script += "#\n" + action;
@@ -316,12 +320,13 @@ class RandomPersonTest : public PlugInHostTest {
       const std::string lines = "\n" + action;
       const bool history = lines.find("\nundo") != std::string::npos || lines.find("\nredo") != std::string::npos;
       history_seen = history_seen || history;
+      history_since_quiet = history_since_quiet || history;
       Try(action);
       ASSERT_THAT(host_->errors(), ::testing::IsEmpty()) << "seed " << seed << "\n" << script;
       full = full || Steps() >= 100;
       if (!Quiet()) continue;
       const json pages = Pages();
-      if (!history && !full && quiet_done <= Done()) {
+      if (!history_since_quiet && !full && quiet_done <= Done()) {
         const size_t added = Done() - quiet_done;
         if (added == 0) {
           EXPECT_EQ(pages, quiet_pages) << "no step, yet a change; seed " << seed << "\n" << script;
@@ -337,6 +342,7 @@ class RandomPersonTest : public PlugInHostTest {
       }
       quiet_pages = Pages();
       quiet_done = Done();
+      history_since_quiet = false;
     }
     EndRun();
     Try("tool Pagewright_SelectTool\n");

@@ -177,5 +177,23 @@ TEST_F(HeldButtonCommandsTest, AnUndoUnderAHeldBandLeavesTheSelectionOnOnePage) 
   }
 }
 
+// A press on the first page's text is held and moved over the second page;
+// a second press comes there on empty space with Ctrl and Shift, as when the
+// first release went astray, and drags: nothing is selected to copy, so the
+// copy-drag leaves the pages and the undo list as they were.
+TEST_F(HeldButtonCommandsTest, ACopyDragOfASecondPressUnderAHeldOneRecordsNothing) {
+  Start(R"({"pages": [
+      {"width": 300, "height": 250, "objects": [{"type": "text", "text": "Abc", "size": 20, "matrix": [1, 0, 0, 1, 30, 170]}]},
+      {"width": 300, "height": 250, "objects": [{"type": "path", "path": "M 140 40 L 200 40 L 200 90 L 140 90 Z", "fill": [0, 0, 1]}]}]})");
+  Run("tool Pagewright_SelectTool\ndown 43 79\nmove 71 398\n");
+  const json first = Objects(0);
+  const json second = Objects(1);
+  Run("drag 186 427 70 395 ctrl shift\n");
+  EXPECT_THAT(host_->errors(), IsEmpty());
+  EXPECT_THAT(UndoList(), IsEmpty());
+  EXPECT_EQ(Objects(0), first);
+  EXPECT_EQ(Objects(1), second);
+}
+
 }  // namespace
 }  // namespace pagewright
