@@ -84,7 +84,8 @@ int PageSelection_OnKeyDown(void* owner, ZPD_DocView /*view*/, uint32_t /*repeat
   if (app->current_page_view == nullptr) return app->key_nudge;
   if (app->key_nudge != 0 && key != app->nudge_key) return 1;
   if (key == kKeyDelete) {
-    if (app->key_nudge == 0) DeleteSelectedObjects(app);
+    // With nothing selected there is nothing to remove, and no step.
+    if (app->key_nudge == 0 && app->GetSelectionCount() != 0) DeleteSelectedObjects(app);
     return 1;
   }
   if (app->key_nudge == 0) {

@@ -68,6 +68,27 @@ TEST_F(GestureCutShortTest, ANudgeThatEndsItsOwnWayStillMovesInOneStep) {
   EXPECT_EQ(Objects()[0]["bbox"], json::parse("[52, 500, 152, 550]"));
 }
 
+// A click on empty page area leaves nothing selected: Delete then has
+// nothing to remove and records no step, also after the host's Undo took
+// back a new text object.
+TEST_F(GestureCutShortTest, DeleteWithNothingSelectedRecordsNoStep) {
+  const char* const scripts[] = {
+      "down 300 500\nup 300 500\nkey Delete\n",
+      "down 300 500\nup 300 500\nkey Delete shift\n",
+      "dblclick 300 500\nundo\nkey Delete\n",
+  };
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    Start(kPage);
+    const json before = Objects();
+    Run(std::string("tool Pagewright_SelectTool\n") + script);
+    EXPECT_THAT(host_->errors(), IsEmpty());
+    EXPECT_EQ(Objects(), before);
+    for (const std::string& step : UndoList()) EXPECT_EQ(step, "(Add new text object)");
+    TearDown();
+  }
+}
+
 // The hover tip waits 500 ms before it shows; a tool taken in the meantime
 // leaves it hidden.
 TEST_F(GestureCutShortTest, TheHoverTipOfTheSelectToolStaysHiddenAfterAnotherToolIsTaken) {
