@@ -53,6 +53,19 @@ class PlugInHostTest : public ::testing::Test {
   }
   // The objects of a page in the document file's form.
   json Objects(size_t page = 0) const { return hostsim::DocumentToJson(*document_)["pages"][page]["objects"]; }
+  std::vector<json> TextObjects() const {
+    std::vector<json> texts;
+    for (const json& object : Objects()) {
+      if (object["type"] == "text") texts.push_back(object);
+    }
+    return texts;
+  }
+  // The first page's texts joined, in the page's order.
+  std::string AllText() const {
+    std::string all;
+    for (const json& object : TextObjects()) all += object["text"].get<std::string>();
+    return all;
+  }
   hostsim::PageObject& Object(size_t index, size_t page = 0) const {
     auto slot = document_->pages()[page]->slots().begin();
     std::advance(slot, index);

@@ -105,18 +105,6 @@ std::u32string Utf32(const std::string& text) {
 
 class TextModelSessionTest : public PlugInHostTest {
  protected:
-  std::vector<json> TextObjects() const {
-    std::vector<json> texts;
-    for (const json& object : Objects()) {
-      if (object["type"] == "text") texts.push_back(object);
-    }
-    return texts;
-  }
-  std::string AllText() const {
-    std::string all;
-    for (const json& object : TextObjects()) all += object["text"].get<std::string>();
-    return all;
-  }
   // Device y of a page point: the page's height less y, plus the margin.
   std::string DeviceMiddle(const json& object, float page_height) const {
     const json& box = object["bbox"];

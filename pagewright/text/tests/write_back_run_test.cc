@@ -27,18 +27,6 @@ constexpr char kClickOutside[] = "down 380 300\nup 380 300\n";
 
 class WriteBackRunTest : public PlugInHostTest {
  protected:
-  std::vector<json> TextObjects() const {
-    std::vector<json> texts;
-    for (const json& object : Objects()) {
-      if (object["type"] == "text") texts.push_back(object);
-    }
-    return texts;
-  }
-  std::string AllText() const {
-    std::string all;
-    for (const json& object : TextObjects()) all += object["text"].get<std::string>();
-    return all;
-  }
   const std::vector<hostsim::MessageBoxRecord>& Boxes() const { return host_->message_boxes().shown(); }
   // The middle of an object's box on the page, as a device point.
   std::string Middle(const json& object) const {
