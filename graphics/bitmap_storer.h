@@ -13,6 +13,12 @@ class IZV_ScanlineComposer {
   virtual void ComposeScanline(int32_t row, const uint8_t* pixels, const uint8_t* mask_row) = 0;
   // Starts an image; false when it cannot be held.
   virtual bool BeginImage(int32_t width, int32_t height, int32_t format, const uint32_t* palette) = 0;
+  // Asked once, after BeginImage and before the first row, by a stretcher
+  // that can hand over ZV_FMT_ARGB32 rows with their colours already
+  // multiplied by alpha (B, G, R at most A): true when this composer takes
+  // them so, and every row it then gets is so. Compositing such rows needs
+  // no division back to straight colours and back again.
+  virtual bool TakePremultipliedRows() { return false; }
 };
 
 // Collects the rows into one new bitmap.

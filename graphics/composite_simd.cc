@@ -45,8 +45,20 @@ int32_t NormalFillRowSimd(const Target& t, const uint8_t* colour, const uint8_t*
   }
 }
 
+int32_t PremultipliedOverRowSimd(uint8_t* dest, const uint8_t* src, int32_t count) {
+  switch (Level()) {
+    case VectorLevel::kAvx2:
+      return avx2::PremultipliedOver(dest, src, count);
+    case VectorLevel::kSse2:
+      return sse2::PremultipliedOver(dest, src, count);
+    default:
+      return 0;
+  }
+}
+
 #else
 
+int32_t PremultipliedOverRowSimd(uint8_t*, const uint8_t*, int32_t) { return 0; }
 int32_t ColourRowSimd(const Target&, const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t) { return 0; }
 int32_t NormalFillRowSimd(const Target&, const uint8_t*, const uint8_t*, uint32_t) { return 0; }
 void LimitVectorLevel(VectorLevel) {}

@@ -21,6 +21,10 @@ int32_t ColourRowSimd(const Target& t, const uint8_t* colours, int32_t stride, c
 // kRgb24, kRgb32 or kArgb32 stored B, G, R.
 int32_t NormalFillRowSimd(const Target& t, const uint8_t* colour, const uint8_t* mask, uint32_t fill_alpha);
 
+// Premultiplied B, G, R, A pixels (colours at most alpha) over kRgb32
+// pixels stored B, G, R, Normal, each pixel's fourth byte then 0.
+int32_t PremultipliedOverRowSimd(uint8_t* dest, const uint8_t* src, int32_t count);
+
 // The widest instruction set the kernels may use: kAvx2 (the default, when
 // the processor has it), kSse2, or kNone for the per-pixel routines alone.
 // Lets tests hold every level to the rules on any machine.

@@ -68,6 +68,11 @@ bool CZV_DeviceRowComposer::BeginImage(int32_t width, int32_t height, int32_t fo
   return !refused_;
 }
 
+bool CZV_DeviceRowComposer::TakePremultipliedRows() {
+  premultiplied_ = !refused_ && format_ == ZV_FMT_ARGB32 && blend_type_ == 0;
+  return premultiplied_;
+}
+
 void CZV_DeviceRowComposer::ComposeScanline(int32_t row, const uint8_t* pixels, const uint8_t*) {
   if (!pixels) return;
   const int64_t y = int64_t{top_} + row;
@@ -82,6 +87,9 @@ void CZV_DeviceRowComposer::ComposeScanline(int32_t row, const uint8_t* pixels, 
     const uint8_t* src = pixels + static_cast<ptrdiff_t>(from - left_) * bytes;
     if (skip_) {
       // Nothing to composite; the read-back pixels would still be blitted.
+    } else if (premultiplied_) {
+      ZV_PremultipliedOverRgb32(dest, src, count);
+      continue;
     } else if (format_ == ZV_FMT_MASK8) {
       compositor_.ComposeByteMaskRow(dest, src, count, nullptr, nullptr);
     } else if (bytes == 1) {

@@ -39,6 +39,8 @@ class CZV_DeviceRowComposer : public IZV_ScanlineComposer {
   // composite would have failed).
   bool BeginImage(int32_t width, int32_t height, int32_t format, const uint32_t* palette) override;
   void ComposeScanline(int32_t row, const uint8_t* pixels, const uint8_t* mask_row) override;
+  // ARGB images blended Normal take premultiplied rows.
+  bool TakePremultipliedRows() override;
   // True once BeginImage found no compositor for the image.
   bool Refused() const { return refused_; }
 
@@ -55,5 +57,6 @@ class CZV_DeviceRowComposer : public IZV_ScanlineComposer {
   int32_t format_ = 0;
   bool skip_ = false;  // a mask with fill alpha 0 composites nothing
   bool refused_ = false;
+  bool premultiplied_ = false;
   CZV_RowCompositor compositor_;
 };

@@ -638,6 +638,9 @@ bool CGdiDisplayDriver::StretchViaBitmap(const CZV_DIBSource* bitmap, uint32_t c
   const int64_t band = std::min(
       vis_height, std::max<int64_t>({16, (int64_t{1} << 20) / ((vis_right - vis_left) * 4), 2 * margin}));
   bool drawn = true;
+  // What the pixels would take straight is stretched onto each band's
+  // read-back pixels by the same composer, so both ways leave the same bytes.
+  const bool composes = ComposesStretchOf(bitmap, width, height, icc, blend_type);
   // The band's stretch and read-back buffers serve every band of one size.
   Bitmap stretched;
   CZV_DIBitmap backdrop;
@@ -646,12 +649,19 @@ bool CGdiDisplayDriver::StretchViaBitmap(const CZV_DIBSource* bitmap, uint32_t c
     const int64_t ext_top = std::max(vis_top, y - margin), ext_bottom = std::min(vis_bottom, band_bottom + margin);
     const CZV_IntRect part{static_cast<int32_t>(vis_left), static_cast<int32_t>(ext_top),
                            static_cast<int32_t>(vis_right), static_cast<int32_t>(ext_bottom)};
+    const int32_t x = Clamp32(corner_x + part.left), y0 = Clamp32(corner_y + y);
+    if (composes) {
+      drawn = StretchOntoBand(bitmap, colour, width, height, part, static_cast<int32_t>(y - ext_top),
+                              static_cast<int32_t>(band_bottom - y), x, y0, flags, alpha_flag, blend_type,
+                              &backdrop) &&
+              drawn;
+      continue;
+    }
     stretched.reset(bitmap->StretchTo(width, height, flags, &part, stretched.release()));
     if (!stretched) continue;
     // The band's own rows of the stretched part.
     const CZV_IntRect whole{0, static_cast<int32_t>(y - ext_top), stretched->GetWidth(),
                             static_cast<int32_t>(band_bottom - ext_top)};
-    const int32_t x = Clamp32(corner_x + part.left), y0 = Clamp32(corner_y + y);
     // Masks are composited here: handing a 1-bit one to PutBitmap would come
     // back. What PutBitmap would composite goes the same way, with the kept
     // backdrop; the rest PutBitmap draws.
@@ -672,10 +682,7 @@ int32_t CGdiDisplayDriver::StretchOntoPixels(const CZV_DIBSource* bitmap, uint32
                                              int64_t corner_y, int32_t width, int32_t height,
                                              const CZV_IntRect& part, uint32_t flags, uint32_t alpha_flag,
                                              IccTransform* icc, int32_t blend_type) {
-  // Sources whose rows cannot fail, stretched (an equal size is a copy),
-  // into a format CompositeOver would composite.
-  if (icc || !bitmap->GetPixelBuffer() || (width == bitmap->GetWidth() && height == bitmap->GetHeight())) return -1;
-  if (!CZV_DeviceRowComposer::TakesStretchOf(bitmap, blend_type)) return -1;
+  if (!ComposesStretchOf(bitmap, width, height, icc, blend_type)) return -1;
   // A DIB section of 32 bits, as GetObject describes the selected bitmap.
   platform::GdiBitmap* pixels =
       dc_->ObjectType() == platform::GdiContextType::Memory ? dc_->SelectedBitmap() : nullptr;
@@ -690,4 +697,35 @@ int32_t CGdiDisplayDriver::StretchOntoPixels(const CZV_DIBSource* bitmap, uint32
   // copy does; a compositor that cannot be had is a composite that failed.
   composer.Stretch(bitmap, width, height, part, static_cast<int32_t>(flags));
   return composer.Refused() ? 0 : 1;
+}
+
+bool CGdiDisplayDriver::ComposesStretchOf(const CZV_DIBSource* bitmap, int32_t width, int32_t height,
+                                          IccTransform* icc, int32_t blend_type) {
+  // Sources whose rows cannot fail, stretched (an equal size is a copy),
+  // into a format CompositeOver would composite.
+  if (icc || !bitmap->GetPixelBuffer() || (width == bitmap->GetWidth() && height == bitmap->GetHeight()))
+    return false;
+  return CZV_DeviceRowComposer::TakesStretchOf(bitmap, blend_type);
+}
+
+bool CGdiDisplayDriver::StretchOntoBand(const CZV_DIBSource* bitmap, uint32_t colour, int32_t width,
+                                        int32_t height, const CZV_IntRect& part, int32_t band_top,
+                                        int32_t band_rows, int32_t left, int32_t top, uint32_t flags,
+                                        uint32_t alpha_flag, int32_t blend_type, CZV_DIBitmap* backdrop) {
+  const int32_t band_width = part.right - part.left;
+  if (!backdrop->GetPixelBuffer() || backdrop->GetWidth() != band_width || backdrop->GetHeight() != band_rows) {
+    if (!backdrop->Create(band_width, band_rows, ZV_FMT_RGB32)) return false;
+  }
+  if (!ReadBackBits(backdrop, left, top, nullptr, false)) return false;
+  // The part's rows above the band (its margin) fall outside the one clip
+  // rectangle, as rows outside the device's clip do.
+  CZV_DeviceRowComposer composer(backdrop->GetPixelBuffer(), backdrop->GetPitch(),
+                                 std::vector<CZV_IntRect>{CZV_IntRect{0, 0, band_width, band_rows}}, 0, -band_top,
+                                 colour, alpha_flag, blend_type);
+  const bool stretched = composer.Stretch(bitmap, width, height, part, static_cast<int32_t>(flags));
+  if (composer.Refused()) return false;
+  // A stretch that fails leaves the pixels alone.
+  if (!stretched) return true;
+  const CZV_IntRect whole{0, 0, band_width, band_rows};
+  return BlitDIB(backdrop, &whole, left, top, nullptr);
 }

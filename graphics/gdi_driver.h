@@ -84,6 +84,16 @@ class CGdiDisplayDriver : public CGdiDeviceDriver {
                         IccTransform* icc, int32_t blend_type);
 
  private:
+  // True when a stretch of `bitmap` to `width` by `height` is composited
+  // row by row by a CZV_DeviceRowComposer (onto the pixels or a band's).
+  static bool ComposesStretchOf(const CZV_DIBSource* bitmap, int32_t width, int32_t height, IccTransform* icc,
+                                int32_t blend_type);
+  // The rows `band_top` to `band_top + band_rows` of the stretch's `part`
+  // composited onto the device's pixels read back at (left, top) into
+  // `backdrop` (kept for the next band), then drawn back.
+  bool StretchOntoBand(const CZV_DIBSource* bitmap, uint32_t colour, int32_t width, int32_t height,
+                       const CZV_IntRect& part, int32_t band_top, int32_t band_rows, int32_t left, int32_t top,
+                       uint32_t flags, uint32_t alpha_flag, int32_t blend_type, CZV_DIBitmap* backdrop);
   // Composites the window of `source` (a bitmap with alpha, or a mask in
   // the colour) over the device at (left, top) with the blend, through a
   // read-back of the pixels underneath, into `backdrop` when given (a

@@ -198,6 +198,7 @@ bool CZV_ResampleEngine::RunStreaming() {
   }
   reach = std::min(reach, src_clip_.bottom - src_clip_.top);
   if (!AllocateIntermediate(reach)) return false;
+  premultiplied_ = method_ == 8 && !inter_alpha_ && dest_format_ == ZV_FMT_ARGB32 && composer_->TakePremultipliedRows();
   straight_rows_ = span_pixels_ != nullptr;
   for (int32_t row = clip_.top; straight_rows_ && row < clip_.bottom; ++row) {
     const Entry* entry = weights.GetEntry(row);
@@ -403,7 +404,7 @@ void CZV_ResampleEngine::HorizontalRow(const uint8_t* src, const uint8_t* src_al
           for (int k = 0; k < 3; ++k) o[k] = ColourByte(a * p[k]);
           o[3] = ColourByte(weighted_alpha);
         }
-        if (straight_rows_) {
+        if (straight_rows_ && !premultiplied_) {
           const int32_t one = ZV_WEIGHT_ONE;
           const uint8_t* rows[1] = {span_pixels_};
           for (size_t i = zv_resample::VerticalUnweight(rows, &one, 1, span, false, span_pixels_); i < span; ++i)
@@ -458,8 +459,9 @@ bool CZV_ResampleEngine::VerticalRows(const CZV_ResampleWeights& weights) {
   int32_t* sums = static_cast<int32_t*>(ZV_Allocate(sums_count, sizeof(int32_t), ZV_ALLOC_MAY_FAIL));
   if (!sums) return false;
   int32_t* alpha_sums = sums + row_bytes;
-  // Methods 4, 6 and 8 carry colours weighted by alpha, to be divided back.
-  const bool weighted = method_ == 4 || method_ == 6 || method_ == 8;
+  // Methods 4, 6 and 8 carry colours weighted by alpha, to be divided back,
+  // unless the composer takes them weighted.
+  const bool weighted = (method_ == 4 || method_ == 6 || method_ == 8) && !premultiplied_;
   const bool inline_alpha = weighted && !inter_alpha_;
   const int32_t colour_bytes = inline_alpha ? 3 : dest_bytes;
   // The vector kernels do what they can of each row (a prefix), the loops
@@ -542,6 +544,11 @@ bool CZV_ResampleEngine::VerticalRows(const CZV_ResampleWeights& weights) {
     }
     if (!weighted) {
       for (size_t i = start; i < row_bytes; ++i) dest_row_[i] = ColourByte(sums[i]);
+      // Negative lobes, across or down, can leave a premultiplied colour
+      // above its alpha, which no straight colour gives.
+      if (premultiplied_ && (flags_ & ZV_STRETCH_BICUBIC))
+        for (size_t i = 0; i < row_bytes; i += 4)
+          for (int k = 0; k < 3; ++k) dest_row_[i + k] = std::min(dest_row_[i + k], dest_row_[i + 3]);
     } else {
       for (int32_t x = static_cast<int32_t>(start_x); x < width; ++x) {
         const int32_t* colour = sums + static_cast<size_t>(x) * dest_bytes;

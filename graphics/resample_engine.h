@@ -96,6 +96,9 @@ class CZV_ResampleEngine : public CZV_Object {
   uint8_t* span_pixels_ = nullptr;
   int32_t* span_index_ = nullptr;
   bool straight_rows_ = false;
+  // ARGB rows handed over premultiplied (the composer asked for them): the
+  // vertical pass sums the weighted bytes as they are.
+  bool premultiplied_ = false;
   int32_t current_row_ = 0;
   State state_ = kIdle;
   // Streaming: the ring's rows and the source row each one holds (-1: none).

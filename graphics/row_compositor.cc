@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "graphics/blend.h"
 #include "graphics/composite_rows.h"
+#include "graphics/composite_simd.h"
 #include "graphics/convert.h"
 #include "graphics/dib_format.h"
 #include "graphics/dib_memory.h"
@@ -482,4 +483,17 @@ void CZV_RowCompositor::ComposeBitMaskRow(uint8_t* dest, const uint8_t* mask, in
                                           int32_t pixel_count, const uint8_t* clip, uint8_t* dest_alpha) {
   if (!ready_ || !dest || !mask || pixel_count <= 0 || src_format_ != ZV_FMT_MASK1 || mask_bit_offset < 0) return;
   ComposeMask(dest, mask, mask_bit_offset, 1, pixel_count, clip, dest_alpha);
+}
+
+void ZV_PremultipliedOverRgb32(uint8_t* dest, const uint8_t* src, int32_t pixel_count) {
+  for (int32_t i = zv_composite::PremultipliedOverRowSimd(dest, src, pixel_count); i < pixel_count; ++i) {
+    const uint8_t* s = src + 4 * static_cast<size_t>(i);
+    uint8_t* d = dest + 4 * static_cast<size_t>(i);
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t x = d[k] * (255u - s[3]) + 128u;
+      const uint32_t value = s[k] + ((x + (x >> 8)) >> 8);
+      d[k] = static_cast<uint8_t>(value > 255 ? 255 : value);
+    }
+    d[3] = 0;
+  }
 }

@@ -102,3 +102,8 @@ class CZV_RowCompositor {
   bool uses_cache_ = false;
   uint8_t fill_pixel_[4] = {0, 0, 0, 0};  // the fill in source order: B, G, R or C, M, Y, K
 };
+
+// Premultiplied B, G, R, A pixels (colours at most alpha, as a stretcher's
+// premultiplied rows are) over ZV_FMT_RGB32 pixels, Normal: each colour
+// Cs + Cb * (255 - a) / 255, rounded to the nearest, and the unused byte 0.
+void ZV_PremultipliedOverRgb32(uint8_t* dest, const uint8_t* src, int32_t pixel_count);

@@ -62,6 +62,8 @@
   static I Mullo16(I a, I b) { return P##_mullo_epi16(a, b); }                                \
   static I MulhiU16(I a, I b) { return P##_mulhi_epu16(a, b); }                               \
   static I PackS32(I a, I b) { return P##_packs_epi32(a, b); }                                \
+  /* word 3 of each 64 bits into all four of its words (in-lane shuffles) */                 \
+  static I SpreadWord3(I a) { return P##_shufflehi_epi16(P##_shufflelo_epi16(a, 0xFF), 0xFF); } \
   static I PackUs16(I a, I b) { return P##_packus_epi16(a, b); }                              \
   static F ToF(I a) { return P##_cvtepi32_ps(a); }                                            \
   static F MulF(F a, F b) { return P##_mul_ps(a, b); }                                        \

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -743,6 +744,36 @@ TEST(CompositeClipRegionTest, SharedMaskCounting) {
   EXPECT_EQ(mask->GetReferenceCount(), 1);
   mask->Release();  // the creator's reference: the mask deletes itself
   EXPECT_EQ(CZV_SharedMask::Create(0, 4), nullptr);
+}
+
+// Premultiplied pixels over 4-byte pixels without alpha, every alpha, colours
+// up to it (every third, and the alpha) and every backdrop byte, in runs of one alpha (so whole
+// opaque and clear vectors come by): each colour the source's plus the
+// backdrop's times (255 - a) / 255 rounded to the nearest (never a tie: 255
+// is odd), each fourth byte 0.
+TEST_P(CompositeLevelTest, PremultipliedOverRoundsToTheNearest) {
+  Bytes src, dest;
+  src.reserve(12 << 20);
+  dest.reserve(12 << 20);
+  for (int32_t a = 0; a < 256; ++a)
+    for (int32_t c = 0; c <= a; c = c < a && c + 3 > a ? a : c + 3)
+      for (int32_t d = 0; d < 256; ++d) {
+        src.insert(src.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(a - c), static_cast<uint8_t>(c / 2),
+                               static_cast<uint8_t>(a)});
+        dest.insert(dest.end(), {static_cast<uint8_t>(d), static_cast<uint8_t>(255 - d), static_cast<uint8_t>(d ^ 0x55),
+                                 0x77});
+      }
+  const int32_t count = static_cast<int32_t>(src.size() / 4);
+  Bytes out = dest;
+  ZV_PremultipliedOverRgb32(out.data(), src.data(), count);
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* s = &src[4 * static_cast<size_t>(i)];
+    const uint8_t* d = &dest[4 * static_cast<size_t>(i)];
+    const uint8_t* o = &out[4 * static_cast<size_t>(i)];
+    for (int k = 0; k < 3; ++k)
+      ASSERT_EQ(o[k], s[k] + std::lround(d[k] * (255 - s[3]) / 255.0)) << "pixel " << i << " channel " << k;
+    ASSERT_EQ(o[3], 0) << "pixel " << i;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/device_row_composer.h"
 #include "graphics/dib.h"
 #include "graphics/gdi_driver.h"
 #include "graphics/gdiplus_helpers.h"
@@ -483,8 +484,9 @@ TEST(GdiDriverTest, BandsMatchOneStretchOfTheVisiblePart) {
     Memory memory(3000, -200);
     ASSERT_TRUE(memory.Driver()->PutStretchedBitmap(c.source, colour, c.left, c.top, c.width, c.height, &c.clip,
                                                     c.flags, 0, nullptr, 0));
-    // One stretch of the whole visible part composited on white: the driver's
-    // bands (as many rows as make 1 MB of pixels) must leave no seams.
+    // One stretch of the whole visible part composited on white (masks) or
+    // laid on it as it is stretched (images): the driver's bands (as many
+    // rows as make 1 MB of pixels) must leave no seams.
     const int32_t corner_x = c.left + std::min(c.width, 0), corner_y = c.top + std::min(c.height, 0);
     const CZV_IntRect visible{std::max(c.clip.left, corner_x) - corner_x, std::max(c.clip.top, corner_y) - corner_y,
                               std::min(c.clip.right, corner_x + std::abs(c.width)) - corner_x,
@@ -492,7 +494,21 @@ TEST(GdiDriverTest, BandsMatchOneStretchOfTheVisiblePart) {
     const int32_t band = std::max(16, (1 << 20) / ((visible.right - visible.left) * 4));
     ASSERT_GT(visible.bottom - visible.top, 2 * band);  // three bands, the last one shorter
     std::vector<uint32_t> want(3000 * 200, 0xFFFFFF);
-    for (const CZV_IntRect& part : {visible}) {
+    if (!c.source->IsAlphaMask()) {
+      // The image is laid onto the pixels row by row as it is stretched.
+      std::vector<uint8_t> white(static_cast<size_t>(visible.right - visible.left) * (visible.bottom - visible.top) * 4,
+                                 0xFF);
+      const int32_t w = visible.right - visible.left, h = visible.bottom - visible.top;
+      CZV_DeviceRowComposer composer(white.data(), w * 4, {CZV_IntRect{0, 0, w, h}}, 0, 0, colour, 0, 0);
+      ASSERT_TRUE(composer.Stretch(c.source, c.width, c.height, visible, static_cast<int32_t>(c.flags)));
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          const uint8_t* p = &white[(static_cast<size_t>(y) * w + x) * 4];
+          want[static_cast<size_t>(corner_y + visible.top + y) * 3000 + static_cast<size_t>(corner_x + visible.left + x)] =
+              static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
+        }
+    } else {
+      const CZV_IntRect& part = visible;
       Bitmap stretched(c.source->StretchTo(c.width, c.height, static_cast<int32_t>(c.flags), &part));
       ASSERT_TRUE(stretched);
       const int32_t w = stretched->GetWidth(), h = stretched->GetHeight();
