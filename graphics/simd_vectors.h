@@ -77,6 +77,7 @@ namespace zv_simd {
 
 struct Sse2 {
   ZV_SIMD_COMMON_OPS(_mm, si128, 128)
+  static constexpr bool kByteProducts = false;  // no pmaddubsw, no pshufb
   // Doubles: the low and the high half of the 32-bit lanes.
   using D = __m128d;
   static D SetD(double v) { return _mm_set1_pd(v); }
@@ -149,6 +150,21 @@ namespace zv_simd {
 
 struct Avx2 {
   ZV_SIMD_COMMON_OPS(_mm256, si256, 256)
+  static constexpr bool kByteProducts = true;
+  // Unsigned bytes of `u` times signed bytes of `s`, adjacent pairs summed
+  // into 16-bit lanes (saturating, which the callers' ranges never reach).
+  static I MaddUbs16(I u, I s) { return _mm256_maddubs_epi16(u, s); }
+  // Byte `kByte` of each 32-bit lane as a pair of bytes per colour channel,
+  // for the pixels UnpackLo8 (lo) and UnpackHi8 (hi) interleave with
+  // another row; the fourth channel's pair is 0.
+  template <int kByte>
+  static void WeightPairs(I w, I& lo, I& hi) {
+    constexpr char a = kByte, b = 4 + kByte, c = 8 + kByte, d = 12 + kByte, z = -128;
+    lo = _mm256_shuffle_epi8(w, _mm256_setr_epi8(a, a, a, a, a, a, z, z, b, b, b, b, b, b, z, z,  //
+                                                 a, a, a, a, a, a, z, z, b, b, b, b, b, b, z, z));
+    hi = _mm256_shuffle_epi8(w, _mm256_setr_epi8(c, c, c, c, c, c, z, z, d, d, d, d, d, d, z, z,  //
+                                                 c, c, c, c, c, c, z, z, d, d, d, d, d, d, z, z));
+  }
   using D = __m256d;
   static D SetD(double v) { return _mm256_set1_pd(v); }
   static D MulD(D a, D b) { return _mm256_mul_pd(a, b); }
