@@ -31,6 +31,10 @@ struct Tables {
   uint8_t inverse_sbox[256];
   uint32_t te[4][256];
   uint32_t td[4][256];
+  // The inverse S-box with its byte placed for the last round: entry x of
+  // table i is InvSubBytes(x) in byte 3 - i (byte 0 the low one), so that the
+  // last round is four lookups and xors a word, as the others are.
+  uint32_t inverse_last[4][256];
 };
 
 constexpr Tables MakeTables() {
@@ -53,6 +57,9 @@ constexpr Tables MakeTables() {
     t.inverse_sbox[s] = static_cast<uint8_t>(v);
   }
   for (int v = 0; v < 256; ++v) {
+    for (int r = 0; r < 4; ++r) t.inverse_last[r][v] = uint32_t{t.inverse_sbox[v]} << (24 - 8 * r);
+  }
+  for (int v = 0; v < 256; ++v) {
     const uint8_t s = t.sbox[v];
     const uint32_t e = (uint32_t{Multiply(s, 2)} << 24) | (uint32_t{s} << 16) | (uint32_t{s} << 8) | Multiply(s, 3);
     const uint8_t i = t.inverse_sbox[v];
@@ -71,6 +78,7 @@ const auto& Te = kTables.te;
 const auto& Td = kTables.td;
 const auto& SBox = kTables.sbox;
 const auto& InvSBox = kTables.inverse_sbox;
+const auto& InvLast = kTables.inverse_last;
 
 inline uint32_t SubWord(uint32_t w) {
   return (uint32_t{SBox[w >> 24]} << 24) | (uint32_t{SBox[(w >> 16) & 0xFF]} << 16) |
@@ -160,14 +168,14 @@ inline void DecryptWords2(const uint32_t* rk, int nr, uint32_t* s, uint32_t* u) 
     u0 = v0, u1 = v1, u2 = v2, u3 = v3;
   }
   rk += 4;
-  s[0] = ZV_AES_LAST(InvSBox, s0, s3, s2, s1, rk[0]);
-  s[1] = ZV_AES_LAST(InvSBox, s1, s0, s3, s2, rk[1]);
-  s[2] = ZV_AES_LAST(InvSBox, s2, s1, s0, s3, rk[2]);
-  s[3] = ZV_AES_LAST(InvSBox, s3, s2, s1, s0, rk[3]);
-  u[0] = ZV_AES_LAST(InvSBox, u0, u3, u2, u1, rk[0]);
-  u[1] = ZV_AES_LAST(InvSBox, u1, u0, u3, u2, rk[1]);
-  u[2] = ZV_AES_LAST(InvSBox, u2, u1, u0, u3, rk[2]);
-  u[3] = ZV_AES_LAST(InvSBox, u3, u2, u1, u0, rk[3]);
+  s[0] = ZV_AES_ROUND(InvLast, s0, s3, s2, s1, rk[0]);
+  s[1] = ZV_AES_ROUND(InvLast, s1, s0, s3, s2, rk[1]);
+  s[2] = ZV_AES_ROUND(InvLast, s2, s1, s0, s3, rk[2]);
+  s[3] = ZV_AES_ROUND(InvLast, s3, s2, s1, s0, rk[3]);
+  u[0] = ZV_AES_ROUND(InvLast, u0, u3, u2, u1, rk[0]);
+  u[1] = ZV_AES_ROUND(InvLast, u1, u0, u3, u2, rk[1]);
+  u[2] = ZV_AES_ROUND(InvLast, u2, u1, u0, u3, rk[2]);
+  u[3] = ZV_AES_ROUND(InvLast, u3, u2, u1, u0, rk[3]);
 }
 
 #undef ZV_AES_ROUND

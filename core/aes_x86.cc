@@ -62,13 +62,31 @@ ZV_AES_TARGET void EncryptCBC(ZV_AESContext* context, uint8_t* output, const uin
   StoreWords(context->chaining, state);
 }
 
+// One decryption round of ten blocks. The round key is taken from memory
+// into a register once, by the statement itself: left to the compiler, the
+// ten states, eleven to fifteen round keys and the chaining terms do not fit
+// sixteen vector registers, and it spilled states and keys around the AES
+// instructions. A load a round costs nothing beside ten AESDECs.
+#define ZV_AESDEC_TEN(key, s)                                                                              \
+  do {                                                                                                     \
+    __m128i round_key;                                                                                     \
+    __asm__("movdqa %[k], %[t]\n\t"                                                                        \
+            "aesdec %[t], %[s0]\n\taesdec %[t], %[s1]\n\taesdec %[t], %[s2]\n\taesdec %[t], %[s3]\n\t"     \
+            "aesdec %[t], %[s4]\n\taesdec %[t], %[s5]\n\taesdec %[t], %[s6]\n\taesdec %[t], %[s7]\n\t"     \
+            "aesdec %[t], %[s8]\n\taesdec %[t], %[s9]"                                                     \
+            : [t] "=&x"(round_key), [s0] "+x"(s[0]), [s1] "+x"(s[1]), [s2] "+x"(s[2]), [s3] "+x"(s[3]),     \
+              [s4] "+x"(s[4]), [s5] "+x"(s[5]), [s6] "+x"(s[6]), [s7] "+x"(s[7]), [s8] "+x"(s[8]),          \
+              [s9] "+x"(s[9])                                                                              \
+            : [k] "m"(key));                                                                               \
+  } while (0)
+
 // Ten blocks in flight: at a latency of four cycles, eight just keep a
 // core's two AES units busy, and two more leave slack for the loads, xors
-// and stores around the rounds, while ten states, a round key and a chaining
-// term still fit the sixteen vector registers. Each round's key is taken into a register once
-// for the eight blocks, never as a memory operand of each AESDEC. The
-// chaining xor is folded into the last round's key (AESDECLAST ends by xoring
-// its key), so that it lies beside each block's rounds, not after them.
+// and stores around the rounds. The states stay in ten registers from the
+// first round to the last; the first and last round keys and the chaining
+// vector take three more. The chaining xor is folded into the last round's
+// key (AESDECLAST ends by xoring its key), so that it lies beside each
+// block's rounds, not after them.
 template <int NR>
 ZV_AES_TARGET void DecryptCBC(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks) {
   constexpr int kLanes = 10;
@@ -81,12 +99,7 @@ ZV_AES_TARGET void DecryptCBC(ZV_AESContext* context, uint8_t* output, const uin
     #pragma GCC unroll 16
     for (int i = 0; i < kLanes; ++i) s[i] = _mm_xor_si128(Load(input + 16 * i), k[0]);
     #pragma GCC unroll 16
-    for (int r = 1; r < NR; ++r) {
-      __m128i key = k[r];
-      __asm__("" : "+x"(key));
-      #pragma GCC unroll 16
-      for (int i = 0; i < kLanes; ++i) s[i] = _mm_aesdec_si128(s[i], key);
-    }
+    for (int r = 1; r < NR; ++r) ZV_AESDEC_TEN(k[r], s);
     // The cipher blocks are read again rather than held in registers; last
     // to first, so that when output is input each is read before its block
     // is overwritten.
@@ -109,6 +122,8 @@ ZV_AES_TARGET void DecryptCBC(ZV_AESContext* context, uint8_t* output, const uin
   }
   StoreWords(context->chaining, vector);
 }
+
+#undef ZV_AESDEC_TEN
 
 // Calls `kernel` with the round count (10, 12 or 14) as a compile-time
 // constant, so that each kernel is built for it.
