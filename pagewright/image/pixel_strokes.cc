@@ -363,20 +363,7 @@ __attribute__((target("avx2"))) void NormalDabRowsAvx2(const BrushCells& b, int6
   SetNormalRunConsts(b.colour_bytes, b.opacity, &k);
   const int32_t r0 = static_cast<int32_t>(std::clamp<int64_t>(-top, 0, rows));
   const int32_t r1 = static_cast<int32_t>(std::clamp<int64_t>(int64_t{w.height} - top, 0, rows));
-  // A dab's rows are short pieces of long image rows, one pitch apart, in
-  // three images: too scattered for the processor to fetch ahead by itself.
-  const auto fetch_row = [&](int32_t r) {
-    const ptrdiff_t at = static_cast<ptrdiff_t>(w.pitch) * (top + r) + 3 * (left + c0);
-    for (ptrdiff_t q = 0; q < 3 * static_cast<ptrdiff_t>(c1 - c0) + 63; q += 64) {
-      _mm_prefetch(reinterpret_cast<const char*>(b.base + at + q), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(b.buffer + at + q), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(w.buffer + at + q), _MM_HINT_T0);
-    }
-  };
-  constexpr int32_t kAhead = 4;
-  for (int32_t r = r0; r < std::min(r1, r0 + kAhead); ++r) fetch_row(r);
   for (int32_t r = r0; r < r1; ++r) {
-    if (r + kAhead < r1) fetch_row(r + kAhead);
     const int32_t yi = static_cast<int32_t>(top + r);
     const uint8_t* v = b.values + static_cast<ptrdiff_t>(r) * b.stride;
     const ptrdiff_t row = static_cast<ptrdiff_t>(w.pitch) * yi + 3 * left;
