@@ -30,6 +30,11 @@ TEST(SimdLevelTest, NoAvx512SwitchLeavesAvx2AndPortableTurnsEverythingOff) {
                       __builtin_cpu_supports("avx512vbmi");
   EXPECT_EQ(simd::HasAvx512Vbmi(), avx512 && std::getenv("ZV_NO_AVX512") == nullptr);
   EXPECT_EQ(simd::HasAvx2(), __builtin_cpu_supports("avx2") != 0);
+  {
+    pixel_test::Narrow128Paths only128;
+    EXPECT_FALSE(simd::HasAvx2() || simd::HasAvx512Vbmi());
+    EXPECT_EQ(simd::HasSsse3(), __builtin_cpu_supports("ssse3") != 0);
+  }
   pixel_test::PortablePaths portable;
   EXPECT_FALSE(simd::HasSsse3() || simd::HasAvx2() || simd::HasAvx512Vbmi());
 }
