@@ -171,14 +171,15 @@ struct BgraToBgrMasks {
   }
 };
 
-// The 48 blue, green, red bytes of the 16 four-byte pixels at f.
+// The 48 blue, green, red bytes of the 16 four-byte pixels at f, each
+// vector in a register of its own.
 __attribute__((target("ssse3"), always_inline)) inline void GatherBgr(const uint8_t* f, const BgraToBgrMasks& masks,
-                                                                      __m128i p[3]) {
-  __m128i a[4];
-  for (int v = 0; v < 4; ++v) a[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 16 * v));
-  for (int t = 0; t < 3; ++t) {
-    p[t] = _mm_or_si128(_mm_shuffle_epi8(a[t], masks.m[t][0]), _mm_shuffle_epi8(a[t + 1], masks.m[t][1]));
-  }
+                                                                      __m128i* p0, __m128i* p1, __m128i* p2) {
+  const auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+  const __m128i a0 = load(f), a1 = load(f + 16), a2 = load(f + 32), a3 = load(f + 48);
+  *p0 = _mm_or_si128(_mm_shuffle_epi8(a0, masks.m[0][0]), _mm_shuffle_epi8(a1, masks.m[0][1]));
+  *p1 = _mm_or_si128(_mm_shuffle_epi8(a1, masks.m[1][0]), _mm_shuffle_epi8(a2, masks.m[1][1]));
+  *p2 = _mm_or_si128(_mm_shuffle_epi8(a2, masks.m[2][0]), _mm_shuffle_epi8(a3, masks.m[2][1]));
 }
 
 // The last n pixels of a row, channel by channel.
@@ -189,53 +190,102 @@ void CompositeTail(const uint8_t* f, const uint8_t* b, uint8_t* d, int32_t n, in
   }
 }
 
-// A 24-bit row of n pixels wholly inside the mask in one pass over the
-// floating's four-byte pixels f: d = the composite of f over b.
+// Sixteen pixels of a row: d = the composite of f over b.
 template <int32_t kCode>
-__attribute__((target("ssse3"))) void CompositeRowFromBgra(const uint8_t* f, const uint8_t* b, uint8_t* d,
-                                                           int32_t n, int32_t fill, int32_t opacity) {
+__attribute__((target("ssse3"), always_inline)) inline void CompositeSixteen(const uint8_t* f, const uint8_t* b,
+                                                                             uint8_t* d, const BgraToBgrMasks& masks,
+                                                                             const CompositeLanes<kCode>& lanes) {
+  __m128i p[3];
+  GatherBgr(f, masks, &p[0], &p[1], &p[2]);
+  for (int t = 0; t < 3; ++t) {
+    const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * t));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * t), lanes(p[t], bv));
+  }
+}
+
+// A 24-bit row of n pixels wholly inside the mask in one pass over the
+// floating's four-byte pixels f: d = the composite of f over b. At full
+// fill the fill's step is known to fall away.
+template <int32_t kCode, bool kFullFill>
+__attribute__((target("ssse3"))) void CompositeRowFromBgraWith(const uint8_t* f, const uint8_t* b, uint8_t* d,
+                                                               int32_t n, int32_t fill, int32_t opacity) {
+  if (kFullFill) fill = 255;
   const BgraToBgrMasks masks;
   const CompositeLanes<kCode> lanes(fill, opacity);
   int32_t i = 0;
-  for (; i + 16 <= n; i += 16, f += 64, b += 48, d += 48) {
-    __m128i p[3];
-    GatherBgr(f, masks, p);
-    for (int t = 0; t < 3; ++t) {
-      const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * t));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * t), lanes(p[t], bv));
-    }
-  }
+  for (; i + 16 <= n; i += 16, f += 64, b += 48, d += 48) CompositeSixteen<kCode>(f, b, d, masks, lanes);
   CompositeTail<kCode>(f, b, d, n - i, fill, opacity);
 }
 
-// CompositeLanes on sixteen channels widened to one 256-bit vector: half
-// the instructions of two 128-bit halves.
 template <int32_t kCode>
-__attribute__((target("avx2"), always_inline)) inline __m128i CompositeSixteenAvx2(__m128i f8, __m128i b8,
-                                                                                  int32_t fill, int32_t opacity) {
-  Words16 f = reinterpret_cast<Words16>(_mm256_cvtepu8_epi16(f8));
-  const Words16 b = reinterpret_cast<Words16>(_mm256_cvtepu8_epi16(b8));
-  CompositeWords<kCode>(f, b, fill, opacity);
-  const __m256i x = reinterpret_cast<__m256i>(f);
-  // The pack works within 128-bit lanes: quadwords 0 and 2 hold the bytes.
-  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(x, x), 0x08));
+void CompositeRowFromBgra(const uint8_t* f, const uint8_t* b, uint8_t* d, int32_t n, int32_t fill, int32_t opacity) {
+  if (fill == 255) {
+    CompositeRowFromBgraWith<kCode, true>(f, b, d, n, fill, opacity);
+  } else {
+    CompositeRowFromBgraWith<kCode, false>(f, b, d, n, fill, opacity);
+  }
 }
 
-// CompositeRowFromBgra with the arithmetic in 256-bit vectors.
+// CompositeWords on sixteen 16-bit lanes.
 template <int32_t kCode>
-__attribute__((target("avx2"))) void CompositeRowFromBgraAvx2(const uint8_t* f, const uint8_t* b, uint8_t* d,
-                                                              int32_t n, int32_t fill, int32_t opacity) {
+__attribute__((target("avx2"), always_inline)) inline __m256i CompositeHalfAvx2(__m256i fv, __m256i bv, int32_t fill,
+                                                                               int32_t opacity) {
+  Words16 f = reinterpret_cast<Words16>(fv);
+  CompositeWords<kCode>(f, reinterpret_cast<Words16>(bv), fill, opacity);
+  return reinterpret_cast<__m256i>(f);
+}
+
+// CompositeRowFromBgraWith 32 pixels at a time: the same third of two
+// groups of sixteen side by side in one 256-bit vector, whose byte unpacks
+// and pack stay within their 128-bit lanes, so that each lane comes back as
+// its group's bytes without a permute.
+template <int32_t kCode, bool kFullFill>
+__attribute__((target("avx2"))) void CompositeRowFromBgraAvx2With(const uint8_t* f, const uint8_t* b, uint8_t* d,
+                                                                  int32_t n, int32_t fill, int32_t opacity) {
+  if (kFullFill) fill = 255;
   const BgraToBgrMasks masks;
+  const __m256i zero = _mm256_setzero_si256();
+  const auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+  const bool copy = kCode == kBlendNormal && fill == 255 && opacity == 255;
   int32_t i = 0;
-  for (; i + 16 <= n; i += 16, f += 64, b += 48, d += 48) {
-    __m128i p[3];
-    GatherBgr(f, masks, p);
+  for (; i + 32 <= n; i += 32, f += 128, b += 96, d += 96) {
+    __m128i pa[3], pb[3];
+    GatherBgr(f, masks, &pa[0], &pa[1], &pa[2]);
+    GatherBgr(f + 64, masks, &pb[0], &pb[1], &pb[2]);
     for (int t = 0; t < 3; ++t) {
-      const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * t));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * t), CompositeSixteenAvx2<kCode>(p[t], bv, fill, opacity));
+      const __m256i fv = _mm256_inserti128_si256(_mm256_castsi128_si256(pa[t]), pb[t], 1);
+      __m256i out;
+      if (copy) {
+        out = _mm256_subs_epu8(fv, _mm256_set1_epi8(1));
+      } else {
+        const __m256i bv = _mm256_inserti128_si256(_mm256_castsi128_si256(load(b + 16 * t)), load(b + 48 + 16 * t), 1);
+        out = _mm256_packus_epi16(
+            CompositeHalfAvx2<kCode>(_mm256_unpacklo_epi8(fv, zero), _mm256_unpacklo_epi8(bv, zero), fill, opacity),
+            CompositeHalfAvx2<kCode>(_mm256_unpackhi_epi8(fv, zero), _mm256_unpackhi_epi8(bv, zero), fill, opacity));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * t), _mm256_castsi256_si128(out));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 48 + 16 * t), _mm256_extracti128_si256(out, 1));
     }
   }
+  const CompositeLanes<kCode> lanes(fill, opacity);
+  if (i + 16 <= n) {
+    CompositeSixteen<kCode>(f, b, d, masks, lanes);
+    i += 16, f += 64, b += 48, d += 48;
+  }
+  // The caller's 128-bit code would wait on upper halves left in use; the
+  // compiler does not always clear them before a call in tail position.
+  _mm256_zeroupper();
   CompositeTail<kCode>(f, b, d, n - i, fill, opacity);
+}
+
+template <int32_t kCode>
+void CompositeRowFromBgraAvx2(const uint8_t* f, const uint8_t* b, uint8_t* d, int32_t n, int32_t fill,
+                              int32_t opacity) {
+  if (fill == 255) {
+    CompositeRowFromBgraAvx2With<kCode, true>(f, b, d, n, fill, opacity);
+  } else {
+    CompositeRowFromBgraAvx2With<kCode, false>(f, b, d, n, fill, opacity);
+  }
 }
 #endif
 

@@ -186,9 +186,15 @@ __attribute__((target("avx2,popcnt"))) PixelPoint* BorderPointsAvx2(const uint32
       const uint32_t byte = b >> (8 * q) & 0xFF;
       const __m256i x = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(positions.at[byte])),
                                          _mm256_set1_epi32(32 * i + 8 * q));
+      // The unpacks keep to their lanes: lo holds points 0-1 and 4-5, hi 2-3
+      // and 6-7. Four 128-bit stores put them in order, where two lane
+      // permutes would cost several times more on processors that split
+      // 256-bit instructions in halves.
       const __m256i lo = _mm256_unpacklo_epi32(x, row), hi = _mm256_unpackhi_epi32(x, row);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(lo, hi, 0x20));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4), _mm256_permute2x128_si256(lo, hi, 0x31));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(lo));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2), _mm256_castsi256_si128(hi));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm256_extracti128_si256(lo, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 6), _mm256_extracti128_si256(hi, 1));
       out += __builtin_popcount(byte);
     }
   }

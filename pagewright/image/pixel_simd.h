@@ -16,6 +16,14 @@ inline std::atomic<bool>& PortableOnly() {
 }
 inline bool Portable() { return PortableOnly().load(std::memory_order_relaxed); }
 
+// Set, the pixel loops go no further than their 128-bit paths: tests reach
+// those on processors that would take wider ones.
+inline std::atomic<bool>& Only128Bit() {
+  static std::atomic<bool> only{false};
+  return only;
+}
+inline bool Narrow() { return Portable() || Only128Bit().load(std::memory_order_relaxed); }
+
 }  // namespace pagewright::simd
 
 #if defined(__x86_64__)
@@ -34,7 +42,7 @@ inline bool HasSsse3() {
 
 inline bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
-  return has && !Portable();
+  return has && !Narrow();
 }
 
 // AVX-512 with byte and word lanes and any-byte permutes. The platform's
@@ -43,7 +51,7 @@ inline bool HasAvx2() {
 inline bool HasAvx512Vbmi() {
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                           __builtin_cpu_supports("avx512vbmi") && platform::Avx512AndVaesAllowed();
-  return has && !Portable();
+  return has && !Narrow();
 }
 
 // Shuffle masks: gather[k][third] takes channel k of 16 pixels from one

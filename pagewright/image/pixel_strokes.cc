@@ -72,15 +72,18 @@ __attribute__((target("avx2"), always_inline)) inline __m256i MixWordsAvx2(__m25
   return _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(p, 8), p), _mm256_mullo_epi16(_mm256_sub_epi16(q, p), t));
 }
 
-// One 16-bit half of the Normal dab's two steps: the buffer's new value
-// into *v, the working value returned. x / 255 = (x * 0x8081) >> 23 for
-// every 16-bit x.
-__attribute__((target("avx2"), always_inline)) inline __m256i NormalMixAvx2(__m256i w, __m256i c, __m256i buf,
-                                                                           __m256i below, __m256i o, __m256i* v) {
+// The buffer's new value of one 16-bit half of the Normal dab. x / 255 =
+// (x * 0x8081) >> 23 for every 16-bit x.
+__attribute__((target("avx2"), always_inline)) inline __m256i NormalBufferAvx2(__m256i w, __m256i c, __m256i buf) {
   const __m256i x = MixWordsAvx2(buf, c, w);
-  *v = _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<int16_t>(0x8081))), 7);
-  return _mm256_srli_epi16(MixWordsAvx2(below, *v, o), 8);
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<int16_t>(0x8081))), 7);
 }
+
+// How the working picture's step (base (255 - o) + v o) >> 8 is taken: in
+// general a product a channel; at opacity 255 it is 255 v >> 8 = v - 1 for
+// v > 0, at 0 likewise base - 1 for base > 0, each one saturating byte
+// subtraction.
+enum class OpacityKind { kSome, kFull, kNone };
 
 // What a dab's runs share: for each phase (the channel of a step's first
 // byte), shuffles taking the 16-bit weights of a step's low and high halves
@@ -112,49 +115,82 @@ __attribute__((target("avx2"))) inline void SetNormalRunConsts(const uint8_t* co
   k->o = _mm256_set1_epi16(static_cast<int16_t>(opacity));
 }
 
-// The Normal dab's two steps on the 32 bytes at j of a run, j being
-// 3 first + phase: weights spread from the weights themselves.
-__attribute__((target("avx2"), always_inline)) inline void NormalDabStepAvx2(
-    const NormalRunConsts& k, const uint8_t* weights, const uint8_t* weights_end, const uint8_t* buffer_in,
-    const uint8_t* base, int32_t first, int32_t phase, __m256i* out, __m256i* v) {
+// The Normal dab's two steps on 32 bytes of a run whose first byte is
+// channel `phase` of a pixel, the 16 weights from that pixel on given.
+template <OpacityKind kKind>
+__attribute__((target("avx2"), always_inline)) inline void NormalDabStepAvx2(const NormalRunConsts& k,
+                                                                            __m128i sixteen, const uint8_t* buffer_in,
+                                                                            const uint8_t* base, int32_t phase,
+                                                                            __m256i* out, __m256i* v) {
   const __m256i zero = _mm256_setzero_si256();
-  const uint8_t* q = weights + first;
-  __m128i sixteen;
-  if (q + 16 <= weights_end) {
-    sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-  } else {
-    alignas(16) uint8_t copy[16] = {};
-    for (int32_t i = 0; q + i < weights_end && i < 16; ++i) copy[i] = q[i];
-    sixteen = _mm_load_si128(reinterpret_cast<const __m128i*>(copy));
-  }
   const __m256i w = _mm256_broadcastsi128_si256(sixteen);
   const __m256i buf = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer_in));
-  const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
-  __m256i v_lo, v_hi;
-  const __m256i out_lo = NormalMixAvx2(_mm256_shuffle_epi8(w, k.weights_lo[phase]), k.colour_lo[phase],
-                                       _mm256_unpacklo_epi8(buf, zero), _mm256_unpacklo_epi8(under, zero), k.o, &v_lo);
-  const __m256i out_hi = NormalMixAvx2(_mm256_shuffle_epi8(w, k.weights_hi[phase]), k.colour_hi[phase],
-                                       _mm256_unpackhi_epi8(buf, zero), _mm256_unpackhi_epi8(under, zero), k.o, &v_hi);
-  *out = _mm256_packus_epi16(out_lo, out_hi);
+  const __m256i v_lo = NormalBufferAvx2(_mm256_shuffle_epi8(w, k.weights_lo[phase]), k.colour_lo[phase],
+                                        _mm256_unpacklo_epi8(buf, zero));
+  const __m256i v_hi = NormalBufferAvx2(_mm256_shuffle_epi8(w, k.weights_hi[phase]), k.colour_hi[phase],
+                                        _mm256_unpackhi_epi8(buf, zero));
   *v = _mm256_packus_epi16(v_lo, v_hi);
+  const __m256i one = _mm256_set1_epi8(1);
+  if constexpr (kKind == OpacityKind::kFull) {
+    *out = _mm256_subs_epu8(*v, one);
+  } else {
+    const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
+    if constexpr (kKind == OpacityKind::kNone) {
+      *out = _mm256_subs_epu8(under, one);
+    } else {
+      const __m256i out_lo = _mm256_srli_epi16(MixWordsAvx2(_mm256_unpacklo_epi8(under, zero), v_lo, k.o), 8);
+      const __m256i out_hi = _mm256_srli_epi16(MixWordsAvx2(_mm256_unpackhi_epi8(under, zero), v_hi, k.o), 8);
+      *out = _mm256_packus_epi16(out_lo, out_hi);
+    }
+  }
+}
+
+// The 16 weights from q on; those at or past `end` read as 0.
+__attribute__((target("avx2"), always_inline)) inline __m128i SixteenWeights(const uint8_t* q, const uint8_t* end) {
+  if (q + 16 <= end) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  alignas(16) uint8_t copy[16] = {};
+  for (int32_t i = 0; q + i < end && i < 16; ++i) copy[i] = q[i];
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(copy));
+}
+
+// The two steps on the 32 bytes at j = 3 first + phase of a run, written.
+template <OpacityKind kKind>
+__attribute__((target("avx2"), always_inline)) inline void NormalDabStoreAvx2(
+    const NormalRunConsts& k, __m128i sixteen, uint8_t* working, uint8_t* buffer, const uint8_t* base, int32_t j,
+    int32_t phase) {
+  __m256i out, v;
+  NormalDabStepAvx2<kKind>(k, sixteen, buffer + j, base + j, phase, &out, &v);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(working + j), out);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(buffer + j), v);
 }
 
 // A whole Normal run of n pixels (3 n >= 32 bytes) at the working, buffer
 // and base bytes given. Each byte's outcome is its own inputs': the last 32
 // bytes are worked out first, from the bytes as they were, and written after
-// the steps that overlap them.
+// the steps that overlap them. Steps go three at a time (96 bytes, 32
+// pixels), so that each one's phase, and with it its shuffles and colour, is
+// fixed and the constants stay in registers.
+template <OpacityKind kKind>
 __attribute__((target("avx2"), always_inline)) inline void NormalDabRunAvx2(
     const NormalRunConsts& k, uint8_t* working, uint8_t* buffer, const uint8_t* base, const uint8_t* weights,
     const uint8_t* weights_end, int32_t n) {
   const int32_t bytes = 3 * n, from = bytes - 32;
   __m256i last_out, last_v;
-  NormalDabStepAvx2(k, weights, weights_end, buffer + from, base + from, from / 3, from % 3, &last_out, &last_v);
-  // 32 bytes are 10 pixels and 2 channels on.
-  for (int32_t j = 0, first = 0, phase = 0; j + 32 <= bytes; j += 32) {
-    __m256i out, v;
-    NormalDabStepAvx2(k, weights, weights_end, buffer + j, base + j, first, phase, &out, &v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(working + j), out);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(buffer + j), v);
+  NormalDabStepAvx2<kKind>(k, SixteenWeights(weights + from / 3, weights_end), buffer + from, base + from, from % 3,
+                    &last_out, &last_v);
+  int32_t j = 0;
+  if (weights + n + 16 <= weights_end) {
+    // 32 bytes are 10 pixels and 2 channels on.
+    for (; j + 96 <= bytes; j += 96, weights += 32) {
+      NormalDabStoreAvx2<kKind>(k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)), working, buffer, base, j, 0);
+      NormalDabStoreAvx2<kKind>(k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 10)), working, buffer, base,
+                         j + 32, 2);
+      NormalDabStoreAvx2<kKind>(k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 21)), working, buffer, base,
+                         j + 64, 1);
+    }
+  }
+  for (int32_t first = 0, phase = 0; j + 32 <= bytes; j += 32) {
+    NormalDabStoreAvx2<kKind>(k, SixteenWeights(weights + first, weights_end), working, buffer, base, j, phase);
     first += 10, phase += 2;
     if (phase >= 3) phase -= 3, ++first;
   }
@@ -319,6 +355,7 @@ __attribute__((target("avx2"), always_inline)) inline uint64_t FlagBitsAvx2(cons
 
 // The Normal dab without a selection over the columns c0 ... c1 - 1 of every
 // row in the image: the rows' runs in one function, the constants set once.
+template <OpacityKind kKind>
 __attribute__((target("avx2"))) void NormalDabRowsAvx2(const BrushCells& b, int64_t left, int64_t top,
                                                        int32_t rows, int32_t c0, int32_t c1, PixelRect* changed) {
   const BitmapView& w = *b.working;
@@ -338,7 +375,7 @@ __attribute__((target("avx2"))) void NormalDabRowsAvx2(const BrushCells& b, int6
     for (int32_t c, end; runs.Next(&c, &end);) {
       const ptrdiff_t p = row + 3 * static_cast<ptrdiff_t>(c);
       if (3 * (end - c) >= 32) {
-        NormalDabRunAvx2(k, w.buffer + p, b.buffer + p, b.base + p, v + c, b.values_end, end - c);
+        NormalDabRunAvx2<kKind>(k, w.buffer + p, b.buffer + p, b.base + p, v + c, b.values_end, end - c);
       } else {
         NormalDabRun(b, p, v + c, end - c);
       }
@@ -362,7 +399,13 @@ void BrushRowsWith(const BrushCells& b, int64_t left, int64_t top, int32_t rows,
 #if defined(__x86_64__)
   if constexpr (kCode == kBlendNormal) {
     if (b.selection == nullptr && simd::HasAvx2()) {
-      NormalDabRowsAvx2(b, left, top, rows, c0, c1, changed);
+      if (b.opacity == 255) {
+        NormalDabRowsAvx2<OpacityKind::kFull>(b, left, top, rows, c0, c1, changed);
+      } else if (b.opacity == 0) {
+        NormalDabRowsAvx2<OpacityKind::kNone>(b, left, top, rows, c0, c1, changed);
+      } else {
+        NormalDabRowsAvx2<OpacityKind::kSome>(b, left, top, rows, c0, c1, changed);
+      }
       return;
     }
   }

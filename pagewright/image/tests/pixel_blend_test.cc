@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pixman.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -273,39 +274,47 @@ TEST(PixelBlendTest, CompositeFloatingEqualsNumpy) {
 // Rows wholly inside the mask read the floating's four-byte pixels in one
 // pass, the others pack them first: both equal the channel formula over
 // Blend, at full and partial fill and opacity, over widths around the
-// 16-pixel steps, padded rows and a floating bitmap shifted left of the base.
+// 16- and 32-pixel steps, padded rows and a floating bitmap shifted left of
+// the base; on the widest vectors the processor has, and again on 128-bit
+// ones.
 TEST(PixelBlendTest, CompositeRowsInsideAndAcrossTheMaskEqualTheChannelFormula) {
-  std::mt19937 rng(21);
-  const int32_t codes[] = {0, 1, 2, 9};
-  for (int round = 0; round < 160; ++round) {
-    const int32_t w = 1 + rng() % 70, h = 1 + rng() % 4, pitch = 3 * w + rng() % 5;
-    const int32_t fw = w + rng() % 20, fpitch = 4 * fw + 4 * (rng() % 2), x = -int32_t(rng() % (fw - w + 1));
-    const int32_t code = codes[round % 4];
-    // Full fill and opacity, full fill alone (the blend laid on unchanged),
-    // or neither.
-    const bool full = round % 8 < 3, full_fill = round % 8 < 5;
-    const LayerMix mix{full ? 255 : int32_t(rng() % 256), full_fill ? 255 : int32_t(rng() % 256), code};
-    const auto base = RandomBytes(static_cast<size_t>(pitch) * h, rng);
-    const auto floating0 = RandomBytes(static_cast<size_t>(fpitch) * h, rng);
-    std::vector<uint8_t> mask(static_cast<size_t>(fw) * h, 255);
-    if (round % 3 == 0) mask[rng() % mask.size()] = 0;  // one row across the mask edge
-    std::vector<uint8_t> dest = base, floating = floating0;
-    PixelRect changed;
-    ASSERT_TRUE(CompositeFloating(PixelRect{0, 0, w, h}, BitmapView{24, w, h, pitch, const_cast<uint8_t*>(base.data())},
-                                  BitmapView{544, fw, h, fpitch, floating.data()}, MaskView{mask.data(), fw, h, fw}, x,
-                                  0, mix, BitmapView{24, w, h, pitch, dest.data()}, &changed));
-    for (int32_t j = 0; j < h; ++j) {
-      for (int32_t i = 0; i < w; ++i) {
-        const int32_t sx = i - x;
-        for (int k = 0; k < 3; ++k) {
-          const size_t at = static_cast<size_t>(j) * pitch + 3 * i + k;
-          int32_t want = base[at];
-          if (mask[static_cast<size_t>(j) * fw + sx] != 0) {
-            const int32_t b = base[at], r = Blend(floating0[static_cast<size_t>(j) * fpitch + 4 * sx + k], b, code);
-            const int32_t t = Div255(b * (255 - mix.fill) + r * mix.fill);
-            want = (t * mix.opacity + b * (255 - mix.opacity)) >> 8;
+  for (const bool narrow : {false, true}) {
+    SCOPED_TRACE(narrow ? "128-bit paths" : "widest paths");
+    const auto only128 = narrow ? std::make_unique<pixel_test::Narrow128Paths>() : nullptr;
+    std::mt19937 rng(21);
+    const int32_t codes[] = {0, 1, 2, 9};
+    for (int round = 0; round < 160; ++round) {
+      const int32_t w = 1 + rng() % 70, h = 1 + rng() % 4, pitch = 3 * w + rng() % 5;
+      const int32_t fw = w + rng() % 20, fpitch = 4 * fw + 4 * (rng() % 2), x = -int32_t(rng() % (fw - w + 1));
+      const int32_t code = codes[round % 4];
+      // Full fill and opacity, full fill alone (the blend laid on unchanged),
+      // or neither.
+      const bool full = round % 8 < 3, full_fill = round % 8 < 5;
+      const LayerMix mix{full ? 255 : int32_t(rng() % 256), full_fill ? 255 : int32_t(rng() % 256), code};
+      const auto base = RandomBytes(static_cast<size_t>(pitch) * h, rng);
+      const auto floating0 = RandomBytes(static_cast<size_t>(fpitch) * h, rng);
+      std::vector<uint8_t> mask(static_cast<size_t>(fw) * h, 255);
+      if (round % 3 == 0) mask[rng() % mask.size()] = 0;  // one row across the mask edge
+      std::vector<uint8_t> dest = base, floating = floating0;
+      PixelRect changed;
+      ASSERT_TRUE(CompositeFloating(PixelRect{0, 0, w, h},
+                                    BitmapView{24, w, h, pitch, const_cast<uint8_t*>(base.data())},
+                                    BitmapView{544, fw, h, fpitch, floating.data()},
+                                    MaskView{mask.data(), fw, h, fw}, x, 0, mix,
+                                    BitmapView{24, w, h, pitch, dest.data()}, &changed));
+      for (int32_t j = 0; j < h; ++j) {
+        for (int32_t i = 0; i < w; ++i) {
+          const int32_t sx = i - x;
+          for (int k = 0; k < 3; ++k) {
+            const size_t at = static_cast<size_t>(j) * pitch + 3 * i + k;
+            int32_t want = base[at];
+            if (mask[static_cast<size_t>(j) * fw + sx] != 0) {
+              const int32_t b = base[at], r = Blend(floating0[static_cast<size_t>(j) * fpitch + 4 * sx + k], b, code);
+              const int32_t t = Div255(b * (255 - mix.fill) + r * mix.fill);
+              want = (t * mix.opacity + b * (255 - mix.opacity)) >> 8;
+            }
+            ASSERT_EQ(dest[at], want) << "round " << round << " at " << i << "," << j << " channel " << k;
           }
-          ASSERT_EQ(dest[at], want) << "round " << round << " at " << i << "," << j << " channel " << k;
         }
       }
     }

@@ -77,6 +77,14 @@ struct PortablePaths {
   PortablePaths& operator=(const PortablePaths&) = delete;
 };
 
+// While it lives, the pixel loops go no further than their 128-bit paths.
+struct Narrow128Paths {
+  Narrow128Paths() { simd::Only128Bit() = true; }
+  ~Narrow128Paths() { simd::Only128Bit() = false; }
+  Narrow128Paths(const Narrow128Paths&) = delete;
+  Narrow128Paths& operator=(const Narrow128Paths&) = delete;
+};
+
 // Runs f on its own vectorised paths and on the portable ones and gives both
 // outcomes.
 template <class F>

@@ -439,7 +439,7 @@ TEST(PixelStrokesTest, VectorisedBrushDabsEqualThePortableOnes) {
       c.meter.opacity = opacity;
       const StrokeTarget target{StrokeTool::kBrush, static_cast<uint32_t>(rng() & 0xFFFFFF), false, 0, 0};
       const StrokeMeter meter = c.meter;
-      const auto outcome = pixel_test::BothPaths([&] {
+      const auto dabs = [&] {
         c.working = start[0], c.base = start[1], c.buffer = start[2];
         c.meter = meter;
         std::vector<PixelRect> changed;
@@ -448,7 +448,13 @@ TEST(PixelStrokesTest, VectorisedBrushDabsEqualThePortableOnes) {
           changed.push_back(StrokeDabAt(c.Images(), c.meter, target, at.first, at.second));
         }
         return std::make_tuple(c.working, c.buffer, changed);
-      });
+      };
+      const auto outcome = pixel_test::BothPaths(dabs);
+      // And the 128-bit paths, which wider ones otherwise leave to short runs.
+      {
+        pixel_test::Narrow128Paths only128;
+        ASSERT_TRUE(dabs() == outcome.second) << "128-bit paths, size " << size << " opacity " << int{opacity};
+      }
       // And the plain rule, cell by cell, from the same start.
       c.working = start[0], c.base = start[1], c.buffer = start[2];
       const int32_t colour[3] = {ColourChannel(target.colour, 0), ColourChannel(target.colour, 1),
