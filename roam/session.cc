@@ -356,42 +356,66 @@ class Live {
       }
       return {};
     }
-    return UndoAndRedo(before, after, done - done_before);
+    return UndoAndRedo(before, after, done - done_before, "an action's steps");
   }
   // The last `count` steps undo to `before` and redo to `after`.
-  Outcome UndoAndRedo(const Seen& before, const Seen& after, size_t count) {
+  Outcome UndoAndRedo(const Seen& before, const Seen& after, size_t count, const std::string& whose) {
     for (size_t i = 0; i < count; ++i) {
       if (Outcome step = Step("undo"); step.failed) return step;
     }
     if (const std::string differs = Differs(before, Look()); !differs.empty()) {
-      return Failure("undo", "an action's steps undone: " + differs);
+      return Failure("undo", whose + " undone: " + differs);
     }
     for (size_t i = 0; i < count; ++i) {
       if (Outcome step = Step("redo"); step.failed) return step;
     }
     if (const std::string differs = Differs(after, Look()); !differs.empty()) {
-      return Failure("redo", "an action's steps redone: " + differs);
+      return Failure("redo", whose + " redone: " + differs);
     }
     return {};
+  }
+  // Whether every step from `from` to the last done is an editor's passing
+  // step of the open edit.
+  bool EditorStepsFrom(size_t from) const {
+    const auto& steps = document_->undo.steps();
+    const size_t done = document_->undo.done_count();
+    for (size_t i = from; i < done; ++i) {
+      // A page step's undo would end the edit first.
+      if (steps[i].flag != hostsim::UndoList::kPassingFlag) return false;
+    }
+    return from <= done;
   }
   // In an image edit a press is held over several actions (a stroke, a
   // lift) and commands arrive under it: the editor's steps added between two
   // quiet moments of the same edit, with no undo or redo of the person's
   // between, undo to what the first showed and redo to what the second does.
+  // An undo or redo of the person's between two quiet moments (under a held
+  // press too) leaves no span of the moment's own steps; then every editor
+  // step done undoes to what the edit showed at its first quiet moment,
+  // when it had no step yet, and redoes to what it shows now.
   Outcome ImageEditSteps(bool moved_history) {
     if (moved_history || !Open() || document_->document_callback == nullptr) edit_quiet_.valid = false;
+    history_moved_in_edit_ = history_moved_in_edit_ || moved_history;
     if (!QuietInImageEdit()) return {};
     Seen now = Look();
     const size_t done = document_->undo.done_count();
-    const auto& steps = document_->undo.steps();
-    bool editors = edit_quiet_.valid && edit_quiet_.edit == document_->edits_begun && done > edit_quiet_.done;
-    for (size_t i = edit_quiet_.done; editors && i < done; ++i) {
-      // A page step's undo would end the edit first.
-      editors = steps[i].flag == hostsim::UndoList::kPassingFlag;
+    const uint64_t edit = document_->edits_begun;
+    if (edit_begin_.edit != edit) {
+      const auto& steps = document_->undo.steps();
+      const bool fresh = std::none_of(steps.begin(), steps.end(), [](const hostsim::UndoList::Step& step) {
+        return step.flag == hostsim::UndoList::kPassingFlag || step.flag == hostsim::UndoList::kPassingUndoneFlag;
+      });
+      edit_begin_ = Quiet{fresh, now, done, edit};
     }
-    const Quiet before = std::exchange(edit_quiet_, Quiet{true, now, done, document_->edits_begun});
-    if (!editors) return {};
-    return UndoAndRedo(before.seen, now, done - before.done);
+    const bool moved = std::exchange(history_moved_in_edit_, false);
+    const Quiet before = std::exchange(edit_quiet_, Quiet{true, now, done, edit});
+    if (before.valid && before.edit == edit && done > before.done && EditorStepsFrom(before.done)) {
+      return UndoAndRedo(before.seen, now, done - before.done, "an action's steps");
+    }
+    if (moved && edit_begin_.valid && edit_begin_.edit == edit && EditorStepsFrom(edit_begin_.done)) {
+      return UndoAndRedo(edit_begin_.seen, now, done - edit_begin_.done, "the edit's steps");
+    }
+    return {};
   }
   // An edit's passing steps leave the list as the edit ends: one there with
   // no edit open was pushed after its edit ended, and cut the redo branch.
@@ -444,6 +468,10 @@ class Live {
     uint64_t edit = 0;
   };
   Quiet edit_quiet_;
+  // The first quiet moment of the image edit (valid when it had no step
+  // yet), and whether the person undid or redid since the last one.
+  Quiet edit_begin_;
+  bool history_moved_in_edit_ = false;
   // Typed texts checked, and those whose click opened no text edit.
   int typed_checked_ = 0, typed_unchecked_ = 0;
 };

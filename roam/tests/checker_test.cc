@@ -73,7 +73,7 @@ TEST(CheckerTest, EachSessionPassesWithoutItsFault) {
                                                   {kSelect, kMoveSquare, "close\n"},
                                                   {kTypedText},
                                                   {kSelect, kEmptyClick},
-                                                  {kEditPicture, kFlip},
+                                                  {kEditPicture, kFlip, kFlip, "undo\n"},
                                                   {kEditPicture, kBrush, kStrokeDown, kStrokeMove, kStrokeUp}}) {
     for (const bool each : {false, true}) {
       const Outcome outcome = Replay(json(), groups, each);
@@ -126,6 +126,11 @@ TEST(CheckerTest, EachFaultFailsItsCheck) {
       {"pixel left by the undo of a held stroke", R"({"panePixelLeft": 1})",
        {kEditPicture, kBrush, kStrokeDown, kStrokeMove, kStrokeUp}, true, "undo",
        "an action's steps undone: the image editor's picture 0 differs: 1 pixels"},
+      // After an undo of the person's in the edit, every step of the edit:
+      // the third undo is the person's.
+      {"pixel left by the person's undo in the edit", R"({"panePixelLeft": 3})",
+       {kEditPicture, kFlip, kFlip, "undo\n"}, true, "undo",
+       "the edit's steps undone: the image editor's picture 0 differs: 1 pixels"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
