@@ -402,6 +402,9 @@ class Document {
   // data; null: none.
   DocumentCallbackProc document_callback = nullptr;
   void* document_callback_data = nullptr;
+  // Edits begun on the document (a callback set where none was): tells one
+  // edit from the next, which may leave as many passing steps.
+  uint64_t edits_begun = 0;
   UndoList undo;
 
  private:

@@ -26,7 +26,8 @@ bool FaultOptions::Read(const nlohmann::ordered_json& file, std::string* error) 
       {"undoIgnored", &counts_.undo_ignored},   {"redoIgnored", &counts_.redo_ignored},
       {"typedDropped", &counts_.typed_dropped}, {"typedTwice", &counts_.typed_twice},
       {"strayStep", &counts_.stray_step},
-      {"pixelLeft", &counts_.pixel_left},       {"pixelChanged", &counts_.pixel_changed}};
+      {"pixelLeft", &counts_.pixel_left},       {"pixelChanged", &counts_.pixel_changed},
+      {"panePixelLeft", &counts_.pane_pixel_left}};
   for (const auto& [key, value] : faults.items()) {
     int64_t* target = nullptr;
     for (const auto& [name, field] : fields) {
@@ -48,7 +49,8 @@ bool FaultOptions::Read(const nlohmann::ordered_json& file, std::string* error) 
 bool FaultOptions::any() const {
   return counts_.undo_ignored != 0 || counts_.redo_ignored != 0 || counts_.typed_dropped != 0 ||
          counts_.typed_twice != 0 ||
-         counts_.stray_step != 0 || counts_.pixel_left != 0 || counts_.pixel_changed != 0;
+         counts_.stray_step != 0 || counts_.pixel_left != 0 || counts_.pixel_changed != 0 ||
+         counts_.pane_pixel_left != 0;
 }
 
 bool ChangeFirstImagePixel(Document* document) {

@@ -24,6 +24,9 @@ class FaultOptions {
     int64_t stray_step = 0;      // as the Nth edit ends, a step of that edit is pushed after it
     int64_t pixel_left = 0;      // after the Nth undo, a pixel of the first image stays changed
     int64_t pixel_changed = 0;   // the Nth button press changes a pixel of the first image, with no step
+    // after the Nth undo while the document shows a view pane (an image
+    // editor's), the pane's first picture shows one pixel changed
+    int64_t pane_pixel_left = 0;
   };
 
   // Reads the file's "faults" object, if any; false with *error naming the
@@ -42,12 +45,16 @@ class FaultOptions {
   bool TypedTwice() const { return typed_ == counts_.typed_twice; }
   bool StrayStep() { return Hit(counts_.stray_step, &edits_ended_); }
   bool PixelChanged() { return Hit(counts_.pixel_changed, &presses_); }
+  bool PanePixelLeft() { return pane_pixel_shown_ = pane_pixel_shown_ || Hit(counts_.pane_pixel_left, &pane_undos_); }
+  // Since that undo.
+  bool PanePixelShown() const { return pane_pixel_shown_; }
 
  private:
   static bool Hit(int64_t at, int64_t* seen) { return ++*seen == at; }
 
   Counts counts_;
-  int64_t undos_ = 0, redos_ = 0, undos_left_ = 0, typed_ = 0, edits_ended_ = 0, presses_ = 0;
+  int64_t undos_ = 0, redos_ = 0, undos_left_ = 0, typed_ = 0, edits_ended_ = 0, presses_ = 0, pane_undos_ = 0;
+  bool pane_pixel_shown_ = false;
 };
 
 // What the faults do to the host's state.

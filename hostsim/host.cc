@@ -351,6 +351,9 @@ Document* Host::NewDocument(std::string name) {
           CallPlugIn(step.record.Undo, step.record.item);
         }
         if (faults_.PixelLeft() && ChangeFirstImagePixel(document)) Event("fault: a pixel left changed by the undo");
+        if (registries_.image_editing.ShownPane(document->handle()) != nullptr && faults_.PanePixelLeft()) {
+          Event("fault: a pixel of the pane's picture left changed by the undo");
+        }
         break;
       case UndoList::Call::Redo:
         Event("redo \"" + title + "\"");

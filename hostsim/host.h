@@ -24,6 +24,7 @@
 #include "hostsim/handles.h"
 #include "hostsim/keyboard.h"
 #include "hostsim/message_boxes.h"
+#include "hostsim/pane_pictures.h"
 #include "hostsim/pdf_fonts.h"
 #include "hostsim/plugin_library.h"
 #include "hostsim/popup_menus.h"
@@ -444,6 +445,10 @@ class Host {
   DialogLog& dialog_log() { return dialog_log_; }
   // Faults made on purpose for the tests of a checker; none by default.
   FaultOptions& faults() { return faults_; }
+  // While set, each bitmap a render device stretches is noted in it as a
+  // picture (PaintPanePictures).
+  std::vector<PanePicture>* noted_pictures() const { return noted_pictures_; }
+  void set_noted_pictures(std::vector<PanePicture>* pictures) { noted_pictures_ = pictures; }
 
   // The object behind a live handle of that kind; otherwise null, reported as
   // a fault of the operation `op`.
@@ -527,6 +532,7 @@ class Host {
   PopupMenus popup_menus_;
   DialogLog dialog_log_;
   FaultOptions faults_;
+  std::vector<PanePicture>* noted_pictures_ = nullptr;
   platform::DialogHost* previous_dialog_host_ = nullptr;
   std::unique_ptr<PropertyPanel> panel_;
   std::vector<std::unique_ptr<Document>> documents_;

@@ -33,6 +33,9 @@ struct DocumentEditing {
   bool editing = false;
   // Panes whose window was made for the document (their create word ran).
   std::vector<int32_t> panes_made;
+  // The windows each pane's create word made in the document's view, by
+  // pane value.
+  std::map<int32_t, std::vector<uintptr_t>> pane_windows;
 };
 
 struct ImageEditing {

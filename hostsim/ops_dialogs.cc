@@ -101,6 +101,15 @@ int HostRenderStretchBitmap(ZPD_RenderDevice device_handle, ZPD_Bitmap bitmap_ha
     return 0;
   }
   if (width <= 0 || height <= 0 || bitmap->width <= 0 || bitmap->height <= 0) return 0;
+  if (std::vector<PanePicture>* noted = host.noted_pictures()) {
+    PanePicture picture{bitmap->width, bitmap->height, {}};
+    picture.argb.reserve(static_cast<size_t>(bitmap->width) * static_cast<size_t>(bitmap->height));
+    for (int32_t y = 0; y < bitmap->height; ++y) {
+      const uint8_t* row = HostBitmapGetScanline(bitmap_handle, y);
+      for (int32_t x = 0; x < bitmap->width && row != nullptr; ++x) picture.argb.push_back(BitmapPixelArgb(*bitmap, row, x));
+    }
+    noted->push_back(std::move(picture));
+  }
   platform::Surface* surface = device->dc->surface();
   // Only the part on the device is worked out: a huge rectangle costs no more.
   const platform::Rect area = platform::Intersect(platform::Rect{x, y, x + width, y + height},

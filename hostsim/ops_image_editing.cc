@@ -56,7 +56,13 @@ void MakePaneWindows(Document* document, ZPD_Document document_handle) {
       continue;
     }
     editing.panes_made.push_back(value);
+    platform::Desktop& desktop = CurrentHost().desktop();
+    const std::vector<platform::WindowHandle> before = desktop.ChildrenOf(view->window());
     if (pane->CreateWindow != nullptr) pane->CreateWindow(pane->owner, document_handle, window);
+    for (const platform::WindowHandle child : desktop.ChildrenOf(view->window())) {
+      if (std::find(before.begin(), before.end(), child) != before.end()) continue;
+      editing.pane_windows[value].push_back(reinterpret_cast<uintptr_t>(child));
+    }
     if (pane->Move != nullptr) {
       pane->Move(pane->owner, document_handle, 0, 0, view->window_width(), view->window_height(), 1);
     }

@@ -119,6 +119,7 @@ int HostAppSetDocumentCallback(ZPD_Document document_handle, DocumentCallbackPro
     CurrentHost().Error("HostAppSetDocumentCallback: no callback");
     return 0;
   }
+  if (document->document_callback == nullptr) ++document->edits_begun;
   document->document_callback = callback;
   document->document_callback_data = data;
   return 1;

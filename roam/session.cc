@@ -12,11 +12,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hostsim/document_json.h"
 #include "hostsim/host.h"
 #include "hostsim/page_images.h"
+#include "hostsim/pane_pictures.h"
 #include "hostsim/script.h"
 #include "platform/unicode.h"
 #include "roam/person.h"
@@ -173,7 +175,7 @@ class Live {
       moves_history = moves_history || action.verb == "undo" || action.verb == "redo" || action.verb == "close";
     }
     const bool each = checks.each_action && !moves_history && Settled();
-    const json pages_before = each ? Pages(*document_) : json();
+    const Seen seen_before = each ? Look() : Seen();
     const size_t done_before = document_->undo.done_count();
     // The characters a typed text must bring onto the pages, checked only
     // when the click before the typing left a text edit open: the select
@@ -226,7 +228,10 @@ class Live {
     host_->message_boxes().DropPendingAnswers();
     if (Outcome stray = StraySteps(); stray.failed) return stray;
     if (each && Settled()) {
-      if (Outcome step = ActionSteps(pages_before, done_before); step.failed) return step;
+      if (Outcome step = ActionSteps(seen_before, done_before); step.failed) return step;
+    }
+    if (checks.each_action) {
+      if (Outcome step = ImageEditSteps(moves_history); step.failed) return step;
     }
     if (at == std::string::npos || closed_ || !ok) return {};
     const std::string typed = group.substr(at + marker.size(), group.find('\n', at) - at - marker.size());
@@ -318,27 +323,97 @@ class Live {
     return Open() && tool != nullptr && tool->name == "Pagewright_SelectTool" &&
            document_->document_callback == nullptr && host_->mouse_buttons() == 0;
   }
+  // Inside an image edit, the edit open, its picture shown and no button
+  // held: a moment at which every change of the picture is a step of the
+  // host's list.
+  bool QuietInImageEdit() const {
+    return Open() && document_->document_callback != nullptr &&
+           host_->registries().image_editing.ShownPane(document_->handle()) != nullptr && host_->mouse_buttons() == 0;
+  }
+  // What the person sees: the pages, and the pictures an image editor shows
+  // (its own pixels, not what is drawn over them).
+  struct Seen {
+    json pages;
+    std::vector<hostsim::PanePicture> pictures;
+  };
+  Seen Look() { return Seen{Pages(*document_), hostsim::PaintPanePictures(host_.get(), document_)}; }
+  static std::string Differs(const Seen& want, const Seen& got) {
+    if (want.pages != got.pages) return Difference(want.pages, got.pages);
+    if (want.pictures != got.pictures) {
+      return "the image editor's " + hostsim::PanePicturesDifference(want.pictures, got.pictures);
+    }
+    return "";
+  }
   // The steps one action added undo to the pages it began on and redo to the
   // pages it left; an action that added none changed nothing.
-  Outcome ActionSteps(const json& before, size_t done_before) {
+  Outcome ActionSteps(const Seen& before, size_t done_before) {
     const size_t done = document_->undo.done_count();
     if (done < done_before) return {};
-    const json after = Pages(*document_);
+    const Seen after = Look();
     if (done == done_before) {
-      if (after != before) return Failure("unrecorded", "the pages changed without a step: " + Difference(before, after));
+      if (after.pages != before.pages) {
+        return Failure("unrecorded", "the pages changed without a step: " + Difference(before.pages, after.pages));
+      }
       return {};
     }
-    for (size_t i = done_before; i < done; ++i) {
+    return UndoAndRedo(before, after, done - done_before, "an action's steps");
+  }
+  // The last `count` steps undo to `before` and redo to `after`.
+  Outcome UndoAndRedo(const Seen& before, const Seen& after, size_t count, const std::string& whose) {
+    for (size_t i = 0; i < count; ++i) {
       if (Outcome step = Step("undo"); step.failed) return step;
     }
-    if (const json got = Pages(*document_); got != before) {
-      return Failure("undo", "an action's steps undone: " + Difference(before, got));
+    if (const std::string differs = Differs(before, Look()); !differs.empty()) {
+      return Failure("undo", whose + " undone: " + differs);
     }
-    for (size_t i = done_before; i < done; ++i) {
+    for (size_t i = 0; i < count; ++i) {
       if (Outcome step = Step("redo"); step.failed) return step;
     }
-    if (const json got = Pages(*document_); got != after) {
-      return Failure("redo", "an action's steps redone: " + Difference(after, got));
+    if (const std::string differs = Differs(after, Look()); !differs.empty()) {
+      return Failure("redo", whose + " redone: " + differs);
+    }
+    return {};
+  }
+  // Whether every step from `from` to the last done is an editor's passing
+  // step of the open edit.
+  bool EditorStepsFrom(size_t from) const {
+    const auto& steps = document_->undo.steps();
+    const size_t done = document_->undo.done_count();
+    for (size_t i = from; i < done; ++i) {
+      // A page step's undo would end the edit first.
+      if (steps[i].flag != hostsim::UndoList::kPassingFlag) return false;
+    }
+    return from <= done;
+  }
+  // In an image edit a press is held over several actions (a stroke, a
+  // lift) and commands arrive under it: the editor's steps added between two
+  // quiet moments of the same edit, with no undo or redo of the person's
+  // between, undo to what the first showed and redo to what the second does.
+  // An undo or redo of the person's between two quiet moments (under a held
+  // press too) leaves no span of the moment's own steps; then every editor
+  // step done undoes to what the edit showed at its first quiet moment,
+  // when it had no step yet, and redoes to what it shows now.
+  Outcome ImageEditSteps(bool moved_history) {
+    if (moved_history || !Open() || document_->document_callback == nullptr) edit_quiet_.valid = false;
+    history_moved_in_edit_ = history_moved_in_edit_ || moved_history;
+    if (!QuietInImageEdit()) return {};
+    Seen now = Look();
+    const size_t done = document_->undo.done_count();
+    const uint64_t edit = document_->edits_begun;
+    if (edit_begin_.edit != edit) {
+      const auto& steps = document_->undo.steps();
+      const bool fresh = std::none_of(steps.begin(), steps.end(), [](const hostsim::UndoList::Step& step) {
+        return step.flag == hostsim::UndoList::kPassingFlag || step.flag == hostsim::UndoList::kPassingUndoneFlag;
+      });
+      edit_begin_ = Quiet{fresh, now, done, edit};
+    }
+    const bool moved = std::exchange(history_moved_in_edit_, false);
+    const Quiet before = std::exchange(edit_quiet_, Quiet{true, now, done, edit});
+    if (before.valid && before.edit == edit && done > before.done && EditorStepsFrom(before.done)) {
+      return UndoAndRedo(before.seen, now, done - before.done, "an action's steps");
+    }
+    if (moved && edit_begin_.valid && edit_begin_.edit == edit && EditorStepsFrom(edit_begin_.done)) {
+      return UndoAndRedo(edit_begin_.seen, now, done - edit_begin_.done, "the edit's steps");
     }
     return {};
   }
@@ -384,6 +459,19 @@ class Live {
   hostsim::Document* document_ = nullptr;
   json original_;
   bool closed_ = false;
+  // The last quiet moment inside an image edit (QuietInImageEdit): what it
+  // showed, the steps done then and which edit it was.
+  struct Quiet {
+    bool valid = false;
+    Seen seen;
+    size_t done = 0;
+    uint64_t edit = 0;
+  };
+  Quiet edit_quiet_;
+  // The first quiet moment of the image edit (valid when it had no step
+  // yet), and whether the person undid or redid since the last one.
+  Quiet edit_begin_;
+  bool history_moved_in_edit_ = false;
   // Typed texts checked, and those whose click opened no text edit.
   int typed_checked_ = 0, typed_unchecked_ = 0;
 };

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "pagewright/image/bitmap_view.h"
+#include "pagewright/image/image_object_modify.h"
+
 namespace pagewright {
 
 int32_t BytesPerPixel(int32_t format) {
@@ -174,7 +177,7 @@ void CIE_ImageObject::Fill(uint32_t color, const HostDeviceRect* rect) {
 }
 
 bool CIE_ImageObject::CopyPixelsFrom(const CIE_ImageObject& source) {
-  if (!bitmap_ || !source.bitmap_ || mask_ || source.mask_ || GetFormat() != source.GetFormat() ||
+  if (!bitmap_ || !source.bitmap_ || !mask_ != !source.mask_ || GetFormat() != source.GetFormat() ||
       GetWidth() != source.GetWidth() || GetHeight() != source.GetHeight() || GetPitch() != source.GetPitch() ||
       GetPitch() <= 0) {
     return false;
@@ -182,7 +185,18 @@ bool CIE_ImageObject::CopyPixelsFrom(const CIE_ImageObject& source) {
   uint8_t* to = GetBuffer();
   const uint8_t* from = source.GetBuffer();
   if (to == nullptr || from == nullptr) return false;
+  // The soft mask goes with the pixels: both masks alike, or nothing is copied.
+  const BitmapView mask_to = ViewOfBitmap(mask_.get());
+  const BitmapView mask_from = ViewOfBitmap(source.mask_.get());
+  if (mask_ && (mask_to.buffer == nullptr || mask_from.buffer == nullptr || mask_to.format != mask_from.format ||
+                mask_to.width != mask_from.width || mask_to.height != mask_from.height ||
+                mask_to.pitch != mask_from.pitch || mask_to.pitch <= 0)) {
+    return false;
+  }
   std::memcpy(to, from, static_cast<size_t>(GetPitch()) * static_cast<size_t>(GetHeight()));
+  if (mask_) {
+    std::memcpy(mask_to.buffer, mask_from.buffer, static_cast<size_t>(mask_to.pitch) * static_cast<size_t>(mask_to.height));
+  }
   return true;
 }
 

@@ -61,8 +61,9 @@ class CIE_ImageObject {
   // Fills the whole image, or the part of the rectangle inside it, with a
   // colour 0x00BBGGRR.
   void Fill(uint32_t color, const HostDeviceRect* rect);
-  // Takes the source's pixels into this bitmap when both have one format,
-  // size and pitch and neither a mask; false (nothing copied) otherwise.
+  // Takes the source's pixels into this bitmap, and its soft mask into this
+  // one's, when both have one format, size and pitch and masks alike (or
+  // neither one); false (nothing copied) otherwise.
   bool CopyPixelsFrom(const CIE_ImageObject& source);
   // A new bitmap cleared to opaque black; 0 when it cannot be made. The
   // buffer and pitch are not used: the host's bitmaps keep their own bytes.

@@ -8,6 +8,8 @@
 
 #include "pagewright/image/image_module.h"
 #include "pagewright/image/image_object.h"
+#include "pagewright/image/bitmap_view.h"
+#include "pagewright/image/image_object_modify.h"
 #include "platform/temp_files.h"
 
 namespace pagewright {
@@ -126,6 +128,7 @@ void CIEModuleUndo::FreeSnapshot(ImageSnapshot* snapshot) {
   snapshot->size = 0;
   snapshot->rect = HostDeviceRect{0, 0, 0, 0};
   snapshot->valid = false;
+  snapshot->mask.clear();
 }
 
 void CIEModuleUndo::StoreSnapshot(const uint8_t* bytes, int32_t size, const HostDeviceRect& rect, int32_t which) {
@@ -183,6 +186,17 @@ void CIEModuleUndo::CaptureRect(const CIE_ImageObject* image, int32_t left, int3
                 static_cast<size_t>(row_bytes));
   }
   StoreSnapshot(bytes.get(), static_cast<int32_t>(size), r, which);
+  const BitmapView mask = ViewOfBitmap(image->mask());
+  if (mask.buffer == nullptr || ImageBytesPerPixel(mask.format) != 1 || r.right > mask.width || r.bottom > mask.height) {
+    return;
+  }
+  std::vector<uint8_t>& kept = Snapshot(which).mask;
+  const auto width = static_cast<size_t>(r.right - r.left);
+  kept.resize(width * static_cast<size_t>(r.bottom - r.top));
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    std::memcpy(kept.data() + static_cast<size_t>(y - r.top) * width,
+                mask.buffer + static_cast<int64_t>(y) * mask.pitch + r.left, width);
+  }
 }
 
 void CIEModuleUndo::RestoreRect(CIE_ImageObject* image, int32_t left, int32_t top, int32_t right, int32_t bottom,
@@ -207,6 +221,17 @@ void CIEModuleUndo::RestoreRect(CIE_ImageObject* image, int32_t left, int32_t to
     std::memcpy(target + y * pitch + int64_t{to.left} * pixel,
                 bytes.get() + int64_t{y - from.top} * from_row + int64_t{to.left - from.left} * pixel,
                 static_cast<size_t>(row_bytes));
+  }
+  const BitmapView mask = ViewOfBitmap(image->mask());
+  const auto from_width = static_cast<size_t>(from.right - from.left);
+  if (mask.buffer == nullptr || ImageBytesPerPixel(mask.format) != 1 || to.right > mask.width ||
+      to.bottom > mask.height || snapshot.mask.size() != from_width * static_cast<size_t>(from.bottom - from.top)) {
+    return;
+  }
+  for (int32_t y = to.top; y < to.bottom; ++y) {
+    std::memcpy(mask.buffer + static_cast<int64_t>(y) * mask.pitch + to.left,
+                snapshot.mask.data() + static_cast<size_t>(y - from.top) * from_width + (to.left - from.left),
+                static_cast<size_t>(to.right - to.left));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pagewright/host/host_calls.h"
 #include "pagewright/host/host_owned.h"
@@ -92,6 +93,9 @@ struct ImageSnapshot {
   // False when the bytes could be kept neither in memory nor in the file:
   // such a snapshot restores nothing.
   bool valid = false;
+  // The soft mask's bytes of the rectangle, rows top first; empty for an
+  // image without one. A flip turns the mask with the pixels.
+  std::vector<uint8_t> mask;
 };
 
 class CIEModuleUndo : public IEModuleUndoItem, public ImageViewSnapshots {

@@ -20,13 +20,23 @@ namespace roam {
 namespace {
 
 // A 300 x 300 page (device y is 300 less the page's y): a red square a drag
-// moves (one step), a small picture and a text.
+// moves (one step), a small picture, a text, and a 20 x 20 picture the image
+// editor opens on (centred in its 800 x 600 view).
 json Document(const json& faults) {
   json document = json::parse(R"({"pages": [{"width": 300, "height": 300, "objects": [
       {"type": "path", "path": "M 100 250 L 180 250 L 180 200 L 100 200 Z", "fill": [1, 0, 0]},
       {"type": "image", "format": 24, "pixels": [[16711680, 65280], [255, 16777215]],
        "matrix": [40, 0, 0, 40, 220, 20]},
-      {"type": "text", "text": "Hi", "size": 12, "matrix": [1, 0, 0, 1, 30, 30]}]}]})");
+      {"type": "text", "text": "Hi", "size": 12, "matrix": [1, 0, 0, 1, 30, 30]},
+      {"type": "image", "width": 20, "height": 20, "matrix": [40, 0, 0, 40, 20, 230]}]}]})");
+  json rows = json::array();
+  for (int y = 0; y < 20; ++y) {
+    json row = json::array();
+    for (unsigned x = 0; x < 20; ++x) row.push_back(x * 0x0C0000u + static_cast<unsigned>(y) * 0x000C00u + 0x40u);
+    rows.push_back(row);
+  }
+  document["pages"][0]["objects"][3]["format"] = 24;
+  document["pages"][0]["objects"][3]["pixels"] = rows;
   if (!faults.is_null()) document["faults"] = faults;
   return document;
 }
@@ -40,6 +50,16 @@ const char* kTypedText =
     "tool Pagewright_SelectTool\n# roam typed Abc\n";
 // A press and release on the page's empty middle: no change, no step.
 const char* kEmptyClick = "down 60 200\nup 60 200\n";
+// The image editor opened on the 20 x 20 picture, and a flip in it (one
+// step of the editor's).
+const char* kEditPicture = "tool Pagewright_SelectTool\ndblclick 40 50\n";
+const char* kFlip = "ribbon Image_Images_FlipHori\n";
+// A stroke of the editor's brush across the picture, its press held over
+// three actions.
+const char* kBrush = "ribbon Image_Tools_Brush16\n";
+const char* kStrokeDown = "down 395 295\n";
+const char* kStrokeMove = "move 405 305\n";
+const char* kStrokeUp = "up 405 305\n";
 
 Outcome Replay(const json& faults, const Groups& groups, bool each_action) {
   Checks checks;
@@ -52,7 +72,9 @@ TEST(CheckerTest, EachSessionPassesWithoutItsFault) {
   for (const Groups& groups : std::vector<Groups>{{kSelect, kMoveSquare},
                                                   {kSelect, kMoveSquare, "close\n"},
                                                   {kTypedText},
-                                                  {kSelect, kEmptyClick}}) {
+                                                  {kSelect, kEmptyClick},
+                                                  {kEditPicture, kFlip, kFlip, "undo\n"},
+                                                  {kEditPicture, kBrush, kStrokeDown, kStrokeMove, kStrokeUp}}) {
     for (const bool each : {false, true}) {
       const Outcome outcome = Replay(json(), groups, each);
       EXPECT_FALSE(outcome.failed) << groups[0] << outcome.kind << ": " << outcome.detail;
@@ -92,6 +114,23 @@ TEST(CheckerTest, EachFaultFailsItsCheck) {
        "an action's steps redone"},
       {"pixel changed with no step", R"({"pixelChanged": 1})", {kSelect, kEmptyClick}, true, "unrecorded",
        "the pages changed without a step"},
+      // Each action's own steps inside an image edit, which the pages do not
+      // show until the edit ends: the editor's picture.
+      {"editor's undo does nothing", R"({"undoIgnored": 1})", {kEditPicture, kFlip}, true, "undo",
+       "an action's steps undone: the image editor's picture 0 differs"},
+      {"editor's redo does nothing", R"({"redoIgnored": 1})", {kEditPicture, kFlip}, true, "redo",
+       "an action's steps redone: the image editor's picture 0 differs"},
+      {"pixel left by an editor's undo", R"({"panePixelLeft": 1})", {kEditPicture, kFlip}, true, "undo",
+       "an action's steps undone: the image editor's picture 0 differs: 1 pixels"},
+      // A press held over several actions: its step is checked as it ends.
+      {"pixel left by the undo of a held stroke", R"({"panePixelLeft": 1})",
+       {kEditPicture, kBrush, kStrokeDown, kStrokeMove, kStrokeUp}, true, "undo",
+       "an action's steps undone: the image editor's picture 0 differs: 1 pixels"},
+      // After an undo of the person's in the edit, every step of the edit:
+      // the third undo is the person's.
+      {"pixel left by the person's undo in the edit", R"({"panePixelLeft": 3})",
+       {kEditPicture, kFlip, kFlip, "undo\n"}, true, "undo",
+       "the edit's steps undone: the image editor's picture 0 differs: 1 pixels"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -148,6 +148,25 @@ TEST_F(ImageEditHistoryTest, WithoutACopyOfTheObjectUndoGivesThePictureBack) {
   EXPECT_THAT(host_->errors(), IsEmpty());
 }
 
+// A flip turns the soft mask with the pixels, and its undo turns both back:
+// a later change written back keeps the mask where the picture has it.
+TEST_F(ImageEditHistoryTest, UndoingAFlipGivesTheSoftMaskBackToo) {
+  Start(R"({"host": {}, "pages": [{"width": 300, "height": 300, "objects": [
+      {"type": "image", "format": 24, "pixels": [[1, 2, 3, 4], [5, 6, 7, 8]],
+       "mask": [[0, 60, 120, 180], [10, 70, 130, 190]], "matrix": [200, 0, 0, 200, 50, 50]}]}]})");
+  Run("tool Pagewright_SelectTool\ndblclick 150 150\nribbon Image_Images_FlipHori\nundo\n"
+      "ribbon Image_Images_FlipVert\nribbon Image_Close_Apply");
+  const auto& image = *std::get<hostsim::ImageData>(Object(0).data).image;
+  ASSERT_TRUE(image.mask.has_value());
+  const int64_t pitch = hostsim::BitmapPitch(image.mask->format, image.mask->width);
+  std::vector<std::vector<int>> rows;
+  for (int32_t y = 0; y < image.mask->height; ++y) {
+    rows.emplace_back(image.mask->pixels.begin() + pitch * y, image.mask->pixels.begin() + pitch * y + 4);
+  }
+  EXPECT_EQ(rows, (std::vector<std::vector<int>>{{10, 70, 130, 190}, {0, 60, 120, 180}}));
+  EXPECT_THAT(host_->errors(), IsEmpty());
+}
+
 // A page step undone or redone under the open editor ends the edit first:
 // the editor never writes an older picture back over the undone state.
 TEST_F(ImageEditHistoryTest, TheHostsUndoUnderTheOpenEditorEndsTheEditBeforeTheStepRuns) {

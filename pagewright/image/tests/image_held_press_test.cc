@@ -233,5 +233,29 @@ TEST_F(ImageHeldPressTest, TheHostsUndoOrRedoUnderAHeldPressTakesThePressBack) {
   }
 }
 
+// A picture with alpha keeps a soft mask beside its pixels in the editor:
+// the host's undo under a held brush press takes the press's dab back there
+// too, so undoing the stroke before it gives the picture as it was.
+TEST_F(ImageHeldPressTest, OnAPictureWithAlphaTheUndoUnderAHeldPressTakesTheDabBack) {
+  width_ = testing::kPictureWidth, height_ = testing::kPictureHeight;
+  std::string file =
+      PictureFile(width_, height_, [](int x, int y) { return 0x80000000u | testing::PictureColour(x, y); });
+  file.replace(file.find("\"format\": 24"), 12, "\"format\": 544");
+  Start(file);
+  original_ = PagePicture();
+  Open();
+  Run("ribbon Image_Tools_Brush16\ndrag " + At(10, 10) + " " + At(14, 12));
+  const Picture stroked = WorkingPicture();
+  ASSERT_NE(Differing(stroked, original_), 0u);
+  Run("down " + At(20, 15));
+  Run("undo");
+  Run("up " + At(20, 15));
+  EXPECT_EQ(Differing(WorkingPicture(), original_), 0u);
+  Run("redo");
+  EXPECT_EQ(Differing(WorkingPicture(), stroked), 0u);
+  ExpectUndoingTheEditorsStepsGives(original_);
+  EXPECT_THAT(host_->errors(), IsEmpty());
+}
+
 }  // namespace
 }  // namespace pagewright
