@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -217,13 +218,22 @@ __attribute__((target("ssse3"))) void CompositeRowFromBgraWith(const uint8_t* f,
   CompositeTail<kCode>(f, b, d, n - i, fill, opacity);
 }
 
+// Calls row(std::true_type) at full fill, row(std::false_type) otherwise:
+// the rows' kFullFill.
+template <class Row>
+inline void WithFullFill(int32_t fill, Row row) {
+  if (fill == 255) {
+    row(std::true_type{});
+  } else {
+    row(std::false_type{});
+  }
+}
+
 template <int32_t kCode>
 void CompositeRowFromBgra(const uint8_t* f, const uint8_t* b, uint8_t* d, int32_t n, int32_t fill, int32_t opacity) {
-  if (fill == 255) {
-    CompositeRowFromBgraWith<kCode, true>(f, b, d, n, fill, opacity);
-  } else {
-    CompositeRowFromBgraWith<kCode, false>(f, b, d, n, fill, opacity);
-  }
+  WithFullFill(fill, [&](auto full) {
+    CompositeRowFromBgraWith<kCode, decltype(full)::value>(f, b, d, n, fill, opacity);
+  });
 }
 
 // CompositeWords on sixteen 16-bit lanes.
@@ -281,11 +291,9 @@ __attribute__((target("avx2"))) void CompositeRowFromBgraAvx2With(const uint8_t*
 template <int32_t kCode>
 void CompositeRowFromBgraAvx2(const uint8_t* f, const uint8_t* b, uint8_t* d, int32_t n, int32_t fill,
                               int32_t opacity) {
-  if (fill == 255) {
-    CompositeRowFromBgraAvx2With<kCode, true>(f, b, d, n, fill, opacity);
-  } else {
-    CompositeRowFromBgraAvx2With<kCode, false>(f, b, d, n, fill, opacity);
-  }
+  WithFullFill(fill, [&](auto full) {
+    CompositeRowFromBgraAvx2With<kCode, decltype(full)::value>(f, b, d, n, fill, opacity);
+  });
 }
 #endif
 

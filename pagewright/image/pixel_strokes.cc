@@ -177,16 +177,17 @@ __attribute__((target("avx2"), always_inline)) inline void NormalDabRunAvx2(
   const int32_t bytes = 3 * n, from = bytes - 32;
   __m256i last_out, last_v;
   NormalDabStepAvx2<kKind>(k, SixteenWeights(weights + from / 3, weights_end), buffer + from, base + from, from % 3,
-                    &last_out, &last_v);
+                           &last_out, &last_v);
   int32_t j = 0;
   if (weights + n + 16 <= weights_end) {
     // 32 bytes are 10 pixels and 2 channels on.
     for (; j + 96 <= bytes; j += 96, weights += 32) {
-      NormalDabStoreAvx2<kKind>(k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)), working, buffer, base, j, 0);
-      NormalDabStoreAvx2<kKind>(k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 10)), working, buffer, base,
-                         j + 32, 2);
-      NormalDabStoreAvx2<kKind>(k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 21)), working, buffer, base,
-                         j + 64, 1);
+      const auto sixteen = [weights](int32_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + at));
+      };
+      NormalDabStoreAvx2<kKind>(k, sixteen(0), working, buffer, base, j, 0);
+      NormalDabStoreAvx2<kKind>(k, sixteen(10), working, buffer, base, j + 32, 2);
+      NormalDabStoreAvx2<kKind>(k, sixteen(21), working, buffer, base, j + 64, 1);
     }
   }
   for (int32_t first = 0, phase = 0; j + 32 <= bytes; j += 32) {
