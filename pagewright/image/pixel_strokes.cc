@@ -277,11 +277,6 @@ struct Stamping {
   double factor;
 };
 
-// Zero weights each side of a row of the mask's weight plane (BrushMask), so
-// that 16 weights may be read from 16 columns before its first cell to its
-// last: a weight of 0 leaves the buffer as it is (255 v / 255 = v).
-constexpr int32_t kPlanePad = 16;
-
 // *bounds grows by row y's pixels x0 ... x1 - 1 (x0 < x1).
 inline void GrowBounds(PixelRect* bounds, int32_t y, int32_t x0, int32_t x1) {
   if (bounds->Empty()) {
@@ -294,34 +289,45 @@ inline void GrowBounds(PixelRect* bounds, int32_t y, int32_t x0, int32_t x1) {
   bounds->bottom = std::max(bounds->bottom, y + 1);
 }
 
-// The Brush mask as its dabs lay it: each row's runs of set flags, and the
-// weight plane (each row's weights where its flags are set, kPlanePad zeros
-// each side). Made from a copy of the mask, and made again only when a mask
-// differs from the copy.
+// The runs of set flags of each row of the Brush mask, from a copy of its
+// flags, found again only when the flags differ from the copy.
 class BrushMask {
  public:
   struct Run {
     int32_t c0, c1;
   };
 
-  void Use(const uint8_t* flags, const uint8_t* values, int32_t rows, int32_t cols) {
+  void Find(const uint8_t* flags, int32_t rows, int32_t cols) {
     const size_t cells = static_cast<size_t>(rows) * static_cast<size_t>(cols);
-    if (rows == rows_ && cols == cols_ && std::memcmp(flags, flags_.data(), cells) == 0 &&
-        std::memcmp(values, values_.data(), cells) == 0) {
-      return;
-    }
+    if (rows == rows_ && cols == cols_ && std::memcmp(flags, flags_.data(), cells) == 0) return;
     rows_ = rows, cols_ = cols;
     flags_.assign(flags, flags + cells);
-    values_.assign(values, values + cells);
     first_.assign(static_cast<size_t>(rows) + 1, 0);
     runs_.clear();
-    const int32_t width = PlaneWidth();
-    plane_.assign(static_cast<size_t>(width) * static_cast<size_t>(rows), 0);
+    const uint8_t* const end = flags + static_cast<ptrdiff_t>(rows) * cols;
     for (int32_t r = 0; r < rows; ++r) {
       const uint8_t* f = flags + static_cast<ptrdiff_t>(r) * cols;
-      const uint8_t* v = values + static_cast<ptrdiff_t>(r) * cols;
-      uint8_t* weights = plane_.data() + static_cast<ptrdiff_t>(r) * width + kPlanePad;
-      for (int32_t c = 0; c < cols; ++c) weights[c] = f[c] != 0 ? v[c] : 0;
+#if defined(__x86_64__)
+      if (cols <= 64 && f + 64 <= end) {
+        // A bit a flag, the runs found by counting bits.
+        uint64_t bits = 0;
+        for (int q = 0; q < 4; ++q) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 16 * q));
+          bits |= static_cast<uint64_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) & 0xFFFF)
+                  << (16 * q);
+        }
+        if (cols < 64) bits &= (uint64_t{1} << cols) - 1;
+        while (bits != 0) {
+          const int32_t c0 = __builtin_ctzll(bits);
+          const uint64_t clear = ~bits & (~uint64_t{0} << c0);
+          const int32_t c1 = clear != 0 ? __builtin_ctzll(clear) : 64;
+          runs_.push_back(Run{c0, c1});
+          bits = c1 < 64 ? bits & (~uint64_t{0} << c1) : 0;
+        }
+        first_[static_cast<size_t>(r) + 1] = static_cast<uint32_t>(runs_.size());
+        continue;
+      }
+#endif
       for (int32_t c = NextFlag(f, 0, cols, true); c < cols; c = NextFlag(f, c, cols, true)) {
         const int32_t c1 = NextFlag(f, c + 1, cols, false);
         runs_.push_back(Run{c, c1});
@@ -333,31 +339,40 @@ class BrushMask {
 
   const Run* begin(int32_t r) const { return runs_.data() + first_[static_cast<size_t>(r)]; }
   const Run* end(int32_t r) const { return runs_.data() + first_[static_cast<size_t>(r) + 1]; }
-  int32_t PlaneWidth() const { return cols_ + 2 * kPlanePad; }
-  const uint8_t* PlaneRow(int32_t r) const { return plane_.data() + static_cast<ptrdiff_t>(r) * PlaneWidth(); }
 
  private:
   int32_t rows_ = -1, cols_ = -1;
-  std::vector<uint8_t> flags_, values_;
+  std::vector<uint8_t> flags_;
   std::vector<uint32_t> first_;
   std::vector<Run> runs_;
-  std::vector<uint8_t> plane_;
 };
 
 #if defined(__x86_64__)
 // The Normal dab's two steps on the 32 bytes of a row at byte jb (from the
-// row's first pixel), the weight of column x at weights[x + offset]. Writes
-// nothing; *out and *v are the working and buffer bytes to write.
+// row's first pixel), the weight of column x at weights[x + offset]: the
+// step reads 16 weights from its first pixel's on and takes those of its
+// pixels (11 at most, all of them in the run), and weights_end ends what
+// may be read. Writes nothing; *out and *v are the working and buffer bytes
+// to write.
 template <OpacityKind kKind>
 __attribute__((target("avx2"), always_inline)) inline void DabChunkAvx2(const NormalRunConsts& k, const BrushPaint& b,
-                                                                       ptrdiff_t row, int32_t jb,
-                                                                       const uint8_t* weights, int64_t offset,
+                                                                       ptrdiff_t row, int32_t jb, int32_t px,
+                                                                       int32_t phase, const uint8_t* weights,
+                                                                       int64_t offset, const uint8_t* weights_end,
                                                                        __m256i* out, __m256i* v) {
   const __m256i zero = _mm256_setzero_si256();
-  const int32_t px = jb / 3, phase = jb % 3;
   const __m256i buf = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.buffer + row + jb));
-  const __m256i w =
-      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + (px + offset))));
+  const uint8_t* const q = weights + (px + offset);
+  __m128i sixteen;
+  if (weights_end - q >= 16) {
+    sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  } else {
+    // The mask's last weights: no byte past them is read.
+    alignas(16) uint8_t last[16] = {};
+    std::memcpy(last, q, static_cast<size_t>(weights_end - q));
+    sixteen = _mm_load_si128(reinterpret_cast<const __m128i*>(last));
+  }
+  const __m256i w = _mm256_broadcastsi128_si256(sixteen);
   const __m256i v_lo =
       NormalBufferAvx2(_mm256_shuffle_epi8(w, k.weights_lo[phase]), k.colour_lo[phase], _mm256_unpacklo_epi8(buf, zero));
   const __m256i v_hi =
@@ -381,22 +396,19 @@ __attribute__((target("avx2"), always_inline)) inline void DabChunkAvx2(const No
 // from image row top, both steps run by run: runs of 11 pixels or more 32
 // bytes at a time, each run's last 32 bytes worked out first, from the bytes
 // as they were, and written after the steps that overlap them; shorter runs
-// through NormalDabRun. The weights come from the mask's weight plane, whose
-// zero padding covers the steps that reach past a run. Grows *bounds by the
-// pixels laid.
+// through NormalDabRun. Grows *bounds by the pixels laid.
 template <OpacityKind kKind>
 __attribute__((target("avx2"))) void DabRowsAvx2(const NormalRunConsts& k, const BrushPaint& b, ptrdiff_t pitch,
                                                  int32_t width, const BrushMask& mask, const uint8_t* values,
-                                                 int64_t left, int64_t top, bool upward, int32_t r0, int32_t r1,
-                                                 PixelRect* bounds) {
-  const int32_t cols = mask.PlaneWidth() - 2 * kPlanePad;
+                                                 int32_t rows, int32_t cols, int64_t left, int64_t top, bool upward,
+                                                 int32_t r0, int32_t r1, PixelRect* bounds) {
+  const uint8_t* const values_end = values + static_cast<ptrdiff_t>(rows) * cols;
   for (int32_t r = r0; r < r1; ++r) {
     const int32_t y = static_cast<int32_t>(upward ? top - r : top + r);
     const ptrdiff_t row = pitch * y;
-    // weights[x + offset] is column x's weight, for the columns a step may
-    // read.
-    const uint8_t* const weights = mask.PlaneRow(r);
-    const int64_t offset = kPlanePad - left;
+    // weights[x + offset] is column x's weight.
+    const uint8_t* const weights = values + static_cast<ptrdiff_t>(r) * cols;
+    const int64_t offset = -left;
     for (const BrushMask::Run* run = mask.begin(r); run != mask.end(r); ++run) {
       const int32_t x0 = static_cast<int32_t>(std::max<int64_t>(left + run->c0, 0));
       const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(left + run->c1, width));
@@ -409,9 +421,11 @@ __attribute__((target("avx2"))) void DabRowsAvx2(const NormalRunConsts& k, const
       }
       const int32_t from = 3 * x1 - 32;
       __m256i last_out, last_v, out, v;
-      DabChunkAvx2<kKind>(k, b, row, from, weights, offset, &last_out, &last_v);
-      for (int32_t jb = 3 * x0; jb < from; jb += 32) {
-        DabChunkAvx2<kKind>(k, b, row, jb, weights, offset, &out, &v);
+      DabChunkAvx2<kKind>(k, b, row, from, from / 3, from % 3, weights, offset, values_end, &last_out, &last_v);
+      // 32 bytes are 10 pixels and 2 channels on.
+      for (int32_t jb = 3 * x0, px = x0, phase = 0; jb < from; jb += 32, px += 10, phase += 2) {
+        if (phase >= 3) phase -= 3, ++px;
+        DabChunkAvx2<kKind>(k, b, row, jb, px, phase, weights, offset, values_end, &out, &v);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.working + row + jb), out);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.buffer + row + jb), v);
       }
@@ -453,8 +467,8 @@ struct BrushDab {
 };
 
 // What a thread's Brush operations reuse from one to the next, so that an
-// operation of a dab or two allocates nothing and the mask is read into its
-// runs and weight plane once, not once a mouse move.
+// operation of a dab or two allocates nothing and the mask's runs are found
+// once, not once a mouse move.
 struct BrushScratch {
   bool busy = false;
   BrushMask mask;
@@ -538,11 +552,11 @@ class BrushDabs {
     return static_cast<int32_t>(s.upward ? s.top - y : y - s.top);
   }
 
-  // The mask's runs and weight plane, and the constants of the vectorised
+  // The mask's runs, and the constants of the vectorised
   // rows, where some dab lays runs.
   void Prepare() {
     if (std::none_of(x_->dabs.begin(), x_->dabs.end(), [](const BrushDab& d) { return d.runs; })) return;
-    x_->mask.Use(m_.flags, m_.values, m_.height, m_.width);
+    x_->mask.Find(m_.flags, m_.height, m_.width);
 #if defined(__x86_64__)
     if (simd::HasAvx2()) {
       avx2_ = true;
@@ -564,7 +578,8 @@ class BrushDabs {
       const auto rows = m_.opacity == 255 ? DabRowsAvx2<OpacityKind::kFull>
                         : m_.opacity == 0 ? DabRowsAvx2<OpacityKind::kNone>
                                           : DabRowsAvx2<OpacityKind::kSome>;
-      return rows(consts_, paint_, pitch, width, x_->mask, m_.values, s.left, s.top, s.upward, r0, r1, changed);
+      return rows(consts_, paint_, pitch, width, x_->mask, m_.values, m_.height, m_.width, s.left, s.top, s.upward,
+                  r0, r1, changed);
     }
 #endif
     for (int32_t r = r0; r < r1; ++r) {
