@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -332,7 +333,8 @@ TEST(PixelStrokesTest, MousePathsEqualTheTranscription) {
         const double d = std::hypot(k - c.mask * 0.5, r - c.mask * 0.5);
         // Mask 15 is a ring: the rows through its hole hold two runs.
         flags[r * c.mask + k] = c.mask <= 2 || (d < c.mask / 2.0 && (c.mask != 15 || d >= 3.5));
-        values[r * c.mask + k] = static_cast<uint8_t>(c.mask <= 2 ? 200 - 40 * (r * c.mask + k) : 255 - 30 * d);
+        values[r * c.mask + k] =
+            static_cast<uint8_t>(c.mask <= 2 ? 200 - 40 * (r * c.mask + k) : std::max(0.0, 255 - 30 * d));
       }
     }
     flag_sets.push_back(flags);

@@ -97,7 +97,9 @@ TEST(SimdLevelTest, TheKernelsLeaveTheUpperHalvesOfTheVectorRegistersClear) {
       const auto base = pixel_test::RandomBytes(static_cast<size_t>(pitch) * 4, rng);
       const auto floating_start = pixel_test::RandomBytes(static_cast<size_t>(4) * n * 4, rng);
       std::vector<uint8_t> floating, dest = base, working = base, buffer = base, mask(static_cast<size_t>(n) * 4, 255);
-      std::vector<uint8_t> flags(64 * 64, 1), values = pixel_test::RandomBytes(64 * 64, rng);
+      // The Brush's n x n mask.
+      std::vector<uint8_t> flags(static_cast<size_t>(n) * n, 1),
+          values = pixel_test::RandomBytes(static_cast<size_t>(n) * n, rng);
       const BitmapView view{format, n, 4, pitch, working.data()};
       std::vector<std::pair<std::string, std::function<void()>>> kernels;
       for (const int32_t code : {kBlendNormal, kBlendMultiply, kBlendScreen, kBlendDarken}) {
