@@ -1,12 +1,12 @@
 #include "pagewright/image/pixel_strokes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <type_traits>
 
 #include "pagewright/image/pixel_blend.h"
 
@@ -466,11 +466,13 @@ struct BrushDab {
   bool runs;       // it lays the mask's runs with their own weights: Normal, no selection
 };
 
-// What a thread's Brush operations reuse from one to the next, so that an
+// What the Brush's operations reuse from one to the next, so that an
 // operation of a dab or two allocates nothing and the mask's runs are found
-// once, not once a mouse move.
+// once, not once a mouse move. One is kept for the module; an operation that
+// finds it in use (on another thread) makes its own. (Not a thread_local:
+// clang's leak checker faults walking the dynamic thread storage of a
+// module loaded at run time.)
 struct BrushScratch {
-  bool busy = false;
   BrushMask mask;
   std::vector<BrushDab> dabs;
   std::vector<uint32_t> order, crossing;
@@ -502,14 +504,13 @@ class BrushDabs {
           return &BufferRowCells<decltype(c)::value>;
         })),
         normal_(m.mode == kBlendNormal && selection == nullptr) {
-    static thread_local BrushScratch shared;
-    if (shared.busy) {
+    static BrushScratch shared;
+    if (SharedBusy().exchange(true, std::memory_order_acquire)) {
       own_ = std::make_unique<BrushScratch>();
       x_ = own_.get();
     } else {
       x_ = &shared;
     }
-    x_->busy = true;
     x_->dabs.clear();
     // Three bytes repeated: each copy doubles what is there.
     for (int k = 0; k < 3; ++k) colour_bytes_[k] = static_cast<uint8_t>(colour_[k]);
@@ -517,7 +518,9 @@ class BrushDabs {
       std::memcpy(colour_bytes_ + have, colour_bytes_, std::min(have, sizeof colour_bytes_ - have));
     }
   }
-  ~BrushDabs() { x_->busy = false; }
+  ~BrushDabs() {
+    if (!own_) SharedBusy().store(false, std::memory_order_release);
+  }
   BrushDabs(const BrushDabs&) = delete;
   BrushDabs& operator=(const BrushDabs&) = delete;
 
@@ -545,6 +548,11 @@ class BrushDabs {
   }
 
  private:
+  static std::atomic<bool>& SharedBusy() {
+    static std::atomic<bool> busy{false};
+    return busy;
+  }
+
   static void Changed(PixelRect* changed, int32_t y, int32_t x0, int32_t x1) { GrowBounds(changed, y, x0, x1); }
 
   // The image row of dab s's mask row at image row y.
@@ -675,7 +683,7 @@ class BrushDabs {
   BufferRowCellsFn cells_;
   bool normal_;  // Normal and no selection: whole dabs lay the mask's runs
   BrushScratch* x_;
-  std::unique_ptr<BrushScratch> own_;  // when the thread's scratch is in use
+  std::unique_ptr<BrushScratch> own_;  // when the shared scratch is in use
   bool avx2_ = false;
 #if defined(__x86_64__)
   NormalRunConsts consts_;
