@@ -254,6 +254,12 @@ void CPagewrightApp::RetireObject(ZPD_PageObject object) {
   // delete or an undo that arrived meanwhile) ends that gesture: what it
   // pressed may be this object, and nothing of it is applied.
   if (GestureRuns()) AbandonGesture();
+  // Out of every page, it is no longer the person's to select, press or
+  // copy: kept, a press on its grips would select it again, and Copy and
+  // Paste would bring back what a command took away.
+  RemoveFromSelection(object, false);
+  if (focus_object == object) focus_object = nullptr;
+  if (hover_object == object) hover_page_view = nullptr, hover_object = nullptr;
   if (std::find(retired_.begin(), retired_.end(), object) == retired_.end()) retired_.push_back(object);
   FreeRetiredObjects();
 }
