@@ -105,7 +105,14 @@ int32_t CPagewrightApp::GetSelectionType() const {
 HostDeviceRect CPagewrightApp::GetSelectionDeviceBox() const {
   HostDeviceRect box{0, 0, 0, 0};
   if (current_page_view == nullptr) return box;
-  for (ZPD_PageObject object : selection) box = UnionDeviceBoxes(box, GetObjectDeviceBox(current_page_view, object));
+  // A box without width or height counts as any other: a straight line
+  // turns about its own middle, not about the window's corner.
+  for (size_t i = 0; i < selection.size(); ++i) {
+    const HostDeviceRect b = GetObjectDeviceBox(current_page_view, selection[i]);
+    box = i == 0 ? b
+                 : HostDeviceRect{std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
+                                  std::max(box.bottom, b.bottom)};
+  }
   return box;
 }
 
