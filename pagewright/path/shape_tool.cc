@@ -245,6 +245,8 @@ int CPAModule::OnShapeButtonDown(ZPD_PageView view, uint32_t /*flags*/, int32_t 
   drawing_button_down_ = 1;
   drawing_page_view_ = view;
   drawing_started_ = 1;
+  // The host's Undo, Save or Close while the shape is drawn commits it first.
+  WatchDrawingDocument(HostPageViewGetDocument(view));
   platform::Desktop::Current().SetCapture(WindowOf(view));
   return 1;
 }
