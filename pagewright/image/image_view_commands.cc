@@ -385,7 +385,7 @@ int CIE_ImageView::ReplaceImage() {
 
 void CIE_ImageView::SaveToFile() {
   FinishHeldGesture();
-  if (working_) SaveImageAsBmp(*working_, selection_.get());
+  if (working_) SaveImageAsBmp(*working_, selection_.get(), reinterpret_cast<ZPD_Window>(window_));
 }
 
 }  // namespace pagewright
