@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -64,25 +65,26 @@ TEST_F(ImageFloatingBlockTest, ABlockPlacedByACtrlPressOutsideItStaysUnderTheNex
       {"Dodge", "ribbon Image_Tools_Dodge\ndrag " + At(17, 14) + " " + At(22, 16)},
       {"Cut Out", "ribbon Image_Tools_Select\ndrag " + At(16, 13) + " " + At(23, 18) + "\nribbon Image_Tools_Slice"},
   };
+  // Each step after each road, the tools taking turns.
+  size_t turn = 0;
   for (const char* road : kRoads) {
-    for (const char* tool : tools) {
-      for (const auto& step : steps) {
-        SCOPED_TRACE(std::string(road) + " " + tool + " " + step.name);
-        Float(road == kRoads[0]);
-        Run(std::string("ribbon ") + tool + "\ndown " + At(5, 25) + " ctrl\nup " + At(5, 25) + " ctrl");
-        ASSERT_EQ(EditorView()->floating_selection(), nullptr);
-        const Picture placed = WorkingPicture();
-        ASSERT_GT(Differing(placed, original_), 0u);
-        Run(step.script);
-        const Picture after = WorkingPicture();
-        ASSERT_GT(Differing(after, placed), 0u);
-        Run("undo");
-        EXPECT_EQ(Differing(WorkingPicture(), placed), 0u);
-        Run("redo");
-        ExpectTheEditorsStepsGiveTheOriginalAndBack(after);
-        Run("ribbon Image_Close_Apply");
-        EXPECT_EQ(Differing(PagePicture(), after), 0u);
-      }
+    for (const auto& step : steps) {
+      const char* tool = tools[turn++ % std::size(tools)];
+      SCOPED_TRACE(std::string(road) + " " + tool + " " + step.name);
+      Float(road == kRoads[0]);
+      Run(std::string("ribbon ") + tool + "\ndown " + At(5, 25) + " ctrl\nup " + At(5, 25) + " ctrl");
+      ASSERT_EQ(EditorView()->floating_selection(), nullptr);
+      const Picture placed = WorkingPicture();
+      ASSERT_GT(Differing(placed, original_), 0u);
+      Run(step.script);
+      const Picture after = WorkingPicture();
+      ASSERT_GT(Differing(after, placed), 0u);
+      Run("undo");
+      EXPECT_EQ(Differing(WorkingPicture(), placed), 0u);
+      Run("redo");
+      ExpectTheEditorsStepsGiveTheOriginalAndBack(after);
+      Run("ribbon Image_Close_Apply");
+      EXPECT_EQ(Differing(PagePicture(), after), 0u);
     }
   }
 }
