@@ -57,7 +57,9 @@ template <int32_t kCode>
 inline uint8_t CompositeChannel(int32_t f, int32_t b, int32_t fill, int32_t opacity) {
   const int32_t r = BlendChannel<kCode>(f, b);
   const int32_t t = Div255(b * (255 - fill) + r * fill);
-  return static_cast<uint8_t>((t * opacity + b * (255 - opacity)) >> 8);
+  // Divided by 255, not 256: a block at full opacity lands as it is and one
+  // at none leaves the picture as it was.
+  return static_cast<uint8_t>(Div255(t * opacity + b * (255 - opacity)));
 }
 
 #if defined(__SSE2__)
@@ -88,7 +90,8 @@ __attribute__((always_inline)) inline void CompositeWords(W& f, const W& b, int3
     x = b255 + (r - b) * static_cast<uint16_t>(fill);
     x = (x + 1 + (x >> 8)) >> 8;
   }
-  f = (b255 + (x - b) * static_cast<uint16_t>(opacity)) >> 8;
+  f = b255 + (x - b) * static_cast<uint16_t>(opacity);
+  f = (f + 1 + (f >> 8)) >> 8;
 }
 
 using Words8 = uint16_t __attribute__((vector_size(16)));
@@ -103,11 +106,11 @@ class CompositeLanes {
   CompositeLanes(int32_t fill, int32_t opacity)
       : fill_(fill),
         opacity_(opacity),
-        // Normal at full fill and opacity gives (255 f) >> 8: f less one but 0.
+        // Normal at full fill and opacity is the block itself.
         copy_(kCode == kBlendNormal && fill == 255 && opacity == 255) {}
 
   __m128i operator()(__m128i fv, __m128i bv) const {
-    if (copy_) return _mm_subs_epu8(fv, _mm_set1_epi8(1));
+    if (copy_) return fv;
     const __m128i zero = _mm_setzero_si128();
     return _mm_packus_epi16(Half(_mm_unpacklo_epi8(fv, zero), _mm_unpacklo_epi8(bv, zero)),
                             Half(_mm_unpackhi_epi8(fv, zero), _mm_unpackhi_epi8(bv, zero)));
@@ -266,7 +269,7 @@ __attribute__((target("avx2"))) void CompositeRowFromBgraAvx2With(const uint8_t*
       const __m256i fv = _mm256_inserti128_si256(_mm256_castsi128_si256(pa[t]), pb[t], 1);
       __m256i out;
       if (copy) {
-        out = _mm256_subs_epu8(fv, _mm256_set1_epi8(1));
+        out = fv;
       } else {
         const __m256i bv = _mm256_inserti128_si256(_mm256_castsi128_si256(load(b + 16 * t)), load(b + 48 + 16 * t), 1);
         out = _mm256_packus_epi16(
@@ -337,7 +340,7 @@ void CompositeRows(const BitmapView& base, const BitmapView& floating, const Mas
     if (kBpp == 3 && mask_end == n && std::memchr(mrow, 0, static_cast<size_t>(n)) == nullptr) {
 #if defined(__x86_64__)
       if constexpr (CompositeLanes<kCode>::kVector) {
-        // Normal at full fill and opacity (f less one but 0) needs no blending.
+        // Normal at full fill and opacity (the block itself) needs no blending.
         const bool copy = kCode == kBlendNormal && mix.fill == 255 && mix.opacity == 255;
         if (simd::HasAvx2() && !copy) {
           CompositeRowFromBgraAvx2<kCode>(f, b, d, n, mix.fill, mix.opacity);

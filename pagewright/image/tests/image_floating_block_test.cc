@@ -112,6 +112,29 @@ TEST_F(ImageFloatingBlockTest, ABlockPlacedWhereItWasLiftedShowsAgainAsAStep) {
   }
 }
 
+// A block placed at full opacity lands with the very colours it was copied
+// or lifted with, in the picture Apply writes too.
+TEST_F(ImageFloatingBlockTest, APlacedBlockKeepsItsColours) {
+  const struct {
+    const char* road;
+    int dx, dy;  // where the block's pixel (2, 2) lands
+  } kCases[] = {{"pasted", 15, 11}, {"lifted", 14, 12}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.road);
+    Float(c.road == kRoads[0]);
+    Run("down " + At(5, 25) + " ctrl\nup " + At(5, 25) + " ctrl\nribbon Image_Close_Apply");
+    const Picture written = PagePicture();
+    ASSERT_EQ(written.size(), original_.size());
+    size_t wrong = 0;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 10; ++x) {
+        wrong += written[(c.dy + y) * kPictureWidth + c.dx + x] != original_[(2 + y) * kPictureWidth + 2 + x];
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
 // A second Ctrl+press before the first one's release ends the first as its
 // release would: the block placed by the first stays in the picture.
 TEST_F(ImageFloatingBlockTest, ASecondPressUnderThePlacingOneKeepsTheBlock) {

@@ -133,12 +133,12 @@ TEST_F(ModifyTest, TheFloatingSelectionIsCompositedThroughItsMask) {
   const std::unique_ptr<CIE_ImageObjectModify> base = working->Duplicate();
   working->changed_rect = HostDeviceRect{};
   // Dropped at (5, 3): the mask's hole at (1, 0) of the floating bitmap keeps
-  // the base; the opaque mix shifts by 8 bits, so red 255 shows 254.
+  // the base; at full opacity the red lands as it is.
   working->CompositeFloating(0, 0, 8, 6, base.get(), floating.get(), 5, 3, 255, 255, 0, &selection);
   EXPECT_EQ(BoxOf(working->changed_rect), (Box{5, 3, 7, 5}));
-  EXPECT_EQ(PixelAt(*working, 5, 3), (Rgb{0, 0, 254}));
+  EXPECT_EQ(PixelAt(*working, 5, 3), (Rgb{0, 0, 255}));
   EXPECT_EQ(PixelAt(*working, 6, 3), kGrey);
-  EXPECT_EQ(PixelAt(*working, 6, 4), (Rgb{0, 0, 254}));
+  EXPECT_EQ(PixelAt(*working, 6, 4), (Rgb{0, 0, 255}));
   // Past the right edge only the part inside is laid.
   working->CompositeFloating(0, 0, 8, 6, base.get(), floating.get(), 7, 0, 255, 255, 0, &selection);
   EXPECT_EQ(BoxOf(working->changed_rect), (Box{7, 0, 8, 2}));

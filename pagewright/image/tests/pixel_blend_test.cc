@@ -311,7 +311,7 @@ TEST(PixelBlendTest, CompositeRowsInsideAndAcrossTheMaskEqualTheChannelFormula) 
             if (mask[static_cast<size_t>(j) * fw + sx] != 0) {
               const int32_t b = base[at], r = Blend(floating0[static_cast<size_t>(j) * fpitch + 4 * sx + k], b, code);
               const int32_t t = Div255(b * (255 - mix.fill) + r * mix.fill);
-              want = (t * mix.opacity + b * (255 - mix.opacity)) >> 8;
+              want = (t * mix.opacity + b * (255 - mix.opacity)) / 255;
             }
             ASSERT_EQ(dest[at], want) << "round " << round << " at " << i << "," << j << " channel " << k;
           }

@@ -179,7 +179,7 @@ def op_composite(p, r):
             rr = blend(fsub[:, :, :3], bsub, p['code'])
             fill, o = p['fill'], p['opacity']
             t = tdiv(bsub * (255 - fill) + rr * fill, 255)
-            d = (t * o + bsub * (255 - o)) >> 8
+            d = (t * o + bsub * (255 - o)) // 255
             D[dy:dy + m, dx:dx + n] = np.where(msub[:, :, None], d, D[dy:dy + m, dx:dx + n])
             white = np.array([255, 255, 255, 0], dtype=I)
             fsub[...] = np.where(msub[:, :, None], fsub, white)
