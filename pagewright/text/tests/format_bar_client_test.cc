@@ -224,6 +224,50 @@ TEST_F(FormatBarClientTest, ASizeOfZeroOrLessChangesNothing) {
   }
 }
 
+// Values beyond what a text holds are kept to its range, as the select
+// tool's client keeps them, and the person is told; a size beyond 1e8 is a
+// slip and changes nothing. None reaches the host out of range.
+TEST_F(FormatBarClientTest, ValuesOutOfRangeAreKeptToTheirLimitsAndTold) {
+  struct Case {
+    const char* control;
+    const char* value;
+    const char* field;  // in the written object
+    double written;
+    size_t boxes;
+  };
+  const Case cases[] = {
+      {"size", "1e10", "size", 12, 0},
+      {"size", "20000", "size", 9999, 1},
+      {"size", "0.01", "size", 0.1, 1},
+      {"charspace", "1e30", "charSpace", 1000, 1},
+      {"charspace", "-5000", "charSpace", -1000, 1},
+      {"wordspace", "1e30", "wordSpace", 1000, 1},
+      {"linespacing", "1e30", "size", 12, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.control) + " " + c.value);
+    Start(HelloPage());
+    Run(std::string(kEdit) + kSelectAll + "format " + c.control + " " + c.value + "\nkey End\ntype x\ntool Pagewright_SelectTool\n");
+    EXPECT_THAT(host_->errors(), IsEmpty());
+    EXPECT_EQ(host_->message_boxes().shown().size(), c.boxes);
+    ASSERT_FALSE(TextObjects().empty());
+    EXPECT_FLOAT_EQ(TextObjects()[0][c.field].get<float>(), static_cast<float>(c.written));
+    TearDown();
+  }
+}
+
+// Every character of a long text on a line of its own (the page leaves no
+// room beside its origin), 9999 points tall, at the largest zoom: the edit's
+// frame lies far beyond what a device coordinate holds and is kept within it.
+TEST_F(FormatBarClientTest, AnEditReachingFarBeyondTheWindowKeepsItsFrameInDeviceCoordinates) {
+  Start(R"({"view": {"zoom": 64}, "pages": [{"width": 1, "height": 10, "objects": [{"type": "text", "text": ")" +
+        std::string(4000, 'W') + R"(", "size": 12, "matrix": [1, 0, 0, 1, 0.5, 2]}]}]})");
+  Run("tool Pagewright_SelectTool\ndblclick 60 266\n" + std::string(kSelectAll) + "format size 9999\n");
+  ASSERT_EQ(ActiveTool(), "Pagewright_TextTool");
+  Run("key End\ntype x\nmove 60 266\nkey Z ctrl\nkey Z ctrl\n");
+  EXPECT_THAT(host_->errors(), IsEmpty());
+}
+
 TEST(FormatBarFactorTest, ZeroOrNonFiniteQuotientsAreOneAndConversionsSaturate) {
   EXPECT_EQ(SafeFactor(24, 12), 2);
   EXPECT_EQ(SafeFactor(12, 0), 1);
