@@ -472,8 +472,7 @@ void BM_CtrlZOverHostUndoRatio(benchmark::State& state) {
       {"pages",
        {{{"width", 600},
          {"height", 800},
-         {"objects",
-          {{{"type", "text"}, {"text", "Hello"}, {"size", 8}, {"matrix", {1, 0, 0, 1, 40, 780}}}}}}}}};
+         {"objects", {{{"type", "text"}, {"text", "Hello"}, {"size", 8}, {"matrix", {1, 0, 0, 1, 40, 780}}}}}}}}};
   std::string opening = "tool Pagewright_SelectTool\ndblclick 55 28\nkey End\n";
   for (int i = 0; i < kCharacters / 10; ++i) opening += "type abcdefghij\n";
   std::string ctrl_z, undo;
@@ -486,7 +485,8 @@ void BM_CtrlZOverHostUndoRatio(benchmark::State& state) {
   const auto side = [&](const std::string* script, const char* name) {
     return PairSide{name,
                     [&, script] {
-                      taken_back = session && session->Run(*script) && session->host->active_document()->undo.done_count() == 0 && taken_back;
+                      taken_back = session && session->Run(*script) &&
+                                   session->host->active_document()->undo.done_count() == 0 && taken_back;
                     },
                     [&] {
                       session.reset();

@@ -59,6 +59,14 @@ int32_t CharsetForNewFont(ZPD_Font font) {
   return charset != 0 ? charset : CharsetFromCodePage(platform::AnsiCodePage());
 }
 
+// A change of the bar reaches the selection; with nothing selected, only
+// what is typed next (the edit would otherwise change the first paragraph's
+// defaults alone: a step that changes nothing the person sees).
+template <class Change>
+void ToSelection(CTEModule* module, Change change) {
+  if (module->edit()->IsSelected() != 0) change(module->edit());
+}
+
 // ---- The words of the table
 //
 // A value that is not finite (the bar passes what it was given) changes
@@ -96,7 +104,7 @@ void OnFontSize(void* owner, float given) {
   CVTWordProps* typing = module->mutable_typing_word_props();
   // A size of zero or less draws no text (the host refuses it at write-back).
   if (!std::isfinite(size) || !(size > 0) || size == typing->font_size) return;
-  module->edit()->SetSelFontSize(size);
+  ToSelection(module, [&](IEdit* edit) { edit->SetSelFontSize(size); });
   module->mutable_typing_word_props()->font_size = size;
 }
 
@@ -105,7 +113,7 @@ void OnTextColor(void* owner, uint32_t color) {
   if (module == nullptr) return;
   const int32_t argb = ArgbFromColorRef(color);
   if (argb == module->typing_word_props().fill_color) return;
-  module->edit()->SetSelFillColor(argb);
+  ToSelection(module, [&](IEdit* edit) { edit->SetSelFillColor(argb); });
   module->mutable_typing_word_props()->fill_color = argb;
 }
 
@@ -121,7 +129,7 @@ void OnCharSpace(void* owner, float given) {
   if (module == nullptr || !std::isfinite(given)) return;
   const float space = KeptInRange(*module, given, -kMostSpacing, kMostSpacing, HostFormatBarSetCharSpace);
   if (space == module->typing_word_props().char_space) return;
-  module->edit()->SetSelCharSpace(space);
+  ToSelection(module, [&](IEdit* edit) { edit->SetSelCharSpace(space); });
   module->mutable_typing_word_props()->char_space = space;
 }
 
@@ -130,7 +138,7 @@ void OnWordSpace(void* owner, float given) {
   if (module == nullptr || !std::isfinite(given)) return;
   const float space = KeptInRange(*module, given, -kMostSpacing, kMostSpacing, HostFormatBarSetWordSpace);
   if (space == module->typing_word_props().word_space) return;
-  module->edit()->SetSelWordSpace(space);
+  ToSelection(module, [&](IEdit* edit) { edit->SetSelWordSpace(space); });
   module->mutable_typing_word_props()->word_space = space;
 }
 
@@ -143,7 +151,7 @@ void OnHorzScale(void* owner, int32_t shown) {
   }
   // As the select tool's client: a scale below 1% draws nothing.
   if (scale < 1 || scale == module->typing_word_props().horz_scale) return;
-  module->edit()->SetSelHorzScale(scale);
+  ToSelection(module, [&](IEdit* edit) { edit->SetSelHorzScale(scale); });
   module->mutable_typing_word_props()->horz_scale = scale;
 }
 
@@ -163,7 +171,7 @@ void OnStyle(void* owner, float value) {
   const bool on = value != 0;
   int32_t* style = &module->mutable_typing_word_props()->style_flags;
   if (on == ((*style & kBit) != 0)) return;
-  (module->edit()->*kSetter)(on ? 1 : 0);
+  ToSelection(module, [&](IEdit* edit) { (edit->*kSetter)(on ? 1 : 0); });
   *style = on ? (*style | kBit) : (*style & ~kBit);
 }
 
@@ -174,7 +182,7 @@ void OnScript(void* owner, float value) {
   const bool on = value != 0;
   if (on == (module->typing_word_props().script == kScript)) return;
   const int32_t script = on ? kScript : kScriptNormal;
-  module->edit()->SetSelScript(script);
+  ToSelection(module, [&](IEdit* edit) { edit->SetSelScript(script); });
   module->mutable_typing_word_props()->script = script;
 }
 

@@ -361,11 +361,6 @@ void FillTextPageViewCallbacks(CTEModule* module, PageViewHandlerCallbacks* t) {
 
 // ---- The module
 
-int32_t LoadedCodeToExtra(int32_t code) {
-  return code >= 0 && code < std::numeric_limits<int32_t>::max() ? code + 1 : 0;
-}
-int32_t LoadedCodeFromExtra(int32_t extra) { return extra > 0 ? extra - 1 : -1; }
-
 CTEModule::CTEModule(IApp* app) : app_(app) { LiveModules().push_back(this); }
 
 CTEModule::~CTEModule() {
@@ -836,8 +831,9 @@ void CTEModule::OnSetCaret(int32_t /*visible*/, const CVTPoint& head, const CVTP
 void CTEModule::OnCaretPropsChange(const CVTSecProps& sec_props, const CVTWordProps& word_props) {
   typing_sec_props_ = sec_props;
   typing_word_props_ = word_props;
-  // A loaded character's own code is that character's alone.
-  typing_word_props_.extra_value = 0;
+  // A loaded character's own code is that character's alone; what is typed
+  // after it goes on with its run.
+  typing_word_props_.extra_value = WithoutLoadedCode(word_props.extra_value);
   ShowTypingFormatInFormatBar(this);
 }
 

@@ -191,10 +191,11 @@ TEST_F(FormatBarClientTest, AFlatTextMatrixNeitherDividesByZeroNorLosesTheSize) 
   ASSERT_EQ(Objects().size(), 1u);
   EXPECT_EQ(Objects()[0]["size"], 36.0);
   TearDown();
-  // Font width 0: the scale is taken as shown, and the text stays.
+  // Font width 0: the scale is taken as shown, and the text stays; as no
+  // width scaled is still none, the edit changed nothing and is no step.
   Start(HelloPage(R"(, "textMatrix": [0, 0, 0, 1])"));
   Run(std::string("tool Pagewright_SelectTool\ndblclick 50 106\n") + kSelectAll + "format scale 150\n" + kCommit);
-  EXPECT_EQ(UndoList().front(), "Edit Text object");
+  EXPECT_THAT(UndoList(), IsEmpty());
   ASSERT_EQ(Objects().size(), 1u);
   EXPECT_EQ(Objects()[0]["text"], "Hello");
 }
@@ -266,6 +267,27 @@ TEST_F(FormatBarClientTest, AnEditReachingFarBeyondTheWindowKeepsItsFrameInDevic
   ASSERT_EQ(ActiveTool(), "Pagewright_TextTool");
   Run("key End\ntype x\nmove 60 266\nkey Z ctrl\nkey Z ctrl\n");
   EXPECT_THAT(host_->errors(), IsEmpty());
+}
+
+// A change that changes nothing the person sees is no step: with nothing
+// selected it reaches only what is typed next; over a selection that has it
+// already it changes nothing.
+TEST_F(FormatBarClientTest, AChangeThatChangesNothingIsNoStep) {
+  Start(HelloPage());
+  Run(std::string(kEdit) + "key End\nformat size 24\nformat textcolor FF0000\nformat underline on\n");
+  EXPECT_THAT(UndoList(), IsEmpty());
+  Run("type x\n");
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Text"));
+  // "He" at 24 points, then selected again with the caret before it, where
+  // the bar shows the paragraph's 12 points: 24 again changes nothing.
+  Run("key Home\nkey Right shift\nkey Right shift\nformat size 24\nkey Right\nkey Left shift\nkey Left shift\n"
+      "format size 24\n");
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Text", "Edit Text"));
+  Run(kCommit);
+  ASSERT_EQ(TextObjects().size(), 3u);
+  EXPECT_EQ(TextObjects()[0]["size"], 24.0);
+  EXPECT_EQ(TextObjects()[2]["text"], "x");
+  EXPECT_EQ(TextObjects()[2]["size"], 24.0);
 }
 
 TEST(FormatBarFactorTest, ZeroOrNonFiniteQuotientsAreOneAndConversionsSaturate) {
