@@ -274,20 +274,22 @@ TEST_F(FormatBarClientTest, AnEditReachingFarBeyondTheWindowKeepsItsFrameInDevic
 // already it changes nothing.
 TEST_F(FormatBarClientTest, AChangeThatChangesNothingIsNoStep) {
   Start(HelloPage());
-  Run(std::string(kEdit) + "key End\nformat size 24\nformat textcolor FF0000\nformat underline on\n");
+  // A selection undone by a key: nothing is selected.
+  Run(std::string(kEdit) + kSelectAll + "key End\nformat size 24\nformat textcolor FF0000\nformat underline on\n");
   EXPECT_THAT(UndoList(), IsEmpty());
   Run("type x\n");
   EXPECT_THAT(UndoList(), ElementsAre("Edit Text"));
-  // "He" at 24 points, then selected again with the caret before it, where
-  // the bar shows the paragraph's 12 points: 24 again changes nothing.
-  Run("key Home\nkey Right shift\nkey Right shift\nformat size 24\nkey Right\nkey Left shift\nkey Left shift\n"
-      "format size 24\n");
+  // "ll" in blue, then selected again with the caret before it, where the
+  // bar shows the black of "e": blue again changes nothing.
+  Run("key Home\nkey Right\nkey Right\nkey Right shift\nkey Right shift\nformat textcolor 0000FF\nkey Right\n"
+      "key Left shift\nkey Left shift\nformat textcolor 0000FF\n");
   EXPECT_THAT(UndoList(), ElementsAre("Edit Text", "Edit Text"));
   Run(kCommit);
-  ASSERT_EQ(TextObjects().size(), 3u);
-  EXPECT_EQ(TextObjects()[0]["size"], 24.0);
-  EXPECT_EQ(TextObjects()[2]["text"], "x");
-  EXPECT_EQ(TextObjects()[2]["size"], 24.0);
+  ASSERT_EQ(TextObjects().size(), 4u);
+  EXPECT_EQ(TextObjects()[1]["text"], "ll");
+  EXPECT_EQ(TextObjects()[1]["fill"], json::array({0, 0, 1}));
+  EXPECT_EQ(TextObjects()[3]["text"], "x");
+  EXPECT_EQ(TextObjects()[3]["size"], 24.0);
 }
 
 TEST(FormatBarFactorTest, ZeroOrNonFiniteQuotientsAreOneAndConversionsSaturate) {
