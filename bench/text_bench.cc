@@ -400,7 +400,13 @@ struct TypingSession {
   }
 };
 
-std::unique_ptr<TypingSession> StartTyping(const nlohmann::ordered_json& file) {
+// The first line's first character: device (32, 28) at zoom 1.
+constexpr char kOpenTypedText[] =
+    "tool Pagewright_SelectTool\ndblclick 32 28\nkey Home\nkey Right\nkey Right\n"
+    "key Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\ntype er\n";
+
+std::unique_ptr<TypingSession> StartTyping(const nlohmann::ordered_json& file,
+                                           const std::string& opening = kOpenTypedText) {
   auto session = std::make_unique<TypingSession>();
   hostsim::HostOptions options;
   if (!hostsim::ReadHostOptions(file, &options, &session->error)) return nullptr;
@@ -412,11 +418,7 @@ std::unique_ptr<TypingSession> StartTyping(const nlohmann::ordered_json& file) {
     return nullptr;
   }
   host.SetActiveDocument(document);
-  // The first line's first character: device (32, 28) at zoom 1.
-  if (!session->Run("tool Pagewright_SelectTool\ndblclick 32 28\nkey Home\nkey Right\nkey Right\n"
-                    "key Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\ntype er\n")) {
-    return nullptr;
-  }
+  if (!session->Run(opening)) return nullptr;
   return session;
 }
 
@@ -457,6 +459,48 @@ void BM_TypedCharacterRepaintRatio(benchmark::State& state) {
   RestoreHeap();
 }
 BENCHMARK(BM_TypedCharacterRepaintRatio)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// 1,000 typed characters taken back one by one with the edit's own Ctrl+Z
+// over the same with the host's Undo (`ratio`), each one action as a person
+// gives it, through the shared pairing: a Ctrl+Z moves the host's list one
+// step as its Undo does, whatever the edit holds. Each side on a page opened
+// with the characters typed, untimed; the window shows the edited line's
+// first characters, so a repaint (the same on both sides) weighs little.
+void BM_CtrlZOverHostUndoRatio(benchmark::State& state) {
+  constexpr int kCharacters = 1000;
+  const nlohmann::ordered_json file = {
+      {"pages",
+       {{{"width", 600},
+         {"height", 800},
+         {"objects", {{{"type", "text"}, {"text", "Hello"}, {"size", 8}, {"matrix", {1, 0, 0, 1, 40, 780}}}}}}}}};
+  std::string opening = "tool Pagewright_SelectTool\ndblclick 55 28\nkey End\n";
+  for (int i = 0; i < kCharacters / 10; ++i) opening += "type abcdefghij\n";
+  std::string ctrl_z, undo;
+  for (int i = 0; i < kCharacters; ++i) {
+    ctrl_z += "key Z ctrl\n";
+    undo += "undo\n";
+  }
+  std::unique_ptr<TypingSession> session;
+  bool taken_back = true;
+  const auto side = [&](const std::string* script, const char* name) {
+    return PairSide{name,
+                    [&, script] {
+                      taken_back = session && session->Run(*script) &&
+                                   session->host->active_document()->undo.done_count() == 0 && taken_back;
+                    },
+                    [&] {
+                      session.reset();
+                      session = StartTyping(file, opening);
+                      if (session) session->host->active_document()->current_view()->SetWindowSize(160, 40);
+                    }};
+  };
+  PairOptions options;
+  options.same = [&] { return taken_back; };
+  options.mismatch = "the host could not take the typing back";
+  RunPair(state, side(&ctrl_z, "ctrlz"), side(&undo, "undo"), options);
+  session.reset();
+}
+BENCHMARK(BM_CtrlZOverHostUndoRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pagewright

@@ -154,6 +154,21 @@ int HostAppPushUndoItem(const char16_t* title, ZPD_Document document_handle, int
   return 1;
 }
 
+int HostAppUndoPassingStep(ZPD_Document document_handle, int32_t redo) {
+  Host& host = CurrentHost();
+  Document* document = host.Resolve<Document>(document_handle, HandleKind::Document, "HostAppUndoPassingStep");
+  if (document == nullptr) return 0;
+  if (document->undo.busy()) {
+    host.Error("HostAppUndoPassingStep: asked while the host was running a step");
+    return 0;
+  }
+  const auto& steps = document->undo.steps();
+  const size_t done = document->undo.done_count();
+  const bool has_next = redo != 0 ? done < steps.size() : done > 0;
+  if (!has_next || steps[redo != 0 ? done : done - 1].flag != UndoList::kPassingFlag) return 0;
+  return (redo != 0 ? document->undo.Redo() : document->undo.Undo()) ? 1 : 0;
+}
+
 int HostAppRegisterSelectionHandler(const SelectionHandlerCallbacks* callbacks) {
   return RegisterNamedHandler(callbacks, &CurrentHost().registries().selection_handlers, "selection handler",
                               "HostAppRegisterSelectionHandler")

@@ -117,6 +117,7 @@
   X(HostAppSetProfileBinary, 20, 153,                                                                           \
     void(const char* section, const char* key, const uint8_t* bytes, int32_t count))                            \
   X(HostAppGetMessagePoint, 20, 109, int(int32_t * x, int32_t * y))                                             \
+  X(HostAppUndoPassingStep, 20, 110, int(ZPD_Document document, int32_t redo))                                  \
   /* 21 language */                                                                                             \
   X(HostLanguageOpen, 21, 0, ZPD_Language(ZPD_ResourceModule module))                                           \
   X(HostLanguageClose, 21, 1, void(ZPD_Language language))                                                      \
@@ -727,9 +728,16 @@
 // - HostAppPushUndoItem: the host copies the record, keeps the flag with the
 //   step, owns the item from then on and answers 1; it answers 0 when it
 //   refuses the record (no document, a malformed record), and the item then
-//   stays the caller's. Flag 2 marks an open editor's passing step, which
-//   leaves the list when the editor closes; flag 3 a passing step handed
-//   over undone, which becomes the next step to redo and cuts nothing.
+//   stays the caller's. Flags 0 (a page step) and 1 (an open editor's own)
+//   are the host interface's. The plug-in also requires of its host flag 2,
+//   an open editor's passing step, which leaves the list when the editor
+//   closes (its document callback cleared or called), and flag 3, a passing
+//   step handed over undone, which becomes the next step to redo and cuts
+//   nothing; and HostAppUndoPassingStep, with which an editor's own Undo
+//   (redo 0) or Redo (1) moves the list one step: when the step the host's
+//   Undo or Redo would take next is a passing step, the host takes it as
+//   they do, calling its record, and answers 1; otherwise it does nothing
+//   and answers 0.
 // - Page lists: positions name places, not indices: a position stays valid
 //   while other objects are inserted, removed or moved around it, and moves
 //   with its object. HostPageInsertObject places the object after the given

@@ -254,16 +254,20 @@ int32_t ShowFontInBar(ZPD_FormatBar bar, const std::u16string& name, std::vector
 void RememberFormatBarFont(CPagewrightApp* app, const std::u16string& name) { app->added_font_names.push_back(name); }
 
 void ShowValueRangeMessage(CPagewrightApp* app, double low, double high) {
-  if (app->current_page_view == nullptr || app->GetServiceObject() == nullptr) return;
+  if (app->current_page_view == nullptr) return;
+  ShowValueRangeMessage(app->GetServiceObject(), HostPageViewGetWindow(app->current_page_view), low, high);
+}
+
+void ShowValueRangeMessage(IApp* service, ZPD_Window window, double low, double high) {
+  if (service == nullptr) return;
   std::u16string format;
-  app->GetServiceObject()->LoadString(&format, kValueRangeMessage);
+  service->LoadString(&format, kValueRangeMessage);
   // The resource's two %.2f are the only conversions it holds.
   const std::string pattern = platform::Utf8FromUtf16(format);
   if (std::count(pattern.begin(), pattern.end(), '%') != 2) return;
   char text[512];
   std::snprintf(text, sizeof text, pattern.c_str(), low, high);
-  HostUIMessageBox(platform::Utf16FromUtf8(text).c_str(), kMessageBoxWarning, nullptr, 0,
-                   HostPageViewGetWindow(app->current_page_view));
+  HostUIMessageBox(platform::Utf16FromUtf8(text).c_str(), kMessageBoxWarning, nullptr, 0, window);
 }
 
 void SelectLineWidthItem(int32_t index) {

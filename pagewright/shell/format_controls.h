@@ -14,6 +14,7 @@
 namespace pagewright {
 
 class CPagewrightApp;
+class IApp;
 
 // The two client records the select tool registers when it is activated.
 void FillFormatBarCallbacks(CPagewrightApp* app, FormatBarCallbacks* table);
@@ -28,6 +29,8 @@ void RememberFormatBarFont(CPagewrightApp* app, const std::u16string& name);
 // added to it and appended to *added, the client's list of added names.
 int32_t ShowFontInBar(ZPD_FormatBar bar, const std::u16string& name, std::vector<std::u16string>* added);
 void ShowValueRangeMessage(CPagewrightApp* app, double low, double high);
+// The same over a window, for another client of the bar.
+void ShowValueRangeMessage(IApp* service, ZPD_Window window, double low, double high);
 // Ribbon mode only: the line-width list's and line-style gallery's item.
 void SelectLineWidthItem(int32_t index);
 void SelectLineStyleItem(int32_t index);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pagewright/host/host_types.h"
+#include "pagewright/text/text_props.h"
 
 namespace pagewright {
 
@@ -22,6 +23,10 @@ class IEditFontMap {
   virtual int32_t CharSetFromUnicode(char16_t word, int32_t charset) = 0;                    // 4
   virtual int32_t IsSameFamily(int32_t font_index1, int32_t font_index2) = 0;                // 5
   virtual ~IEditFontMap() = default;                                                          // 6
+  // The code a word loaded from a text object is written with: the code it
+  // came with, while it keeps the font it came in; -1 for none (the code is
+  // then the font's for the character).
+  virtual int32_t GetLoadedCode(const CVTWordProps& /*props*/) { return -1; }
 };
 
 }  // namespace pagewright

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "pagewright/host/host_calls.h"
+#include "pagewright/text/font_map.h"
 
 namespace pagewright {
 namespace {
@@ -27,6 +28,25 @@ int32_t LookUpFontCharCode(ZPD_Font font, char32_t word) {
   return static_cast<int32_t>(glyph);
 }
 
+template <class Compute>
+int32_t CEdit_Provider::PerCharacter::Get(char32_t word, Compute compute) {
+  if (word > 0xFFFF) {
+    const auto known = beyond.find(word);
+    if (known != beyond.end()) return known->second;
+    const int32_t value = compute();
+    beyond.emplace(word, value);
+    return value;
+  }
+  auto& page = pages[word >> 8];
+  if (!page) {
+    page = std::make_unique<std::array<int32_t, 256>>();
+    page->fill(kUnknown);
+  }
+  int32_t& value = (*page)[word & 0xFF];
+  if (value == kUnknown) value = compute();
+  return value;
+}
+
 CEdit_Provider::FontMetrics* CEdit_Provider::MetricsOf(int32_t font_index) {
   ZPD_Font font = GetFont(font_index);
   if (!font || font_index < 0 || font_index >= kMaxKeptFonts) return nullptr;
@@ -38,6 +58,7 @@ CEdit_Provider::FontMetrics* CEdit_Provider::MetricsOf(int32_t font_index) {
     kept->ascent = HostFontGetAscent(font);
     kept->descent = HostFontGetDescent(font);
     kept->vertical = HostFontEncodingIsVertical(font);
+    kept->one_byte = HostFontUsesCharMap(font) == 0;
   }
   return kept.get();
 }
@@ -49,21 +70,7 @@ int32_t CEdit_Provider::GetCharWidth(int32_t font_index, char32_t word, int32_t)
       ZPD_Font font = GetFont(font_index);
       return font ? MeasureCharWidth(font_index, font, word) : 0;
     }
-    if (word > 0xFFFF) {
-      const auto known = metrics->beyond.find(word);
-      if (known != metrics->beyond.end()) return known->second;
-      const int32_t width = MeasureCharWidth(font_index, metrics->font, word);
-      metrics->beyond.emplace(word, width);
-      return width;
-    }
-    auto& page = metrics->pages[word >> 8];
-    if (!page) {
-      page = std::make_unique<std::array<int32_t, 256>>();
-      page->fill(kUnknown);
-    }
-    int32_t& width = (*page)[word & 0xFF];
-    if (width == kUnknown) width = MeasureCharWidth(font_index, metrics->font, word);
-    return width;
+    return metrics->widths.Get(word, [&] { return MeasureCharWidth(font_index, metrics->font, word); });
   } catch (const std::bad_alloc&) {
     ZPD_Font font = GetFont(font_index);
     return font ? MeasureCharWidth(font_index, font, word) : 0;
@@ -122,6 +129,29 @@ int32_t CEdit_Provider::IsVerticalFont(int32_t font_index) {
   }
   ZPD_Font font = GetFont(font_index);
   return font ? HostFontEncodingIsVertical(font) : 0;
+}
+
+int32_t CEdit_Provider::GetWordSpacing(const CVTWordProps& props, char32_t word) {
+  if (!font_map_) return IPDF_VariableText_Provider::GetWordSpacing(props, word);
+  const int32_t loaded = font_map_->GetLoadedCode(props);
+  // A typed character's code depends on its font alone: asked once.
+  CVTWordProps typed = props;
+  typed.extra_value = 0;
+  const auto spacing = [&](int32_t code, bool one_byte) {
+    if (code < 0) return kWordTakesNoRoom;
+    return one_byte && code == 32 ? kCharacterAndWordSpacing : kCharacterSpacing;
+  };
+  try {
+    if (FontMetrics* metrics = MetricsOf(props.font_index)) {
+      const int32_t code =
+          loaded >= 0 ? loaded : metrics->codes.Get(word, [&] { return WrittenCode(font_map_, typed, word); });
+      return spacing(code, metrics->one_byte);
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  ZPD_Font font = GetFont(props.font_index);
+  if (font == nullptr) return kWordTakesNoRoom;
+  return spacing(loaded >= 0 ? loaded : WrittenCode(font_map_, typed, word), HostFontUsesCharMap(font) == 0);
 }
 
 int32_t CEdit_Provider::GetWordFontIndex(char32_t word, int32_t charset, int32_t font_index) {

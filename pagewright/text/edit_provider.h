@@ -35,19 +35,28 @@ class CEdit_Provider final : public IPDF_VariableText_Provider {
   int32_t IsLatinWord(char16_t word) override { return IsLatinWordChar(word) ? 1 : 0; }
   int32_t GetDefaultFontIndex() override { return 0; }
   int32_t IsVerticalFont(int32_t font_index) override;
+  int32_t GetWordSpacing(const CVTWordProps& props, char32_t word) override;
 
   IEditFontMap* GetFontMap() const { return font_map_; }
 
  private:
+  // A number kept per character: in pages of 256 made on first use, the
+  // characters beyond the first plane (few in any text) in a map.
+  struct PerCharacter {
+    std::array<std::unique_ptr<std::array<int32_t, 256>>, 256> pages;
+    std::map<char32_t, int32_t> beyond;
+    template <class Compute>
+    int32_t Get(char32_t word, Compute compute);
+  };
   struct FontMetrics {
     ZPD_Font font = nullptr;
     int32_t ascent = 0;
     int32_t descent = 0;
     int32_t vertical = 0;
-    // Widths by character, in pages of 256 made on first use; kUnknown until asked.
-    std::array<std::unique_ptr<std::array<int32_t, 256>>, 256> pages;
-    // Characters beyond the first plane, few in any text.
-    std::map<char32_t, int32_t> beyond;
+    bool one_byte = false;
+    PerCharacter widths;
+    // The code a typed character is written with.
+    PerCharacter codes;
   };
 
   ZPD_Font GetFont(int32_t font_index) const { return font_map_ ? font_map_->GetFont(font_index) : nullptr; }

@@ -141,6 +141,39 @@ int32_t CTE_FontMap::CharCodeFromUnicode(int32_t font_index, char32_t word) {
   return FontCharCodeFromUnicode(GetFont(font_index), word);
 }
 
+int32_t LoadedCodeToExtra(int32_t code, int32_t run) {
+  constexpr int32_t kMostCode = (1 << 17) - 2;
+  const int32_t run_bits = run > 0 && run < kMostLineRuns ? run << 17 : 0;
+  return run_bits | (code >= 0 && code <= kMostCode ? code + 1 : 0);
+}
+int32_t LoadedCodeFromExtra(int32_t extra) { return extra > 0 ? (extra & 0x1FFFF) - 1 : -1; }
+int32_t LineRunFromExtra(int32_t extra) { return extra > 0 ? extra >> 17 : 0; }
+int32_t WithoutLoadedCode(int32_t extra) { return extra > 0 ? extra & ~0x1FFFF : 0; }
+
+int32_t CTE_FontMap::GetLoadedCode(const CVTWordProps& props) {
+  const int32_t code = LoadedCodeFromExtra(props.extra_value);
+  const size_t run = static_cast<size_t>(LineRunFromExtra(props.extra_value));
+  ZPD_Font font = GetFont(props.font_index);
+  return code >= 0 && font != nullptr && run < run_fonts_.size() && run_fonts_[run] == font ? code : -1;
+}
+
+int32_t CharCodeForRun(ZPD_Font font, char32_t character) {
+  if (font == nullptr) return -1;
+  if (HostFontUsesCharMap(font) == 0) return SimpleFontCode(font, character);
+  const int32_t code = character != 0 ? LookUpFontCharCode(font, character) : 0;
+  return code > 0 ? code : -1;
+}
+
+int32_t WrittenCode(IEditFontMap* font_map, const CVTWordProps& props, char32_t character) {
+  ZPD_Font font = font_map != nullptr ? font_map->GetFont(props.font_index) : nullptr;
+  if (font == nullptr) return -1;
+  const int32_t loaded = font_map->GetLoadedCode(props);
+  if (loaded >= 0) return loaded;
+  // Half a pair alone is no character.
+  if (character >= 0xD800 && character <= 0xDFFF) return -1;
+  return CharCodeForRun(font, character);
+}
+
 int32_t CTE_FontMap::IsSameFamily(int32_t font_index1, int32_t font_index2) {
   if (font_index1 == font_index2) return 1;
   ZPD_Font a = GetFont(font_index1);

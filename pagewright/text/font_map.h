@@ -34,6 +34,11 @@ class CTE_FontMap final : public IEditFontMap {
   int32_t CharCodeFromUnicode(int32_t font_index, char32_t word) override;
   int32_t CharSetFromUnicode(char16_t, int32_t charset) override { return charset; }
   int32_t IsSameFamily(int32_t font_index1, int32_t font_index2) override;
+  int32_t GetLoadedCode(const CVTWordProps& props) override;
+
+  // The fonts of the runs of the line being edited, by run: a loaded
+  // character keeps its code while it keeps its run's font.
+  void SetLineRunFonts(std::vector<ZPD_Font> fonts) { run_fonts_ = std::move(fonts); }
 
   // The first entry with the same font and charset, else a new one.
   int32_t AddFont(ZPD_Font font, int32_t charset);
@@ -82,8 +87,27 @@ class CTE_FontMap final : public IEditFontMap {
     ZPD_Font font;
   };
   std::vector<Made> made_;
+  std::vector<ZPD_Font> run_fonts_;
   ZPD_Font MadeFont(const std::string& face, int32_t charset, int32_t vertical);
 };
+
+// A character loaded from a line's run carries in its word's extra value
+// the run's index (bits 17 to 30) and its own code plus one (bits 0 to 16;
+// 0: none), so that both are copied and undone with the word. A typed
+// character carries the run of the character before it, without a code.
+inline constexpr int32_t kMostLineRuns = 1 << 14;
+int32_t LoadedCodeToExtra(int32_t code, int32_t run);
+// -1 when the extra value carries no code.
+int32_t LoadedCodeFromExtra(int32_t extra);
+int32_t LineRunFromExtra(int32_t extra);
+// The run alone: what a character typed after this one carries.
+int32_t WithoutLoadedCode(int32_t extra);
+// The code a word is written with in its font: its loaded code (see
+// IEditFontMap::GetLoadedCode), else the font's code for the character; -1
+// when it has none (it is left out) or the word has no font.
+int32_t WrittenCode(IEditFontMap* font_map, const CVTWordProps& props, char32_t character);
+// The run font's code for the character; -1 when the font has none.
+int32_t CharCodeForRun(ZPD_Font font, char32_t character);
 
 // The charset a character is typed in: the given one unless it is 1, else
 // that of the code page covering the character, else Turkish for its six

@@ -59,14 +59,43 @@ int32_t CharsetForNewFont(ZPD_Font font) {
   return charset != 0 ? charset : CharsetFromCodePage(platform::AnsiCodePage());
 }
 
+// A change of the bar reaches the selection; with nothing selected, only
+// what is typed next (the edit would otherwise change the first paragraph's
+// defaults alone: a step that changes nothing the person sees).
+template <class Change>
+void ToSelection(CTEModule* module, Change change) {
+  if (module->edit()->IsSelected() != 0) change(module->edit());
+}
+
 // ---- The words of the table
 //
 // A value that is not finite (the bar passes what it was given) changes
 // nothing: the edit's layout cannot place it.
 
-void OnFontSize(void* owner, float shown) {
+// What a text can hold, as the select tool's client keeps to it: sizes from
+// 0.1 to 9999 (a value beyond 1e8 is a slip and changes nothing), spacings
+// a text state holds, line spacings within the largest size. A value out of
+// range is told and kept to its limit, which the bar then shows.
+constexpr float kSmallestFontSize = 0.1f;
+constexpr float kLargestFontSize = 9999.0f;
+constexpr float kIgnoredFontSize = 1e8f;
+constexpr float kMostSpacing = 1000.0f;
+constexpr float kMostLineSpacing = kLargestFontSize;
+
+template <class Show>
+float KeptInRange(const CTEModule& module, float value, float low, float high, Show show) {
+  if (value >= low && value <= high) return value;
+  ShowValueRangeMessage(module.app(), module.page_view() != nullptr ? HostPageViewGetWindow(module.page_view()) : nullptr,
+                        low, high);
+  const float kept = value < low ? low : high;
+  if (const ZPD_FormatBar bar = HostFormatBarGet()) show(bar, kept);
+  return kept;
+}
+
+void OnFontSize(void* owner, float given) {
   CTEModule* module = Editing(owner);
-  if (module == nullptr) return;
+  if (module == nullptr || !(given > 0) || given > kIgnoredFontSize) return;
+  const float shown = KeptInRange(*module, given, kSmallestFontSize, kLargestFontSize, HostFormatBarSetFontSize);
   float size = shown;
   if (const ZPD_TextState state = EditedTextState(*module)) {
     size = static_cast<float>(shown * SafeFactor(std::fabs(HostTextStateGetFontSize(state)),
@@ -75,7 +104,7 @@ void OnFontSize(void* owner, float shown) {
   CVTWordProps* typing = module->mutable_typing_word_props();
   // A size of zero or less draws no text (the host refuses it at write-back).
   if (!std::isfinite(size) || !(size > 0) || size == typing->font_size) return;
-  module->edit()->SetSelFontSize(size);
+  ToSelection(module, [&](IEdit* edit) { edit->SetSelFontSize(size); });
   module->mutable_typing_word_props()->font_size = size;
 }
 
@@ -84,7 +113,7 @@ void OnTextColor(void* owner, uint32_t color) {
   if (module == nullptr) return;
   const int32_t argb = ArgbFromColorRef(color);
   if (argb == module->typing_word_props().fill_color) return;
-  module->edit()->SetSelFillColor(argb);
+  ToSelection(module, [&](IEdit* edit) { edit->SetSelFillColor(argb); });
   module->mutable_typing_word_props()->fill_color = argb;
 }
 
@@ -95,17 +124,21 @@ void OnTextAlign(void* owner, int32_t alignment) {
   module->mutable_typing_sec_props()->alignment = alignment;
 }
 
-void OnCharSpace(void* owner, float space) {
+void OnCharSpace(void* owner, float given) {
   CTEModule* module = Editing(owner);
-  if (module == nullptr || !std::isfinite(space) || space == module->typing_word_props().char_space) return;
-  module->edit()->SetSelCharSpace(space);
+  if (module == nullptr || !std::isfinite(given)) return;
+  const float space = KeptInRange(*module, given, -kMostSpacing, kMostSpacing, HostFormatBarSetCharSpace);
+  if (space == module->typing_word_props().char_space) return;
+  ToSelection(module, [&](IEdit* edit) { edit->SetSelCharSpace(space); });
   module->mutable_typing_word_props()->char_space = space;
 }
 
-void OnWordSpace(void* owner, float space) {
+void OnWordSpace(void* owner, float given) {
   CTEModule* module = Editing(owner);
-  if (module == nullptr || !std::isfinite(space) || space == module->typing_word_props().word_space) return;
-  module->edit()->SetSelWordSpace(space);
+  if (module == nullptr || !std::isfinite(given)) return;
+  const float space = KeptInRange(*module, given, -kMostSpacing, kMostSpacing, HostFormatBarSetWordSpace);
+  if (space == module->typing_word_props().word_space) return;
+  ToSelection(module, [&](IEdit* edit) { edit->SetSelWordSpace(space); });
   module->mutable_typing_word_props()->word_space = space;
 }
 
@@ -116,14 +149,17 @@ void OnHorzScale(void* owner, int32_t shown) {
   if (const ZPD_TextState state = EditedTextState(*module)) {
     scale = SaturatingInt(shown * SafeFactor(HostTextStateGetFontHeight(state), HostTextStateGetFontWidth(state)));
   }
-  if (scale == module->typing_word_props().horz_scale) return;
-  module->edit()->SetSelHorzScale(scale);
+  // As the select tool's client: a scale below 1% draws nothing.
+  if (scale < 1 || scale == module->typing_word_props().horz_scale) return;
+  ToSelection(module, [&](IEdit* edit) { edit->SetSelHorzScale(scale); });
   module->mutable_typing_word_props()->horz_scale = scale;
 }
 
-void OnLineSpacing(void* owner, float leading) {
+void OnLineSpacing(void* owner, float given) {
   CTEModule* module = Editing(owner);
-  if (module == nullptr || !std::isfinite(leading) || leading == module->typing_sec_props().line_leading) return;
+  if (module == nullptr || !std::isfinite(given)) return;
+  const float leading = KeptInRange(*module, given, -kMostLineSpacing, kMostLineSpacing, HostFormatBarSetLineSpacing);
+  if (leading == module->typing_sec_props().line_leading) return;
   module->edit()->SetSelLineLeading(leading, 1);
   module->mutable_typing_sec_props()->line_leading = leading;
 }
@@ -135,7 +171,7 @@ void OnStyle(void* owner, float value) {
   const bool on = value != 0;
   int32_t* style = &module->mutable_typing_word_props()->style_flags;
   if (on == ((*style & kBit) != 0)) return;
-  (module->edit()->*kSetter)(on ? 1 : 0);
+  ToSelection(module, [&](IEdit* edit) { (edit->*kSetter)(on ? 1 : 0); });
   *style = on ? (*style | kBit) : (*style & ~kBit);
 }
 
@@ -146,7 +182,7 @@ void OnScript(void* owner, float value) {
   const bool on = value != 0;
   if (on == (module->typing_word_props().script == kScript)) return;
   const int32_t script = on ? kScript : kScriptNormal;
-  module->edit()->SetSelScript(script);
+  ToSelection(module, [&](IEdit* edit) { edit->SetSelScript(script); });
   module->mutable_typing_word_props()->script = script;
 }
 

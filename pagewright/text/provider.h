@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "pagewright/text/text_props.h"
+
 namespace pagewright {
 
 // Metrics are in thousandths of the font size.
@@ -18,6 +20,14 @@ class IPDF_VariableText_Provider {
   virtual int32_t GetDefaultFontIndex() = 0;                                                 // 5
   virtual int32_t IsVerticalFont(int32_t font_index) = 0;                                    // 6
   virtual ~IPDF_VariableText_Provider() = default;                                           // 7
+  // What the word adds beside its glyph as it will be written (its measured
+  // character: a pair's whole one): kWordTakesNoRoom when it is left out,
+  // kCharacterSpacing, or kCharacterAndWordSpacing for a code 32 of one byte,
+  // the only code word spacing applies to. By default a space takes both.
+  virtual int32_t GetWordSpacing(const CVTWordProps& /*props*/, char32_t word) {
+    return word == 0x20 ? kCharacterAndWordSpacing : kCharacterSpacing;
+  }
+  enum : int32_t { kWordTakesNoRoom = 0, kCharacterSpacing = 1, kCharacterAndWordSpacing = 2 };
 };
 
 // The characters that make up words for word navigation and the spell

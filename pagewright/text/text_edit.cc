@@ -817,6 +817,11 @@ void CTextEdit::EndGroupUndo(int32_t kind) {
   CEdit_GroupUndoItem* group = open_group_;
   if (!group) return;
   open_group_ = nullptr;
+  // A change that changed nothing is no step.
+  if (group->GetItemCount() == 0) {
+    group->Release();
+    return;
+  }
   group->UpdateItems();
   // Members carry no title of their own; the owner names the whole step.
   if (notify_ && group->GetUndoTitle().empty()) group->SetUndoTitle(notify_->GetUndoTitle(kind));

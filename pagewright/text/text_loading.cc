@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "pagewright/host/host_owned.h"
 #include "pagewright/path/page_helpers.h"
 #include "pagewright/shell/page_geometry.h"
 #include "pagewright/shell/page_objects.h"
@@ -12,8 +13,6 @@
 #include "pagewright/shell/undo_items.h"
 #include "pagewright/text/format_bar_client.h"
 #include "pagewright/text/text_module.h"
-
-#include "pagewright/text/format_bar_client.h"
 #include "platform/desktop.h"
 
 namespace pagewright {
@@ -47,62 +46,47 @@ char16_t SimpleCodeCharacter(ZPD_Font font, uint32_t code) {
              : 0;
 }
 
-// What a run written for one line shows, to tell whether the next run goes
-// on with it.
+// Where a run stands in its line, to tell whether the next run goes on with
+// it.
 struct RunShape {
   HostMatrixRecord m{};
   float size = 0;
-  ZPD_Font font = nullptr;
   int32_t vertical = 0;
-  int32_t fill = 0, stroke = 0, mode = 0;
-  float char_space = 0, word_space = 0;
   // Where the run's advance ends, in its container's space.
   float end_x = 0, end_y = 0;
 };
 
 bool Close(float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; }
 
-// A run whose every code comes back from its character: written again in
-// its font it is what it was. Its advance (PDF's, with spacing and
-// kerning) gives where the next run of the line starts.
-bool MeasureRun(ZPD_PageObject object, bool first, RunShape* shape) {
+// The run's glyph matrix, its size and where its advance ends, as PDF lays
+// out its items: widths and kernings, the character spacing after each
+// code, the word spacing after a one-byte code 32 only, down an em a code
+// in a vertical font.
+bool MeasureAdvance(ZPD_PageObject object, RunShape* shape) {
   if (object == nullptr || HostPageObjectGetType(object) != kTextObjectType) return false;
-  shape->font = HostTextObjectGetFont(object);
+  ZPD_Font font = HostTextObjectGetFont(object);
   shape->size = HostTextObjectGetFontSize(object);
-  const int32_t count = HostTextObjectCountChars(object);
-  if (shape->font == nullptr || !(shape->size > 0) || count <= 0) return false;
+  if (font == nullptr || !(shape->size != 0)) return false;
   HostTextObjectGetMatrix(object, &shape->m);
-  shape->vertical = HostFontEncodingIsVertical(shape->font) != 0 ? 1 : 0;
-  GetTextObjectColors(object, &shape->fill, &shape->stroke);
-  ZPD_TextState state = HostPageObjectGetTextState(object);
-  shape->mode = state != nullptr ? HostTextStateGetRenderMode(state) : 0;
-  shape->char_space = GetTextObjectCharSpace(object);
-  shape->word_space = GetTextObjectWordSpace(object);
-  const bool mapped = HostFontUsesCharMap(shape->font) != 0;
+  shape->vertical = HostFontEncodingIsVertical(font) != 0 ? 1 : 0;
+  const float char_space = GetTextObjectCharSpace(object);
+  const float word_space = GetTextObjectWordSpace(object);
+  const bool one_byte = HostFontUsesCharMap(font) == 0;
   // Along the writing direction: PDF's tx = (w0 - k) Tfs + Tc + Tw, and
   // down a vertical line (w1 = -1 em) the kerning adds and the spacing
   // takes back.
   const double along = shape->vertical != 0 ? -1 : 1;
   double advance = 0;
+  const int32_t count = HostTextObjectCountChars(object);
   for (int32_t i = 0; i < count; ++i) {
     int32_t code = -1;
     float kerning = 0;
     HostTextObjectGetCharInfo(object, i, &code, &kerning);
     advance -= along * kerning / 1000 * shape->size;
-    if (code == -1) {
-      // A later run's leading spacing moves its glyphs off its origin.
-      if (!first && i == 0) return false;
-      continue;
-    }
-    if (!first) {
-      const char32_t character = mapped ? CodePointFromCharCode(shape->font, static_cast<uint32_t>(code))
-                                        : SimpleCodeCharacter(shape->font, static_cast<uint32_t>(code));
-      if (character == 0 || CharCodeForRun(shape->font, character) != code) return false;
-    }
-    const int32_t width = shape->vertical != 0 ? 1000 : HostFontGetCharWidth(shape->font, static_cast<uint32_t>(code));
-    if (width <= 0) return false;
-    advance += static_cast<double>(width) / 1000 * shape->size + along * shape->char_space;
-    if (!mapped && code == 32) advance += along * shape->word_space;
+    if (code == -1) continue;
+    const int32_t width = shape->vertical != 0 ? 1000 : HostFontGetCharWidth(font, static_cast<uint32_t>(code));
+    advance += static_cast<double>(width) / 1000 * shape->size + along * char_space;
+    if (one_byte && code == 32) advance += along * word_space;
   }
   // A vertical run writes down its y axis.
   const double dx = shape->vertical != 0 ? 0 : advance, dy = shape->vertical != 0 ? -advance : 0;
@@ -111,19 +95,55 @@ bool MeasureRun(ZPD_PageObject object, bool first, RunShape* shape) {
   return std::isfinite(shape->end_x) && std::isfinite(shape->end_y);
 }
 
-// Whether `next` goes on with `previous` on one line: the same text space,
-// size, look and spacing, starting where `previous` ends.
+// A run that may stand in a line an edit opens whole. A later run must
+// start on its first glyph and show every code it has (a run of zero width
+// is none an edit wrote); the run that opens the line keeps every code as
+// it is.
+bool MeasureRun(ZPD_PageObject object, bool first, RunShape* shape) {
+  if (!MeasureAdvance(object, shape) || HostTextObjectCountChars(object) <= 0) return false;
+  if (first) return true;
+  ZPD_Font font = HostTextObjectGetFont(object);
+  const bool mapped = HostFontUsesCharMap(font) != 0;
+  const int32_t count = HostTextObjectCountChars(object);
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t code = -1;
+    float kerning = 0;
+    HostTextObjectGetCharInfo(object, i, &code, &kerning);
+    // A later run's leading spacing moves its glyphs off its origin.
+    if (code == -1) {
+      if (i == 0) return false;
+      continue;
+    }
+    const char32_t character = mapped ? CodePointFromCharCode(font, static_cast<uint32_t>(code))
+                                      : SimpleCodeCharacter(font, static_cast<uint32_t>(code));
+    if (character == 0 || CharCodeForRun(font, character) != code) return false;
+    if (shape->vertical == 0 && HostFontGetCharWidth(font, static_cast<uint32_t>(code)) <= 0) return false;
+  }
+  return true;
+}
+
+// The tolerance a run's start may lie off the end of the run before it.
+float MeetTolerance(const RunShape& shape) {
+  return 0.02f * std::fabs(shape.size) * std::sqrt(std::fabs(shape.m.a * shape.m.d - shape.m.b * shape.m.c));
+}
+
+// Whether `next` goes on with `previous` on one line: the same writing
+// direction and line height (its x axis may be longer or shorter: a
+// horizontal scale), starting where `previous` ends. Size, font, colours
+// and spacings may differ: each run is loaded and written with its own.
+// A negative size writes backwards: such a run stands alone.
 bool GoesOn(const RunShape& previous, const RunShape& next) {
-  const float unit = std::sqrt(std::fabs(previous.m.a * previous.m.d - previous.m.b * previous.m.c));
+  if (!(previous.size > 0) || !(next.size > 0) || previous.vertical != next.vertical) return false;
   const float scale = std::max({std::fabs(previous.m.a), std::fabs(previous.m.b), std::fabs(previous.m.c),
                                 std::fabs(previous.m.d)});
   const float same = scale * 1e-4f;
-  const float meet = 0.02f * previous.size * unit;
-  return Close(previous.m.a, next.m.a, same) && Close(previous.m.b, next.m.b, same) &&
-         Close(previous.m.c, next.m.c, same) && Close(previous.m.d, next.m.d, same) && previous.size == next.size &&
-         previous.vertical == next.vertical && previous.fill == next.fill && previous.stroke == next.stroke &&
-         previous.mode == next.mode && previous.char_space == next.char_space &&
-         previous.word_space == next.word_space && meet > 0 && Close(previous.end_x, next.m.e, meet) &&
+  const float previous_x = std::hypot(previous.m.a, previous.m.b), next_x = std::hypot(next.m.a, next.m.b);
+  const float cross = previous.m.a * next.m.b - previous.m.b * next.m.a;
+  const float dot = previous.m.a * next.m.a + previous.m.b * next.m.b;
+  const float meet = MeetTolerance(previous);
+  return Close(previous.m.c, next.m.c, same) && Close(previous.m.d, next.m.d, same) && dot > 0 &&
+         std::fabs(cross) <= 1e-4f * previous_x * next_x && next_x >= 0.01f * previous_x &&
+         next_x <= 100 * previous_x && meet > 0 && Close(previous.end_x, next.m.e, meet) &&
          Close(previous.end_y, next.m.f, meet);
 }
 
@@ -139,7 +159,7 @@ std::vector<ZPD_PageObject> FindLineRuns(ZPD_Page page, ZPD_PageObject target) {
   if (at == objects.end()) return {target};
   size_t begin = static_cast<size_t>(at - objects.begin()), end = begin + 1;
   // Back to the line's first run, which keeps every code as it is...
-  while (begin > 0) {
+  while (begin > 0 && end - begin < static_cast<size_t>(kMostLineRuns)) {
     RunShape before, here;
     if (!MeasureRun(objects[begin - 1], true, &before) || !MeasureRun(objects[begin], false, &here) ||
         !GoesOn(before, here)) {
@@ -150,13 +170,154 @@ std::vector<ZPD_PageObject> FindLineRuns(ZPD_Page page, ZPD_PageObject target) {
   // ...and on to its last, each written again from its characters.
   RunShape shape;
   if (!MeasureRun(objects[end - 1], end - 1 == begin, &shape)) return {target};
-  for (; end < objects.size(); ++end) {
+  for (; end < objects.size() && end - begin < static_cast<size_t>(kMostLineRuns); ++end) {
     RunShape next;
     if (!MeasureRun(objects[end], false, &next) || !GoesOn(shape, next)) break;
     shape = next;
   }
   return std::vector<ZPD_PageObject>(objects.begin() + static_cast<std::ptrdiff_t>(begin),
                                      objects.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+bool TextRunEnd(ZPD_PageObject object, float* x, float* y) {
+  RunShape shape;
+  if (!MeasureAdvance(object, &shape)) return false;
+  *x = shape.end_x;
+  *y = shape.end_y;
+  return true;
+}
+
+int32_t LineRunScale(ZPD_PageObject first, ZPD_PageObject run) {
+  if (first == nullptr || run == nullptr || first == run) return 100;
+  HostMatrixRecord a{}, b{};
+  HostTextObjectGetMatrix(first, &a);
+  HostTextObjectGetMatrix(run, &b);
+  const double scale = std::hypot(b.a, b.b) / std::hypot(a.a, a.b) * 100;
+  return std::isfinite(scale) ? static_cast<int32_t>(std::clamp(std::lround(scale), 1L, 100000L)) : 100;
+}
+
+std::vector<LoadedItem> ReadLoadedItems(ZPD_PageObject object) {
+  std::vector<LoadedItem> items;
+  const int32_t count = object != nullptr ? HostTextObjectCountChars(object) : 0;
+  try {
+    items.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int32_t i = 0; i < count; ++i) {
+      int32_t code = -1;
+      float kerning = 0;
+      HostTextObjectGetCharInfo(object, i, &code, &kerning);
+      if (code != -1) {
+        items.push_back(LoadedItem{code, kerning});
+      } else if (!items.empty()) {
+        // A spacing alone widens the gap after the character before it; a
+        // leading one moves the origin (ShiftByLeadingKerning).
+        items.back().kerning += kerning;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    items.clear();
+  }
+  return items;
+}
+
+namespace {
+
+// Every point of a clip's paths, flags included.
+std::vector<float> ClipPoints(ZPD_PageObject object) {
+  std::vector<float> points;
+  ZPD_ClipPath clip = HostPageObjectHasClipPath(object) != 0 ? HostPageObjectGetClipPath(object) : nullptr;
+  const int32_t paths = clip != nullptr ? HostClipPathCountPaths(clip) : 0;
+  for (int32_t i = 0; i < paths; ++i) {
+    HostOwned<HostPathDestroy> path(HostPathNew());
+    if (!path || HostClipPathGetPath(clip, i, path.get()) == 0) continue;
+    for (int32_t k = 0, n = HostPathGetPointCount(path.get()); k < n; ++k) {
+      points.insert(points.end(), {HostPathGetPointX(path.get(), k), HostPathGetPointY(path.get(), k),
+                                   static_cast<float>(HostPathGetPointFlag(path.get(), k))});
+    }
+  }
+  return points;
+}
+
+std::vector<float> ColorOf(ZPD_Color color) {
+  if (color == nullptr) return {};
+  float components[8] = {};
+  const int32_t count = std::clamp(HostColorGetComponents(color, components, 8), 0, 8);
+  ZPD_ColorSpace space = HostColorGetColorSpace(color);
+  std::vector<float> value{static_cast<float>(space != nullptr ? HostColorSpaceGetFamily(space) : -1)};
+  value.insert(value.end(), components, components + count);
+  return value;
+}
+
+// What an object carries besides its text and format, as far as the host
+// tells it: opacities, line state, clip, render mode and colours.
+std::vector<float> CarriedState(ZPD_PageObject object) {
+  std::vector<float> state;
+  ZPD_GeneralState general = HostPageObjectGetGeneralState(object);
+  state.push_back(general != nullptr ? static_cast<float>(HostGeneralStateGetAlpha(general, 0)) : -1);
+  state.push_back(general != nullptr ? static_cast<float>(HostGeneralStateGetAlpha(general, 1)) : -1);
+  if (ZPD_GraphState graph = HostPageObjectGetGraphState(object)) {
+    state.insert(state.end(),
+                 {HostGraphStateGetLineWidth(graph), static_cast<float>(HostGraphStateGetLineCap(graph)),
+                  static_cast<float>(HostGraphStateGetLineJoin(graph)), HostGraphStateGetMiterLimit(graph)});
+    const int32_t dashes = std::clamp(HostGraphStateGetDashCount(graph), 0, 4096);
+    std::vector<float> dash(static_cast<size_t>(dashes));
+    dash.resize(static_cast<size_t>(std::clamp(HostGraphStateGetDashArray(graph, dash.data(), dashes), 0, dashes)));
+    state.push_back(static_cast<float>(dash.size()));
+    state.insert(state.end(), dash.begin(), dash.end());
+  }
+  const std::vector<float> clip = ClipPoints(object);
+  state.push_back(static_cast<float>(clip.size()));
+  state.insert(state.end(), clip.begin(), clip.end());
+  ZPD_TextState text = HostPageObjectGetTextState(object);
+  state.push_back(text != nullptr ? static_cast<float>(HostTextStateGetRenderMode(text)) : -1);
+  ZPD_ColorState colors = HostPageObjectGetColorState(object);
+  for (const std::vector<float>& color :
+       {ColorOf(colors != nullptr ? HostColorStateGetFillColor(colors) : nullptr),
+        ColorOf(colors != nullptr ? HostColorStateGetStrokeColor(colors) : nullptr)}) {
+    state.push_back(static_cast<float>(color.size()));
+    state.insert(state.end(), color.begin(), color.end());
+  }
+  return state;
+}
+
+}  // namespace
+
+bool SameCarriedState(ZPD_PageObject a, ZPD_PageObject b) {
+  return a == b || (a != nullptr && b != nullptr && CarriedState(a) == CarriedState(b));
+}
+
+bool WrittenAsItWas(ZPD_PageObject written, ZPD_PageObject source, bool near) {
+  if (written == nullptr || source == nullptr || HostTextObjectGetFont(written) != HostTextObjectGetFont(source) ||
+      std::fabs(HostTextObjectGetFontSize(written)) != std::fabs(HostTextObjectGetFontSize(source)) ||
+      GetTextObjectCharSpace(written) != GetTextObjectCharSpace(source) ||
+      GetTextObjectWordSpace(written) != GetTextObjectWordSpace(source)) {
+    return false;
+  }
+  int32_t fills[2] = {0, 0}, strokes[2] = {0, 0};
+  GetTextObjectColors(written, &fills[0], &strokes[0]);
+  GetTextObjectColors(source, &fills[1], &strokes[1]);
+  if (fills[0] != fills[1] || strokes[0] != strokes[1]) return false;
+  const std::vector<LoadedItem> a = ReadLoadedItems(written), b = ReadLoadedItems(source);
+  if (a.size() != b.size() || a.empty()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].code != b[i].code || a[i].kerning != b[i].kerning) return false;
+  }
+  // Where the glyphs stand: the same axes, and the same origin, or one
+  // within what lines are gathered by when near is asked. A negative size
+  // turns the text, as the edit takes it.
+  const auto glyphs = [](ZPD_PageObject object) {
+    HostMatrixRecord m{};
+    HostTextObjectGetMatrix(object, &m);
+    if (HostTextObjectGetFontSize(object) < 0) HostMatrixConcat(&m, HostMatrixRecord{-1, 0, 0, -1, 0, 0}, m);
+    ShiftByLeadingKerning(object, &m);
+    return m;
+  };
+  const HostMatrixRecord m = glyphs(written), n = glyphs(source);
+  RunShape shape;
+  if (!MeasureAdvance(source, &shape)) return false;
+  const float same = 1e-4f * std::max({std::fabs(n.a), std::fabs(n.b), std::fabs(n.c), std::fabs(n.d)});
+  const float meet = near ? MeetTolerance(shape) : 1e-5f * std::max({1.0f, std::fabs(n.e), std::fabs(n.f)});
+  return Close(m.a, n.a, same) && Close(m.b, n.b, same) && Close(m.c, n.c, same) && Close(m.d, n.d, same) &&
+         Close(m.e, n.e, meet) && Close(m.f, n.f, meet);
 }
 
 void GetTextObjectColors(ZPD_PageObject object, int32_t* fill, int32_t* stroke) {
@@ -205,40 +366,17 @@ void ShiftByLeadingKerning(ZPD_PageObject object, HostMatrixRecord* m) {
   HostMatrixConcat(m, shift, *m);
 }
 
-void LoadTextObjectIntoEdit(IEdit* edit, ZPD_PageObject object, const CVTWordProps& props) {
+void LoadTextObjectIntoEdit(IEdit* edit, ZPD_PageObject object, const CVTWordProps& props, int32_t run) {
   ZPD_Font font = HostTextObjectGetFont(object);
-  const int32_t count = HostTextObjectCountChars(object);
   const bool mapped = font != nullptr && HostFontUsesCharMap(font) != 0;
-  struct Loaded {
-    int32_t code;
-    float kerning;
-  };
-  std::vector<Loaded> items;
-  try {
-    items.reserve(static_cast<size_t>(std::max(count, 0)));
-    for (int32_t i = 0; i < count; ++i) {
-      int32_t code = -1;
-      float kerning = 0;
-      HostTextObjectGetCharInfo(object, i, &code, &kerning);
-      if (code != -1) {
-        items.push_back(Loaded{code, kerning});
-      } else if (!items.empty()) {
-        // A spacing alone widens the gap after the character before it; a
-        // leading one moves the origin (ShiftByLeadingKerning).
-        items.back().kerning += kerning;
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    items.clear();
-  }
-  for (const Loaded& item : items) {
+  for (const LoadedItem& item : ReadLoadedItems(object)) {
     const char32_t character = mapped ? CodePointFromCharCode(font, static_cast<uint32_t>(item.code))
                                       : SimpleCodeCharacter(font, static_cast<uint32_t>(item.code));
     CVTWordProps word = props;
     word.kerning = item.kerning;
-    // The source code goes back as it came while the character keeps the
-    // source font, also when it has no Unicode value.
-    word.extra_value = LoadedCodeToExtra(item.code);
+    // The source code goes back as it came while the character keeps its
+    // run's font, also when it has no Unicode value.
+    word.extra_value = LoadedCodeToExtra(item.code, run);
     if (character <= 0xFFFF) {
       edit->InsertWord(static_cast<char16_t>(character), 1, &word, 0);
       continue;
@@ -250,6 +388,18 @@ void LoadTextObjectIntoEdit(IEdit* edit, ZPD_PageObject object, const CVTWordPro
     edit->InsertWord(LowSurrogateOf(character), 1, &word, 0);
   }
   edit->Paint();
+}
+
+CVTWordProps LineRunWordProps(ZPD_PageObject first, ZPD_PageObject run, const CVTWordProps& typing,
+                              int32_t font_index) {
+  CVTWordProps props = typing;
+  props.font_index = font_index;
+  props.font_size = std::fabs(HostTextObjectGetFontSize(run));
+  GetTextObjectColors(run, &props.fill_color, &props.stroke_color);
+  props.char_space = GetTextObjectCharSpace(run);
+  props.word_space = GetTextObjectWordSpace(run);
+  props.horz_scale = LineRunScale(first, run);
+  return props;
 }
 
 float CTEModule::GetPlateExtent(int32_t vertical) const {
@@ -344,6 +494,9 @@ void CTEModule::BeginEditing() {
   typing.char_space = GetTextObjectCharSpace(object);
   typing.word_space = GetTextObjectWordSpace(object);
   typing.horz_scale = 100;
+  // What is typed goes into the line's first run until the caret says
+  // otherwise.
+  typing.extra_value = 0;
 
   edit_->SetFontMap(font_map_.get());
   edit_->SetFontSize(typing.font_size, 1);
@@ -365,12 +518,18 @@ void CTEModule::BeginEditing() {
   // What the page showed keeps its font, whether or not that font has a
   // glyph with ink for it.
   font_map_->KeepGivenFonts(true);
-  LoadTextObjectIntoEdit(edit_.get(), object, typing_word_props_);
-  for (const auto& run : line_runs_) {
-    CVTWordProps props = typing_word_props_;
-    props.font_index = font_map_->AddFont(HostTextObjectGetFont(run.get()), 1);
-    LoadTextObjectIntoEdit(edit_.get(), run.get(), props);
+  std::vector<ZPD_Font> run_fonts{font};
+  LoadTextObjectIntoEdit(edit_.get(), object, typing_word_props_, 0);
+  // Each later run of the line in its own format, each character knowing
+  // its run: what it was is written back from that run's object.
+  for (size_t i = 0; i < line_runs_.size(); ++i) {
+    ZPD_PageObject run = line_runs_[i].get();
+    run_fonts.push_back(HostTextObjectGetFont(run));
+    const CVTWordProps props =
+        LineRunWordProps(object, run, typing_word_props_, font_map_->AddFont(run_fonts.back(), 1));
+    LoadTextObjectIntoEdit(edit_.get(), run, props, static_cast<int32_t>(i + 1));
   }
+  font_map_->SetLineRunFonts(std::move(run_fonts));
   font_map_->KeepGivenFonts(false);
   edit_->SetNotify(this);
   edit_->EnableUndo(1);

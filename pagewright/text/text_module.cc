@@ -236,6 +236,11 @@ bool PushEditUndo(ZPD_Document document, const std::u16string& title, uint64_t s
   return true;
 }
 
+// Far past any window: device coordinates are kept within it, so that no
+// conversion to int overflows.
+constexpr float kFar = 1e8f;
+int32_t DeviceCoordinate(float v) { return std::isnan(v) ? 0 : static_cast<int32_t>(std::clamp(v, -kFar, kFar)); }
+
 bool Invert(const HostMatrixRecord& m, HostMatrixRecord* out) {
   const double det = static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c;
   if (det == 0 || !std::isfinite(det)) return false;
@@ -355,11 +360,6 @@ void FillTextPageViewCallbacks(CTEModule* module, PageViewHandlerCallbacks* t) {
 }
 
 // ---- The module
-
-int32_t LoadedCodeToExtra(int32_t code) {
-  return code >= 0 && code < std::numeric_limits<int32_t>::max() ? code + 1 : 0;
-}
-int32_t LoadedCodeFromExtra(int32_t extra) { return extra > 0 ? extra - 1 : -1; }
 
 CTEModule::CTEModule(IApp* app) : app_(app) { LiveModules().push_back(this); }
 
@@ -553,10 +553,12 @@ HostDeviceRect CTEModule::GetEditDeviceRect() const {
   HostPageRect mapped{};
   HostMatrixTransformRect(&mapped, GetEditMatrix(true),
                           HostPageRect{content.left, content.bottom, content.right, content.top});
-  rect.left = static_cast<int32_t>(mapped.left + 0.5f);
-  rect.right = static_cast<int32_t>(mapped.right + 0.5f);
-  rect.top = static_cast<int32_t>(mapped.top + 0.5f);
-  rect.bottom = static_cast<int32_t>(mapped.bottom + 0.5f);
+  // A text laid out far beyond any window (a huge size or spacing) still
+  // has a frame a device can hold.
+  rect.left = DeviceCoordinate(mapped.left + 0.5f);
+  rect.right = DeviceCoordinate(mapped.right + 0.5f);
+  rect.top = DeviceCoordinate(mapped.top + 0.5f);
+  rect.bottom = DeviceCoordinate(mapped.bottom + 0.5f);
   return NormalizeDeviceBox(rect);
 }
 
@@ -749,13 +751,11 @@ void CTEModule::RepaintEditArea(const CVTFloatRect& rect) {
   HostMatrixTransformRect(&device, GetEditMatrix(true), HostPageRect{rect.left, rect.bottom, rect.right, rect.top});
   const float x1 = std::min(device.left, device.right), x2 = std::max(device.left, device.right);
   const float y1 = std::min(device.top, device.bottom), y2 = std::max(device.top, device.bottom);
-  // Past any window, and not worth a conversion that could overflow.
-  constexpr float kFar = 1e8f;
+  // Past any window: nothing to repaint.
   if (!(x1 < kFar && x2 > -kFar && y1 < kFar && y2 > -kFar)) return;
-  const auto clamp = [&](float v) { return static_cast<int32_t>(std::max(-kFar, std::min(kFar, v))); };
   // Antialiased edges and glyphs that reach a little past their line.
-  RepaintDeviceArea(HostDeviceRect{clamp(std::floor(x1)) - 2, clamp(std::floor(y1)) - 2,
-                                   clamp(std::ceil(x2)) + 2, clamp(std::ceil(y2)) + 2});
+  RepaintDeviceArea(HostDeviceRect{DeviceCoordinate(std::floor(x1)) - 2, DeviceCoordinate(std::floor(y1)) - 2,
+                                   DeviceCoordinate(std::ceil(x2)) + 2, DeviceCoordinate(std::ceil(y2)) + 2});
 }
 
 void CTEModule::RememberDrawn() {
@@ -814,7 +814,6 @@ void CTEModule::InvalidateCaret(const CVTPoint& head, const CVTPoint& foot) {
   HostMatrixTransformPoint(m, head.x, head.y, &hx, &hy);
   HostMatrixTransformPoint(m, foot.x, foot.y, &fx, &fy);
   last_caret_ = HostDeviceRect{};
-  constexpr float kFar = 1e8f;
   if (!(std::fabs(hx) < kFar && std::fabs(hy) < kFar && std::fabs(fx) < kFar && std::fabs(fy) < kFar)) return;
   // A hairline's pixels and their antialiasing.
   last_caret_ = HostDeviceRect{static_cast<int32_t>(std::floor(std::min(hx, fx))) - 2,
@@ -832,8 +831,9 @@ void CTEModule::OnSetCaret(int32_t /*visible*/, const CVTPoint& head, const CVTP
 void CTEModule::OnCaretPropsChange(const CVTSecProps& sec_props, const CVTWordProps& word_props) {
   typing_sec_props_ = sec_props;
   typing_word_props_ = word_props;
-  // A loaded character's own code is that character's alone.
-  typing_word_props_.extra_value = 0;
+  // A loaded character's own code is that character's alone; what is typed
+  // after it goes on with its run.
+  typing_word_props_.extra_value = WithoutLoadedCode(word_props.extra_value);
   ShowTypingFormatInFormatBar(this);
 }
 
@@ -850,17 +850,23 @@ void CTEModule::OnAddUndo(IEditUndoItem* item) {
 void CTEModule::UndoInEdit(bool redo) {
   if (!edit_) return;
   if (redo ? edit_->CanRedo() == 0 : edit_->CanUndo() == 0) return;
+  ZPD_Document document = page_view_ != nullptr && editing_ != 0 ? HostPageViewGetDocument(page_view_) : nullptr;
+  // The host moves its list one step and runs the edit's step as its own
+  // Undo or Redo would: the list and the edit go on together.
+  if (document != nullptr && (redo ? host_undone_ : host_steps_) > 0 &&
+      HostAppUndoPassingStep(document, redo ? 1 : 0) != 0) {
+    return;
+  }
   if (redo) {
     edit_->Redo();
   } else {
     edit_->Undo();
   }
-  ZPD_Document document = page_view_ != nullptr && editing_ != 0 ? HostPageViewGetDocument(page_view_) : nullptr;
   if (document == nullptr) return;
-  // The host has no call to move along its list: its passing steps leave
-  // with the callback and come again, the done ones as done and the ones
-  // the edit took back as undone, so the host's Undo and Redo go on from
-  // where the edit stands.
+  // The host's next step is not one of this edit's (a step it refused, or
+  // one pushed over them): its passing steps leave with the callback and
+  // come again, the done ones as done and the ones the edit took back as
+  // undone, so the host's Undo and Redo go on from where the edit stands.
   const int32_t step = redo ? 1 : -1;
   const int32_t done = std::max(host_steps_ + step, 0);
   const int32_t undone = std::max(host_undone_ - step, 0);

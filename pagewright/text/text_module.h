@@ -40,12 +40,6 @@ enum : uint32_t {
   kTextCommandFirstSuggestion = 32855,
 };
 
-// The loaded character's own code rides in the word's extra value, as
-// code + 1 (0: none), so that it is copied and undone with the word.
-int32_t LoadedCodeToExtra(int32_t code);
-// -1 when the extra value carries no code.
-int32_t LoadedCodeFromExtra(int32_t extra);
-
 struct PageStateRelease {
   void operator()(IPageState* state) const { state->Release(); }
 };
@@ -213,11 +207,39 @@ uint64_t NextEditingSession();
 void GetTextObjectColors(ZPD_PageObject object, int32_t* fill, int32_t* stroke);
 float GetTextObjectCharSpace(ZPD_PageObject object);
 float GetTextObjectWordSpace(ZPD_PageObject object);
-void LoadTextObjectIntoEdit(IEdit* edit, ZPD_PageObject object, const CVTWordProps& props);
-// The target and the runs beside it in the page that an edit wrote for the
-// same line (one baseline, size and look, each starting where the one
-// before ends), in page order; the target alone when it has none.
+// A text object's items as an edit holds them: each code with the spacing
+// after it (a spacing item alone joins the code before it; leading ones,
+// which move the origin, are left out).
+struct LoadedItem {
+  int32_t code;
+  float kerning;
+};
+std::vector<LoadedItem> ReadLoadedItems(ZPD_PageObject object);
+// Inserts the object's characters, each with the properties and the run
+// (of the line being edited) it came from.
+void LoadTextObjectIntoEdit(IEdit* edit, ZPD_PageObject object, const CVTWordProps& props, int32_t run);
+// The target and the runs beside it in the page that make one line with
+// it (one baseline and writing direction, each starting where the one
+// before ends; their sizes, fonts, colours, spacings and horizontal scales
+// may differ), in page order; the target alone when it has none.
 std::vector<ZPD_PageObject> FindLineRuns(ZPD_Page page, ZPD_PageObject target);
+// The typing properties with a later run's own format: its size, colours,
+// spacings and horizontal scale against the line's first run.
+CVTWordProps LineRunWordProps(ZPD_PageObject first, ZPD_PageObject run, const CVTWordProps& typing, int32_t font_index);
+// The run's x axis against the first run's, as a whole percentage (1 to
+// 100000).
+int32_t LineRunScale(ZPD_PageObject first, ZPD_PageObject run);
+// Where the text's advance ends, as PDF lays it out, in its container's
+// space; false without a font or size.
+bool TextRunEnd(ZPD_PageObject object, float* x, float* y);
+// Whether a run written back is its source as it was: the same font, size,
+// spacings, colours, codes and kernings, its glyphs where the source's
+// stand (near: within the tolerance runs are gathered into a line with).
+bool WrittenAsItWas(ZPD_PageObject written, ZPD_PageObject source, bool near);
+// Whether two objects carry the same besides their text and format (their
+// opacities, line state, clip, render mode and colours), as far as the host
+// tells it.
+bool SameCarriedState(ZPD_PageObject a, ZPD_PageObject b);
 // Moves a matrix of the object's text (edit units, upright) by the spacing
 // items the text starts with, which the edit holds no character for.
 void ShiftByLeadingKerning(ZPD_PageObject object, HostMatrixRecord* m);
@@ -227,13 +249,17 @@ float GetAlignmentOffset(IEdit* edit);
 int32_t ArgbFromColorRef(uint32_t color);
 // Writes the edit's runs into the page above the position, all or nothing:
 // false, with the page as it was and no object listed, when the host refused
-// any of it. *left_out (when given) counts the characters no font could
+// any of it. Each run is made from the source its characters came from
+// (sources: the line's runs as the edit loaded them; none for new text);
+// a run that is its source as it was is that source again, and each run of
+// a line starts where the one before it ends. When every source would come
+// back as it was and nothing else, nothing is written and *unchanged (when
+// given) is set. *left_out (when given) counts the characters no font could
 // give a code.
-bool TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position, ZPD_PageObject source,
-                         std::vector<ZPD_PageObject>* objects, int32_t* left_out = nullptr);
+bool TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position,
+                         const std::vector<ZPD_PageObject>& sources, std::vector<ZPD_PageObject>* objects,
+                         int32_t* left_out = nullptr, bool* unchanged = nullptr);
 HostMatrixRecord GetRunMatrix(const HostMatrixRecord& base, float dx, float dy, int32_t rotated, float offset);
-// The run font's code for the character; -1 when the font has none.
-int32_t CharCodeForRun(ZPD_Font font, char32_t character);
 // Tells the person, once, what writing back could not do.
 void TellLeftOutCharacters(IApp* app, ZPD_PageView view);
 void TellTextNotWritten(IApp* app, ZPD_PageView view);

@@ -179,33 +179,40 @@ HostMatrixRecord GetRunMatrix(const HostMatrixRecord& base, float dx, float dy, 
   return out;
 }
 
-int32_t CharCodeForRun(ZPD_Font font, char32_t character) {
-  if (font == nullptr) return -1;
-  if (HostFontUsesCharMap(font) == 0) return SimpleFontCode(font, character);
-  const int32_t code = character != 0 ? LookUpFontCharCode(font, character) : 0;
-  return code > 0 ? code : -1;
-}
-
 void TellLeftOutCharacters(IApp* app, ZPD_PageView view) { ShowTextMessage(app, view, kStringCharactersLeftOut); }
 void TellTextNotWritten(IApp* app, ZPD_PageView view) { ShowTextMessage(app, view, kStringTextNotWritten); }
 
-bool TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position, ZPD_PageObject source,
-                         std::vector<ZPD_PageObject>* objects, int32_t* left_out) {
+bool TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position,
+                         const std::vector<ZPD_PageObject>& sources, std::vector<ZPD_PageObject>* objects,
+                         int32_t* left_out, bool* unchanged) {
+  if (unchanged != nullptr) *unchanged = false;
+  ZPD_PageObject first_source = sources.empty() ? nullptr : sources.front();
   HostMatrixRecord base{1, 0, 0, 1, 0, 0};
-  ZPD_Font source_font = nullptr;
-  if (source != nullptr) {
-    HostTextObjectGetMatrix(source, &base);
-    if (HostTextObjectGetFontSize(source) < 0) HostMatrixConcat(&base, HostMatrixRecord{-1, 0, 0, -1, 0, 0}, base);
-    ShiftByLeadingKerning(source, &base);
-    source_font = HostTextObjectGetFont(source);
+  if (first_source != nullptr) {
+    HostTextObjectGetMatrix(first_source, &base);
+    if (HostTextObjectGetFontSize(first_source) < 0) {
+      HostMatrixConcat(&base, HostMatrixRecord{-1, 0, 0, -1, 0, 0}, base);
+    }
+    ShiftByLeadingKerning(first_source, &base);
   }
   const float offset = GetAlignmentOffset(edit);
+  const bool vertical = edit != nullptr && edit->IsVertical() != 0;
+  // Page points back into the edit's units, to start a run where the one
+  // before it ends as written.
+  HostMatrixRecord to_edit{};
+  const double det = static_cast<double>(base.a) * base.d - static_cast<double>(base.b) * base.c;
+  const bool chains = det != 0 && std::isfinite(det);
+  if (chains) HostMatrixInverse(&to_edit, base);
   HostOwned<HostPathDestroy> decorations(HostPathNew());
   IEditIterator* it = edit != nullptr ? edit->GetIterator() : nullptr;
   IEditFontMap* font_map = edit != nullptr ? edit->GetFontMap() : nullptr;
   // Every object is made before any goes into the page, so that a refusal
-  // leaves the page as it was.
+  // leaves the page as it was. Each text object's source run (-1: a band of
+  // decorations), and whether it is that source as it was.
   std::vector<ZPD_PageObject> made;
+  std::vector<int32_t> made_runs;
+  std::vector<bool> kept;
+  bool banded_any = false;
   bool refused = false;
   int32_t dropped = 0;
   if (it != nullptr && font_map != nullptr) {
@@ -221,32 +228,83 @@ bool TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position,
     CVTWordProps previous;
     CVTWordPlace previous_place(-1, -1, -1);
     int32_t previous_rotated = 0;
+    int32_t previous_run = 0;
     bool first = true;
+    // Where the last run written ends along its line, that line, and
+    // whether it and every run before it there came back as they were.
+    bool chained = false;
+    bool chain_kept = false;
+    float chain_end = 0;
+    CVTWordPlace chain_place(-1, -1, -1);
 
     auto flush = [&]() {
+      if (chained && chain_place.section == previous_place.section && chain_place.line == previous_place.line) {
+        (vertical ? run_start.y : run_start.x) = (vertical ? first_origin.y : first_origin.x) + chain_end;
+      }
       const HostMatrixRecord m =
           GetRunMatrix(base, run_start.x - first_origin.x, run_start.y - first_origin.y, previous_rotated, offset);
       ZPD_Font font = previous.font_index >= 0 ? font_map->GetFont(previous.font_index) : nullptr;
+      const bool banded = decorations && HostPathGetPointCount(decorations.get()) > 0;
       // No text object without a font or a code.
       if (font != nullptr && !codes.empty() && !refused) {
+        const size_t run = previous_run >= 0 && static_cast<size_t>(previous_run) < sources.size()
+                               ? static_cast<size_t>(previous_run)
+                               : 0;
+        ZPD_PageObject source = run < sources.size() ? sources[run] : nullptr;
         const float size = previous.script != kScriptNormal ? previous.font_size / 2 : previous.font_size;
-        const float matrix[4] = {m.a, m.c, m.b, m.d};
+        float matrix[4] = {m.a, m.c, m.b, m.d};
+        int32_t horz_scale = previous.horz_scale;
+        // A later run still in its own horizontal scale keeps its own axes,
+        // which a whole percentage may only come near.
+        if (run > 0 && previous_rotated == 0 && horz_scale == LineRunScale(first_source, source)) {
+          HostMatrixRecord own{};
+          HostTextObjectGetMatrix(source, &own);
+          matrix[0] = own.a, matrix[1] = own.c, matrix[2] = own.b, matrix[3] = own.d;
+          horz_scale = 100;
+        }
         const float at[2] = {m.e, m.f};
-        ZPD_PageObject object = CreateTextObjectForRun(source, font, size, matrix, at, codes, kernings,
-                                                       previous.fill_color, previous.char_space,
-                                                       previous.horz_scale, previous.word_space);
+        ZPD_PageObject object =
+            CreateTextObjectForRun(source, font, size, matrix, at, codes, kernings, previous.fill_color,
+                                   previous.char_space, horz_scale, previous.word_space);
+        // What the edit did not change comes back as it was: where it stood
+        // while every run before it on its line does too, else exactly
+        // where the one before it now ends.
+        const bool settled = !(chained && chain_place.section == previous_place.section &&
+                               chain_place.line == previous_place.line && !chain_kept);
+        bool as_it_was = false;
+        if (object != nullptr && !banded && WrittenAsItWas(object, source, settled)) {
+          if (ZPD_PageObject original = ClonePageObject(source)) {
+            HostPageObjectDestroy(object);
+            object = original;
+            as_it_was = true;
+          }
+        }
         if (object != nullptr) {
           made.push_back(object);
+          made_runs.push_back(static_cast<int32_t>(run));
+          kept.push_back(as_it_was);
+          float x = 0, y = 0, u = 0, v = 0;
+          chained = chains && TextRunEnd(object, &x, &y);
+          if (chained) {
+            HostMatrixTransformPoint(to_edit, x, y, &u, &v);
+            chain_end = vertical ? v : u + offset;
+            chain_kept = as_it_was && settled;
+            chain_place = previous_place;
+            chained = std::isfinite(chain_end);
+          }
         } else {
           refused = true;
         }
       }
       codes.clear();
       kernings.clear();
-      if (decorations && HostPathGetPointCount(decorations.get()) > 0) {
+      if (banded) {
+        banded_any = true;
         if (!refused) {
           if (ZPD_PageObject object = CreateDecorationPathObject(decorations.get(), base, previous.fill_color)) {
             made.push_back(object);
+            made_runs.push_back(-1);
+            kept.push_back(false);
           } else {
             refused = true;
           }
@@ -277,22 +335,18 @@ bool TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position,
           it->SetAt(place);
         }
       }
-      ZPD_Font font = font_map->GetFont(word.props.font_index);
-      // A loaded character keeps its own code while it keeps the source font.
-      const int32_t loaded = LoadedCodeFromExtra(word.props.extra_value);
-      const int32_t code = font == nullptr                                            ? -1
-                           : loaded >= 0 && source_font != nullptr && font == source_font ? loaded
-                           : character >= 0xD800 && character <= 0xDFFF                   ? -1
-                                                                                        : CharCodeForRun(font, character);
+      // A loaded character keeps its own code while it keeps its run's font.
+      const int32_t code = WrittenCode(font_map, word.props, character);
       if (code >= 0) {
         if (first) run_start = word.point;
         const CVTWordProps& p = word.props;
+        const int32_t run = LineRunFromExtra(p.extra_value);
         const bool continues = !first && p.font_index == previous.font_index && p.font_size == previous.font_size &&
                                p.fill_color == previous.fill_color && p.stroke_color == previous.stroke_color &&
                                p.script == previous.script && p.char_space == previous.char_space &&
                                p.word_space == previous.word_space && p.horz_scale == previous.horz_scale &&
-                               word.rotated == previous_rotated && place.section == previous_place.section &&
-                               place.line == previous_place.line;
+                               word.rotated == previous_rotated && run == previous_run &&
+                               place.section == previous_place.section && place.line == previous_place.line;
         if (!first && !continues) {
           flush();
           run_start = word.point;
@@ -301,6 +355,7 @@ bool TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position,
         kernings.push_back(p.kerning);
         previous_rotated = word.rotated;
         previous_place = place;
+        previous_run = run;
         first = false;
         // A word without a code neither ends nor describes a run.
         previous = p;
@@ -320,6 +375,23 @@ bool TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position,
   }
   decorations.reset();
   if (left_out != nullptr) *left_out = dropped;
+  // Every source back as it was, each once and in its place, and nothing
+  // else: the edit changed nothing. A run of one source may stand for
+  // another that carried the same (a character deleted at the end of one
+  // run and typed again after the run before it).
+  bool same = !refused && !banded_any && made.size() == sources.size();
+  for (size_t i = 0; same && i < made.size(); ++i) {
+    const int32_t run = made_runs[i];
+    same = run >= 0 &&
+           (run == static_cast<int32_t>(i) ? kept[i]
+                                           : WrittenAsItWas(made[i], sources[i], true) &&
+                                                 SameCarriedState(sources[static_cast<size_t>(run)], sources[i]));
+  }
+  if (same && !sources.empty() && unchanged != nullptr) {
+    for (ZPD_PageObject object : made) HostPageObjectDestroy(object);
+    *unchanged = true;
+    return true;
+  }
   ZPD_Page page = HostPageViewGetPage(view);
   if (refused || !InsertAll(page, position, made)) {
     if (refused) {
@@ -344,14 +416,16 @@ void CTEModule::EndEditing(int32_t clear_document_callback) {
     if (clear_document_callback != 0 && document != nullptr) HostAppClearDocumentCallback(document);
     if (edit_) edit_->SetNotify(nullptr);
     const bool modified = page != nullptr && edit_ && edit_->IsModified() != 0;
-    bool written = false;
+    bool written = false, unchanged = false;
     int32_t left_out = 0;
     std::vector<ZPD_PageObject> objects;
     if (modified) {
       ZPD_Position position = GetPagePositionAt(page, object_index_ - 1);
-      written = TextObjectsFromEdit(edit_.get(), view, &position, edited_object_.get(), &objects, &left_out);
+      std::vector<ZPD_PageObject> sources{edited_object_.get()};
+      for (const auto& run : line_runs_) sources.push_back(run.get());
+      written = TextObjectsFromEdit(edit_.get(), view, &position, sources, &objects, &left_out, &unchanged);
     }
-    if (written) {
+    if (written && !unchanged) {
       state_after_.reset(app_->CreatePageState(view, objects));
       if (state_before_ && state_after_) {
         if (IUndoItem* record = app_->CreateUndoItem(view, state_before_.get(), state_after_.get())) {
@@ -362,8 +436,9 @@ void CTEModule::EndEditing(int32_t clear_document_callback) {
       app_->SetTargetPageView(view);
       app_->SetTargetObject(nullptr);
     } else if (page != nullptr && edited_object_) {
-      // Unchanged, or refused by the host: the source goes back as it was,
-      // and nothing is recorded.
+      // Unchanged (also an edit whose changes came to nothing: a step that
+      // would change nothing is no step), or refused by the host: the
+      // sources go back as they were, and nothing is recorded.
       RestoreObjectAt(view, GetPagePositionAt(page, object_index_ - 1), edited_object_.release());
       for (size_t i = 0; i < line_runs_.size(); ++i) {
         RestoreObjectAt(view, GetPagePositionAt(page, object_index_ + static_cast<int32_t>(i)),
@@ -439,7 +514,7 @@ void CTEModule::CreateTextObjects(ZPD_PageView view, const char16_t* text, std::
   edit->SetText(text, 1, &sec_props, &props);
   ZPD_Position position = HostPageGetTailPosition(page);
   int32_t left_out = 0;
-  if (!TextObjectsFromEdit(edit.get(), view, &position, nullptr, objects, &left_out)) {
+  if (!TextObjectsFromEdit(edit.get(), view, &position, {}, objects, &left_out)) {
     TellTextNotWritten(app_, view);
   } else if (left_out > 0) {
     TellLeftOutCharacters(app_, view);

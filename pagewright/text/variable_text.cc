@@ -254,8 +254,15 @@ float CPDF_VariableText::GetWordWidth(const CVTWordInfo& word) const {
   // its second adds nothing.
   if (word.whole != 0 && IsLowSurrogate(word.character)) return 0;
   const char32_t measured = mask_char != 0 ? mask_char : word.whole != 0 ? word.whole : word.character;
-  const bool space = word.character == 0x20;
+  bool space = word.character == 0x20;
   if (const CVTWordProps* props = word.props.get()) {
+    // As the word will be written: what is left out takes no room, and word
+    // spacing widens only a one-byte code 32.
+    if (mask_char == 0) {
+      const int32_t spacing = provider_->GetWordSpacing(*props, measured);
+      if (spacing == IPDF_VariableText_Provider::kWordTakesNoRoom) return 0;
+      space = spacing == IPDF_VariableText_Provider::kCharacterAndWordSpacing;
+    }
     const float size = props->script != kScriptNormal ? props->font_size * 0.5f : props->font_size;
     const int32_t width = provider_->GetCharWidth(props->font_index, measured, props->style_flags);
     return ((static_cast<float>(width) - props->kerning) * size * 0.001f + props->char_space +
@@ -279,6 +286,12 @@ float CPDF_VariableText::GetWordHeight(const CVTWordInfo& word) const {
   if (!provider_) return 0;
   // A pair's second half takes no room down a vertical line either.
   if (word.whole != 0 && IsLowSurrogate(word.character)) return 0;
+  if (const CVTWordProps* props = word.props.get();
+      props != nullptr && mask_char == 0 &&
+      provider_->GetWordSpacing(*props, word.whole != 0 ? word.whole : word.character) ==
+          IPDF_VariableText_Provider::kWordTakesNoRoom) {
+    return 0;
+  }
   // As the written line advances (a vertical font's default metrics): an
   // em down, the kerning added and the character spacing taken back, all
   // at the word's own size, so that every run written from the edit starts

@@ -304,12 +304,14 @@ TEST_F(MisspeltWordsTest, RunsEndAtNonWordCharactersAndUnconvertibleRunsStayUnch
 TEST_F(MisspeltWordsTest, ALineWithoutFontsHasNoWaveAndEnds) {
   CTextEdit& edit = Edit({});
   CVTWordProps props(0, 12);
-  props.char_space = 5;  // the line has a width but no height
+  props.char_space = 5;
   edit.InsertText(u"recieve", 0, nullptr, &props, 1);
   CVTLine line;
   edit.GetIterator()->SetAt(CVTWordPlace(0, 0, -1));
   ASSERT_TRUE(edit.GetIterator()->GetLine(line));
-  ASSERT_GT(line.width, 0);
+  // Words without a font are left out when written: they take no room, not
+  // even their spacing, and the line has no height.
+  ASSERT_EQ(line.width, 0);
   ASSERT_EQ(line.ascent - line.descent, 0);
   Draw(edit);
   EXPECT_TRUE(host_.render_calls().empty());

@@ -238,8 +238,10 @@ TEST_F(EditProviderTest, EverySetFontMapMakesANewProvider) {
   edit.SetFontMap(&other);
   EXPECT_EQ(edit.GetFontMap(), &other);
   EXPECT_NE(edit.GetVariableText()->GetProvider(), nullptr);
-  // The engine measures through the new map's fonts.
+  // The engine measures through the new map's fonts (a character the font
+  // has a code for: one it has none for is left out and takes no room).
   composite.table_widths = {{'w', 700}};
+  composite.mapped_codes = {{'w', 'w'}};
   edit.SetFontSize(10, 0);
   edit.SetPlateRect(CVTFloatRect{0, 1000, 0, 0}, 0, 0);
   edit.Initialize(nullptr, nullptr);

@@ -67,8 +67,13 @@ class EditUndoRandomTest : public EditControlTest, public ::testing::WithParamIn
     edit.SetSel(Pick(total + 1), Pick(total + 1));
   }
 
-  // One random operation; true when it must have announced an undo step.
-  bool Step() {
+  // What a step must announce: a step, one only when it changed something
+  // (a property change), or none.
+  enum class Announces { kStep, kStepWhenChanged, kNothing };
+  static Announces StepIf(bool done) { return done ? Announces::kStep : Announces::kNothing; }
+
+  // One random operation.
+  Announces Step() {
     const int32_t total = edit.GetTotalWords();
     switch (Pick(12)) {
       case 0:
@@ -79,12 +84,12 @@ class EditUndoRandomTest : public EditControlTest, public ::testing::WithParamIn
         const bool repaint = Pick(4) != 0;
         const bool done = edit.InsertWord(RandomChar(), 0, Pick(2) ? &props : nullptr, repaint) == 1;
         if (!repaint) edit.Paint();
-        return done;
+        return StepIf(done);
       }
       case 2: {
         CVTSecProps sec(static_cast<float>(Pick(3)), static_cast<float>(Pick(3)), Pick(3));
         CVTWordProps props = RandomWordProps();
-        return edit.InsertReturn(Pick(2) ? &sec : nullptr, Pick(2) ? &props : nullptr, 1) == 1;
+        return StepIf(edit.InsertReturn(Pick(2) ? &sec : nullptr, Pick(2) ? &props : nullptr, 1) == 1);
       }
       case 3: {
         edit.SetCaret(Pick(total + 1));
@@ -96,17 +101,17 @@ class EditUndoRandomTest : public EditControlTest, public ::testing::WithParamIn
         CVTSecProps sec(static_cast<float>(1 + Pick(3)), static_cast<float>(Pick(3)), Pick(3));
         CVTWordProps props = RandomWordProps();
         if (total == 0) first_paragraph_touched = true;
-        return edit.InsertText(text, 0, Pick(2) ? &sec : nullptr, Pick(2) ? &props : nullptr, 1) == 1;
+        return StepIf(edit.InsertText(text, 0, Pick(2) ? &sec : nullptr, Pick(2) ? &props : nullptr, 1) == 1);
       }
       case 4:
         edit.SetCaret(Pick(total + 1));
-        return edit.Backspace() == 1;
+        return StepIf(edit.Backspace() == 1);
       case 5:
         edit.SetCaret(Pick(total + 1));
-        return edit.Delete() == 1;
+        return StepIf(edit.Delete() == 1);
       case 6:
         RandomSelection();
-        return edit.Clear() == 1;
+        return StepIf(edit.Clear() == 1);
       case 7:
         RandomSelection();
         switch (Pick(3)) {
@@ -119,12 +124,12 @@ class EditUndoRandomTest : public EditControlTest, public ::testing::WithParamIn
           default:
             edit.SetSelAlignment(Pick(3), Pick(2));
         }
-        return true;
+        return Announces::kStepWhenChanged;
       case 8:
         // Moves and selections record nothing.
         edit.OnVK_LEFT(Pick(2), Pick(2));
         edit.OnVK_DOWN(Pick(2), 0);
-        return false;
+        return Announces::kNothing;
       default:
         RandomSelection();
         if (Pick(4) == 0) edit.OnVK_RIGHT(0, 0);  // no selection places at all
@@ -168,7 +173,7 @@ class EditUndoRandomTest : public EditControlTest, public ::testing::WithParamIn
           default:
             edit.SetSelStrokeColor(Pick(3));
         }
-        return true;
+        return Announces::kStepWhenChanged;
     }
   }
 
@@ -182,11 +187,15 @@ TEST_P(EditUndoRandomTest, UndoAllAndRedoAll) {
   for (int32_t i = 0; i < 300; ++i) {
     notify.calls.clear();
     const int32_t before = edit.GetUndoList().GetPosition();
-    const bool recorded = Step();
+    const std::string text_before = Describe(*edit.GetVariableText(), true);
+    const Announces announces = Step();
     const int32_t added = notify.Count("AddUndo");
     ASSERT_LE(added, 1) << "step " << i;
-    if (recorded) {
+    if (announces == Announces::kStep) {
       ASSERT_EQ(added, 1) << "step " << i;
+    } else if (announces == Announces::kStepWhenChanged && added == 0) {
+      // A change that changed nothing is no step.
+      ASSERT_EQ(Describe(*edit.GetVariableText(), true), text_before) << "step " << i;
     }
     ASSERT_EQ(edit.GetUndoList().GetPosition(), added ? edit.GetUndoList().GetItemCount() : before) << "step " << i;
   }

@@ -242,14 +242,11 @@ TEST_F(EditUndoTest, PropertyChangesAsGroups) {
   auto* group = dynamic_cast<CEdit_GroupUndoItem*>(notify.Last("AddUndo")->item);
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->GetItemCount(), 2);
-  // Again: nothing changes, but an empty group still enters the list.
+  // Again: nothing changes, and no step enters the list.
   notify.calls.clear();
   EXPECT_EQ(edit.SetSelUnderline(1), 0);
-  ASSERT_EQ(notify.Count("AddUndo"), 1);
-  group = dynamic_cast<CEdit_GroupUndoItem*>(notify.Last("AddUndo")->item);
-  ASSERT_NE(group, nullptr);
-  EXPECT_EQ(group->GetItemCount(), 0);
-  EXPECT_EQ(edit.Undo(), 1);  // the empty group: nothing happens
+  EXPECT_EQ(notify.Count("AddUndo"), 0);
+  EXPECT_EQ(edit.GetUndoList().GetItemCount(), 1);
   const CSection& first = Section(0);
   EXPECT_EQ(first.words.GetAt(1)->props->style_flags, kWordStyleUnderline);
   EXPECT_EQ(edit.Undo(), 1);

@@ -191,10 +191,11 @@ TEST_F(FormatBarClientTest, AFlatTextMatrixNeitherDividesByZeroNorLosesTheSize) 
   ASSERT_EQ(Objects().size(), 1u);
   EXPECT_EQ(Objects()[0]["size"], 36.0);
   TearDown();
-  // Font width 0: the scale is taken as shown, and the text stays.
+  // Font width 0: the scale is taken as shown, and the text stays; as no
+  // width scaled is still none, the edit changed nothing and is no step.
   Start(HelloPage(R"(, "textMatrix": [0, 0, 0, 1])"));
   Run(std::string("tool Pagewright_SelectTool\ndblclick 50 106\n") + kSelectAll + "format scale 150\n" + kCommit);
-  EXPECT_EQ(UndoList().front(), "Edit Text object");
+  EXPECT_THAT(UndoList(), IsEmpty());
   ASSERT_EQ(Objects().size(), 1u);
   EXPECT_EQ(Objects()[0]["text"], "Hello");
 }
@@ -222,6 +223,73 @@ TEST_F(FormatBarClientTest, ASizeOfZeroOrLessChangesNothing) {
       EXPECT_EQ(Objects()[0]["size"], 12.0);
     }
   }
+}
+
+// Values beyond what a text holds are kept to its range, as the select
+// tool's client keeps them, and the person is told; a size beyond 1e8 is a
+// slip and changes nothing. None reaches the host out of range.
+TEST_F(FormatBarClientTest, ValuesOutOfRangeAreKeptToTheirLimitsAndTold) {
+  struct Case {
+    const char* control;
+    const char* value;
+    const char* field;  // in the written object
+    double written;
+    size_t boxes;
+  };
+  const Case cases[] = {
+      {"size", "1e10", "size", 12, 0},
+      {"size", "20000", "size", 9999, 1},
+      {"size", "0.01", "size", 0.1, 1},
+      {"charspace", "1e30", "charSpace", 1000, 1},
+      {"charspace", "-5000", "charSpace", -1000, 1},
+      {"wordspace", "1e30", "wordSpace", 1000, 1},
+      {"linespacing", "1e30", "size", 12, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.control) + " " + c.value);
+    Start(HelloPage());
+    Run(std::string(kEdit) + kSelectAll + "format " + c.control + " " + c.value + "\nkey End\ntype x\ntool Pagewright_SelectTool\n");
+    EXPECT_THAT(host_->errors(), IsEmpty());
+    EXPECT_EQ(host_->message_boxes().shown().size(), c.boxes);
+    ASSERT_FALSE(TextObjects().empty());
+    EXPECT_FLOAT_EQ(TextObjects()[0][c.field].get<float>(), static_cast<float>(c.written));
+    TearDown();
+  }
+}
+
+// Every character of a long text on a line of its own (the page leaves no
+// room beside its origin), 9999 points tall, at the largest zoom: the edit's
+// frame lies far beyond what a device coordinate holds and is kept within it.
+TEST_F(FormatBarClientTest, AnEditReachingFarBeyondTheWindowKeepsItsFrameInDeviceCoordinates) {
+  Start(R"({"view": {"zoom": 64}, "pages": [{"width": 1, "height": 10, "objects": [{"type": "text", "text": ")" +
+        std::string(4000, 'W') + R"(", "size": 12, "matrix": [1, 0, 0, 1, 0.5, 2]}]}]})");
+  Run("tool Pagewright_SelectTool\ndblclick 60 266\n" + std::string(kSelectAll) + "format size 9999\n");
+  ASSERT_EQ(ActiveTool(), "Pagewright_TextTool");
+  Run("key End\ntype x\nmove 60 266\nkey Z ctrl\nkey Z ctrl\n");
+  EXPECT_THAT(host_->errors(), IsEmpty());
+}
+
+// A change that changes nothing the person sees is no step: with nothing
+// selected it reaches only what is typed next; over a selection that has it
+// already it changes nothing.
+TEST_F(FormatBarClientTest, AChangeThatChangesNothingIsNoStep) {
+  Start(HelloPage());
+  // A selection undone by a key: nothing is selected.
+  Run(std::string(kEdit) + kSelectAll + "key End\nformat size 24\nformat textcolor FF0000\nformat underline on\n");
+  EXPECT_THAT(UndoList(), IsEmpty());
+  Run("type x\n");
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Text"));
+  // "ll" in blue, then selected again with the caret before it, where the
+  // bar shows the black of "e": blue again changes nothing.
+  Run("key Home\nkey Right\nkey Right\nkey Right shift\nkey Right shift\nformat textcolor 0000FF\nkey Right\n"
+      "key Left shift\nkey Left shift\nformat textcolor 0000FF\n");
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Text", "Edit Text"));
+  Run(kCommit);
+  ASSERT_EQ(TextObjects().size(), 4u);
+  EXPECT_EQ(TextObjects()[1]["text"], "ll");
+  EXPECT_EQ(TextObjects()[1]["fill"], json::array({0, 0, 1}));
+  EXPECT_EQ(TextObjects()[3]["text"], "x");
+  EXPECT_EQ(TextObjects()[3]["size"], 24.0);
 }
 
 TEST(FormatBarFactorTest, ZeroOrNonFiniteQuotientsAreOneAndConversionsSaturate) {

@@ -308,6 +308,35 @@ TEST_F(TextModuleTest, KeysEditAsTheKeyTableSays) {
   }
 }
 
+TEST_F(TextModuleTest, CtrlZAndCtrlShiftZMoveTheHostsListOneStepHoweverLongTheEdit) {
+  // Taking back the last of 200 typed characters runs that one step as the
+  // host's Undo does: nothing leaves the list or is pushed again.
+  Start(Page(Hello()));
+  std::string typed;
+  for (int i = 0; i < 20; ++i) typed += "type abcdefghij\n";
+  Run(std::string(kEditHello) + "key End\n" + typed);
+  const auto count_since = [&](size_t from, const std::string& prefix) {
+    size_t n = 0;
+    for (size_t i = from; i < host_->events().size(); ++i) n += host_->events()[i].rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+  };
+  for (const bool redo : {false, true}) {
+    SCOPED_TRACE(redo);
+    const size_t from = host_->events().size();
+    Run(redo ? "key Z ctrl shift\n" : "key Z ctrl\n");
+    EXPECT_EQ(count_since(from, "undo step"), 0u);
+    EXPECT_EQ(count_since(from, "undo \"Edit Text\""), redo ? 0u : 1u);
+    EXPECT_EQ(count_since(from, "redo \"Edit Text\""), redo ? 1u : 0u);
+  }
+  Run("key Z ctrl\n");
+  EXPECT_EQ(UndoList().size(), 200u);
+  EXPECT_EQ(UndoList()[198], "Edit Text");
+  EXPECT_EQ(UndoList()[199], "(Edit Text)");
+  // The host's Redo finds the step the edit took back.
+  Run(std::string("redo\n") + kClickOutside);
+  EXPECT_EQ(AllText().size(), 205u);
+}
+
 TEST_F(TextModuleTest, ShiftDeleteCutsAndShiftInsertPastes) {
   Start(Page(Hello()));
   Run(std::string(kEditHello) + "key Home\nkey Right shift\nkey Right shift\nkeydown Delete shift\nkeyup Delete\n");

@@ -56,7 +56,7 @@ class TextWritingTest : public ::testing::Test {
   std::vector<ZPD_PageObject> Write() {
     std::vector<ZPD_PageObject> objects;
     ZPD_Position position = nullptr;
-    TextObjectsFromEdit(edit_.get(), page_view_, &position, nullptr, &objects);
+    TextObjectsFromEdit(edit_.get(), page_view_, &position, {}, &objects);
     return objects;
   }
   const hostsim::PageObject& At(size_t index) const {
@@ -120,7 +120,7 @@ TEST_F(TextWritingTest, AScaledRunOfATurnedSourceIsWidenedNotSheared) {
   Insert(u"a", props);
   std::vector<ZPD_PageObject> objects;
   ZPD_Position position = nullptr;
-  TextObjectsFromEdit(edit_.get(), page_view_, &position, source, &objects);
+  TextObjectsFromEdit(edit_.get(), page_view_, &position, {source}, &objects);
   HostPageObjectDestroy(source);
   ASSERT_EQ(objects.size(), 1u);
   HostMatrixRecord m{};

@@ -1,0 +1,249 @@
+// A line of several text objects edited as a person edits it in the host:
+// adjoining objects of the document with states of their own, lines an
+// earlier edit split by a format change or a face, spacings that apply to
+// some codes only, characters no face shows, and edits that come to nothing.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "pagewright/path/tests/plugin_host.h"
+
+namespace pagewright::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// A page of 600 x 300 at zoom 1: device (x, y) is page (x - 10, 310 - y).
+std::string Page(const std::string& objects, const std::string& fonts = "{}") {
+  return R"({"fonts": )" + fonts + R"(, "pages": [{"width": 600, "height": 300, "objects": [)" + objects + "]}]}";
+}
+// A 16-point Helvetica text at page (x, 200), with more fields.
+std::string Text(const std::string& text, float x, const std::string& extra = "") {
+  return R"({"type": "text", "text": ")" + text + R"(", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, )" +
+         std::to_string(x) + ", 200]" + extra + "}";
+}
+constexpr char kClickOutside[] = "down 590 290\nup 590 290\n";
+// "Hello " in 16-point Helvetica is 40.896 wide.
+constexpr float kHelloEnd = 40 + 40.896f;
+
+class LineRunsTest : public PlugInHostTest {
+ protected:
+  // The middle of an object's box, as a device point.
+  std::string Middle(const json& object) const {
+    const json& box = object["bbox"];
+    const float x = (box[0].get<float>() + box[2].get<float>()) / 2,
+                y = (box[1].get<float>() + box[3].get<float>()) / 2;
+    return std::to_string(std::lround(x + 10)) + " " + std::to_string(std::lround(310 - y));
+  }
+  std::string Open(size_t text) const { return "dblclick " + Middle(TextObjects()[text]) + "\n"; }
+  // Every text starts where the one before it ends, on one baseline.
+  void ExpectOneLine() const {
+    const std::vector<json> texts = TextObjects();
+    for (size_t i = 1; i < texts.size(); ++i) {
+      EXPECT_NEAR(texts[i]["matrix"][4].get<float>(), texts[i - 1]["bbox"][2].get<float>(), 0.01) << i;
+      EXPECT_EQ(texts[i]["matrix"][5], texts[0]["matrix"][5]) << i;
+    }
+  }
+  // An object without the fields an edit writes: what it carries besides.
+  static json Carried(json object) {
+    for (const char* field : {"text", "items", "matrix", "bbox"}) object.erase(field);
+    return object;
+  }
+};
+
+// ---- Objects of the document that adjoin on one line
+
+TEST_F(LineRunsTest, AnAdjoiningObjectKeepsEverythingItCarriesAndOneNotReachedComesBackAsItWas) {
+  // "world" starts where "Hello " ends, in the same font, size and colour,
+  // with a state of its own each time.
+  const char* carried[] = {
+      R"(, "opacity": 0.4, "clip": "M 100 190 L 200 190 L 200 215 L 100 215 Z")",
+      R"(, "strokeOpacity": 0.3, "renderMode": 2, "stroke": [1, 0, 0])",
+      R"(, "renderMode": 1, "stroke": [0, 0, 1], "lineWidth": 2.5, "dash": [3, 1])",
+      R"(, "fill": [0, 0, 0, 1])",
+  };
+  struct Where {
+    const char* keys;
+    const char* written;
+  };
+  // At the line's end the typed text joins "world" and "Hello " is not
+  // reached; after "Hello " it joins "Hello " and "world" moves on whole.
+  const Where wheres[] = {
+      {"key End\n", "Hello world!"},
+      {"key Home\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\n", "Hello !world"}};
+  for (const char* extra : carried) {
+    for (const Where& where : wheres) {
+      SCOPED_TRACE(std::string(extra) + " " + where.keys);
+      Start(Page(Text("Hello ", 40) + ", " + Text("world", kHelloEnd, extra)));
+      const json before = Objects();
+      Run("tool Pagewright_SelectTool\n" + Open(0));
+      ASSERT_THAT(TextObjects(), IsEmpty()) << "the line opens whole";
+      Run(std::string(where.keys) + "type !\n" + kClickOutside);
+      EXPECT_EQ(AllText(), where.written);
+      const std::vector<json> texts = TextObjects();
+      ASSERT_EQ(texts.size(), 2u);
+      EXPECT_EQ(Carried(texts[0]), Carried(before[0]));
+      EXPECT_EQ(Carried(texts[1]), Carried(before[1]));
+      if (where.written[6] == 'w') {
+        EXPECT_EQ(texts[0], before[0]);
+      }
+      ExpectOneLine();
+      EXPECT_THAT(UndoList(), ElementsAre("Edit Text object"));
+      Run("undo\n");
+      EXPECT_EQ(Objects(), before);
+      TearDown();
+    }
+  }
+}
+
+TEST_F(LineRunsTest, ObjectsOfTheLineOpenedAndClosedComeBackAsTheyWereWithNoStep) {
+  Start(Page(Text("Hello ", 40) + ", " + Text("world", kHelloEnd, R"(, "opacity": 0.4)")));
+  const json before = Objects();
+  for (size_t opened : {0, 1}) {
+    Run("tool Pagewright_SelectTool\n" + Open(opened) + kClickOutside);
+    EXPECT_EQ(Objects(), before);
+  }
+  EXPECT_THAT(UndoList(), IsEmpty());
+}
+
+// ---- Lines an earlier edit wrote as several runs
+
+TEST_F(LineRunsTest, ALineSplitByAFormatChangeOpensWholeAndTypedTextLandsAtItsEnd) {
+  for (const char* change : {"textcolor FF0000", "size 24", "scale 150", "charspace 3"}) {
+    SCOPED_TRACE(change);
+    Start(Page(Text("Hello", 40)));
+    Run("tool Pagewright_SelectTool\n" + Open(0) + "key Home\nkey Right shift\nkey Right shift\nformat " + change +
+        "\n" + kClickOutside);
+    ASSERT_EQ(TextObjects().size(), 2u);
+    const json split = Objects();
+    // Opened on either run and closed, the line is as it was.
+    for (size_t opened : {0, 1}) {
+      Run(Open(opened));
+      EXPECT_THAT(TextObjects(), IsEmpty());
+      Run(kClickOutside);
+      EXPECT_EQ(Objects(), split);
+    }
+    // In the line's face and in another: each run where the one before ends.
+    Run(Open(0) + "key End\ntype XYZЖ\n" + kClickOutside);
+    EXPECT_EQ(AllText(), "HelloXYZЖ");
+    ExpectOneLine();
+    // "He" comes back as it was, in its format; the text typed after "llo"
+    // joins it, in its format.
+    EXPECT_EQ(TextObjects()[0], split[0]);
+    EXPECT_EQ(Carried(TextObjects()[1]), Carried(split[1]));
+    EXPECT_EQ(UndoList().back(), "Edit Text object");
+    Run("undo\n");
+    EXPECT_EQ(Objects(), split);
+    TearDown();
+  }
+}
+
+// The edit lays its characters out where they are written: a click on the
+// right half of the last character's written box puts the caret after it.
+std::string ClickAfter(const json& object) {
+  const json& box = object["bbox"];
+  const float x = box[0].get<float>() + (box[2].get<float>() - box[0].get<float>()) * 0.8f;
+  const float y = (box[1].get<float>() + box[3].get<float>()) / 2;
+  const std::string at = std::to_string(std::lround(x + 10)) + " " + std::to_string(std::lround(310 - y));
+  return "down " + at + "\nup " + at + "\n";
+}
+
+TEST_F(LineRunsTest, WordSpacingWidensOnlyAOneByteSpace) {
+  // PDF adds word spacing after the one-byte code 32 alone: a space of a
+  // composite face takes none, in the edit as on the page.
+  Start(Page(Text("A", 40, R"(, "wordSpace": 20)")));
+  Run("tool Pagewright_SelectTool\n" + Open(0) + "key End\ntype Ж Ж中\n" + kClickOutside);
+  EXPECT_EQ(AllText(), "AЖ Ж中");
+  ASSERT_EQ(TextObjects().size(), 3u);
+  ExpectOneLine();
+  Run(Open(0) + ClickAfter(TextObjects()[2]) + "type XYZ\n" + kClickOutside);
+  EXPECT_EQ(AllText(), "AЖ Ж中XYZ");
+  ExpectOneLine();
+  // In a one-byte face the space keeps its word spacing.
+  TearDown();
+  Start(Page(Text("A", 40, R"(, "wordSpace": 20)")));
+  Run("tool Pagewright_SelectTool\n" + Open(0) + "key End\nkey Space\ntype B\n" + kClickOutside);
+  ASSERT_EQ(TextObjects().size(), 1u);
+  EXPECT_NEAR(TextObjects()[0]["bbox"][2].get<float>() - 40, (667 + 278 + 667) * 0.016 + 20, 0.01);
+}
+
+TEST_F(LineRunsTest, ACharacterNoFaceShowsTakesNoRoom) {
+  struct Case {
+    const char* keys;
+    const char* written;
+  };
+  // क: no installed face shows it. Character spacing 2.
+  const Case cases[] = {{"key End\ntype Жक中\n", "AЖ中"}, {"key Home\ntype कक\n", "A"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Start(Page(Text("A", 40, R"(, "charSpace": 2)")));
+    const json before = Objects();
+    Run("tool Pagewright_SelectTool\n" + Open(0) + c.keys + kClickOutside);
+    EXPECT_EQ(AllText(), c.written);
+    ASSERT_EQ(host_->message_boxes().shown().size(), 1u);
+    EXPECT_FLOAT_EQ(TextObjects()[0]["matrix"][4].get<float>(), 40);
+    ExpectOneLine();
+    if (TextObjects().size() == 1) {
+      // Nothing but what was left out: the text is as it was, and no step.
+      EXPECT_EQ(Objects(), before);
+      EXPECT_THAT(UndoList(), IsEmpty());
+      TearDown();
+      continue;
+    }
+    Run(Open(0) + ClickAfter(TextObjects().back()) + "type XYZ\n" + kClickOutside);
+    EXPECT_EQ(AllText(), std::string(c.written) + "XYZ");
+    ExpectOneLine();
+    TearDown();
+  }
+}
+
+// ---- An edit whose result is what was there
+
+TEST_F(LineRunsTest, AnEditThatComesToNothingRecordsNoStep) {
+  const char* edits[] = {
+      "key End\ntype x\nkey Backspace\n",
+      "key Home\nkey Right shift\nformat textcolor FF0000\nformat textcolor 000000\n",
+      "key Home\nkey Right shift\nkey Right shift\nformat size 24\nformat size 16\n",
+      "key End\ntype abc\nkey Backspace\nkey Backspace\nkey Backspace\n",
+  };
+  for (const char* keys : edits) {
+    SCOPED_TRACE(keys);
+    // A line of two runs, and a step before.
+    Start(
+        Page(Text("Hello ", 40) + ", " + Text("world", kHelloEnd, R"(, "opacity": 0.4)") + ", " + Text("Other", 300)));
+    Run("tool Pagewright_SelectTool\n" + Open(2) + "key End\ntype !\n" + kClickOutside);
+    const json before = Objects();
+    // Either run of the line, or the text alone on its own.
+    for (size_t opened : {0, 1, 2}) {
+      Run(Open(opened) + keys + kClickOutside);
+      EXPECT_EQ(Objects(), before);
+      EXPECT_THAT(UndoList(), ElementsAre("Edit Text object"));
+    }
+    // The step before is the next to undo.
+    Run("undo\n");
+    EXPECT_EQ(AllText(), "Hello worldOther");
+    TearDown();
+  }
+  // The last character of a run in another face deleted and typed again:
+  // it is written as the run it was, and nothing changed.
+  Start(Page(Text("Mix:", 40)));
+  Run("tool Pagewright_SelectTool\n" + Open(0) + "key End\ntype Ж\n" + kClickOutside);
+  ASSERT_EQ(TextObjects().size(), 2u);
+  const json split = Objects();
+  Run(Open(0) + "key End\nkey Backspace\ntype Ж\n" + kClickOutside);
+  EXPECT_EQ(Objects(), split);
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Text object"));
+  TearDown();
+  // A text opened with the text tool, a character typed and taken back.
+  Start(R"({"pages": [{"width": 300, "height": 300, "objects": [)"
+        R"({"type": "text", "text": "Hello", "size": 24, "matrix": [1, 0, 0, 1, 50, 150]}]}]})");
+  const json before = Objects();
+  Run("tool Pagewright_SelectTool\ntool Pagewright_TextTool\ndblclick 70 142\nkey End\ntype x\nkey Backspace\n"
+      "tool Pagewright_SelectTool\n");
+  EXPECT_EQ(Objects(), before);
+  EXPECT_THAT(UndoList(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace pagewright::testing
