@@ -484,6 +484,15 @@ TEST(FormatBarRunTest, AValueAlreadyShownKeepsTheRedo) {
   EXPECT_FLOAT_EQ(Object(run.result, 0)["opacity"].get<float>(), 0.4f);
   ASSERT_EQ(run.result["undo"].size(), 1u);
   EXPECT_EQ(run.result["undo"][0]["done"], true);
+
+  // The host tells opacity in 255ths: one the control shows as 40 stays as
+  // it is, with no step.
+  const std::string near = R"({"type": "path", "path": "M 100 600 L 200 600 L 200 500 L 100 500 Z", "fill": [0, 0, 1],
+                               "opacity": 0.401})";
+  const RunResult shown = RunScript(Doc(kFullRibbon, near), std::string(kSelectSquare) + "opacity 40\n");
+  ASSERT_EQ(shown.code, kRunClean) << shown.err;
+  EXPECT_FLOAT_EQ(Object(shown.result, 0)["opacity"].get<float>(), 0.401f);
+  EXPECT_EQ(shown.result["undo"].size(), 0u);
 }
 
 TEST(FormatBarRunTest, ColoursGoToTheSelection) {

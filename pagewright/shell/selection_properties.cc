@@ -332,12 +332,14 @@ void SetOpacity(CPagewrightApp* app, int32_t opacity, int32_t refresh, int32_t c
 void SetObjectPageBox(CPagewrightApp* app, ZPD_PageObject object, const HostPageRect& box) {
   if (object == nullptr) return;
   // A field typed to what it shows ("45." after "45") moves nothing.
-  HostPageRect now{0, 0, 0, 0};
-  HostPageObjectGetBBox(&now, object);
-  if (now.left == box.left && now.bottom == box.bottom && now.right == box.right && now.top == box.top) return;
   if (ChangeSelection(
           app, kResizeTitle, Recording::Step,
-          [&](ZPD_PageView view) { TransformObjectBetweenPageBoxes(object, view, now, view, box); }, &SamePlace)) {
+          [&](ZPD_PageView view) {
+            HostPageRect old_box{0, 0, 0, 0};
+            HostPageObjectGetBBox(&old_box, object);
+            TransformObjectBetweenPageBoxes(object, view, old_box, view, box);
+          },
+          &SamePlace)) {
     FinishSetter(app, 1, Panel::Always, FormatControls::FontSizeOnly);
   }
 }
