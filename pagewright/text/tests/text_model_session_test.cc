@@ -3,8 +3,9 @@
 // and in overwrite), caret moves, Backspace and Delete, the edit's own
 // Ctrl+Z and Ctrl+Shift+Z interleaved with the host's Undo and Redo, and
 // after each edit the line written exactly as the model has it, each run
-// starting where the one before it ends. Lines that earlier edits split
-// into runs are opened again, across and down.
+// starting where the one before it ends, and the edit's step keeping the
+// property every action keeps (hostsim::CheckActionSteps). Lines that
+// earlier edits split into runs are opened again, across and down.
 //
 // TEXT_MODEL_SEEDS=first:count plays other seeds (a longer soak).
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/action_steps.h"
 #include "pagewright/path/tests/plugin_host.h"
 #include "platform/unicode.h"
 
@@ -129,7 +131,6 @@ class TextModelSessionTest : public PlugInHostTest {
     Start(kind.document);
     const float page_height = json::parse(kind.document)["pages"][0]["height"].get<float>();
     std::u32string line = Utf32(AllText());
-    std::vector<std::u32string> history{line};  // committed texts, history[0] as loaded
     std::string log = "tool Pagewright_SelectTool\n";
     Run("tool Pagewright_SelectTool\n");
     // The Insert key's toggle is the keyboard's: it lasts across edits.
@@ -139,6 +140,8 @@ class TextModelSessionTest : public PlugInHostTest {
       // A line deleted whole is gone: nothing is left to open.
       if (runs.empty()) break;
       const std::vector<std::string> before = UndoList();
+      const json pages_before = hostsim::SeenPages(*document_);
+      const size_t done_before = document_->undo.done_count();
       // Any run of the line opens it whole; the caret goes to one end.
       const bool at_end = pick(3) != 0;
       const std::string open = "dblclick " + DeviceMiddle(runs[pick(runs.size())], page_height) + "\nkey " +
@@ -235,7 +238,6 @@ class TextModelSessionTest : public PlugInHostTest {
       EXPECT_THAT(host_->message_boxes().shown(), ::testing::IsEmpty()) << log;
       // An edit with a step still done is written, the same text or not.
       if (edit.done > 0) {
-        history.push_back(edit.text);
         ASSERT_EQ(UndoList().back(), "Edit Text object") << log;
       }
       line = edit.text;
@@ -246,15 +248,18 @@ class TextModelSessionTest : public PlugInHostTest {
         const float end = written[i - 1]["bbox"][kind.vertical ? 1 : 2].get<float>();
         ASSERT_NEAR(start, end, 0.05f) << i << "\n" << log;
       }
-      // Now and then the host takes the edit back and gives it again.
-      if (history.size() > 1 && pick(3) == 0) {
-        log += "undo\n";
-        Run("undo\n");
-        ASSERT_EQ(Utf8(history[history.size() - 2]), AllText()) << log;
-        log += "redo\n";
-        Run("redo\n");
-        ASSERT_EQ(Utf8(line), AllText()) << log;
+      // The edit, from its opening to the click that ends it, is one
+      // action of the person's.
+      const size_t steps = document_->undo.done_count() - done_before;
+      const hostsim::StepsFault fault =
+          hostsim::CheckActionSteps(host_.get(), document_, hostsim::PagesSight(document_), pages_before,
+                                    hostsim::SeenPages(*document_), steps, "the edit");
+      // An edit that writes back the text it found records a step that
+      // changes nothing: filed, and its mend (the text module's) lands apart.
+      if (!hostsim::IsExpected(fault, {{"empty", "(\"Edit Text object\") changed nothing"}})) {
+        ASSERT_FALSE(fault) << fault.kind << ": " << fault.detail << "\n" << log;
       }
+      if (steps > 0) log += "undo " + std::to_string(steps) + "\nredo " + std::to_string(steps) + "\n";
     }
     // A soak names what it played.
     if (std::getenv("TEXT_MODEL_SEEDS") != nullptr) {
