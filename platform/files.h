@@ -21,6 +21,13 @@ ReadResult ReadWholeFile(const std::string& path, uint64_t max_bytes, std::strin
 // MayReplaceFile refuses is left as it is, and the write fails.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
 
+// WriteFileAtomically for a UTF-16 path as the file dialogs give it (outside
+// Windows a backslash is a folder separator). What the path names when it is
+// not a regular file (after symbolic links), a folder, a device or a pipe, is
+// left as it is, and the write fails; so does a path whose folder is missing
+// (none is made).
+bool WriteRegularFileAtomically(std::u16string_view path, std::string_view bytes, std::string* error);
+
 // False for an existing file that this process may not write: one without
 // write permission (read-only, whoever the process runs as) or that the
 // system refuses to open for writing. True for a missing file.

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/posix_path.h"
+
 namespace platform {
 namespace {
 
@@ -182,6 +184,24 @@ bool WriteFileAtomically(const std::string& target, std::string_view bytes, std:
     ::close(dir);
   }
   return true;
+}
+
+bool WriteRegularFileAtomically(std::u16string_view wide_path, std::string_view bytes, std::string* error) {
+  std::string path;
+  if (!NativePathFromWide(wide_path, &path)) {
+    if (error) *error = "malformed path";
+    return false;
+  }
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (error) *error = path + " is not a regular file";
+    return false;
+  }
+  if (::stat(Folder(FinalTarget(path)).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (error) *error = Describe("no folder for", path);
+    return false;
+  }
+  return WriteFileAtomically(path, bytes, error);
 }
 
 bool FileLock::Acquire(const std::string& path) {

@@ -166,6 +166,28 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
   return true;
 }
 
+bool WriteRegularFileAtomically(std::u16string_view wide_path, std::string_view bytes, std::string* error) {
+  std::string path;
+  if (wide_path.find(u'\0') != std::u16string_view::npos || !Utf16ToUtf8(wide_path, &path)) {
+    if (error) *error = "malformed path";
+    return false;
+  }
+  // A device (NUL, COM1) opens as no disk file; a folder is refused by the write.
+  FileHandle existing(CreateFileW(WideZ(Wide(path)), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (existing.ok() && GetFileType(existing.get()) != FILE_TYPE_DISK) {
+    if (error) *error = path + " is not a regular file";
+    return false;
+  }
+  existing.Close();
+  const DWORD folder = GetFileAttributesW(WideZ(Wide(Folder(path))));
+  if (folder == INVALID_FILE_ATTRIBUTES || !(folder & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (error) *error = Describe("no folder for", path);
+    return false;
+  }
+  return WriteFileAtomically(path, bytes, error);
+}
+
 bool FileLock::Acquire(const std::string& path) {
   Release();
   const std::string lock_path = path + ".lock";

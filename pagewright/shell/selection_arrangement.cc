@@ -52,7 +52,8 @@ int32_t Quarter(int32_t rotation) {
 }
 
 // Takes each selected object but `skipped` to the page box `rule` gives it;
-// objects already there record nothing.
+// objects already there (aligned already, a straight line sized to a
+// height it cannot take) record nothing.
 template <class Rule>
 bool MoveEachToBox(CPagewrightApp* app, uint32_t title, Rule rule, ZPD_PageObject skipped = nullptr) {
   return ChangeSelection(

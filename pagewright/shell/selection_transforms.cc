@@ -33,7 +33,8 @@ void RotateObject(CPagewrightApp* app, ZPD_PageObject object, float angle) {
 
 void ResizeObject(CPagewrightApp* app, ZPD_PageObject object, const HostDeviceRect& new_box) {
   if (object == nullptr) return;
-  // A grip let go where it makes the box it was records nothing.
+  // A grip let go where it makes the box it was, or one of a straight line
+  // dragged across it, records nothing.
   const bool changed = ChangeSelection(
       app, kResizeTitle, Recording::Step,
       [&](ZPD_PageView view) {
