@@ -35,12 +35,12 @@ using testing::Picture;
 constexpr int kActionsPerSession = 100;
 constexpr int kMostActionsOverABlock = 6;
 
-// The editor records steps that change no pixel (their undo does nothing,
-// and pushing them cut the redo branch): filters, channel adjustments and
-// flips of what they leave as it was, strokes, fills and erasing that paint
-// nothing new, a paste over the same pixels, and write-backs of an unchanged
-// picture. Found and not yet mended, they are named as a session meets them
-// and the session goes on; the list goes when the mend lands.
+// The editor records steps that change no pixel of the picture (their undo
+// does nothing seen there, and pushing them cut the redo branch): a paste or
+// lift whose block lies over the same pixels, a tool or filter whose result
+// equals the picture it was given, and write-backs of an unchanged picture.
+// Found and not yet mended, they are named as a session meets them and the
+// session goes on; the list goes when the mend lands.
 const std::vector<hostsim::ExpectedFault> kNoPixelSteps = {{"empty", "changed nothing when undone"}};
 
 const char* const kEditorTools[] = {

@@ -40,10 +40,9 @@ json ClassicPage() {
 TEST(RandomActionsTest, FiveHundredActionsLeaveNoFaultAndEveryStepUndoesAndRedoesExactly) {
   roam::Checks checks;
   checks.each_action = true;
-  // Faults found and not yet mended: a text edit that writes back the text
-  // it found, and a Brush press of the image editor that paints nothing,
-  // record a step that changes nothing.
-  checks.expected = {{"empty", "(\"Edit Text object\") changed nothing"}, {"empty", "(\"Brush\") changed nothing"}};
+  // A fault found and not yet mended: a text edit that writes back the text
+  // it found records a step that changes nothing.
+  checks.expected = {{"empty", "(\"Edit Text object\") changed nothing"}};
   for (const uint64_t seed : {1u, 64u, 2026u, 7u, 99u, 5u, 13u}) {
     SCOPED_TRACE(seed);
     const json page = seed % 2 == 1 ? ClassicPage() : json::parse(kPage);
