@@ -27,7 +27,7 @@ bool FaultOptions::Read(const nlohmann::ordered_json& file, std::string* error) 
       {"typedDropped", &counts_.typed_dropped}, {"typedTwice", &counts_.typed_twice},
       {"strayStep", &counts_.stray_step},
       {"pixelLeft", &counts_.pixel_left},       {"pixelChanged", &counts_.pixel_changed},
-      {"panePixelLeft", &counts_.pane_pixel_left}};
+      {"panePixelLeft", &counts_.pane_pixel_left}, {"noopStep", &counts_.noop_step}};
   for (const auto& [key, value] : faults.items()) {
     int64_t* target = nullptr;
     for (const auto& [name, field] : fields) {
@@ -50,7 +50,7 @@ bool FaultOptions::any() const {
   return counts_.undo_ignored != 0 || counts_.redo_ignored != 0 || counts_.typed_dropped != 0 ||
          counts_.typed_twice != 0 ||
          counts_.stray_step != 0 || counts_.pixel_left != 0 || counts_.pixel_changed != 0 ||
-         counts_.pane_pixel_left != 0;
+         counts_.pane_pixel_left != 0 || counts_.noop_step != 0;
 }
 
 bool ChangeFirstImagePixel(Document* document) {
@@ -68,14 +68,27 @@ bool ChangeFirstImagePixel(Document* document) {
   return false;
 }
 
-void PushStrayEditStep(Host* host, Document* document) {
+namespace {
+
+void PushEmptyStep(Document* document, const char16_t* title, int32_t flag) {
   UndoItemCallbacks record{};
   record.size = sizeof record;
   record.Undo = &DoNothing;
   record.Redo = &DoNothing;
   record.Release = &DoNothing;
+  document->undo.Push(title, flag, record);
+}
+
+}  // namespace
+
+void PushStrayEditStep(Host* host, Document* document) {
   host->Event("fault: a step of the edit pushed after it ended");
-  document->undo.Push(u"Stray step", UndoList::kPassingFlag, record);
+  PushEmptyStep(document, u"Stray step", UndoList::kPassingFlag);
+}
+
+void PushNoopStep(Host* host, Document* document) {
+  host->Event("fault: a step that changes nothing");
+  PushEmptyStep(document, u"No-op step", 0);
 }
 
 FaultsAroundAction::FaultsAroundAction(Host* host, const std::string& verb)
@@ -94,6 +107,7 @@ FaultsAroundAction::~FaultsAroundAction() {
   if (edit_open_ && document_->document_callback == nullptr && host_->faults().StrayStep()) {
     PushStrayEditStep(host_, document_);
   }
+  if (press_ && host_->faults().NoopStep()) PushNoopStep(host_, document_);
   if (press_ && host_->faults().PixelChanged() && ChangeFirstImagePixel(document_)) {
     host_->Event("fault: a pixel changed with no step");
   }

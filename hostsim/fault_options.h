@@ -27,6 +27,7 @@ class FaultOptions {
     // after the Nth undo while the document shows a view pane (an image
     // editor's), the pane's first picture shows one pixel changed
     int64_t pane_pixel_left = 0;
+    int64_t noop_step = 0;  // the Nth button press pushes a page step whose undo and redo do nothing
   };
 
   // Reads the file's "faults" object, if any; false with *error naming the
@@ -45,6 +46,7 @@ class FaultOptions {
   bool TypedTwice() const { return typed_ == counts_.typed_twice; }
   bool StrayStep() { return Hit(counts_.stray_step, &edits_ended_); }
   bool PixelChanged() { return Hit(counts_.pixel_changed, &presses_); }
+  bool NoopStep() { return Hit(counts_.noop_step, &noop_presses_); }
   bool PanePixelLeft() { return pane_pixel_shown_ = pane_pixel_shown_ || Hit(counts_.pane_pixel_left, &pane_undos_); }
   // Since that undo.
   bool PanePixelShown() const { return pane_pixel_shown_; }
@@ -53,7 +55,8 @@ class FaultOptions {
   static bool Hit(int64_t at, int64_t* seen) { return ++*seen == at; }
 
   Counts counts_;
-  int64_t undos_ = 0, redos_ = 0, undos_left_ = 0, typed_ = 0, edits_ended_ = 0, presses_ = 0, pane_undos_ = 0;
+  int64_t undos_ = 0, redos_ = 0, undos_left_ = 0, typed_ = 0, edits_ended_ = 0, presses_ = 0, pane_undos_ = 0,
+          noop_presses_ = 0;
   bool pane_pixel_shown_ = false;
 };
 
@@ -64,6 +67,9 @@ bool ChangeFirstImagePixel(Document* document);
 // A step of an edit pushed on the document after the edit ended: a record
 // whose undo and redo do nothing.
 void PushStrayEditStep(Host* host, Document* document);
+// A page step whose undo and redo do nothing; pushed after an undo, it cuts
+// the redo branch.
+void PushNoopStep(Host* host, Document* document);
 
 // Around each action a script runs: notes whether the active document had an
 // edit open before, and after it makes the faults due.

@@ -41,7 +41,7 @@ void UndoList::DropPassingSteps() {
 
 void UndoList::Push(std::u16string title, int32_t flag, const UndoItemCallbacks& record) {
   if (flag == kPassingUndoneFlag) {
-    steps_.insert(steps_.begin() + static_cast<std::ptrdiff_t>(done_), Step{std::move(title), kPassingFlag, record});
+    steps_.insert(steps_.begin() + static_cast<std::ptrdiff_t>(done_), Step{std::move(title), kPassingFlag, record, ++pushes_});
     return;
   }
   // Each step leaves the list before its release runs, so a callback that
@@ -51,7 +51,7 @@ void UndoList::Push(std::u16string title, int32_t flag, const UndoItemCallbacks&
     steps_.pop_back();
     Invoke(std::move(dropped), Call::Release);
   }
-  steps_.push_back(Step{std::move(title), flag, record});
+  steps_.push_back(Step{std::move(title), flag, record, ++pushes_});
   done_ = steps_.size();
   set_depth(depth_);
 }

@@ -29,6 +29,9 @@ class UndoList {
     std::u16string title;
     int32_t flag;
     UndoItemCallbacks record;
+    // Which push made it, counted from 1 over the list's life: a checker
+    // tells by it whether the steps it saw are still the ones there.
+    uint64_t serial = 0;
   };
 
   // Runs one callback of a step's record; the host routes it so that nothing
@@ -62,6 +65,8 @@ class UndoList {
   // Steps oldest first; the first done_count() of them are done.
   const std::vector<Step>& steps() const { return steps_; }
   size_t done_count() const { return done_; }
+  // The serial the next push gets, less one: the pushes so far.
+  uint64_t pushes() const { return pushes_; }
   bool busy() const { return busy_ > 0; }
 
  private:
@@ -70,6 +75,7 @@ class UndoList {
 
   std::vector<Step> steps_;
   size_t done_ = 0;
+  uint64_t pushes_ = 0;
   size_t depth_ = 100;
   int busy_ = 0;
   Invoker invoker_;

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/action_steps.h"
 #include "hostsim/document_json.h"
 #include "roam/roam.h"
 
@@ -85,12 +86,11 @@ bool MakeFolder(const std::string& path) {
 }
 
 // Sessions known to fail on a fault filed and not yet mended: a line
-// "MODULE SEED KIND WORDS" each, the words the fault's own, "#" for a
-// comment. Such a session failing the same way is expected; it is still
-// reported, not shrunk, and does not fail the run.
-struct Expected {
-  std::string kind, words;
-};
+// "MODULE SEED KIND WORDS" each, the words as the failure's detail has
+// them, "#" for a comment. Such a session failing with that kind and those
+// words is expected; it is still reported, not shrunk, and does not fail
+// the run.
+using Expected = hostsim::ExpectedFault;
 bool ReadExpected(const std::string& path, std::map<std::pair<std::string, uint64_t>, Expected>* expected) {
   std::ifstream in(path);
   if (!in) {
@@ -220,8 +220,12 @@ int Play(const std::map<std::string, std::string>& args) {
       actions += groups.size();
       const double took = std::chrono::duration<double>(Clock::now() - began).count();
       const auto known = expected.find({each, seed});
-      const bool foreseen = known != expected.end() && outcome.failed && outcome.kind == known->second.kind;
-      std::cout << each << " seed " << seed << " " << doc_name << " " << groups.size() << " actions "
+      const bool foreseen = known != expected.end() && outcome.failed &&
+                            hostsim::IsExpected({outcome.kind, outcome.detail}, {known->second});
+      std::cout << each << " seed " << seed << " " << doc_name << " " << groups.size() << " actions"
+                << (checks.each_action ? ", " + std::to_string(outcome.checked) + " of " +
+                                             std::to_string(outcome.recorded) + " with steps checked, "
+                                       : " ")
                 << (outcome.failed ? (foreseen ? "FAILED as expected (" + known->second.words + ") " : "FAILED ") +
                                          outcome.kind + ": " + outcome.detail
                                    : "passed" + (outcome.note.empty() ? "" : "; " + outcome.note))

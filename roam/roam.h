@@ -2,9 +2,10 @@
 // document that looks like a real page, a few hundred actions drawn from what
 // the plug-in registers and shows (tools, ribbon, menus, toolbars, its menu
 // tables, the format bar, property pages, keys, clipboard, host commands),
-// each allowed at any moment, then one property: no host fault, undoing every
-// step done gives the loaded page, redoing them gives the end state. A
-// failing session is shrunk to a short document and script.
+// each allowed at any moment, then one property: no host fault, every step
+// done, undone one at a time, changes the pages and all of them give the
+// loaded page, redoing them gives the end state. A failing session is
+// shrunk to a short document and script.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "hostsim/action_steps.h"
 
 namespace roam {
 
@@ -30,11 +33,14 @@ std::vector<std::string> DocumentsFor(const std::string& module);
 
 struct Outcome {
   bool failed = false;
-  // "fault", "refused", "undo", "redo", "unrecorded", "typed", "stray",
-  // "crash", "handles"
+  // "fault", "refused", "undo", "redo", "empty", "unrecorded", "typed",
+  // "stray", "crash", "handles"
   std::string kind;
   std::string detail;  // one line
   std::string note;    // one line: what a passing session left unchecked
+  // With each action checked: the actions whose steps were done at a quiet
+  // moment, and those among them whose own steps were undone and redone.
+  int recorded = 0, checked = 0;
 };
 
 // A session's script: groups of script lines, each one person's action (a
@@ -50,11 +56,16 @@ using Sink = std::function<void(const std::string& group, bool replaces_last)>;
 
 // Checks beyond the property, which a module's own tests ask for.
 struct Checks {
-  // After each action taken with the select tool, no edit open and no
-  // button held: the steps it added undo to the pages it began on and redo
-  // to the pages it left, and an action that added none left the pages as
-  // they were.
+  // At each quiet moment (no button held, and no edit open or one that
+  // shows its changes as it makes them: an image, path, clip or shape
+  // edit's, not a text edit's) the steps added since the last one, undone
+  // one at a time, each change what the person sees and together give what
+  // it showed, and redone give back what shows now; with no step added and
+  // no edit open, nothing changed (hostsim::CheckActionSteps).
   bool each_action = false;
+  // Faults filed and not yet mended that a module's sessions may meet:
+  // PlayOrExplain passes a session that fails only so.
+  std::vector<hostsim::ExpectedFault> expected;
 };
 
 // Plays `count` actions drawn from the seed over the document in this

@@ -10,11 +10,13 @@
 #include <map>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "hostsim/action_steps.h"
 #include "hostsim/document_json.h"
 #include "hostsim/host.h"
 #include "hostsim/page_images.h"
@@ -60,14 +62,7 @@ Outcome Failure(std::string kind, std::string detail) {
   return outcome;
 }
 
-// Every page's objects as the document file writes them: image pixels are
-// there as their hashes, so an undo must give them back exactly.
-json Pages(const hostsim::Document& document) {
-  json pages = json::array();
-  const json file = hostsim::DocumentToJson(document);
-  for (const auto& page : file["pages"]) pages.push_back(page["objects"]);
-  return pages;
-}
+json Pages(const hostsim::Document& document) { return hostsim::SeenPages(document); }
 
 // How often each character stands in the pages' texts (forms' too).
 void CountCharacters(const json& objects, std::map<char32_t, size_t>* counts) {
@@ -82,42 +77,6 @@ std::map<char32_t, size_t> Characters(const json& pages) {
   std::map<char32_t, size_t> counts;
   for (const json& objects : pages) CountCharacters(objects, &counts);
   return counts;
-}
-
-// What differs in one object: its type and the names of the fields that
-// differ ("+" for an object gained, "-" for one lost), so that two faults
-// touching different things are told apart when a failure is shrunk.
-std::string Fields(const json& want, const json& got, size_t i) {
-  if (i >= want.size()) return "+" + got[i].value("type", "");
-  if (i >= got.size()) return "-" + want[i].value("type", "");
-  const json& a = want[i];
-  const json& b = got[i];
-  std::string fields = a.value("type", "");
-  if (b.value("type", "") != fields) return fields + ">" + b.value("type", "");
-  for (const auto& [key, value] : a.items()) {
-    if (!b.contains(key) || b[key] != value) fields += " " + key;
-  }
-  for (const auto& [key, value] : b.items()) {
-    if (!a.contains(key)) fields += " " + key;
-  }
-  return fields;
-}
-
-std::string Difference(const json& want, const json& got) {
-  for (size_t p = 0; p < std::max(want.size(), got.size()); ++p) {
-    if (p >= want.size() || p >= got.size()) return "the number of pages differs";
-    const json& a = want[p];
-    const json& b = got[p];
-    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-      const std::string sa = i < a.size() ? a[i].dump() : "(none)";
-      const std::string sb = i < b.size() ? b[i].dump() : "(none)";
-      if (sa != sb) {
-        return "page " + std::to_string(p) + " object " + std::to_string(i) + " [" + Fields(a, b, i) +
-               "]: want " + sa.substr(0, 250) + " got " + sb.substr(0, 250);
-      }
-    }
-  }
-  return "";
 }
 
 // The lines of a group through the one a script error names ("script line
@@ -160,6 +119,9 @@ class Live {
   }
 
   hostsim::Host* host() { return host_.get(); }
+  // The actions that recorded a step, and those whose steps were checked.
+  int recorded() const { return static_cast<int>(recorded_.size()); }
+  int checked() const { return static_cast<int>(checked_.size()); }
 
   // Runs one group; a refused action is the person's (a disabled button, a
   // dialog key with no dialog open) and ends the group there, a host fault is
@@ -174,9 +136,9 @@ class Live {
     for (const auto& action : actions) {
       moves_history = moves_history || action.verb == "undo" || action.verb == "redo" || action.verb == "close";
     }
-    const bool each = checks.each_action && !moves_history && Settled();
-    const Seen seen_before = each ? Look() : Seen();
-    const size_t done_before = document_->undo.done_count();
+    // The first quiet moment is where the first action's steps begin.
+    if (checks.each_action && !quiet_.valid && Quiet()) NoteQuiet(Look());
+    const uint64_t pushes_before = document_->undo.pushes();
     // The characters a typed text must bring onto the pages, checked only
     // when the click before the typing left a text edit open: the select
     // tool limited to images or shapes, or a double click beside every text,
@@ -227,11 +189,9 @@ class Live {
     // reach a later box of another kind.
     host_->message_boxes().DropPendingAnswers();
     if (Outcome stray = StraySteps(); stray.failed) return stray;
-    if (each && Settled()) {
-      if (Outcome step = ActionSteps(seen_before, done_before); step.failed) return step;
-    }
+    ++groups_;
     if (checks.each_action) {
-      if (Outcome step = ImageEditSteps(moves_history); step.failed) return step;
+      if (Outcome step = QuietSteps(moves_history, pushes_before); step.failed) return step;
     }
     if (at == std::string::npos || closed_ || !ok) return {};
     const std::string typed = group.substr(at + marker.size(), group.find('\n', at) - at - marker.size());
@@ -269,32 +229,17 @@ class Live {
   }
 
   // The property: the open edits end as the host ends its work; then every
-  // step done undoes to the loaded pages and redoes to the end state.
+  // step done, undone one at a time, changes the pages and all together give
+  // the loaded pages; redone, each gives back what its undo took away.
   Outcome Property() {
     host_->EndOpenEdits(document_, "ending the session with");
     if (Outcome fault = Faults("ending the edits"); fault.failed) return fault;
     if (Outcome stray = StraySteps(); stray.failed) return stray;
-    const json end = Pages(*document_);
+    NoteRecorded();
     // The steps done at the end: steps past them (undone, in the redo
     // branch) are not part of the end state.
-    const size_t done = document_->undo.done_count();
-    // The pages after each undo: each redo must give back the pages its
-    // undo started from.
-    std::vector<json> seen{end};
-    for (size_t i = 0; i < done; ++i) {
-      if (Outcome step = Step("undo"); step.failed) return step;
-      if (i + 1 < done) seen.push_back(Pages(*document_));
-    }
-    if (const json got = Pages(*document_); got != original_) return Failure("undo", Difference(original_, got));
-    for (size_t i = 0; i < done; ++i) {
-      if (Outcome step = Step("redo"); step.failed) return step;
-      const json& want = seen[done - 1 - i];
-      if (const json got = Pages(*document_); got != want) {
-        return Failure("redo", "redo " + std::to_string(i + 1) + " of " + std::to_string(done) + ": " +
-                                   Difference(want, got));
-      }
-    }
-    return {};
+    return Verdict(hostsim::CheckActionSteps(host_.get(), document_, hostsim::PagesSight(document_), original_,
+                                             Pages(*document_), document_->undo.done_count(), "the session"));
   }
 
   // The property on the document still open (a closed one had it checked
@@ -316,19 +261,18 @@ class Live {
   }
 
  private:
-  // The select tool in use, no edit open, no button held: a moment at which
-  // every change of the pages is a step of the host's list.
-  bool Settled() const {
-    const hostsim::Tool* tool = host_->active_tool();
-    return Open() && tool != nullptr && tool->name == "Pagewright_SelectTool" &&
-           document_->document_callback == nullptr && host_->mouse_buttons() == 0;
+  // A moment at which every change the person sees is a step of the host's
+  // list: the document open, no button held, and no edit open or the image
+  // editor's, which shows its changes in its picture as it makes them. A
+  // text edit, a path or clip session and a shape being drawn take their
+  // object off the page, or show it only as drawn over the page, until they
+  // end.
+  bool Quiet() const {
+    return Open() && host_->mouse_buttons() == 0 &&
+           (document_->document_callback == nullptr || ImageEditorShown());
   }
-  // Inside an image edit, the edit open, its picture shown and no button
-  // held: a moment at which every change of the picture is a step of the
-  // host's list.
-  bool QuietInImageEdit() const {
-    return Open() && document_->document_callback != nullptr &&
-           host_->registries().image_editing.ShownPane(document_->handle()) != nullptr && host_->mouse_buttons() == 0;
+  bool ImageEditorShown() const {
+    return host_->registries().image_editing.ShownPane(document_->handle()) != nullptr;
   }
   // What the person sees: the pages, and the pictures an image editor shows
   // (its own pixels, not what is drawn over them).
@@ -338,84 +282,104 @@ class Live {
   };
   Seen Look() { return Seen{Pages(*document_), hostsim::PaintPanePictures(host_.get(), document_)}; }
   static std::string Differs(const Seen& want, const Seen& got) {
-    if (want.pages != got.pages) return Difference(want.pages, got.pages);
+    if (want.pages != got.pages) return hostsim::PagesDifference(want.pages, got.pages);
     if (want.pictures != got.pictures) {
       return "the image editor's " + hostsim::PanePicturesDifference(want.pictures, got.pictures);
     }
     return "";
   }
-  // The steps one action added undo to the pages it began on and redo to the
-  // pages it left; an action that added none changed nothing.
-  Outcome ActionSteps(const Seen& before, size_t done_before) {
+  static Outcome Verdict(const hostsim::StepsFault& fault) {
+    return fault ? Failure(fault.kind, fault.detail) : Outcome();
+  }
+
+  // A quiet moment: what it showed, the steps done then, the serial of the
+  // last of them (0 for none) and the edit open then (its number, 0 for
+  // none).
+  struct Moment {
+    bool valid = false;
+    Seen seen;
+    size_t done = 0;
+    uint64_t below = 0;
+    uint64_t edit = 0;
+  };
+  uint64_t EditNow() const { return document_->document_callback != nullptr ? document_->edits_begun : 0; }
+  uint64_t SerialBelow(size_t done) const { return done > 0 ? document_->undo.steps()[done - 1].serial : 0; }
+  void NoteQuiet(Seen seen) {
     const size_t done = document_->undo.done_count();
-    if (done < done_before) return {};
-    const Seen after = Look();
-    if (done == done_before) {
-      if (after.pages != before.pages) {
-        return Failure("unrecorded", "the pages changed without a step: " + Difference(before.pages, after.pages));
-      }
-      return {};
-    }
-    return UndoAndRedo(before, after, done - done_before, "an action's steps");
+    quiet_ = Moment{true, std::move(seen), done, SerialBelow(done), EditNow()};
+    if (quiet_.edit == 0) settled_ = quiet_;
   }
-  // The last `count` steps undo to `before` and redo to `after`.
-  Outcome UndoAndRedo(const Seen& before, const Seen& after, size_t count, const std::string& whose) {
-    for (size_t i = 0; i < count; ++i) {
-      if (Outcome step = Step("undo"); step.failed) return step;
-    }
-    if (const std::string differs = Differs(before, Look()); !differs.empty()) {
-      return Failure("undo", whose + " undone: " + differs);
-    }
-    for (size_t i = 0; i < count; ++i) {
-      if (Outcome step = Step("redo"); step.failed) return step;
-    }
-    if (const std::string differs = Differs(after, Look()); !differs.empty()) {
-      return Failure("redo", whose + " redone: " + differs);
-    }
-    return {};
-  }
-  // Whether every step from `from` to the last done is an editor's passing
-  // step of the open edit.
-  bool EditorStepsFrom(size_t from) const {
+  // Whether the steps done now are those done at the moment and more, of
+  // the same edit: the steps added are the span's own.
+  bool Spans(const Moment& from) const {
+    const size_t done = document_->undo.done_count();
+    if (!from.valid || from.edit != EditNow() || done < from.done || SerialBelow(from.done) != from.below) return false;
+    // In an edit, a page step's undo would end it first.
     const auto& steps = document_->undo.steps();
-    const size_t done = document_->undo.done_count();
-    for (size_t i = from; i < done; ++i) {
-      // A page step's undo would end the edit first.
+    for (size_t i = from.done; i < done && from.edit != 0; ++i) {
       if (steps[i].flag != hostsim::UndoList::kPassingFlag) return false;
     }
-    return from <= done;
+    return true;
   }
-  // In an image edit a press is held over several actions (a stroke, a
-  // lift) and commands arrive under it: the editor's steps added between two
-  // quiet moments of the same edit, with no undo or redo of the person's
-  // between, undo to what the first showed and redo to what the second does.
-  // An undo or redo of the person's between two quiet moments (under a held
-  // press too) leaves no span of the moment's own steps; then every editor
-  // step done undoes to what the edit showed at its first quiet moment,
-  // when it had no step yet, and redoes to what it shows now.
-  Outcome ImageEditSteps(bool moved_history) {
-    if (moved_history || !Open() || document_->document_callback == nullptr) edit_quiet_.valid = false;
-    history_moved_in_edit_ = history_moved_in_edit_ || moved_history;
-    if (!QuietInImageEdit()) return {};
+  // The steps done now that the checker has not seen before: the actions
+  // that pushed them recorded a step.
+  void NoteRecorded() {
+    const auto& steps = document_->undo.steps();
+    for (size_t i = 0; i < document_->undo.done_count(); ++i) {
+      const auto owner = owners_.find(steps[i].serial);
+      if (owner != owners_.end()) recorded_.insert(owner->second);
+    }
+  }
+  // At each quiet moment, the steps added since the last one (that of the
+  // same edit, else the last with no edit open) undo to what it showed and
+  // redo to what shows now, each changing something; with no step added
+  // and no edit open at either, nothing changed. An undo or redo of the
+  // person's leaves no span of an action's own steps: then, inside an edit,
+  // every step of the edit undoes to what it showed at its first quiet
+  // moment, when it had no step yet.
+  Outcome QuietSteps(bool moved_history, uint64_t pushes_before) {
+    if (moved_history || !Open()) {
+      quiet_.valid = settled_.valid = false;
+      history_moved_in_edit_ = history_moved_in_edit_ || moved_history;
+    }
+    if (!Open()) return {};
+    for (uint64_t serial = pushes_before + 1; serial <= document_->undo.pushes(); ++serial) owners_[serial] = groups_;
+    if (!Quiet()) return {};
     Seen now = Look();
+    NoteRecorded();
     const size_t done = document_->undo.done_count();
-    const uint64_t edit = document_->edits_begun;
-    if (edit_begin_.edit != edit) {
+    const uint64_t edit = EditNow();
+    if (edit != 0 && edit_begin_.edit != edit) {
       const auto& steps = document_->undo.steps();
       const bool fresh = std::none_of(steps.begin(), steps.end(), [](const hostsim::UndoList::Step& step) {
         return step.flag == hostsim::UndoList::kPassingFlag || step.flag == hostsim::UndoList::kPassingUndoneFlag;
       });
-      edit_begin_ = Quiet{fresh, now, done, edit};
+      edit_begin_ = Moment{fresh, now, done, SerialBelow(done), edit};
     }
-    const bool moved = std::exchange(history_moved_in_edit_, false);
-    const Quiet before = std::exchange(edit_quiet_, Quiet{true, now, done, edit});
-    if (before.valid && before.edit == edit && done > before.done && EditorStepsFrom(before.done)) {
-      return UndoAndRedo(before.seen, now, done - before.done, "an action's steps");
+    const Moment* from = nullptr;
+    std::string whose = "an action";
+    if (Spans(quiet_)) {
+      from = &quiet_;
+    } else if (edit == 0 && Spans(settled_)) {
+      from = &settled_;
+    } else if (edit != 0 && history_moved_in_edit_ && Spans(edit_begin_)) {
+      from = &edit_begin_;
+      whose = "the edit";
     }
-    if (moved && edit_begin_.valid && edit_begin_.edit == edit && EditorStepsFrom(edit_begin_.done)) {
-      return UndoAndRedo(edit_begin_.seen, now, done - edit_begin_.done, "the edit's steps");
+    history_moved_in_edit_ = false;
+    Outcome outcome;
+    if (from != nullptr && (done > from->done || edit == 0)) {
+      const hostsim::Sight<Seen> sight{[this] { return Look(); }, &Differs};
+      outcome = Verdict(hostsim::CheckActionSteps(host_.get(), document_, sight, from->seen, now, done - from->done,
+                                                  whose));
+      const auto& steps = document_->undo.steps();
+      for (size_t i = from->done; i < done && !outcome.failed; ++i) {
+        const auto owner = owners_.find(steps[i].serial);
+        if (owner != owners_.end()) checked_.insert(owner->second);
+      }
     }
-    return {};
+    NoteQuiet(std::move(now));
+    return outcome;
   }
   // An edit's passing steps leave the list as the edit ends: one there with
   // no edit open was pushed after its edit ended, and cut the redo branch.
@@ -435,16 +399,6 @@ class Live {
     }
     return false;
   }
-  Outcome Step(const std::string& verb) {
-    std::vector<hostsim::ScriptAction> actions;
-    std::string error;
-    hostsim::ParseScript(verb + "\n", &actions, &error);
-    const size_t done = document_->undo.done_count();
-    if (!hostsim::RunScript(actions, host_.get(), &error)) return Failure("refused", verb + ": " + error);
-    if (Outcome fault = Faults(verb); fault.failed) return fault;
-    if (document_->undo.done_count() == done) return Failure(verb, "the host's " + verb + " moved no step");
-    return {};
-  }
   std::string Errors() const {
     std::string all;
     for (const std::string& e : host_->errors()) all += (all.empty() ? "" : "; ") + e;
@@ -459,19 +413,17 @@ class Live {
   hostsim::Document* document_ = nullptr;
   json original_;
   bool closed_ = false;
-  // The last quiet moment inside an image edit (QuietInImageEdit): what it
-  // showed, the steps done then and which edit it was.
-  struct Quiet {
-    bool valid = false;
-    Seen seen;
-    size_t done = 0;
-    uint64_t edit = 0;
-  };
-  Quiet edit_quiet_;
-  // The first quiet moment of the image edit (valid when it had no step
-  // yet), and whether the person undid or redid since the last one.
-  Quiet edit_begin_;
+  // The last quiet moment, the last with no edit open, and the first of the
+  // open edit (valid when the edit had no step yet); whether the person
+  // undid or redid in the edit since its last quiet moment.
+  Moment quiet_, settled_, edit_begin_;
   bool history_moved_in_edit_ = false;
+  // The groups run; the group that pushed each step, by its serial; the
+  // groups whose steps were done at a quiet moment, and those whose steps a
+  // span's check undid and redid.
+  int groups_ = 0;
+  std::map<uint64_t, int> owners_;
+  std::set<int> recorded_, checked_;
   // Typed texts checked, and those whose click opened no text edit.
   int typed_checked_ = 0, typed_unchecked_ = 0;
 };
@@ -522,8 +474,14 @@ std::string Signature(const Outcome& outcome) {
   }
   if (outcome.kind == "typed") return between(" of ", ' ');
   if (outcome.kind == "unrecorded") return between("[", ']');
-  if (outcome.kind == "stray") return between("(\"", '"');
+  if (outcome.kind == "stray" || outcome.kind == "empty") return between("(\"", '"');
   return "";
+}
+
+Outcome Counted(Outcome outcome, const Live& live) {
+  outcome.recorded = live.recorded();
+  outcome.checked = live.checked();
+  return outcome;
 }
 
 }  // namespace
@@ -550,9 +508,9 @@ Outcome PlaySession(const std::string& plugin, const json& document, const std::
     std::string ran;
     const Outcome outcome = live.Run(group, &ran, checks);
     if (ran != group) sink(ran, true);
-    if (outcome.failed) return outcome;
+    if (outcome.failed) return Counted(outcome, live);
   }
-  return live.Check();
+  return Counted(live.Check(), live);
 }
 
 Outcome ReplaySession(const std::string& plugin, const json& document, const Groups& groups, const Sink& sink,
@@ -564,9 +522,9 @@ Outcome ReplaySession(const std::string& plugin, const json& document, const Gro
     std::string ran;
     const Outcome outcome = live.Run(group, &ran, checks);
     if (sink && ran != group) sink(ran, true);
-    if (outcome.failed) return outcome;
+    if (outcome.failed) return Counted(outcome, live);
   }
-  return live.Check();
+  return Counted(live.Check(), live);
 }
 
 Outcome Isolated(const std::function<Outcome(const Sink& sink)>& play,
@@ -592,7 +550,8 @@ Outcome Isolated(const std::function<Outcome(const Sink& sink)>& play,
       if (write(groups_fd, record.data(), record.size()) < 0) _exit(3);
     };
     const Outcome outcome = play(sink);
-    std::ofstream(outcome_file) << outcome.kind << "\n" << outcome.detail << "\n" << outcome.note << "\n";
+    std::ofstream(outcome_file) << outcome.kind << "\n" << outcome.detail << "\n" << outcome.note << "\n"
+                                << outcome.recorded << " " << outcome.checked << "\n";
     std::exit(outcome.failed ? kFailed : kPassed);
   }
   int status = 0;
@@ -619,6 +578,7 @@ Outcome Isolated(const std::function<Outcome(const Sink& sink)>& play,
     std::getline(lines, outcome.kind);
     std::getline(lines, outcome.detail);
     std::getline(lines, outcome.note);
+    lines >> outcome.recorded >> outcome.checked;
     outcome.failed = WEXITSTATUS(status) == kFailed;
     // A sanitizer report that let the process go on still fails it.
     if (!outcome.failed && !crash.empty()) outcome = Failure("crash", crash);
@@ -717,7 +677,7 @@ std::string PlayOrExplain(const std::string& plugin, const json& document, const
   Groups groups;
   const Outcome outcome = Isolated(
       [&](const Sink& sink) { return PlaySession(plugin, document, module, seed, count, sink, checks); }, &groups);
-  if (!outcome.failed) return "";
+  if (!outcome.failed || hostsim::IsExpected({outcome.kind, outcome.detail}, checks.expected)) return "";
   json shrunk = document;
   const Outcome again = ShrinkCase(plugin, outcome, &shrunk, &groups, budget, checks);
   return module + " seed " + std::to_string(seed) + " " + outcome.kind + ": " + outcome.detail + "\nshrunk (" +

@@ -180,8 +180,12 @@ TEST(PropertyPagesRunTest, TypingOnTheGeneralPageMovesOrSizesTheObject) {
       // A zero size would collapse the object for good.
       {"zero width", "0", 1023, "type 1023 0", {72, 144, 216, 216}, 0, "0"},
       {"zero height", "2", 1024, "type 1024 0.00", {72, 144, 216, 216}, 0, "0.00"},
-      // Every keystroke is a step; the panel's refresh does not rewrite the field.
+      // Every keystroke that moves something is a step; the panel's refresh
+      // does not rewrite the field.
       {"each keystroke", "0", 1022, "type 1022 150", {72, 150, 216, 222}, 3, "150"},
+      // "2." and "2.50" are the height "2" and "2.5" gave.
+      {"keystrokes moving nothing", "0", 1024, "type 1024 2.50", {72, 144, 216, 146.5f}, 2, "2.50"},
+      {"back where it was", "0", 1021, "type 1021 72.0", {72, 144, 216, 216}, 2, "72.0"},
   };
   for (const Case& c : cases) {
     const RunResult run =
@@ -267,7 +271,7 @@ TEST(PropertyPagesRunTest, ThePathPageListsAndSlidersSetTheirProperty) {
   } cases[] = {
       {"dlg select 1041 0", "lineCap", 2, "Set Line Cap"},
       {"dlg select 1041 1", "lineCap", 1, "Set Line Cap"},
-      {"dlg select 1040 2", "lineJoin", 0, "Set Line Join"},
+      {"dlg select 1040 0", "lineJoin", 1, "Set Line Join"},
       {"dlg select 1040 1", "lineJoin", 2, "Set Line Join"},
       {"dlg select 1029 1", "dash", json::array({2.0, 2.0}), "Set Miter Limit"},
       {"dlg type 1039 4", "miterLimit", 4, "Set Miter Limit"},
@@ -292,6 +296,20 @@ TEST(PropertyPagesRunTest, ThePathPageListsAndSlidersSetTheirProperty) {
   const RunResult styled = RunScript(
       Doc("", R"({"type": "path", "path": "M 72 144 L 216 144 L 216 216 L 72 216 Z", "fill": [1], "dash": [4, 3, 16, 3]})"), show);
   EXPECT_EQ(Control(styled.result, 1029)["selected"], 5);
+}
+
+// A list item, a slider or a field set to what the page shows already
+// records no step: its Undo would change nothing.
+TEST(PropertyPagesRunTest, WhatThePathPageShowsAlreadyRecordsNothing) {
+  const std::string show = std::string(kSelectSquare) + "panel show\npanel page PageObject_PathApp\n";
+  for (const char* gesture : {"dlg select 1040 2",  // Miter, the square's join
+                              "dlg select 1041 2",  // Flat, its cap
+                              "dlg select 1029 0",  // solid
+                              "dlg slide 1044 100", "dlg type 1038 1.0"}) {
+    const RunResult run = RunScript(Doc("", kSquare), show + gesture + "\n");
+    ASSERT_EQ(run.code, 0) << gesture << run.err;
+    EXPECT_THAT(UndoTitles(run.result), testing::IsEmpty()) << gesture;
+  }
 }
 
 TEST(PropertyPagesRunTest, ThePathPageColourModelsAndSwatches) {
@@ -352,7 +370,8 @@ TEST(PropertyPagesRunTest, TheTextPageFontListAndModes) {
     for (int id : {1030, 1031}) EXPECT_EQ(Control(run.result, id)["enabled"], m.fill) << m.index << " " << id;
     for (int id : {1024, 1025}) EXPECT_EQ(Control(run.result, id)["enabled"], m.stroke) << m.index << " " << id;
     EXPECT_EQ(Object(run.result, 0).value("renderMode", 0), m.index);
-    EXPECT_THAT(UndoTitles(run.result), testing::ElementsAre("Set Text mode")) << m.index;
+    // Mode 0 is the text's own: no step.
+    EXPECT_EQ(UndoTitles(run.result), std::vector<std::string>(m.index != 0 ? 1 : 0, "Set Text mode")) << m.index;
   }
 }
 

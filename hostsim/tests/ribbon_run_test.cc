@@ -196,7 +196,7 @@ TEST(RibbonRunTest, WidthsAndDashesFromTheTablesOnly) {
   };
   const Case cases[] = {
       {"list Edit_Panel_LineWidth 0", 0.75f, {}, 0},
-      {"list Edit_Panel_LineWidth 4", 0.75f, {}, 1},
+      {"list Edit_Panel_LineWidth 4", 0.75f, {}, 0},  // the width it has
       {"list Edit_Panel_LineWidth 13", 8.0f, {}, 1},
       {"gallery Edit_Panel_LineStyle 3", 0.75f, {4, 3, 2, 3}, 1},
       {"gallery Edit_Panel_LineStyle 0", 0.75f, {2, 2}, 1},
@@ -437,6 +437,62 @@ TEST(FormatBarRunTest, ArrangeNeedsEnoughObjects) {
   const RunResult distributed = RunScript(Doc(kFullRibbon, two), select_both + "format distribute 0\n");
   EXPECT_EQ(distributed.code, 2);
   EXPECT_THAT(distributed.err, ::testing::HasSubstr("disabled for this selection"));
+}
+
+// A control set to what every selected object already has records no
+// step: an Undo that changed nothing would look broken, and the step would
+// cut the person's redo.
+TEST(FormatBarRunTest, AValueTheSelectionAlreadyHasRecordsNothing) {
+  const std::string two = R"({"type": "text", "text": "One", "matrix": [1, 0, 0, 1, 100, 550]},
+                              {"type": "text", "text": "Two", "matrix": [1, 0, 0, 1, 100, 520]})";
+  const std::string select_texts = "tool Pagewright_SelectTool\ndrag 90 180 430 300\n";
+  const std::string select_text = "tool Pagewright_SelectTool\ndrag 290 60 400 110\n";
+  struct Case {
+    std::string objects;
+    std::string script;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {kSquare, std::string(kSelectSquare) + "opacity 100\n", {}},
+      {kSquare, std::string(kSelectSquare) + "opacity 40\nopacity 40\n", {"Set Opacity"}},
+      {kSquare, std::string(kSelectSquare) + "format fillcolor 0000FF\n", {}},
+      {kSquare, std::string(kSelectSquare) + "format fillcolor 0000FF\nformat fillcolor FF0000\n", {"Set Fill Color"}},
+      {kSquare, std::string(kSelectSquare) + "list Edit_Panel_LineWidth 4\n", {}},
+      {kSquare, std::string(kSelectSquare) + "ribbon Edit_Panel_LineCap_Flat\nribbon Edit_Panel_LineJoin_Miter\n", {}},
+      {kSquare, std::string(kSelectSquare) + "gallery Edit_Panel_LineStyle 0\ngallery Edit_Panel_LineStyle 0\n",
+       {"Set Miter Limit"}},
+      {kText, select_text + "format charspace 0\nformat scale 100\nformat size 20\n", {}},
+      {R"({"type": "text", "text": "Hello", "size": 20, "matrix": [1, 0, 0, 1, 300, 700], "fill": [1, 0, 0]})",
+       select_text + "format textcolor FF0000\n", {}},
+      {two, select_texts + "format align 0\n", {}},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = RunScript(Doc(kFullRibbon, c.objects), c.script);
+    ASSERT_EQ(run.code, kRunClean) << c.script << run.err;
+    std::vector<std::string> titles;
+    for (const json& step : run.result["undo"]) titles.push_back(step["title"]);
+    EXPECT_EQ(titles, c.steps) << c.script;
+  }
+}
+
+// Undone, a change is still there to redo after a control is set to the
+// value it shows.
+TEST(FormatBarRunTest, AValueAlreadyShownKeepsTheRedo) {
+  const RunResult run =
+      RunScript(Doc(kFullRibbon, kSquare), std::string(kSelectSquare) + "opacity 40\nundo\nopacity 100\nredo\n");
+  ASSERT_EQ(run.code, kRunClean) << run.err;
+  EXPECT_FLOAT_EQ(Object(run.result, 0)["opacity"].get<float>(), 0.4f);
+  ASSERT_EQ(run.result["undo"].size(), 1u);
+  EXPECT_EQ(run.result["undo"][0]["done"], true);
+
+  // The host tells opacity in 255ths: one the control shows as 40 stays as
+  // it is, with no step.
+  const std::string near = R"({"type": "path", "path": "M 100 600 L 200 600 L 200 500 L 100 500 Z", "fill": [0, 0, 1],
+                               "opacity": 0.401})";
+  const RunResult shown = RunScript(Doc(kFullRibbon, near), std::string(kSelectSquare) + "opacity 40\n");
+  ASSERT_EQ(shown.code, kRunClean) << shown.err;
+  EXPECT_FLOAT_EQ(Object(shown.result, 0)["opacity"].get<float>(), 0.401f);
+  EXPECT_EQ(shown.result["undo"].size(), 0u);
 }
 
 TEST(FormatBarRunTest, ColoursGoToTheSelection) {

@@ -37,9 +37,14 @@ struct Outcome {
   std::string err;
 };
 
-// Runs the program as a person does.
+// How long a run may take before it is stopped: a run that hangs (a mend
+// reverted, a loop that never ends) fails its test instead of holding it.
+inline constexpr int kProgramSeconds = 240;
+
+// Runs the program as a person does; a run stopped at the time limit gives
+// code 124 and says so in its standard error.
 inline Outcome RunProgram(const std::vector<std::string>& args, const TempDir& dir) {
-  std::string command = HOSTSIM_EXE;
+  std::string command = "timeout -k 10 " + std::to_string(kProgramSeconds) + " " + HOSTSIM_EXE;
   for (const std::string& arg : args) command += " '" + arg + "'";
   command += " > '" + dir.Path("stdout") + "' 2> '" + dir.Path("stderr") + "'";
   const int status = std::system(command.c_str());
@@ -49,7 +54,11 @@ inline Outcome RunProgram(const std::vector<std::string>& args, const TempDir& d
     text << in.rdbuf();
     return text.str();
   };
-  return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir.Path("stdout")), slurp(dir.Path("stderr"))};
+  Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir.Path("stdout")), slurp(dir.Path("stderr"))};
+  if (outcome.code == 124 || outcome.code == 137) {
+    outcome.err += "\n(stopped after " + std::to_string(kProgramSeconds) + " s)";
+  }
+  return outcome;
 }
 
 // The picture decoded by netpbm's pngtopnm, not by our own reader: 0xRRGGBB

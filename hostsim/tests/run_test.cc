@@ -414,6 +414,36 @@ TEST(RunProgramTest, FivePressesOfTheRightArrowMoveTheShapeInOneStepAndHostComma
                                     "command 32775: no command filter took it"));
 }
 
+// A drag let go where it moves nothing records nothing: a step would change
+// nothing and cut the person's redo.
+TEST(RunProgramTest, ADragThatMovesNothingRecordsNothing) {
+  // The triangle lies at device (82, 202) to (310, 302), (202, 322) to
+  // (302, 550) in the view turned 270; its top grip is at (196, 202).
+  const char* select = "tool Pagewright_SelectTool\ndown 200 240\nup 200 240\n";
+  struct Case {
+    const char* name;
+    std::string script;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {"released where it was pressed", std::string(select) + "down 200 240\nmove 260 280\nup 200 240\n", {}},
+      {"the selection deleted under the press",
+       std::string(select) + "down 200 240\nmove 260 280\ncommand delete\nmove 250 270\nup 200 240\n", {}},
+      {"ended by the right button, the view turned",
+       "rotate 270\ntool Pagewright_SelectTool\ndown 250 430\nmove -8 -8\nrup 250 430\n", {}},
+      {"the top grip along its side", std::string(select) + "down 196 202\nmove 216 202\nup 216 202\n", {}},
+      {"the top grip up", std::string(select) + "down 196 202\nmove 196 182\nup 196 182\n", {"Resize Objects"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const Outcome run = RunPlugIn(dir, c.script);
+    ASSERT_EQ(run.code, kRunClean) << c.name << run.err;
+    const json result = ReadResult(dir);
+    std::vector<std::string> titles;
+    for (const json& step : result["undo"]) titles.push_back(step["title"]);
+    EXPECT_EQ(titles, c.steps) << c.name;
+  }
+}
+
 TEST(ScriptTest, ActionsAreCheckedBeforeAnythingRuns) {
   std::vector<ScriptAction> actions;
   std::string error;

@@ -8,6 +8,7 @@
 
 #include "pagewright/host/host_calls.h"
 #include "pagewright/shell/drag_mark.h"
+#include "pagewright/shell/object_compare.h"
 #include "pagewright/shell/page_objects.h"
 #include "pagewright/shell/page_state.h"
 #include "pagewright/shell/pagewright_app.h"
@@ -93,6 +94,8 @@ bool MoveWithinView(CPagewrightApp* app, ZPD_PageView view, DevicePoint offset, 
   RefreshDocumentViews(view, nullptr);
   HostPageGenerateContent(HostPageViewGetPage(view));
   auto after = std::make_unique<CPW_PageState>(*app);
+  // A drag let go where it moves nothing records nothing.
+  if (!SnapshotsDiffer(*before, *after, &SamePlace)) return false;
   if (record_undo == 1) {
     auto* record = new (std::nothrow) CPWUndoItem(app, view, before.get(), after.get(), kUndoModeChanged);
     const std::u16string title = app->LoadResourceString(kMoveObjectsTitle);

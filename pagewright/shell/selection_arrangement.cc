@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pagewright/host/host_calls.h"
+#include "pagewright/shell/object_compare.h"
 #include "pagewright/shell/page_geometry.h"
 #include "pagewright/shell/page_objects.h"
 #include "pagewright/shell/pagewright_app.h"
@@ -51,24 +52,24 @@ int32_t Quarter(int32_t rotation) {
 }
 
 // Takes each selected object but `skipped` to the page box `rule` gives it;
-// records a step only when an object changed (a straight line sized to a
-// height it cannot take, objects already aligned).
+// objects already there (aligned already, a straight line sized to a
+// height it cannot take) record nothing.
 template <class Rule>
 bool MoveEachToBox(CPagewrightApp* app, uint32_t title, Rule rule, ZPD_PageObject skipped = nullptr) {
-  return ChangeSelectionIfChanged(app, title, [&](ZPD_PageView view) {
-    bool changed = false;
-    const std::vector<ZPD_PageObject> objects = app->selection;
-    for (ZPD_PageObject object : objects) {
-      if (object == nullptr || object == skipped) continue;
-      const HostPageRect box = rule(object, PageBoxOf(object));
-      HostDeviceRect device{0, 0, 0, 0};
-      HostPageViewPageRectToDevice(view, &box, &device);
-      changed = TransformObjectBetweenDeviceBoxes(object, view, GetObjectDeviceBox(view, object),
-                                                  NormalizeDeviceBox(device)) ||
-                changed;
-    }
-    return changed;
-  });
+  return ChangeSelection(
+      app, title, Recording::Step,
+      [&](ZPD_PageView view) {
+        const std::vector<ZPD_PageObject> objects = app->selection;
+        for (ZPD_PageObject object : objects) {
+          if (object == nullptr || object == skipped) continue;
+          const HostPageRect box = rule(object, PageBoxOf(object));
+          HostDeviceRect device{0, 0, 0, 0};
+          HostPageViewPageRectToDevice(view, &box, &device);
+          TransformObjectBetweenDeviceBoxes(object, view, GetObjectDeviceBox(view, object),
+                                            NormalizeDeviceBox(device));
+        }
+      },
+      &SamePlace);
 }
 
 // The selected objects the page holds with their places, bottom first,
@@ -249,21 +250,21 @@ void DistributeSelection(CPagewrightApp* app, int32_t command) {
   const float c0 = centre(entries.front().object);
   const float c1 = centre(entries.back().object);
   const float step = (c1 - c0) / static_cast<float>(n - 1);
-  const bool changed = ChangeSelectionIfChanged(app, kDistributeTitle, [&](ZPD_PageView view) {
-    bool moved = false;
-    for (size_t i = 1; i + 1 < entries.size(); ++i) {
-      const ZPD_PageObject object = entries[i].object;
-      HostPageRect box = PageBoxOf(object);
-      const float c = c0 + static_cast<float>(i) * step;
-      box = vertical ? WithBottom(box, c - 0.5f * Height(box)) : WithLeft(box, c - 0.5f * Width(box));
-      HostDeviceRect device{0, 0, 0, 0};
-      HostPageViewPageRectToDevice(view, &box, &device);
-      moved = TransformObjectBetweenDeviceBoxes(object, view, GetObjectDeviceBox(view, object),
-                                                NormalizeDeviceBox(device)) ||
-              moved;
-    }
-    return moved;
-  });
+  const bool changed = ChangeSelection(
+      app, kDistributeTitle, Recording::Step,
+      [&](ZPD_PageView view) {
+        for (size_t i = 1; i + 1 < entries.size(); ++i) {
+          const ZPD_PageObject object = entries[i].object;
+          HostPageRect box = PageBoxOf(object);
+          const float c = c0 + static_cast<float>(i) * step;
+          box = vertical ? WithBottom(box, c - 0.5f * Height(box)) : WithLeft(box, c - 0.5f * Width(box));
+          HostDeviceRect device{0, 0, 0, 0};
+          HostPageViewPageRectToDevice(view, &box, &device);
+          TransformObjectBetweenDeviceBoxes(object, view, GetObjectDeviceBox(view, object),
+                                            NormalizeDeviceBox(device));
+        }
+      },
+      &SamePlace);
   if (changed) RefreshPropertyPanel();
 }
 

@@ -16,7 +16,7 @@ namespace pagewright {
 namespace {
 
 bool RunChange(CPagewrightApp* app, uint32_t title, Recording recording,
-               const std::function<bool(ZPD_PageView)>& change) {
+               const std::function<bool(ZPD_PageView)>& change, const SameObject& same = nullptr) {
   const ZPD_PageView view = app->current_page_view;
   if (view == nullptr) return false;
   if (recording == Recording::Preview && app->GetHeldPageState() == nullptr) app->HoldPageState();
@@ -29,13 +29,26 @@ bool RunChange(CPagewrightApp* app, uint32_t title, Recording recording,
   if (recording != Recording::Preview && !from->Complete()) return false;
 
   if (!change(view)) return false;
-  HostPageGenerateContent(HostPageViewGetPage(view));
+  std::unique_ptr<CPW_PageState> after;
+  bool moved = true, recorded = recording != Recording::Preview;
+  if (same) {
+    // A value the objects already had: a step would change nothing, and
+    // pushing it would cut the redo branch.
+    after = std::make_unique<CPW_PageState>(*app);
+    moved = SnapshotsDiffer(*before, *after, same);
+    recorded = recorded && (from == before.get() ? moved : SnapshotsDiffer(*from, *after, same));
+    if (!recorded && recording == Recording::HeldStep) app->DropHeldPageState();
+    if (!moved && !recorded) return false;
+  }
   const ZPD_Document document = HostPageViewGetDocument(view);
-  HostDocSetChanged(document);
-  RefreshDocumentViews(view, nullptr);
-  if (recording == Recording::Preview) return true;
+  if (moved) {
+    HostPageGenerateContent(HostPageViewGetPage(view));
+    HostDocSetChanged(document);
+    RefreshDocumentViews(view, nullptr);
+  }
+  if (!recorded) return true;
 
-  auto after = std::make_unique<CPW_PageState>(*app);
+  if (!after) after = std::make_unique<CPW_PageState>(*app);
   auto* record = new (std::nothrow) CPWUndoItem(app, view, from, after.get(), kUndoModeChanged);
   const std::u16string text = app->LoadResourceString(title);
   PushUndoItem(document, text.c_str(), record);
@@ -45,12 +58,32 @@ bool RunChange(CPagewrightApp* app, uint32_t title, Recording recording,
 
 }  // namespace
 
+bool SnapshotsDiffer(const CPW_PageState& before, const CPW_PageState& after, const SameObject& same) {
+  if (before.Count() != after.Count()) return true;
+  for (int32_t i = 0; i < after.Count(); ++i) {
+    const CPW_PageState::Entry was = before.GetEntry(i), now = after.GetEntry(i);
+    if (was.index != now.index || !same(was.clone, now.clone)) return true;
+  }
+  return false;
+}
+
 bool ChangeSelection(CPagewrightApp* app, uint32_t title, Recording recording,
                      const std::function<void(ZPD_PageView)>& change) {
   return RunChange(app, title, recording, [&](ZPD_PageView view) {
     change(view);
     return true;
   });
+}
+
+bool ChangeSelection(CPagewrightApp* app, uint32_t title, Recording recording,
+                     const std::function<void(ZPD_PageView)>& change, const SameObject& same) {
+  return RunChange(
+      app, title, recording,
+      [&](ZPD_PageView view) {
+        change(view);
+        return true;
+      },
+      same);
 }
 
 bool ChangeSelectionIfChanged(CPagewrightApp* app, uint32_t title, const std::function<bool(ZPD_PageView)>& change) {

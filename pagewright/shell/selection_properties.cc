@@ -6,6 +6,7 @@
 
 #include "pagewright/host/host_calls.h"
 #include "pagewright/shell/format_controls.h"
+#include "pagewright/shell/object_compare.h"
 #include "pagewright/shell/page_geometry.h"
 #include "pagewright/shell/page_objects.h"
 #include "pagewright/shell/pagewright_app.h"
@@ -44,21 +45,25 @@ void FinishSetter(CPagewrightApp* app, int32_t refresh, Panel panel, FormatContr
 
 Recording RecordingOf(int32_t commit) { return commit == 0 ? Recording::Preview : Recording::HeldStep; }
 
-// Runs `change` on every selected object in one step.
+// Runs `change` on every selected object in one step, none when every one
+// is the same by `same` as before.
 template <class Change>
-bool ChangeEach(CPagewrightApp* app, uint32_t title, Recording recording, Change change) {
-  return ChangeSelection(app, title, recording, [&](ZPD_PageView) {
-    const std::vector<ZPD_PageObject> objects = app->selection;
-    for (ZPD_PageObject object : objects) {
-      if (object != nullptr) change(object);
-    }
-  });
+bool ChangeEach(CPagewrightApp* app, uint32_t title, Recording recording, const SameObject& same, Change change) {
+  return ChangeSelection(
+      app, title, recording,
+      [&](ZPD_PageView) {
+        const std::vector<ZPD_PageObject> objects = app->selection;
+        for (ZPD_PageObject object : objects) {
+          if (object != nullptr) change(object);
+        }
+      },
+      same);
 }
 
 // Each graphic state (text state) of the selection.
 template <class Change>
 void ChangeGraphStates(CPagewrightApp* app, uint32_t title, int32_t refresh, Change change) {
-  if (ChangeEach(app, title, Recording::Step, [&](ZPD_PageObject object) {
+  if (ChangeEach(app, title, Recording::Step, &SameGraphState, [&](ZPD_PageObject object) {
         if (ZPD_GraphState state = HostPageObjectGetGraphState(object)) change(state);
       })) {
     FinishSetter(app, refresh, Panel::IfAsked, FormatControls::Update);
@@ -67,7 +72,7 @@ void ChangeGraphStates(CPagewrightApp* app, uint32_t title, int32_t refresh, Cha
 
 template <class Change>
 void ChangeTextStates(CPagewrightApp* app, uint32_t title, int32_t refresh, Change change) {
-  if (ChangeEach(app, title, Recording::Step, [&](ZPD_PageObject object) {
+  if (ChangeEach(app, title, Recording::Step, &SameTextState, [&](ZPD_PageObject object) {
         const ZPD_TextState state = HostPageObjectGetTextState(object);
         if (state == nullptr || !change(state)) return;
         if (HostPageObjectGetType(object) == kPageObjectText) HostTextObjectRecalcBBox(object);
@@ -213,7 +218,7 @@ void SetDashStyle(CPagewrightApp* app, int32_t style, int32_t refresh) {
 
 void SetStrokeColor(CPagewrightApp* app, int32_t enable, int32_t model, float c1, float c2, float c3, float c4,
                     int32_t refresh, int32_t commit) {
-  if (ChangeEach(app, kStrokeColorTitle, RecordingOf(commit), [&](ZPD_PageObject object) {
+  if (ChangeEach(app, kStrokeColorTitle, RecordingOf(commit), &SameStroke, [&](ZPD_PageObject object) {
         const bool path = HostPageObjectGetType(object) == kPageObjectPath;
         if (enable == 1) {
           if (path) HostPathObjectSetStroke(object, 1);
@@ -230,7 +235,7 @@ void SetStrokeColor(CPagewrightApp* app, int32_t enable, int32_t model, float c1
 
 void SetFillColor(CPagewrightApp* app, int32_t enable, int32_t model, float c1, float c2, float c3, float c4,
                   int32_t refresh, int32_t commit) {
-  if (ChangeEach(app, kFillColorTitle, RecordingOf(commit), [&](ZPD_PageObject object) {
+  if (ChangeEach(app, kFillColorTitle, RecordingOf(commit), &SameFill, [&](ZPD_PageObject object) {
         const bool path = HostPageObjectGetType(object) == kPageObjectPath;
         if (enable == 1) {
           if (ZPD_ColorState state = HostPageObjectGetColorState(object)) {
@@ -308,9 +313,14 @@ void SetFontSize(CPagewrightApp* app, float size, int32_t refresh) {
 }
 
 void SetOpacity(CPagewrightApp* app, int32_t opacity, int32_t refresh, int32_t commit) {
-  const float alpha = static_cast<float>(opacity < 0 ? 0 : opacity > 255 ? 255 : opacity) / 255;
-  if (ChangeEach(app, kOpacityTitle, RecordingOf(commit), [alpha](ZPD_PageObject object) {
-        if (ZPD_GeneralState state = HostPageObjectGetGeneralState(object)) {
+  const int32_t value = opacity < 0 ? 0 : opacity > 255 ? 255 : opacity;
+  const float alpha = static_cast<float>(value) / 255;
+  if (ChangeEach(app, kOpacityTitle, RecordingOf(commit), &SameAlpha, [&](ZPD_PageObject object) {
+        const ZPD_GeneralState state = HostPageObjectGetGeneralState(object);
+        // The host tells the opacity in 255ths: one it shows as the value
+        // already is that value, and stays as it is.
+        if (state != nullptr &&
+            (HostGeneralStateGetAlpha(state, 0) != value || HostGeneralStateGetAlpha(state, 1) != value)) {
           HostGeneralStateSetFillAlpha(state, alpha);
           HostGeneralStateSetStrokeAlpha(state, alpha);
         }
@@ -321,11 +331,15 @@ void SetOpacity(CPagewrightApp* app, int32_t opacity, int32_t refresh, int32_t c
 
 void SetObjectPageBox(CPagewrightApp* app, ZPD_PageObject object, const HostPageRect& box) {
   if (object == nullptr) return;
-  if (ChangeSelection(app, kResizeTitle, Recording::Step, [&](ZPD_PageView view) {
-        HostPageRect old_box{0, 0, 0, 0};
-        HostPageObjectGetBBox(&old_box, object);
-        TransformObjectBetweenPageBoxes(object, view, old_box, view, box);
-      })) {
+  // A field typed to what it shows ("45." after "45") moves nothing.
+  if (ChangeSelection(
+          app, kResizeTitle, Recording::Step,
+          [&](ZPD_PageView view) {
+            HostPageRect old_box{0, 0, 0, 0};
+            HostPageObjectGetBBox(&old_box, object);
+            TransformObjectBetweenPageBoxes(object, view, old_box, view, box);
+          },
+          &SamePlace)) {
     FinishSetter(app, 1, Panel::Always, FormatControls::FontSizeOnly);
   }
 }
@@ -353,7 +367,7 @@ void SetObjectHeight(CPagewrightApp* app, ZPD_PageObject object, float height) {
 }
 
 void RemoveClipPaths(CPagewrightApp* app) {
-  if (ChangeEach(app, kRemoveClipTitle, Recording::Step, [](ZPD_PageObject object) {
+  if (ChangeEach(app, kRemoveClipTitle, Recording::Step, &SameClip, [](ZPD_PageObject object) {
         HostPageRect box{0, 0, 0, 0};
         HostPageObjectGetBBox(&box, object);
         HostPageObjectRemoveClipPath(object);

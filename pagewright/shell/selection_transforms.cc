@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pagewright/host/host_calls.h"
+#include "pagewright/shell/object_compare.h"
 #include "pagewright/shell/object_grips.h"
 #include "pagewright/shell/page_geometry.h"
 #include "pagewright/shell/pagewright_app.h"
@@ -21,18 +22,25 @@ constexpr uint32_t kShearTitle = 7146;   // "Shear Objects"
 
 void RotateObject(CPagewrightApp* app, ZPD_PageObject object, float angle) {
   if (angle == 0 || object == nullptr) return;
-  const bool changed = ChangeSelection(app, kRotateTitle, Recording::Step, [&](ZPD_PageView view) {
-    RotateObjectAboutDevicePoint(object, view, DeviceBoxCentre(GetObjectDeviceBox(view, object)), angle);
-  });
+  const bool changed = ChangeSelection(
+      app, kRotateTitle, Recording::Step,
+      [&](ZPD_PageView view) {
+        RotateObjectAboutDevicePoint(object, view, DeviceBoxCentre(GetObjectDeviceBox(view, object)), angle);
+      },
+      &SamePlace);
   if (changed) RefreshPropertyPanel();
 }
 
 void ResizeObject(CPagewrightApp* app, ZPD_PageObject object, const HostDeviceRect& new_box) {
   if (object == nullptr) return;
-  // A grip of a straight line dragged across it changes nothing: no step.
-  const bool changed = ChangeSelectionIfChanged(app, kResizeTitle, [&](ZPD_PageView view) {
-    return TransformObjectBetweenDeviceBoxes(object, view, GetObjectDeviceBox(view, object), new_box);
-  });
+  // A grip let go where it makes the box it was, or one of a straight line
+  // dragged across it, records nothing.
+  const bool changed = ChangeSelection(
+      app, kResizeTitle, Recording::Step,
+      [&](ZPD_PageView view) {
+        TransformObjectBetweenDeviceBoxes(object, view, GetObjectDeviceBox(view, object), new_box);
+      },
+      &SamePlace);
   if (!changed) return;
   ShowSelectionFontSize(*app);
   RefreshPropertyPanel();
@@ -41,22 +49,28 @@ void ResizeObject(CPagewrightApp* app, ZPD_PageObject object, const HostDeviceRe
 void RotateSelection(CPagewrightApp* app, float angle) {
   const DevicePoint centre = DeviceBoxCentre(app->GetSelectionDeviceBox());
   if (angle == 0) return;
-  const bool changed = ChangeSelection(app, kRotateTitle, Recording::Step, [&](ZPD_PageView view) {
-    const std::vector<ZPD_PageObject> objects = app->selection;
-    for (ZPD_PageObject object : objects) RotateObjectAboutDevicePoint(object, view, centre, angle);
-  });
+  const bool changed = ChangeSelection(
+      app, kRotateTitle, Recording::Step,
+      [&](ZPD_PageView view) {
+        const std::vector<ZPD_PageObject> objects = app->selection;
+        for (ZPD_PageObject object : objects) RotateObjectAboutDevicePoint(object, view, centre, angle);
+      },
+      &SamePlace);
   if (changed) RefreshPropertyPanel();
 }
 
 void ShearSelection(CPagewrightApp* app, float angle) {
   if (angle == 0) return;
-  const bool changed = ChangeSelection(app, kShearTitle, Recording::Step, [&](ZPD_PageView view) {
-    const std::vector<ZPD_PageObject> objects = app->selection;
-    for (ZPD_PageObject object : objects) {
-      const HostDeviceRect box = GetObjectDeviceBox(view, object);
-      ShearObjectAboutDevicePoint(object, view, DevicePoint{box.left, box.bottom}, angle);
-    }
-  });
+  const bool changed = ChangeSelection(
+      app, kShearTitle, Recording::Step,
+      [&](ZPD_PageView view) {
+        const std::vector<ZPD_PageObject> objects = app->selection;
+        for (ZPD_PageObject object : objects) {
+          const HostDeviceRect box = GetObjectDeviceBox(view, object);
+          ShearObjectAboutDevicePoint(object, view, DevicePoint{box.left, box.bottom}, angle);
+        }
+      },
+      &SamePlace);
   if (changed) RefreshPropertyPanel();
 }
 

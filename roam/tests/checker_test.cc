@@ -93,15 +93,26 @@ TEST(CheckerTest, EachFaultFailsItsCheck) {
     const char* detail;  // how the detail begins
   } cases[] = {
       // The walk back to the loaded pages, and forward to the end.
-      {"undo does nothing", R"({"undoIgnored": 1})", {kSelect, kMoveSquare}, false, "undo", "page 0 object 0 [path"},
-      {"redo does nothing", R"({"redoIgnored": 1})", {kSelect, kMoveSquare}, false, "redo", "redo 1 of 1"},
+      {"undo does nothing", R"({"undoIgnored": 1})", {kSelect, kMoveSquare}, false, "undo",
+       "the session's steps undone: page 0 object 0 [path"},
+      {"redo does nothing", R"({"redoIgnored": 1})", {kSelect, kMoveSquare}, false, "redo",
+       "the session's steps redone (redo 1 of 1)"},
       {"pixel left by the undo", R"({"pixelLeft": 1})", {kSelect, kMoveSquare}, false, "undo",
-       "page 0 object 1 [image"},
+       "the session's steps undone: page 0 object 1 [image"},
+      // A step that changes nothing, at the end and as its action ends;
+      // pushed after an undo it cut the redo branch, and the walk back and
+      // forth alone passes.
+      {"step that changes nothing", R"({"noopStep": 1})", {kSelect, kEmptyClick}, false, "empty",
+       "the session's step 1 of 1 (\"No-op step\") changed nothing"},
+      {"step that changes nothing, each action", R"({"noopStep": 1})", {kSelect, kEmptyClick}, true, "empty",
+       "an action's step 1 of 1 (\"No-op step\") changed nothing"},
+      {"step that changes nothing, cutting the redo", R"({"noopStep": 2})", {kSelect, kMoveSquare, "undo\n", kEmptyClick},
+       true, "empty", "an action's step 1 of 1 (\"No-op step\") changed nothing"},
       // A session ending with a close is checked as it stood before.
       {"undo does nothing, then close", R"({"undoIgnored": 1})", {kSelect, kMoveSquare, "close\n"}, false, "undo",
-       "page 0 object 0 [path"},
+       "the session's steps undone: page 0 object 0 [path"},
       {"redo does nothing, then close", R"({"redoIgnored": 1})", {kSelect, kMoveSquare, "close\n"}, false, "redo",
-       "redo 1 of 1"},
+       "the session's steps redone (redo 1 of 1)"},
       // The typed text, in insert mode, exactly.
       {"typed character lost", R"({"typedDropped": 2})", {kTypedText}, false, "typed", "typed \"Abc\""},
       {"typed character twice", R"({"typedTwice": 3})", {kTypedText}, false, "typed", "typed \"Abc\""},
@@ -113,13 +124,13 @@ TEST(CheckerTest, EachFaultFailsItsCheck) {
       {"redo does nothing, each action", R"({"redoIgnored": 1})", {kSelect, kMoveSquare}, true, "redo",
        "an action's steps redone"},
       {"pixel changed with no step", R"({"pixelChanged": 1})", {kSelect, kEmptyClick}, true, "unrecorded",
-       "the pages changed without a step"},
+       "an action recorded no step, yet changed: page 0 object 1 [image"},
       // Each action's own steps inside an image edit, which the pages do not
       // show until the edit ends: the editor's picture.
       {"editor's undo does nothing", R"({"undoIgnored": 1})", {kEditPicture, kFlip}, true, "undo",
        "an action's steps undone: the image editor's picture 0 differs"},
       {"editor's redo does nothing", R"({"redoIgnored": 1})", {kEditPicture, kFlip}, true, "redo",
-       "an action's steps redone: the image editor's picture 0 differs"},
+       "an action's steps redone (redo 1 of 1): the image editor's picture 0 differs"},
       {"pixel left by an editor's undo", R"({"panePixelLeft": 1})", {kEditPicture, kFlip}, true, "undo",
        "an action's steps undone: the image editor's picture 0 differs: 1 pixels"},
       // A press held over several actions: its step is checked as it ends.

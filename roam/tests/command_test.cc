@@ -101,9 +101,10 @@ TEST(RoamCommandTest, RefusesBadArgumentsBeforePlaying) {
   EXPECT_EQ(Slurp(file), "x");
 }
 
-// A session known to fail, listed with the fault's words, fails as
-// expected: reported, not written as a case, the run passing. Failing
-// another way, or not listed, it fails the run and its case is written.
+// A session known to fail, listed with words of its failure's detail, fails
+// as expected: reported, not written as a case, the run passing. Failing
+// another way (another kind, or words its detail lacks), or not listed, it
+// fails the run and its case is written.
 TEST(RoamCommandTest, ASessionExpectedToFailPassesTheRun) {
   Scratch dir;
   // The host flips a pixel of the picture at the first press: undoing every
@@ -120,14 +121,17 @@ TEST(RoamCommandTest, ASessionExpectedToFailPassesTheRun) {
     if (!expected.empty()) args.insert(args.end(), {"--expected", dir.Write(out + ".expected", expected)});
     return Roam(args, dir);
   };
-  const Ran listed = with("listed", "# faults filed and not yet mended\nshell 1 undo a pixel the host changed\n");
+  const Ran listed = with("listed", "# faults filed and not yet mended\nshell 1 undo object 0 [image pixels\n");
   EXPECT_EQ(listed.code, 0) << listed.out << listed.err;
-  EXPECT_THAT(listed.out, ::testing::HasSubstr("FAILED as expected (a pixel the host changed) undo: page 0 object 0"));
+  EXPECT_THAT(listed.out, ::testing::HasSubstr("FAILED as expected (object 0 [image pixels) undo: the session's steps "
+                                               "undone: page 0 object 0"));
   EXPECT_EQ(Entries(dir.Path("listed")), 0u);
 
-  for (const auto& [out, expected] : {std::pair<std::string, std::string>{"other-kind", "shell 1 redo words\n"},
-                                      {"other-seed", "shell 2 undo words\n"},
-                                      {"unlisted", ""}}) {
+  for (const auto& [out, expected] :
+       {std::pair<std::string, std::string>{"other-kind", "shell 1 redo object 0 [image pixels\n"},
+        {"other-words", "shell 1 undo a pixel the host changed\n"},
+        {"other-seed", "shell 2 undo object 0 [image pixels\n"},
+        {"unlisted", ""}}) {
     SCOPED_TRACE(out);
     const Ran run = with(out, expected);
     EXPECT_EQ(run.code, 1) << run.out << run.err;

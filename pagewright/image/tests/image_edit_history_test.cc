@@ -412,7 +412,8 @@ class ImageRandomSessionTest : public ImageEditHistoryTest, public ::testing::Wi
 
 TEST_P(ImageRandomSessionTest, UndoingEveryStepGivesTheOriginalAndRedoingThemTheLast) {
   const json page = json::parse(PictureFile(kPictureWidth, kPictureHeight, PictureColour));
-  EXPECT_EQ(roam::PlayOrExplain(PAGEWRIGHT_PLUGIN, page, "image", GetParam(), 160), "");
+  roam::Checks checks;
+  EXPECT_EQ(roam::PlayOrExplain(PAGEWRIGHT_PLUGIN, page, "image", GetParam(), 160, checks), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ImageRandomSessionTest, ::testing::Range(1u, 17u));

@@ -1,22 +1,27 @@
 // Random sessions of a person in and around the image editor, with a check
-// after every action: the steps the action recorded undo to the picture it
-// started from and redo to the picture it made, an action that recorded no
-// step changed nothing, no step of the editor's stays on the host's list
-// once the edit has ended, and at random points of an open edit undoing the
-// editor's own steps gives the picture the edit started from. Commands and
-// every way out of the edit also arrive under a held stroke or lift. Blocks
-// float, pasted or lifted out of a selection any selection tool made, and
-// every selection tool presses in, beside and off them, with Ctrl or not,
-// twice under one press, before strokes and commands. A failure names the
-// seed and the script so far.
+// after every action: the steps the action recorded keep the property every
+// action keeps (hostsim::CheckActionSteps: undone one at a time each
+// changes the picture and together they give the picture it started from,
+// redone they give back the picture it made; an action that recorded no
+// step changed nothing), no step of the editor's stays on the host's list
+// once the edit has ended, and at random points of an open edit the
+// editor's own steps keep it from the picture the edit started from.
+// Commands and every way out of the edit also arrive under a held stroke
+// or lift. Blocks float, pasted or lifted out of a selection any selection
+// tool made, and every selection tool presses in, beside and off them, with
+// Ctrl or not, twice under one press, before strokes and commands. A
+// failure names the seed and the script so far.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "hostsim/action_steps.h"
 #include "pagewright/image/tests/image_page_fixture.h"
 
 namespace pagewright {
@@ -29,6 +34,14 @@ using testing::Picture;
 
 constexpr int kActionsPerSession = 100;
 constexpr int kMostActionsOverABlock = 6;
+
+// The editor records steps that change no pixel of the picture (their undo
+// does nothing seen there, and pushing them cut the redo branch): a paste or
+// lift whose block lies over the same pixels, a tool or filter whose result
+// equals the picture it was given, and write-backs of an unchanged picture.
+// Found and not yet mended, they are named as a session meets them and the
+// session goes on; the list goes when the mend lands.
+const std::vector<hostsim::ExpectedFault> kNoPixelSteps = {{"empty", "changed nothing when undone"}};
 
 const char* const kEditorTools[] = {
     "Image_Tools_Brush16", "Image_Tools_Eraser", "Image_Tools_Dodge", "Image_Tools_Darken",
@@ -257,6 +270,26 @@ class ImageRandomChecksTest : public testing::ImagePageTest, public ::testing::W
     return "tool Pagewright_SelectTool\ndblclick 150 150";
   }
 
+  // The last `count` steps done, an action's (`whose`) from `before` to
+  // `after`, as every action's, the picture seen as `look` gives it (their
+  // undos and redos go in the script).
+  void CheckSteps(const std::function<Picture()>& look, const Picture& before, const Picture& after, size_t count,
+                  const std::string& whose) {
+    if (count > 0) script_ += "undo " + std::to_string(count) + "\nredo " + std::to_string(count) + "\n";
+    const hostsim::Sight<Picture> sight{look,
+                                        [](const Picture& want, const Picture& got) {
+                                          const size_t n = Differing(want, got);
+                                          return n == 0 ? std::string() : std::to_string(n) + " pixels differ";
+                                        }};
+    const hostsim::StepsFault fault =
+        hostsim::CheckActionSteps(host_.get(), document_, sight, before, after, count, whose);
+    if (hostsim::IsExpected(fault, kNoPixelSteps)) {
+      std::cout << "seed " << GetParam() << ", expected: " << fault.detail << "\n";
+      return;
+    }
+    EXPECT_FALSE(fault) << fault.kind << ": " << fault.detail;
+  }
+
   // Whether the action is `verb` alone or `verb` under a held press.
   static bool Ends(const std::string& action, const std::string& verb) {
     return action == verb || action.find("\n" + verb + "\nmove ") != std::string::npos;
@@ -279,10 +312,7 @@ class ImageRandomChecksTest : public testing::ImagePageTest, public ::testing::W
       if (was_editing && done == page_done_before + 1 && done == document_->undo.steps().size() &&
           !Editing()) {
         // The edit's write-back: it undoes to the page before the edit.
-        Do("undo");
-        EXPECT_EQ(PagePicture(), page_at_open_) << "the write-back's undo";
-        Do("redo");
-        EXPECT_EQ(PagePicture(), after) << "the write-back's redo";
+        CheckSteps([this] { return PagePicture(); }, page_at_open_, after, 1, "the write-back");
       }
       if (Editing()) {
         edit_start_ = WorkingPicture();
@@ -303,23 +333,18 @@ class ImageRandomChecksTest : public testing::ImagePageTest, public ::testing::W
       return;
     }
     if (done > done_before && done == document_->undo.steps().size()) {
-      const std::string n = std::to_string(done - done_before);
-      Do("undo " + n);
-      EXPECT_EQ(Now(), before) << "the action's steps undone";
-      Do("redo " + n);
-      EXPECT_EQ(Now(), after) << "the action's steps redone";
+      CheckSteps([this] { return Now(); }, before, after, done - done_before, "the action");
     } else if (done == done_before && document_->undo.steps().size() == steps_before && !floating_before &&
                action.find("undo") == std::string::npos && action.find("redo") == std::string::npos) {
       // Lifted pixels may be dragged about with no step: the step that
       // lifted or pasted them holds the picture from before.
-      EXPECT_EQ(after, before) << "an action with no step changed the picture";
+      CheckSteps([this] { return Now(); }, before, after, 0, "the action");
     }
     if (Editing() && Chance(20)) {
-      size_t undone = 0;
-      for (; EditorStepOnTop(); ++undone) Do("undo");
-      EXPECT_EQ(WorkingPicture(), edit_start_) << "the editor's steps undone";
-      if (undone > 0) Do("redo " + std::to_string(undone));
-      EXPECT_EQ(WorkingPicture(), after) << "the editor's steps redone";
+      size_t steps = 0;
+      const auto& list = document_->undo.steps();
+      while (steps < done && list[done - 1 - steps].flag != 0) ++steps;
+      CheckSteps([this] { return WorkingPicture(); }, edit_start_, WorkingPicture(), steps, "the edit");
     }
   }
 

@@ -14,7 +14,7 @@ TEST_F(RandomPersonTest, PathSessionsKeepEveryStepAndEveryStepChangesSomething) 
 }
 
 // Replays a failing session's script (the file REPLAY_SCRIPT names, its
-// actions between "#" lines) and names the steps whose Undo changed nothing.
+// actions between "#" lines) and names what broke the property at its end.
 TEST_F(RandomPersonTest, DISABLED_Replay) {
   const char* file = std::getenv("REPLAY_SCRIPT");
   if (file == nullptr) GTEST_SKIP() << "REPLAY_SCRIPT names no script";

@@ -9,11 +9,12 @@
 // selections built on two pages through an Undo under a held press, nudges,
 // copy-drags and the clipboard. After each action the selection holds only
 // objects of the current page. After each action that leaves the select tool
-// quiet (no button held, no edit open) the steps it added undo to the pages
-// it began on and redo to the pages it left, and an action that added none
-// changed nothing; at the end every step of the list, undone and redone one
-// by one, changes something, and undoing them all gives the pages as they
-// were loaded.
+// quiet (no button held, no edit open) the steps it added keep the property
+// every action keeps (hostsim::CheckActionSteps): undone one at a time each
+// changes the pages and together they give the pages it began on, redone
+// they give back the pages it left, and an action that added none changed
+// nothing. At the end the whole list, the redo branch done first, keeps it
+// from the pages as they were loaded.
 #pragma once
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/action_steps.h"
 #include "pagewright/path/tests/plugin_host.h"
 
 namespace pagewright::testing {
@@ -326,11 +328,16 @@ class RandomPerson {
 // Plays sessions of a random person and checks every action's steps.
 class RandomPersonTest : public PlugInHostTest {
  protected:
-  json Pages() const {
-    const json document = hostsim::DocumentToJson(*document_);
-    json pages = json::array();
-    for (const json& page : document["pages"]) pages.push_back(page["objects"]);
-    return pages;
+  json Pages() const { return hostsim::SeenPages(*document_); }
+  // The steps of the last `count` done, an action's from `before` to
+  // `after`, as every action's (their undos and redos go in the script).
+  void CheckSteps(const json& before, const json& after, size_t count, const std::string& whose, uint64_t seed,
+                  std::string* script) {
+    if (count > 0) *script += "#\nundo " + std::to_string(count) + "\n#\nredo " + std::to_string(count) + "\n";
+    const hostsim::StepsFault fault =
+        hostsim::CheckActionSteps(host_.get(), document_, hostsim::PagesSight(document_), before, after, count, whose);
+    EXPECT_FALSE(fault) << fault.kind << ": " << fault.detail << " of " << ::testing::PrintToString(UndoList())
+                        << "; seed " << seed << "\n" << *script;
   }
   size_t Done() const { return document_->undo.done_count(); }
   size_t Steps() const { return document_->undo.steps().size(); }
@@ -365,10 +372,11 @@ class RandomPersonTest : public PlugInHostTest {
     }
   }
 
-  // Replays a written script, then undoes and redoes every step: what
-  // changed nothing is named.
+  // Replays a written script, then checks every step as the end of a
+  // session does: what broke the property is named.
   std::string Replay(const std::string& script) {
     Start(kTwoPagesForPeople);
+    const json loaded = Pages();
     // Each action as it was tried, the "#" lines between them.
     std::istringstream lines(script);
     std::string line;
@@ -384,13 +392,11 @@ class RandomPersonTest : public PlugInHostTest {
     Try(action);
     EndRun();
     Try("tool Pagewright_SelectTool\n");
-    std::string found;
-    for (size_t done = Done(); done > 0; --done) {
-      const json before = Pages();
-      Try("undo\n");
-      if (Pages() == before) found += "undo " + UndoList()[done - 1] + ";";
-    }
-    return found;
+    while (Done() < Steps()) Try("redo\n");
+    const hostsim::StepsFault fault =
+        hostsim::CheckActionSteps(host_.get(), document_, hostsim::PagesSight(document_), loaded, Pages(), Done(),
+                                  "the session");
+    return fault ? fault.kind + ": " + fault.detail : "";
   }
 
   // The sessions of a few seeds, 40 actions each, until one fails.
@@ -415,9 +421,6 @@ class RandomPersonTest : public PlugInHostTest {
     json quiet_pages = Pages();
     size_t quiet_done = Done();
     bool full = false;
-    // Whether an action took the host's Undo or Redo itself: a new step then
-    // cuts what it undid, and the list no longer leads to the end.
-    bool history_seen = false;
     // An Undo or Redo taken while the person was not quiet (a shape still
     // being drawn, an edit open) moved the list before the steps that come
     // after it: the next quiet point starts afresh.
@@ -428,7 +431,6 @@ class RandomPersonTest : public PlugInHostTest {
       // An action that takes the host's Undo or Redo is checked at the end.
       const std::string lines = "\n" + action;
       const bool history = lines.find("\nundo") != std::string::npos || lines.find("\nredo") != std::string::npos;
-      history_seen = history_seen || history;
       history_since_quiet = history_since_quiet || history;
       Try(action);
       ASSERT_THAT(host_->errors(), ::testing::IsEmpty()) << "seed " << seed << "\n" << script;
@@ -437,18 +439,7 @@ class RandomPersonTest : public PlugInHostTest {
       if (!Quiet()) continue;
       const json pages = Pages();
       if (!history_since_quiet && !full && quiet_done <= Done()) {
-        const size_t added = Done() - quiet_done;
-        if (added == 0) {
-          EXPECT_EQ(pages, quiet_pages) << "no step, yet a change; seed " << seed << "\n" << script;
-        } else {
-          const std::string undo = "undo " + std::to_string(added) + "\n";
-          const std::string redo = "redo " + std::to_string(added) + "\n";
-          script += "#\n" + undo + "#\n" + redo;
-          Try(undo);
-          EXPECT_EQ(Pages(), quiet_pages) << "its steps' undo; seed " << seed << "\n" << script;
-          Try(redo);
-          EXPECT_EQ(Pages(), pages) << "its steps' redo; seed " << seed << "\n" << script;
-        }
+        CheckSteps(quiet_pages, pages, Done() - quiet_done, "an action", seed, &script);
       }
       quiet_pages = Pages();
       quiet_done = Done();
@@ -458,29 +449,9 @@ class RandomPersonTest : public PlugInHostTest {
     Try("tool Pagewright_SelectTool\n");
     ASSERT_THAT(host_->errors(), ::testing::IsEmpty()) << "seed " << seed << "\n" << script;
     if (full || Steps() >= 100) return;
-    const json end = Pages();
-    // Every step changes something, whichever way it is taken.
-    for (size_t done = Done(); done > 0; --done) {
-      const json before = Pages();
-      Try("undo\n");
-      EXPECT_NE(Pages(), before) << "an Undo that changed nothing, step " << done << " of "
-                                 << ::testing::PrintToString(UndoList()) << "; seed " << seed << "\n" << script;
-    }
-    EXPECT_EQ(Pages(), loaded) << "every step undone; seed " << seed << "\n" << script;
-    while (Done() < Steps()) {
-      const json before = Pages();
-      Try("redo\n");
-      EXPECT_NE(Pages(), before) << "a Redo that changed nothing, step " << Done() << " of "
-                                 << ::testing::PrintToString(UndoList()) << "; seed " << seed << "\n" << script;
-    }
-    // A text the text module started (a double click on empty space) is its
-    // own to check: its steps are left out of this one.
-    const std::vector<std::string> list = UndoList();
-    const bool text = std::find(list.begin(), list.end(), "Add new text object") != list.end();
-    if (!text && !history_seen) {
-      EXPECT_EQ(Pages(), end) << "every step redone of " << ::testing::PrintToString(UndoList()) << "; seed "
-                              << seed << "\n" << script;
-    }
+    // Every step of the list, whichever way it is taken.
+    while (Done() < Steps()) Try("redo\n");
+    CheckSteps(loaded, Pages(), Done(), "the session", seed, &script);
     ASSERT_THAT(host_->errors(), ::testing::IsEmpty()) << "seed " << seed << "\n" << script;
   }
 };

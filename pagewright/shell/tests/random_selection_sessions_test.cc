@@ -7,7 +7,7 @@ namespace pagewright::testing {
 namespace {
 
 TEST_F(RandomPersonTest, SelectionSessionsOnTwoPagesKeepEveryStepAndEveryStepChangesSomething) {
-  PlaySeeds(RandomPerson::Mix::Shell, {1, 2, 3, 5, 8, 21, 34});
+  PlaySeeds(RandomPerson::Mix::Shell, {1, 2, 3, 5, 8, 13, 21, 34});
 }
 
 }  // namespace

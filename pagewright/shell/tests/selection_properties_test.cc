@@ -85,13 +85,15 @@ TEST_F(SelectionPropertiesTest, APreviewHeldForOneSelectionIsDroppedWhenTheSelec
   EXPECT_EQ(Objects(page_).size(), 2u);
 }
 
-TEST_F(SelectionPropertiesTest, TurningTheStrokeOffLeavesTextAloneAndStillRecordsAStep) {
+// A step that changed nothing would cut the redo branch for an Undo that
+// does nothing.
+TEST_F(SelectionPropertiesTest, TurningTheStrokeOffLeavesTextAloneAndRecordsNothing) {
   const ZPD_PageObject text = Put(page_, Text("Hello", 20, 20, 12));
   StartAndSelect({text});
   const std::string before = ObjectsJson(page_);
   SetStrokeColor(&App(), 0, 0, 0, 0, 0, 0, 1, 1);
   EXPECT_EQ(ObjectsJson(page_), before);
-  EXPECT_THAT(UndoTitles(), ElementsAre("Set Stroke Color"));
+  EXPECT_THAT(UndoTitles(), IsEmpty());
 }
 
 TEST_F(SelectionPropertiesTest, AHorizontalScaleOf150StretchesTheTextMatrixAndKeepsTheHeight) {
@@ -137,7 +139,7 @@ TEST_F(SelectionPropertiesTest, TextWithoutWidthOrHeightIsSkippedNotDividedBy) {
   SetFontSize(&App(), 20, 1);
   EXPECT_EQ(ObjectsJson(page_), before);
   EXPECT_THAT(TextOf(text).text_matrix, ElementsAre(0, 0, 0, 0));
-  EXPECT_THAT(UndoTitles(), ElementsAre("Set Horz Scale"));
+  EXPECT_THAT(UndoTitles(), IsEmpty());
   EXPECT_THAT(host_.errors(), IsEmpty());
 }
 

@@ -9,7 +9,8 @@
 // down. After each edit: the line written exactly as the model has it, each
 // run starting where the one before it ends, each run from the object its
 // characters came from with all that object carries, the objects the edit
-// did not reach as they were, and a step only when something changed.
+// did not reach as they were, and a step only when something changed,
+// keeping the property every action keeps (hostsim::CheckActionSteps).
 //
 // TEXT_MODEL_SEEDS=first:count plays other seeds (a longer soak).
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/action_steps.h"
 #include "pagewright/path/tests/plugin_host.h"
 #include "platform/unicode.h"
 
@@ -265,6 +267,8 @@ class TextModelSessionTest : public PlugInHostTest {
           line.push_back({c, k, false, false});
         }
       }
+      const json pages_before = hostsim::SeenPages(*document_);
+      const size_t done_before = document_->undo.done_count();
       // Any run of the line opens it whole; the caret goes to one end.
       const bool at_end = pick(3) != 0;
       const std::string open = "dblclick " + DeviceMiddle(page_before[line_at[pick(line_at.size())]], page_height) +
@@ -452,6 +456,15 @@ class TextModelSessionTest : public PlugInHostTest {
         Run("redo\n");
         ASSERT_EQ(Objects(), page_after) << log;
       }
+      // The edit, from its opening to the click that ends it, is one
+      // action of the person's: its steps undone and redone give the page
+      // back exactly.
+      const size_t steps = document_->undo.done_count() - done_before;
+      const hostsim::StepsFault fault =
+          hostsim::CheckActionSteps(host_.get(), document_, hostsim::PagesSight(document_), pages_before,
+                                    hostsim::SeenPages(*document_), steps, "the edit");
+      ASSERT_FALSE(fault) << fault.kind << ": " << fault.detail << "\n" << log;
+      if (steps > 0) log += "undo " + std::to_string(steps) + "\nredo " + std::to_string(steps) + "\n";
     }
     // A soak names what it played.
     if (std::getenv("TEXT_MODEL_SEEDS") != nullptr) {
