@@ -141,6 +141,17 @@ bool MayReplaceFile(const std::string& path) {
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+  // A device (NUL, CON) or a pipe takes the bytes where it is: renaming
+  // over it would fail, or make a file of that name.
+  {
+    FileHandle existing(CreateFileW(WideZ(Wide(path)), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (existing.ok() && GetFileType(existing.get()) != FILE_TYPE_DISK) {
+      if (WriteAll(existing.get(), bytes.data(), bytes.size())) return true;
+      if (error) *error = Describe("cannot write", path);
+      return false;
+    }
+  }
   if (!MayReplaceFile(path)) {
     if (error) *error = "may not replace " + path;
     return false;
@@ -164,6 +175,33 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     return false;
   }
   return true;
+}
+
+namespace {
+
+// The file's volume and index (its identity); false when it cannot be opened.
+bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+  // Backup semantics: a folder opens too. No access asked: only the
+  // identity is read, so a file open elsewhere without sharing still tells.
+  FileHandle file(CreateFileW(WideZ(Wide(path)), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return file.ok() && GetFileInformationByHandle(file.get(), info);
+}
+
+}  // namespace
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION first, second;
+  return FileIdentity(a, &first) && FileIdentity(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
+bool CheckRegularFile(const std::string& path, std::string* error) {
+  const DWORD attributes = GetFileAttributesW(WideZ(Wide(path)));
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  if (error) *error = path + " is not a regular file";
+  return false;
 }
 
 bool FileLock::Acquire(const std::string& path) {
