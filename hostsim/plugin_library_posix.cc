@@ -9,7 +9,7 @@ bool PlugInLibrary::Open(const std::string& path, std::string* error) {
   Close();
   // The loader would wait on a pipe for ever.
   if (!platform::CheckRegularFile(path, error)) {
-    *error = "cannot load " + *error;
+    *error = "cannot load " + path + ": not a regular file";
     return false;
   }
   // RTLD_LOCAL: the plug-in's symbols stay its own, as a DLL's do.

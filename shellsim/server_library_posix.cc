@@ -11,7 +11,7 @@ bool ServerLibrary::Open(const std::string& path, std::string* error) {
   Close();
   // The loader would wait on a pipe for ever.
   if (!platform::CheckRegularFile(path, error)) {
-    *error = "cannot load " + *error;
+    *error = "cannot load " + path + ": not a regular file";
     return false;
   }
   // RTLD_LOCAL: the server's symbols stay its own, as a DLL's do.

@@ -44,7 +44,7 @@ mode_t KindOf(const std::string& path) {
 // so that a program waiting on a pipe fails the test instead of hanging it.
 Outcome RunInFolder(const TempDir& dir, const std::string& args, const std::string& before = "",
                     const std::string& after = "") {
-  const std::string line = "cd '" + dir.Path("") + "' && " + before + "timeout -k 5 60 '" + HOSTSIM_EXE +
+  const std::string line = "cd '" + dir.Path("") + "' || exit 1; " + before + "timeout -k 5 60 '" + HOSTSIM_EXE +
                            "' run --plugin '" + PAGEWRIGHT_PLUGIN + "' " + args + " > stdout 2> stderr" + after;
   const int status = std::system(line.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, FileText(dir.Path("stdout")), FileText(dir.Path("stderr"))};
@@ -96,11 +96,14 @@ TEST(RunOutputsTest, DevicesAndPipesAreWrittenThroughAndStay) {
   ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
 
   // A reader that opens the pipe after hostsim started is waited for.
-  const Outcome piped = RunInFolder(dir, "--doc doc.json --out fifo", "(sleep 1; cat fifo > copy) & ", "; wait");
+  const std::string then_wait = "; code=$?; wait; exit $code";
+  const Outcome piped =
+      RunInFolder(dir, "--doc doc.json --out fifo", "(sleep 1; timeout 60 cat fifo > copy) & ", then_wait);
   EXPECT_EQ(piped.code, kRunClean) << piped.err;
   EXPECT_EQ(KindOf(dir.Path("fifo")), S_IFIFO);
   EXPECT_EQ(json::parse(FileText(dir.Path("copy")))["document"]["pages"].size(), 1u);
-  const Outcome picture = RunInFolder(dir, "--doc doc.json --out r.json --png fifo", "cat fifo > copy.png & ", "; wait");
+  const Outcome picture =
+      RunInFolder(dir, "--doc doc.json --out r.json --png fifo", "timeout 60 cat fifo > copy.png & ", then_wait);
   EXPECT_EQ(picture.code, kRunClean) << picture.err;
   EXPECT_EQ(FileText(dir.Path("copy.png")).substr(1, 3), "PNG");
   // Nobody reads it: the write fails, and nothing waits for ever.
@@ -151,12 +154,12 @@ TEST(RunOutputsTest, APipeGivenAsThePlugInIsRefusedAtOnce) {
   TempDir dir;
   dir.Write("doc.json", kOutputsDocument);
   ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
-  const std::string line = "cd '" + dir.Path("") + "' && timeout -k 5 60 '" + HOSTSIM_EXE +
+  const std::string line = "cd '" + dir.Path("") + "' || exit 1; timeout -k 5 60 '" + HOSTSIM_EXE +
                            "' run --plugin fifo --doc doc.json --out r.json > stdout 2> stderr";
   const int status = std::system(line.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), kRunPlugInFaults);
-  EXPECT_THAT(FileText(dir.Path("stderr")), HasSubstr("cannot load ./fifo: ./fifo is not a regular file"));
+  EXPECT_THAT(FileText(dir.Path("stderr")), HasSubstr("cannot load ./fifo: not a regular file"));
 }
 
 }  // namespace

@@ -132,6 +132,9 @@ def main():
            "Extension\\.pdf: access denied")
     expect([searchreg, "-i"], 1, "err", "the registry is the file " + registry)
     expect([searchreg, "-h"], 0, "out", "usage: searchreg")
+    # A pipe as the module to load is refused, not waited on.
+    expect([programs["shellsim"], "register", pipe], 1, "err", "cannot load " + pipe + ": not a regular file",
+           timeout=20)
     if saved is None:
         del os.environ["ZV_REGISTRY_FILE"]
     else:
