@@ -44,10 +44,10 @@ std::string Slurp(const std::string& path) {
   return text.str();
 }
 
-// Cut off after a few minutes, so that a roam waiting on a pipe fails the
+// Cut off after two minutes, so that a roam waiting on a pipe fails the
 // test instead of hanging it.
 Ran Roam(const std::vector<std::string>& args, const Scratch& dir, const std::string& environment = "") {
-  std::string command = environment + " timeout -k 5 300 " + ROAM_EXE;
+  std::string command = environment + " timeout -k 5 120 " + ROAM_EXE;
   for (const std::string& arg : args) command += " '" + arg + "'";
   command += " > '" + dir.Path("stdout") + "' 2> '" + dir.Path("stderr") + "'";
   const int status = std::system(command.c_str());
