@@ -153,6 +153,7 @@ def main():
     # The output is the input, however spelt: refused, the input kept.
     source = os.path.join(folder, "source.png")
     shutil.copy(png, source)
+    os.chmod(source, 0o644)  # writable: nothing but the check keeps it
     before = open(source, "rb").read()
     os.symlink("source.png", os.path.join(folder, "link.png"))
     for args in ([source, os.path.join(folder, "link.png")], [source, os.path.join(folder, ".", "source.png")],
