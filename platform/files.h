@@ -37,6 +37,13 @@ bool IsSameFile(const std::string& a, const std::string& b);
 // regular file and for a missing one (the opener then says so).
 bool CheckRegularFile(const std::string& path, std::string* error);
 
+// WriteFileAtomically for a UTF-16 path as the file dialogs give it (outside
+// Windows a backslash is a folder separator), for a regular file only: what
+// the path names when it is not one (after symbolic links), a folder, a
+// device or a pipe, is left as it is and the write fails, rather than being
+// written through; so does a path whose folder is missing (none is made).
+bool WriteRegularFileAtomically(std::u16string_view path, std::string_view bytes, std::string* error);
+
 // False for an existing file that this process may not write: one without
 // write permission (read-only, whoever the process runs as) or that the
 // system refuses to open for writing. True for a missing file.

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix_path.h"
+
 namespace platform {
 namespace {
 
@@ -331,6 +333,21 @@ bool CheckRegularFile(const std::string& path, std::string* error) {
   if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
   if (error) *error = path + " is not a regular file";
   return false;
+}
+
+bool WriteRegularFileAtomically(std::u16string_view wide_path, std::string_view bytes, std::string* error) {
+  std::string path;
+  if (!NativePathFromWide(wide_path, &path)) {
+    if (error) *error = "malformed path";
+    return false;
+  }
+  if (!CheckRegularFile(path, error)) return false;
+  struct stat st;
+  if (::stat(Folder(FinalTarget(path)).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (error) *error = Describe("no folder for", path);
+    return false;
+  }
+  return ReplaceAtomically(path, bytes, error);
 }
 
 bool FileLock::Acquire(const std::string& path) {

@@ -12,9 +12,8 @@
 #include "pagewright/image/pixel_exchange.h"
 #include "platform/clipboard.h"
 #include "platform/common_dialogs.h"
-#include "platform/file_handle.h"
+#include "platform/files.h"
 #include "platform/global_memory.h"
-#include "platform/temp_files.h"
 
 namespace pagewright {
 namespace {
@@ -227,7 +226,7 @@ std::unique_ptr<CIE_ImageObject> ImageFromDib(platform::com::HGLOBAL block) {
   return image;
 }
 
-bool SaveImageAsBmp(CIE_ImageObjectModify& modifier, const CIE_ImageSelection* selection) {
+bool SaveImageAsBmp(CIE_ImageObjectModify& modifier, const CIE_ImageSelection* selection, ZPD_Window owner) {
   if (!modifier.image || modifier.image->bitmap() == nullptr) return false;
   platform::FileDialogRequest request;
   request.kind = platform::FileDialogKind::kSave;
@@ -238,24 +237,25 @@ bool SaveImageAsBmp(CIE_ImageObjectModify& modifier, const CIE_ImageSelection* s
   platform::FileDialogResult chosen;
   if (!platform::CommonDialogs::System().RunFileDialog(request, &chosen)) return false;
 
+  // Once a name is chosen, a picture not written says so.
+  const auto not_saved = [owner] {
+    HostUIMessageBox(ExchangeText(kTextPictureNotSaved).c_str(), kBoxExclamation, nullptr, 0, owner);
+    return false;
+  };
   std::unique_ptr<CIE_ImageObjectModify> lifted;
   if (selection != nullptr && selection->active) {
     // The selection's pixels, white and transparent around them; the alpha
     // is dropped in the file.
-    if (!modifier.LiftSelection(&lifted, selection, 0xFFFFFF, 0)) return false;
+    if (!modifier.LiftSelection(&lifted, selection, 0xFFFFFF, 0)) return not_saved();
   }
-  if (HostBitmapGetBpp(modifier.image->bitmap()) != 24) return false;
+  if (HostBitmapGetBpp(modifier.image->bitmap()) != 24) return not_saved();
   const std::vector<uint8_t> bytes = EncodeBmp24(ViewOfImage(lifted ? lifted->image.get() : modifier.image.get()));
-  if (bytes.empty()) return false;
+  if (bytes.empty()) return not_saved();
 
-  const std::u16string name = BmpFileName(chosen.path);
-  platform::FileHandle file;
-  if (!file.OpenWide(name, platform::FileOpenMode::CreateAlways)) return false;
-  if (file.Write(bytes.data(), bytes.size()) != bytes.size() || !file.Flush()) {
-    file.Close();
-    platform::RemoveFile(name);
-    return false;
-  }
+  // The file the name held is replaced only by a whole new one; a device or
+  // a pipe under the name is left alone.
+  const std::string_view file(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!platform::WriteRegularFileAtomically(BmpFileName(chosen.path), file, nullptr)) return not_saved();
   return true;
 }
 

@@ -26,6 +26,7 @@ enum : uint32_t {
   kTextWarning = 6969,
   kTextImageFilter = 20011,
   kTextBitmapFilter = 20019,
+  kTextPictureNotSaved = 49083,  // "The picture could not be saved; the file is left as it was."
 };
 // The text in the user's language (the module's language service).
 std::u16string ExchangeText(uint32_t id);
@@ -67,8 +68,9 @@ std::unique_ptr<CIE_ImageObject> ImageFromDib(platform::com::HGLOBAL block);
 
 // Asks for a name and writes the image, or the selection's pixels, as a BMP
 // file (".bmp" appended unless the name ends so). False when nothing was
-// written: no image, Cancel, a file that cannot be written (a partial file is
-// removed).
-bool SaveImageAsBmp(CIE_ImageObjectModify& image, const CIE_ImageSelection* selection);
+// written: no image, Cancel, or a picture that could not be written, which
+// the host's message box (owner `owner`) tells; the file the name held, or
+// whatever else it names, is then left as it was.
+bool SaveImageAsBmp(CIE_ImageObjectModify& image, const CIE_ImageSelection* selection, ZPD_Window owner = nullptr);
 
 }  // namespace pagewright

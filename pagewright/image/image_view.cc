@@ -589,17 +589,21 @@ void CIE_ImageView::EndGesture(bool finish) {
   const int32_t tool = GestureHeld() ? held_tool_ : CurrentTool();
   held_tool_ = -1;
   if (finish && working_) {
-    int answer = 0;
     const int32_t kind = ImageToolUndoKind(tool);
     RecordHold record;
     // The stroke's end gives the stroke base the new pixels.
     if (undo_from_stroke_base_ && kind != kNoUndoKind) record = RecordBefore(StrokeBaseImage());
     if (tracking_ || double_click_) {
-      answer = TrackTool(tool, 2);
+      TrackTool(tool, 2);
       tracking_ = 0;
     }
-    if (!undo_from_stroke_base_ && kind != kNoUndoKind) record = RecordBefore(undo_base_.get());
-    if (answer != 0 && record) PushImageUndo(HostDocViewGetDocument(doc_view_), kind, record.release(), kEditorStepFlag);
+    // A block this press lifted floats on: its step holds the picture from
+    // before it for wherever the block goes, even while it looks unchanged.
+    const UnchangedStep unchanged = floating_ ? UnchangedStep::Keep : UnchangedStep::Drop;
+    if (!undo_from_stroke_base_ && kind != kNoUndoKind) record = RecordBefore(undo_base_.get(), unchanged);
+    // Pixels the press changed are its step, whatever its tool's last phase
+    // answers (a Polygonal Lasso press that placed a block answers 0).
+    if (record) PushImageUndo(HostDocViewGetDocument(doc_view_), kind, record.release(), kEditorStepFlag);
   }
   ClearGestureState();
 }
@@ -1024,12 +1028,16 @@ int CIE_ImageView::TrackSpotHealing(int phase) {
 // ---- Selection tools
 
 void CIE_ImageView::PlaceFloating() {
+  if (!floating_) return;
   working_ = stroke_base_->Duplicate();
-  if (floating_) {
-    working_->CompositeFloating(0, 0, width_, height_, stroke_base_.get(), floating_.get(), selection_->origin_x,
-                                selection_->origin_y, options_->layer_opacity, options_->layer_fill,
-                                options_->layer_blend_code, selection_.get());
-  }
+  working_->CompositeFloating(0, 0, width_, height_, stroke_base_.get(), floating_.get(), selection_->origin_x,
+                              selection_->origin_y, options_->layer_opacity, options_->layer_fill,
+                              options_->layer_blend_code, selection_.get());
+  floating_.reset();
+  RefreshStrokeCopies();
+  // A block lifted and not yet moved shows again where it was taken from.
+  dirty_ = platform::Union(dirty_, platform::Rect{0, 0, width_, height_});
+  NotifyLevels();
 }
 
 int CIE_ImageView::MakePolygonSelection() {
@@ -1089,7 +1097,6 @@ int CIE_ImageView::TrackSelection(int phase) {
         Redraw(nullptr, 1);
       } else {
         PlaceFloating();
-        floating_.reset();
         moving_ = 0;
         ClearSelection();
         if (tool == kToolPolygonLasso) finished_ = 1;
@@ -1176,6 +1183,9 @@ int CIE_ImageView::TrackSelection(int phase) {
       if (moving_) sel.PlaceMask(sel.origin_x, sel.origin_y);
       if (floating_) NotifyLevels();
     } else if (tool == kToolMagicWand) {
+      // The new selection is taken from what the person sees: a floating
+      // block clicked is put down first, whole, not cut to the new shape.
+      PlaceFloating();
       sel.Clear();
       Redraw(nullptr, 1);
       working_->MagicWandSelect(&sel, image_down_.x, image_down_.y, options_->wand_tolerance,

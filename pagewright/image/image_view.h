@@ -229,6 +229,10 @@ class CIE_ImageView : public platform::WindowHandler {
   // recorded as the release does.
   void EndGesture(bool finish);
   void ClearGestureState();
+  // Puts a floating selection down where it lies, as shown over the stroke
+  // base: the stroke copies take the picture with it, so the next step starts
+  // from what the person sees, and what placing it changed counts towards the
+  // gesture's step.
   void PlaceFloating();
   void ClearSelection();
   void AddChanged(bool erase);
@@ -258,15 +262,19 @@ class CIE_ImageView : public platform::WindowHandler {
   // The stroke base's image where it matches the working image in size.
   const CIE_ImageObject* StrokeBaseImage() const;
   // A record of the change in dirty_ with its before pixels taken from
-  // `before`; none for an unchanged image.
+  // `before`; none when nothing is dirty or, unless kept, when the pixels
+  // there are as they were: a step that changes nothing is not recorded. A
+  // paste's or a lift's step is kept all the same: it holds the picture from
+  // before for wherever the floating block is dragged next.
   struct ReleaseRecord {
     void operator()(CIEModuleUndo* record) const;
   };
   using RecordHold = std::unique_ptr<CIEModuleUndo, ReleaseRecord>;
-  RecordHold RecordBefore(const CIE_ImageObject* before);
+  enum class UnchangedStep { Drop, Keep };
+  RecordHold RecordBefore(const CIE_ImageObject* before, UnchangedStep unchanged = UnchangedStep::Drop);
   // Must run before the stroke copies take the new pixels when `before` is
   // the stroke base.
-  void RecordCommand(const CIE_ImageObject* before, int32_t kind);
+  void RecordCommand(const CIE_ImageObject* before, int32_t kind, UnchangedStep unchanged = UnchangedStep::Drop);
   void KeepClipboardShape();
   // Runs the change on the floating selection's pixels (then composited
   // again) or on the working image within the selection, and records the

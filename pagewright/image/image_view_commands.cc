@@ -2,9 +2,11 @@
 // save, channel adjustment and the floating selection's re-composition.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "pagewright/image/bitmap_view.h"
 #include "pagewright/image/image_exchange.h"
 #include "pagewright/image/image_module.h"
 #include "pagewright/image/image_object_modify.h"
@@ -47,6 +49,27 @@ constexpr FilterEntry kFilters[] = {
 };
 
 platform::Rect ToRect(const HostDeviceRect& r) { return platform::Rect{r.left, r.top, r.right, r.bottom}; }
+
+// Whether the two bitmaps (of one format and size) hold the same bytes in
+// the rectangle, cut to them.
+bool SameBytesWithin(const BitmapView& a, const BitmapView& b, const platform::Rect& r) {
+  if (a.buffer == nullptr || b.buffer == nullptr) return a.buffer == b.buffer;
+  if (a.format != b.format || a.width != b.width || a.height != b.height || !a.Usable() || !b.Usable()) return false;
+  const int32_t left = std::max(r.left, 0), right = std::min(r.right, a.width);
+  const int32_t top = std::max(r.top, 0), bottom = std::min(r.bottom, a.height);
+  if (right <= left) return true;
+  const auto row_bytes = static_cast<size_t>(right - left) * static_cast<size_t>(ImageBytesPerPixel(a.format));
+  for (int32_t y = top; y < bottom; ++y) {
+    if (std::memcmp(a.Pixel(left, y), b.Pixel(left, y), row_bytes) != 0) return false;
+  }
+  return true;
+}
+
+// Whether the pixels and soft-mask bytes of the rectangle are alike.
+bool SamePictureWithin(const CIE_ImageObject& a, const CIE_ImageObject& b, const platform::Rect& r) {
+  return SameBytesWithin(ViewOfBitmap(a.bitmap()), ViewOfBitmap(b.bitmap()), r) &&
+         SameBytesWithin(ViewOfBitmap(a.mask()), ViewOfBitmap(b.mask()), r);
+}
 
 // An 8-bit mask of the size, every pixel selected; null when it cannot be made.
 std::unique_ptr<CIE_ImageObject> FullMask(int32_t width, int32_t height) {
@@ -102,17 +125,18 @@ const CIE_ImageObject* CIE_ImageView::PixelsBeforeChange(std::unique_ptr<CIE_Ima
 
 void CIE_ImageView::ReleaseRecord::operator()(CIEModuleUndo* record) const { record->Release(); }
 
-CIE_ImageView::RecordHold CIE_ImageView::RecordBefore(const CIE_ImageObject* before) {
+CIE_ImageView::RecordHold CIE_ImageView::RecordBefore(const CIE_ImageObject* before, UnchangedStep unchanged) {
   if (before == nullptr || dirty_.IsEmpty() || !working_ || !working_->image) return nullptr;
+  if (unchanged == UnchangedStep::Drop && SamePictureWithin(*before, *working_->image, dirty_)) return nullptr;
   RecordHold record(new CIEModuleUndo(nullptr, working_->image.get(), module_, this));
   record->CaptureRect(before, dirty_.left, dirty_.top, dirty_.right, dirty_.bottom, kSnapshotBefore);
   return record;
 }
 
-void CIE_ImageView::RecordCommand(const CIE_ImageObject* before, int32_t kind) {
+void CIE_ImageView::RecordCommand(const CIE_ImageObject* before, int32_t kind, UnchangedStep unchanged) {
   // Without before pixels the change stands unrecorded; an unchanged image
   // gets no step that would do nothing.
-  if (RecordHold record = RecordBefore(before)) {
+  if (RecordHold record = RecordBefore(before, unchanged)) {
     PushImageUndo(HostDocViewGetDocument(doc_view_), kind, record.release(), kEditorStepFlag);
   }
   dirty_ = platform::Rect{};
@@ -317,7 +341,7 @@ int CIE_ImageView::PasteImage() {
   // no step of its own: the step keeps the whole image as before the paste.
   // One that lands wholly outside the image gets its step too.
   dirty_ = platform::Rect{0, 0, width_, height_};
-  RecordCommand(before, kImageUndoPaste);
+  RecordCommand(before, kImageUndoPaste, UnchangedStep::Keep);
   StartAnts();
   return 1;
 }
@@ -385,7 +409,7 @@ int CIE_ImageView::ReplaceImage() {
 
 void CIE_ImageView::SaveToFile() {
   FinishHeldGesture();
-  if (working_) SaveImageAsBmp(*working_, selection_.get());
+  if (working_) SaveImageAsBmp(*working_, selection_.get(), reinterpret_cast<ZPD_Window>(window_));
 }
 
 }  // namespace pagewright

@@ -129,8 +129,11 @@ class CPAModule : public IModule {
   void EndPathEditing();
   // The document's callback during a session, and the path tools' word 5.
   void OnSessionDocumentEvent();
-  // The document's callback while a shape is drawn from a path tool.
+  // The document's callback while a shape is drawn: the shape is committed
+  // as leaving the tool commits it.
   void OnDrawingDocumentEvent();
+  // Sets that callback on the document, once a drawing.
+  void WatchDrawingDocument(ZPD_Document document);
   void ClearDrawingCallback();
   int OnPathToolDeactivate();
   // Frees the session's and the drawing's paths, objects, images, page
@@ -273,7 +276,7 @@ class CPAModule : public IModule {
   HostOwned<HostPageObjectDestroy> kept_copy_;
   int32_t kept_index_ = -1;
   // The object the kept copy was taken from, and the document whose
-  // callback tells the drawing of the host's undo and redo.
+  // callback tells the drawing of the host's undo, redo, save and close.
   ZPD_PageObject kept_target_ = nullptr;
   ZPD_Document drawing_callback_document_ = nullptr;
   int32_t drawing_button_down_ = 0;

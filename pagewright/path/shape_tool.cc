@@ -30,7 +30,7 @@ constexpr uint32_t kFreeCurvePause = 1500;
 // IApp::GetCursor's index while shapes are drawn.
 constexpr int32_t kDrawingCursor = 1;
 
-void DrawingFromPathTool_OnDocumentEvent(void* module) {
+void Drawing_OnDocumentEvent(void* module) {
   if (CPAModule* live = CPAModule::Live(module)) live->OnDrawingDocumentEvent();
 }
 
@@ -128,11 +128,13 @@ void CPAModule::PrepareDrawingFromPathTool() {
   HostPageObjectCalcBoundingBox(target);
   // An undo or redo of the host's while the shape is drawn would change the
   // page under the kept copy: the host tells the drawing first.
-  ZPD_Document document = view != nullptr ? HostPageViewGetDocument(view) : nullptr;
-  if (kept_copy_ && document != nullptr) {
-    HostAppSetDocumentCallback(document, &DrawingFromPathTool_OnDocumentEvent, this);
-    drawing_callback_document_ = document;
-  }
+  if (kept_copy_ && view != nullptr) WatchDrawingDocument(HostPageViewGetDocument(view));
+}
+
+void CPAModule::WatchDrawingDocument(ZPD_Document document) {
+  if (document == nullptr || drawing_callback_document_ != nullptr) return;
+  HostAppSetDocumentCallback(document, &Drawing_OnDocumentEvent, this);
+  drawing_callback_document_ = document;
 }
 
 void CPAModule::ClearDrawingCallback() {
@@ -141,14 +143,15 @@ void CPAModule::ClearDrawingCallback() {
 }
 
 void CPAModule::OnDrawingDocumentEvent() {
-  // The page is about to change (or to be saved or closed) as the host
-  // knows it: the shape in progress is dropped, the target stays as the page
-  // holds it, and the select tool takes over.
-  ClearDrawingCallback();
-  result_path_.reset();
-  kept_copy_.reset();
-  kept_target_ = nullptr;
-  MakeSelectToolActive();
+  // The host is about to undo or redo a page record, to save or close the
+  // document, or to end its work on it. The shape being drawn is the
+  // person's: it is committed as leaving the tool commits it (joined to its
+  // object's path or clip when drawn for one) before the page changes, so
+  // an Undo takes that shape back and the step before it keeps its redo.
+  drawing_callback_document_ = nullptr;  // the host cleared it to call it
+  const bool drawing_tool = HostAppGetActiveTool() == draw_path_tool_;
+  if (drawing_tool) MakeSelectToolActive();
+  if (!drawing_tool || HostAppGetActiveTool() == draw_path_tool_) OnShapeToolDeactivate();
 }
 
 bool CPAModule::DrawingInverse(ZPD_PageView view, HostMatrixRecord* inverse) const {
@@ -242,6 +245,8 @@ int CPAModule::OnShapeButtonDown(ZPD_PageView view, uint32_t /*flags*/, int32_t 
   drawing_button_down_ = 1;
   drawing_page_view_ = view;
   drawing_started_ = 1;
+  // The host's Undo, Save or Close while the shape is drawn commits it first.
+  WatchDrawingDocument(HostPageViewGetDocument(view));
   platform::Desktop::Current().SetCapture(WindowOf(view));
   return 1;
 }
@@ -285,7 +290,10 @@ int CPAModule::OnShapeButtonUp(ZPD_PageView view, uint32_t /*flags*/, int32_t /*
   // The button is up wherever it was released: the capture goes first, so
   // that a release ignored below leaves no window holding the mouse.
   platform::Desktop::Current().ReleaseCapture();
-  if (IsFromPathTool() && view != app_->GetTargetPageView()) return 1;
+  // A drag drawn for a path ends wherever it is released (the shape maps
+  // through the page it started on): a release over another page would leave
+  // it waiting for a release that has been.
+  if (IsFromPathTool() && view != app_->GetTargetPageView() && drawing_button_down_ == 0) return 1;
   if (shape_kind_ == kNoShape) return 1;
   if (IsDragKind(shape_kind_) || (shape_kind_ == kFreeCurve && IsFromPathTool())) {
     ActivatePreviousOrSelectTool();

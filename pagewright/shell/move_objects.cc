@@ -67,10 +67,6 @@ HostPageRect ObjectPageBox(ZPD_PageObject object) {
   return box;
 }
 
-bool IsIdentityMatrix(const HostMatrixRecord& m) {
-  return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0;
-}
-
 // How every change of the selection ends: the document marked changed and
 // the property panel shown again.
 void FinishChange(ZPD_PageView view) {
@@ -181,10 +177,7 @@ void FinishKeyNudge(CPagewrightApp* app, int32_t key, int32_t resize) {
       new_box.right = new_box.left + (old_box.right - old_box.left);
       new_box.bottom = new_box.top + (old_box.bottom - old_box.top);
     }
-    const HostMatrixRecord matrix = DeviceBoxToBoxMatrix(view, object, old_box, view, new_box);
-    if (IsIdentityMatrix(matrix)) continue;
-    TransformPageObject(object, matrix);
-    moved = true;
+    if (TransformObjectBetweenDeviceBoxes(object, view, old_box, new_box)) moved = true;
   }
   // Nothing the keys could move (an object without extent): no step that
   // would change nothing.

@@ -51,6 +51,15 @@ std::vector<HostDeviceRect> Grips(ZPD_PageView view, ZPD_PageObject object) {
 
 ZPD_Document DocumentOf(ZPD_PageView view) { return HostPageViewGetDocument(view); }
 
+// The object an event names, when the view's page holds it; else none. A
+// press under a held one comes with the held press's object (the capture's
+// data), which may stand on another page than the one pressed: the
+// selection holds objects of the current page only.
+ZPD_PageObject OnPageOf(ZPD_PageView view, ZPD_PageObject object) {
+  if (object == nullptr || view == nullptr) return nullptr;
+  return FindObjectPosition(HostPageViewGetPage(view), object) != nullptr ? object : nullptr;
+}
+
 // Keeps only the axis along which the pointer moved further from the down
 // point; on a tie the horizontal movement is dropped.
 DevicePoint KeepLongerAxis(DevicePoint down, DevicePoint p) {
@@ -347,6 +356,7 @@ int PageObject_OnLButtonDown(void* owner, ZPD_PageView view, ZPD_PageObject obje
   if (app->key_nudge != 0) return 1;
   if (view == nullptr) return 0;
   app->SetCurrentPageView(view, true);
+  object = OnPageOf(view, object);
   ApplyPressRule(app, object, 1);
   HideTip(app, view);
   app->down_point = DevicePoint{x, y};
@@ -364,6 +374,8 @@ int PageObject_OnMouseMove(void* owner, ZPD_PageView view, ZPD_PageObject object
   const DevicePoint point{x, y};
   if (SamePoint(point, app->last_mouse_point)) return 1;
   const bool at_down_point = SamePoint(point, app->down_point);
+  // A drag moves what the press found on the current page.
+  object = OnPageOf(app->left_button_down != 0 ? app->current_page_view : view, object);
 
   if (app->left_button_down == 0 || at_down_point) {
     const int32_t grip = object != nullptr && app->IsSelected(object) ? HitTestGrip(app, view, object, x, y)
@@ -401,6 +413,7 @@ int PageObject_OnLButtonUp(void* owner, ZPD_PageView view, ZPD_PageObject object
   CPagewrightApp* app = AppOf(owner);
   if (app->key_nudge != 0) return 1;
   const DevicePoint point{x, y};
+  object = OnPageOf(app->current_page_view, object);
   // Read now: a move onto another page view takes the object out of its page.
   const std::u16string description = GetObjectDescription(*app, object);
   app->SetFocusObject(object, true);
@@ -442,6 +455,7 @@ int PageObject_OnLButtonDblClk(void* owner, ZPD_PageView view, ZPD_PageObject ob
                                int32_t y) {
   CPagewrightApp* app = AppOf(owner);
   if (app->key_nudge != 0) return 1;
+  object = OnPageOf(view, object);
   EditObjectWithTool(app, view, object != nullptr ? object : app->focus_object, DevicePoint{x, y});
   return 1;
 }
@@ -454,6 +468,7 @@ int PageObject_OnRButtonDown(void* owner, ZPD_PageView view, ZPD_PageObject obje
   if (app->key_nudge != 0 || app->left_button_down != 0 || app->dragging != 0) return 1;
   if (view == nullptr) return 1;
   app->SetCurrentPageView(view, true);
+  object = OnPageOf(view, object);
   ApplyPressRule(app, object, 0);
   app->right_button_down = 1;
   TakeCapture(app, view, object);
@@ -467,7 +482,7 @@ int PageObject_OnRButtonUp(void* owner, ZPD_PageView view, ZPD_PageObject object
   if (app->dragging != 0) return PageObject_OnLButtonUp(owner, view, object, flags, x, y);
   if (app->left_button_down != 0) return 1;
   ReleaseCapture(app);
-  app->SetFocusObject(object, true);
+  app->SetFocusObject(OnPageOf(app->current_page_view, object), true);
   app->right_button_down = 0;
   return ShowObjectContextMenu(app, view, x, y);
 }

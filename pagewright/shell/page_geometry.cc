@@ -67,17 +67,43 @@ float LimitFactor(float factor) {
   return factor;
 }
 
-float PageExtent(float extent) { return std::fabs(extent) < kCollapsedExtent ? kCollapsedExtentSubstitute : extent; }
+bool IsCollapsed(float extent) { return std::fabs(extent) < kCollapsedExtent; }
+
+float PageExtent(float extent) { return IsCollapsed(extent) ? kCollapsedExtentSubstitute : extent; }
 
 // Scale factors from page extents: the new box against the old one as the
 // turn by `difference` shows it (a quarter turn swaps its width and height).
+// An axis the old box has no extent in keeps its scale: no factor takes
+// nothing to something, and one that tried would scale a straight line's
+// width by thousands.
 void PageExtentFactors(const HostPageRect& old_box, const HostPageRect& new_box, int32_t difference, float* sx,
                        float* sy) {
   float old_width = old_box.right - old_box.left;
   float old_height = old_box.top - old_box.bottom;
   if (difference == 90 || difference == 270) std::swap(old_width, old_height);
-  *sx = PageExtent(new_box.right - new_box.left) / PageExtent(old_width);
-  *sy = PageExtent(new_box.top - new_box.bottom) / PageExtent(old_height);
+  *sx = IsCollapsed(old_width) ? 1 : PageExtent(new_box.right - new_box.left) / old_width;
+  *sy = IsCollapsed(old_height) ? 1 : PageExtent(new_box.top - new_box.bottom) / old_height;
+}
+
+// The page axes along which a box without extent is asked to get one: a
+// resize there leaves the object where it is on that axis. A move (the
+// new box as flat) and a move to a turned view go where they are sent.
+struct FlatAxes {
+  bool x = false;
+  bool y = false;
+};
+
+FlatAxes ResizedFlatAxes(const HostPageRect& old_box, const HostPageRect& new_box, int32_t difference) {
+  if (difference != 0) return FlatAxes{};
+  return FlatAxes{IsCollapsed(old_box.right - old_box.left) && !IsCollapsed(new_box.right - new_box.left),
+                  IsCollapsed(old_box.top - old_box.bottom) && !IsCollapsed(new_box.top - new_box.bottom)};
+}
+
+// The new box's corner, kept at the old one's along the flat axes.
+HostPageRect AnchorFlatAxes(HostPageRect new_box, const HostPageRect& old_box, FlatAxes flat) {
+  if (flat.x) new_box.left = old_box.left;
+  if (flat.y) new_box.bottom = old_box.bottom;
+  return new_box;
 }
 
 // translate(-B) [turn by D] scale(sx, sy) translate(P).
@@ -172,6 +198,10 @@ HostMatrixRecord ConcatMatrices(const HostMatrixRecord& first, const HostMatrixR
 }
 
 HostMatrixRecord TranslationMatrix(float x, float y) { return HostMatrixRecord{1, 0, 0, 1, x, y}; }
+
+bool IsIdentity(const HostMatrixRecord& m) {
+  return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0;
+}
 
 HostDeviceRect GetObjectDeviceBox(ZPD_PageView view, ZPD_PageObject object) {
   HostPageRect page_box{0, 0, 0, 0};
@@ -274,13 +304,16 @@ HostMatrixRecord DeviceBoxToBoxMatrix(ZPD_PageView source, ZPD_PageObject object
   const bool same_height = Height(old_box) == Height(new_box);
   if (upright ? same_width : same_height) sx = 1;
   if (upright ? same_height : same_width) sy = 1;
+  const FlatAxes flat = ResizedFlatAxes(b, p, difference);
+  if (flat.x) sx = 1;
+  if (flat.y) sy = 1;
   if (sx == 1 && sy == 1 && difference == 0) {
     // A pure move goes by the device offset in page units, not to the pixel
     // grid the object's box was rounded to.
     const HostPageRect from = DeviceRectToPageRect(source, old_box);
-    return TranslationMatrix(p.left - from.left, p.bottom - from.bottom);
+    return TranslationMatrix(flat.x ? 0 : p.left - from.left, flat.y ? 0 : p.bottom - from.bottom);
   }
-  return BoxToBox(b, difference, sx, sy, p);
+  return BoxToBox(b, difference, sx, sy, AnchorFlatAxes(p, b, flat));
 }
 
 HostMatrixRecord PageBoxToBoxMatrix(ZPD_PageView source, const HostPageRect& old_box, ZPD_PageView target,
@@ -288,17 +321,21 @@ HostMatrixRecord PageBoxToBoxMatrix(ZPD_PageView source, const HostPageRect& old
   const int32_t difference = RotationDifference(source, target);
   float sx, sy;
   PageExtentFactors(old_box, new_box, difference, &sx, &sy);
-  return BoxToBox(old_box, difference, sx, sy, new_box);
+  const FlatAxes flat = ResizedFlatAxes(old_box, new_box, difference);
+  return BoxToBox(old_box, difference, sx, sy, AnchorFlatAxes(new_box, old_box, flat));
 }
 
-void TransformObjectBetweenDeviceBoxes(ZPD_PageObject object, ZPD_PageView source, const HostDeviceRect& old_box,
+bool TransformObjectBetweenDeviceBoxes(ZPD_PageObject object, ZPD_PageView source, const HostDeviceRect& old_box,
                                        ZPD_PageView target, const HostDeviceRect& new_box) {
-  TransformPageObject(object, DeviceBoxToBoxMatrix(source, object, old_box, target, new_box));
+  const HostMatrixRecord matrix = DeviceBoxToBoxMatrix(source, object, old_box, target, new_box);
+  if (IsIdentity(matrix)) return false;
+  TransformPageObject(object, matrix);
+  return true;
 }
 
-void TransformObjectBetweenDeviceBoxes(ZPD_PageObject object, ZPD_PageView view, const HostDeviceRect& old_box,
+bool TransformObjectBetweenDeviceBoxes(ZPD_PageObject object, ZPD_PageView view, const HostDeviceRect& old_box,
                                        const HostDeviceRect& new_box) {
-  TransformObjectBetweenDeviceBoxes(object, view, old_box, view, new_box);
+  return TransformObjectBetweenDeviceBoxes(object, view, old_box, view, new_box);
 }
 
 void TransformObjectBetweenPageBoxes(ZPD_PageObject object, ZPD_PageView source, const HostPageRect& old_box,

@@ -38,6 +38,7 @@ int32_t TruncateToInt(float value);
 // ---- Matrices
 HostMatrixRecord ConcatMatrices(const HostMatrixRecord& first, const HostMatrixRecord& then);
 HostMatrixRecord TranslationMatrix(float x, float y);
+bool IsIdentity(const HostMatrixRecord& m);
 
 // ---- Between the spaces
 // The object's page box mapped into the view's device pixels, normalised.
@@ -74,9 +75,12 @@ HostMatrixRecord DeviceBoxToBoxMatrix(ZPD_PageView source, ZPD_PageObject object
                                       ZPD_PageView target, const HostDeviceRect& new_box);
 HostMatrixRecord PageBoxToBoxMatrix(ZPD_PageView source, const HostPageRect& old_box, ZPD_PageView target,
                                     const HostPageRect& new_box);
-void TransformObjectBetweenDeviceBoxes(ZPD_PageObject object, ZPD_PageView source, const HostDeviceRect& old_box,
+// Along an axis the object has no extent in, a resize leaves it as it is.
+// The two device-box forms answer whether they changed the object (a
+// matrix that moves nothing is not applied).
+bool TransformObjectBetweenDeviceBoxes(ZPD_PageObject object, ZPD_PageView source, const HostDeviceRect& old_box,
                                        ZPD_PageView target, const HostDeviceRect& new_box);
-void TransformObjectBetweenDeviceBoxes(ZPD_PageObject object, ZPD_PageView view, const HostDeviceRect& old_box,
+bool TransformObjectBetweenDeviceBoxes(ZPD_PageObject object, ZPD_PageView view, const HostDeviceRect& old_box,
                                        const HostDeviceRect& new_box);
 void TransformObjectBetweenPageBoxes(ZPD_PageObject object, ZPD_PageView source, const HostPageRect& old_box,
                                      ZPD_PageView target, const HostPageRect& new_box);

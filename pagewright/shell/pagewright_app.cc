@@ -105,7 +105,14 @@ int32_t CPagewrightApp::GetSelectionType() const {
 HostDeviceRect CPagewrightApp::GetSelectionDeviceBox() const {
   HostDeviceRect box{0, 0, 0, 0};
   if (current_page_view == nullptr) return box;
-  for (ZPD_PageObject object : selection) box = UnionDeviceBoxes(box, GetObjectDeviceBox(current_page_view, object));
+  // A box without width or height counts as any other: a straight line
+  // turns about its own middle, not about the window's corner.
+  for (size_t i = 0; i < selection.size(); ++i) {
+    const HostDeviceRect b = GetObjectDeviceBox(current_page_view, selection[i]);
+    box = i == 0 ? b
+                 : HostDeviceRect{std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
+                                  std::max(box.bottom, b.bottom)};
+  }
   return box;
 }
 
@@ -254,6 +261,12 @@ void CPagewrightApp::RetireObject(ZPD_PageObject object) {
   // delete or an undo that arrived meanwhile) ends that gesture: what it
   // pressed may be this object, and nothing of it is applied.
   if (GestureRuns()) AbandonGesture();
+  // Out of every page, it is no longer the person's to select, press or
+  // copy: kept, a press on its grips would select it again, and Copy and
+  // Paste would bring back what a command took away.
+  RemoveFromSelection(object, false);
+  if (focus_object == object) focus_object = nullptr;
+  if (hover_object == object) hover_page_view = nullptr, hover_object = nullptr;
   if (std::find(retired_.begin(), retired_.end(), object) == retired_.end()) retired_.push_back(object);
   FreeRetiredObjects();
 }

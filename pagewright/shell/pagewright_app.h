@@ -95,10 +95,11 @@ class CPagewrightApp {
   void ResetTransientState();
 
   // ---- Objects taken out of a page and not put back (by undo and redo, by
-  // moving to another page) are the plug-in's to free. They are freed once
-  // nothing here refers to them: not the selection, the focus, the hover or
-  // the edit target. Snapshots hold clones of their own and never an object
-  // of a page, so they hold nothing retired.
+  // moving to another page) are the plug-in's to free. They leave the
+  // selection, the focus and the hover at once, and are freed once nothing
+  // else here refers to them (the edit target, the preview). Snapshots hold
+  // clones of their own and never an object of a page, so they hold nothing
+  // retired.
   void RetireObject(ZPD_PageObject object);
   int32_t CountRetiredObjects() const { return static_cast<int32_t>(retired_.size()); }
   // At shut-down: lets go of every page object and page view the state

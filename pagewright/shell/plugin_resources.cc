@@ -317,6 +317,7 @@ constexpr platform::StringResource kStrings[] = {
     {49055, u"Edit Text object"},
     {49081, u"Some characters could not be shown by any font and were left out."},
     {49082, u"The text could not be written back; the page is left as it was."},
+    {49083, u"The picture could not be saved; the file is left as it was."},
     // The image editor's option dialogs, side panel, new-image dialog and
     // file and clipboard exchange.
     {6920, u"Pencil"},

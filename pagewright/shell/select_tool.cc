@@ -1,5 +1,6 @@
 #include "pagewright/shell/select_tool.h"
 
+#include <algorithm>
 #include <string>
 
 #include "pagewright/host/host_calls.h"
@@ -21,6 +22,21 @@ namespace {
 constexpr int32_t kRectangleMargin = 3;
 
 CPagewrightApp* AppOf(void* owner) { return static_cast<CPagewrightApp*>(owner); }
+
+// Whether two spans share a stretch; one of no extent (a straight line's
+// box seen across) shares one where it lies within or on the other.
+bool SpansMeet(int32_t low_a, int32_t high_a, int32_t low_b, int32_t high_b) {
+  if (low_a == high_a) return low_a >= low_b && low_a <= high_b;
+  return std::max(low_a, low_b) < std::min(high_a, high_b);
+}
+
+// Whether an object's box meets a band: a straight line, a point, an image
+// of no width meet it where they lie within or on it. A band of no extent
+// (a click on empty page area) meets nothing.
+bool MeetsBand(const HostDeviceRect& box, const HostDeviceRect& band) {
+  return !IsDeviceBoxEmpty(band) && SpansMeet(box.left, box.right, band.left, band.right) &&
+         SpansMeet(box.top, box.bottom, band.top, band.bottom);
+}
 
 enum class Close { Select, Cancel };
 
@@ -178,9 +194,9 @@ HostDeviceRect AddObjectsMeetingBox(CPagewrightApp* app, ZPD_PageView view, cons
     const ZPD_PageObject object = HostPageGetPrevObject(page, &position);
     if (object == nullptr || !IsSelectablePageObject(object) || !PassesTypeFilter(*app, object)) continue;
     const HostDeviceRect box = GetObjectDeviceBox(view, object);
-    if (!DeviceBoxesOverlap(box, rect)) continue;
+    if (!MeetsBand(box, rect)) continue;
     app->AddToSelection(object, false);
-    met = UnionDeviceBoxes(met, box);
+    met = UnionDeviceBoxes(met, InflateDeviceBox(box, 1));
   }
   return met;
 }

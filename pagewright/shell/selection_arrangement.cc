@@ -50,18 +50,24 @@ int32_t Quarter(int32_t rotation) {
   return rotation / 90;
 }
 
-// Takes each selected object but `skipped` to the page box `rule` gives it.
+// Takes each selected object but `skipped` to the page box `rule` gives it;
+// records a step only when an object changed (a straight line sized to a
+// height it cannot take, objects already aligned).
 template <class Rule>
 bool MoveEachToBox(CPagewrightApp* app, uint32_t title, Rule rule, ZPD_PageObject skipped = nullptr) {
-  return ChangeSelection(app, title, Recording::Step, [&](ZPD_PageView view) {
+  return ChangeSelectionIfChanged(app, title, [&](ZPD_PageView view) {
+    bool changed = false;
     const std::vector<ZPD_PageObject> objects = app->selection;
     for (ZPD_PageObject object : objects) {
       if (object == nullptr || object == skipped) continue;
       const HostPageRect box = rule(object, PageBoxOf(object));
       HostDeviceRect device{0, 0, 0, 0};
       HostPageViewPageRectToDevice(view, &box, &device);
-      TransformObjectBetweenDeviceBoxes(object, view, GetObjectDeviceBox(view, object), NormalizeDeviceBox(device));
+      changed = TransformObjectBetweenDeviceBoxes(object, view, GetObjectDeviceBox(view, object),
+                                                  NormalizeDeviceBox(device)) ||
+                changed;
     }
+    return changed;
   });
 }
 
@@ -243,7 +249,8 @@ void DistributeSelection(CPagewrightApp* app, int32_t command) {
   const float c0 = centre(entries.front().object);
   const float c1 = centre(entries.back().object);
   const float step = (c1 - c0) / static_cast<float>(n - 1);
-  const bool changed = ChangeSelection(app, kDistributeTitle, Recording::Step, [&](ZPD_PageView view) {
+  const bool changed = ChangeSelectionIfChanged(app, kDistributeTitle, [&](ZPD_PageView view) {
+    bool moved = false;
     for (size_t i = 1; i + 1 < entries.size(); ++i) {
       const ZPD_PageObject object = entries[i].object;
       HostPageRect box = PageBoxOf(object);
@@ -251,8 +258,11 @@ void DistributeSelection(CPagewrightApp* app, int32_t command) {
       box = vertical ? WithBottom(box, c - 0.5f * Height(box)) : WithLeft(box, c - 0.5f * Width(box));
       HostDeviceRect device{0, 0, 0, 0};
       HostPageViewPageRectToDevice(view, &box, &device);
-      TransformObjectBetweenDeviceBoxes(object, view, GetObjectDeviceBox(view, object), NormalizeDeviceBox(device));
+      moved = TransformObjectBetweenDeviceBoxes(object, view, GetObjectDeviceBox(view, object),
+                                                NormalizeDeviceBox(device)) ||
+              moved;
     }
+    return moved;
   });
   if (changed) RefreshPropertyPanel();
 }

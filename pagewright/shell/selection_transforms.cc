@@ -29,8 +29,9 @@ void RotateObject(CPagewrightApp* app, ZPD_PageObject object, float angle) {
 
 void ResizeObject(CPagewrightApp* app, ZPD_PageObject object, const HostDeviceRect& new_box) {
   if (object == nullptr) return;
-  const bool changed = ChangeSelection(app, kResizeTitle, Recording::Step, [&](ZPD_PageView view) {
-    TransformObjectBetweenDeviceBoxes(object, view, GetObjectDeviceBox(view, object), new_box);
+  // A grip of a straight line dragged across it changes nothing: no step.
+  const bool changed = ChangeSelectionIfChanged(app, kResizeTitle, [&](ZPD_PageView view) {
+    return TransformObjectBetweenDeviceBoxes(object, view, GetObjectDeviceBox(view, object), new_box);
   });
   if (!changed) return;
   ShowSelectionFontSize(*app);

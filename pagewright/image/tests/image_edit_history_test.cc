@@ -255,7 +255,8 @@ TEST_F(ImageEditHistoryTest, TheEditorsStepsLeaveTheHistoryWithTheEdit) {
   Open();
   Run("ribbon Image_Tools_Brush16");
   std::string dabs;
-  for (int i = 0; i < 110; ++i) dabs += "down " + At(i % kPictureWidth, i % kPictureHeight) + "\nup " + At(i % kPictureWidth, i % kPictureHeight) + "\n";
+  // Each dab paints a pixel that is not yet black, so each is a step.
+  for (int i = 1; i <= 110; ++i) dabs += "down " + At(i % kPictureWidth, i % kPictureHeight) + "\nup " + At(i % kPictureWidth, i % kPictureHeight) + "\n";
   Run(dabs);
   ASSERT_EQ(UndoList().size(), 111u);
   Run(std::string(kOpposite) + "\nundo\nundo\nredo");

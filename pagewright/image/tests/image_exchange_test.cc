@@ -256,11 +256,15 @@ TEST_F(ImageExchangeTest, SavedBmpReadsBackThroughPillowAndNetpbmUnderOneExtensi
   EXPECT_EQ(requests[0].filter, std::u16string(u"Bitmap (*.bmp)\0*.bmp\0", 21));
   EXPECT_EQ(requests[0].name_capacity, 512u);
 
-  // Cancel, and a folder that does not exist: nothing written, nothing shown.
-  EXPECT_FALSE(SaveImageAsBmp(*picture, nullptr));
-  Answer(folder_ + "/missing/x");
+  // Cancel: nothing written, nothing shown. A folder that does not exist:
+  // none is made, and the person is told.
   EXPECT_FALSE(SaveImageAsBmp(*picture, nullptr));
   EXPECT_TRUE(host_.message_boxes().shown().empty());
+  Answer(folder_ + "/missing/x");
+  EXPECT_FALSE(SaveImageAsBmp(*picture, nullptr));
+  EXPECT_NE(access((folder_ + "/missing").c_str(), F_OK), 0);
+  ASSERT_EQ(host_.message_boxes().shown().size(), 1u);
+  EXPECT_EQ(host_.message_boxes().shown()[0].text, u"The picture could not be saved; the file is left as it was.");
 }
 
 TEST_F(ImageExchangeTest, SavedSelectionIsItsBoxCutToTheImage) {

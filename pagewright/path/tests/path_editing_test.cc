@@ -3,6 +3,8 @@
 // join prompt, the context menu, the Delete key, the steps on the undo list
 // and what the session writes back when it ends.
 #include <algorithm>
+#include <cctype>
+#include <sstream>
 #include <string>
 
 #include "pagewright/path/tests/plugin_host.h"
@@ -642,6 +644,72 @@ TEST_F(HeldPathEditingTest, AClipShapeLeftForAnotherToolBecomesItsObjectsClip) {
       Run("redo\n");
       EXPECT_EQ(Objects(), objects);
       TearDown();
+    }
+  }
+}
+
+// "Add clip path" by a click-built shape (polygon, closed curve) or by an
+// ellipse dragged from the square's page and released over the next one
+// (the release ends the drag: the pointer moved on after it draws nothing):
+// whatever ends the drawing (the host's Save, Close or end of its work, a
+// key, a double click, another tool, a zoom), the drawn clip becomes the
+// square's, one "Edit object clippings" step that undoes to the page loaded.
+TEST_F(HeldPathEditingTest, AClipDrawnForAddClipPathIsKeptHoweverTheDrawingEnds) {
+  // Two 300 x 250 pages, the second's top at device y 270; the red square of
+  // the first covers device (40..120, 170..230).
+  constexpr char kPages[] = R"({"pages": [
+      {"width": 300, "height": 250, "objects": [
+        {"type": "path", "path": "M 30 30 L 110 30 L 110 90 L 30 90 Z", "fill": [1, 0, 0]}]},
+      {"width": 300, "height": 250, "objects": []}]})";
+  const std::string clicks = "down 50 180\nup 50 180\ndown 110 185\nup 110 185\ndown 80 225\nup 80 225\n";
+  struct Drawing {
+    const char* command;
+    std::string gesture;
+  } drawings[] = {{"32858", clicks}, {"32859", clicks}, {"32856", "drag 50 200 110 300\nmove 250 150\n"}};
+  // The right end of a clip's figure on the page: the drawing reached page x 100.
+  auto right = [](const std::string& clip) {
+    std::istringstream words(clip);
+    std::string word;
+    double most = 0;
+    for (bool x = true; words >> word;) {
+      if (std::isalpha(static_cast<unsigned char>(word[0])) != 0) continue;
+      if (x) most = std::max(most, std::stod(word));
+      x = !x;
+    }
+    return most;
+  };
+  for (const Drawing& d : drawings) {
+    for (const char* ending : {"save", "close", "key Escape", "key Return", "", "dblclick 80 225",
+                               "tool Pagewright_SelectTool", "zoom 2"}) {
+      SCOPED_TRACE(std::string(d.command) + " " + ending);
+      Start(kPages);
+      const json loaded = Objects();
+      json closed;
+      host_->WatchClosingDocuments([&](const hostsim::Host::DocumentClosing& closing) {
+        closed = hostsim::DocumentToJson(closing.document)["pages"][0]["objects"];
+      });
+      Run(std::string("tool Pagewright_SelectTool\ndown 80 200\nup 80 200\nchoose ") + d.command +
+          "\nrdown 80 200\nrup 80 200\n" + d.gesture + ending + "\n");
+      host_->WatchClosingDocuments(nullptr);
+      if (std::string(ending) == "close") {
+        EXPECT_THAT(host_->errors(), IsEmpty());
+        ASSERT_EQ(closed.size(), 1u);
+        EXPECT_EQ(Figures(closed[0].value("clip", "")), 1u);
+        EXPECT_LE(right(closed[0].value("clip", "")), 101);
+        continue;
+      }
+      // The host ends its work on the document as at the end of a run.
+      host_->EndOpenEdits(document_, "ending the run with");
+      EXPECT_THAT(host_->errors(), IsEmpty());
+      const json objects = Objects();
+      ASSERT_EQ(objects.size(), 1u);
+      EXPECT_EQ(Figures(objects[0].value("clip", "")), 1u);
+      EXPECT_LE(right(objects[0].value("clip", "")), 101);
+      EXPECT_THAT(UndoList(), ElementsAre("Edit object clippings"));
+      Run("tool Pagewright_SelectTool\nundo\n");
+      EXPECT_EQ(Objects(), loaded);
+      Run("redo\n");
+      EXPECT_EQ(Objects(), objects);
     }
   }
 }

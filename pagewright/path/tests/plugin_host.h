@@ -83,6 +83,59 @@ class PlugInHostTest : public ::testing::Test {
   }
   std::string ActiveTool() const { return host_->active_tool() != nullptr ? host_->active_tool()->name : ""; }
 
+  // Where the document holds an object: [page, index from the bottom]; null
+  // when none of its pages does.
+  json PlaceOf(uintptr_t object) const {
+    const auto& pages = document_->pages();
+    for (size_t p = 0; p < pages.size(); ++p) {
+      size_t index = 0;
+      for (const auto& slot : pages[p]->slots()) {
+        if (slot.object->handle == object) return json::array({p, index});
+        ++index;
+      }
+    }
+    return nullptr;
+  }
+  // The selection as the host sees it, through the property panel's
+  // provider: the places of the selected objects.
+  json Selection() const {
+    json places = json::array();
+    hostsim::PanelContents contents;
+    if (!host_->QueryProvider(99, &contents)) return places;
+    for (uintptr_t object : contents.objects) places.push_back(PlaceOf(object));
+    return places;
+  }
+  // The page whose page view the select tool's selection handler gave the
+  // document; null while another handler's selection is the document's.
+  json SelectionPage() const {
+    if (document_->selection_handler != "SelectPageObject") return nullptr;
+    for (const auto& view : document_->views()) {
+      for (const auto& shown : view->page_views()) {
+        if (shown->handle() != document_->selection_data) continue;
+        const auto& pages = document_->pages();
+        for (size_t p = 0; p < pages.size(); ++p) {
+          if (pages[p].get() == shown->page()) return p;
+        }
+      }
+    }
+    return nullptr;
+  }
+  // What is wrong with the selection: an object in no page, objects of two
+  // pages, or objects of another page than the current one; empty when
+  // nothing is.
+  std::string SelectionFault() const {
+    const json places = Selection();
+    const json page = SelectionPage();
+    for (const json& place : places) {
+      if (place.is_null()) return "an object in no page is selected: " + places.dump();
+      if (place[0] != places[0][0]) return "objects of two pages are selected: " + places.dump();
+      if (!page.is_null() && place[0] != page) {
+        return "objects of page " + place[0].dump() + " are selected on page " + page.dump();
+      }
+    }
+    return "";
+  }
+
   std::unique_ptr<hostsim::Host> host_;
   hostsim::Document* document_ = nullptr;
 };

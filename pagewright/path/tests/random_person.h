@@ -1,13 +1,19 @@
 // A person at random, written for the path and shell modules' sessions:
 // shapes drawn and cut short (a zoom, a turn of the view, a save, a tool
-// change, the end of the run), path and clip sessions with their own steps
-// and the host's undo inside them, "Add clip path", selections built on two
-// pages through an Undo under a held press, nudges, copy-drags and the
-// clipboard. After each action that leaves the select tool quiet (no button
-// held, no edit open) the steps it added undo to the pages it began on and
-// redo to the pages it left, and an action that added none changed nothing;
-// at the end every step of the list, undone and redone one by one, changes
-// something, and undoing them all gives the pages as they were loaded.
+// change, a key, a double click, the host's Undo while the shape is drawn,
+// the end of the run), path and clip sessions with their own steps and the
+// host's undo inside them, "Add clip path" of every kind from the context
+// menu and the ribbon (from the select tool and from a clip session), ended
+// the same ways, straight lines, a one-point path and an image of no width
+// turned and resized, texts converted to shapes and pressed where they were,
+// selections built on two pages through an Undo under a held press, nudges,
+// copy-drags and the clipboard. After each action the selection holds only
+// objects of the current page. After each action that leaves the select tool
+// quiet (no button held, no edit open) the steps it added undo to the pages
+// it began on and redo to the pages it left, and an action that added none
+// changed nothing; at the end every step of the list, undone and redone one
+// by one, changes something, and undoing them all gives the pages as they
+// were loaded.
 #pragma once
 
 #include <algorithm>
@@ -21,7 +27,9 @@
 namespace pagewright::testing {
 
 // Two 300 x 250 pages; at zoom 1 the first lies at device (10..310,
-// 10..260), the second at (10..310, 270..520).
+// 10..260), the second at (10..310, 270..520). Beside the shapes, a text, an
+// image and a shading, each page has a straight line; the first also a
+// vertical one, a one-point path and an image of no width.
 inline constexpr char kTwoPagesForPeople[] = R"({"pages": [
   {"width": 300, "height": 250, "objects": [
     {"type": "path", "path": "M 30 30 L 110 30 L 110 90 L 30 90 Z", "fill": [1, 0, 0]},
@@ -29,11 +37,16 @@ inline constexpr char kTwoPagesForPeople[] = R"({"pages": [
     {"type": "text", "text": "Hello world", "size": 18, "matrix": [1, 0, 0, 1, 40, 180]},
     {"type": "image", "format": 24, "pixels": [[16711680, 65280], [255, 16777215]], "matrix": [60, 0, 0, 40, 180, 120],
      "clip": "M 170 130 L 230 130 L 230 170 L 170 170 Z"},
-    {"type": "shading", "box": [200, 20, 280, 60]}]},
+    {"type": "shading", "box": [200, 20, 280, 60]},
+    {"type": "path", "path": "M 160 220 L 260 220", "lineWidth": 1},
+    {"type": "path", "path": "M 280 110 L 280 190", "lineWidth": 2},
+    {"type": "path", "path": "M 20 220 L 20 220", "lineWidth": 3},
+    {"type": "image", "format": 24, "pixels": [[255]], "matrix": [0, 0, 0, 30, 140, 130]}]},
   {"width": 300, "height": 250, "objects": [
     {"type": "path", "path": "M 35 30 L 115 30 L 115 90 L 35 90 Z", "fill": [0, 1, 0]},
     {"type": "path", "path": "M 145 40 C 165 120 205 20 265 90", "lineWidth": 3, "stroke": [0, 0, 1]},
-    {"type": "text", "text": "Second", "size": 18, "matrix": [1, 0, 0, 1, 45, 180]}]}]})";
+    {"type": "text", "text": "Second", "size": 18, "matrix": [1, 0, 0, 1, 45, 180]},
+    {"type": "path", "path": "M 150 200 L 250 200", "lineWidth": 1}]}]})";
 
 class RandomPerson {
  public:
@@ -44,21 +57,25 @@ class RandomPerson {
   std::string Next() {
     const int pick = Int(0, 99);
     if (mix_ == Mix::Path) {
-      if (pick < 25) return Shape();
-      if (pick < 45) return Session();
-      if (pick < 58) return ClipShape();
-      if (pick < 66) return TwoPages();
-      if (pick < 76) return Keys();
-      if (pick < 84) return Clicks();
-      if (pick < 92) return UndoRedo();
+      if (pick < 22) return Shape();
+      if (pick < 38) return Session();
+      if (pick < 56) return ClipShape();
+      if (pick < 62) return TwoPages();
+      if (pick < 68) return Flat();
+      if (pick < 72) return Convert();
+      if (pick < 79) return Keys();
+      if (pick < 85) return Clicks();
+      if (pick < 93) return UndoRedo();
       return View();
     }
-    if (pick < 22) return TwoPages();
-    if (pick < 42) return Keys();
-    if (pick < 60) return Clicks();
-    if (pick < 70) return Shape();
+    if (pick < 18) return TwoPages();
+    if (pick < 32) return Keys();
+    if (pick < 46) return Clicks();
+    if (pick < 58) return Flat();
+    if (pick < 64) return Convert();
+    if (pick < 71) return Shape();
     if (pick < 76) return Session();
-    if (pick < 86) return UndoRedo();
+    if (pick < 85) return UndoRedo();
     if (pick < 92) return HeldCommand();
     return View();
   }
@@ -73,7 +90,8 @@ class RandomPerson {
   std::string Point() {
     static const int kNear[][2] = {{80, 200}, {40, 170}, {120, 230}, {200, 200}, {150, 220}, {270, 180},
                                    {60, 72},  {220, 110}, {190, 90}, {250, 230}, {85, 460}, {45, 430},
-                                   {205, 460}, {60, 332}, {150, 300}, {250, 510}};
+                                   {205, 460}, {60, 332}, {150, 300}, {250, 510}, {220, 40}, {290, 110},
+                                   {30, 40},  {150, 115}, {200, 320}};
     int x = 0;
     int y = 0;
     if (Int(0, 9) < 7) {
@@ -90,26 +108,37 @@ class RandomPerson {
 
   // How a gesture is cut short or ended.
   std::string Interruption() {
-    static const char* const kWays[] = {"zoom 2",    "zoom 1",   "rotate 90", "rotate 0", "save",
+    static const char* const kWays[] = {"zoom 2",    "zoom 1",     "rotate 90", "rotate 0", "save",
                                         "tool Pagewright_SelectTool", "tool Pagewright_PathTool",
-                                        "key Return", "undo", "", "wait 1500"};
+                                        "key Return", "key Escape", "undo",      "redo",     "",
+                                        "wait 1500",  "dblclick"};
     const std::string way = Of(kWays);
+    if (way == "dblclick") return way + " " + Point() + "\n";
     return way.empty() ? way : way + "\n";
   }
 
-  // The clicks or the drag of a shape of the kind.
+  // The clicks or the drag of a shape of the kind; now and then the host's
+  // Undo comes while it is drawn, the button held or between clicks.
   std::string ShapeGesture(int kind) {
     std::ostringstream s;
+    const bool undo = Int(0, 5) == 0;
     if (kind <= 3) {
-      s << "drag " << Point() << " " << Point() << Keys(Int(0, 4) == 0 ? "shift" : "") << "\n";
+      if (undo) {
+        s << "down " << Point() << "\nmove " << Point() << "\nundo\nmove " << Point() << "\nup " << Point() << "\n";
+      } else {
+        s << "drag " << Point() << " " << Point() << Keys(Int(0, 4) == 0 ? "shift" : "") << "\n";
+      }
     } else if (kind <= 7) {
       for (int i = Int(1, 4); i > 0; --i) {
         const std::string p = Point();
-        s << "move " << p << "\ndown " << p << "\nup " << p << "\n";
+        s << "move " << p << "\ndown " << p << "\n" << (undo && i == 1 && Int(0, 1) == 0 ? "undo\n" : "") << "up "
+          << p << "\n";
       }
+      if (undo) s << "undo\n";
     } else {
       const std::string p = Point();
-      s << "down " << p << "\nmove " << Point() << "\nmove " << Point() << "\nup " << Point() << "\n";
+      s << "down " << p << "\nmove " << Point() << "\n" << (undo ? "undo\n" : "") << "move " << Point() << "\nup "
+        << Point() << "\n";
     }
     return s.str();
   }
@@ -150,13 +179,93 @@ class RandomPerson {
     return s.str() + Interruption();
   }
 
-  // "Add clip path" of a kind from the object's context menu, drawn and left.
+  // "Add clip path" of every kind, drawn and ended some way: from the
+  // object's context menu, or from the ribbon's gallery with the object
+  // selected or its clip session open.
   std::string ClipShape() {
-    static const int kKinds[] = {1, 3, 2, 5, 7, 8};
-    const int item = Int(0, 5);
     const std::string p = Point();
-    return "tool Pagewright_SelectTool\nchoose " + std::to_string(32855 + item) + "\nrdown " + p + "\nrup " + p + "\n" +
-           ShapeGesture(kKinds[item]) + Interruption();
+    const int item = Int(0, 5);
+    std::string road;
+    int kind = 0;
+    if (Int(0, 1) == 0) {
+      static const int kMenuKinds[] = {1, 3, 2, 5, 7, 8};
+      road = "choose " + std::to_string(32855 + item) + "\nrdown " + p + "\nrup " + p + "\n";
+      kind = kMenuKinds[item];
+    } else {
+      static const int kGalleryKinds[] = {2, 3, 1, 5, 7, 8};
+      road = (Int(0, 1) == 0 ? "down " + p + "\nup " + p + "\n" : "choose 32797\nrdown " + p + "\nrup " + p + "\n") +
+             "tab Ribbon_Category_ObjectFormat\ngallery Ribbon_Category_ObjectFormat/Edit_Panel_Clipping/"
+             "Edit_Panel_AddClipping_Shapes " + std::to_string(item) + "\n";
+      kind = kGalleryKinds[item];
+    }
+    return "tool Pagewright_SelectTool\n" + road + ShapeGesture(kind) + Interruption();
+  }
+
+  // A straight line, the one-point path or the image of no width (or a line
+  // just drawn with the Line tool) selected, then turned, resized, moved or
+  // sized to another object.
+  std::string Flat() {
+    // Where each lies, and a band around it.
+    static const char* const kAt[][2] = {{"220 40", "drag 160 30 280 50"},   {"290 110", "drag 280 60 300 160"},
+                                         {"30 40", "drag 20 30 40 50"},      {"150 115", "drag 140 95 160 135"},
+                                         {"200 320", "drag 150 310 270 330"}};
+    static const char* const kChanges[] = {"key Right ctrl", "key Left ctrl", "key Up ctrl", "key Down ctrl shift",
+                                           "keydown Right ctrl\nkeydown Right ctrl\nkeyup Right ctrl",
+                                           "key Right", "key Up shift", "ribbon Edit_Panel_Rotate_CW",
+                                           "ribbon Edit_Panel_Rotate_CCW", "grip", "size"};
+    const auto& at = kAt[Int(0, static_cast<int>(std::size(kAt)) - 1)];
+    std::ostringstream s;
+    s << "tool Pagewright_SelectTool\n";
+    std::string p = at[0];
+    if (Int(0, 4) == 0) {
+      // A line of the Line tool, along an axis; it is selected when the tool is left.
+      const int x = Int(40, 200);
+      const int y = Int(30, 240);
+      const bool across = Int(0, 1) == 0;
+      s << "gallery Button_Shapes 0\ndrag " << x << " " << y << " " << (across ? x + 60 : x) << " "
+        << (across ? y : y + 60) << "\ntool Pagewright_SelectTool\n";
+      p = std::to_string(x) + " " + std::to_string(y);
+    } else if (Int(0, 1) == 0) {
+      s << "down " << p << "\nup " << p << "\n";
+    } else {
+      s << at[1] << "\n";
+    }
+    const std::string change = Of(kChanges);
+    if (change == "grip") {
+      // From the object's place (its grips gather there) some way off.
+      s << "drag " << p << " " << Point() << "\n";
+    } else if (change == "size") {
+      // Another object joins by Shift; the flat one, right-clicked last, is
+      // the reference, or the other way round.
+      const std::string other = Point();
+      const std::string last = Int(0, 1) == 0 ? p : other;
+      s << "down " << other << " shift\nup " << other << " shift\nchoose " << Int(32786, 32788) << "\nrdown " << last
+        << "\nrup " << last << "\n";
+    } else {
+      s << change << "\n";
+    }
+    return s.str();
+  }
+
+  // A text converted to a shape from its context menu, then a press where it
+  // was (by its left edge, where its grips stood), perhaps copied and pasted.
+  std::string Convert() {
+    // A point on each page's text and its left edge.
+    static const int kTexts[][3] = {{80, 72, 50}, {80, 332, 55}};
+    const auto& text = kTexts[Int(0, 1)];
+    const std::string on = std::to_string(text[0]) + " " + std::to_string(text[1]);
+    const std::string edge = std::to_string(text[2] - Int(0, 2)) + " " + std::to_string(text[1] - Int(0, 8));
+    static const char* const kKeys[] = {"", " ctrl", " shift"};
+    const char* keys = Of(kKeys);
+    std::ostringstream s;
+    s << "tool Pagewright_SelectTool\nchoose 32847\nrdown " << on << "\nrup " << on << "\n";
+    if (Int(0, 1) == 0) {
+      s << "down " << edge << keys << "\nup " << edge << keys << "\n";
+    } else {
+      s << "drag " << edge << " " << Point() << keys << "\n";
+    }
+    if (Int(0, 1) == 0) s << "command copy\nmove " << Point() << "\ncommand paste\n";
+    return s.str();
   }
 
   // A selection built through an Undo under a held press: an object moved
@@ -323,6 +432,7 @@ class RandomPersonTest : public PlugInHostTest {
       history_since_quiet = history_since_quiet || history;
       Try(action);
       ASSERT_THAT(host_->errors(), ::testing::IsEmpty()) << "seed " << seed << "\n" << script;
+      ASSERT_EQ(SelectionFault(), "") << "seed " << seed << "\n" << script;
       full = full || Steps() >= 100;
       if (!Quiet()) continue;
       const json pages = Pages();

@@ -107,6 +107,39 @@ TEST_F(ShapeToolTest, AShapeBeingDrawnIsCommittedByAZoomATurnOfTheViewOrASave) {
   }
 }
 
+// The host's Undo while a shape is being drawn, its button held or between
+// clicks: the shape is committed and that Undo takes it back, so the step
+// before it (a nudge of the square) stays done and the shape can be redone.
+TEST_F(ShapeToolTest, AnUndoWhileAShapeIsDrawnTakesBackThatShapeAndNoOtherStep) {
+  constexpr char kSquare[] = R"({"pages": [{"width": 300, "height": 200, "objects": [
+      {"type": "path", "path": "M 30 30 L 110 30 L 110 90 L 30 90 Z", "fill": [1, 0, 0]}]}]})";
+  const std::string held = "down 150 100\nmove 170 120\nmove 200 140\nundo\nmove 210 150\nup 210 150\n";
+  const std::string clicks = "down 150 100\nup 150 100\nmove 220 110\ndown 220 110\nup 220 110\nmove 190 150\n"
+                             "down 190 150\nup 190 150\nundo\n";
+  const std::string stroke = "down 150 100\nmove 170 120\nmove 200 140\nup 200 140\nundo\n";
+  for (int kind = 0; kind <= 8; ++kind) {
+    std::vector<std::string> gestures = {held};
+    if (kind >= 4 && kind <= 7) gestures.push_back(clicks);
+    if (kind == 8) gestures.push_back(stroke);
+    for (const std::string& gesture : gestures) {
+      SCOPED_TRACE(std::to_string(kind) + "\n" + gesture);
+      Start(kSquare);
+      const json loaded = Objects();
+      Run("tool Pagewright_SelectTool\ndown 70 140\nup 70 140\nkey Right\n");
+      const json nudged = Objects();
+      Run("gallery Button_Shapes " + std::to_string(kind) + "\n" + gesture + "tool Pagewright_SelectTool\n");
+      EXPECT_THAT(host_->errors(), IsEmpty());
+      EXPECT_EQ(Objects(), nudged);
+      EXPECT_THAT(UndoList(), ElementsAre("Resize Objects", "(Add new shape object)"));
+      Run("redo\n");
+      EXPECT_EQ(Objects().size(), 2u);
+      Run("undo 2\n");
+      EXPECT_EQ(Objects(), loaded);
+      TearDown();
+    }
+  }
+}
+
 TEST_F(ShapeToolTest, AnEllipseIsEightArcsAroundTheDragsCentre) {
   Start(kEmptyPage);
   Run("gallery Button_Shapes 3\ndrag 100 100 200 160\n");

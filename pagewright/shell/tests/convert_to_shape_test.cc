@@ -51,5 +51,31 @@ TEST_F(ConvertToShapeTest, ATextThatDrawsNothingStaysATextAndUndoGivesThePageBac
   EXPECT_THAT(host_->errors(), IsEmpty());
 }
 
+// The text a conversion took out of the page is gone for the select tool too:
+// a press where its grips were (just left of the new shape, inside the old
+// text's box) never selects it, so Copy and Paste cannot bring it back.
+TEST_F(ConvertToShapeTest, APressWhereTheConvertedTextWasNeverSelectsIt) {
+  // A text "Text" at page (159, 21) on a 300 x 250 page: device (x, y) is
+  // page (x - 10, 260 - y); its left edge is at device x 169.
+  constexpr char kText[] = R"({"pages": [{"width": 300, "height": 250, "objects": [
+      {"type": "text", "text": "Text", "size": 14, "matrix": [1, 0, 0, 1, 159, 21]}]}]})";
+  for (const char* press : {"drag 169 234 200 200\n", "down 169 234\nup 169 234\n",
+                            "down 170 236 ctrl\nup 170 236 ctrl\n", "dblclick 169 234\ntool Pagewright_SelectTool\n"}) {
+    SCOPED_TRACE(press);
+    Start(kText);
+    Run("tool Pagewright_SelectTool\nchoose 32847\nrdown 182 236\nrup 182 236\n");
+    ASSERT_EQ(Objects().size(), 1u);
+    EXPECT_EQ(Objects()[0]["type"], "path");
+    EXPECT_THAT(Selection(), ElementsAre(json::array({0, 0})));
+    Run(press);
+    EXPECT_EQ(SelectionFault(), "");
+    Run("command copy\nmove 250 150\ncommand paste\n");
+    EXPECT_THAT(host_->errors(), IsEmpty());
+    EXPECT_EQ(SelectionFault(), "");
+    // A double click beside the shape may start a new text; the old one stays gone.
+    for (const json& object : Objects()) EXPECT_NE(object.value("text", ""), "Text");
+  }
+}
+
 }  // namespace
 }  // namespace pagewright

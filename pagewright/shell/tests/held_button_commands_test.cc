@@ -195,5 +195,48 @@ TEST_F(HeldButtonCommandsTest, ACopyDragOfASecondPressUnderAHeldOneRecordsNothin
   EXPECT_EQ(Objects(1), second);
 }
 
+// A second press (Ctrl) under a held one on another page makes that other
+// page current: the held press's object, on the page left, is neither
+// selected by the second press's drag or release nor joined there by a
+// Ctrl+click, a Ctrl+Shift+click or Select All. The selection stays on the
+// current page, and Delete acts on what it holds.
+TEST_F(HeldButtonCommandsTest, ASecondPressUnderAHeldOneLeavesTheSelectionOnTheCurrentPage) {
+  // Two 300 x 250 pages, the second's top at device y 270: a red square on
+  // each (device (40..120, 170..230) and (40..120, 430..490)), a blue one
+  // beside the first (device (170..240, 170..220)).
+  const std::string document = R"({"pages": [
+      {"width": 300, "height": 250, "objects": [
+        {"type": "path", "path": "M 30 30 L 110 30 L 110 90 L 30 90 Z", "fill": [1, 0, 0]},
+        {"type": "path", "path": "M 160 40 L 230 40 L 230 90 L 160 90 Z", "fill": [0, 0, 1]}]},
+      {"width": 300, "height": 250, "objects": [
+        {"type": "path", "path": "M 30 30 L 110 30 L 110 90 L 30 90 Z", "fill": [1, 0, 0]}]}]})";
+  struct Case {
+    const char* what;
+    const char* script;
+    size_t selected;  // objects of the first page selected at the end
+  } cases[] = {
+      {"on empty space, moved", "down 80 460\ndown 290 20 ctrl\nmove 280 30 ctrl\nup 280 30 ctrl\n", 0},
+      {"on an object", "down 80 460\ndown 80 200 ctrl\nup 80 200 ctrl\n", 0},
+      {"then Ctrl+click", "down 80 460\ndown 80 200 ctrl\nup 80 200 ctrl\ndown 200 200 ctrl\nup 200 200 ctrl\n", 1},
+      {"then Ctrl+Shift+click",
+       "down 80 460\ndown 80 200 ctrl\nup 80 200 ctrl\ndown 200 200 ctrl shift\nup 200 200 ctrl shift\n", 1},
+      {"then Select All", "down 80 460\ndown 80 200 ctrl\nup 80 200 ctrl\ncommand selectall\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(document);
+    const json second = Objects(1);
+    Run(std::string("tool Pagewright_SelectTool\n") + c.script);
+    if (host_->mouse_buttons() != 0) Run("up 0 0\n");
+    EXPECT_THAT(host_->errors(), IsEmpty());
+    EXPECT_EQ(SelectionFault(), "");
+    EXPECT_EQ(SelectionPage(), 0);
+    EXPECT_EQ(Selection().size(), c.selected);
+    Run("key Delete\n");
+    EXPECT_EQ(Objects(0).size(), 2 - c.selected);
+    EXPECT_EQ(Objects(1), second);
+  }
+}
+
 }  // namespace
 }  // namespace pagewright

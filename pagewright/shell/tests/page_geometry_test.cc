@@ -229,7 +229,8 @@ TEST_F(GeometryTest, ScaleFactorsStayWithinBounds) {
   } cases[] = {
       {{0, 0, 40, 20}, {10, 10, 50, 30}, 1, 1},
       {{0, 0, 40, 20}, {0, 0, 0, 20}, 0.0001f, 1},  // collapsed to a line
-      {{0, 0, 0, 20}, {0, 0, 30, 20}, 10000, 1},    // from a line: 30 / 0.001
+      {{0, 0, 0, 20}, {0, 0, 30, 20}, 1, 1},        // from a line: no factor takes 0 to 30
+      {{0, 0, 40, 0}, {0, 0, 40, 20}, 1, 1},        // nor 0 to 20
       {{0, 0, 1, 1}, {0, 0, -20000, 1}, 10000, 1},  // -20000
       {{0, 0, 40, 20}, {0, 0, -80, 20}, -2, 1},     // mirrored, within bounds
       {{0, 0, 40, 20}, {0, 0, std::nanf(""), 20}, 0.0001f, 1},
@@ -240,6 +241,8 @@ TEST_F(GeometryTest, ScaleFactorsStayWithinBounds) {
     EXPECT_FLOAT_EQ(m.d, c.sy) << c.new_box.right;
     EXPECT_TRUE(std::isfinite(m.e) && std::isfinite(m.f));
   }
+  // Asked for the extent it lacks, a line stays where it is.
+  EXPECT_TRUE(IsIdentity(PageBoxToBoxMatrix(View(), {5, 5, 5, 25}, View(), {0, 5, 30, 25})));
   // A device box collapsed to a line takes page extents: 0.001 over 40.
   const HostDeviceRect old_box = GetObjectDeviceBox(View(), image_);
   const HostDeviceRect line{old_box.left, old_box.top, old_box.left, old_box.bottom};

@@ -64,9 +64,8 @@ TEST_F(PageObjectsTest, MovingToAnotherPagePutsACloneOnTopAndRetiresTheObject) {
   EXPECT_THAT(Objects(page_), ElementsAre(objects_[0], objects_[2]));
   EXPECT_THAT(Objects(other_), ElementsAre(on_other_, clone));
   EXPECT_FLOAT_EQ(ObjectOf(clone)->BoundingBox().left, 10);
-  // Still selected, so kept until the selection lets go.
-  EXPECT_NE(ObjectOf(moved), nullptr);
-  App().ClearSelection(false);
+  // Out of its page it leaves the selection, and nothing else holds it.
+  EXPECT_EQ(App().GetSelectionCount(), 0);
   EXPECT_EQ(ObjectOf(moved), nullptr);
 
   EXPECT_EQ(MoveObjectToPage(on_other_, PageView(page_), PageView(other_)), nullptr);  // not on the source page

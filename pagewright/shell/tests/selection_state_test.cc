@@ -198,8 +198,8 @@ TEST_F(SelectionTest, FontMapsAreKeptPerPdfDocument) {
   EXPECT_EQ(app.FindDocumentFont(other, u"Helvetica"), nullptr);
 }
 
-// An object taken out of its page is freed when the last of the application
-// object's references to it lets go, whichever that is.
+// An object taken out of its page leaves the selection, the focus and the
+// hover at once, and is freed when the last other reference lets go.
 TEST_F(SelectionTest, ObjectsTakenOutOfAPageAreFreedWhenTheLastReferenceLetsGo) {
   CPagewrightApp& app = App();
   const ZPD_PageView view = PageView(page_);
@@ -216,10 +216,9 @@ TEST_F(SelectionTest, ObjectsTakenOutOfAPageAreFreedWhenTheLastReferenceLetsGo) 
   app.SetHoverObject(view, text_);
   app.SetEditTarget(view, text_, DevicePoint{3, 4});
   take_out(text_);
-  EXPECT_TRUE(alive(text_));
-  app.SetHoverObject(nullptr, nullptr);
-  app.SetFocusObject(nullptr, false);
-  app.RemoveFromSelection(text_, false);
+  EXPECT_EQ(app.GetSelectionCount(), 0);
+  EXPECT_EQ(app.GetFocusObject(), nullptr);
+  EXPECT_EQ(app.GetHoverObject(), nullptr);
   EXPECT_TRUE(alive(text_));  // still the edit target
   EXPECT_EQ(app.CountRetiredObjects(), 1);
   app.SetEditTarget(nullptr, nullptr, DevicePoint{0, 0});
@@ -230,6 +229,7 @@ TEST_F(SelectionTest, ObjectsTakenOutOfAPageAreFreedWhenTheLastReferenceLetsGo) 
   EXPECT_FALSE(alive(image_));
 
   app.AddToSelection(path_, false);
+  app.SetEditTarget(view, path_, DevicePoint{0, 0});
   take_out(path_);
   EXPECT_TRUE(alive(path_));
   // Shut-down lets go of everything; the host finds nothing leaked.

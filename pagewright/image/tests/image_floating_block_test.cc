@@ -1,0 +1,169 @@
+// A floating block (pasted, or lifted by a Ctrl+drag) met by the person's
+// next gestures: placed by a Ctrl+press outside it with each selection tool,
+// by a second press under the first, clicked into with the Magic Wand, cut
+// out off the picture; and the picture saved over files that cannot take
+// it. Whatever places the block, the next step starts from the picture with
+// it, and each step's undo gives the picture the person saw before it. The
+// real plug-in runs in the simulated host, driven by script actions.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pagewright/image/tests/image_page_fixture.h"
+
+namespace pagewright {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::Picture;
+
+class ImageFloatingBlockTest : public testing::ImagePageTest {
+ protected:
+  // Opens the 40 x 30 picture and makes a 10 x 8 block of it float: pasted
+  // (in the middle of the pane, over pixels (15, 11) to (25, 19)) or lifted
+  // by a Ctrl+drag and moved by (12, 10), to (14, 12) to (24, 20).
+  void Float(bool pasted) {
+    Load();
+    Open();
+    Run("ribbon Image_Tools_Select\ndrag " + At(2, 2) + " " + At(12, 10));
+    if (pasted) {
+      // A click off the picture clears the selection, so the paste is
+      // centred.
+      Run("ribbon Image_Clipboard_Copy\ndown 300 200\nup 300 200\nribbon Image_Clipboard_Paste");
+    } else {
+      Run("drag " + At(4, 4) + " " + At(16, 14) + " ctrl");
+    }
+    ASSERT_NE(EditorView()->floating_selection(), nullptr);
+  }
+  // Undoes the editor's steps (expecting the loaded picture), then redoes
+  // them (expecting `last`).
+  void ExpectTheEditorsStepsGiveTheOriginalAndBack(const Picture& last) {
+    size_t undone = 0;
+    for (; EditorStepOnTop(); ++undone) Run("undo");
+    EXPECT_EQ(Differing(WorkingPicture(), original_), 0u);
+    Run("redo " + std::to_string(undone));
+    EXPECT_EQ(Differing(WorkingPicture(), last), 0u);
+  }
+};
+
+const char* const kRoads[] = {"pasted", "lifted"};
+
+// With each selection tool a Ctrl+press on the picture outside the block
+// places it where it shows; each step after it undoes to that picture.
+TEST_F(ImageFloatingBlockTest, ABlockPlacedByACtrlPressOutsideItStaysUnderTheNextStep) {
+  const char* const tools[] = {"Image_Tools_Select", "Image_Tools_Round", "Image_Tools_Polygonal"};
+  const struct {
+    const char* name;
+    std::string script;
+  } steps[] = {
+      {"Flip", "ribbon Image_Images_FlipVert"},
+      {"Opposite", "gallery Image_Filter_Filter 8"},
+      {"Brush", "ribbon Image_Tools_Brush16\ndrag " + At(17, 14) + " " + At(22, 16)},
+      {"Dodge", "ribbon Image_Tools_Dodge\ndrag " + At(17, 14) + " " + At(22, 16)},
+      {"Cut Out", "ribbon Image_Tools_Select\ndrag " + At(16, 13) + " " + At(23, 18) + "\nribbon Image_Tools_Slice"},
+  };
+  // Each step after each road, the tools taking turns.
+  size_t turn = 0;
+  for (const char* road : kRoads) {
+    for (const auto& step : steps) {
+      const char* tool = tools[turn++ % std::size(tools)];
+      SCOPED_TRACE(std::string(road) + " " + tool + " " + step.name);
+      Float(road == kRoads[0]);
+      Run(std::string("ribbon ") + tool + "\ndown " + At(5, 25) + " ctrl\nup " + At(5, 25) + " ctrl");
+      ASSERT_EQ(EditorView()->floating_selection(), nullptr);
+      const Picture placed = WorkingPicture();
+      ASSERT_GT(Differing(placed, original_), 0u);
+      Run(step.script);
+      const Picture after = WorkingPicture();
+      ASSERT_GT(Differing(after, placed), 0u);
+      Run("undo");
+      EXPECT_EQ(Differing(WorkingPicture(), placed), 0u);
+      Run("redo");
+      ExpectTheEditorsStepsGiveTheOriginalAndBack(after);
+      Run("ribbon Image_Close_Apply");
+      EXPECT_EQ(Differing(PagePicture(), after), 0u);
+    }
+  }
+}
+
+// A Ctrl+click inside a selection lifts its pixels, leaving their place in
+// the background colour; placed before it moved, the block shows there
+// again, and that is a step too, whichever selection tool placed it.
+TEST_F(ImageFloatingBlockTest, ABlockPlacedWhereItWasLiftedShowsAgainAsAStep) {
+  for (const char* tool : {"Image_Tools_Select", "Image_Tools_Round", "Image_Tools_Polygonal"}) {
+    SCOPED_TRACE(tool);
+    Load();
+    Open();
+    Run("ribbon Image_Tools_Select\ndrag " + At(2, 2) + " " + At(12, 10) + "\ndown " + At(5, 5) + " ctrl\nup " +
+        At(5, 5) + " ctrl");
+    const Picture lifted = WorkingPicture();
+    ASSERT_EQ(Differing(lifted, original_), 80u);
+    Run(std::string("ribbon ") + tool + "\ndown " + At(30, 25) + " ctrl\nup " + At(30, 25) + " ctrl");
+    // The block's pixels as the layer's composite gives them.
+    EXPECT_EQ(Differing(WorkingPicture(), lifted), 80u);
+    ASSERT_EQ(UndoList().size(), 2u);
+    Run("undo");
+    EXPECT_EQ(Differing(WorkingPicture(), lifted), 0u);
+    Run("undo");
+    EXPECT_EQ(Differing(WorkingPicture(), original_), 0u);
+  }
+}
+
+// A second Ctrl+press before the first one's release ends the first as its
+// release would: the block placed by the first stays in the picture.
+TEST_F(ImageFloatingBlockTest, ASecondPressUnderThePlacingOneKeepsTheBlock) {
+  for (const char* road : kRoads) {
+    SCOPED_TRACE(road);
+    Float(road == kRoads[0]);
+    Run("down " + At(5, 25) + " ctrl\nmove " + At(6, 24) + " ctrl\nup " + At(6, 24) + " ctrl");
+    const Picture placed = WorkingPicture();
+    Float(road == kRoads[0]);
+    Run("down " + At(5, 25) + " ctrl\nmove " + At(6, 24) + " ctrl\ndown " + At(35, 3) + " ctrl\nup " + At(35, 3) +
+        " ctrl");
+    EXPECT_EQ(Differing(WorkingPicture(), placed), 0u);
+    ExpectTheEditorsStepsGiveTheOriginalAndBack(placed);
+  }
+}
+
+// A wand click inside the block (plain, with Ctrl, or a double click)
+// selects on the picture as it shows, the block whole in it; a flip then
+// undoes to that picture exactly.
+TEST_F(ImageFloatingBlockTest, AWandClickInsideTheBlockKeepsItWholeForTheNextCommand) {
+  const char* const clicks[] = {"down {p}\nup {p}", "down {p} ctrl\nup {p} ctrl", "dblclick {p}"};
+  for (const char* road : kRoads) {
+    for (const char* click : clicks) {
+      SCOPED_TRACE(std::string(road) + ": " + click);
+      Float(road == kRoads[0]);
+      const Picture shown = WorkingPicture();
+      const std::vector<std::string> steps = UndoList();
+      std::string script = std::string("ribbon Image_Tools_Magic\n") + click;
+      for (size_t at; (at = script.find("{p}")) != std::string::npos;) script.replace(at, 3, At(20, 16));
+      Run(script);
+      EXPECT_EQ(Differing(WorkingPicture(), shown), 0u);
+      EXPECT_EQ(UndoList(), steps);
+      Run("ribbon Image_Images_FlipVert");
+      const Picture flipped = WorkingPicture();
+      Run("undo");
+      EXPECT_EQ(Differing(WorkingPicture(), shown), 0u);
+      Run("redo");
+      ExpectTheEditorsStepsGiveTheOriginalAndBack(flipped);
+    }
+  }
+}
+
+// Cut Out of a block dragged wholly off the picture changes no pixel: it
+// records no step, and the paste's undo is the next.
+TEST_F(ImageFloatingBlockTest, CuttingOutABlockOffThePictureRecordsNoStep) {
+  Float(true);
+  Run("drag " + At(20, 15) + " 700 550");
+  ASSERT_EQ(Differing(WorkingPicture(), original_), 0u);
+  Run("ribbon Image_Tools_Slice");
+  EXPECT_THAT(UndoList(), ElementsAre("Paste"));
+  EXPECT_EQ(Differing(WorkingPicture(), original_), 0u);
+}
+
+}  // namespace
+}  // namespace pagewright
