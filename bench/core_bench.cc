@@ -373,7 +373,8 @@ void BM_UTF8DecodeIcu(benchmark::State& state) {
 BENCHMARK(BM_UTF8DecodeIcu)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // A string table of 10,000 identifiers (625 blocks of 16), packed as the
-// resource manager reads it: each LoadString inflates its whole block.
+// resource manager reads it; the peer inflates a string's whole block for
+// each string, as the manager once did (it now keeps the last block).
 class StringTable : public CZV_ResourceProvider {
  public:
   static constexpr uint32_t kStrings = 10000;
@@ -418,9 +419,9 @@ class StringTable : public CZV_ResourceProvider {
   std::vector<Block> blocks_;
 };
 
-// Both through the shared pairing; before the clock, every string's length
-// as ours gives it is the one its block holds (16 strings a block, each a
-// 16-bit length and its units).
+// Both through the shared pairing; before the clock, every string ours gives
+// is the one its block holds (16 strings a block, each a 16-bit length and
+// its units), unit for unit.
 void BM_LoadStringRatio(benchmark::State& state) {
   static CCodec_ModuleSet* codecs = CCodec_ModuleSet::Create();
   if (CPDF_ModuleSet::Get() == nullptr) {
@@ -430,27 +431,31 @@ void BM_LoadStringRatio(benchmark::State& state) {
   StringTable table;
   CZV_ResourceMgr* mgr = ZV_CreateResourceMgr(&table);
   std::vector<uint8_t> out;
-  std::vector<int32_t> ours_lengths(StringTable::kStrings), block_lengths(StringTable::kStrings);
+  std::vector<CZV_String16> ours(StringTable::kStrings);
   PairOptions options;
   options.same = [&] {
     for (uint32_t id = 0; id < StringTable::kStrings; ++id) {
       table.Uncompress(id, &out);
+      std::u16string want;
       size_t at = 0;
       for (uint32_t k = 0; k <= id % 16 && at + 2 <= out.size(); ++k) {
-        const int32_t units = out[at] | out[at + 1] << 8;
-        block_lengths[id] = units;
-        at += 2 + 2 * static_cast<size_t>(units);
+        const size_t units = out[at] | out[at + 1] << 8;
+        want.clear();
+        for (size_t i = 0; i < units && at + 3 + 2 * i < out.size(); ++i) {
+          want.push_back(static_cast<char16_t>(out[at + 2 + 2 * i] | out[at + 3 + 2 * i] << 8));
+        }
+        at += 2 + 2 * units;
       }
+      const CZV_String16& got = ours[id];
+      if (std::u16string(got.c_str(), static_cast<size_t>(got.GetLength())) != want) return false;
     }
-    return ours_lengths == block_lengths;
+    return true;
   };
-  options.mismatch = "a string came out of another length";
+  options.mismatch = "a string is not the one its block holds";
   RunPair(state,
           PairSide{"ours",
                    [&] {
-                     for (uint32_t id = 0; id < StringTable::kStrings; ++id) {
-                       ours_lengths[id] = mgr->LoadString(id).GetLength();
-                     }
+                     for (uint32_t id = 0; id < StringTable::kStrings; ++id) ours[id] = mgr->LoadString(id);
                    }},
           PairSide{"uncompress",
                    [&] {

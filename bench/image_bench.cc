@@ -46,6 +46,18 @@ int MaxDifference(const uint8_t* a, const uint8_t* b, size_t n) {
   return most;
 }
 
+// The largest difference between our 24-bit pixels and pixman's 32-bit ones
+// (the fourth byte left out).
+int MostApart(const std::vector<uint8_t>& ours, const std::vector<uint32_t>& theirs) {
+  int most = 0;
+  for (size_t i = 0; i < theirs.size(); ++i) {
+    uint8_t bytes[4];
+    std::memcpy(bytes, &theirs[i], 4);
+    most = std::max(most, MaxDifference(&ours[3 * i], bytes, 3));
+  }
+  return most;
+}
+
 bool SameBytes(const std::vector<uint8_t>& ours, const cv::Mat& theirs) {
   return theirs.isContinuous() && ours.size() == theirs.total() * theirs.elemSize() &&
          std::memcmp(ours.data(), theirs.data, ours.size()) == 0;
@@ -91,12 +103,7 @@ void Composite(benchmark::State& state, int32_t code, pixman_op_t op, int32_t op
       },
       [&] { dst32 = dst0; }, [&] { pixman_image_composite32(op, s, nullptr, d, 0, 0, 0, 0, 0, 0, n, n); },
       [&] {
-        int most = 0;
-        for (size_t i = 0; i < dst32.size(); ++i) {
-          uint8_t theirs[4];
-          std::memcpy(theirs, &dst32[i], 4);
-          most = std::max(most, MaxDifference(&dest[3 * i], theirs, 3));
-        }
+        const int most = MostApart(dest, dst32);
         state.counters["max_difference"] = most;
         return most <= 3;
       });
@@ -110,13 +117,21 @@ void BM_CompositeNormalRatio(benchmark::State& state) { Composite(state, 0, PIXM
 void BM_CompositeMultiplyRatio(benchmark::State& state) { Composite(state, 1, PIXMAN_OP_MULTIPLY, 255); }
 void BM_CompositeScreenRatio(benchmark::State& state) { Composite(state, 2, PIXMAN_OP_SCREEN, 255); }
 
-// 100 Brush dabs of diameter 50 (a 53 x 53 soft mask) along a diagonal of a
-// 1000 x 1000 image; pixman lays a solid colour OVER through the same mask as
-// a8 at the same places. The peer does less: one blend into one image, where
-// a Brush dab blends twice (the stroke buffer, then the working image over
-// the stroke base at the opacity), reading three images and writing two.
+// A Brush stroke of 100 dabs of diameter 50 (a 53 x 53 soft mask, 9 pixels
+// apart along a diagonal of a 1000 x 1000 picture, the editor's way for a dab
+// this large: the whole dab at the press, then its spaced walk toward each
+// mouse point), the mouse moving `dabs_per_move` dabs' way between events;
+// pixman lays a solid colour OVER through the same mask as a8 at the same
+// 100 places, one composite a dab. The peer does less: one blend into one
+// image, where the Brush lays the stroke buffer and shows the working
+// picture as the stroke base with the buffer over it at the opacity, reading
+// three images and writing two. The buffer is the same blend of the same dabs as pixman's
+// picture, to the rounding: ours divides by 255 rounding down, pixman rounds
+// each of its two steps, so a channel may drift a level a dab; the pair
+// stops where any lies more than 12 levels apart (a dab left out or laid
+// twice moves them by tens).
 void BM_BrushStrokeRatio(benchmark::State& state) {
-  const int32_t n = 1000, size = 53;
+  const int32_t n = 1000, size = 53, per_move = static_cast<int32_t>(state.range(0));
   std::vector<uint8_t> flags(size * size), values(size * size);
   for (int32_t r = 0; r < size; ++r) {
     for (int32_t c = 0; c < size; ++c) {
@@ -132,35 +147,66 @@ void BM_BrushStrokeRatio(benchmark::State& state) {
   meter.flags = flags.data();
   meter.values = values.data();
   meter.opacity = 200;
+  meter.step_spacing = 9 * std::sqrt(2.0);
   const StrokeImages im{BitmapView{24, n, n, 3 * n, working.data()}, BitmapView{24, n, n, 3 * n, base.data()},
                         BitmapView{24, n, n, 3 * n, buffer.data()}, BitmapView{}, nullptr};
-  std::vector<uint32_t> dst(static_cast<size_t>(n) * n, 0xFF808080u);
+  const StrokeTarget brush{StrokeTool::kBrush, 0xF08020, false, 0, 0};
+  // The mouse points after the press, each half a step past a dab, so that
+  // every move lays `per_move` dabs; the last one a pixel past the last dab.
+  std::vector<StrokePoint> moves;
+  for (int32_t j = 1; per_move * j < 99; ++j) {
+    const int32_t at = 54 + 9 * per_move * j;
+    moves.push_back(StrokePoint{at, at, double(at), double(at)});
+  }
+  moves.push_back(StrokePoint{942, 942, 942.0, 942.0});
+  std::vector<StrokePoint> centres;
+  const StepWalk walk = [&centres](const StrokePoint& current, const StrokePoint& target, double step,
+                                   StrokePoint* next) {
+    if (!StraightStep(current, target, step, next)) return false;
+    centres.push_back(*next);
+    return true;
+  };
+  const auto stroke = [&] {
+    centres.assign(1, StrokePoint{50, 50, 50.0, 50.0});
+    StrokeStart(im, meter, brush, 50, 50);
+    for (const StrokePoint& to : moves) {
+      PixelRect changed;
+      StrokeSpaced(im, meter, brush, nullptr, to, walk, &changed);
+    }
+    benchmark::DoNotOptimize(working.data());
+  };
+  stroke();
+  std::vector<uint32_t> dst0(static_cast<size_t>(n) * n), dst(dst0.size());
+  for (size_t i = 0; i < dst0.size(); ++i) {
+    dst0[i] = 0xFF000000u | start[3 * i] | start[3 * i + 1] << 8 | start[3 * i + 2] << 16;
+  }
   std::vector<uint8_t> a8(static_cast<size_t>(size) * 56);
   for (int32_t r = 0; r < size; ++r) std::memcpy(&a8[r * 56], &values[r * size], size);
   pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, n, n, dst.data(), 4 * n);
   pixman_image_t* m = pixman_image_create_bits(PIXMAN_a8, size, size, reinterpret_cast<uint32_t*>(a8.data()), 56);
   const pixman_color_t colour{0x2000, 0x8000, 0xF000, 0xFFFF};
   pixman_image_t* solid = pixman_image_create_solid_fill(&colour);
+  const std::vector<StrokePoint> places = centres;
   RunRatio(
-      state, [&] { working = start, buffer = start; },
+      state, [&] { working = start, buffer = start; }, stroke, [&] { dst = dst0; },
       [&] {
-        for (int32_t k = 0; k < 100; ++k) {
-          StrokeDabAt(im, meter, StrokeTarget{StrokeTool::kBrush, 0xF08020, false, 0, 0}, 50 + 9 * k, 50 + 9 * k);
-        }
-        benchmark::DoNotOptimize(working.data());
-      },
-      nullptr,
-      [&] {
-        for (int32_t k = 0; k < 100; ++k) {
-          const int32_t at = 50 + 9 * k - size / 2;
-          pixman_image_composite32(PIXMAN_OP_OVER, solid, m, d, 0, 0, 0, 0, at, at, size, size);
+        for (const StrokePoint& at : places) {
+          pixman_image_composite32(PIXMAN_OP_OVER, solid, m, d, 0, 0, 0, 0, at.x - size / 2, at.y - size / 2, size,
+                                   size);
         }
       },
-      nullptr);
+      [&] {
+        const int most = MostApart(buffer, dst);
+        state.counters["max_difference"] = most;
+        state.counters["dabs"] = static_cast<double>(places.size());
+        state.counters["moves"] = static_cast<double>(moves.size());
+        return centres.size() == 100 && most <= 12;
+      });
   pixman_image_unref(solid);
   pixman_image_unref(m);
   pixman_image_unref(d);
 }
+
 
 // An A4 page at 300 dpi.
 constexpr int32_t kPageW = 2480, kPageH = 3508;
@@ -279,7 +325,7 @@ void BM_GlobalWandRatio(benchmark::State& state) {
 BENCHMARK(BM_CompositeNormalRatio)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompositeMultiplyRatio)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompositeScreenRatio)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BrushStrokeRatio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrushStrokeRatio)->ArgName("dabs_per_move")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OppositeRatio)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GreyenRatio)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DodgeRatio)->Unit(benchmark::kMillisecond);

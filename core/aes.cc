@@ -1,6 +1,8 @@
 // Rijndael after FIPS 197, generalised to the 6- and 8-word blocks of the
 // original proposal (ShiftRows offsets 1, 2, 3 for Nb = 4 and 6; 1, 3, 4 for
-// Nb = 8), with the usual four round tables per direction.
+// Nb = 8), with the usual four round tables per direction. The key schedule
+// reads no table: a key's bytes choose no address. CBC decryption has its own
+// kernel without tables (aes_bitsliced.cc).
 #include "core/aes.h"
 
 #include "core/aes_blocks.h"
@@ -31,10 +33,6 @@ struct Tables {
   uint8_t inverse_sbox[256];
   uint32_t te[4][256];
   uint32_t td[4][256];
-  // The inverse S-box with its byte placed for the last round: entry x of
-  // table i is InvSubBytes(x) in byte 3 - i (byte 0 the low one), so that the
-  // last round is four lookups and xors a word, as the others are.
-  uint32_t inverse_last[4][256];
 };
 
 constexpr Tables MakeTables() {
@@ -57,9 +55,6 @@ constexpr Tables MakeTables() {
     t.inverse_sbox[s] = static_cast<uint8_t>(v);
   }
   for (int v = 0; v < 256; ++v) {
-    for (int r = 0; r < 4; ++r) t.inverse_last[r][v] = uint32_t{t.inverse_sbox[v]} << (24 - 8 * r);
-  }
-  for (int v = 0; v < 256; ++v) {
     const uint8_t s = t.sbox[v];
     const uint32_t e = (uint32_t{Multiply(s, 2)} << 24) | (uint32_t{s} << 16) | (uint32_t{s} << 8) | Multiply(s, 3);
     const uint8_t i = t.inverse_sbox[v];
@@ -78,11 +73,22 @@ const auto& Te = kTables.te;
 const auto& Td = kTables.td;
 const auto& SBox = kTables.sbox;
 const auto& InvSBox = kTables.inverse_sbox;
-const auto& InvLast = kTables.inverse_last;
 
-inline uint32_t SubWord(uint32_t w) {
-  return (uint32_t{SBox[w >> 24]} << 24) | (uint32_t{SBox[(w >> 16) & 0xFF]} << 16) |
-         (uint32_t{SBox[(w >> 8) & 0xFF]} << 8) | SBox[w & 0xFF];
+// Multiplication by x of each byte of a word (FIPS 197 4.2.1), without a
+// branch.
+inline uint32_t Times2Bytes(uint32_t w) {
+  const uint32_t top = (w >> 7) & 0x01010101u;
+  return ((w << 1) & 0xFEFEFEFEu) ^ (top * 0x1B);
+}
+
+inline uint32_t RotateBytes(uint32_t w, int bytes) { return bytes ? RotateRight(w, 8 * bytes) : w; }
+
+// InvMixColumns of one column held big-endian (FIPS 197 5.3.3): row r takes
+// 14 a_r + 11 a_r+1 + 13 a_r+2 + 9 a_r+3, row 0 in the top byte.
+inline uint32_t InvMixColumn(uint32_t a) {
+  const uint32_t two = Times2Bytes(a), four = Times2Bytes(two), eight = Times2Bytes(four);
+  const uint32_t nine = eight ^ a;
+  return (eight ^ four ^ two) ^ RotateBytes(nine ^ two, 3) ^ RotateBytes(nine ^ four, 2) ^ RotateBytes(nine, 1);
 }
 
 // The ShiftRows offset of rows 1, 2 and 3 for a block of NB words.
@@ -149,35 +155,6 @@ inline void EncryptWords(const uint32_t* rk, int nr, uint32_t& s0, uint32_t& s1,
   s0 = t0, s1 = t1, s2 = t2, s3 = t3;
 }
 
-// Two blocks at once: their rounds are independent, so the table loads of
-// one overlap those of the other.
-inline void DecryptWords2(const uint32_t* rk, int nr, uint32_t* s, uint32_t* u) {
-  uint32_t s0 = s[0] ^ rk[0], s1 = s[1] ^ rk[1], s2 = s[2] ^ rk[2], s3 = s[3] ^ rk[3];
-  uint32_t u0 = u[0] ^ rk[0], u1 = u[1] ^ rk[1], u2 = u[2] ^ rk[2], u3 = u[3] ^ rk[3];
-  for (int round = 1; round < nr; ++round) {
-    rk += 4;
-    const uint32_t t0 = ZV_AES_ROUND(Td, s0, s3, s2, s1, rk[0]);
-    const uint32_t t1 = ZV_AES_ROUND(Td, s1, s0, s3, s2, rk[1]);
-    const uint32_t t2 = ZV_AES_ROUND(Td, s2, s1, s0, s3, rk[2]);
-    const uint32_t t3 = ZV_AES_ROUND(Td, s3, s2, s1, s0, rk[3]);
-    const uint32_t v0 = ZV_AES_ROUND(Td, u0, u3, u2, u1, rk[0]);
-    const uint32_t v1 = ZV_AES_ROUND(Td, u1, u0, u3, u2, rk[1]);
-    const uint32_t v2 = ZV_AES_ROUND(Td, u2, u1, u0, u3, rk[2]);
-    const uint32_t v3 = ZV_AES_ROUND(Td, u3, u2, u1, u0, rk[3]);
-    s0 = t0, s1 = t1, s2 = t2, s3 = t3;
-    u0 = v0, u1 = v1, u2 = v2, u3 = v3;
-  }
-  rk += 4;
-  s[0] = ZV_AES_ROUND(InvLast, s0, s3, s2, s1, rk[0]);
-  s[1] = ZV_AES_ROUND(InvLast, s1, s0, s3, s2, rk[1]);
-  s[2] = ZV_AES_ROUND(InvLast, s2, s1, s0, s3, rk[2]);
-  s[3] = ZV_AES_ROUND(InvLast, s3, s2, s1, s0, rk[3]);
-  u[0] = ZV_AES_ROUND(InvLast, u0, u3, u2, u1, rk[0]);
-  u[1] = ZV_AES_ROUND(InvLast, u1, u0, u3, u2, rk[1]);
-  u[2] = ZV_AES_ROUND(InvLast, u2, u1, u0, u3, rk[2]);
-  u[3] = ZV_AES_ROUND(InvLast, u3, u2, u1, u0, rk[3]);
-}
-
 #undef ZV_AES_ROUND
 #undef ZV_AES_LAST
 
@@ -211,10 +188,10 @@ bool ZV_AES_SetKey(ZV_AESContext* context, int32_t block_length, const uint8_t* 
   for (int i = nk; i < total; ++i) {
     uint32_t temp = w[i - 1];
     if (i % nk == 0) {
-      temp = SubWord((temp << 8) | (temp >> 24)) ^ (uint32_t{rcon} << 24);
+      temp = ZV_AES_SubWordSliced((temp << 8) | (temp >> 24)) ^ (uint32_t{rcon} << 24);
       rcon = XTime(rcon);
     } else if (nk > 6 && i % nk == 4) {
-      temp = SubWord(temp);
+      temp = ZV_AES_SubWordSliced(temp);
     }
     w[i] = w[i - nk] ^ temp;
   }
@@ -225,10 +202,7 @@ bool ZV_AES_SetKey(ZV_AESContext* context, int32_t block_length, const uint8_t* 
     const uint32_t* from = w + (nr - round) * nb;
     for (int j = 0; j < nb; ++j) {
       const uint32_t v = from[j];
-      d[round * nb + j] = (round == 0 || round == nr)
-                              ? v
-                              : Td[0][SBox[v >> 24]] ^ Td[1][SBox[(v >> 16) & 0xFF]] ^ Td[2][SBox[(v >> 8) & 0xFF]] ^
-                                    Td[3][SBox[v & 0xFF]];
+      d[round * nb + j] = (round == 0 || round == nr) ? v : InvMixColumn(v);
     }
   }
   context->nb = nb;
@@ -271,36 +245,6 @@ void ZV_AES_EncryptCBCPortable(ZV_AESContext* context, uint8_t* output, const ui
     ZV_StoreBigEndian32(output + 12, v3);
   }
   context->chaining[0] = v0, context->chaining[1] = v1, context->chaining[2] = v2, context->chaining[3] = v3;
-}
-
-void ZV_AES_DecryptCBCPortable(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks) {
-  const uint32_t* rk = context->decrypt_keys;
-  const int nr = context->nr;
-  uint32_t vector[4] = {context->chaining[0], context->chaining[1], context->chaining[2], context->chaining[3]};
-  // Each cipher block is read before its output is written, as output may
-  // overwrite the input.
-  for (; blocks >= 2; blocks -= 2, input += 32, output += 32) {
-    uint32_t c[8], s[4], u[4];
-    for (int j = 0; j < 8; ++j) c[j] = ZV_LoadBigEndian32(input + 4 * j);
-    for (int j = 0; j < 4; ++j) s[j] = c[j], u[j] = c[4 + j];
-    DecryptWords2(rk, nr, s, u);
-    for (int j = 0; j < 4; ++j) {
-      ZV_StoreBigEndian32(output + 4 * j, s[j] ^ vector[j]);
-      ZV_StoreBigEndian32(output + 16 + 4 * j, u[j] ^ c[j]);
-      vector[j] = c[4 + j];
-    }
-  }
-  if (blocks > 0) {
-    // The odd block goes through the pair too, as both of it.
-    uint32_t c[4], s[4], u[4];
-    for (int j = 0; j < 4; ++j) s[j] = u[j] = c[j] = ZV_LoadBigEndian32(input + 4 * j);
-    DecryptWords2(rk, nr, s, u);
-    for (int j = 0; j < 4; ++j) {
-      ZV_StoreBigEndian32(output + 4 * j, s[j] ^ vector[j]);
-      vector[j] = c[j];
-    }
-  }
-  for (int j = 0; j < 4; ++j) context->chaining[j] = vector[j];
 }
 
 bool ZV_AES_EncryptCBC(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t length) {

@@ -1,6 +1,7 @@
 // The CBC loops under core/aes.h, exposed so that tests and benchmarks can run
-// each implementation: the portable one over round tables, and the one over
-// the x86 AES instructions where the processor has them. Both take a context
+// each implementation: the portable ones (encryption over round tables,
+// decryption over sliced bits), and the ones over the x86 AES instructions
+// where the processor has them. Both take a context
 // keyed for 16-byte blocks and whole blocks only.
 #pragma once
 
@@ -14,7 +15,14 @@
 using ZV_AESCBCRoutine = void (*)(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks);
 
 void ZV_AES_EncryptCBCPortable(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks);
+// Decryption without tables (core/aes_bitsliced.cc): no index and no branch
+// depends on the key or the data. The portable routine takes AVX2 words where
+// the processor has them; the sliced one only with `avx2`.
 void ZV_AES_DecryptCBCPortable(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks);
+void ZV_AES_DecryptCBCSliced(ZV_AESContext* context, uint8_t* output, const uint8_t* input, size_t blocks,
+                             bool avx2);
+// SubWord of the key expansion without a table.
+uint32_t ZV_AES_SubWordSliced(uint32_t word);
 
 struct ZV_AESCBCRoutines {
   ZV_AESCBCRoutine encrypt;

@@ -17,8 +17,9 @@
 //     pixman's nearest filter.
 // Each entry runs through the shared pairing and gives ours over the peer's
 // as `ratio`; the two pages are compared before the clock runs (the dashes
-// and the GDI star byte for byte, the GDI+ star and the stretched image by their mean
-// difference, `mean_difference`, levels a byte). The GDI routes run without the GDI+ stand-in loaded, the
+// and the GDI star byte for byte, the GDI+ star and the stretched image by
+// their mean difference in levels a byte, over the page and over each row:
+// `mean_difference`, `worst_row_difference`, with `max_difference`). The GDI routes run without the GDI+ stand-in loaded, the
 // GDI+ routes with it.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -82,16 +83,29 @@ void Ratio(benchmark::State& state, const std::function<void()>& ours, const std
 }
 
 // Both pages' colour bytes (32-bit pixels, the fourth byte left out) lie on
-// average less than `limit` levels apart.
+// average less than `limit` levels apart, and so does every row's on its own
+// (a row left undrawn, or drawn from the wrong place, is far apart from the
+// other's however few such rows the page holds).
 bool PagesAgree(benchmark::State& state, const uint8_t* ours, const uint8_t* peer, double limit) {
-  std::vector<uint8_t> a, b;
-  for (size_t i = 0; i < static_cast<size_t>(kSide) * kSide; ++i) {
-    a.insert(a.end(), ours + 4 * i, ours + 4 * i + 3);
-    b.insert(b.end(), peer + 4 * i, peer + 4 * i + 3);
+  double total = 0, worst_row = 0;
+  int largest = 0;
+  std::vector<uint8_t> a(3 * static_cast<size_t>(kSide)), b(a.size());
+  for (int32_t y = 0; y < kSide; ++y) {
+    for (int32_t x = 0; x < kSide; ++x) {
+      const size_t i = static_cast<size_t>(y) * kSide + static_cast<size_t>(x);
+      std::memcpy(&a[3 * static_cast<size_t>(x)], ours + 4 * i, 3);
+      std::memcpy(&b[3 * static_cast<size_t>(x)], peer + 4 * i, 3);
+    }
+    const PairDifference d = ComparePairBytes(a.data(), b.data(), a.size());
+    total += d.mean;
+    worst_row = std::max(worst_row, d.mean);
+    largest = std::max(largest, d.largest);
   }
-  const PairDifference d = ComparePairBytes(a.data(), b.data(), a.size());
-  state.counters["mean_difference"] = d.mean;
-  return d.mean < limit;
+  const double mean = total / kSide;
+  state.counters["mean_difference"] = mean;
+  state.counters["worst_row_difference"] = worst_row;
+  state.counters["max_difference"] = largest;
+  return mean < limit && worst_row < limit;
 }
 
 // A closed star of 10,000 segments over the whole context.

@@ -192,10 +192,23 @@ platform::MenuHandle CZV_ResourceMgrEx::BuildMenu(uint32_t id) {
 }
 
 CZV_String16 CZV_ResourceMgrEx::BuildString(uint32_t id) {
-  uint8_t* raw = nullptr;
-  uint32_t size = 0;
-  LoadById(id / 16 + 1, kZV_ResString, &raw, &size);
-  const Block block(raw);
+  const uint32_t position = data_ != nullptr ? FirstPosition(id / 16 + 1, kZV_ResString) : 0;
+  if (position == 0) return CZV_String16();
+  const std::lock_guard<std::mutex> hold(string_block_lock_);
+  if (position != string_block_position_) {
+    uint8_t* raw = nullptr;
+    uint32_t size = 0;
+    LoadByIndex(position - 1, &raw, &size);
+    const Block block(raw);
+    if (raw == nullptr) return CZV_String16();
+    if (size > kStringBlockKept) return StringOfBlock(raw, size, id);
+    string_block_.assign(raw, raw + size);
+    string_block_position_ = position;
+  }
+  return StringOfBlock(string_block_.data(), static_cast<uint32_t>(string_block_.size()), id);
+}
+
+CZV_String16 CZV_ResourceMgrEx::StringOfBlock(const uint8_t* raw, uint32_t size, uint32_t id) {
   platform::ByteReader reader(raw, size);
   for (uint32_t skip = id % 16; skip > 0 && reader.ok(); --skip) reader.Skip(size_t{reader.U16()} * 2);
   const uint16_t length = reader.U16();

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "core/memory.h"
 #include "core/string16.h"
@@ -172,6 +174,8 @@ class CZV_ResourceMgrEx : public CZV_ResourceMgr {
 
  private:
   uint32_t FirstPosition(uint32_t id, uint32_t type) const;  // 1-based, 0: none
+  // String id % 16 of an inflated string block.
+  static CZV_String16 StringOfBlock(const uint8_t* raw, uint32_t size, uint32_t id);
 
   const uint8_t* index_;
   const uint8_t* data_;
@@ -182,6 +186,14 @@ class CZV_ResourceMgrEx : public CZV_ResourceMgr {
   // The first position of each identifier and type, made once: every builder
   // searches, and a string table is searched once per string.
   std::unordered_map<uint64_t, uint32_t> first_;
+  // The string block last inflated (its position, 0 for none), kept for the
+  // next string: strings are read in runs of neighbours (a menu's, a
+  // dialog's), sixteen to a block, and each read inflated the whole block.
+  // Blocks above kStringBlockKept bytes are inflated each time.
+  static constexpr uint32_t kStringBlockKept = 1u << 16;
+  std::mutex string_block_lock_;
+  uint32_t string_block_position_ = 0;
+  std::vector<uint8_t> string_block_;
 };
 
 // A new manager over the provider's table; null when memory is exhausted.

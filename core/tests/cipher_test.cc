@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <mcrypt.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -314,6 +315,84 @@ TEST(AESTest, EachImplementationAgrees) {
   }
 }
 
+// The sliced decryption against the table cipher, one block at a time, for
+// every key length, both word widths, and each batch length and tail; and
+// the key expansion's table-free SubWord against the S-box, every byte.
+TEST(AESTest, SlicedDecryptionMatchesTheBlockCipher) {
+  // FIPS 197 5.1.1 by its definition: the inverse in GF(2^8), found by
+  // trying every byte, then the affine map.
+  const auto multiply = [](uint32_t a, uint32_t b) {
+    uint32_t product = 0;
+    for (; b != 0; b >>= 1, a = (a << 1) ^ ((a & 0x80) ? 0x11B : 0)) product ^= (b & 1) ? a : 0;
+    return product;
+  };
+  uint32_t sbox[256];
+  for (uint32_t x = 0; x < 256; ++x) {
+    uint32_t inverse = 0;
+    for (uint32_t y = 1; y < 256 && x != 0 && inverse == 0; ++y) inverse = multiply(x, y) == 1 ? y : 0;
+    sbox[x] = 0x63;
+    for (int i = 0; i < 8; ++i) {
+      const uint32_t bit = (inverse >> i) ^ (inverse >> ((i + 4) % 8)) ^ (inverse >> ((i + 5) % 8)) ^
+                           (inverse >> ((i + 6) % 8)) ^ (inverse >> ((i + 7) % 8));
+      sbox[x] ^= (bit & 1) << i;
+    }
+  }
+  // Each byte in each place of the word.
+  for (uint32_t x = 0; x < 256; ++x) {
+    const uint32_t b[4] = {x, x ^ 0x5A, 255 - x, x * 7 & 0xFF};
+    const uint32_t word = b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24;
+    ASSERT_EQ(ZV_AES_SubWordSliced(word), sbox[b[0]] | sbox[b[1]] << 8 | sbox[b[2]] << 16 | sbox[b[3]] << 24) << x;
+  }
+  uint32_t seed = 900;
+  for (int32_t key_length : {16, 24, 32}) {
+    const Bytes key = Random(static_cast<size_t>(key_length), ++seed);
+    const Bytes vector = Random(16, ++seed);
+    const Bytes cipher = Random(16 * 37, ++seed);
+    ZV_AESContext context;
+    ASSERT_TRUE(ZV_AES_SetKey(&context, 16, key.data(), key_length));
+    Bytes want(cipher.size());
+    for (size_t b = 0; b < cipher.size() / 16; ++b) {
+      context.decrypt_block(&context, cipher.data() + 16 * b, want.data() + 16 * b);
+      const uint8_t* previous = b == 0 ? vector.data() : cipher.data() + 16 * (b - 1);
+      for (int k = 0; k < 16; ++k) want[16 * b + k] ^= previous[k];
+    }
+    for (const bool avx2 : {false, true}) {
+      for (size_t blocks = 1; blocks <= cipher.size() / 16; ++blocks) {
+        ZV_AES_SetIV(&context, vector.data());
+        Bytes got(16 * blocks);
+        ZV_AES_DecryptCBCSliced(&context, got.data(), cipher.data(), blocks, avx2);
+        ASSERT_EQ(got, Bytes(want.begin(), want.begin() + 16 * static_cast<ptrdiff_t>(blocks)))
+            << "key " << key_length << ", " << blocks << " blocks" << (avx2 ? ", AVX2" : "");
+      }
+    }
+  }
+}
+
+// The portable decryption's constant-time claim, checked the way such
+// kernels are: run under valgrind's memcheck with the key, the vector and the
+// cipher text marked undefined (core/tests/constant_time), memcheck reports
+// no branch and no address that depends on them, in the key schedule or the
+// decryption; and a control run that indexes a table with a secret byte is
+// reported, so the silence means something.
+TEST(AESTest, PortableDecryptionShowsMemcheckNoSecretBranchOrAddress) {
+  ZV_REQUIRE(std::system("valgrind --version > /dev/null 2>&1") == 0, "valgrind");
+  const std::string probe = ZV_AES_MEMCHECK_PROBE;
+  ZV_REQUIRE(!probe.empty(), "valgrind's headers (the memcheck probe was not built)");
+  const auto run = [&probe](const std::string& args, std::string* output) {
+    const std::string command = "valgrind --tool=memcheck --error-exitcode=99 -q '" + probe + "' " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output->append(chunk, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string output, control;
+  EXPECT_EQ(run("", &output), 0) << output;
+  EXPECT_EQ(run("control", &control), 99) << control;
+  EXPECT_NE(control.find("uninitialised"), std::string::npos) << control;
+}
+
 // A length that is not a multiple of 16 is refused whole: nothing is read
 // or written (ASan watches the exact-size heap buffers) and the vector stays,
 // so the next call chains on as if the refused one had not been made.
@@ -461,7 +540,14 @@ TEST_F(OpenSslCbc, AgreesBothWays) {
       ZV_AES_SetIV(&context, iv.data());
       Bytes back(length);
       ASSERT_TRUE(ZV_AES_DecryptCBC(&context, back.data(), foreign.data(), length));
-      EXPECT_EQ(back, Run("-d", key, iv, foreign)) << key_length << "/" << length;
+      const Bytes theirs = Run("-d", key, iv, foreign);
+      EXPECT_EQ(back, theirs) << key_length << "/" << length;
+      // The portable decryption too, in both word widths.
+      for (const bool avx2 : {false, true}) {
+        ZV_AES_SetIV(&context, iv.data());
+        ZV_AES_DecryptCBCSliced(&context, back.data(), foreign.data(), length / 16, avx2);
+        EXPECT_EQ(back, theirs) << key_length << "/" << length << (avx2 ? " AVX2" : " portable");
+      }
     }
   }
 }

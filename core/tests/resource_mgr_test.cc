@@ -354,6 +354,38 @@ TEST(ResourceStrings, BlocksOfSixteen) {
   EXPECT_EQ(Text(mgr->LoadString(63)), u"");
 }
 
+// The block a string comes from is kept for the next string: strings read
+// in any order, each block's in turn, alternating between blocks, around a
+// missing block and a block too large to keep, each come from their own
+// block and place.
+TEST(ResourceStrings, EveryOrderOfReadingGivesEachItsOwnString) {
+  EnsureModules();
+  const auto text = [](uint32_t id) {
+    const std::string s = "string " + std::to_string(id) + (id % 3 ? " of its block" : "");
+    return std::u16string(s.begin(), s.end());
+  };
+  TableProvider table;
+  for (uint32_t block : {1u, 2u, 4u, 5u}) {
+    std::vector<std::u16string> strings(16);
+    for (uint32_t i = 0; i < 16; ++i) strings[i] = text(16 * (block - 1) + i);
+    // Block 5 is larger than a kept block: its first string is long.
+    if (block == 5) strings[0] += std::u16string(40000, u'.');
+    table.Add(block, 6, Deflated(StringBlock(strings)));
+  }
+  Manager mgr = MakeManager(&table);
+  const auto want = [&](uint32_t id) {
+    if (id >= 80 || (id >= 32 && id < 48)) return std::u16string();  // blocks 3 and 6 are missing
+    return id == 64 ? text(64) + std::u16string(40000, u'.') : text(id);
+  };
+  std::vector<uint32_t> order;
+  for (uint32_t id = 0; id < 96; ++id) order.push_back(id);
+  for (uint32_t id = 96; id-- > 0;) order.push_back(id);
+  for (uint32_t i = 0; i < 48; ++i) order.insert(order.end(), {i, i + 16, 64 + i % 16, 40, i + 48});
+  std::mt19937 rng(4);
+  for (int i = 0; i < 300; ++i) order.push_back(rng() % 96);
+  for (const uint32_t id : order) ASSERT_EQ(Text(mgr->LoadString(id)), want(id)) << id;
+}
+
 // A payload inflates no further than its type can hold: a full string block
 // (16 strings of 65,535 units) is read, one byte more is refused, and so are
 // toolbars, group directories and the other types past their caps; every

@@ -70,7 +70,7 @@ TEST(RunResultTest, ImagesCopiedAndPastedKeepTheirPixelsAndMaskAndTheResultReads
 // edit as the host's closing does, so the result holds what the person did
 // and the undo list what the person would see: the edit's own passing steps
 // are gone with it. A shape still being drawn is committed as leaving its
-// tool commits it.
+// tool commits it, and the select tool takes over as after every shape.
 TEST(RunResultTest, AScriptEndingInsideAnEditClosesItTheHostsWayBeforeTheResult) {
   TempDir dir;
   const std::string doc = dir.Write("doc.json", R"({"pages": [{"width": 612, "height": 792, "objects": [
@@ -91,7 +91,7 @@ TEST(RunResultTest, AScriptEndingInsideAnEditClosesItTheHostsWayBeforeTheResult)
        {"Edit Text object"}, "Pagewright_SelectTool"},
       {"polygon", "gallery Button_Shapes 5\ndown 400 400\nup 400 400\ndown 500 400\nup 500 400\ndown 500 500\n"
        "up 500 500\n", 2, "path", "M 390 402 L 490 402 L 490 302 L 390 402 Z", {"Add new shape object"},
-       "Pagewright_DrawPathTool"},
+       "Pagewright_SelectTool"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -337,7 +337,7 @@ void CompositeRows(const BitmapView& base, const BitmapView& floating, const Mas
     if (kBpp == 3 && mask_end == n && std::memchr(mrow, 0, static_cast<size_t>(n)) == nullptr) {
 #if defined(__x86_64__)
       if constexpr (CompositeLanes<kCode>::kVector) {
-        // The copy of Normal at full fill and opacity needs no arithmetic.
+        // Normal at full fill and opacity (f less one but 0) needs no blending.
         const bool copy = kCode == kBlendNormal && mix.fill == 255 && mix.opacity == 255;
         if (simd::HasAvx2() && !copy) {
           CompositeRowFromBgraAvx2<kCode>(f, b, d, n, mix.fill, mix.opacity);

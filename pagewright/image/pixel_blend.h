@@ -123,17 +123,35 @@ struct DabMix {
 // x / 255 for 0 <= x <= 65025, without a division (exact over that range).
 inline int32_t Div255(int32_t x) { return (x + 1 + (x >> 8)) >> 8; }
 
-// The dab pixel's four steps at byte offset p with the channel colours c:
-// the stroke buffer takes the weighted blend, the working pixel shows the
-// base with the buffer over it at the opacity (a shift: white over black
-// gives 254).
+// The dab pixel's first steps at byte offset p with the channel colours c:
+// the stroke buffer takes the weighted blend of the colour over the base.
+template <int32_t kCode>
+inline void DabBufferWith(const uint8_t* base, uint8_t* buffer, ptrdiff_t p, int32_t weight, const int32_t c[3]) {
+  for (int k = 0; k < 3; ++k) {
+    const int32_t r = BlendChannel<kCode>(c[k], base[p + k]);
+    buffer[p + k] = static_cast<uint8_t>(Div255(r * weight + buffer[p + k] * (255 - weight)));
+  }
+}
+
+// The dab pixel's last step: the working pixel shows the base with the
+// buffer over it at the opacity (a shift: white over black gives 254). It
+// reads nothing but the base and the buffer, so a pixel that several dabs
+// lay may take it once, after the last of them.
+inline void ComposeDabPixel(uint8_t* working, const uint8_t* base, const uint8_t* buffer, ptrdiff_t p,
+                            int32_t opacity) {
+  for (int k = 0; k < 3; ++k) {
+    working[p + k] = static_cast<uint8_t>((base[p + k] * (255 - opacity) + buffer[p + k] * opacity) >> 8);
+  }
+}
+
+// The dab pixel's steps, all at once (each channel's base read before its
+// buffer is written, whatever the three images share).
 template <int32_t kCode>
 inline void DabChannelsWith(uint8_t* working, const uint8_t* base, uint8_t* buffer, ptrdiff_t p,
                             int32_t opacity, int32_t weight, const int32_t c[3]) {
   for (int k = 0; k < 3; ++k) {
     const int32_t b = base[p + k];
-    const int32_t r = BlendChannel<kCode>(c[k], b);
-    const int32_t v = Div255(r * weight + buffer[p + k] * (255 - weight));
+    const int32_t v = Div255(BlendChannel<kCode>(c[k], b) * weight + buffer[p + k] * (255 - weight));
     working[p + k] = static_cast<uint8_t>((b * (255 - opacity) + v * opacity) >> 8);
     buffer[p + k] = static_cast<uint8_t>(v);
   }

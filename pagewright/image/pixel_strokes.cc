@@ -1,9 +1,12 @@
 #include "pagewright/image/pixel_strokes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "pagewright/image/pixel_blend.h"
 
@@ -32,21 +35,15 @@ int32_t Clamp255(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 // Pixels a vectorised dab run takes at a time.
 constexpr int32_t kRunChunk = 64;
 
-// A Brush dab's cells with their own weights, row by row: the dab is cut to
-// the image once and the blend is the code's own, inlined.
-struct BrushCells {
-  const BitmapView* working;
+// What a Brush run lays: the three images (one size and pitch), the opacity
+// and the colour, its channels also repeated kRunChunk pixels long.
+struct BrushPaint {
+  uint8_t* working;
   const uint8_t* base;
   uint8_t* buffer;
-  const SelectionView* selection;
-  const uint8_t* flags;
-  const uint8_t* values;
-  int32_t stride;
   int32_t opacity;
   const int32_t* colour;
-  const uint8_t* colour_bytes;  // the colour's channels repeated, kRunChunk pixels long
-  const uint8_t* values_end;    // past the last weight that may be read
-  const uint8_t* flags_end;     // past the last flag that may be read
+  const uint8_t* colour_bytes;
 };
 
 #if defined(__x86_64__)
@@ -95,19 +92,28 @@ struct NormalRunConsts {
   __m256i o;
 };
 
-__attribute__((target("avx2"))) inline void SetNormalRunConsts(const uint8_t* colour_bytes, int32_t opacity,
-                                                               NormalRunConsts* k) {
-  for (int32_t phase = 0; phase < 3; ++phase) {
-    alignas(32) int8_t lo[32], hi[32];
-    for (int32_t lane = 0; lane < 2; ++lane) {
-      for (int32_t i = 0; i < 8; ++i) {
-        lo[16 * lane + 2 * i] = static_cast<int8_t>((phase + 16 * lane + i) / 3);
-        hi[16 * lane + 2 * i] = static_cast<int8_t>((phase + 16 * lane + 8 + i) / 3);
-        lo[16 * lane + 2 * i + 1] = hi[16 * lane + 2 * i + 1] = -128;
+// The weight shuffles of NormalRunConsts, made once.
+struct NormalShuffles {
+  alignas(32) int8_t lo[3][32], hi[3][32];
+  NormalShuffles() {
+    for (int32_t phase = 0; phase < 3; ++phase) {
+      for (int32_t lane = 0; lane < 2; ++lane) {
+        for (int32_t i = 0; i < 8; ++i) {
+          lo[phase][16 * lane + 2 * i] = static_cast<int8_t>((phase + 16 * lane + i) / 3);
+          hi[phase][16 * lane + 2 * i] = static_cast<int8_t>((phase + 16 * lane + 8 + i) / 3);
+          lo[phase][16 * lane + 2 * i + 1] = hi[phase][16 * lane + 2 * i + 1] = -128;
+        }
       }
     }
-    k->weights_lo[phase] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lo));
-    k->weights_hi[phase] = _mm256_load_si256(reinterpret_cast<const __m256i*>(hi));
+  }
+};
+
+__attribute__((target("avx2"))) inline void SetNormalRunConsts(const uint8_t* colour_bytes, int32_t opacity,
+                                                               NormalRunConsts* k) {
+  static const NormalShuffles shuffles;
+  for (int32_t phase = 0; phase < 3; ++phase) {
+    k->weights_lo[phase] = _mm256_load_si256(reinterpret_cast<const __m256i*>(shuffles.lo[phase]));
+    k->weights_hi[phase] = _mm256_load_si256(reinterpret_cast<const __m256i*>(shuffles.hi[phase]));
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour_bytes + phase));
     k->colour_lo[phase] = _mm256_unpacklo_epi8(c, _mm256_setzero_si256());
     k->colour_hi[phase] = _mm256_unpackhi_epi8(c, _mm256_setzero_si256());
@@ -115,108 +121,7 @@ __attribute__((target("avx2"))) inline void SetNormalRunConsts(const uint8_t* co
   k->o = _mm256_set1_epi16(static_cast<int16_t>(opacity));
 }
 
-// The Normal dab's two steps on 32 bytes of a run whose first byte is
-// channel `phase` of a pixel, the 16 weights from that pixel on given.
-template <OpacityKind kKind>
-__attribute__((target("avx2"), always_inline)) inline void NormalDabStepAvx2(const NormalRunConsts& k,
-                                                                            __m128i sixteen, const uint8_t* buffer_in,
-                                                                            const uint8_t* base, int32_t phase,
-                                                                            __m256i* out, __m256i* v) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i w = _mm256_broadcastsi128_si256(sixteen);
-  const __m256i buf = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer_in));
-  const __m256i v_lo = NormalBufferAvx2(_mm256_shuffle_epi8(w, k.weights_lo[phase]), k.colour_lo[phase],
-                                        _mm256_unpacklo_epi8(buf, zero));
-  const __m256i v_hi = NormalBufferAvx2(_mm256_shuffle_epi8(w, k.weights_hi[phase]), k.colour_hi[phase],
-                                        _mm256_unpackhi_epi8(buf, zero));
-  *v = _mm256_packus_epi16(v_lo, v_hi);
-  const __m256i one = _mm256_set1_epi8(1);
-  if constexpr (kKind == OpacityKind::kFull) {
-    *out = _mm256_subs_epu8(*v, one);
-  } else {
-    const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
-    if constexpr (kKind == OpacityKind::kNone) {
-      *out = _mm256_subs_epu8(under, one);
-    } else {
-      const __m256i out_lo = _mm256_srli_epi16(MixWordsAvx2(_mm256_unpacklo_epi8(under, zero), v_lo, k.o), 8);
-      const __m256i out_hi = _mm256_srli_epi16(MixWordsAvx2(_mm256_unpackhi_epi8(under, zero), v_hi, k.o), 8);
-      *out = _mm256_packus_epi16(out_lo, out_hi);
-    }
-  }
-}
-
-// The 16 weights from q on; those at or past `end` read as 0.
-__attribute__((target("avx2"), always_inline)) inline __m128i SixteenWeights(const uint8_t* q, const uint8_t* end) {
-  if (q + 16 <= end) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-  alignas(16) uint8_t copy[16] = {};
-  for (int32_t i = 0; q + i < end && i < 16; ++i) copy[i] = q[i];
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(copy));
-}
-
-// The two steps on the 32 bytes at j = 3 first + phase of a run, written.
-template <OpacityKind kKind>
-__attribute__((target("avx2"), always_inline)) inline void NormalDabStoreAvx2(
-    const NormalRunConsts& k, __m128i sixteen, uint8_t* working, uint8_t* buffer, const uint8_t* base, int32_t j,
-    int32_t phase) {
-  __m256i out, v;
-  NormalDabStepAvx2<kKind>(k, sixteen, buffer + j, base + j, phase, &out, &v);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(working + j), out);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(buffer + j), v);
-}
-
-// A whole Normal run of n pixels (3 n >= 32 bytes) at the working, buffer
-// and base bytes given. Each byte's outcome is its own inputs': the last 32
-// bytes are worked out first, from the bytes as they were, and written after
-// the steps that overlap them. Steps go three at a time (96 bytes, 32
-// pixels), so that each one's phase, and with it its shuffles and colour, is
-// fixed and the constants stay in registers.
-template <OpacityKind kKind>
-__attribute__((target("avx2"), always_inline)) inline void NormalDabRunAvx2(
-    const NormalRunConsts& k, uint8_t* working, uint8_t* buffer, const uint8_t* base, const uint8_t* weights,
-    const uint8_t* weights_end, int32_t n) {
-  const int32_t bytes = 3 * n, from = bytes - 32;
-  __m256i last_out, last_v;
-  NormalDabStepAvx2<kKind>(k, SixteenWeights(weights + from / 3, weights_end), buffer + from, base + from, from % 3,
-                           &last_out, &last_v);
-  int32_t j = 0;
-  if (weights + n + 16 <= weights_end) {
-    // 32 bytes are 10 pixels and 2 channels on.
-    for (; j + 96 <= bytes; j += 96, weights += 32) {
-      const auto sixteen = [weights](int32_t at) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + at));
-      };
-      NormalDabStoreAvx2<kKind>(k, sixteen(0), working, buffer, base, j, 0);
-      NormalDabStoreAvx2<kKind>(k, sixteen(10), working, buffer, base, j + 32, 2);
-      NormalDabStoreAvx2<kKind>(k, sixteen(21), working, buffer, base, j + 64, 1);
-    }
-  }
-  for (int32_t first = 0, phase = 0; j + 32 <= bytes; j += 32) {
-    NormalDabStoreAvx2<kKind>(k, SixteenWeights(weights + first, weights_end), working, buffer, base, j, phase);
-    first += 10, phase += 2;
-    if (phase >= 3) phase -= 3, ++first;
-  }
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(working + from), last_out);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(buffer + from), last_v);
-}
 #endif
-
-// Bit i set where flag i of the n (at most 64) at f is not zero; the flags
-// end at `end`.
-uint64_t FlagBits(const uint8_t* f, int32_t n, const uint8_t* end) {
-  uint64_t bits = 0;
-#if defined(__x86_64__)
-  if (f + 64 <= end) {
-    const __m128i zero = _mm_setzero_si128();
-    for (int q = 0; q < 4; ++q) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 16 * q));
-      bits |= static_cast<uint64_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) & 0xFFFF) << (16 * q);
-    }
-    return n == 64 ? bits : bits & ((uint64_t{1} << n) - 1);
-  }
-#endif
-  for (int32_t i = 0; i < n; ++i) bits |= static_cast<uint64_t>(f[i] != 0) << i;
-  return bits;
-}
 
 // The first column from c on (below end) whose flag is zero, or not zero
 // when `set`; end when there is none.
@@ -234,48 +139,13 @@ int32_t NextFlag(const uint8_t* f, int32_t c, int32_t end, bool set) {
   return c;
 }
 
-// The runs of set flags among a row's columns c0 ... c1 - 1, in order; rows
-// of up to 64 columns as a bit each, found by counting bits.
-class FlagRuns {
- public:
-  FlagRuns(const uint8_t* f, int32_t c0, int32_t c1, const uint8_t* end)
-      : f_(f), c_(c0), c1_(c1), narrow_(c1 - c0 <= 64) {
-    if (narrow_) bits_ = FlagBits(f + c0, c1 - c0, end);
-  }
-  // Columns c0 ... c0 + 63 at most, their flags given as bits.
-  FlagRuns(uint64_t bits, int32_t c0) : f_(nullptr), c_(c0), c1_(c0 + 64), narrow_(true), bits_(bits) {}
-
-  bool Next(int32_t* start, int32_t* stop) {
-    if (narrow_) {
-      if (bits_ == 0) return false;
-      const int32_t s = __builtin_ctzll(bits_);
-      const uint64_t clear = ~bits_ & (~uint64_t{0} << s);
-      const int32_t e = clear != 0 ? __builtin_ctzll(clear) : 64;
-      bits_ = e < 64 ? bits_ & (~uint64_t{0} << e) : 0;
-      *start = c_ + s, *stop = c_ + e;
-      return true;
-    }
-    c_ = NextFlag(f_, c_, c1_, true);
-    if (c_ >= c1_) return false;
-    *start = c_;
-    c_ = NextFlag(f_, c_ + 1, c1_, false);
-    *stop = c_;
-    return true;
-  }
-
- private:
-  const uint8_t* f_;
-  int32_t c_, c1_;
-  bool narrow_;
-  uint64_t bits_ = 0;
-};
-
 // A Normal dab over n adjacent pixels at byte offset p with their weights:
 // the dab pixel's steps on 8 channel bytes at a time, weights and colour
 // spread to each channel. Every sum stays below 65536, so 16-bit lanes hold
-// it exactly.
-void NormalDabRun(const BrushCells& b, ptrdiff_t p, const uint8_t* weights, int32_t n) {
-  uint8_t* const working = b.working->buffer;
+// it exactly. With kPending, the stroke buffer's step alone.
+template <bool kPending>
+void NormalDabRun(const BrushPaint& b, ptrdiff_t p, const uint8_t* weights, int32_t n) {
+  uint8_t* const working = b.working;
   uint8_t* const buffer = b.buffer;
   const uint8_t* const base = b.base;
   const int32_t opacity = b.opacity;
@@ -317,160 +187,526 @@ void NormalDabRun(const BrushCells& b, ptrdiff_t p, const uint8_t* weights, int3
                                  _mm_unpacklo_epi8(under, zero), &v_lo);
       const __m128i out_hi = mix(_mm_unpackhi_epi8(w, zero), _mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(buf, zero),
                                  _mm_unpackhi_epi8(under, zero), &v_hi);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(working + at + j), _mm_packus_epi16(out_lo, out_hi));
+      if (!kPending) _mm_storeu_si128(reinterpret_cast<__m128i*>(working + at + j), _mm_packus_epi16(out_lo, out_hi));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + at + j), _mm_packus_epi16(v_lo, v_hi));
     }
     for (; j + 8 <= bytes; j += 8) {
       __m128i v;
       const __m128i out = mix(load8(spread + j), load8(colour + j), load8(buffer + at + j), load8(base + at + j), &v);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(working + at + j), _mm_packus_epi16(out, zero));
+      if (!kPending) _mm_storel_epi64(reinterpret_cast<__m128i*>(working + at + j), _mm_packus_epi16(out, zero));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(buffer + at + j), _mm_packus_epi16(v, zero));
     }
     for (; j < bytes; ++j) {
       const ptrdiff_t q = at + j;
       const int32_t w = spread[j];
       const int32_t v = Div255(colour[j] * w + buffer[q] * (255 - w));
-      working[q] = static_cast<uint8_t>((base[q] * (255 - opacity) + v * opacity) >> 8);
+      if (!kPending) working[q] = static_cast<uint8_t>((base[q] * (255 - opacity) + v * opacity) >> 8);
       buffer[q] = static_cast<uint8_t>(v);
     }
     done += pixels;
   }
 #endif
   for (; done < n; ++done) {
-    DabChannelsWith<kBlendNormal>(working, base, buffer, p + 3 * static_cast<ptrdiff_t>(done), opacity,
-                                  weights[done], b.colour);
+    const ptrdiff_t q = p + 3 * static_cast<ptrdiff_t>(done);
+    DabBufferWith<kBlendNormal>(base, buffer, q, weights[done], b.colour);
+    if (!kPending) ComposeDabPixel(working, base, buffer, q, opacity);
   }
 }
 
 #if defined(__x86_64__)
-// FlagBits of n <= 64 flags with 64 readable at f.
-__attribute__((target("avx2"), always_inline)) inline uint64_t FlagBitsAvx2(const uint8_t* f, int32_t n) {
-  const __m256i zero = _mm256_setzero_si256();
-  const uint32_t lo = static_cast<uint32_t>(
-      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(f)), zero)));
-  const uint32_t hi = static_cast<uint32_t>(
-      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + 32)), zero)));
-  const uint64_t bits = ~(uint64_t{hi} << 32 | lo);
-  return n == 64 ? bits : bits & ((uint64_t{1} << n) - 1);
+// ComposeBytes on the 32 bytes at i.
+__attribute__((target("avx2"), always_inline)) inline void ComposeStepAvx2(uint8_t* out, const uint8_t* base,
+                                                                          const uint8_t* v, int32_t i,
+                                                                          int32_t opacity, __m256i o) {
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi8(1);
+  const __m256i vv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + i));
+  __m256i r;
+  if (opacity == 255) {
+    r = _mm256_subs_epu8(vv, one);
+  } else if (opacity == 0) {
+    r = _mm256_subs_epu8(b, one);
+  } else {
+    r = _mm256_packus_epi16(
+        _mm256_srli_epi16(MixWordsAvx2(_mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(vv, zero), o), 8),
+        _mm256_srli_epi16(MixWordsAvx2(_mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(vv, zero), o), 8));
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), r);
 }
 
-// The Normal dab without a selection over the columns c0 ... c1 - 1 of every
-// row in the image: the rows' runs in one function, the constants set once.
-template <OpacityKind kKind>
-__attribute__((target("avx2"))) void NormalDabRowsAvx2(const BrushCells& b, int64_t left, int64_t top,
-                                                       int32_t rows, int32_t c0, int32_t c1, PixelRect* changed) {
-  const BitmapView& w = *b.working;
-  NormalRunConsts k;
-  SetNormalRunConsts(b.colour_bytes, b.opacity, &k);
-  const int32_t r0 = static_cast<int32_t>(std::clamp<int64_t>(-top, 0, rows));
-  const int32_t r1 = static_cast<int32_t>(std::clamp<int64_t>(int64_t{w.height} - top, 0, rows));
-  for (int32_t r = r0; r < r1; ++r) {
-    const int32_t yi = static_cast<int32_t>(top + r);
-    const uint8_t* v = b.values + static_cast<ptrdiff_t>(r) * b.stride;
-    const ptrdiff_t row = static_cast<ptrdiff_t>(w.pitch) * yi + 3 * left;
-    const uint8_t* f = b.flags + static_cast<ptrdiff_t>(r) * b.stride;
-    FlagRuns runs = c1 - c0 <= 64 && f + c0 + 64 <= b.flags_end
-                        ? FlagRuns(FlagBitsAvx2(f + c0, c1 - c0), c0)
-                        : FlagRuns(f, c0, c1, b.flags_end);
-    int32_t first = -1, last = -1;
-    for (int32_t c, end; runs.Next(&c, &end);) {
-      const ptrdiff_t p = row + 3 * static_cast<ptrdiff_t>(c);
-      if (3 * (end - c) >= 32) {
-        NormalDabRunAvx2<kKind>(k, w.buffer + p, b.buffer + p, b.base + p, v + c, b.values_end, end - c);
-      } else {
-        NormalDabRun(b, p, v + c, end - c);
-      }
-      if (first < 0) first = c;
-      last = end - 1;
-    }
-    if (first >= 0) {
-      changed->Add(PixelRect{static_cast<int32_t>(left + first), yi, static_cast<int32_t>(left + last + 1), yi + 1});
-    }
-  }
+// ComposeBytes 32 bytes a step, the last step over the last 32 (the step
+// reads only the base and the buffer, so bytes written twice come out the
+// same); n >= 32.
+__attribute__((target("avx2"))) void ComposeBytesAvx2(uint8_t* out, const uint8_t* base, const uint8_t* v, int32_t n,
+                                                      int32_t opacity) {
+  const __m256i o = _mm256_set1_epi16(static_cast<int16_t>(opacity));
+  int32_t i = 0;
+  for (; i + 32 <= n; i += 32) ComposeStepAvx2(out, base, v, i, opacity, o);
+  if (i < n) ComposeStepAvx2(out, base, v, n - 32, opacity, o);
 }
 #endif
 
-template <int32_t kCode>
-void BrushRowsWith(const BrushCells& b, int64_t left, int64_t top, int32_t rows, int32_t cols,
-                   PixelRect* changed) {
-  const BitmapView& w = *b.working;
-  const int32_t c0 = static_cast<int32_t>(std::clamp<int64_t>(-left, 0, cols));
-  const int32_t c1 = static_cast<int32_t>(std::clamp<int64_t>(int64_t{w.width} - left, 0, cols));
-  if (c0 >= c1) return;
+// The working picture's step over n bytes of pixels whose stroke buffer v is
+// laid: out = (base (255 - o) + v o) >> 8, byte by byte.
+void ComposeBytes(uint8_t* out, const uint8_t* base, const uint8_t* v, int32_t n, int32_t opacity) {
+  int32_t i = 0;
 #if defined(__x86_64__)
-  if constexpr (kCode == kBlendNormal) {
-    if (b.selection == nullptr && simd::HasAvx2()) {
-      if (b.opacity == 255) {
-        NormalDabRowsAvx2<OpacityKind::kFull>(b, left, top, rows, c0, c1, changed);
-      } else if (b.opacity == 0) {
-        NormalDabRowsAvx2<OpacityKind::kNone>(b, left, top, rows, c0, c1, changed);
-      } else {
-        NormalDabRowsAvx2<OpacityKind::kSome>(b, left, top, rows, c0, c1, changed);
-      }
-      return;
-    }
+  if (n >= 32 && simd::HasAvx2()) return ComposeBytesAvx2(out, base, v, n, opacity);
+  const __m128i zero = _mm_setzero_si128(), o = _mm_set1_epi16(static_cast<int16_t>(opacity));
+  const auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+  for (; i + 16 <= n; i += 16) {
+    const __m128i b = load(base + i), vv = load(v + i);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_packus_epi16(
+                         _mm_srli_epi16(MixWords(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(vv, zero), o), 8),
+                         _mm_srli_epi16(MixWords(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(vv, zero), o), 8)));
   }
 #endif
-  for (int32_t r = 0; r < rows; ++r) {
-    const int64_t y = top + r;
-    if (y < 0 || y >= w.height) continue;
-    const int32_t yi = static_cast<int32_t>(y);
-    const uint8_t* f = b.flags + static_cast<ptrdiff_t>(r) * b.stride;
-    const uint8_t* v = b.values + static_cast<ptrdiff_t>(r) * b.stride;
-    ptrdiff_t p = static_cast<ptrdiff_t>(w.pitch) * yi + 3 * (left + c0);
-    int64_t first = -1, last = -1;
-    if constexpr (kCode == kBlendNormal) {
-      if (b.selection == nullptr) {
-        // Runs of the dab's cells, many pixels at a time.
-        FlagRuns runs(f, c0, c1, b.flags_end);
-        for (int32_t c, end; runs.Next(&c, &end);) {
-          NormalDabRun(b, p + 3 * static_cast<ptrdiff_t>(c - c0), v + c, end - c);
-          if (first < 0) first = left + c;
-          last = left + end - 1;
+  for (; i < n; ++i) out[i] = static_cast<uint8_t>((base[i] * (255 - opacity) + v[i] * opacity) >> 8);
+}
+
+// A Stamp's arguments (Stroke::Stamp): rows x cols cells of the mask, cell
+// (r, c) at index r * stride + c, the top-left one at (left, top), rows laid
+// downward or upward, each weighing `fixed` when it is not negative, else
+// its value, times the factor (a float factor is exact in a double).
+struct Stamping {
+  int64_t left, top;
+  int32_t rows, cols, stride;
+  bool upward;
+  int32_t fixed;
+  double factor;
+};
+
+// *bounds grows by row y's pixels x0 ... x1 - 1 (x0 < x1).
+inline void GrowBounds(PixelRect* bounds, int32_t y, int32_t x0, int32_t x1) {
+  if (bounds->Empty()) {
+    *bounds = PixelRect{x0, y, x1, y + 1};
+    return;
+  }
+  bounds->left = std::min(bounds->left, x0);
+  bounds->right = std::max(bounds->right, x1);
+  bounds->top = std::min(bounds->top, y);
+  bounds->bottom = std::max(bounds->bottom, y + 1);
+}
+
+// The runs of set flags of each row of the Brush mask, from a copy of its
+// flags, found again only when the flags differ from the copy.
+class BrushMask {
+ public:
+  struct Run {
+    int32_t c0, c1;
+  };
+
+  void Find(const uint8_t* flags, int32_t rows, int32_t cols) {
+    const size_t cells = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+    if (rows == rows_ && cols == cols_ && std::memcmp(flags, flags_.data(), cells) == 0) return;
+    rows_ = rows, cols_ = cols;
+    flags_.assign(flags, flags + cells);
+    first_.assign(static_cast<size_t>(rows) + 1, 0);
+    runs_.clear();
+    const uint8_t* const end = flags + static_cast<ptrdiff_t>(rows) * cols;
+    for (int32_t r = 0; r < rows; ++r) {
+      const uint8_t* f = flags + static_cast<ptrdiff_t>(r) * cols;
+#if defined(__x86_64__)
+      if (cols <= 64 && f + 64 <= end) {
+        // A bit a flag, the runs found by counting bits.
+        uint64_t bits = 0;
+        for (int q = 0; q < 4; ++q) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 16 * q));
+          bits |= static_cast<uint64_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) & 0xFFFF)
+                  << (16 * q);
         }
-        if (first >= 0) {
-          changed->Add(PixelRect{static_cast<int32_t>(first), yi, static_cast<int32_t>(last + 1), yi + 1});
+        if (cols < 64) bits &= (uint64_t{1} << cols) - 1;
+        while (bits != 0) {
+          const int32_t c0 = __builtin_ctzll(bits);
+          const uint64_t clear = ~bits & (~uint64_t{0} << c0);
+          const int32_t c1 = clear != 0 ? __builtin_ctzll(clear) : 64;
+          runs_.push_back(Run{c0, c1});
+          bits = c1 < 64 ? bits & (~uint64_t{0} << c1) : 0;
         }
+        first_[static_cast<size_t>(r) + 1] = static_cast<uint32_t>(runs_.size());
         continue;
       }
+#endif
+      for (int32_t c = NextFlag(f, 0, cols, true); c < cols; c = NextFlag(f, c, cols, true)) {
+        const int32_t c1 = NextFlag(f, c + 1, cols, false);
+        runs_.push_back(Run{c, c1});
+        c = c1;
+      }
+      first_[static_cast<size_t>(r) + 1] = static_cast<uint32_t>(runs_.size());
     }
-    for (int32_t c = c0; c < c1; ++c, p += 3) {
-      if (f[c] == 0) continue;
-      const int64_t x = left + c;
-      if (b.selection != nullptr && !b.selection->Selected(static_cast<int32_t>(x), yi)) continue;
-      DabChannelsWith<kCode>(w.buffer, b.base, b.buffer, p, b.opacity, v[c], b.colour);
-      if (first < 0) first = x;
-      last = x;
-    }
-    if (first >= 0) {
-      changed->Add(PixelRect{static_cast<int32_t>(first), yi, static_cast<int32_t>(last + 1), yi + 1});
+  }
+
+  const Run* begin(int32_t r) const { return runs_.data() + first_[static_cast<size_t>(r)]; }
+  const Run* end(int32_t r) const { return runs_.data() + first_[static_cast<size_t>(r) + 1]; }
+
+ private:
+  int32_t rows_ = -1, cols_ = -1;
+  std::vector<uint8_t> flags_;
+  std::vector<uint32_t> first_;
+  std::vector<Run> runs_;
+};
+
+#if defined(__x86_64__)
+// The Normal dab's two steps on the 32 bytes of a row at byte jb (from the
+// row's first pixel), the weight of column x at weights[x + offset]: the
+// step reads 16 weights from its first pixel's on and takes those of its
+// pixels (11 at most, all of them in the run), and weights_end ends what
+// may be read. Writes nothing; *out and *v are the working and buffer bytes
+// to write.
+template <OpacityKind kKind>
+__attribute__((target("avx2"), always_inline)) inline void DabChunkAvx2(const NormalRunConsts& k, const BrushPaint& b,
+                                                                       ptrdiff_t row, int32_t jb, int32_t px,
+                                                                       int32_t phase, const uint8_t* weights,
+                                                                       int64_t offset, const uint8_t* weights_end,
+                                                                       __m256i* out, __m256i* v) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i buf = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.buffer + row + jb));
+  const uint8_t* const q = weights + (px + offset);
+  __m128i sixteen;
+  if (weights_end - q >= 16) {
+    sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  } else {
+    // The mask's last weights: no byte past them is read.
+    alignas(16) uint8_t last[16] = {};
+    std::memcpy(last, q, static_cast<size_t>(weights_end - q));
+    sixteen = _mm_load_si128(reinterpret_cast<const __m128i*>(last));
+  }
+  const __m256i w = _mm256_broadcastsi128_si256(sixteen);
+  const __m256i v_lo =
+      NormalBufferAvx2(_mm256_shuffle_epi8(w, k.weights_lo[phase]), k.colour_lo[phase], _mm256_unpacklo_epi8(buf, zero));
+  const __m256i v_hi =
+      NormalBufferAvx2(_mm256_shuffle_epi8(w, k.weights_hi[phase]), k.colour_hi[phase], _mm256_unpackhi_epi8(buf, zero));
+  *v = _mm256_packus_epi16(v_lo, v_hi);
+  const __m256i one = _mm256_set1_epi8(1);
+  if constexpr (kKind == OpacityKind::kFull) {
+    *out = _mm256_subs_epu8(*v, one);
+  } else {
+    const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.base + row + jb));
+    if constexpr (kKind == OpacityKind::kNone) {
+      *out = _mm256_subs_epu8(under, one);
+    } else {
+      *out = _mm256_packus_epi16(_mm256_srli_epi16(MixWordsAvx2(_mm256_unpacklo_epi8(under, zero), v_lo, k.o), 8),
+                                 _mm256_srli_epi16(MixWordsAvx2(_mm256_unpackhi_epi8(under, zero), v_hi, k.o), 8));
     }
   }
 }
 
-using BrushRowsFn = void (*)(const BrushCells&, int64_t, int64_t, int32_t, int32_t, PixelRect*);
+// One Normal dab's rows, mask rows r0 ... r1 - 1 laid downward or upward
+// from image row top, both steps run by run: runs of 11 pixels or more 32
+// bytes at a time, each run's last 32 bytes worked out first, from the bytes
+// as they were, and written after the steps that overlap them; shorter runs
+// through NormalDabRun. Grows *bounds by the pixels laid.
+template <OpacityKind kKind>
+__attribute__((target("avx2"))) void DabRowsAvx2(const NormalRunConsts& k, const BrushPaint& b, ptrdiff_t pitch,
+                                                 int32_t width, const BrushMask& mask, const uint8_t* values,
+                                                 int32_t rows, int32_t cols, int64_t left, int64_t top, bool upward,
+                                                 int32_t r0, int32_t r1, PixelRect* bounds) {
+  const uint8_t* const values_end = values + static_cast<ptrdiff_t>(rows) * cols;
+  for (int32_t r = r0; r < r1; ++r) {
+    const int32_t y = static_cast<int32_t>(upward ? top - r : top + r);
+    const ptrdiff_t row = pitch * y;
+    // weights[x + offset] is column x's weight.
+    const uint8_t* const weights = values + static_cast<ptrdiff_t>(r) * cols;
+    const int64_t offset = -left;
+    for (const BrushMask::Run* run = mask.begin(r); run != mask.end(r); ++run) {
+      const int32_t x0 = static_cast<int32_t>(std::max<int64_t>(left + run->c0, 0));
+      const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(left + run->c1, width));
+      if (x0 >= x1) continue;
+      GrowBounds(bounds, y, x0, x1);
+      if (3 * (x1 - x0) < 32) {
+        NormalDabRun<false>(b, row + 3 * static_cast<ptrdiff_t>(x0),
+                            values + static_cast<ptrdiff_t>(r) * cols + (x0 - left), x1 - x0);
+        continue;
+      }
+      const int32_t from = 3 * x1 - 32;
+      __m256i last_out, last_v, out, v;
+      DabChunkAvx2<kKind>(k, b, row, from, from / 3, from % 3, weights, offset, values_end, &last_out, &last_v);
+      // 32 bytes are 10 pixels and 2 channels on.
+      for (int32_t jb = 3 * x0, px = x0, phase = 0; jb < from; jb += 32, px += 10, phase += 2) {
+        if (phase >= 3) phase -= 3, ++px;
+        DabChunkAvx2<kKind>(k, b, row, jb, px, phase, weights, offset, values_end, &out, &v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.working + row + jb), out);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.buffer + row + jb), v);
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.working + row + from), last_out);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.buffer + row + from), last_v);
+    }
+  }
+}
+#endif
 
-// One stroke operation: which pixels it may change, how it changes one, and
-// the rectangle of those it changed.
-class Stroke {
+// The stroke buffer's step of dab s over mask row r, image row y, for a blend
+// code, cell by cell (the selection, when there is one, and the image's
+// edges cut it); each pixel laid is marked at marks[x - xa].
+template <int32_t kCode>
+void BufferRowCells(const BrushPaint& b, const BitmapView& w, const SelectionView* selection, const uint8_t* flags,
+                    const uint8_t* values, const Stamping& s, int32_t r, int32_t y, uint8_t* marks, int32_t xa) {
+  const ptrdiff_t row = static_cast<ptrdiff_t>(w.pitch) * y;
+  for (int32_t c = 0; c < s.cols; ++c) {
+    const int32_t i = r * s.stride + c;
+    const int64_t x = s.left + c;
+    if (flags[i] == 0 || x < 0 || x >= w.width) continue;
+    const int32_t xi = static_cast<int32_t>(x);
+    if (selection != nullptr && !selection->Selected(xi, y)) continue;
+    const double weight = static_cast<double>(s.fixed >= 0 ? s.fixed : values[i]);
+    DabBufferWith<kCode>(b.base, b.buffer, row + 3 * static_cast<ptrdiff_t>(xi),
+                         static_cast<int32_t>(weight * s.factor), b.colour);
+    marks[xi - xa] = 1;
+  }
+}
+
+using BufferRowCellsFn = void (*)(const BrushPaint&, const BitmapView&, const SelectionView*, const uint8_t*,
+                                  const uint8_t*, const Stamping&, int32_t, int32_t, uint8_t*, int32_t);
+
+// A dab waiting in BrushDabs.
+struct BrushDab {
+  Stamping s;
+  int32_t y0, y1;  // the image rows it crosses
+  bool runs;       // it lays the mask's runs with their own weights: Normal, no selection
+};
+
+// What the Brush's operations reuse from one to the next, so that an
+// operation of a dab or two allocates nothing and the mask's runs are found
+// once, not once a mouse move. One is kept for the module; an operation that
+// finds it in use (on another thread) makes its own. (Not a thread_local:
+// clang's leak checker faults walking the dynamic thread storage of a
+// module loaded at run time.)
+struct BrushScratch {
+  BrushMask mask;
+  std::vector<BrushDab> dabs;
+  std::vector<uint32_t> order, crossing;
+  std::vector<uint8_t> marks;
+};
+
+// The Brush's dabs of one operation, laid when it ends.
+//
+// Whole Normal dabs without a selection are laid one after the other, each
+// in one pass over its rows that reads the base and the buffer and writes
+// the buffer and the working picture once a pixel.
+//
+// Any other dab (a walk's dab weighed by its factor, a selection, another
+// blend mode) reads its cells one by one; those operations are laid row by
+// row: the working pixel reads nothing but the base and the stroke buffer,
+// so each image row takes, in the order the dabs came, the buffer's step of
+// every dab that crosses it, then the working picture's step once over the
+// pixels they laid, where the walks' dabs, a pixel apart, would each compose
+// the pixels they share. (Whole dabs a quarter of their width apart, as the
+// spaced walk lays them, share too few pixels for this to pay: the buffer's
+// steps of a row's dabs then wait on one another.)
+class BrushDabs {
  public:
-  Stroke(const StrokeImages& im, const StrokeMeter& m, const StrokeTarget& t)
-      : im_(im), m_(m), t_(t), mix_{m.mode, m.opacity},
-        selection_(ActiveSelection(im.selection)), dab_(DabChannelsFor(m.mode)),
+  BrushDabs(const StrokeImages& im, const StrokeMeter& m, const StrokeTarget& t, const SelectionView* selection)
+      : im_(im), m_(m), selection_(selection),
         colour_{ColourChannel(t.colour, 0), ColourChannel(t.colour, 1), ColourChannel(t.colour, 2)},
-        brush_rows_(WithBlendCode(m.mode, [](auto c) -> BrushRowsFn {
-          return &BrushRowsWith<decltype(c)::value>;
-        })) {
-    if (t.tool != StrokeTool::kBrush) return;
+        paint_{im.working.buffer, im.base.buffer, im.buffer.buffer, m.opacity, colour_, colour_bytes_},
+        cells_(WithBlendCode(m.mode, [](auto c) -> BufferRowCellsFn {
+          return &BufferRowCells<decltype(c)::value>;
+        })),
+        normal_(m.mode == kBlendNormal && selection == nullptr) {
+    static BrushScratch shared;
+    if (SharedBusy().exchange(true, std::memory_order_acquire)) {
+      own_ = std::make_unique<BrushScratch>();
+      x_ = own_.get();
+    } else {
+      x_ = &shared;
+    }
+    x_->dabs.clear();
     // Three bytes repeated: each copy doubles what is there.
     for (int k = 0; k < 3; ++k) colour_bytes_[k] = static_cast<uint8_t>(colour_[k]);
     for (size_t have = 3; have < sizeof colour_bytes_; have *= 2) {
       std::memcpy(colour_bytes_ + have, colour_bytes_, std::min(have, sizeof colour_bytes_ - have));
     }
   }
+  ~BrushDabs() {
+    if (!own_) SharedBusy().store(false, std::memory_order_release);
+  }
+  BrushDabs(const BrushDabs&) = delete;
+  BrushDabs& operator=(const BrushDabs&) = delete;
 
-  const PixelRect& changed() const { return changed_; }
+  void Add(const Stamping& s) {
+    const int64_t first = s.upward ? s.top - s.rows + 1 : s.top;
+    const int32_t height = im_.working.height;
+    const BrushDab d{s, static_cast<int32_t>(std::clamp<int64_t>(first, 0, height)),
+                     static_cast<int32_t>(std::clamp<int64_t>(first + s.rows, 0, height)),
+                     normal_ && s.fixed < 0 && s.factor == 1.0 && s.rows == m_.height && s.cols == m_.width &&
+                         s.stride == m_.width};
+    if (d.y0 < d.y1) x_->dabs.push_back(d);
+  }
 
+  // Lays the dabs added, which are then forgotten, adding the pixels changed.
+  void Lay(PixelRect* changed) {
+    std::vector<BrushDab>& dabs = x_->dabs;
+    if (std::all_of(dabs.begin(), dabs.end(), [](const BrushDab& d) { return d.runs; })) {
+      if (!dabs.empty()) Prepare();
+      for (const BrushDab& d : dabs) LayWhole(d, changed);
+    } else {
+      Prepare();
+      LayByRows(changed);
+    }
+    dabs.clear();
+  }
+
+ private:
+  static std::atomic<bool>& SharedBusy() {
+    static std::atomic<bool> busy{false};
+    return busy;
+  }
+
+  static void Changed(PixelRect* changed, int32_t y, int32_t x0, int32_t x1) { GrowBounds(changed, y, x0, x1); }
+
+  // The image row of dab s's mask row at image row y.
+  static int32_t MaskRow(const Stamping& s, int32_t y) {
+    return static_cast<int32_t>(s.upward ? s.top - y : y - s.top);
+  }
+
+  // The mask's runs, and the constants of the vectorised
+  // rows, where some dab lays runs.
+  void Prepare() {
+    if (std::none_of(x_->dabs.begin(), x_->dabs.end(), [](const BrushDab& d) { return d.runs; })) return;
+    x_->mask.Find(m_.flags, m_.height, m_.width);
+#if defined(__x86_64__)
+    if (simd::HasAvx2()) {
+      avx2_ = true;
+      SetNormalRunConsts(colour_bytes_, m_.opacity, &consts_);
+    }
+#endif
+  }
+
+  // A whole Normal dab, rows y0 ... y1 - 1 of the image, both steps run by
+  // run.
+  void LayWhole(const BrushDab& d, PixelRect* changed) {
+    const Stamping& s = d.s;
+    const int32_t ra = MaskRow(s, d.y0), rb = MaskRow(s, d.y1 - 1);
+    const int32_t r0 = std::min(ra, rb), r1 = std::max(ra, rb) + 1;
+    const ptrdiff_t pitch = im_.working.pitch;
+    const int32_t width = im_.working.width;
+#if defined(__x86_64__)
+    if (avx2_) {
+      const auto rows = m_.opacity == 255 ? DabRowsAvx2<OpacityKind::kFull>
+                        : m_.opacity == 0 ? DabRowsAvx2<OpacityKind::kNone>
+                                          : DabRowsAvx2<OpacityKind::kSome>;
+      return rows(consts_, paint_, pitch, width, x_->mask, m_.values, m_.height, m_.width, s.left, s.top, s.upward,
+                  r0, r1, changed);
+    }
+#endif
+    for (int32_t r = r0; r < r1; ++r) {
+      const int32_t y = static_cast<int32_t>(s.upward ? s.top - r : s.top + r);
+      for (const BrushMask::Run* run = x_->mask.begin(r); run != x_->mask.end(r); ++run) {
+        const int32_t x0 = static_cast<int32_t>(std::max<int64_t>(s.left + run->c0, 0));
+        const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(s.left + run->c1, width));
+        if (x0 >= x1) continue;
+        NormalDabRun<false>(paint_, pitch * y + 3 * static_cast<ptrdiff_t>(x0),
+                            m_.values + static_cast<ptrdiff_t>(r) * s.stride + (x0 - s.left), x1 - x0);
+        Changed(changed, y, x0, x1);
+      }
+    }
+  }
+
+  // The operation row by row.
+  void LayByRows(PixelRect* changed) {
+    const std::vector<BrushDab>& dabs = x_->dabs;
+    std::vector<uint32_t>& order = x_->order;
+    std::vector<uint32_t>& crossing = x_->crossing;
+    // The dabs by their first row (then in their order); those crossing row
+    // y, in their order.
+    order.resize(dabs.size());
+    for (size_t i = 0; i < dabs.size(); ++i) order[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&dabs](uint32_t a, uint32_t b) { return dabs[a].y0 < dabs[b].y0; });
+    crossing.clear();
+    size_t next = 0;
+    for (int32_t y = 0; next < order.size() || !crossing.empty(); ++y) {
+      if (crossing.empty()) y = std::max(y, dabs[order[next]].y0);
+      for (; next < order.size() && dabs[order[next]].y0 <= y; ++next) {
+        crossing.insert(std::upper_bound(crossing.begin(), crossing.end(), order[next]), order[next]);
+      }
+      Row(y, changed);
+      crossing.erase(
+          std::remove_if(crossing.begin(), crossing.end(), [&dabs, y](uint32_t i) { return dabs[i].y1 <= y + 1; }),
+          crossing.end());
+    }
+  }
+
+  // Row y under the dabs crossing it: each dab's buffer step in turn, each
+  // pixel laid marked, then the working picture's step over the runs of
+  // marked pixels.
+  void Row(int32_t y, PixelRect* changed) {
+    const std::vector<BrushDab>& dabs = x_->dabs;
+    const std::vector<uint32_t>& crossing = x_->crossing;
+    const BitmapView& w = im_.working;
+    const ptrdiff_t row = static_cast<ptrdiff_t>(w.pitch) * y;
+    int64_t left = w.width, right = 0;
+    for (const uint32_t i : crossing) {
+      left = std::min(left, dabs[i].s.left);
+      right = std::max(right, dabs[i].s.left + dabs[i].s.cols);
+    }
+    const int32_t xa = static_cast<int32_t>(std::max<int64_t>(left, 0));
+    const int32_t xb = static_cast<int32_t>(std::min<int64_t>(right, w.width));
+    if (xa >= xb) return;
+    std::vector<uint8_t>& marks = x_->marks;
+    marks.assign(static_cast<size_t>(xb - xa), 0);
+    for (const uint32_t i : crossing) {
+      const Stamping& s = dabs[i].s;
+      const int32_t r = MaskRow(s, y);
+      if (!dabs[i].runs) {
+        cells_(paint_, w, selection_, m_.flags, m_.values, s, r, y, marks.data(), xa);
+        continue;
+      }
+      for (const BrushMask::Run* run = x_->mask.begin(r); run != x_->mask.end(r); ++run) {
+        const int32_t x0 = static_cast<int32_t>(std::max<int64_t>(s.left + run->c0, 0));
+        const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(s.left + run->c1, w.width));
+        if (x0 >= x1) continue;
+        NormalDabRun<true>(paint_, row + 3 * static_cast<ptrdiff_t>(x0),
+                           m_.values + static_cast<ptrdiff_t>(r) * s.stride + (x0 - s.left), x1 - x0);
+        std::memset(marks.data() + (x0 - xa), 1, static_cast<size_t>(x1 - x0));
+      }
+    }
+    for (int32_t x = 0, n = xb - xa; x < n;) {
+      if (marks[static_cast<size_t>(x)] == 0) {
+        ++x;
+        continue;
+      }
+      const int32_t from = x;
+      while (x < n && marks[static_cast<size_t>(x)] != 0) ++x;
+      const ptrdiff_t p = row + 3 * static_cast<ptrdiff_t>(xa + from);
+      ComposeBytes(paint_.working + p, paint_.base + p, paint_.buffer + p, 3 * (x - from), m_.opacity);
+      Changed(changed, y, xa + from, xa + x);
+    }
+  }
+
+  const StrokeImages& im_;
+  const StrokeMeter& m_;
+  const SelectionView* selection_;
+  int32_t colour_[3];
+  uint8_t colour_bytes_[3 * kRunChunk];
+  BrushPaint paint_;
+  BufferRowCellsFn cells_;
+  bool normal_;  // Normal and no selection: whole dabs lay the mask's runs
+  BrushScratch* x_;
+  std::unique_ptr<BrushScratch> own_;  // when the shared scratch is in use
+  bool avx2_ = false;
+#if defined(__x86_64__)
+  NormalRunConsts consts_;
+#endif
+};
+
+// One stroke operation: which pixels it may change, how it changes one, and
+// the rectangle of those it changed. The Brush's dabs wait for the end of
+// the operation (Finish) and are laid row by row (BrushDabs).
+class Stroke {
+ public:
+  Stroke(const StrokeImages& im, const StrokeMeter& m, const StrokeTarget& t)
+      : im_(im), m_(m), t_(t), mix_{m.mode, m.opacity}, selection_(ActiveSelection(im.selection)) {
+    if (t.tool == StrokeTool::kBrush) brush_.emplace(im, m, t, selection_);
+  }
+
+  // Lays what waits and gives the rectangle of the pixels changed.
+  const PixelRect& Finish() {
+    if (brush_) brush_->Lay(&changed_);
+    return changed_;
+  }
+
+  // A pixel of the tools other than the Brush.
   void Pixel(int64_t x, int64_t y, int32_t weight) {
     const BitmapView& w = im_.working;
     if (x < 0 || y < 0 || x >= w.width || y >= w.height) return;
@@ -479,9 +715,8 @@ class Stroke {
     const ptrdiff_t pitch = w.pitch;
     const ptrdiff_t p = pitch * yi + 3 * static_cast<ptrdiff_t>(xi);
     switch (t_.tool) {
-      case StrokeTool::kBrush:
-        dab_(w.buffer, im_.base.buffer, im_.buffer.buffer, p, mix_.opacity, weight, colour_);
-        break;
+      case StrokeTool::kBrush:  // laid by BrushDabs
+        return;
       case StrokeTool::kEraser:
         EraserDabPixel(im_, m_, t_.colour, t_.history, p, weight);
         break;
@@ -512,13 +747,9 @@ class Stroke {
   template <class T>
   void Stamp(int64_t left, int64_t top, int32_t rows, int32_t cols, int32_t stride, bool upward,
              int32_t fixed, T factor) {
-    if (t_.tool == StrokeTool::kBrush && fixed < 0 && factor == T(1) && !upward) {
-      // The Brush's dabs at points, its hot path.
-      const BrushCells cells{&im_.working, im_.base.buffer, im_.buffer.buffer, selection_, m_.flags,
-                             m_.values, stride, m_.opacity, colour_, colour_bytes_,
-                             m_.values + static_cast<ptrdiff_t>(rows - 1) * stride + cols,
-                             m_.flags + static_cast<ptrdiff_t>(rows - 1) * stride + cols};
-      brush_rows_(cells, left, top, rows, cols, &changed_);
+    if (brush_) {
+      // The Brush's walks weigh in double, as BrushDabs does.
+      brush_->Add(Stamping{left, top, rows, cols, stride, upward, fixed, static_cast<double>(factor)});
       return;
     }
     for (int32_t r = 0; r < rows; ++r) {
@@ -560,10 +791,7 @@ class Stroke {
   const StrokeTarget& t_;
   DabMix mix_;
   const SelectionView* selection_;
-  DabChannelsFn dab_;
-  int32_t colour_[3];
-  uint8_t colour_bytes_[3 * kRunChunk];
-  BrushRowsFn brush_rows_;
+  std::optional<BrushDabs> brush_;
   PixelRect changed_;
 };
 
@@ -687,7 +915,7 @@ PixelRect StrokeDabAt(const StrokeImages& images, const StrokeMeter& meter,
   if (!Runnable(images, meter, target)) return PixelRect{};
   Stroke s(images, meter, target);
   DabAt(s, meter, target, x, y);
-  return s.changed();
+  return s.Finish();
 }
 
 PixelRect StrokeTo(const StrokeImages& images, StrokeMeter& meter, const StrokeTarget& target,
@@ -705,7 +933,7 @@ PixelRect StrokeTo(const StrokeImages& images, StrokeMeter& meter, const StrokeT
   } else {
     WalkAntiAliased<float>(s, meter, target, e, x1 < x0);
   }
-  return s.changed();
+  return s.Finish();
 }
 
 PixelRect StrokeStart(const StrokeImages& images, StrokeMeter& meter, const StrokeTarget& target,
@@ -715,7 +943,7 @@ PixelRect StrokeStart(const StrokeImages& images, StrokeMeter& meter, const Stro
   meter.stroke_offset = 0.0;
   Stroke s(images, meter, target);
   s.WholeDab(int64_t{x} - meter.width / 2, int64_t{y} - meter.height / 2);
-  return s.changed();
+  return s.Finish();
 }
 
 bool StraightStep(const StrokePoint& current, const StrokePoint& target, double step,
@@ -757,17 +985,17 @@ int32_t StrokeSpaced(const StrokeImages& images, StrokeMeter& meter, const Strok
   double step = spacing - meter.stroke_offset;
   // Bounded by the number of steps the distance holds, whatever the walk does.
   const double bound = d / spacing + 2.0;
+  // The call's dabs are one operation (the meter fields it reads stay).
+  Stroke s(images, meter, target);
   for (double k = 0; k < bound && walk(at, current, step, &centre); ++k) {
     meter.points.assign(1, centre);
     meter.stroke_offset = 0.0;
     if (!stamped || centre.x != previous_x || centre.y != previous_y) {
-      Stroke s(images, meter, target);
       if (target.tool == StrokeTool::kClone) {
         s.WholeDab(int64_t{centre.x} - meter.width / 2, int64_t{centre.y} - meter.height / 2);
       } else {
         DabAt(s, meter, target, centre.x, centre.y);
       }
-      changed->Add(s.changed());
     }
     stamped = true;
     previous_x = centre.x;
@@ -775,6 +1003,7 @@ int32_t StrokeSpaced(const StrokeImages& images, StrokeMeter& meter, const Strok
     at = centre;
     step = spacing;
   }
+  *changed = s.Finish();
   meter.points.push_back(current);
   meter.stroke_offset = distance(at, current);
   if (stamped && last != nullptr) *last = at;

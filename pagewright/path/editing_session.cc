@@ -27,20 +27,6 @@ uint64_t NextSessionNumber() {
   return ++last;
 }
 
-// Whether two paths have the same sub-paths with the same points.
-bool SamePath(const CPA_Path& a, const CPA_Path& b) {
-  if (a.CountSubPaths() != b.CountSubPaths()) return false;
-  for (int32_t i = 0; i < a.CountSubPaths(); ++i) {
-    const std::vector<ZS_PATHPOINT> pa = a.SubPath(i)->HostPoints();
-    const std::vector<ZS_PATHPOINT> pb = b.SubPath(i)->HostPoints();
-    if (a.SubPath(i)->closed() != b.SubPath(i)->closed() || pa.size() != pb.size()) return false;
-    for (size_t k = 0; k < pa.size(); ++k) {
-      if (pa[k].x != pb[k].x || pa[k].y != pb[k].y || pa[k].flag != pb[k].flag) return false;
-    }
-  }
-  return true;
-}
-
 void PathSession_OnDocumentEvent(void* module) {
   if (CPAModule* live = CPAModule::Live(module)) live->OnSessionDocumentEvent();
 }

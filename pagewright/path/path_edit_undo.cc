@@ -23,6 +23,8 @@ CPAModule* SessionOf(const PathEditStep& step) {
 void PushPathEditUndo(ZPD_Document document, const char16_t* title, CPAModule* module,
                       std::unique_ptr<CPA_Path> before, std::unique_ptr<CPA_Path> after) {
   if (module == nullptr || !before || !after) return;
+  // A press that moved nothing is no step: pushing it would cut the redo branch.
+  if (SamePath(*before, *after)) return;
   auto step = std::make_unique<PathEditStep>(
       PathEditStep{module, module->session(), std::move(before), std::move(after)});
   UndoItemCallbacks callbacks{};

@@ -207,4 +207,7 @@ class CPA_Path {
   std::vector<std::unique_ptr<CPA_SubPath>> sub_paths_;
 };
 
+// Whether two paths have the same sub-paths with the same points.
+bool SamePath(const CPA_Path& a, const CPA_Path& b);
+
 }  // namespace pagewright

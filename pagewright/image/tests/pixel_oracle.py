@@ -6,6 +6,7 @@ operation reads, one after the other, as PARAMS describes; OUTPUT receives the
 buffers it writes.
 """
 import json
+import math
 import sys
 
 import numpy as np
@@ -203,9 +204,11 @@ class StrokeCase:
         self.values = r.take(self.W * self.W)
         self.sel = r.take(w * h).reshape(h, w) if p.get('sel') else None
         self.work, self.base, self.buf, self.hist = [pixels(f.copy(), w, h, pitch, 3) for f in self.flat]
-        self.scale = 0.0
-        self.marker = 0
+        self.scale = float(p.get('scale', 0.0))
+        self.marker = int(p.get('marker', 0))
         self.rect = None
+        self.points = []
+        self.offset = 0.0
 
     def eligible(self, x, y):
         return 0 <= x < self.w and 0 <= y < self.h and (self.sel is None or self.sel[y, x] != 0)
@@ -407,8 +410,108 @@ class StrokeCase:
             for x, y in list(self.plain_points(ax, ay, bx, by, max(bx - ax, abs(by - ay)) + 1)):
                 self.block(x - h, y - h, x + h, y + h)
 
+    # The spaced walk of large dabs (Step 4): the whole dab at the press, then
+    # dabs at the spacing along the meter's step walk toward each point.
+    def spaced_start(self, x, y):
+        self.points = [(x, y, float(x), float(y))]
+        self.offset = 0.0
+        W = self.W
+        self.cells(x - W // 2, y - W // 2, W, W, W, lambda v: v)
+
+    @staticmethod
+    def step_walk():
+        """The meter's walk: direction and slope from the first segment it is
+        asked about; None once the target is nearer than the step."""
+        st = {}
+
+        def walk(cur, tgt, step):
+            if not st:
+                dx, dy = tgt[2] - cur[2], tgt[3] - cur[3]
+                st['slope'] = dy / dx if dx != 0.0 else 0.0
+                st['sx'] = 1.0 if dx >= 0.0 else -1.0
+                st['sy'] = 1.0 if dy >= 0.0 else -1.0
+                if dx == 0.0:
+                    st['kind'] = 4
+                elif dy == 0.0:
+                    st['kind'] = 0
+                elif abs(dx) == abs(dy):
+                    st['kind'] = 1
+                else:
+                    st['kind'] = 2 if abs(st['slope']) < 1.0 else 3
+            dist = math.sqrt((tgt[2] - cur[2]) * (tgt[2] - cur[2]) + (tgt[3] - cur[3]) * (tgt[3] - cur[3]))
+            if not math.isfinite(step) or dist < step:
+                return None
+            sx, sy, slope, kind = st['sx'], st['sy'], st['slope'], st['kind']
+            nx, ny = cur[2], cur[3]
+            if kind == 0:
+                nx += sx * step
+            elif kind == 4:
+                ny += sy * step
+            elif kind == 1:
+                nx += sx * step / 1.414
+                ny += (sx if slope >= 0 else -sx) * step / 1.414
+            else:
+                shallow = kind == 2
+                while True:
+                    if shallow:
+                        nx += sx
+                        ny += slope * sx
+                    else:
+                        ny += sy
+                        nx += sy / slope if slope != 0 else 0.0
+                    ddx, ddy = nx - cur[2], ny - cur[3]
+                    if ddx * ddx + ddy * ddy >= step * step:
+                        break
+                    if shallow and ((nx >= tgt[2]) if sx > 0 else (nx <= tgt[2])):
+                        break
+                    if not shallow and ((ny >= tgt[3]) if sy > 0 else (ny <= tgt[3])):
+                        break
+            return (int(nx + 0.5), int(ny + 0.5), nx, ny)
+
+        return walk
+
+    def spaced(self, x, y):
+        cur = (x, y, float(x), float(y))
+        spacing = float(self.p['spacing'])
+        frm = self.points[-1]
+        dist = lambda a, b: float(np.hypot(b[2] - a[2], b[3] - a[3]))
+        d = dist(frm, cur) + self.offset
+        if spacing > d:
+            self.offset = d
+            self.points.append(cur)
+            return
+        at, stamped, prev = frm, False, (frm[0], frm[1])
+        step = spacing - self.offset
+        bound = d / spacing + 2.0
+        walk = self.step_walk()
+        k = 0.0
+        while k < bound:
+            c = walk(at, cur, step)
+            if c is None:
+                break
+            self.points = [c]
+            self.offset = 0.0
+            if not stamped or (c[0], c[1]) != prev:
+                self.dab_at(c[0], c[1])
+            stamped, prev, at, step = True, (c[0], c[1]), c, spacing
+            k += 1
+        self.points.append(cur)
+        self.offset = dist(at, cur)
+
     def run(self):
         path = self.p['path']
+        if self.p.get('spacing') is not None:
+            rects = []
+            for i, (x, y) in enumerate(path):
+                self.rect = None
+                if i == 0:
+                    self.spaced_start(x, y)
+                else:
+                    self.spaced(x, y)
+                rects += self.rect or [0, 0, 0, 0]
+            pitch = self.p['pitch']
+            return [rows_out(self.work, pitch, self.flat[0]), rows_out(self.buf, pitch, self.flat[2]),
+                    np.array(rects, dtype=np.int32)]
         rects = []
         for i, (x, y) in enumerate(path):
             self.rect = None

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -290,7 +292,9 @@ TEST(PixelStrokesTest, MousePathsEqualTheTranscription) {
       {5, 5}, {20, 5}, {20, 30}, {10, 40}, {40, 45}, {41, 60}, {30, 20}, {30, 10},
       {2, 12}, {12, 2}, {12, 2}, {70, 63}, {-5, 30}, {33, 31}, {33, 50}, {25, 58}};
   const PathCase cases[] = {
-      {"brush", 2, 0, false, 0, false},   {"brush", 7, 2, false, 0, false},
+      {"brush", 2, 0, false, 0, false},   {"brush", 7, 0, false, 0, false},
+      {"brush", 13, 0, false, 0, false},  {"brush", 15, 0, false, 0, false},
+      {"brush", 7, 2, false, 0, false},
       {"brush", 7, 11, false, 0, true},   {"brush", 2, 9, false, 0, true},
       {"eraser", 7, 2, false, 0, false},  {"eraser", 2, 2, true, 0, false},
       {"eraser", 5, 1, false, 0, false},  {"eraser", 5, 1, true, 0, true},
@@ -327,8 +331,10 @@ TEST(PixelStrokesTest, MousePathsEqualTheTranscription) {
     for (int32_t r = 0; r < c.mask; ++r) {
       for (int32_t k = 0; k < c.mask; ++k) {
         const double d = std::hypot(k - c.mask * 0.5, r - c.mask * 0.5);
-        flags[r * c.mask + k] = c.mask <= 2 || d < c.mask / 2.0;
-        values[r * c.mask + k] = static_cast<uint8_t>(c.mask <= 2 ? 200 - 40 * (r * c.mask + k) : 255 - 30 * d);
+        // Mask 15 is a ring: the rows through its hole hold two runs.
+        flags[r * c.mask + k] = c.mask <= 2 || (d < c.mask / 2.0 && (c.mask != 15 || d >= 3.5));
+        values[r * c.mask + k] =
+            static_cast<uint8_t>(c.mask <= 2 ? 200 - 40 * (r * c.mask + k) : std::max(0.0, 255 - 30 * d));
       }
     }
     flag_sets.push_back(flags);
@@ -403,11 +409,23 @@ TEST(PixelStrokesTest, MousePathsEqualTheTranscription) {
 }
 
 // The Brush's vectorised dab against the portable one and both against the
-// plain rule cell by cell: round and square
+// plain rule cell by cell, dab after dab: round and square
 // masks of odd sizes, speckled ones whose rows hold many runs, short and
 // long, dabs cut by every edge, opacities from 0 to 255, noise in all three
-// images.
+// images; single dabs, and walks that lay a dab at every step (the working
+// pixels they share composed once, at the walk's end), along rows, columns
+// and diagonals, overlapping what earlier calls laid.
 TEST(PixelStrokesTest, VectorisedBrushDabsEqualThePortableOnes) {
+  struct Walk {
+    int32_t x0, y0, x1, y1;
+  };
+  static constexpr std::pair<int32_t, int32_t> kDabs[] = {{45, 30}, {0, 0}, {89, 59}, {-5, 30},
+                                                          {93, 10}, {40, -3}, {40, 62}};
+  // Straight walks weigh the cells by the meter's scale (1 here) until a
+  // diagonal, which lays whole dabs, sets it; a row walk clears the mark a
+  // column walk leaves, which would add a step to a leftward diagonal.
+  static constexpr Walk kWalks[] = {{10, 20, 70, 20}, {60, 50, 5, 50}, {30, 2, 30, 57}, {80, 55, 80, 8},
+                                    {5, 30, 60, 30},  {20, 10, 60, 50}, {85, 5, 50, 40}};
   std::mt19937 rng(13);
   for (const int32_t size : {1, 3, 10, 11, 12, 21, 22, 23, 37, 53, 70, -12, -37, -53, -70}) {
     const bool speckled = size < 0;
@@ -437,15 +455,24 @@ TEST(PixelStrokesTest, VectorisedBrushDabsEqualThePortableOnes) {
     const std::vector<uint8_t> start[3] = {c.working, c.base, c.buffer};
     for (const uint8_t opacity : {255, 200, 1, 0}) {
       c.meter.opacity = opacity;
+      c.meter.weight_scale = 1.0;
+      // New weights, or a row of flags cleared, in the same place, as a
+      // meter's mask changes under its pointer: no operation may lay the
+      // mask an earlier one read.
+      if (opacity % 2 == 1) {
+        for (uint8_t& v : c.values) v = static_cast<uint8_t>(rng());
+      } else {
+        std::fill_n(c.flags.begin() + static_cast<ptrdiff_t>(rng() % n) * n, n, uint8_t{0});
+      }
       const StrokeTarget target{StrokeTool::kBrush, static_cast<uint32_t>(rng() & 0xFFFFFF), false, 0, 0};
       const StrokeMeter meter = c.meter;
       const auto dabs = [&] {
         c.working = start[0], c.base = start[1], c.buffer = start[2];
         c.meter = meter;
         std::vector<PixelRect> changed;
-        for (const auto& at : {std::pair{45, 30}, std::pair{0, 0}, std::pair{89, 59}, std::pair{-5, 30},
-                               std::pair{93, 10}, std::pair{40, -3}, std::pair{40, 62}}) {
-          changed.push_back(StrokeDabAt(c.Images(), c.meter, target, at.first, at.second));
+        for (const auto& at : kDabs) changed.push_back(StrokeDabAt(c.Images(), c.meter, target, at.first, at.second));
+        for (const Walk& walk : kWalks) {
+          changed.push_back(StrokeTo(c.Images(), c.meter, target, walk.x0, walk.y0, walk.x1, walk.y1));
         }
         return std::make_tuple(c.working, c.buffer, changed);
       };
@@ -459,13 +486,30 @@ TEST(PixelStrokesTest, VectorisedBrushDabsEqualThePortableOnes) {
       c.working = start[0], c.base = start[1], c.buffer = start[2];
       const int32_t colour[3] = {ColourChannel(target.colour, 0), ColourChannel(target.colour, 1),
                                  ColourChannel(target.colour, 2)};
-      for (const auto& at : {std::pair{45, 30}, std::pair{0, 0}, std::pair{89, 59}, std::pair{-5, 30},
-                             std::pair{93, 10}, std::pair{40, -3}, std::pair{40, 62}}) {
+      // Dab centres in order: the single dabs, then each walk's steps (from
+      // the end with the smaller x, or the smaller y on a column; the far
+      // end's own dab is the next walk's).
+      std::vector<std::pair<int32_t, int32_t>> centres(std::begin(kDabs), std::end(kDabs));
+      size_t first_whole = SIZE_MAX;  // the first of the diagonals' whole dabs
+      for (const Walk& walk : kWalks) {
+        const bool swap = walk.x1 < walk.x0;
+        const int32_t ax = swap ? walk.x1 : walk.x0, ay = swap ? walk.y1 : walk.y0;
+        const int32_t bx = swap ? walk.x0 : walk.x1, by = swap ? walk.y0 : walk.y1;
+        const int32_t steps = std::max(bx - ax, std::abs(by - ay));
+        if (bx != ax && by != ay) first_whole = std::min(first_whole, centres.size());
+        for (int32_t k = 0; k < steps; ++k) {
+          centres.push_back({ax + (bx > ax ? k : 0), ay + (by > ay ? k : by < ay ? -k : 0)});
+        }
+      }
+      for (size_t i = 0; i < centres.size(); ++i) {
+        const auto& at = centres[i];
+        // A single-pixel dab weighs the flow, but the whole dabs of a diagonal.
+        const bool flow = n == 1 && i < first_whole;
         for (int32_t r = 0; r < n; ++r) {
           for (int32_t col = 0; col < n; ++col) {
             const int32_t x = at.first - n / 2 + col, y = at.second - n / 2 + r;
             if (c.flags[static_cast<size_t>(r) * n + col] == 0 || x < 0 || y < 0 || x >= c.w || y >= c.h) continue;
-            const int32_t weight = n == 1 ? meter.flow : c.values[static_cast<size_t>(r) * n + col];
+            const int32_t weight = flow ? meter.flow : c.values[static_cast<size_t>(r) * n + col];
             DabChannelsWith<kBlendNormal>(c.working.data(), c.base.data(), c.buffer.data(),
                                           static_cast<ptrdiff_t>(c.pitch) * y + 3 * x, opacity, weight, colour);
           }

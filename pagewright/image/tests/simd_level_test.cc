@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cpuid.h>
+#include <immintrin.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -71,48 +73,98 @@ bool UpperHalvesInUse(bool* reported) {
   return (lo & 4) != 0;
 }
 
+// Clears the upper halves, so that a kernel found leaving them in use is the
+// one just run and not one before it.
+__attribute__((target("avx"))) void ClearUpperHalves() { _mm256_zeroupper(); }
+
 // A routine that leaves the upper halves in use makes every later 128-bit
 // instruction of the caller's (the host's, a library's) wait on them: each
 // vectorised kernel clears them before it returns, whichever way it leaves.
+// Every instantiation of the row kernels is run (each blend mode at full and
+// partial fill and opacity, the Brush at each opacity kind), with every
+// other vectorised operation an editing action reaches, on 24- and 32-bit
+// pictures where the operation takes both.
 TEST(SimdLevelTest, TheKernelsLeaveTheUpperHalvesOfTheVectorRegistersClear) {
   bool reported = false;
   UpperHalvesInUse(&reported);
   if (!reported) GTEST_SKIP() << "this processor does not report whether the upper halves are in use";
   std::mt19937 rng(5);
+  int32_t checked = 0;
   // Widths around the 16- and 32-pixel steps, so every way out is taken.
-  for (const int32_t n : {5, 16, 31, 32, 47, 64, 70}) {
-    const auto base = pixel_test::RandomBytes(static_cast<size_t>(3) * n * 4, rng);
-    auto floating = pixel_test::RandomBytes(static_cast<size_t>(4) * n * 4, rng);
-    std::vector<uint8_t> dest = base, mask(static_cast<size_t>(n) * 4, 255), flags(64 * 64, 1);
-    std::vector<uint8_t> working = base, buffer = base, values = pixel_test::RandomBytes(64 * 64, rng);
-    const BitmapView view{24, n, 4, 3 * n, working.data()};
-    const std::pair<const char*, std::function<void()>> kernels[] = {
-        {"composite", [&] {
-           PixelRect changed;
-           CompositeFloating(PixelRect{0, 0, n, 4}, BitmapView{24, n, 4, 3 * n, const_cast<uint8_t*>(base.data())},
-                             BitmapView{544, n, 4, 4 * n, floating.data()}, MaskView{mask.data(), n, 4, n}, 0, 0,
-                             LayerMix{200, 255, 0}, BitmapView{24, n, 4, 3 * n, dest.data()}, &changed);
-         }},
-        {"brush", [&] {
-           StrokeMeter meter;
-           meter.width = meter.height = n;
-           meter.flags = flags.data(), meter.values = values.data(), meter.opacity = 200;
-           StrokeDabAt(StrokeImages{view, BitmapView{24, n, 4, 3 * n, const_cast<uint8_t*>(base.data())},
-                                    BitmapView{24, n, 4, 3 * n, buffer.data()}, BitmapView{}, nullptr},
-                       meter, StrokeTarget{StrokeTool::kBrush, 0x208040, false, 0, 0}, n / 2, 2);
-         }},
-        {"dodge", [&] { FilterDodge(view, 2.2, nullptr); }},
-        {"wand", [&] {
-           std::vector<PixelPoint> region;
-           std::vector<uint8_t> marks(static_cast<size_t>(n) * 4, 0);
-           MagicWandSelect(view, MaskView{marks.data(), n, 4, n}, 0, 0, 60, false, &region);
-         }},
-    };
-    for (const auto& [name, run] : kernels) {
-      run();
-      EXPECT_FALSE(UpperHalvesInUse(&reported)) << name << " over " << n << " pixels";
+  for (const int32_t n : {5, 13, 16, 31, 32, 47, 64, 70}) {
+    for (const int32_t bpp : {3, 4}) {
+      const int32_t format = bpp == 3 ? kImageFormatRgb24 : kImageFormatArgb32, pitch = bpp * n;
+      const auto base = pixel_test::RandomBytes(static_cast<size_t>(pitch) * 4, rng);
+      const auto floating_start = pixel_test::RandomBytes(static_cast<size_t>(4) * n * 4, rng);
+      std::vector<uint8_t> floating, dest = base, working = base, buffer = base, mask(static_cast<size_t>(n) * 4, 255);
+      // The Brush's n x n mask.
+      std::vector<uint8_t> flags(static_cast<size_t>(n) * n, 1),
+          values = pixel_test::RandomBytes(static_cast<size_t>(n) * n, rng);
+      const BitmapView view{format, n, 4, pitch, working.data()};
+      std::vector<std::pair<std::string, std::function<void()>>> kernels;
+      for (const int32_t code : {kBlendNormal, kBlendMultiply, kBlendScreen, kBlendDarken}) {
+        for (const int32_t fill : {255, 128}) {
+          for (const int32_t opacity : {255, 200}) {
+            kernels.push_back({"composite code " + std::to_string(code) + " fill " + std::to_string(fill) +
+                                   " opacity " + std::to_string(opacity),
+                               [&, code, fill, opacity] {
+                                 floating = floating_start;
+                                 PixelRect changed;
+                                 CompositeFloating(PixelRect{0, 0, n, 4},
+                                                   BitmapView{format, n, 4, pitch, const_cast<uint8_t*>(base.data())},
+                                                   BitmapView{544, n, 4, 4 * n, floating.data()},
+                                                   MaskView{mask.data(), n, 4, n}, 0, 0,
+                                                   LayerMix{opacity, fill, code},
+                                                   BitmapView{format, n, 4, pitch, dest.data()}, &changed);
+                               }});
+          }
+        }
+      }
+      if (bpp == 3) {
+        for (const int32_t mode : {kBlendNormal, kBlendMultiply}) {
+          for (const int32_t opacity : {255, 0, 200}) {
+            for (const bool walk : {false, true}) {
+              kernels.push_back(
+                  {"brush mode " + std::to_string(mode) + " opacity " + std::to_string(opacity) +
+                       (walk ? " walk" : " dab"),
+                   [&, mode, opacity, walk] {
+                     StrokeMeter meter;
+                     meter.width = meter.height = n;
+                     meter.flags = flags.data(), meter.values = values.data();
+                     meter.mode = mode, meter.opacity = opacity, meter.weight_scale = 1.0;
+                     const StrokeImages images{view, BitmapView{24, n, 4, 3 * n, const_cast<uint8_t*>(base.data())},
+                                               BitmapView{24, n, 4, 3 * n, buffer.data()}, BitmapView{}, nullptr};
+                     const StrokeTarget target{StrokeTool::kBrush, 0x208040, false, 0, 0};
+                     if (walk) {
+                       StrokeTo(images, meter, target, 0, 2, n - 1, 2);
+                     } else {
+                       StrokeDabAt(images, meter, target, n / 2, 2);
+                     }
+                   }});
+            }
+          }
+        }
+        kernels.push_back({"greyen", [&] { FilterGreyen(view, nullptr); }});
+      }
+      kernels.push_back({"dodge", [&] { FilterDodge(view, 2.2, nullptr); }});
+      kernels.push_back({"opposite", [&] { FilterOpposite(view, nullptr); }});
+      kernels.push_back({"softness", [&] { FilterSoftness(view, nullptr); }});
+      for (const bool contiguous : {false, true}) {
+        kernels.push_back({contiguous ? "wand" : "global wand", [&, contiguous] {
+                             std::vector<PixelPoint> region;
+                             std::vector<uint8_t> marks(static_cast<size_t>(n) * 4, 0);
+                             MagicWandSelect(view, MaskView{marks.data(), n, 4, n}, 0, 0, 60, contiguous, &region);
+                           }});
+      }
+      for (const auto& [name, run] : kernels) {
+        ClearUpperHalves();
+        run();
+        EXPECT_FALSE(UpperHalvesInUse(&reported)) << name << " over " << n << " pixels of " << bpp << " bytes";
+        ++checked;
+      }
     }
   }
+  EXPECT_GT(checked, 0);
 }
 #endif
 

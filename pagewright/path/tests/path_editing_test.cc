@@ -107,6 +107,40 @@ TEST_F(PathEditingTest, ADraggedCornerIsOneStepAndTheSessionOneRecord) {
   EXPECT_EQ(Objects()[0]["path"], moved);
 }
 
+// A press in a session that moves nothing (on a side, a corner or inside
+// the fill, in the path or the clip editor) is no step, so the person's
+// undone steps can still be redone when the session ends.
+TEST_F(PathEditingTest, APressThatMovesNothingLeavesTheRedoBranch) {
+  // The small square spans device (210, 150) to (250, 190).
+  const std::string small = R"({"type": "path", "path": "M 200 20 L 240 20 L 240 60 L 200 60 Z", "fill": [0, 0, 1]})";
+  const std::string clipped = R"({"type": "path", "path": ")" + std::string(kSquare) +
+                              R"(", "fill": [1, 0, 0], "clip": "M 30 50 L 150 50 L 150 170 L 30 170 Z"})";
+  const struct {
+    const char* what;
+    std::string object;
+    const char* open;
+  } kCases[] = {
+      {"path", RedSquare(), "dblclick 100 100\n"},
+      {"clip", clipped, "down 100 100\nup 100 100\nchoose 32797\nrdown 100 100\nrup 100 100\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Start(Page(c.object + ", " + small));
+    Run("tool Pagewright_SelectTool\ndown 230 170\nup 230 170\nkey Right\nundo\n");
+    const std::vector<std::string> undone = UndoList();
+    ASSERT_EQ(undone.size(), 1u);
+    ASSERT_EQ(undone[0].front(), '(');
+    const json before = Objects();
+    Run(std::string(c.open) + "down 50 100\nup 50 100\ndown 50 50\nup 50 50\ndown 100 100\nup 100 100\n" +
+        "tool Pagewright_SelectTool\n");
+    EXPECT_EQ(UndoList(), undone);
+    EXPECT_EQ(Objects(), before);
+    Run("redo\n");
+    EXPECT_NE(Objects(), before);
+    TearDown();
+  }
+}
+
 TEST_F(PathEditingTest, AStepOfAnEndedSessionLeavesTheNextSessionsPathAlone) {
   // Another square on top, right of the first: device (200, 70) to (280, 150).
   Start(Page(RedSquare() + R"(, {"type": "path", "path": "M 190 60 L 270 60 L 270 140 L 190 140 L 190 60 Z",
