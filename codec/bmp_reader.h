@@ -26,9 +26,10 @@ struct CCodec_BmpImage {
   std::string error;  // "header: ..." or "image: ..."
 };
 
-// Images of more than `max_bytes` delivered bytes are refused by the caller.
+// Images of more than `max_bytes` delivered bytes, or of more than
+// `max_pixels` pixels, are refused by the caller after the header is read.
 inline CCodec_BmpImage Codec_ReadBmp(CCodec_BmpModule* module, const uint8_t* data, uint32_t size, uint32_t piece,
-                                     uint64_t max_bytes = 1ull << 30) {
+                                     uint64_t max_bytes = 1ull << 30, uint64_t max_pixels = UINT64_MAX) {
   struct Caller {
     CCodec_ProgressiveFeeder feeder;
     CCodec_BmpImage* image;
@@ -60,7 +61,8 @@ inline CCodec_BmpImage Codec_ReadBmp(CCodec_BmpModule* module, const uint8_t* da
     image.palette.assign(palette, palette + entries);
     image.alpha = Codec_BmpHasAlpha(context);
     image.row_bytes = static_cast<size_t>(image.width) * image.components;
-    if (static_cast<uint64_t>(image.row_bytes) * image.height > max_bytes) {
+    if (static_cast<uint64_t>(image.row_bytes) * image.height > max_bytes ||
+        static_cast<uint64_t>(image.width) * static_cast<uint64_t>(image.height) > max_pixels) {
       image.error = "image: too large";
     } else {
       image.pixels.assign(image.row_bytes * image.height, 0);

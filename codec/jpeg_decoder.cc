@@ -1,5 +1,6 @@
 #include "codec/jpeg_decoder.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "codec/jpeg_module.h"
@@ -125,6 +126,8 @@ bool CCodec_JpegDecoder::StartDecompress() {
 
 bool CCodec_JpegDecoder::Rewind() {
   if (provider_) return provider_->Rewind(provider_context_);
+  finished_ = false;
+  finished_damage_[0] = 0;
   if (decompress_started_ || !reader_.created) {
     Codec_JpegDestroyReader(&reader_);
     decompress_started_ = false;
@@ -223,6 +226,39 @@ bool CCodec_JpegDecoder::SetPixelOrder(CodecPixelOrder order) {
   (void)order;
   return false;
 #endif
+}
+
+namespace {
+
+// The first damage the reader saw; null for none.
+const char* ReaderDamage(const CCodec_JpegReader& reader) {
+  // The end-of-image marker that stands in for missing data was read.
+  if (reader.source.tail_given) return "the data ends before its end-of-image marker";
+  if (reader.error.damage_warnings > 0) return reader.error.first_damage;
+  return nullptr;
+}
+
+}  // namespace
+
+const char* CCodec_JpegDecoder::Damage() {
+  if (finished_) return finished_damage_[0] != 0 ? finished_damage_ : nullptr;
+  if (provider_ || !reader_.created) return nullptr;
+  jpeg_decompress_struct& cinfo = reader_.cinfo;
+  if (!decompress_started_ || cinfo.output_scanline < cinfo.output_height) return ReaderDamage(reader_);
+  // Every row is read: what follows them to the end of the image is read
+  // too, and the reader is done with.
+  finished_ = true;
+  if (setjmp(reader_.jump)) {
+    if (!ReaderDamage(reader_)) reader_.error.library_format(reinterpret_cast<j_common_ptr>(&cinfo), finished_damage_);
+  } else {
+    jpeg_finish_decompress(&cinfo);
+  }
+  if (finished_damage_[0] == 0) {
+    if (const char* damage = ReaderDamage(reader_)) std::snprintf(finished_damage_, sizeof finished_damage_, "%s", damage);
+  }
+  Codec_JpegDestroyReader(&reader_);
+  decompress_started_ = false;
+  return finished_damage_[0] != 0 ? finished_damage_ : nullptr;
 }
 
 int32_t CCodec_JpegDecoder::GetSourceOffset() {

@@ -27,6 +27,14 @@ class CCodec_JpegDecoder : public CCodec_ScanlineDecoder {
   // order; libjpeg converts while it decodes. A row cache is dropped.
   bool SetPixelOrder(CodecPixelOrder order) override;
 
+  // What was found wrong with the data of the rows decoded since the last
+  // rewind, whose missing or broken part the library filled in: null when
+  // nothing, else the first damage (for data cut short, that it ends
+  // before its end-of-image marker). Once the last row is read, the data after it is read to the end
+  // of the image too, as a reader that finishes the image reads it; the
+  // next row read then starts the image again.
+  const char* Damage();
+
   // The down-scale factor for a request of width x height from an image of
   // the source size: 8, 4, 2 or 1.
   static int32_t DownScaleFactor(int32_t source_width, int32_t source_height, int32_t width, int32_t height);
@@ -62,4 +70,7 @@ class CCodec_JpegDecoder : public CCodec_ScanlineDecoder {
   // The colour space libjpeg gives the rows in (a J_COLOR_SPACE); -1: the
   // one the file and the transform give.
   int32_t out_space_ = -1;
+  // What Damage found when it finished the image.
+  char finished_damage_[JMSG_LENGTH_MAX] = {};
+  bool finished_ = false;
 };

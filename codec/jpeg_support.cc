@@ -20,7 +20,32 @@ constexpr uint32_t kTimeBytes = 20;
   auto* manager = reinterpret_cast<CCodec_JpegErrorManager*>(cinfo->err);
   longjmp(*manager->jump, -1);
 }
-void EmitMessage(j_common_ptr, int) {}
+// Warnings about what lies around the image data (metadata, bytes between
+// segments) leave the pixels whole; the others mean data lost or corrupt.
+bool DamagesImage(const jpeg_error_mgr& error) {
+  switch (error.msg_code) {
+    case JWRN_ADOBE_XFORM:
+    case JWRN_JFIF_MAJOR:
+    case JWRN_BOGUS_ICC:
+    case JWRN_TOO_MUCH_DATA:
+      return false;
+    case JWRN_EXTRANEOUS_DATA: {
+      // Garbage before a restart marker or the end lies inside a scan.
+      const int marker = error.msg_parm.i[1];
+      return (marker >= 0xD0 && marker <= 0xD7) || marker == 0xD9;
+    }
+    default:
+      return true;
+  }
+}
+
+void EmitMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;  // trace messages
+  auto* manager = reinterpret_cast<CCodec_JpegErrorManager*>(cinfo->err);
+  ++manager->pub.num_warnings;
+  if (!DamagesImage(manager->pub) || manager->damage_warnings++ > 0) return;
+  if (manager->library_format) manager->library_format(cinfo, manager->first_damage);
+}
 void OutputMessage(j_common_ptr) {}
 void FormatMessage(j_common_ptr, char* buffer) { buffer[0] = 0; }
 void ResetErrorManager(j_common_ptr) {}
@@ -79,6 +104,9 @@ void WriteBytes(j_compress_ptr cinfo, const uint8_t* bytes, uint32_t count) {
 
 jpeg_error_mgr* Codec_JpegErrorManager(CCodec_JpegErrorManager* manager, jmp_buf* jump) {
   jpeg_error_mgr* error = jpeg_std_error(&manager->pub);
+  manager->library_format = error->format_message;
+  manager->damage_warnings = 0;
+  manager->first_damage[0] = 0;
   error->error_exit = ErrorExit;
   error->emit_message = EmitMessage;
   error->output_message = OutputMessage;

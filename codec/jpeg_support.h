@@ -38,6 +38,12 @@ constexpr long kCodecJpegMaxMemory = 1L << 29;
 struct CCodec_JpegErrorManager {
   jpeg_error_mgr pub;
   jmp_buf* jump;
+  // Warnings are counted in pub.num_warnings. Those that tell of damaged
+  // image data, which the library decodes past filling in what is missing,
+  // are counted here too, the first one's text kept.
+  void (*library_format)(j_common_ptr, char*);
+  int damage_warnings;
+  char first_damage[JMSG_LENGTH_MAX];
 };
 
 // A source over memory. fill_input_buffer hands out the tail once (when
@@ -65,7 +71,7 @@ struct CCodec_JpegReader {
 };
 
 // Wires the error manager to the jump buffer; the library's messages are
-// dropped.
+// not printed, and warnings are counted.
 jpeg_error_mgr* Codec_JpegErrorManager(CCodec_JpegErrorManager* manager, jmp_buf* jump);
 
 // Creates the decompressor (after the caller's setjmp on reader->jump) over

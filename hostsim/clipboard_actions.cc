@@ -100,7 +100,8 @@ bool RunPut(const ScriptAction& action, Host* /*host*/, std::string* why) {
   return true;
 }
 
-bool RunGet(const ScriptAction& action, std::string* why) {
+bool RunGet(const ScriptAction& action, const Host& host, std::string* why) {
+  if (!host.inputs().MayWrite(action.args[1], why)) return false;
   const uint32_t format = FormatOf(FormatNameOf(action));
   platform::Clipboard& clipboard = platform::Clipboard::System();
   if (format == 0 || !clipboard.Open(nullptr)) {
@@ -169,7 +170,7 @@ bool RunClipboardAction(const ScriptAction& action, Host* host, std::string* why
     return true;
   }
   if (what == "put") return RunPut(action, host, why);
-  return RunGet(action, why);
+  return RunGet(action, *host, why);
 }
 
 json ClipboardToJson() {

@@ -389,6 +389,7 @@ void Host::SetActiveDocument(Document* document) {
 }
 
 bool Host::WritePicture(const std::string& path, std::string* why) {
+  if (!inputs_.MayWrite(path, why)) return false;
   DocView* view = active_document_ != nullptr ? active_document_->current_view() : nullptr;
   if (view == nullptr || !PaintDocView(view)) {
     *why = "the document has no view to picture";
@@ -420,8 +421,9 @@ bool Host::WritePicture(const std::string& path, std::string* why) {
     dc.CopyFrom(platform::Rect{picture->width(), 0, both->width(), side->height()}, side_dc, platform::Point{0, 0});
     picture = std::move(both);
   }
-  if (picture == nullptr || !picture->WritePng(path)) {
-    *why = "cannot write " + path;
+  std::string error = "the picture could not be made";
+  if (picture == nullptr || !picture->WritePng(path, &error)) {
+    *why = "cannot write " + path + ": " + error;
     return false;
   }
   return true;

@@ -32,6 +32,7 @@
 #include "hostsim/preferences.h"
 #include "hostsim/registries.h"
 #include "hostsim/ribbon.h"
+#include "hostsim/run_inputs.h"
 #include "hostsim/text_objects.h"
 #include "hostsim/user_interface.h"
 #include "pagewright/host/plugin_binding.h"
@@ -257,8 +258,12 @@ class Host {
   void PaintPending() { desktop_.PaintPending(); }
   // Writes a PNG of what the person sees of the active document's front view
   // now: the view painted whole, with every shown window over it (the tip,
-  // an open popup menu). False with the reason when it cannot.
+  // an open popup menu). False with the reason when it cannot, or when the
+  // path is one of the run's inputs.
   bool WritePicture(const std::string& path, std::string* why);
+  // The files the run reads, which no output of the host replaces.
+  RunInputs& inputs() { return inputs_; }
+  const RunInputs& inputs() const { return inputs_; }
 
   // ---- The person's input
   // The active tool: leaving one calls its word 5, taking one its word 4; the
@@ -532,6 +537,7 @@ class Host {
   PopupMenus popup_menus_;
   DialogLog dialog_log_;
   FaultOptions faults_;
+  RunInputs inputs_;
   std::vector<PanePicture>* noted_pictures_ = nullptr;
   platform::DialogHost* previous_dialog_host_ = nullptr;
   std::unique_ptr<PropertyPanel> panel_;

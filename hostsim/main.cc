@@ -1,4 +1,4 @@
-// hostsim run --plugin PATH --doc DOC.json [--script ACTIONS] --out RESULT.json [--png FILE]
+// hostsim run --plugin PATH --doc DOC.json [--script ACTIONS] --out RESULT.json|- [--png FILE]
 //             [--images DIR]
 #include <cstring>
 #include <iostream>
@@ -9,8 +9,10 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: hostsim run --plugin PATH --doc DOC.json [--script ACTIONS] --out RESULT.json [--png FILE]\n"
-    "       [--images DIR]\n";
+    "usage: hostsim run --plugin PATH --doc DOC.json [--script ACTIONS] --out RESULT.json|- [--png FILE]\n"
+    "       [--images DIR]\n"
+    "  --out -  writes the result to the standard output (and not the registrations);\n"
+    "           --out /dev/null discards it\n";
 
 int Usage() {
   std::cerr << kUsage;

@@ -296,9 +296,11 @@ json RowsToJson(const HostBitmap& bitmap) {
 std::string Field(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
 
 bool DecodeOne(PageImage* image, ImageData* data, const std::string& directory, const std::string& where,
-               std::string* error) {
-  auto resolve = [&directory](const std::string& name) {
-    return name.empty() || name[0] == '/' || directory.empty() ? name : directory + "/" + name;
+               std::vector<std::string>* files, std::string* error) {
+  auto resolve = [&directory, files](const std::string& name) {
+    std::string path = name.empty() || name[0] == '/' || directory.empty() ? name : directory + "/" + name;
+    if (files != nullptr) files->push_back(path);
+    return path;
   };
   std::vector<uint8_t> bytes;
   if (!image->file.empty()) {
@@ -334,21 +336,25 @@ bool DecodeOne(PageImage* image, ImageData* data, const std::string& directory, 
 }
 
 bool DecodeList(ObjectList& list, const std::string& directory, const std::string& where, int depth,
-                std::string* error) {
+                std::vector<std::string>* files, std::string* error) {
   size_t index = 0;
   for (const ObjectList::Slot& slot : list.slots()) {
     const std::string here = where + ".objects[" + std::to_string(index++) + "]";
     if (auto* data = std::get_if<ImageData>(&slot.object->data); data != nullptr && data->image) {
-      if (!DecodeOne(data->image.get(), data, directory, here, error)) return false;
+      if (!DecodeOne(data->image.get(), data, directory, here, files, error)) return false;
     } else if (auto* form = std::get_if<FormData>(&slot.object->data); form != nullptr && depth < kDeepestForm) {
-      if (!DecodeList(*form->objects, directory, here, depth + 1, error)) return false;
+      if (!DecodeList(*form->objects, directory, here, depth + 1, files, error)) return false;
     }
   }
   return true;
 }
 
-bool WritePng(const std::string& path, const HostBitmap& bitmap, const HostBitmap* mask) {
-  const int channels = mask != nullptr ? 4 : 3;
+// RGBA when the pixels carry alpha of their own (544, and the coverage
+// formats 257 and 264) or the image has a mask, which scales it as painting
+// does; RGB otherwise.
+bool WritePng(const std::string& path, const HostBitmap& bitmap, const HostBitmap* mask, std::string* error) {
+  const bool alpha = mask != nullptr || bitmap.format == 544 || bitmap.format == 257 || bitmap.format == 264;
+  const int channels = alpha ? 4 : 3;
   std::vector<uint8_t> rgba(static_cast<size_t>(bitmap.width) * bitmap.height * channels);
   size_t at = 0;
   for (int32_t y = 0; y < bitmap.height; ++y) {
@@ -358,7 +364,10 @@ bool WritePng(const std::string& path, const HostBitmap& bitmap, const HostBitma
       rgba[at++] = static_cast<uint8_t>(argb >> 16);
       rgba[at++] = static_cast<uint8_t>(argb >> 8);
       rgba[at++] = static_cast<uint8_t>(argb);
-      if (mask != nullptr) rgba[at++] = Row(*mask, y)[x];
+      if (!alpha) continue;
+      uint32_t a = argb >> 24;
+      if (mask != nullptr) a = a * Row(*mask, y)[x] / 255;
+      rgba[at++] = static_cast<uint8_t>(a);
     }
   }
   png_image image;
@@ -366,27 +375,35 @@ bool WritePng(const std::string& path, const HostBitmap& bitmap, const HostBitma
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(bitmap.width);
   image.height = static_cast<png_uint_32>(bitmap.height);
-  image.format = mask != nullptr ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  const int ok = png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr);
+  image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  std::string bytes;
+  bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr) != 0;
+  if (ok) {
+    bytes.resize(size);
+    ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr) != 0;
+    bytes.resize(size);
+  }
+  if (!ok) *error = std::string("cannot encode ") + path + ": " + image.message;
   png_image_free(&image);
-  return ok != 0;
+  return ok && platform::WriteFileAtomically(path, bytes, error);
 }
 
 void WriteList(const ObjectList& list, const std::string& directory, const std::string& prefix, size_t* number,
-               int depth, std::vector<std::string>* written, bool* ok, std::string* error) {
+               int depth, const RunInputs& inputs, std::vector<std::string>* written, bool* ok, std::string* error) {
   for (const ObjectList::Slot& slot : list.slots()) {
     ++*number;
     if (const auto* data = std::get_if<ImageData>(&slot.object->data);
         data != nullptr && data->image && data->image->bitmap.width > 0) {
       const std::string path = directory + "/" + prefix + "-object" + std::to_string(*number) + ".png";
-      if (!WritePng(path, data->image->bitmap, data->image->mask ? &*data->image->mask : nullptr)) {
+      if (!inputs.MayWrite(path, error) ||
+          !WritePng(path, data->image->bitmap, data->image->mask ? &*data->image->mask : nullptr, error)) {
         *ok = false;
-        *error = "cannot write " + path;
         return;
       }
       written->push_back(path);
     } else if (const auto* form = std::get_if<FormData>(&slot.object->data); form != nullptr && depth < kDeepestForm) {
-      WriteList(*form->objects, directory, prefix, number, depth + 1, written, ok, error);
+      WriteList(*form->objects, directory, prefix, number, depth + 1, inputs, written, ok, error);
       if (!*ok) return;
     }
   }
@@ -459,7 +476,7 @@ bool ReadPageImage(const json& value, const std::string& path, ImageData* data, 
   data->image = std::move(image);
   // Inline rows are decoded already; files wait for the document's folder.
   if (!data->image->file.empty() || !data->image->mask_file.empty()) return true;
-  return DecodeOne(data->image.get(), data, "", path.empty() ? "image" : path, error);
+  return DecodeOne(data->image.get(), data, "", path.empty() ? "image" : path, nullptr, error);
 }
 
 void PageImageToJson(const ImageData& data, json* out, ImageRows rows) {
@@ -487,10 +504,11 @@ void PageImageToJson(const ImageData& data, json* out, ImageRows rows) {
   }
 }
 
-bool DecodePageImages(Document* document, const std::string& directory, std::string* error) {
+bool DecodePageImages(Document* document, const std::string& directory, std::string* error,
+                      std::vector<std::string>* files) {
   size_t page_index = 0;
   for (auto& page : document->pages()) {
-    if (!DecodeList(page->objects(), directory, "pages[" + std::to_string(page_index++) + "]", 0, error)) {
+    if (!DecodeList(page->objects(), directory, "pages[" + std::to_string(page_index++) + "]", 0, files, error)) {
       return false;
     }
   }
@@ -576,14 +594,14 @@ void PaintPageImage(platform::DeviceContext& dc, const PageImage& image, const M
   dc.DrawBitmap(platform::Point{left, top}, picture);
 }
 
-bool WritePageImages(const Document& document, const std::string& directory, std::vector<std::string>* written,
-                     std::string* error) {
+bool WritePageImages(const Document& document, const std::string& directory, const RunInputs& inputs,
+                     std::vector<std::string>* written, std::string* error) {
   size_t page_number = 0;
   bool ok = true;
   for (const auto& page : document.pages()) {
     size_t object_number = 0;
-    WriteList(page->objects(), directory, "page" + std::to_string(++page_number), &object_number, 0, written, &ok,
-              error);
+    WriteList(page->objects(), directory, "page" + std::to_string(++page_number), &object_number, 0, inputs, written,
+              &ok, error);
     if (!ok) return false;
   }
   return true;

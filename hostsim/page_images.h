@@ -52,8 +52,9 @@ void PageImageToJson(const ImageData& image, nlohmann::ordered_json* out, ImageR
 // Decodes the files of every image of the document, named relative to
 // `directory`; the image object takes the pixels' size. False, with *error,
 // for a file that cannot be read or decoded, or a size that contradicts the
-// object's.
-bool DecodePageImages(Document* document, const std::string& directory, std::string* error);
+// object's. The paths of the files read are added to *files when given.
+bool DecodePageImages(Document* document, const std::string& directory, std::string* error,
+                      std::vector<std::string>* files = nullptr);
 // A file's pixels by its signature: PNG (24-bit, 544 when any pixel is not
 // opaque), PBM (1-bit, palette white and black), PGM (8-bit grey), PPM
 // (24-bit), JBIG2 (1-bit as PBM, keeping the bytes). False for anything else
@@ -73,10 +74,11 @@ void PaintPageImage(platform::DeviceContext& dc, const PageImage& image, const M
 
 // Writes every page image of the document with pixels as
 // DIR/page<P>-object<N>.png (page and object numbers from 1, the object's
-// place in its page's list, forms walked inside), RGB or RGBA with the mask
-// as alpha. False, with *error, when a file cannot be written.
-bool WritePageImages(const Document& document, const std::string& directory, std::vector<std::string>* written,
-                     std::string* error);
+// place in its page's list, forms walked inside): RGBA when its pixels carry
+// alpha or it has a mask (the alpha times the mask, as painted), else RGB.
+// False, with *error, when a file cannot be written or is one of the inputs.
+bool WritePageImages(const Document& document, const std::string& directory, const RunInputs& inputs,
+                     std::vector<std::string>* written, std::string* error);
 
 // What the host keeps of each page image handed to the plug-in: its
 // dictionary and a finished progressive load's results.

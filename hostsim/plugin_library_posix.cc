@@ -1,11 +1,17 @@
 #include <dlfcn.h>
 
 #include "hostsim/plugin_library.h"
+#include "platform/files.h"
 
 namespace hostsim {
 
 bool PlugInLibrary::Open(const std::string& path, std::string* error) {
   Close();
+  // The loader would wait on a pipe for ever.
+  if (!platform::CheckRegularFile(path, error)) {
+    *error = "cannot load " + path + ": not a regular file";
+    return false;
+  }
   // RTLD_LOCAL: the plug-in's symbols stay its own, as a DLL's do.
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <sstream>
+#include <utility>
 
 #include "hostsim/clipboard_actions.h"
 #include "hostsim/dialog_actions.h"
@@ -268,10 +269,29 @@ json ClosingToJson(Host& host, const Host::DocumentClosing& closing) {
   return {{"name", closing.document.name()}, {"events", std::move(events)}, {"messageBoxes", std::move(boxes)}};
 }
 
+// The outputs named beside the inputs: none may be one of them. "-" (the
+// standard output) is no file.
+bool CheckOutputs(const RunOptions& options, RunInputs* inputs, std::ostream& err) {
+  inputs->Add("document", options.doc);
+  if (!options.script.empty()) inputs->Add("script", options.script);
+  inputs->Add("plug-in", options.plugin);
+  std::string why;
+  for (const auto& [flag, path] : {std::pair{"--out", &options.out}, std::pair{"--png", &options.png}}) {
+    if (path->empty() || *path == "-") continue;
+    if (!inputs->MayWrite(*path, &why)) {
+      err << "hostsim: " << flag << " " << why << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) {
   std::string doc_text, script_text, error;
+  RunInputs inputs;
+  if (!CheckOutputs(options, &inputs, err)) return kRunBadInput;
   if (!ReadFile(options.doc, "document", &doc_text, err)) return kRunBadInput;
   if (!options.script.empty() && !ReadFile(options.script, "script", &script_text, err)) return kRunBadInput;
   DropByteOrderMark(&script_text);
@@ -292,6 +312,7 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
   }
 
   Host host(host_options);
+  host.inputs() = inputs;
   if (!ApplyHostSettings(doc_json, &host, &error)) {
     err << "hostsim: " << options.doc << ": " << error << "\n";
     return kRunBadInput;
@@ -307,12 +328,15 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
   const std::string name = options.doc.substr(options.doc.find_last_of('/') + 1);
   const size_t slash = options.doc.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : options.doc.substr(0, slash);
-  if (!LoadDocument(doc_json, name, &host, &document, &error) || !DecodePageImages(document, folder, &error)) {
+  std::vector<std::string> image_files;
+  if (!LoadDocument(doc_json, name, &host, &document, &error) ||
+      !DecodePageImages(document, folder, &error, &image_files)) {
     err << "hostsim: " << options.doc << ": " << error << "\n";
     err << "hostsim: no result written: the document did not load\n";
     host.UnloadPlugIn();
     return kRunBadInput;
   }
+  for (const std::string& file : image_files) host.inputs().Add("page image", file);
 
   json result;
   int code = kRunClean;
@@ -320,7 +344,7 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
   std::vector<std::string> written;
   // Takes the document as the result holds it, while it is still open.
   auto take_document = [&](const Document& doc, bool closed) {
-    if (!options.images.empty() && !WritePageImages(doc, options.images, &written, &error)) {
+    if (!options.images.empty() && !WritePageImages(doc, options.images, host.inputs(), &written, &error)) {
       err << "hostsim: " << error << "\n";
       taken.images_failed = true;
     }
@@ -378,7 +402,9 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
   result["opacityControl"] = OpacityControlToJson(host);
   result["shownPropertyPage"] = ShownPropertyPageToJson(host);
   result["imageEditing"] = ImageEditingToJson(host);
-  out << DescribeRegistrations(host);
+  // The standard output carries the result alone when it is the result's.
+  const bool to_standard_output = options.out == "-";
+  if (!to_standard_output) out << DescribeRegistrations(host);
   host.UnloadPlugIn();
   result["plugIn"] = {{"name", host.plugin_name()}, {"versionValue", host.plugin_version_value()}};
   result["messageBoxes"] = MessageBoxesToJson(host);
@@ -403,6 +429,16 @@ int RunHostsim(const RunOptions& options, std::ostream& out, std::ostream& err) 
   // Names the plug-in handed over are not always UTF-8: they are written
   // with U+FFFD in place of what is not.
   const std::string text = result.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  if (to_standard_output) {
+    if (!(out << text << std::flush)) {
+      err << "hostsim: cannot write the result to the standard output\n";
+      return kRunBadInput;
+    }
+    return code;
+  }
+  // What went to the standard output comes first where --out is that too
+  // (/dev/stdout).
+  out << std::flush;
   if (!platform::WriteFileAtomically(options.out, text, &error)) {
     err << "hostsim: cannot write " << options.out << ": " << error << "\n";
     return kRunBadInput;

@@ -34,8 +34,9 @@ class Surface {
   Picture ToPicture() const;
   // Sets every pixel to the colour (0xAARRGGBB), alpha included.
   void Fill(uint32_t argb);
-  // For looking at in a test's failure.
-  bool WritePng(const std::string& path) const;
+  // Written as an output is (WriteFileAtomically); *error, when given, says
+  // why it was not.
+  bool WritePng(const std::string& path, std::string* error = nullptr) const;
 
   void* native() const { return native_; }
 

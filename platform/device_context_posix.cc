@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/fontconfig_config.h"
 #include "platform/unicode.h"
 
@@ -168,8 +169,18 @@ void Surface::Fill(uint32_t argb) {
   cairo_destroy(cr);
 }
 
-bool Surface::WritePng(const std::string& path) const {
-  return cairo_surface_write_to_png(AsSurface(native_), path.c_str()) == CAIRO_STATUS_SUCCESS;
+bool Surface::WritePng(const std::string& path, std::string* error) const {
+  std::string bytes;
+  const cairo_write_func_t append = [](void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  const cairo_status_t status = cairo_surface_write_to_png_stream(AsSurface(native_), append, &bytes);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    if (error) *error = std::string("cannot encode the picture: ") + cairo_status_to_string(status);
+    return false;
+  }
+  return WriteFileAtomically(path, bytes, error);
 }
 
 // ---- Font

@@ -19,13 +19,29 @@ ReadResult ReadWholeFile(const std::string& path, uint64_t max_bytes, std::strin
 // one, never a mix. An existing file keeps its permission bits; a symbolic
 // link stays, and the file it leads to is the one replaced. A file that
 // MayReplaceFile refuses is left as it is, and the write fails.
+// What is no regular file is never replaced: a device (/dev/null, a
+// terminal) or a pipe is written through where it is, an open descriptor
+// named by its path (/dev/stdout, /dev/fd/N) is written at its own offset,
+// and a folder is refused. A pipe that no process opens for reading within
+// a few seconds fails the write rather than blocking it.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
 
+// True when both paths lead to one existing file, whatever their spelling
+// (links, "./", another folder's name for it): the file's identity is
+// compared, not the paths.
+bool IsSameFile(const std::string& a, const std::string& b);
+
+// False, with *error, for a path that exists and is not a regular file (a
+// folder, a pipe, a device), looked at without opening it: for callers whose
+// reader would wait on a pipe (a library loader, a stream). True for a
+// regular file and for a missing one (the opener then says so).
+bool CheckRegularFile(const std::string& path, std::string* error);
+
 // WriteFileAtomically for a UTF-16 path as the file dialogs give it (outside
-// Windows a backslash is a folder separator). What the path names when it is
-// not a regular file (after symbolic links), a folder, a device or a pipe, is
-// left as it is, and the write fails; so does a path whose folder is missing
-// (none is made).
+// Windows a backslash is a folder separator), for a regular file only: what
+// the path names when it is not one (after symbolic links), a folder, a
+// device or a pipe, is left as it is and the write fails, rather than being
+// written through; so does a path whose folder is missing (none is made).
 bool WriteRegularFileAtomically(std::u16string_view path, std::string_view bytes, std::string* error);
 
 // False for an existing file that this process may not write: one without

@@ -1,12 +1,17 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/posix_path.h"
@@ -23,6 +28,11 @@ bool WriteAll(int fd, const char* data, size_t size) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
+      // A descriptor handed over non-blocking (a shared pipe) waits its turn.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd wait = {fd, POLLOUT, 0};
+        if (::poll(&wait, 1, -1) >= 0 || errno == EINTR) continue;
+      }
       return false;
     }
     data += n;
@@ -53,6 +63,79 @@ std::string FinalTarget(const std::string& path) {
   }
   return at;
 }
+
+// The descriptor of this process that a path names through /dev/fd or
+// /proc/self/fd, as /dev/stdout does by its link; -1 for any other path.
+int DescriptorNamedBy(const std::string& path) {
+  std::string at = path;
+  const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
+  for (int hops = 0; hops < 40; ++hops) {
+    for (const std::string& prefix : {std::string("/dev/fd/"), std::string("/proc/self/fd/"), own}) {
+      if (at.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string number = at.substr(prefix.size());
+      if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) {
+        return -1;
+      }
+      return std::stoi(number);
+    }
+    struct stat st;
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return -1;
+    std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<size_t>(n) >= target.size()) return -1;
+    std::string next(target.data(), static_cast<size_t>(n));
+    at = next[0] == '/' ? next : Folder(at) + "/" + next;
+  }
+  return -1;
+}
+
+// Keeps a write to a pipe whose reader has gone from ending the process:
+// the write fails with EPIPE instead, and the signal it raised is taken.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    already_pending_ = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    ::pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+  }
+  ~PipeSignalHeld() {
+    const int saved = errno;
+    sigset_t pending;
+    if (!already_pending_ && ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+      const timespec now = {0, 0};
+      while (::sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+      }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    errno = saved;
+  }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+ private:
+  sigset_t pipe_, old_;
+  bool already_pending_ = false;
+};
+
+bool WriteToDescriptor(int fd, const std::string& path, std::string_view bytes, std::string* error) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+    if (flags >= 0) errno = EBADF;
+    if (error) *error = Describe("cannot write", path);
+    return false;
+  }
+  const PipeSignalHeld held;
+  if (!WriteAll(fd, bytes.data(), bytes.size())) {
+    if (error) *error = errno == EPIPE ? path + ": the reading end was closed" : Describe("cannot write", path);
+    return false;
+  }
+  return true;
+}
+
+// How long a write to a pipe waits for a process to open it for reading.
+constexpr std::chrono::seconds kPipeReaderWait{3};
 
 class Descriptor {
  public:
@@ -130,8 +213,7 @@ bool MakeDirectories(const std::string& path, std::string* error) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return true;
-    errno = ENOTDIR;
-    if (error) *error = Describe("not a folder", path);
+    if (error) *error = path + " is not a folder";
     return false;
   }
   const std::string parent = Folder(path);
@@ -145,12 +227,15 @@ bool MakeDirectories(const std::string& path, std::string* error) {
 
 bool MayReplaceFile(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
+  // Missing, or below a file (where making its folder then fails).
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
   // The permission bits first: a process of the superuser passes the access check.
   return (st.st_mode & 0222) != 0 && ::access(path.c_str(), W_OK) == 0;
 }
 
-bool WriteFileAtomically(const std::string& target, std::string_view bytes, std::string* error) {
+namespace {
+
+bool ReplaceAtomically(const std::string& target, std::string_view bytes, std::string* error) {
   const std::string path = FinalTarget(target);
   if (!MayReplaceFile(path)) {
     errno = EACCES;
@@ -186,22 +271,83 @@ bool WriteFileAtomically(const std::string& target, std::string_view bytes, std:
   return true;
 }
 
+// A device or a pipe takes the bytes where it is; a folder is refused.
+bool WriteThrough(const std::string& path, const struct stat& st, std::string_view bytes, std::string* error) {
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    if (error) *error = Describe("cannot write", path);
+    return false;
+  }
+  if ((st.st_mode & 0222) == 0) {
+    errno = EACCES;
+    if (error) *error = Describe("may not write", path);
+    return false;
+  }
+  // Not blocking: opening a pipe for writing would wait for a reader.
+  const auto give_up = std::chrono::steady_clock::now() + kPipeReaderWait;
+  int fd;
+  for (;;) {
+    fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0 || errno != ENXIO || !S_ISFIFO(st.st_mode) || std::chrono::steady_clock::now() >= give_up) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (fd < 0) {
+    if (error) {
+      *error = errno == ENXIO && S_ISFIFO(st.st_mode) ? "no process reads the pipe " + path
+                                                      : Describe("cannot open", path);
+    }
+    return false;
+  }
+  const Descriptor file(fd);
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0) {
+    if (error) *error = Describe("cannot examine", path);
+    return false;
+  }
+  // Replaced by a regular file since it was looked at: that one is replaced
+  // as a regular file is.
+  if (S_ISREG(opened.st_mode)) return ReplaceAtomically(path, bytes, error);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return WriteToDescriptor(fd, path, bytes, error);
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& target, std::string_view bytes, std::string* error) {
+  const int descriptor = DescriptorNamedBy(target);
+  if (descriptor >= 0) return WriteToDescriptor(descriptor, target, bytes, error);
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return WriteThrough(target, st, bytes, error);
+  return ReplaceAtomically(target, bytes, error);
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+bool CheckRegularFile(const std::string& path, std::string* error) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+  if (error) *error = path + " is not a regular file";
+  return false;
+}
+
 bool WriteRegularFileAtomically(std::u16string_view wide_path, std::string_view bytes, std::string* error) {
   std::string path;
   if (!NativePathFromWide(wide_path, &path)) {
     if (error) *error = "malformed path";
     return false;
   }
+  if (!CheckRegularFile(path, error)) return false;
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    if (error) *error = path + " is not a regular file";
-    return false;
-  }
   if (::stat(Folder(FinalTarget(path)).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     if (error) *error = Describe("no folder for", path);
     return false;
   }
-  return WriteFileAtomically(path, bytes, error);
+  return ReplaceAtomically(path, bytes, error);
 }
 
 bool FileLock::Acquire(const std::string& path) {

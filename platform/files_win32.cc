@@ -140,7 +140,9 @@ bool MayReplaceFile(const std::string& path) {
   return !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+namespace {
+
+bool ReplaceAtomically(const std::string& path, std::string_view bytes, std::string* error) {
   if (!MayReplaceFile(path)) {
     if (error) *error = "may not replace " + path;
     return false;
@@ -166,26 +168,68 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
   return true;
 }
 
+// Whether the open file is no disk file: a device (NUL, CON, COM1) or a pipe.
+bool IsDeviceOrPipe(const FileHandle& file) { return file.ok() && GetFileType(file.get()) != FILE_TYPE_DISK; }
+
+
+// The file's volume and index (its identity); false when it cannot be opened.
+bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+  // Backup semantics: a folder opens too. No access asked: only the
+  // identity is read, so a file open elsewhere without sharing still tells.
+  FileHandle file(CreateFileW(WideZ(Wide(path)), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return file.ok() && GetFileInformationByHandle(file.get(), info);
+}
+
+}  // namespace
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION first, second;
+  return FileIdentity(a, &first) && FileIdentity(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
+bool CheckRegularFile(const std::string& path, std::string* error) {
+  const DWORD attributes = GetFileAttributesW(WideZ(Wide(path)));
+  // No access asked: a device is told by its type without being used.
+  const bool regular = !(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) &&
+                       !IsDeviceOrPipe(FileHandle(CreateFileW(WideZ(Wide(path)), 0,
+                                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                              nullptr, OPEN_EXISTING, 0, nullptr)));
+  if (regular) return true;
+  if (error) *error = path + " is not a regular file";
+  return false;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+  // A device (NUL, CON) or a pipe takes the bytes where it is: renaming
+  // over it would fail, or make a file of that name.
+  {
+    FileHandle existing(CreateFileW(WideZ(Wide(path)), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (IsDeviceOrPipe(existing)) {
+      if (WriteAll(existing.get(), bytes.data(), bytes.size())) return true;
+      if (error) *error = Describe("cannot write", path);
+      return false;
+    }
+  }
+  return ReplaceAtomically(path, bytes, error);
+}
+
 bool WriteRegularFileAtomically(std::u16string_view wide_path, std::string_view bytes, std::string* error) {
   std::string path;
   if (wide_path.find(u'\0') != std::u16string_view::npos || !Utf16ToUtf8(wide_path, &path)) {
     if (error) *error = "malformed path";
     return false;
   }
-  // A device (NUL, COM1) opens as no disk file; a folder is refused by the write.
-  FileHandle existing(CreateFileW(WideZ(Wide(path)), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (existing.ok() && GetFileType(existing.get()) != FILE_TYPE_DISK) {
-    if (error) *error = path + " is not a regular file";
-    return false;
-  }
-  existing.Close();
+  if (!CheckRegularFile(path, error)) return false;
   const DWORD folder = GetFileAttributesW(WideZ(Wide(Folder(path))));
   if (folder == INVALID_FILE_ATTRIBUTES || !(folder & FILE_ATTRIBUTE_DIRECTORY)) {
     if (error) *error = Describe("no folder for", path);
     return false;
   }
-  return WriteFileAtomically(path, bytes, error);
+  return ReplaceAtomically(path, bytes, error);
 }
 
 bool FileLock::Acquire(const std::string& path) {

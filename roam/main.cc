@@ -10,13 +10,18 @@
 // property after each; a failing session is shrunk and written to DIR as
 // document.json, script (groups ended by "#-") and outcome.txt; --log keeps
 // every session's script; --each 1 also checks each action's own steps
-// (roam::Checks::each_action). Exit 0 when
-// every session passed, 1 when one failed, 2 on bad arguments.
+// (roam::Checks::each_action). Exit 0 when every session passed, 1 when one
+// failed or a case or the log could not be written (each said on standard
+// error), 2 on bad arguments: among them files that cannot be read, an
+// output folder or a log that cannot be written.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +33,7 @@
 
 #include "hostsim/action_steps.h"
 #include "hostsim/document_json.h"
+#include "platform/files.h"
 #include "roam/roam.h"
 
 namespace {
@@ -76,14 +82,74 @@ bool ParseSeeds(const std::string& list, std::vector<uint64_t>* seeds) {
 }
 
 // A folder the cases go to: made now, before any session plays, so that a
-// path that cannot be one is refused before the sessions' work is lost.
+// path that cannot be one, or that this process may not write into, is
+// refused before the sessions' work is lost.
 bool MakeFolder(const std::string& path) {
   std::error_code error;
   std::filesystem::create_directories(path, error);
-  if (!error && std::filesystem::is_directory(path, error)) return true;
+  if (!error && std::filesystem::is_directory(path, error)) {
+    if (::access(path.c_str(), W_OK | X_OK) == 0) return true;
+    std::cerr << "roam: cannot write into " << path << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
   std::cerr << "roam: " << path << ": cannot be a folder" << (error ? ": " + error.message() : "") << "\n";
   return false;
 }
+
+// Scripts, documents and lists are text of a few MiB at most.
+constexpr uint64_t kMostFileBytes = 64u << 20;
+
+// A regular file's text; a pipe or a folder is refused, not waited on.
+bool ReadText(const std::string& path, std::string* text, std::string* error) {
+  switch (platform::ReadWholeFile(path, kMostFileBytes, text, error)) {
+    case platform::ReadResult::Ok: return true;
+    case platform::ReadResult::Missing: *error = path + " does not exist"; return false;
+    case platform::ReadResult::Failed: return false;
+  }
+  return false;
+}
+
+// The sessions' log, opened before any session plays: a path that cannot
+// take it is refused then, and a write that fails later is told once.
+class Log {
+ public:
+  ~Log() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Open(const std::string& path) {
+    path_ = path;
+    // Not blocking: a pipe nobody reads is refused, not waited on.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    if (fd_ < 0) {
+      std::cerr << "roam: cannot write the log " << path << ": "
+                << (errno == ENXIO ? "no process reads the pipe" : std::strerror(errno)) << "\n";
+      return false;
+    }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    return true;
+  }
+  bool open() const { return fd_ >= 0; }
+  // False when the text could not be written: the log is then closed.
+  bool Append(const std::string& text) {
+    for (size_t at = 0; at < text.size();) {
+      const ssize_t n = ::write(fd_, text.data() + at, text.size() - at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        std::cerr << "roam: cannot write the log " << path_ << ": " << std::strerror(errno)
+                  << "; the sessions that follow are not logged\n";
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+      }
+      at += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
 
 // Sessions known to fail on a fault filed and not yet mended: a line
 // "MODULE SEED KIND WORDS" each, the words as the failure's detail has
@@ -92,11 +158,12 @@ bool MakeFolder(const std::string& path) {
 // the run.
 using Expected = hostsim::ExpectedFault;
 bool ReadExpected(const std::string& path, std::map<std::pair<std::string, uint64_t>, Expected>* expected) {
-  std::ifstream in(path);
-  if (!in) {
-    std::cerr << "roam: cannot read " << path << "\n";
+  std::string text, error;
+  if (!ReadText(path, &text, &error)) {
+    std::cerr << "roam: cannot read " << path << ": " << error << "\n";
     return false;
   }
+  std::istringstream in(text);
   int number = 0;
   for (std::string line; std::getline(in, line);) {
     ++number;
@@ -116,33 +183,58 @@ bool ReadExpected(const std::string& path, std::map<std::pair<std::string, uint6
   return true;
 }
 
-bool ReadText(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream all;
-  all << in.rdbuf();
-  *text = all.str();
-  return true;
-}
-
 // A built-in document by name, or a document file.
 bool LoadDocument(const std::string& name, json* document) {
   *document = roam::MakeDocument(name);
   if (!document->is_null()) return true;
   std::string text, error;
-  if (!ReadText(name, &text) || !hostsim::ParseJsonText(text, document, &error)) {
-    std::cerr << "roam: " << name << ": no such document" << (error.empty() ? "" : ": " + error) << "\n";
+  if (!ReadText(name, &text, &error)) {
+    std::cerr << "roam: no such document: " << (error.empty() ? name : error) << "\n";
+    return false;
+  }
+  if (!hostsim::ParseJsonText(text, document, &error)) {
+    std::cerr << "roam: " << name << ": not a document: " << error << "\n";
     return false;
   }
   return true;
 }
 
-void WriteCase(const std::string& folder, const json& document, const roam::Groups& groups,
-               const roam::Outcome& outcome, const std::string& origin) {
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder + "/document.json") << document.dump(1) << "\n";
-  std::ofstream(folder + "/script") << roam::GroupsToScript(groups);
-  std::ofstream(folder + "/outcome.txt") << outcome.kind << ": " << outcome.detail << "\n" << origin << "\n";
+// Writes the case's files into the folder (made when missing); false, with
+// *error naming the file and the cause, when one cannot be written.
+bool WriteCaseFiles(const std::string& folder, const json& document, const roam::Groups& groups,
+                    const roam::Outcome& outcome, const std::string& origin, std::string* error) {
+  const std::pair<const char*, std::string> files[] = {
+      {"document.json", document.dump(1) + "\n"},
+      {"script", roam::GroupsToScript(groups)},
+      {"outcome.txt", outcome.kind + ": " + outcome.detail + "\n" + origin + "\n"}};
+  if (!platform::MakeDirectories(folder, error)) return false;
+  for (const auto& [name, text] : files) {
+    if (!platform::WriteFileAtomically(folder + "/" + name, text, error)) return false;
+  }
+  return true;
+}
+
+// The shrunk case goes to its folder; when that cannot take it (a file of
+// the same name is in the way, the disk is full), to a new folder of the
+// temporary folder, so that a found fault is never lost. The folder it went
+// to; empty when none could take it (then its script is printed).
+std::string WriteCase(const std::string& folder, const std::string& name, const json& document,
+                      const roam::Groups& groups, const roam::Outcome& outcome, const std::string& origin) {
+  std::string error;
+  if (WriteCaseFiles(folder, document, groups, outcome, origin, &error)) return folder;
+  std::cerr << "roam: cannot write the case into " << folder << ": " << error << "\n";
+  const char* temp = std::getenv("TMPDIR");
+  std::string pattern = std::string(temp != nullptr && *temp != '\0' ? temp : "/tmp") + "/roam-" + name + "-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (::mkdtemp(buffer.data()) != nullptr &&
+      WriteCaseFiles(buffer.data(), document, groups, outcome, origin, &error)) {
+    std::cerr << "roam: the case went to " << buffer.data() << " instead\n";
+    return buffer.data();
+  }
+  std::cerr << "roam: the case could not be written anywhere (" << error << "); its script:\n"
+            << roam::GroupsToScript(groups) << origin << "\n";
+  return "";
 }
 
 int Play(const std::map<std::string, std::string>& args) {
@@ -182,6 +274,9 @@ int Play(const std::map<std::string, std::string>& args) {
   std::map<std::pair<std::string, uint64_t>, Expected> expected;
   if (args.count("expected") != 0 && !ReadExpected(args.at("expected"), &expected)) return 2;
   if (!MakeFolder(out)) return 2;
+  Log log;
+  if (args.count("log") != 0 && !log.Open(args.at("log"))) return 2;
+  bool lost = false;  // a case or the log that could not be written where asked
   // A plug-in that does not load would fail every session alike.
   {
     json empty = {{"pages", json::array({{{"width", 100}, {"height", 100}, {"objects", json::array()}}})}};
@@ -234,9 +329,9 @@ int Play(const std::map<std::string, std::string>& args) {
       if (known != expected.end() && !outcome.failed) {
         std::cout << "  expected to fail (" << known->second.words << "): its entry can go\n" << std::flush;
       }
-      if (args.count("log") != 0) {
-        std::ofstream(args.at("log"), std::ios::app) << "# " << each << " seed " << seed << " " << doc_name << "\n"
-                                                     << roam::GroupsToScript(groups);
+      if (log.open() && !log.Append("# " + each + " seed " + std::to_string(seed) + " " + doc_name + "\n" +
+                                    roam::GroupsToScript(groups))) {
+        lost = true;
       }
       if (!outcome.failed) continue;
       if (foreseen) {
@@ -251,23 +346,27 @@ int Play(const std::map<std::string, std::string>& args) {
       if (shrink > 0) {
         shrunk = roam::ShrinkCase(plugin, outcome, &document, &groups, static_cast<int>(shrink), checks);
       }
-      WriteCase(folder, document, groups, shrunk, origin);
-      std::cout << "  shrunk to " << groups.size() << " actions: " << folder << "\n" << std::flush;
+      const std::string written =
+          WriteCase(folder, each + "-" + std::to_string(seed), document, groups, shrunk, origin);
+      if (written != folder) lost = true;
+      std::cout << "  shrunk to " << groups.size() << " actions: " << (written.empty() ? "not written" : written)
+                << "\n"
+                << std::flush;
     }
   }
   std::cout << sessions << " sessions, " << actions << " actions, " << failures << " failed, "
             << (expected_failures > 0 ? std::to_string(expected_failures) + " failed as expected, " : "")
             << static_cast<int>(std::chrono::duration<double>(Clock::now() - start).count()) << " s\n";
-  return failures == 0 ? 0 : 1;
+  return failures == 0 && !lost ? 0 : 1;
 }
 
 int Replay(const std::map<std::string, std::string>& args) {
   if (args.count("plugin") == 0 || args.count("doc") == 0 || args.count("script") == 0) return Usage();
   json document;
-  std::string script;
+  std::string script, error;
   if (!LoadDocument(args.at("doc"), &document)) return 2;
-  if (!ReadText(args.at("script"), &script)) {
-    std::cerr << "roam: cannot read " << args.at("script") << "\n";
+  if (!ReadText(args.at("script"), &script, &error)) {
+    std::cerr << "roam: cannot read the script: " << error << "\n";
     return 2;
   }
   const roam::Groups groups = roam::ScriptToGroups(script);
@@ -297,7 +396,12 @@ int main(int argc, char** argv) {
     if (argc != 3) return Usage();
     if (!MakeFolder(argv[2])) return 2;
     for (const std::string& name : roam::DocumentNames()) {
-      std::ofstream(std::string(argv[2]) + "/" + name + ".json") << roam::MakeDocument(name).dump(1) << "\n";
+      std::string error;
+      if (!platform::WriteFileAtomically(std::string(argv[2]) + "/" + name + ".json",
+                                         roam::MakeDocument(name).dump(1) + "\n", &error)) {
+        std::cerr << "roam: " << error << "\n";
+        return 1;
+      }
     }
     return 0;
   }

@@ -28,11 +28,23 @@ constexpr char kSharedExtension14[] =
     "SOFTWARE\\MICROSOFT\\Shared Tools\\Web Server Extensions\\14.0\\Search\\Setup\\ContentIndexCommon\\Filters"
     "\\Extension\\.pdf";
 
+const char* Cause(RegStatus status) {
+  switch (status) {
+    case RegStatus::AccessDenied: return "access denied";
+    case RegStatus::FileNotFound: return "not found";
+    case RegStatus::BadDatabase: return "the registry cannot be read";
+    case RegStatus::IoFailed: return "the registry cannot be written";
+    case RegStatus::OutOfMemory: return "out of memory";
+    case RegStatus::KeyDeleted: return "the key was deleted meanwhile";
+    default: return "a registry error";
+  }
+}
+
 // Collects whether any attempted registry step failed; with no console, the
-// exit code is the only report.
+// exit code is the only report, but a program with one tells each step.
 class Steps {
  public:
-  Steps() : registry_(platform::SystemRegistry()) {}
+  explicit Steps(std::string* report) : registry_(platform::SystemRegistry()), report_(report) {}
 
   bool ok() const { return ok_; }
 
@@ -41,7 +53,7 @@ class Steps {
     RegKey key;
     const RegStatus opened = registry_.OpenKeyA(platform::kLocalMachine, probe, RegAccess::AllAccess, &key);
     if (opened != RegStatus::Ok) {
-      Check(opened == RegStatus::FileNotFound ? RegStatus::Ok : opened);
+      Check(opened == RegStatus::FileNotFound ? RegStatus::Ok : opened, "open", probe);
       return false;
     }
     uint32_t value = 0;
@@ -55,22 +67,25 @@ class Steps {
   template <typename Write>
   void WriteKey(const char* path, Write write) {
     RegKey key;
-    if (!Check(registry_.CreateKeyA(platform::kLocalMachine, path, RegAccess::AllAccess, &key))) return;
-    write(key);
+    if (!Check(registry_.CreateKeyA(platform::kLocalMachine, path, RegAccess::AllAccess, &key), "create", path)) {
+      return;
+    }
+    write(key, path);
     registry_.CloseKey(key);
   }
 
-  void SetText(RegKey key, const char* name, const char* text) {
+  void SetText(RegKey key, const char* path, const char* name, const char* text) {
     // The terminating zero is part of REG_SZ data.
-    Check(registry_.SetValueA(key, name, RegType::Sz, text, static_cast<uint32_t>(std::strlen(text) + 1)));
+    Check(registry_.SetValueA(key, name, RegType::Sz, text, static_cast<uint32_t>(std::strlen(text) + 1)), "set a value of",
+          path);
   }
 
-  void SetNumber(RegKey key, const char* name, uint32_t number) {
-    Check(registry_.SetValueA(key, name, RegType::Dword, &number, sizeof number));
+  void SetNumber(RegKey key, const char* path, const char* name, uint32_t number) {
+    Check(registry_.SetValueA(key, name, RegType::Dword, &number, sizeof number), "set a value of", path);
   }
 
   void WriteExtension(const char* path) {
-    WriteKey(path, [this](RegKey key) { SetText(key, "", kFilterClassId); });
+    WriteKey(path, [this](RegKey key, const char* at) { SetText(key, at, "", kFilterClassId); });
   }
 
   // Deletes the key; when only_ours, only while its default value names this
@@ -79,15 +94,19 @@ class Steps {
     RegKey key;
     const RegStatus opened = registry_.OpenKeyA(platform::kLocalMachine, path, RegAccess::AllAccess, &key);
     if (opened == RegStatus::FileNotFound) return;
-    if (!Check(opened)) return;
-    if (!only_ours || NamesThisFilter(key)) Check(registry_.DeleteKeyA(key, ""));
+    if (!Check(opened, "open", path)) return;
+    if (!only_ours || NamesThisFilter(key)) Check(registry_.DeleteKeyA(key, ""), "delete", path);
     registry_.CloseKey(key);
   }
 
  private:
-  bool Check(RegStatus status) {
-    if (status != RegStatus::Ok) ok_ = false;
-    return status == RegStatus::Ok;
+  bool Check(RegStatus status, const char* step, const char* path) {
+    if (status == RegStatus::Ok) return true;
+    ok_ = false;
+    if (report_) {
+      *report_ += std::string("cannot ") + step + " HKEY_LOCAL_MACHINE\\" + path + ": " + Cause(status) + "\n";
+    }
+    return false;
   }
 
   // Earlier installations wrote the identifier without its terminator; both count.
@@ -107,30 +126,31 @@ class Steps {
   }
 
   platform::Registry& registry_;
+  std::string* report_;
   bool ok_ = true;
 };
 
 }  // namespace
 
-bool InstallSearchFilter() {
-  Steps steps;
+bool InstallSearchFilter(std::string* report) {
+  Steps steps(report);
   if (steps.Present(kProbe12)) {
     steps.WriteExtension(kServerExtension12);
     steps.WriteExtension(kSharedExtension12);
   }
   if (!steps.Present(kProbe14)) return steps.ok();
   steps.WriteExtension(kServerExtension14);
-  steps.WriteKey(kFilterType14, [&steps](RegKey key) {
-    steps.SetText(key, "Extension", ".pdf");
-    steps.SetNumber(key, "FileTypeBucket", 1);
-    steps.SetText(key, "MimeTypes", "application/pdf");
+  steps.WriteKey(kFilterType14, [&steps](RegKey key, const char* path) {
+    steps.SetText(key, path, "Extension", ".pdf");
+    steps.SetNumber(key, path, "FileTypeBucket", 1);
+    steps.SetText(key, path, "MimeTypes", "application/pdf");
   });
   steps.WriteExtension(kSharedExtension14);
   return steps.ok();
 }
 
-bool RemoveSearchFilter() {
-  Steps steps;
+bool RemoveSearchFilter(std::string* report) {
+  Steps steps(report);
   steps.RemoveKey(kServerExtension12, true);
   steps.RemoveKey(kServerExtension14, true);
   steps.RemoveKey(kFilterType14, false);
@@ -138,6 +158,10 @@ bool RemoveSearchFilter() {
 }
 
 int RegistrationToolMain(void* /*instance*/, void* /*previous_instance*/, const char* command_line) {
+  return RunRegistrationTool(command_line, nullptr);
+}
+
+int RunRegistrationTool(const char* command_line, std::string* report) {
   if (!command_line) return kExitNoSwitch;
   const char* p = command_line;
   while (*p && *p != '-' && *p != '/') ++p;
@@ -146,9 +170,9 @@ int RegistrationToolMain(void* /*instance*/, void* /*previous_instance*/, const 
   if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   bool ok;
   if (c == 'i') {
-    ok = InstallSearchFilter();
+    ok = InstallSearchFilter(report);
   } else if (c == 'u') {
-    ok = RemoveSearchFilter();
+    ok = RemoveSearchFilter(report);
   } else {
     return kExitNoSwitch;
   }

@@ -2,6 +2,8 @@
 // 14.0) in HKEY_LOCAL_MACHINE, or removes it again.
 #pragma once
 
+#include <string>
+
 namespace searchreg {
 
 // The filter's class identifier, as registered.
@@ -15,9 +17,13 @@ inline constexpr int kExitNoSwitch = -1;
 
 // The program's entry, given the command line without the program name.
 int RegistrationToolMain(void* instance, void* previous_instance, const char* command_line);
+// The same for a program with a console to tell: each registry step that
+// failed is added to *report as a line naming the key and the cause.
+int RunRegistrationTool(const char* command_line, std::string* report);
 
-// Both return false when a registry step they attempted failed.
-bool InstallSearchFilter();
-bool RemoveSearchFilter();
+// Both return false when a registry step they attempted failed, each failure
+// described in *report when given.
+bool InstallSearchFilter(std::string* report = nullptr);
+bool RemoveSearchFilter(std::string* report = nullptr);
 
 }  // namespace searchreg

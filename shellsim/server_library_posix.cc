@@ -2,12 +2,18 @@
 
 #include <type_traits>
 
+#include "platform/files.h"
 #include "shellsim/server_library.h"
 
 namespace shellsim {
 
 bool ServerLibrary::Open(const std::string& path, std::string* error) {
   Close();
+  // The loader would wait on a pipe for ever.
+  if (!platform::CheckRegularFile(path, error)) {
+    *error = "cannot load " + path + ": not a regular file";
+    return false;
+  }
   // RTLD_LOCAL: the server's symbols stay its own, as a DLL's do.
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "codec/bmp_reader.h"
@@ -27,7 +28,6 @@
 #include "codec/scanline_decoder.h"
 #include "codec/tiff_module.h"
 #include "core/memory_stream.h"
-#include "core/file_stream.h"
 #include "graphics/dib.h"
 #include "platform/files.h"
 
@@ -39,6 +39,15 @@ using Frames = std::vector<Bitmap>;
 using Sink = std::function<bool(Bitmap, bool)>;
 
 constexpr uint64_t kMaxPixels = 1ull << 26;
+
+// One limit for every format, checked on the header before the pixels are
+// decoded: true, with the refusal printed, for an image past it.
+bool TooLarge(uint64_t width, uint64_t height) {
+  if (width * height <= kMaxPixels) return false;
+  std::fprintf(stderr, "decode_image: %llu x %llu pixels is more than the 2^26 this program decodes\n",
+               static_cast<unsigned long long>(width), static_cast<unsigned long long>(height));
+  return true;
+}
 
 struct ModuleSetDeleter {
   void operator()(CCodec_ModuleSet* set) const { CCodec_ModuleSet::Destroy(set); }
@@ -75,6 +84,7 @@ Bitmap DecodeJpeg(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCode
   std::printf("  format: JPEG, %d x %d, %d components of %d bits%s\n", width, height, components, bits,
               transformed ? ", YCbCr/YCCK" : "");
   std::printf("  ICC profile: %u bytes\n", icc_size);
+  if (TooLarge(static_cast<uint32_t>(width), static_cast<uint32_t>(height))) return nullptr;
   std::unique_ptr<ICodec_ScanlineDecoder, JpegDecoderDeleter> decoder(
       module->CreateDecoder(data.data(), size, 0, 0, 0, true));
   if (!decoder) {
@@ -118,6 +128,12 @@ Bitmap DecodeJpeg(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCode
       }
     }
   }
+  // The library decodes past damaged or missing data, filling it in grey:
+  // such a picture is not what the file holds.
+  if (const char* damage = static_cast<CCodec_JpegDecoder*>(decoder.get())->Damage()) {
+    std::fprintf(stderr, "decode_image: the JPEG data is damaged: %s\n", damage);
+    return nullptr;
+  }
   // PNG keeps its resolution per metre.
   if (attributes.resolution_unit == kCodecUnitInch || attributes.resolution_unit == kCodecUnitCentimetre) {
     const double per_metre = attributes.resolution_unit == kCodecUnitInch ? 1 / 0.0254 : 100;
@@ -141,6 +157,9 @@ Bitmap DecodePng(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec
   std::printf("  format: PNG, %d x %d, %s, %d bits, %s\n", decoder->GetWidth(), decoder->GetHeight(),
               type >= 0 && type < 7 ? kTypes[type] : "?", decoder->GetBitDepth(),
               decoder->GetPassCount() == 7 ? "interlaced" : "not interlaced");
+  if (TooLarge(static_cast<uint32_t>(decoder->GetWidth()), static_cast<uint32_t>(decoder->GetHeight()))) {
+    return nullptr;
+  }
   // 8-bit B, G, R (, A) samples at the display's gamma.
   decoder->RequestStrip16();
   decoder->RequestPaletteToRgb();
@@ -174,7 +193,7 @@ Bitmap DecodePng(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec
 // several frames), which answers false to stop; one screen and one bitmap
 // are held at a time whatever the frame count. The number of frames sunk.
 int DecodeGif(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec_ImageAttributes& attributes,
-              const Sink& sink) {
+              const Sink& sink, bool* damaged) {
   auto* module = static_cast<CCodec_GifModule*>(set->GetGifModule());
   CCodec_GifFrameReader reader;
   const auto size = static_cast<uint32_t>(data.size());
@@ -186,10 +205,7 @@ int DecodeGif(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec_Im
       std::printf("  format: GIF, screen %d x %d, %zu global colours, %zu frames\n", image.width, image.height,
                   image.global_palette.size() / 3, image.frames.size());
       described = true;
-      if (static_cast<uint64_t>(image.width) * image.height > kMaxPixels) {
-        std::fprintf(stderr, "decode_image: the screen is too large\n");
-        return false;
-      }
+      if (TooLarge(static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height))) return false;
       screen.reset(new CCodec_GifScreen(image.width, image.height));
       if (!frame.attributes.author.IsEmpty()) attributes.author = frame.attributes.author;
     }
@@ -218,16 +234,21 @@ int DecodeGif(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec_Im
     std::printf("  format: GIF, screen %d x %d, %zu global colours, %zu frames\n", image.width, image.height,
                 image.global_palette.size() / 3, image.frames.size());
   }
-  if (!image.error.empty()) std::fprintf(stderr, "decode_image: %s\n", image.error.c_str());
+  if (!image.error.empty()) {
+    std::fprintf(stderr, "decode_image: %s\n", image.error.c_str());
+    *damaged = true;
+  }
   return sunk;
 }
 
 Bitmap DecodeBmp(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec_ImageAttributes& attributes) {
   auto* module = static_cast<CCodec_BmpModule*>(set->GetBmpModule());
   const CCodec_BmpImage image =
-      Codec_ReadBmp(module, data.data(), static_cast<uint32_t>(data.size()), 4096, kMaxPixels * 4);
+      Codec_ReadBmp(module, data.data(), static_cast<uint32_t>(data.size()), 4096, kMaxPixels * 4, kMaxPixels);
   if (!image.error.empty()) {
-    std::fprintf(stderr, "decode_image: %s\n", image.error.c_str());
+    if (!TooLarge(static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height))) {
+      std::fprintf(stderr, "decode_image: %s\n", image.error.c_str());
+    }
     return nullptr;
   }
   static const char* const kCompressions[] = {"uncompressed", "RLE8", "RLE4", "bit fields"};
@@ -259,7 +280,7 @@ Bitmap DecodeBmp(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec
 }
 
 Frames DecodeTiff(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec_ImageAttributes& attributes,
-                  bool first_only = false) {
+                  bool first_only, bool* damaged) {
   ICodec_TiffModule* module = set->GetTiffModule();
   Frames frames;
   IZV_MemoryStream* stream =
@@ -275,11 +296,16 @@ Frames DecodeTiff(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCode
   std::printf("  format: TIFF, %d frames\n", count);
   for (int32_t i = 0; i < count && !(first_only && i > 0); ++i) {
     int32_t width = 0, height = 0, components = 0, bits = 0;
-    if (!module->LoadFrameInfo(context, i, &width, &height, &components, &bits, &attributes)) break;
+    if (!module->LoadFrameInfo(context, i, &width, &height, &components, &bits, &attributes)) {
+      std::fprintf(stderr, "decode_image: frame %d could not be read\n", i);
+      *damaged = true;
+      break;
+    }
     std::printf("  frame %d: %d x %d, %d samples of %d bits\n", i, width, height, components, bits);
+    *damaged = true;  // until the frame is decoded
+    if (TooLarge(static_cast<uint32_t>(width), static_cast<uint32_t>(height))) break;
     Bitmap bitmap(new CZV_DIBitmap);
-    if (static_cast<uint64_t>(width) * height > kMaxPixels || !bitmap->Create(width, height, ZV_FMT_ARGB32) ||
-        !module->DecodeFrame(context, bitmap.get())) {
+    if (!bitmap->Create(width, height, ZV_FMT_ARGB32) || !module->DecodeFrame(context, bitmap.get())) {
       std::fprintf(stderr, "decode_image: frame %d could not be decoded\n", i);
       break;
     }
@@ -288,6 +314,7 @@ Frames DecodeTiff(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCode
       std::fprintf(stderr, "decode_image: frame %d could not be converted\n", i);
       break;
     }
+    *damaged = false;
     frames.push_back(std::move(bitmap));
   }
   module->DestroyDecoder(context);
@@ -317,10 +344,7 @@ Bitmap DecodeJpx(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec
   }
   uint32_t width = 0, height = 0, components = 0, colour_space = 0, channels = 0;
   module->GetImageInfo(context.get(), &width, &height, &components, &colour_space, &attributes, &channels);
-  if (static_cast<uint64_t>(width) * height > kMaxPixels) {
-    std::fprintf(stderr, "decode_image: %u x %u is more than this program shows\n", width, height);
-    return nullptr;
-  }
+  if (TooLarge(width, height)) return nullptr;
   std::printf("  format: JPEG 2000 (%s), %u x %u, %u components, %u channels, colour space %u, aspect ratio %g\n",
               data[4] == 'j' ? "JP2" : "code-stream", width, height, components, channels, colour_space,
               attributes.aspect_ratio);
@@ -384,9 +408,10 @@ bool ReadWhole(const char* path, std::vector<uint8_t>* data) {
 }
 
 // The frames of a file in any format the set reads, each handed to `sink`;
-// the number handed over (0 on failure).
+// the number handed over (0 on failure). *damaged is set when a frame after
+// those handed over could not be decoded.
 int DecodeAny(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec_ImageAttributes& attributes,
-              bool first_only, const Sink& sink) {
+              bool first_only, const Sink& sink, bool* damaged) {
   Frames frames;
   static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   const bool tiff = data.size() >= 4 && ((data[0] == 'I' && data[1] == 'I' && data[2] == 42 && data[3] == 0) ||
@@ -396,11 +421,11 @@ int DecodeAny(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec_Im
   } else if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8) {
     frames.push_back(DecodeJpeg(set, data, attributes));
   } else if (data.size() >= 3 && std::memcmp(data.data(), "GIF", 3) == 0) {
-    return DecodeGif(set, data, attributes, sink);
+    return DecodeGif(set, data, attributes, sink, damaged);
   } else if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') {
     frames.push_back(DecodeBmp(set, data, attributes));
   } else if (tiff) {
-    frames = DecodeTiff(set, data, attributes, first_only);
+    frames = DecodeTiff(set, data, attributes, first_only, damaged);
   } else if ((data.size() >= 12 && std::memcmp(data.data(), "\0\0\0\x0CjP  \r\n\x87\n", 12) == 0) ||
              (data.size() >= 4 && data[0] == 0xFF && data[1] == 0x4F && data[2] == 0xFF && data[3] == 0x51)) {
     frames.push_back(DecodeJpx(set, data, attributes));
@@ -417,8 +442,29 @@ int DecodeAny(CCodec_ModuleSet* set, const std::vector<uint8_t>& data, CCodec_Im
   return sunk;
 }
 
+// Refuses an output that is one of the inputs, whatever the spelling: the
+// input would be lost. True when it is not.
+bool NotAnInput(const std::string& out, const std::vector<const char*>& inputs) {
+  for (const char* input : inputs) {
+    if (!platform::IsSameFile(out, input)) continue;
+    std::fprintf(stderr, "decode_image: %s is the input %s: an output never replaces an input\n", out.c_str(), input);
+    return false;
+  }
+  return true;
+}
+
+// Writes the bytes as an output is written (a device or a pipe through, a
+// file replaced whole); false with the cause printed.
+bool WriteOutput(const std::string& path, std::string_view bytes) {
+  std::string error;
+  if (platform::WriteFileAtomically(path, bytes, &error)) return true;
+  std::fprintf(stderr, "decode_image: cannot write %s: %s\n", path.c_str(), error.c_str());
+  return false;
+}
+
 // The first frame of each file as a page of a multi-page TIFF.
 int WritePages(CCodec_ModuleSet* set, const char* out, int count, char** files) {
+  if (!NotAnInput(out, std::vector<const char*>(files, files + count))) return 1;
   Frames pages;
   for (int i = 0; i < count; ++i) {
     std::vector<uint8_t> data;
@@ -431,16 +477,14 @@ int WritePages(CCodec_ModuleSet* set, const char* out, int count, char** files) 
       pages.push_back(std::move(frame));
       return false;
     };
-    if (DecodeAny(set, data, attributes, true, first) == 0) return 1;
+    bool damaged = false;
+    if (DecodeAny(set, data, attributes, true, first, &damaged) == 0) return 1;
   }
   std::vector<const CZV_DIBSource*> sources;
   for (const Bitmap& page : pages) sources.push_back(page.get());
-  errno = 0;
-  IZV_FileStream* stream = ZV_CreateFileStream(out, 2);
+  IZV_MemoryStream* stream = ZV_CreateMemoryStream(true);
   if (!stream) {
-    const int cause = errno;
-    std::fprintf(stderr, "decode_image: cannot create %s%s%s\n", out, cause != 0 ? ": " : "",
-                 cause != 0 ? std::strerror(cause) : "");
+    std::fprintf(stderr, "decode_image: no memory for %s\n", out);
     return 1;
   }
   CCodec_ImageAttributes attributes;
@@ -448,13 +492,13 @@ int WritePages(CCodec_ModuleSet* set, const char* out, int count, char** files) 
   attributes.resolution_unit = kCodecUnitInch;
   attributes.author = "decode_image";
   const std::vector<const CCodec_ImageAttributes*> records(sources.size(), &attributes);
-  const bool ok = set->GetTiffModule()->EncodeFrames(static_cast<IZV_FileWrite*>(stream), sources.data(),
-                                                     static_cast<int32_t>(sources.size()), records.data());
+  bool ok = set->GetTiffModule()->EncodeFrames(static_cast<IZV_FileWrite*>(stream), sources.data(),
+                                               static_cast<int32_t>(sources.size()), records.data());
+  if (!ok) std::fprintf(stderr, "decode_image: the TIFF module could not write %s\n", out);
+  ok = ok && WriteOutput(out, std::string_view(reinterpret_cast<const char*>(stream->GetBuffer()),
+                                               static_cast<size_t>(stream->GetSize())));
   static_cast<IZV_FileRead*>(stream)->Release();
-  if (!ok) {
-    std::fprintf(stderr, "decode_image: the TIFF module could not write %s\n", out);
-    return 1;
-  }
+  if (!ok) return 1;
   std::printf("  written: %s, %zu pages\n", out, sources.size());
   return 0;
 }
@@ -480,6 +524,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  if (!NotAnInput(argv[2], {argv[1]})) return 1;
   std::vector<uint8_t> data;
   if (!ReadWhole(argv[1], &data)) return 1;
   std::unique_ptr<CCodec_ModuleSet, ModuleSetDeleter> set(CCodec_ModuleSet::Create());
@@ -498,12 +543,16 @@ int main(int argc, char** argv) {
   const Sink write = [&](Bitmap frame, bool several) {
     if (written == 0) PrintAttributes(attributes);
     const std::string path = several ? stem + "-" + std::to_string(written) + ".png" : out;
-    errno = 0;
-    if (!set->GetPngModule()->EncodeToPath(frame.get(), path.c_str(), false, &attributes)) {
-      const int cause = errno;
-      std::fprintf(stderr, "decode_image: cannot write %s: %s%s%s%s\n", path.c_str(),
-                   set->GetPngModule()->GetLastError(), cause != 0 ? " (" : "", cause != 0 ? std::strerror(cause) : "",
-                   cause != 0 ? ")" : "");
+    uint8_t* png = nullptr;
+    uint32_t size = 0;
+    if (!set->GetPngModule()->EncodeToMemory(frame.get(), &png, &size, false, &attributes)) {
+      std::fprintf(stderr, "decode_image: cannot encode %s: %s\n", path.c_str(), set->GetPngModule()->GetLastError());
+      failed = true;
+      return false;
+    }
+    const bool ok = NotAnInput(path, {argv[1]}) && WriteOutput(path, std::string_view(reinterpret_cast<char*>(png), size));
+    ZV_Release(png, 0);
+    if (!ok) {
       failed = true;
       return false;
     }
@@ -512,6 +561,7 @@ int main(int argc, char** argv) {
     ++written;
     return true;
   };
-  if (DecodeAny(set.get(), data, attributes, false, write) == 0 || failed) return 1;
+  bool damaged = false;
+  if (DecodeAny(set.get(), data, attributes, false, write, &damaged) == 0 || failed || damaged) return 1;
   return 0;
 }

@@ -23,6 +23,7 @@
 //                    chose, imitating weight and slant where the face lacks
 //                    them; the substitution records are printed
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -318,11 +319,22 @@ bool Glyphs(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: render_demo OUTPUT_FOLDER\n");
+  constexpr char kUsage[] = "usage: render_demo OUTPUT_FOLDER   (writes the pictures listed in its source's header)\n";
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  // A folder named like an option is taken as one: "./-x" names it.
+  if (argc != 2 || argv[1][0] == '-') {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const std::string folder = argv[1];
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "render_demo: %s is not a folder\n", folder.c_str());
+    return 1;
+  }
   CCodec_ModuleSet* codecs = CCodec_ModuleSet::Create();
   CZV_GraphicsModule::Create();
   if (!codecs || !CZV_GraphicsModule::Get()) {

@@ -4,7 +4,9 @@
 // as PNG pictures.
 //   resource_demo INDEX PAYLOAD OUTDIR
 #include <png.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -66,6 +68,7 @@ void PrintMenu(const platform::Menu& menu, int depth) {
   }
 }
 
+// Writes the picture as an output is written; false with the cause printed.
 bool WritePng(const platform::Picture& picture, const std::string& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -77,7 +80,47 @@ bool WritePng(const platform::Picture& picture, const std::string& path) {
     rgba.insert(rgba.end(), {static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8),
                              static_cast<uint8_t>(argb), static_cast<uint8_t>(argb >> 24)});
   }
-  return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+  png_alloc_size_t size = 0;
+  std::string bytes, error;
+  bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr) != 0;
+  if (ok) {
+    bytes.resize(size);
+    ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr) != 0;
+    bytes.resize(size);
+  }
+  if (!ok) error = std::string("cannot encode ") + path + ": " + image.message;
+  png_image_free(&image);
+  ok = ok && platform::WriteFileAtomically(path, bytes, &error);
+  if (!ok) std::fprintf(stderr, "resource_demo: %s\n", error.c_str());
+  return ok;
+}
+
+// A table is data: every entry's payload must lie inside the payload file
+// and decode. False, with the faults printed (the first few), when one does
+// not; nothing of such a table is shown.
+bool CheckTable(CZV_ResourceMgrEx* mgr, const char* index_file, const char* payload_file, size_t payload_size) {
+  int faults = 0;
+  for (uint32_t i = 0; i < mgr->EntryCount(); ++i) {
+    ZV_ResourceEntry entry;
+    mgr->GetEntry(&entry, i);
+    std::string fault;
+    uint8_t* block = nullptr;
+    uint32_t size = 0;
+    if (entry.length == 0 || entry.offset > payload_size || entry.length > payload_size - entry.offset) {
+      fault = "its " + std::to_string(entry.length) + " bytes at " + std::to_string(entry.offset) + " lie outside " +
+              payload_file + " (" + std::to_string(payload_size) + " bytes)";
+    } else if (!mgr->LoadByIndex(i, &block, &size) || block == nullptr) {
+      fault = "its payload in " + std::string(payload_file) + " does not decode";
+    }
+    if (block != nullptr) mgr->Free(block);
+    if (fault.empty()) continue;
+    if (++faults <= 3) {
+      std::fprintf(stderr, "resource_demo: %s entry %u (identifier %u, type %u): %s\n", index_file, i, entry.id,
+                   entry.type, fault.c_str());
+    }
+  }
+  if (faults > 3) std::fprintf(stderr, "resource_demo: %d entries in all are damaged\n", faults);
+  return faults == 0;
 }
 
 struct Ids {
@@ -97,17 +140,35 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  std::vector<uint8_t> index, payload;
-  if (!ReadTableFile(argv[1], &index) || !ReadTableFile(argv[2], &payload)) return 1;
-  if (index.empty()) {
-    std::fprintf(stderr, "resource_demo: %s holds no index\n", argv[1]);
+  const std::string out = argv[3];
+  struct stat folder;
+  if (::stat(out.c_str(), &folder) != 0) {
+    std::fprintf(stderr, "resource_demo: %s: %s\n", out.c_str(), errno == ENOENT ? "no such folder" : std::strerror(errno));
     return 1;
   }
+  if (!S_ISDIR(folder.st_mode)) {
+    std::fprintf(stderr, "resource_demo: %s is not a folder\n", out.c_str());
+    return 1;
+  }
+  std::vector<uint8_t> index, payload;
+  if (!ReadTableFile(argv[1], &index) || !ReadTableFile(argv[2], &payload)) return 1;
+  if (index.empty() || index.size() % 16 != 0) {
+    std::fprintf(stderr, "resource_demo: %s holds %zu bytes, not a whole number of 16-byte index entries\n", argv[1],
+                 index.size());
+    return 1;
+  }
+  const size_t payload_size = payload.size();
   FileTable table(std::move(index), std::move(payload));
   CCodec_ModuleSet* codecs = CCodec_ModuleSet::Create();
   CPDF_ModuleSet::CreateGlobal();
   CPDF_ModuleSet::Get()->SetCodecModule(codecs);
   auto* mgr = static_cast<CZV_ResourceMgrEx*>(ZV_CreateResourceMgr(&table));
+  if (!CheckTable(mgr, argv[1], argv[2], payload_size)) {
+    mgr->Release();
+    CPDF_ModuleSet::DestroyGlobal();
+    CCodec_ModuleSet::Destroy(codecs);
+    return 1;
+  }
   std::printf("%u entries\n", mgr->EntryCount());
 
   Ids blocks;
@@ -128,13 +189,13 @@ int main(int argc, char** argv) {
     platform::ReleaseMenu(menu);
   }
   int status = 0;
-  const std::string out = argv[3];
   Ids bitmaps, icons;
   mgr->EnumNames(kZV_ResBitmap, Collect, &bitmaps);
   mgr->EnumNames(kZV_ResGroupIcon, Collect, &icons);
   if (!bitmaps.ids.empty()) {
     platform::BitmapHandle bitmap = mgr->LoadBitmap(bitmaps.ids[0]);
     const std::string path = out + "/bitmap-" + std::to_string(bitmaps.ids[0]) + ".png";
+    if (!bitmap) std::fprintf(stderr, "resource_demo: bitmap %u cannot be built from the table\n", bitmaps.ids[0]);
     if (bitmap && WritePng(bitmap->picture(), path)) {
       std::printf("bitmap %u: %d x %d -> %s\n", bitmaps.ids[0], bitmap->picture().width, bitmap->picture().height,
                   path.c_str());
@@ -146,6 +207,7 @@ int main(int argc, char** argv) {
   if (!icons.ids.empty()) {
     platform::IconHandle icon = mgr->LoadIcon(icons.ids[0]);
     const std::string path = out + "/icon-" + std::to_string(icons.ids[0]) + ".png";
+    if (!icon) std::fprintf(stderr, "resource_demo: icon %u cannot be built from the table\n", icons.ids[0]);
     if (icon && WritePng(icon->picture(), path)) {
       std::printf("icon %u: %d x %d (the standard size chosen) -> %s\n", icons.ids[0], icon->picture().width,
                   icon->picture().height, path.c_str());

@@ -255,7 +255,8 @@ TEST(PngDecoderTest, ErrorsAndRowOrder) {
   EXPECT_STREQ(module.GetLastError(), "Not A PNG File");
   EXPECT_FALSE(module.CreateDecoderFromBuffer(junk.data(), 4, nullptr));
   EXPECT_STREQ(module.GetLastError(), "Read Error");
-  EXPECT_FALSE(module.CreateDecoderFromPath("/nonexistent/file.png", nullptr));
+  oracle::ScratchFolder folder;
+  EXPECT_FALSE(module.CreateDecoderFromPath((folder / "missing/file.png").c_str(), nullptr));
   EXPECT_STREQ(module.GetLastError(), "File Open Failed!");
 
   const Bytes png = WritePng(7, 9, PNG_COLOR_TYPE_RGB, 8);
@@ -445,7 +446,9 @@ TEST(PngEncoderTest, FormatsReadBackAndPassPngcheck) {
   EXPECT_STREQ(module.GetLastError(), "Image Too Large");
   EXPECT_EQ(out, nullptr);
   auto small = MakeBitmap(4, 4, ZV_FMT_RGB24);
-  EXPECT_FALSE(module.EncodeToPath(small.get(), "/nonexistent/out.png", false, nullptr));
+  // A path below a file: no folder can be made there, whoever runs the test.
+  oracle::WriteFile(folder / "a-file", Bytes{1});
+  EXPECT_FALSE(module.EncodeToPath(small.get(), (folder / "a-file/out.png").c_str(), false, nullptr));
   EXPECT_STREQ(module.GetLastError(), "File Open Failed!");
   ASSERT_TRUE(module.EncodeToPath(small.get(), (folder / "path.png").c_str(), false, nullptr));
   EXPECT_TRUE(image_oracle::Read(oracle::ReadFile(folder / "path.png")).ok);

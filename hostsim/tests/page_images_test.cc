@@ -258,5 +258,35 @@ TEST(PageImageRunTest, ImagesAreWrittenAsPngFilesThatPngtopnmReadsBack) {
   EXPECT_NE(missing.err.find("pages[0].objects[0].pixels"), std::string::npos) << missing.err;
 }
 
+// Pixels that carry their own alpha (format 544) keep it in the written PNG,
+// times the mask where there is one, as the page paints them; netpbm reads
+// the colours and the alpha back.
+TEST(PageImageRunTest, ImagesWithAlphaAreWrittenWithIt) {
+  TempDir dir;
+  const std::string doc = dir.Write("doc.json", R"({"pages": [{"width": 100, "height": 100, "objects": [
+      {"type": "image", "format": 544, "pixels": [[2164195328, 16777215], [4278255360, 1073742079]],
+       "matrix": [40, 0, 0, 40, 10, 10]},
+      {"type": "image", "format": 544, "pixels": [[2164195328, 16777215], [4278255360, 1073742079]],
+       "mask": [[128, 255], [255, 0]], "matrix": [40, 0, 0, 40, 50, 50]}]}]})");
+  const Outcome run = RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", doc, "--out", dir.Path("out.json"),
+                                  "--images", dir.Path("images")},
+                                 dir);
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::vector<uint8_t> colours = Bytes(Raw("P6\n2 2\n255\n\xFF\0\0\xFF\xFF\xFF\0\xFF\0\0\0\xFF"));
+  struct Case {
+    const char* file;
+    std::vector<uint8_t> alpha;
+  } cases[] = {{"images/page1-object1.png", {128, 0, 255, 64}}, {"images/page1-object2.png", {64, 0, 255, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::vector<uint8_t> png = ReadAll(dir.Path(c.file));
+    EXPECT_EQ(Netpbm("pngtopnm", png, dir), colours);
+    const std::vector<uint8_t> alpha = Netpbm("pngtopnm -alpha", png, dir);
+    ASSERT_GE(alpha.size(), 4u);
+    EXPECT_EQ(std::vector<uint8_t>(alpha.end() - 4, alpha.end()), c.alpha);
+  }
+}
+
+
 }  // namespace
 }  // namespace hostsim

@@ -31,9 +31,9 @@ std::string FileText(const std::string& path) {
 
 json ReadResultFile(const std::string& path) { return json::parse(FileText(path)); }
 
-// A person's document, given as both --doc and --out: a run that cannot
-// take the document (a field out of range, a mistyped plug-in path, an image
-// file that is a pipe or a folder) fails and leaves the file as it was.
+// A file of the person's named by --out: a run that cannot take the
+// document (a field out of range, a mistyped plug-in path, an image file
+// that is a pipe or a folder) fails and leaves the file as it was.
 TEST(HostsimProgramTest, ARunThatCannotTakeTheDocumentLeavesTheFileNamedForTheResultAlone) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.Path("pipe.ppm").c_str(), 0600), 0);
@@ -61,12 +61,13 @@ TEST(HostsimProgramTest, ARunThatCannotTakeTheDocumentLeavesTheFileNamedForTheRe
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string mine = dir.Write("mine.json", c.document);
-    const Outcome run = RunProgram({"run", "--plugin", c.plugin, "--doc", mine, "--out", mine}, dir);
+    const std::string mine = dir.Write("mine.json", "my notes");
+    const Outcome run =
+        RunProgram({"run", "--plugin", c.plugin, "--doc", dir.Write("doc.json", c.document), "--out", mine}, dir);
     EXPECT_EQ(run.code, c.code);
     EXPECT_THAT(run.err, HasSubstr(c.message));
     EXPECT_THAT(run.err, HasSubstr("no result written"));
-    EXPECT_EQ(FileText(mine), c.document);
+    EXPECT_EQ(FileText(mine), "my notes");
   }
 }
 

@@ -379,12 +379,13 @@ TEST(RunProgramTest, PicturesAreWrittenOnTheWayAndChoicesNoPopupTookAreReported)
   EXPECT_EQ(static_cast<unsigned char>(header[18]) << 8 | static_cast<unsigned char>(header[19]), 800);
   EXPECT_EQ(static_cast<unsigned char>(header[22]) << 8 | static_cast<unsigned char>(header[23]), 600);
 
+  // Below a file no folder can be made, whoever runs the test.
+  const std::string nowhere = dir.Write("a-file", "x") + "/dir/now.png";
   const Outcome bad = RunProgram({"run", "--plugin", PAGEWRIGHT_PLUGIN, "--doc", dir.Path("doc.json"), "--script",
-                                  dir.Write("bad.txt", "snapshot /nonexistent/dir/now.png\n"), "--out",
-                                  dir.Path("bad.json")},
+                                  dir.Write("bad.txt", "snapshot " + nowhere + "\n"), "--out", dir.Path("bad.json")},
                                  dir);
   EXPECT_EQ(bad.code, kRunBadInput);
-  EXPECT_THAT(bad.err, HasSubstr("script line 1: cannot write /nonexistent/dir/now.png"));
+  EXPECT_THAT(bad.err, HasSubstr("script line 1: cannot write " + nowhere));
 }
 
 // A person clicks the red shape and holds the right arrow for five repeats:

@@ -10,6 +10,7 @@
 #include "hostsim/document_json.h"
 #include "hostsim/host.h"
 #include "hostsim/spell_checking.h"
+#include "hostsim/tests/run_program.h"
 #include "hostsim/tests/test_plugin.h"
 #include "pagewright/host/host_calls.h"
 #include "platform/codepage.h"
@@ -152,8 +153,10 @@ TEST_F(SpellingTest, WithoutACheckerEveryWordPasses) {
   EXPECT_THAT(host_->errors(), IsEmpty());
 
   std::string why;
-  EXPECT_EQ(SpellChecker::Open("/nonexistent/en_US", {}, &why), nullptr);
-  EXPECT_THAT(why, HasSubstr("/nonexistent/en_US.aff cannot be read"));
+  const TempDir dir;
+  const std::string nowhere = dir.Path("missing/en_US");
+  EXPECT_EQ(SpellChecker::Open(nowhere, {}, &why), nullptr);
+  EXPECT_THAT(why, HasSubstr(nowhere + ".aff cannot be read"));
 }
 
 TEST_F(SpellingTest, ArraysReadBackWhatTheyHold) {

@@ -116,7 +116,8 @@ TEST(ScalableFaceTest, FilesThatAreNoFontOrCutShortAreRefused) {
   std::string why;
   EXPECT_EQ(ScalableFace::Open(kNimbusSans, 5, &why), nullptr);
   EXPECT_EQ(ScalableFace::Open(kNimbusSans, -1, &why), nullptr);
-  EXPECT_EQ(ScalableFace::Open("/nonexistent/font.otf", 0, &why), nullptr);
+  // Below a file: a path that cannot exist.
+  EXPECT_EQ(ScalableFace::Open(std::string(name) + "/font.otf", 0, &why), nullptr);
   std::remove(name);
   close(fd);
 }

@@ -2,6 +2,7 @@
 // plays, and the list of sessions expected to fail.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,8 +44,10 @@ std::string Slurp(const std::string& path) {
   return text.str();
 }
 
-Ran Roam(const std::vector<std::string>& args, const Scratch& dir) {
-  std::string command = ROAM_EXE;
+// Cut off after two minutes, so that a roam waiting on a pipe fails the
+// test instead of hanging it.
+Ran Roam(const std::vector<std::string>& args, const Scratch& dir, const std::string& environment = "") {
+  std::string command = environment + " timeout -k 5 120 " + ROAM_EXE;
   for (const std::string& arg : args) command += " '" + arg + "'";
   command += " > '" + dir.Path("stdout") + "' 2> '" + dir.Path("stderr") + "'";
   const int status = std::system(command.c_str());
@@ -67,6 +70,8 @@ TEST(RoamCommandTest, RefusesBadArgumentsBeforePlaying) {
   const std::string plugin = PAGEWRIGHT_PLUGIN, out = dir.Path("found");
   const std::string file = dir.Write("a-file", "x");
   const std::string doc = dir.Write("doc.json", R"({"pages": [{"width": 100, "height": 100, "objects": []}]})");
+  const std::string fifo = dir.Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::vector<std::vector<std::string>> cases = {
       {"play", "--plugin", plugin, "--seeds", "1", "--eachh", "1", "--out", out},
       {"play", "--plugin", plugin, "--seeds", "", "--out", out},
@@ -88,6 +93,13 @@ TEST(RoamCommandTest, RefusesBadArgumentsBeforePlaying) {
       {"replay", "--plugin", plugin, "--doc", file, "--script", file, "--seeds", "1"},
       {"replay", "--plugin", dir.Path("no-such-plugin.so"), "--doc", doc, "--script", file},
       {"docs", file},
+      // Pipes are refused, not waited on; a log that cannot be written is
+      // refused before the sessions' work would be lost.
+      {"play", "--plugin", plugin, "--seeds", "1", "--doc", fifo, "--out", out},
+      {"play", "--plugin", plugin, "--seeds", "1", "--expected", fifo, "--out", out},
+      {"replay", "--plugin", plugin, "--doc", doc, "--script", fifo},
+      {"play", "--plugin", plugin, "--seeds", "1", "--log", dir.Path("no/such/folder/log"), "--out", out},
+      {"play", "--plugin", plugin, "--seeds", "1", "--log", fifo, "--out", out},
   };
   for (const auto& args : cases) {
     std::string line;
@@ -138,6 +150,34 @@ TEST(RoamCommandTest, ASessionExpectedToFailPassesTheRun) {
     EXPECT_THAT(run.out, ::testing::HasSubstr("FAILED undo: "));
     EXPECT_TRUE(std::filesystem::exists(dir.Path(out + "/shell-1/script")));
   }
+}
+
+// A case whose folder cannot be made (a file of the person's has its name)
+// goes to a folder of its own in the temporary folder, said so; the file
+// stays and the seeds after it are played.
+TEST(RoamCommandTest, ACaseThatCannotGoToItsFolderGoesElsewhereAndTheRunGoesOn) {
+  Scratch dir;
+  const std::string doc = dir.Write("doc.json", R"({"faults": {"pixelChanged": 1}, "pages": [{"width": 300,
+      "height": 300, "objects": [{"type": "image", "format": 24, "pixels": [[16711680, 65280], [255, 16777215]],
+      "matrix": [200, 0, 0, 200, 50, 50]}]}]})");
+  std::filesystem::create_directories(dir.Path("found"));
+  const std::string mine = dir.Write("found/shell-1", "my notes");
+  std::filesystem::create_directories(dir.Path("temp"));
+  const Ran run = Roam({"play", "--plugin", PAGEWRIGHT_PLUGIN, "--module", "shell", "--seeds", "1-2", "--count", "60",
+                        "--shrink", "0", "--doc", doc, "--out", dir.Path("found"), "--log", dir.Path("sessions.log")},
+                       dir, "TMPDIR='" + dir.Path("temp") + "'");
+  EXPECT_EQ(run.code, 1) << run.out << run.err;
+  EXPECT_EQ(Slurp(mine), "my notes");
+  EXPECT_THAT(run.err, ::testing::HasSubstr("cannot write the case into " + mine + ": " + mine + " is not a folder"));
+  EXPECT_THAT(run.err, ::testing::HasSubstr("the case went to " + dir.Path("temp/roam-shell-1-")));
+  EXPECT_THAT(run.out, ::testing::HasSubstr("shell seed 2 "));
+  size_t cases = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path("temp"))) {
+    EXPECT_TRUE(std::filesystem::exists(entry.path() / "script"));
+    ++cases;
+  }
+  EXPECT_EQ(cases, 1u);
+  EXPECT_THAT(Slurp(dir.Path("sessions.log")), ::testing::HasSubstr("# shell seed 2 "));
 }
 
 }  // namespace

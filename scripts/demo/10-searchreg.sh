@@ -15,13 +15,23 @@ Windows Registry Editor Version 5.00
 [HKEY_LOCAL_MACHINE\SOFTWARE\MICROSOFT\Office Server\14.0]
 "OfficeServerSearch"=dword:00000001
 REG
+# run EXPECTED ARGS...: searchreg with ARGS; the demonstration fails unless it
+# exits with EXPECTED.
+run() {
+  local expected="$1" code=0
+  shift
+  "$ZV_BUILD/searchreg/searchreg" "$@" || code=$?
+  echo "exit code $code"
+  if ((code != expected)); then
+    echo "searchreg $*: exit code $code, expected $expected" >&2
+    exit 1
+  fi
+}
 echo "--- searchreg -i"
-"$ZV_BUILD/searchreg/searchreg" -i && echo "exit code 0"
+run 0 -i
 show "$ZV_REGISTRY_FILE"
 echo "--- searchreg -u"
-"$ZV_BUILD/searchreg/searchreg" -u && echo "exit code 0"
+run 0 -u
 show "$ZV_REGISTRY_FILE"
-echo "--- searchreg (no switch)"
-set +e
-"$ZV_BUILD/searchreg/searchreg"
-echo "exit code $? (-1)"
+echo "--- searchreg (no switch: its usage, and -1)"
+run 255 2>&1

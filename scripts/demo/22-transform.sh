@@ -21,26 +21,26 @@ cat > "$work/script.txt" <<EOF2
 tool Pagewright_SelectTool
 down 170 150
 up 170 150
-snapshot $out/1-selected.png
+snapshot "$out/1-selected.png"
 # The rotation grip dragged about 30 degrees counter-clockwise about (170, 150).
 drag 170 90 140 98
-snapshot $out/2-rotated.png
+snapshot "$out/2-rotated.png"
 # The turned shape's box is about (98, 85)-(242, 215): its bottom-right grip.
 drag 242 215 262 235
-snapshot $out/3-stretched.png
+snapshot "$out/3-stretched.png"
 keydown Right
 keydown Right
 keydown Right
 keydown Right
 keydown Right
 keyup Right
-snapshot $out/4-nudged.png
+snapshot "$out/4-nudged.png"
 undo
-snapshot $out/5-undo-nudge.png
+snapshot "$out/5-undo-nudge.png"
 undo
-snapshot $out/6-undo-stretch.png
+snapshot "$out/6-undo-stretch.png"
 undo
-snapshot $out/7-undo-turn.png
+snapshot "$out/7-undo-turn.png"
 EOF2
 "$ZV_BUILD/hostsim/hostsim" run --plugin "$plugin" --doc "$work/doc.json" --script "$work/script.txt" \
   --out "$work/result.json" > /dev/null

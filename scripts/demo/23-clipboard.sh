@@ -27,22 +27,22 @@ down 110 120
 up 110 120
 down 290 110 shift
 up 290 110 shift
-snapshot $out/1-selected.png
+snapshot "$out/1-selected.png"
 key C ctrl
-snapshot $out/2-copied.png
+snapshot "$out/2-copied.png"
 down 380 420
 up 380 420
 key V ctrl
-snapshot $out/3-pasted.png
+snapshot "$out/3-pasted.png"
 down 390 450
 up 390 450
 down 300 340
 up 300 340
-snapshot $out/4-one-picked.png
+snapshot "$out/4-one-picked.png"
 key Delete
-snapshot $out/5-deleted.png
+snapshot "$out/5-deleted.png"
 undo
-snapshot $out/6-undone.png
+snapshot "$out/6-undone.png"
 SCRIPT
 "$ZV_BUILD/hostsim/hostsim" run --plugin "$plugin" --doc "$work/doc.json" --script "$work/script.txt" \
   --out "$work/result.json" > /dev/null

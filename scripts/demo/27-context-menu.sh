@@ -18,11 +18,11 @@ JSON
 # shape's middle is at (130, 150).
 cat > "$work/sheared.txt" <<EOF2
 tool Pagewright_SelectTool
-choose 32793 $out/menu.png
+choose 32793 "$out/menu.png"
 rdown 130 150
 rup 130 150
 dlg type 1001 30
-snapshot $out/dialog.png
+snapshot "$out/dialog.png"
 dlg ok
 EOF2
 cp "$work/sheared.txt" "$work/undone.txt"

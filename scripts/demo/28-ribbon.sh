@@ -22,37 +22,39 @@ cat > "$work/ribbon.txt" <<SCRIPT
 tool Pagewright_SelectTool
 down 150 120
 up 150 120
-snapshot $out/ribbon-1-selected.png
+snapshot "$out/ribbon-1-selected.png"
 list Edit_Panel_LineWidth 9
-snapshot $out/ribbon-2-width-3.png
+snapshot "$out/ribbon-2-width-3.png"
 gallery Edit_Panel_LineStyle 2
-snapshot $out/ribbon-3-dashes.png
+snapshot "$out/ribbon-3-dashes.png"
 ribbon Edit_Panel_LineCap_Round
-snapshot $out/ribbon-4-round-cap.png
+snapshot "$out/ribbon-4-round-cap.png"
 ribbon Ribbon_Category_ObjectFormat/Edit_Panel_Arrange/Edit_Panel_Rotate_CW
-snapshot $out/ribbon-5-turned.png
+snapshot "$out/ribbon-5-turned.png"
 undo
-snapshot $out/ribbon-6-undone.png
+snapshot "$out/ribbon-6-undone.png"
 SCRIPT
 cat > "$work/classic.txt" <<SCRIPT
 tool Pagewright_SelectTool
 down 150 120
 up 150 120
-choose 32838 $out/classic-1-width-popup.png
+choose 32838 "$out/classic-1-width-popup.png"
 dropdown ShapeFormat ShapeFMT_LineWidth
-snapshot $out/classic-2-width-3.png
-choose 32827 $out/classic-3-cap-popup.png
+snapshot "$out/classic-2-width-3.png"
+choose 32827 "$out/classic-3-cap-popup.png"
 dropdown ShapeFormat ShapeFMT_LineCap
-snapshot $out/classic-4-round-cap.png
+snapshot "$out/classic-4-round-cap.png"
 undo
-snapshot $out/classic-5-undone.png
+snapshot "$out/classic-5-undone.png"
 SCRIPT
+worst=0
 for mode in ribbon classic; do
   echo "--- hostsim run ($mode)"
   status=0
   "$ZV_BUILD/hostsim/hostsim" run --plugin "$plugin" --doc "$work/$mode.json" --script "$work/$mode.txt" \
     --out "$work/$mode-result.json" > /dev/null || status=$?
   echo "exit code $status"
+  if ((status > worst)); then worst=$status; fi
   python3 - "$work/$mode-result.json" <<'PY'
 import json, sys
 result = json.load(open(sys.argv[1]))
@@ -68,3 +70,4 @@ print("errors:", result["errors"])
 PY
 done
 ls "$out"
+exit "$worst"

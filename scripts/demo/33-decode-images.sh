@@ -39,14 +39,16 @@ for file in "${files[@]}"; do
   echo "--- decode_image $file"
   "$ZV_BUILD/tools/decode_image" "$data/$file" "$out/${name%.*}.png"
 done
-# refused FILE OUT: FILE of the test data is refused with a message; one that
-# decodes is a fault of this demonstration's labels.
+# refused FILE OUT: FILE of the test data is refused with a message and exit
+# code 1; one that decodes, or a crash, fails the demonstration.
 refused() {
-  if "$ZV_BUILD/tools/decode_image" "$data/$1" "$2"; then
-    echo "faults: 1 ($1 decoded, though it is shown as refused)"
-  else
-    echo "exit code $? (refused)"
+  local code=0
+  "$ZV_BUILD/tools/decode_image" "$data/$1" "$2" || code=$?
+  if ((code != 1)); then
+    echo "faults: 1 ($1 gave exit code $code, though it is shown as refused with exit code 1)"
+    exit 1
   fi
+  echo "exit code 1 (refused)"
 }
 # A damaged file fails cleanly, with a message.
 if [[ -f "$data/png/oss-fuzz-testcase-62371.png" ]]; then

@@ -36,3 +36,4 @@ for obj in result["document"]["pages"][0]["objects"]:
     print("%-10s %-24s codes %s" % (font, obj["text"], [item[0] for item in obj["items"]][:8]))
 print("errors:", result["errors"])
 PY
+exit "$status"

@@ -39,13 +39,13 @@ dlg click 1064
 dlg ok
 snapshot "$out/new-image.png"
 ribbon Image_Close_Apply
-filedialog $work/picture.png
+filedialog "$work/picture.png"
 ribbon Edit_Insert_Images_FromFile
 snapshot "$out/opened.png"
 ribbon Image_Tools_Select
 drag 300 240 360 290
 ribbon Image_Clipboard_Copy
-clipboard get $work/copied.dib CF_DIB
+clipboard get "$work/copied.dib" CF_DIB
 ribbon Image_Clipboard_Paste
 drag 400 300 460 340
 dlg type 6198 50
@@ -53,7 +53,7 @@ dlg key 6198 Return
 snapshot "$out/pasted.png"
 down 760 580
 up 760 580
-filedialog $out/saved.bmp
+filedialog "$out/saved.bmp"
 ribbon Image_Clipboard_Save
 snapshot "$out/dropped.png"
 ribbon Image_Close_Apply
