@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -235,6 +236,27 @@ bool MayReplaceFile(const std::string& path) {
 
 namespace {
 
+// The process's file mode mask, read without changing it (changing it, even
+// for a moment, would race with other threads creating files).
+mode_t CurrentUmask() {
+  if (FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    }
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask & 0777);
+  }
+  static const mode_t once = [] {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+  }();
+  return once;
+}
+
 bool ReplaceAtomically(const std::string& target, std::string_view bytes, std::string* error) {
   const std::string path = FinalTarget(target);
   if (!MayReplaceFile(path)) {
@@ -254,7 +276,10 @@ bool ReplaceAtomically(const std::string& target, std::string_view bytes, std::s
   }
   struct stat st;
   bool ok = true;
-  if (::stat(path.c_str(), &st) == 0) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+  // The temporary file is the owner's alone; what takes the name gets the
+  // mode of the file it replaces, or a new file's under the mask.
+  const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+  ok = ::fchmod(fd, mode) == 0;
   ok = ok && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok && ::rename(temp.data(), path.c_str()) != 0) ok = false;

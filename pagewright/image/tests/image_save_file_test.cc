@@ -101,6 +101,19 @@ TEST_F(ImageSaveFileTest, ASaveThatFailsKeepsWhatTheNameHeldAndSaysSo) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(Boxes().size(), boxes);
   }
+  {
+    SCOPED_TRACE("a new file");
+    // A new file gets what any new file gets under the person's mask.
+    const mode_t old_mask = umask(027);
+    const std::string fresh = folder + "/new.bmp";
+    save(fresh);
+    umask(old_mask);
+    struct stat st {};
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(Boxes().size(), boxes);
+    std::remove(fresh.c_str());
+  }
   std::remove(file.c_str());
   EXPECT_EQ(rmdir(folder.c_str()), 0) << "nothing left beside the file";
 }
