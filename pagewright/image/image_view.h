@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "pagewright/host/host_calls.h"
 #include "pagewright/image/image_object.h"
@@ -245,6 +246,9 @@ class CIE_ImageView : public platform::WindowHandler {
   void StopAnts();
   void ShowCursor(int32_t id);
   bool CloseDownPolygon(platform::Point image_point);
+  // Lifts the selected pixels off the working image as the floating block,
+  // their place left in the background colour.
+  void LiftSelected();
   int MakePolygonSelection();
   void InvertLine(platform::Point from, platform::Point to);
   // The commands' shared steps.
@@ -325,6 +329,10 @@ class CIE_ImageView : public platform::WindowHandler {
   int modified_ = 0;
   int ctrl_ = 0;
   int moving_ = 0;
+  // A Ctrl+press inside a selection lifts it at its first move; where the
+  // block was lifted from, while the press that lifted it is held.
+  bool lift_pending_ = false;
+  std::optional<platform::Point> lifted_from_;
   int moved_ = 0;
   int finished_ = 0;
   int double_click_ = 0;
