@@ -479,10 +479,29 @@ void CIE_ImageView::InvertLine(platform::Point from, platform::Point to) {
 
 // ---- Undo snapshots
 
+ImageViewFloating::~ImageViewFloating() {
+  if (under != nullptr) under->Release();
+}
+
 void CIE_ImageView::ApplyUndoSnapshot(ImageViewSnapshots* record) {
   if (record == nullptr || !working_ || !working_->image) return;
   CancelHeldGesture();
   const platform::Rect rect = record->BeforeRect();
+  record->kept_floating.reset();
+  if (floating_ && floating_->image && stroke_base_ && stroke_base_->image && SelectionActive()) {
+    auto kept = std::make_unique<ImageViewFloating>();
+    const platform::Point at{selection_->origin_x, selection_->origin_y};
+    kept->under_rect = platform::Rect{at.x, at.y, at.x + floating_->image->GetWidth(),
+                                      at.y + floating_->image->GetHeight()};
+    kept->under = new CIEModuleUndo(nullptr, stroke_base_->image.get(), module_, this);
+    const platform::Rect& r = kept->under_rect;
+    kept->under->CaptureRect(stroke_base_->image.get(), r.left, r.top, r.right, r.bottom, kSnapshotBefore);
+    kept->block = std::move(floating_);
+    kept->selection_kind = selection_->kind;
+    kept->selection_origin = at;
+    kept->selection_box = selection_->box;
+    record->kept_floating = std::move(kept);
+  }
   record->SwapInBefore(working_->image.get());
   floating_.reset();
   RefreshStrokeCopies();
@@ -496,6 +515,18 @@ void CIE_ImageView::ApplyRedoSnapshot(ImageViewSnapshots* record) {
   const platform::Rect rect = record->AfterRect();
   record->SwapInAfter(working_->image.get());
   RefreshStrokeCopies();
+  // The block floats again over the picture it floated over, where the
+  // selection still lies as it did.
+  if (std::unique_ptr<ImageViewFloating> kept = std::move(record->kept_floating)) {
+    if (SelectionActive() && selection_->kind == kept->selection_kind &&
+        platform::Point{selection_->origin_x, selection_->origin_y} == kept->selection_origin &&
+        ToRect(selection_->box) == ToRect(kept->selection_box) && kept->under->before().valid && stroke_base_ &&
+        stroke_base_->image) {
+      const platform::Rect& r = kept->under_rect;
+      kept->under->RestoreRect(stroke_base_->image.get(), r.left, r.top, r.right, r.bottom, kSnapshotBefore);
+      floating_ = std::move(kept->block);
+    }
+  }
   NotifyLevels();
   Redraw(&rect, 0);
 }

@@ -51,11 +51,29 @@ int32_t ImageToolUndoKind(int32_t tool);
 // Ctrl held over the picture.
 int32_t ImageToolCursor(int32_t tool, int32_t eraser_mode, bool over_selection, bool ctrl_over_picture);
 
+// A block that floated when a step was undone, the picture under it and
+// where its selection lay: the step's redo gives it back floating.
+struct ImageViewFloating {
+  ImageViewFloating() = default;
+  ~ImageViewFloating();
+  ImageViewFloating(const ImageViewFloating&) = delete;
+  ImageViewFloating& operator=(const ImageViewFloating&) = delete;
+  std::unique_ptr<CIE_ImageObjectModify> block;
+  // The stroke base's pixels under the block, as its before snapshot.
+  CIEModuleUndo* under = nullptr;
+  platform::Rect under_rect{};
+  int32_t selection_kind = 0;
+  platform::Point selection_origin{};
+  SelectionBox selection_box{};
+};
+
 // One snapshot pair of an undo record, as the view applies it: the record
 // captures the working image's pixels of a rectangle and writes its own back.
 class ImageViewSnapshots {
  public:
   virtual ~ImageViewSnapshots() = default;
+  // Set by the undo while a block floats, taken by the redo.
+  std::unique_ptr<ImageViewFloating> kept_floating;
   // The rectangles of the two snapshots (image pixels).
   virtual platform::Rect BeforeRect() const = 0;
   virtual platform::Rect AfterRect() const = 0;

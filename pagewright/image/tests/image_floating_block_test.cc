@@ -1,7 +1,7 @@
 // A floating block (pasted, or lifted by a Ctrl+drag) met by the person's
 // next gestures: placed by a Ctrl+press outside it with each selection tool,
 // by a second press under the first, clicked into with the Magic Wand, cut
-// out off the picture; a Ctrl+press that moves nothing;
+// out off the picture, undone and redone; a Ctrl+press that moves nothing;
 // and the picture saved over files that cannot take it. Whatever places the
 // block, the next step starts from the picture with it, and each step's undo
 // gives the picture the person saw before it. The real plug-in runs in the
@@ -152,6 +152,30 @@ TEST_F(ImageFloatingBlockTest, ACtrlPressInsideASelectionThatMovesNothingLiftsNo
         }
       }
     }
+  }
+}
+
+// The redo of the step that made a block float (Paste, or a lift by a
+// Ctrl+drag) gives it back floating over the picture it lay on: dragged on,
+// it uncovers that picture and records no step, as it does without the
+// undo and redo.
+TEST_F(ImageFloatingBlockTest, ARedoneBlockFloatsAgainOverThePictureItLayOn) {
+  for (const char* road : kRoads) {
+    SCOPED_TRACE(road);
+    Float(road == kRoads[0]);
+    const std::string drag = "drag " + At(20, 16) + " " + At(27, 19) + " ctrl";
+    const Picture floated = WorkingPicture();
+    Run(drag);
+    const Picture dragged = WorkingPicture();
+    ASSERT_GT(Differing(dragged, floated), 0u);
+    const std::vector<std::string> steps = UndoList();
+    Float(road == kRoads[0]);
+    Run("undo\nredo");
+    EXPECT_NE(EditorView()->floating_selection(), nullptr);
+    Run(drag);
+    EXPECT_EQ(Differing(WorkingPicture(), dragged), 0u);
+    EXPECT_EQ(UndoList(), steps);
+    ExpectTheEditorsStepsGiveTheOriginalAndBack(dragged);
   }
 }
 
