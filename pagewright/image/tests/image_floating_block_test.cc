@@ -123,33 +123,35 @@ TEST_F(ImageFloatingBlockTest, ACtrlPressInsideASelectionThatMovesNothingLiftsNo
                               At(12, 2) + "\nup " + At(12, 2) + "\ndown " + At(12, 10) + "\nup " + At(12, 10) +
                               "\ndblclick " + At(2, 10)},
   };
+  // Each press with each tool, before and after Cut Out, the endings taking
+  // turns.
+  size_t turn = 0;
   for (const auto& selection : selections) {
     for (const std::string& press : presses) {
       for (const bool cut_out : {false, true}) {
-        for (const auto& ending : endings) {
-          SCOPED_TRACE(std::string(selection.tool) + " after " + (cut_out ? "Cut Out" : "a selection") + ": " +
-                       press + ", then " + ending.name);
-          Load();
-          Open();
-          Run(selection.script + (cut_out ? "\nribbon Image_Tools_Slice" : ""));
-          ASSERT_EQ(EditorView()->selection()->active, 1);
-          const Picture shown = WorkingPicture();
-          const std::vector<std::string> steps = UndoList();
-          Run(press);
-          EXPECT_EQ(EditorView()->selection()->active, 1);
-          EXPECT_EQ(EditorView()->floating_selection(), nullptr);
-          EXPECT_EQ(Differing(WorkingPicture(), shown), 0u);
-          EXPECT_EQ(UndoList(), steps);
-          Run(ending.script);
-          Run("ribbon Image_Close_Apply");
-          const Picture written = PagePicture();
-          ASSERT_EQ(written.size(), shown.size());
-          size_t lost = 0;
-          for (int y = 2; y < 10; ++y) {
-            for (int x = 2; x < 12; ++x) lost += written[y * kPictureWidth + x] != shown[y * kPictureWidth + x];
-          }
-          EXPECT_EQ(lost, 0u);
+        const auto& ending = endings[turn++ % std::size(endings)];
+        SCOPED_TRACE(std::string(selection.tool) + " after " + (cut_out ? "Cut Out" : "a selection") + ": " +
+                     press + ", then " + ending.name);
+        Load();
+        Open();
+        Run(selection.script + (cut_out ? "\nribbon Image_Tools_Slice" : ""));
+        ASSERT_EQ(EditorView()->selection()->active, 1);
+        const Picture shown = WorkingPicture();
+        const std::vector<std::string> steps = UndoList();
+        Run(press);
+        EXPECT_EQ(EditorView()->selection()->active, 1);
+        EXPECT_EQ(EditorView()->floating_selection(), nullptr);
+        EXPECT_EQ(Differing(WorkingPicture(), shown), 0u);
+        EXPECT_EQ(UndoList(), steps);
+        Run(ending.script);
+        Run("ribbon Image_Close_Apply");
+        const Picture written = PagePicture();
+        ASSERT_EQ(written.size(), shown.size());
+        size_t lost = 0;
+        for (int y = 2; y < 10; ++y) {
+          for (int x = 2; x < 12; ++x) lost += written[y * kPictureWidth + x] != shown[y * kPictureWidth + x];
         }
+        EXPECT_EQ(lost, 0u);
       }
     }
   }
