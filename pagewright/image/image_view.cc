@@ -479,10 +479,29 @@ void CIE_ImageView::InvertLine(platform::Point from, platform::Point to) {
 
 // ---- Undo snapshots
 
+ImageViewFloating::~ImageViewFloating() {
+  if (under != nullptr) under->Release();
+}
+
 void CIE_ImageView::ApplyUndoSnapshot(ImageViewSnapshots* record) {
   if (record == nullptr || !working_ || !working_->image) return;
   CancelHeldGesture();
   const platform::Rect rect = record->BeforeRect();
+  record->kept_floating.reset();
+  if (floating_ && floating_->image && stroke_base_ && stroke_base_->image && SelectionActive()) {
+    auto kept = std::make_unique<ImageViewFloating>();
+    const platform::Point at{selection_->origin_x, selection_->origin_y};
+    kept->under_rect = platform::Rect{at.x, at.y, at.x + floating_->image->GetWidth(),
+                                      at.y + floating_->image->GetHeight()};
+    kept->under = new CIEModuleUndo(nullptr, stroke_base_->image.get(), module_, this);
+    const platform::Rect& r = kept->under_rect;
+    kept->under->CaptureRect(stroke_base_->image.get(), r.left, r.top, r.right, r.bottom, kSnapshotBefore);
+    kept->block = std::move(floating_);
+    kept->selection_kind = selection_->kind;
+    kept->selection_origin = at;
+    kept->selection_box = selection_->box;
+    record->kept_floating = std::move(kept);
+  }
   record->SwapInBefore(working_->image.get());
   floating_.reset();
   RefreshStrokeCopies();
@@ -496,6 +515,18 @@ void CIE_ImageView::ApplyRedoSnapshot(ImageViewSnapshots* record) {
   const platform::Rect rect = record->AfterRect();
   record->SwapInAfter(working_->image.get());
   RefreshStrokeCopies();
+  // The block floats again over the picture it floated over, where the
+  // selection still lies as it did.
+  if (std::unique_ptr<ImageViewFloating> kept = std::move(record->kept_floating)) {
+    if (SelectionActive() && selection_->kind == kept->selection_kind &&
+        platform::Point{selection_->origin_x, selection_->origin_y} == kept->selection_origin &&
+        ToRect(selection_->box) == ToRect(kept->selection_box) && kept->under->before().valid && stroke_base_ &&
+        stroke_base_->image) {
+      const platform::Rect& r = kept->under_rect;
+      kept->under->RestoreRect(stroke_base_->image.get(), r.left, r.top, r.right, r.bottom, kSnapshotBefore);
+      floating_ = std::move(kept->block);
+    }
+  }
   NotifyLevels();
   Redraw(&rect, 0);
 }
@@ -616,6 +647,8 @@ void CIE_ImageView::ClearGestureState() {
   undo_base_.reset();
   undo_from_stroke_base_ = false;
   moved_ = moving_ = 0;
+  lift_pending_ = false;
+  lifted_from_.reset();
 }
 
 void CIE_ImageView::FinishHeldGesture() {
@@ -1040,6 +1073,15 @@ void CIE_ImageView::PlaceFloating() {
   NotifyLevels();
 }
 
+void CIE_ImageView::LiftSelected() {
+  CIE_ImageSelection& sel = *selection_;
+  sel.RebuildMask(0);
+  if (!working_->LiftSelection(&floating_, &sel, static_cast<uint32_t>(options_->background_color), 1)) return;
+  stroke_base_ = working_->Duplicate();
+  lifted_from_ = platform::Point{sel.origin_x, sel.origin_y};
+  dirty_ = platform::Union(dirty_, platform::Rect{0, 0, width_, height_});
+}
+
 int CIE_ImageView::MakePolygonSelection() {
   CIE_SelectionPolygon* shape = selection_->polygon.get();
   if (shape == nullptr || shape->count() == 0) return 0;
@@ -1086,13 +1128,9 @@ int CIE_ImageView::TrackSelection(int phase) {
     if (ctrl_ && SelectionActive()) {
       if (inside) {
         moving_ = 1;
-        if (!floating_) {
-          sel.RebuildMask(0);
-          if (working_->LiftSelection(&floating_, &sel, static_cast<uint32_t>(options_->background_color), 1)) {
-            stroke_base_ = working_->Duplicate();
-            dirty_ = platform::Union(dirty_, platform::Rect{0, 0, width_, height_});
-          }
-        }
+        // The pixels are lifted once the press moves them: a press that
+        // moves nothing leaves the picture as it shows.
+        lift_pending_ = !floating_;
       } else if (tool == kToolMagicWand && !floating_) {
         Redraw(nullptr, 1);
       } else {
@@ -1135,6 +1173,11 @@ int CIE_ImageView::TrackSelection(int phase) {
     const int32_t dx = image_move_.x - image_down_.x, dy = image_move_.y - image_down_.y;
     if (SelectionActive()) {
       if (!moving_) return 1;
+      if (lift_pending_) {
+        if (dx == 0 && dy == 0) return 1;
+        lift_pending_ = false;
+        LiftSelected();
+      }
       if (floating_) {
         working_ = stroke_base_->Duplicate();
         sel.Offset(dx, dy, 0);
@@ -1181,6 +1224,15 @@ int CIE_ImageView::TrackSelection(int phase) {
     StartAnts();
     if (moved_) {
       if (moving_) sel.PlaceMask(sel.origin_x, sel.origin_y);
+      // A block this press lifted and brought back where it was taken from
+      // is put back as it was: nothing moved, so there is no step.
+      if (floating_ && lifted_from_ && *lifted_from_ == platform::Point{sel.origin_x, sel.origin_y} && undo_base_ &&
+          working_->image && working_->image->CopyPixelsFrom(*undo_base_)) {
+        floating_.reset();
+        RefreshStrokeCopies();
+        dirty_ = platform::Rect{};
+        Redraw(nullptr, 0);
+      }
       if (floating_) NotifyLevels();
     } else if (tool == kToolMagicWand) {
       // The new selection is taken from what the person sees: a floating
@@ -1192,7 +1244,7 @@ int CIE_ImageView::TrackSelection(int phase) {
                                 options_->wand_continuous);
       if (sel.region) sel.SetRegion(sel.region->Clone(), 0, 0);
       sel.RebuildMask(0);
-    } else if (!floating_) {
+    } else if (!floating_ && !ctrl_) {
       ClearSelection();
     }
     return 1;

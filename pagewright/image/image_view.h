@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "pagewright/host/host_calls.h"
 #include "pagewright/image/image_object.h"
@@ -50,11 +51,29 @@ int32_t ImageToolUndoKind(int32_t tool);
 // Ctrl held over the picture.
 int32_t ImageToolCursor(int32_t tool, int32_t eraser_mode, bool over_selection, bool ctrl_over_picture);
 
+// A block that floated when a step was undone, the picture under it and
+// where its selection lay: the step's redo gives it back floating.
+struct ImageViewFloating {
+  ImageViewFloating() = default;
+  ~ImageViewFloating();
+  ImageViewFloating(const ImageViewFloating&) = delete;
+  ImageViewFloating& operator=(const ImageViewFloating&) = delete;
+  std::unique_ptr<CIE_ImageObjectModify> block;
+  // The stroke base's pixels under the block, as its before snapshot.
+  CIEModuleUndo* under = nullptr;
+  platform::Rect under_rect{};
+  int32_t selection_kind = 0;
+  platform::Point selection_origin{};
+  SelectionBox selection_box{};
+};
+
 // One snapshot pair of an undo record, as the view applies it: the record
 // captures the working image's pixels of a rectangle and writes its own back.
 class ImageViewSnapshots {
  public:
   virtual ~ImageViewSnapshots() = default;
+  // Set by the undo while a block floats, taken by the redo.
+  std::unique_ptr<ImageViewFloating> kept_floating;
   // The rectangles of the two snapshots (image pixels).
   virtual platform::Rect BeforeRect() const = 0;
   virtual platform::Rect AfterRect() const = 0;
@@ -245,6 +264,9 @@ class CIE_ImageView : public platform::WindowHandler {
   void StopAnts();
   void ShowCursor(int32_t id);
   bool CloseDownPolygon(platform::Point image_point);
+  // Lifts the selected pixels off the working image as the floating block,
+  // their place left in the background colour.
+  void LiftSelected();
   int MakePolygonSelection();
   void InvertLine(platform::Point from, platform::Point to);
   // The commands' shared steps.
@@ -325,6 +347,10 @@ class CIE_ImageView : public platform::WindowHandler {
   int modified_ = 0;
   int ctrl_ = 0;
   int moving_ = 0;
+  // A Ctrl+press inside a selection lifts it at its first move; where the
+  // block was lifted from, while the press that lifted it is held.
+  bool lift_pending_ = false;
+  std::optional<platform::Point> lifted_from_;
   int moved_ = 0;
   int finished_ = 0;
   int double_click_ = 0;

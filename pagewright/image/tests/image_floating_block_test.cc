@@ -1,10 +1,11 @@
 // A floating block (pasted, or lifted by a Ctrl+drag) met by the person's
 // next gestures: placed by a Ctrl+press outside it with each selection tool,
 // by a second press under the first, clicked into with the Magic Wand, cut
-// out off the picture; and the picture saved over files that cannot take
-// it. Whatever places the block, the next step starts from the picture with
-// it, and each step's undo gives the picture the person saw before it. The
-// real plug-in runs in the simulated host, driven by script actions.
+// out off the picture, undone and redone; a Ctrl+press that moves nothing;
+// and the picture saved over files that cannot take it. Whatever places the
+// block, the next step starts from the picture with it, and each step's undo
+// gives the picture the person saw before it. The real plug-in runs in the
+// simulated host, driven by script actions.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -89,26 +90,94 @@ TEST_F(ImageFloatingBlockTest, ABlockPlacedByACtrlPressOutsideItStaysUnderTheNex
   }
 }
 
-// A Ctrl+click inside a selection lifts its pixels, leaving their place in
-// the background colour; placed before it moved, the block shows there
-// again, and that is a step too, whichever selection tool placed it.
-TEST_F(ImageFloatingBlockTest, ABlockPlacedWhereItWasLiftedShowsAgainAsAStep) {
-  for (const char* tool : {"Image_Tools_Select", "Image_Tools_Round", "Image_Tools_Polygonal"}) {
-    SCOPED_TRACE(tool);
-    Load();
-    Open();
-    Run("ribbon Image_Tools_Select\ndrag " + At(2, 2) + " " + At(12, 10) + "\ndown " + At(5, 5) + " ctrl\nup " +
-        At(5, 5) + " ctrl");
-    const Picture lifted = WorkingPicture();
-    ASSERT_EQ(Differing(lifted, original_), 80u);
-    Run(std::string("ribbon ") + tool + "\ndown " + At(30, 25) + " ctrl\nup " + At(30, 25) + " ctrl");
-    // The block's pixels as the layer's composite gives them.
-    EXPECT_EQ(Differing(WorkingPicture(), lifted), 80u);
-    ASSERT_EQ(UndoList().size(), 2u);
-    Run("undo");
-    EXPECT_EQ(Differing(WorkingPicture(), lifted), 0u);
-    Run("undo");
-    EXPECT_EQ(Differing(WorkingPicture(), original_), 0u);
+// A Ctrl+press inside a selection that moves nothing (a click, or a drag
+// brought back to where it started) lifts nothing, whichever selection tool
+// is current: the picture and the selection stay as shown, no step is
+// recorded (after Cut Out too, where the selection shows the background
+// colour), and whatever ends
+// the block's life next writes the picture with the selected pixels in it.
+TEST_F(ImageFloatingBlockTest, ACtrlPressInsideASelectionThatMovesNothingLiftsNothing) {
+  Load();  // the picture's size places At()
+  const std::string inside = At(6, 5);
+  const std::string presses[] = {
+      "down " + inside + " ctrl\nup " + inside + " ctrl",
+      "down " + inside + " ctrl\nmove " + At(20, 20) + " ctrl\nmove " + inside + " ctrl\nup " + inside + " ctrl",
+  };
+  const struct {
+    const char* name;
+    std::string script;
+  } endings[] = {
+      {"Apply", ""},
+      {"a click outside", "down " + At(30, 25) + "\nup " + At(30, 25)},
+      {"a Brush stroke", "ribbon Image_Tools_Brush16\ndrag " + At(25, 20) + " " + At(35, 25)},
+  };
+  // The rectangle (2, 2) - (12, 10) selected with each tool.
+  const struct {
+    const char* tool;
+    std::string script;
+  } selections[] = {
+      {"Rectangular Marquee", "ribbon Image_Tools_Select\ndrag " + At(2, 2) + " " + At(12, 10)},
+      {"Lasso", "ribbon Image_Tools_Round\ndown " + At(2, 2) + "\nmove " + At(12, 2) + "\nmove " + At(12, 10) +
+                    "\nmove " + At(2, 10) + "\nmove " + At(2, 2) + "\nup " + At(2, 2)},
+      {"Polygonal Lasso", "ribbon Image_Tools_Polygonal\ndown " + At(2, 2) + "\nup " + At(2, 2) + "\ndown " +
+                              At(12, 2) + "\nup " + At(12, 2) + "\ndown " + At(12, 10) + "\nup " + At(12, 10) +
+                              "\ndblclick " + At(2, 10)},
+  };
+  // Each press with each tool, before and after Cut Out, the endings taking
+  // turns.
+  size_t turn = 0;
+  for (const auto& selection : selections) {
+    for (const std::string& press : presses) {
+      for (const bool cut_out : {false, true}) {
+        const auto& ending = endings[turn++ % std::size(endings)];
+        SCOPED_TRACE(std::string(selection.tool) + " after " + (cut_out ? "Cut Out" : "a selection") + ": " +
+                     press + ", then " + ending.name);
+        Load();
+        Open();
+        Run(selection.script + (cut_out ? "\nribbon Image_Tools_Slice" : ""));
+        ASSERT_EQ(EditorView()->selection()->active, 1);
+        const Picture shown = WorkingPicture();
+        const std::vector<std::string> steps = UndoList();
+        Run(press);
+        EXPECT_EQ(EditorView()->selection()->active, 1);
+        EXPECT_EQ(EditorView()->floating_selection(), nullptr);
+        EXPECT_EQ(Differing(WorkingPicture(), shown), 0u);
+        EXPECT_EQ(UndoList(), steps);
+        Run(ending.script);
+        Run("ribbon Image_Close_Apply");
+        const Picture written = PagePicture();
+        ASSERT_EQ(written.size(), shown.size());
+        size_t lost = 0;
+        for (int y = 2; y < 10; ++y) {
+          for (int x = 2; x < 12; ++x) lost += written[y * kPictureWidth + x] != shown[y * kPictureWidth + x];
+        }
+        EXPECT_EQ(lost, 0u);
+      }
+    }
+  }
+}
+
+// The redo of the step that made a block float (Paste, or a lift by a
+// Ctrl+drag) gives it back floating over the picture it lay on: dragged on,
+// it uncovers that picture and records no step, as it does without the
+// undo and redo.
+TEST_F(ImageFloatingBlockTest, ARedoneBlockFloatsAgainOverThePictureItLayOn) {
+  for (const char* road : kRoads) {
+    SCOPED_TRACE(road);
+    Float(road == kRoads[0]);
+    const std::string drag = "drag " + At(20, 16) + " " + At(27, 19) + " ctrl";
+    const Picture floated = WorkingPicture();
+    Run(drag);
+    const Picture dragged = WorkingPicture();
+    ASSERT_GT(Differing(dragged, floated), 0u);
+    const std::vector<std::string> steps = UndoList();
+    Float(road == kRoads[0]);
+    Run("undo\nredo");
+    EXPECT_NE(EditorView()->floating_selection(), nullptr);
+    Run(drag);
+    EXPECT_EQ(Differing(WorkingPicture(), dragged), 0u);
+    EXPECT_EQ(UndoList(), steps);
+    ExpectTheEditorsStepsGiveTheOriginalAndBack(dragged);
   }
 }
 

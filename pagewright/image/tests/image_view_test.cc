@@ -379,8 +379,10 @@ TEST_F(ImageViewTest, CtrlDragInsideASelectionLiftsMovesAndPlacesThePixels) {
   desktop().SetFocus(view_->window());
   desktop().SendKeyDown(17, 0);
   Down(p.left + 6, p.top + 6, platform::kMouseControl);
-  ASSERT_NE(view_->floating_selection(), nullptr);
+  // The pixels are lifted by the move, not by the press.
+  EXPECT_EQ(view_->floating_selection(), nullptr);
   Move(p.left + 16, p.top + 6);
+  ASSERT_NE(view_->floating_selection(), nullptr);
   Move(p.left + 26, p.top + 6);
   Up(p.left + 26, p.top + 6);
   desktop().SendKeyUp(17, 0);
