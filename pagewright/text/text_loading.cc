@@ -128,10 +128,12 @@ float MeetTolerance(const RunShape& shape) {
 }
 
 // Whether `next` goes on with `previous` on one line: the same writing
-// direction and line height (its x axis may be longer or shorter: a
-// horizontal scale), starting where `previous` ends. Size, font, colours
-// and spacings may differ: each run is loaded and written with its own.
-// A negative size writes backwards: such a run stands alone.
+// direction (along a horizontal line its x axis may be longer or shorter,
+// a horizontal scale, and its y axis anything: glyphs drawn taller or
+// slanted still advance along the line), starting where `previous` ends.
+// Size, font, colours, spacings and axes may differ: each run is loaded
+// and written with its own. A negative size writes backwards: such a run
+// stands alone.
 bool GoesOn(const RunShape& previous, const RunShape& next) {
   if (!(previous.size > 0) || !(next.size > 0) || previous.vertical != next.vertical) return false;
   const float scale = std::max({std::fabs(previous.m.a), std::fabs(previous.m.b), std::fabs(previous.m.c),
@@ -141,7 +143,11 @@ bool GoesOn(const RunShape& previous, const RunShape& next) {
   const float cross = previous.m.a * next.m.b - previous.m.b * next.m.a;
   const float dot = previous.m.a * next.m.a + previous.m.b * next.m.b;
   const float meet = MeetTolerance(previous);
-  return Close(previous.m.c, next.m.c, same) && Close(previous.m.d, next.m.d, same) && dot > 0 &&
+  // Down a vertical line the y axis carries the advance, which the edit
+  // lays out in the first run's units.
+  const bool same_height =
+      previous.vertical == 0 || (Close(previous.m.c, next.m.c, same) && Close(previous.m.d, next.m.d, same));
+  return same_height && dot > 0 &&
          std::fabs(cross) <= 1e-4f * previous_x * next_x && next_x >= 0.01f * previous_x &&
          next_x <= 100 * previous_x && meet > 0 && Close(previous.end_x, next.m.e, meet) &&
          Close(previous.end_y, next.m.f, meet);

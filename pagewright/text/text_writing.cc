@@ -261,6 +261,12 @@ bool TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position,
           HostTextObjectGetMatrix(source, &own);
           matrix[0] = own.a, matrix[1] = own.c, matrix[2] = own.b, matrix[3] = own.d;
           horz_scale = 100;
+        } else if (run > 0 && previous_rotated == 0 && source != nullptr) {
+          // A new horizontal scale goes on the line's x axis; the run's own
+          // y axis (taller or slanted glyphs) stays.
+          HostMatrixRecord own{};
+          HostTextObjectGetMatrix(source, &own);
+          matrix[1] = own.c, matrix[3] = own.d;
         }
         const float at[2] = {m.e, m.f};
         ZPD_PageObject object =

@@ -97,6 +97,57 @@ TEST_F(LineRunsTest, AnAdjoiningObjectKeepsEverythingItCarriesAndOneNotReachedCo
   }
 }
 
+TEST_F(LineRunsTest, AnAdjoiningObjectDrawnTallerOrSlantedIsPartOfTheLine) {
+  // Glyphs drawn taller or slanted still advance along the line: typed text
+  // never lands on them, and each object keeps its own axes.
+  struct Case {
+    std::string hello, world;
+  };
+  const Case cases[] = {
+      {Text("Hello ", 40), Text("world", kHelloEnd, R"(, "textMatrix": [1, 0, 0, 1.1])")},
+      {Text("Hello ", 40), Text("world", kHelloEnd, R"(, "textMatrix": [1, 0, 0.3, 1])")},
+      {Text("Hello ", 40, R"(, "textMatrix": [1, 0, 0, 1.1])"), Text("world", kHelloEnd)},
+      {Text("Hello ", 40),
+       R"({"type": "text", "text": "world", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1.1, )" +
+           std::to_string(kHelloEnd) + ", 200]}"},
+  };
+  const char* wheres[] = {"key End\n", "key Home\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\n"};
+  for (const Case& c : cases) {
+    for (const char* where : wheres) {
+      SCOPED_TRACE(c.hello + c.world + where);
+      Start(Page(c.hello + ", " + c.world));
+      const json before = Objects();
+      Run("tool Pagewright_SelectTool\n" + Open(0));
+      ASSERT_THAT(TextObjects(), IsEmpty()) << "the line opens whole";
+      Run(std::string(where) + "type XX\n" + kClickOutside);
+      EXPECT_THAT(AllText(), ::testing::AnyOf("Hello worldXX", "Hello XXworld"));
+      const std::vector<json> texts = TextObjects();
+      ASSERT_EQ(texts.size(), 2u);
+      ExpectOneLine();
+      for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(texts[i].value("textMatrix", json()), before[i].value("textMatrix", json())) << i;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(texts[i]["matrix"][k], before[i]["matrix"][k]) << i;
+      }
+      Run("undo\n");
+      EXPECT_EQ(Objects(), before);
+      TearDown();
+    }
+  }
+  // A new horizontal scale widens the taller run and leaves its height.
+  Start(Page(Text("Hello ", 40) + ", " + Text("world", kHelloEnd, R"(, "textMatrix": [1, 0, 0, 1.1])")));
+  const json before = Objects();
+  Run("tool Pagewright_SelectTool\n" + Open(0) + "key End\n");
+  Run("key Left shift\nkey Left shift\nkey Left shift\nkey Left shift\nkey Left shift\nformat scale 150\n" +
+      std::string(kClickOutside));
+  ASSERT_EQ(TextObjects().size(), 2u);
+  const json world = TextObjects()[1];
+  EXPECT_NEAR(world["bbox"][3].get<float>() - world["bbox"][1].get<float>(),
+              before[1]["bbox"][3].get<float>() - before[1]["bbox"][1].get<float>(), 0.01);
+  EXPECT_NEAR(world["bbox"][2].get<float>() - world["bbox"][0].get<float>(),
+              1.5f * (before[1]["bbox"][2].get<float>() - before[1]["bbox"][0].get<float>()), 0.05);
+  ExpectOneLine();
+}
+
 TEST_F(LineRunsTest, ObjectsOfTheLineOpenedAndClosedComeBackAsTheyWereWithNoStep) {
   Start(Page(Text("Hello ", 40) + ", " + Text("world", kHelloEnd, R"(, "opacity": 0.4)")));
   const json before = Objects();

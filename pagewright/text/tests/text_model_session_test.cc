@@ -4,13 +4,14 @@
 // and Delete, format bar changes of a selection, the edit's own Ctrl+Z and
 // Ctrl+Shift+Z interleaved with the host's Undo and Redo. Each line is made
 // of the document's own adjoining objects with states of their own
-// (opacity, clips, line widths and dashes, render modes) and spacings, and
-// lines that earlier edits split into runs are opened again, across and
-// down. After each edit: the line written exactly as the model has it, each
-// run starting where the one before it ends, each run from the object its
-// characters came from with all that object carries, the objects the edit
-// did not reach as they were, and a step only when something changed,
-// keeping the property every action keeps (hostsim::CheckActionSteps).
+// (opacity, clips, line widths and dashes, render modes, taller glyphs) and
+// spacings, and lines that earlier edits split into runs are opened again,
+// across and down. After each edit: the line written exactly as the model
+// has it, each run starting where the one before it ends, each run from the
+// object its characters came from with all that object carries, the
+// objects the edit did not reach as they were, and a step only when
+// something changed, keeping the property every action keeps
+// (hostsim::CheckActionSteps).
 //
 // TEXT_MODEL_SEEDS=first:count plays other seeds (a longer soak).
 #include <algorithm>
@@ -59,6 +60,13 @@ const std::vector<Kind>& Kinds() {
        100,
        R"("width": 1000, "height": 300)",
        {U"x", U"y", U" ", U"Ш", U"λ", U"≤", U"文", U"😀", U"क"}},
+      {"tall",
+       false,
+       R"("text": "Tall", "font": "Helvetica", "size": 14, "textMatrix": [1, 0, 0, 1.2])",
+       R"("text": "slant", "font": "Times-Roman", "size": 14, "textMatrix": [1, 0, 0, 0.8], "opacity": 0.7)",
+       150,
+       R"("width": 1000, "height": 300)",
+       {U"t", U"Q", U" ", U"ü", U"Д", U"中", U"😀", U"क"}},
       {"down",
        true,
        R"("text": "縦書き", "font": "V", "size": 20)",
@@ -421,7 +429,7 @@ class TextModelSessionTest : public PlugInHostTest {
         const json& source = page_before[line_at[from]];
         EXPECT_EQ(Carried(run), Carried(source)) << k << "\n" << log;
         if (!formatted) {
-          for (const char* field : {"size", "fill", "charSpace", "wordSpace"}) {
+          for (const char* field : {"size", "fill", "charSpace", "wordSpace", "textMatrix"}) {
             EXPECT_EQ(run.value(field, json()), source.value(field, json())) << k << " " << field << "\n" << log;
           }
           for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(run["matrix"][i], source["matrix"][i], 1e-4) << k << "\n" << log;
