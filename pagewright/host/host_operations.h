@@ -1061,8 +1061,9 @@
 //   HostTextObjectSetText replaces every item with one per code, each with
 //   its kerning (all 0 without a kerning list); a code the font cannot hold
 //   (above 255 for a simple font, above 65535 for a composite one) or a
-//   count beyond 1048576 is refused whole, the items left as they were. The
-//   object's box follows its items, font and text state at once.
+//   count beyond kMostTextObjectCodes (65536: a text object holds no more)
+//   is refused whole, the items left as they were. The object's box follows
+//   its items, font and text state at once.
 // - HostTextStateGetFont answers the font the state holds, the handle
 //   HostTextStateSetFont was given (a font of the host's, or of a PDF
 //   document) while that handle lives; the codes are kept as they were, so
@@ -1170,6 +1171,9 @@
 //   HostRibbonColorButtonFromElement answers the element itself when it is
 //   a colour button, else 0; its colour is a COLORREF (0x00BBGGRR), and the
 //   other colour-button calls keep what the drop-down shows.
+
+// The most items a text object holds.
+inline constexpr size_t kMostTextObjectCodes = 65536;
 
 namespace host_catalogue {
 

@@ -132,8 +132,16 @@ int TextSelection_HasSelection(void* owner) {
   IEdit* edit = EditOf(owner);
   return edit != nullptr ? edit->IsSelected() : 0;
 }
+// The host offers Delete for the selected text: it goes, as with the
+// Delete key, and the character after it stays.
 void TextSelection_Delete(void* owner) {
-  if (IEdit* edit = EditOf(owner)) edit->Delete();
+  IEdit* edit = EditOf(owner);
+  if (edit == nullptr) return;
+  if (edit->IsSelected() != 0) {
+    edit->Clear();
+  } else {
+    edit->Delete();
+  }
 }
 void TextSelection_Copy(void* owner) {
   if (CTEModule* module = CTEModule::Live(owner)) module->CopyToClipboard();

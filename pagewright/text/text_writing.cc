@@ -353,7 +353,9 @@ bool TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position,
                                p.word_space == previous.word_space && p.horz_scale == previous.horz_scale &&
                                word.rotated == previous_rotated && run == previous_run &&
                                place.section == previous_place.section && place.line == previous_place.line;
-        if (!first && !continues) {
+        // A text object holds at most kMostTextObjectCodes items: a longer
+        // run goes on in the next object.
+        if (!first && (!continues || codes.size() >= kMostTextObjectCodes)) {
           flush();
           run_start = word.point;
         }

@@ -537,6 +537,51 @@ TEST_F(WriteBackRunTest, ARefusedWriteLeavesThePageAsItWasWithNoUndoStep) {
   EXPECT_THAT(host_->handles().LivePlugInHandles(), IsEmpty());
 }
 
+TEST_F(WriteBackRunTest, ALineLongerThanATextObjectHoldsGoesOnInTheNextObject) {
+  // Turned, the text does not wrap: a paste makes one line of 65,537
+  // characters in one format, one more than a text object holds.
+  Start(Page(R"({"type": "text", "text": "Hello", "font": "Helvetica", "size": 12, )"
+             R"("matrix": [0.866, 0.5, -0.5, 0.866, 40, 100]})"));
+  std::string pasted;
+  for (int i = 0; i < 65532 / 2; ++i) pasted += "ab";
+  Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\nkey End\nclipboard text " + pasted +
+      "\ncommand paste\n" + kClickOutside);
+  EXPECT_THAT(Boxes(), IsEmpty());
+  const std::vector<json> texts = TextObjects();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0]["items"].size(), 65536u);
+  EXPECT_EQ(texts[0]["text"].get<std::string>() + texts[1]["text"].get<std::string>(), "Hello" + pasted);
+  // The second starts where the first ends, on its line.
+  const json& a = texts[0]["matrix"];
+  const json& b = texts[1]["matrix"];
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(b[k], a[k]);
+  const double dx = b[4].get<double>() - a[4].get<double>(), dy = b[5].get<double>() - a[5].get<double>();
+  // "Hello" and 65,531 of "a" and "b", each 556 thousandths of 12 points,
+  // along the line's axis, to within what floats hold that far out (a
+  // character is 6.7 points).
+  const double advance = (722 + 556 + 222 + 222 + 556 + 65531.0 * 556) * 12 / 1000 * (0.866 * 0.866 + 0.5 * 0.5);
+  EXPECT_NEAR(dx * 0.866 + dy * 0.5, advance, advance * 1e-5);
+  EXPECT_NEAR(-dx * 0.5 + dy * 0.866, 0, advance * 1e-5);
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Text object"));
+}
+
+TEST_F(WriteBackRunTest, TheHostsDeleteTakesTheSelectedText) {
+  struct Case {
+    const char* keys;
+    const char* left;
+  };
+  const Case cases[] = {{"key Home\nkey Right shift\n", "ello"}, {"key End\nkey Left shift\nkey Left shift\n", "Hel"},
+                        {"key A ctrl\n", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Start(Page(R"({"type": "text", "text": "Hello", "font": "Helvetica", "size": 12, "matrix": [1, 0, 0, 1, 40, 200]})"));
+    Run("tool Pagewright_SelectTool\ndblclick " + Middle(TextObjects()[0]) + "\n" + c.keys + "command delete\n" +
+        kClickOutside);
+    EXPECT_EQ(AllText(), c.left);
+    TearDown();
+  }
+}
+
 TEST_F(WriteBackRunTest, ARefusedWriteOfAsManyCodesAsTheSourceIsSeen) {
   // The host takes at most 5 items; the edited text has 11, as its source.
   std::string page =
