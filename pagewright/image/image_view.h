@@ -350,8 +350,8 @@ class CIE_ImageView : public platform::WindowHandler {
   // starts from it and takes its place.
   std::unique_ptr<CIE_ImageObject> held_before_;
   int32_t held_kind_ = kNoUndoKind;
-  // The step this view pushed last while it is the host's next to undo:
-  // any undo, redo or write-back since clears it.
+  // The edit's step that is the host's next to undo, as far as the view
+  // knows: the one it pushed or redid last; an undo or a write-back clears it.
   CIEModuleUndo* top_step_ = nullptr;
   // The shape of the last copy: its kind, the member of that kind, and its
   // mask image.

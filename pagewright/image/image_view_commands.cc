@@ -212,8 +212,9 @@ void CIE_ImageView::WithdrawTopStep() {
   HostAppSetDocumentCallback(document, &ImageDocumentCallback, module_);
   // Steps undone after it would be done again over a picture without it:
   // then the list stands as it stood, `top` with it.
-  const bool withdraw = std::find(left.begin(), left.end(), top) != left.end() &&
-                        std::all_of(left.begin(), left.end(), [](const CIEModuleUndo* step) { return step->done(); });
+  const bool listed = std::find(left.begin(), left.end(), top) != left.end();
+  const bool withdraw =
+      listed && std::all_of(left.begin(), left.end(), [](const CIEModuleUndo* step) { return step->done(); });
   // The done ones oldest first, then the undone ones each as the next to
   // redo, newest first.
   for (auto step = left.rbegin(); step != left.rend(); ++step) {
@@ -224,7 +225,7 @@ void CIE_ImageView::WithdrawTopStep() {
   }
   if (withdraw) {
     top->Release();
-  } else {
+  } else if (listed) {
     top_step_ = top;
   }
 }
