@@ -20,6 +20,7 @@ namespace {
 constexpr int kMaxNameTries = 1000;
 
 int g_temp_counter = 0;
+std::vector<CIEModuleUndo*>* g_kept_releases = nullptr;
 std::u16string& TempFolderOverride() {
   static std::u16string folder;
   return folder;
@@ -289,7 +290,46 @@ void CIEModuleUndo::PutPageImage(ZPD_PageObject object, ZPD_Image image) {
   }
 }
 
+void CIEModuleUndo::Release() {
+  if (g_kept_releases != nullptr) return g_kept_releases->push_back(this);
+  delete this;
+}
+
+void CIEModuleUndo::KeepReleased(std::vector<CIEModuleUndo*>* into) { g_kept_releases = into; }
+
+bool CIEModuleUndo::BeforeIsWhole(const CIE_ImageObject& image) const {
+  const HostDeviceRect& r = before_.rect;
+  if (mode_ != kImageUndoPixels || image.GetBuffer() == nullptr || r.left != 0 || r.top != 0 ||
+      r.right != image.GetWidth() || r.bottom != image.GetHeight() ||
+      RectBytes(r, image.GetFormat()) != before_.size) {
+    return false;
+  }
+  const std::unique_ptr<uint8_t[]> bytes = LoadSnapshot(kSnapshotBefore);
+  if (bytes == nullptr) return false;
+  const auto row_bytes = static_cast<size_t>(r.right) * static_cast<size_t>(BytesPerPixel(image.GetFormat()));
+  for (int32_t y = 0; y < r.bottom; ++y) {
+    if (std::memcmp(bytes.get() + row_bytes * static_cast<size_t>(y), image.GetBuffer() + int64_t{y} * image.GetPitch(),
+                    row_bytes) != 0) {
+      return false;
+    }
+  }
+  const BitmapView mask = ViewOfBitmap(image.mask());
+  if (mask.buffer == nullptr) return before_.mask.empty();
+  const auto width = static_cast<size_t>(r.right);
+  if (ImageBytesPerPixel(mask.format) != 1 || before_.mask.size() != width * static_cast<size_t>(r.bottom)) {
+    return false;
+  }
+  for (int32_t y = 0; y < r.bottom; ++y) {
+    if (std::memcmp(before_.mask.data() + width * static_cast<size_t>(y), mask.buffer + int64_t{y} * mask.pitch,
+                    width) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void CIEModuleUndo::Undo() {
+  done_ = false;
   if (mode_ == kImageUndoPage) {
     // The object's own image comes back as it was, not the editor's copy of
     // its pixels: its format, palette, mask and encoding stay the page's.
@@ -303,6 +343,7 @@ void CIEModuleUndo::Undo() {
 }
 
 void CIEModuleUndo::Redo() {
+  done_ = true;
   if (mode_ == kImageUndoPage) return PutPageBitmap(after_bitmap_.get(), after_mask_.get());
   if (IsCurrent()) view_->ApplyRedoSnapshot(this);
 }
@@ -324,6 +365,7 @@ int PushImageUndo(ZPD_Document document, int32_t kind, CIEModuleUndo* record, in
     record->Release();
     return 0;
   }
+  record->set_kind(kind);
   UndoItemCallbacks callbacks{};
   callbacks.size = sizeof callbacks;
   callbacks.item = static_cast<IEModuleUndoItem*>(record);

@@ -36,6 +36,8 @@ enum : int32_t {
 enum : int32_t {
   kPageStepFlag = 0,
   kEditorStepFlag = 2,
+  // A step of the open editor handed back undone: the next one to redo.
+  kEditorUndoneStepFlag = 3,
 };
 // CaptureRect's and RestoreRect's choice of snapshot.
 enum : int32_t {
@@ -140,7 +142,18 @@ class CIEModuleUndo : public IEModuleUndoItem, public ImageViewSnapshots {
   // ---- IEModuleUndoItem
   void Undo() override;
   void Redo() override;
-  void Release() override { delete this; }
+  void Release() override;
+
+  // While `into` is set the records the host lets go are put there, newest
+  // first as the host drops them, instead of freed: the editor hands back
+  // the ones it keeps (null ends it).
+  static void KeepReleased(std::vector<CIEModuleUndo*>* into);
+  // The kind it was pushed as, and whether it stands done.
+  int32_t kind() const { return kind_; }
+  void set_kind(int32_t kind) { kind_ = kind; }
+  bool done() const { return done_; }
+  // Whether the before snapshot holds the whole image as it is now.
+  bool BeforeIsWhole(const CIE_ImageObject& image) const;
 
   // Whether the record still belongs to the running edit, its view and the
   // image the view held when it was made.
@@ -181,6 +194,8 @@ class CIEModuleUndo : public IEModuleUndoItem, public ImageViewSnapshots {
   CIEModule* module_ = nullptr;
   uint64_t edit_serial_ = 0;
   uint64_t image_serial_ = 0;
+  int32_t kind_ = -1;
+  bool done_ = true;
 };
 
 // A new temporary file "ZelvoImageEditorTempData_<n>.tmp" in the folder,

@@ -221,6 +221,8 @@ void CIE_ImageView::ResetImage() {
   clipboard_rect_ = SelectionBox{};
   selection_.reset();
   undo_base_.reset();
+  held_before_.reset();
+  top_step_ = nullptr;
   clipboard_kind_ = -1;
   zoom_ = 1.0;
   width_ = height_ = 0;
@@ -245,6 +247,8 @@ int CIE_ImageView::IsModified() const {
 }
 
 void CIE_ImageView::TakeWrittenBack() {
+  // The write-back took the edit's steps off the host's list.
+  top_step_ = nullptr;
   if (!working_ || !working_->image) return;
   if (!loaded_ || !loaded_->CopyPixelsFrom(*working_->image)) {
     std::unique_ptr<CIE_ImageObject> copy = working_->image->Clone(nullptr);
@@ -487,6 +491,7 @@ void CIE_ImageView::ApplyUndoSnapshot(ImageViewSnapshots* record) {
   if (record == nullptr || !working_ || !working_->image) return;
   CancelHeldGesture();
   const platform::Rect rect = record->BeforeRect();
+  top_step_ = nullptr;
   record->kept_floating.reset();
   if (floating_ && floating_->image && stroke_base_ && stroke_base_->image && SelectionActive()) {
     auto kept = std::make_unique<ImageViewFloating>();
@@ -500,8 +505,13 @@ void CIE_ImageView::ApplyUndoSnapshot(ImageViewSnapshots* record) {
     kept->selection_kind = selection_->kind;
     kept->selection_origin = at;
     kept->selection_box = selection_->box;
+    kept->held_before = std::move(held_before_);
+    kept->held_kind = held_kind_;
     record->kept_floating = std::move(kept);
   }
+  // A block put down by the undo, where it showed over the pixels it found,
+  // changed nothing: its held step goes with it.
+  held_before_.reset();
   record->SwapInBefore(working_->image.get());
   floating_.reset();
   RefreshStrokeCopies();
@@ -513,6 +523,14 @@ void CIE_ImageView::ApplyRedoSnapshot(ImageViewSnapshots* record) {
   if (record == nullptr || !working_ || !working_->image) return;
   CancelHeldGesture();
   const platform::Rect rect = record->AfterRect();
+  // The step redone is the host's next to undo.
+  top_step_ = dynamic_cast<CIEModuleUndo*>(record);
+  // A block floating over the pixels it found, its step held, is put down
+  // where it shows, changing nothing, before the step is done again.
+  if (held_before_) {
+    held_before_.reset();
+    floating_.reset();
+  }
   record->SwapInAfter(working_->image.get());
   RefreshStrokeCopies();
   // The block floats again over the picture it floated over, where the
@@ -525,6 +543,8 @@ void CIE_ImageView::ApplyRedoSnapshot(ImageViewSnapshots* record) {
       const platform::Rect& r = kept->under_rect;
       kept->under->RestoreRect(stroke_base_->image.get(), r.left, r.top, r.right, r.bottom, kSnapshotBefore);
       floating_ = std::move(kept->block);
+      held_before_ = std::move(kept->held_before);
+      held_kind_ = kept->held_kind;
     }
   }
   NotifyLevels();
@@ -628,13 +648,19 @@ void CIE_ImageView::EndGesture(bool finish) {
       TrackTool(tool, 2);
       tracking_ = 0;
     }
-    // A block this press lifted floats on: its step holds the picture from
-    // before it for wherever the block goes, even while it looks unchanged.
-    const UnchangedStep unchanged = floating_ ? UnchangedStep::Keep : UnchangedStep::Drop;
-    if (!undo_from_stroke_base_ && kind != kNoUndoKind) record = RecordBefore(undo_base_.get(), unchanged);
     // Pixels the press changed are its step, whatever its tool's last phase
-    // answers (a Polygonal Lasso press that placed a block answers 0).
-    if (record) PushImageUndo(HostDocViewGetDocument(doc_view_), kind, record.release(), kEditorStepFlag);
+    // answers (a Polygonal Lasso press that placed a block answers 0). A
+    // block this press lifted floats on: its step holds the picture from
+    // before it for wherever the block goes, held while it looks unchanged.
+    if (!undo_from_stroke_base_ && kind != kNoUndoKind) {
+      RecordCommand(undo_base_.get(), kind, UnchangedStep::Hold);
+    } else if (record) {
+      // The stroke started from a held step's picture and takes its place.
+      held_before_.reset();
+      PushStep(std::move(record), kind);
+    }
+    // A block dragged shows its held step.
+    SettleHeldStep();
   }
   ClearGestureState();
 }
@@ -759,6 +785,9 @@ void CIE_ImageView::OnDestroyed() {
 
 void CIE_ImageView::DropFloating(bool notify) {
   floating_.reset();
+  // Outside a press the block is put down where it shows (a press's own
+  // end settles its held step).
+  if (!GestureHeld()) SettleHeldStep();
   RefreshStrokeCopies();
   if (notify) NotifyLevels();
 }

@@ -65,6 +65,9 @@ struct ImageViewFloating {
   int32_t selection_kind = 0;
   platform::Point selection_origin{};
   SelectionBox selection_box{};
+  // The block's step held back while it showed over unchanged pixels.
+  std::unique_ptr<CIE_ImageObject> held_before;
+  int32_t held_kind = kNoUndoKind;
 };
 
 // One snapshot pair of an undo record, as the view applies it: the record
@@ -284,19 +287,38 @@ class CIE_ImageView : public platform::WindowHandler {
   // The stroke base's image where it matches the working image in size.
   const CIE_ImageObject* StrokeBaseImage() const;
   // A record of the change in dirty_ with its before pixels taken from
-  // `before`; none when nothing is dirty or, unless kept, when the pixels
-  // there are as they were: a step that changes nothing is not recorded. A
-  // paste's or a lift's step is kept all the same: it holds the picture from
-  // before for wherever the floating block is dragged next.
+  // `before`; none when nothing is dirty or the pixels there are as they
+  // were: a step that changes nothing is not recorded.
   struct ReleaseRecord {
     void operator()(CIEModuleUndo* record) const;
   };
   using RecordHold = std::unique_ptr<CIEModuleUndo, ReleaseRecord>;
-  enum class UnchangedStep { Drop, Keep };
-  RecordHold RecordBefore(const CIE_ImageObject* before, UnchangedStep unchanged = UnchangedStep::Drop);
+  RecordHold RecordBefore(const CIE_ImageObject* before);
+  // A record of the rectangle, whatever it holds.
+  RecordHold RecordWithin(const CIE_ImageObject* before, const platform::Rect& rect);
+  // A paste's or a lift's step holds the picture from before it for
+  // wherever the floating block is dragged next; while the block shows over
+  // the very pixels it found, that step would change nothing, so it is held
+  // back (held_before_) instead.
+  enum class UnchangedStep { Drop, Hold };
   // Must run before the stroke copies take the new pixels when `before` is
   // the stroke base.
   void RecordCommand(const CIE_ImageObject* before, int32_t kind, UnchangedStep unchanged = UnchangedStep::Drop);
+  // Holds `before`, the picture as it shows now, as the step of `kind` of a
+  // block that floats over it unchanged.
+  void HoldStep(const CIE_ImageObject* before, int32_t kind);
+  // The held step pushed once the picture differs from it (the block was
+  // dragged, or laid with other layer values), dropped once no block floats
+  // over it. A block dragged back to show the picture as it was before its
+  // own step (off the picture, or over the very pixels it found) takes that
+  // step back off the host's list and holds it again.
+  void SettleHeldStep();
+  // Hands the record to the host's list as the edit's step of `kind`.
+  void PushStep(RecordHold record, int32_t kind);
+  // Takes top_step_ off the host's list, the edit's other steps handed back
+  // as they stood: the edit's steps leave the list with the document
+  // callback and come again.
+  void WithdrawTopStep();
   void KeepClipboardShape();
   // Runs the change on the floating selection's pixels (then composited
   // again) or on the working image within the selection, and records the
@@ -323,6 +345,14 @@ class CIE_ImageView : public platform::WindowHandler {
   std::unique_ptr<CIE_ImageObject> undo_base_;
   bool undo_from_stroke_base_ = false;
   std::unique_ptr<CIE_ImageObjectModify> stroke_buffer_;  // the pixel operations take it as one
+  // The picture a held step gives back, and its kind. While one is held the
+  // picture shows as it, a block floating over it: the next step recorded
+  // starts from it and takes its place.
+  std::unique_ptr<CIE_ImageObject> held_before_;
+  int32_t held_kind_ = kNoUndoKind;
+  // The edit's step that is the host's next to undo, as far as the view
+  // knows: the one it pushed or redid last; an undo or a write-back clears it.
+  CIEModuleUndo* top_step_ = nullptr;
   // The shape of the last copy: its kind, the member of that kind, and its
   // mask image.
   int32_t clipboard_kind_ = -1;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pagewright/image/bitmap_view.h"
 #include "pagewright/image/image_exchange.h"
@@ -125,21 +127,107 @@ const CIE_ImageObject* CIE_ImageView::PixelsBeforeChange(std::unique_ptr<CIE_Ima
 
 void CIE_ImageView::ReleaseRecord::operator()(CIEModuleUndo* record) const { record->Release(); }
 
-CIE_ImageView::RecordHold CIE_ImageView::RecordBefore(const CIE_ImageObject* before, UnchangedStep unchanged) {
+CIE_ImageView::RecordHold CIE_ImageView::RecordBefore(const CIE_ImageObject* before) {
   if (before == nullptr || dirty_.IsEmpty() || !working_ || !working_->image) return nullptr;
-  if (unchanged == UnchangedStep::Drop && SamePictureWithin(*before, *working_->image, dirty_)) return nullptr;
+  if (SamePictureWithin(*before, *working_->image, dirty_)) return nullptr;
+  return RecordWithin(before, dirty_);
+}
+
+CIE_ImageView::RecordHold CIE_ImageView::RecordWithin(const CIE_ImageObject* before, const platform::Rect& rect) {
   RecordHold record(new CIEModuleUndo(nullptr, working_->image.get(), module_, this));
-  record->CaptureRect(before, dirty_.left, dirty_.top, dirty_.right, dirty_.bottom, kSnapshotBefore);
+  record->CaptureRect(before, rect.left, rect.top, rect.right, rect.bottom, kSnapshotBefore);
   return record;
 }
 
 void CIE_ImageView::RecordCommand(const CIE_ImageObject* before, int32_t kind, UnchangedStep unchanged) {
+  // A held step's picture is the one the command found: a change the
+  // command made takes its place and, for a block that floats on, holds the
+  // whole picture.
+  if (held_before_ && floating_ && !dirty_.IsEmpty()) {
+    before = held_before_.get();
+    dirty_ = platform::Rect{0, 0, width_, height_};
+  }
   // Without before pixels the change stands unrecorded; an unchanged image
   // gets no step that would do nothing.
-  if (RecordHold record = RecordBefore(before, unchanged)) {
-    PushImageUndo(HostDocViewGetDocument(doc_view_), kind, record.release(), kEditorStepFlag);
+  if (RecordHold record = RecordBefore(before)) {
+    held_before_.reset();
+    PushStep(std::move(record), kind);
+  } else if (unchanged == UnchangedStep::Hold && floating_ && before != nullptr && !dirty_.IsEmpty()) {
+    HoldStep(before, kind);
   }
+  SettleHeldStep();
   dirty_ = platform::Rect{};
+}
+
+void CIE_ImageView::HoldStep(const CIE_ImageObject* before, int32_t kind) {
+  if (before == held_before_.get()) return;
+  if (std::unique_ptr<CIE_ImageObject> copy = before->Clone(nullptr)) {
+    held_before_ = std::move(copy);
+    held_kind_ = kind;
+    return;
+  }
+  // Without a copy to hold, the step is pushed as it stands.
+  held_before_.reset();
+  PushStep(RecordWithin(before, platform::Rect{0, 0, width_, height_}), kind);
+}
+
+void CIE_ImageView::SettleHeldStep() {
+  if (!working_ || !working_->image) return;
+  const platform::Rect whole{0, 0, width_, height_};
+  if (held_before_) {
+    if (!SamePictureWithin(*held_before_, *working_->image, whole)) {
+      RecordHold record = RecordWithin(held_before_.get(), whole);
+      held_before_.reset();
+      PushStep(std::move(record), held_kind_);
+    } else if (!floating_) {
+      held_before_.reset();
+    }
+    return;
+  }
+  if (!floating_ || top_step_ == nullptr || !top_step_->BeforeIsWhole(*working_->image)) return;
+  std::unique_ptr<CIE_ImageObject> copy = working_->image->Clone(nullptr);
+  if (!copy) return;
+  const int32_t kind = top_step_->kind();
+  WithdrawTopStep();
+  if (top_step_ != nullptr) return;
+  held_before_ = std::move(copy);
+  held_kind_ = kind;
+}
+
+void CIE_ImageView::PushStep(RecordHold record, int32_t kind) {
+  CIEModuleUndo* step = record.get();
+  top_step_ = PushImageUndo(HostDocViewGetDocument(doc_view_), kind, record.release(), kEditorStepFlag) != 0
+                  ? step
+                  : nullptr;
+}
+
+void CIE_ImageView::WithdrawTopStep() {
+  CIEModuleUndo* const top = std::exchange(top_step_, nullptr);
+  const ZPD_Document document = HostDocViewGetDocument(doc_view_);
+  if (top == nullptr || document == nullptr || HostAppHasDocumentCallback(document) == 0) return;
+  std::vector<CIEModuleUndo*> left;  // newest first
+  CIEModuleUndo::KeepReleased(&left);
+  HostAppClearDocumentCallback(document);
+  CIEModuleUndo::KeepReleased(nullptr);
+  HostAppSetDocumentCallback(document, &ImageDocumentCallback, module_);
+  // Steps undone after it would be done again over a picture without it:
+  // then the list stands as it stood, `top` with it.
+  const bool listed = std::find(left.begin(), left.end(), top) != left.end();
+  const bool withdraw =
+      listed && std::all_of(left.begin(), left.end(), [](const CIEModuleUndo* step) { return step->done(); });
+  // The done ones oldest first, then the undone ones each as the next to
+  // redo, newest first.
+  for (auto step = left.rbegin(); step != left.rend(); ++step) {
+    if ((*step)->done() && (*step != top || !withdraw)) PushImageUndo(document, (*step)->kind(), *step, kEditorStepFlag);
+  }
+  for (CIEModuleUndo* step : left) {
+    if (!step->done()) PushImageUndo(document, step->kind(), step, kEditorUndoneStepFlag);
+  }
+  if (withdraw) {
+    top->Release();
+  } else if (listed) {
+    top_step_ = top;
+  }
 }
 
 // ---- Filters and channels
@@ -186,6 +274,7 @@ void CIE_ImageView::RecompositeFloating(int32_t opacity, int32_t fill, int32_t b
   FinishHeldGesture();
   if (!stroke_base_ || !floating_ || !working_) return;
   CompositeLayer(opacity, fill, blend_code);
+  SettleHeldStep();
   Redraw(nullptr, 0);
   if (window_ != nullptr) platform::Desktop::Current().SendMessage(window_, kImageViewMessage, kRefreshLevels, 0);
 }
@@ -331,6 +420,7 @@ int CIE_ImageView::PasteImage() {
   // An earlier floating selection's pixels stay where it lay: the stroke
   // base takes them, and then holds the pixels before the paste.
   floating_.reset();
+  SettleHeldStep();
   RefreshStrokeCopies();
   std::unique_ptr<CIE_ImageObject> copy;
   const CIE_ImageObject* before = PixelsBeforeChange(&copy);
@@ -339,9 +429,10 @@ int CIE_ImageView::PasteImage() {
   PlaceFloatingSelection();
   // The floating block may be dragged anywhere before it is dropped, with
   // no step of its own: the step keeps the whole image as before the paste.
-  // One that lands wholly outside the image gets its step too.
+  // One that lands wholly outside the image, or over the very pixels it
+  // shows, is held until a drag shows it.
   dirty_ = platform::Rect{0, 0, width_, height_};
-  RecordCommand(before, kImageUndoPaste, UnchangedStep::Keep);
+  RecordCommand(before, kImageUndoPaste, UnchangedStep::Hold);
   StartAnts();
   return 1;
 }

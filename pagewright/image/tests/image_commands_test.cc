@@ -366,7 +366,8 @@ TEST_F(ImageCommandsTest, CopyThenPasteRoundTripsThroughTheClipboard) {
   ExpectUndoRedo(original_, pasted);
 
   // A click beside the picture drops the selection (the pixels stay); a copy
-  // without one takes the whole image, which pastes back over itself.
+  // without one takes the whole image, which pastes back over itself,
+  // changing nothing: no step.
   Run("down 5 5\nup 5 5");
   ASSERT_EQ(selection->active, 0);
   view_->CopySelection();
@@ -377,12 +378,12 @@ TEST_F(ImageCommandsTest, CopyThenPasteRoundTripsThroughTheClipboard) {
   EXPECT_EQ(selection->box.right, kWidth);
   EXPECT_EQ(selection->box.bottom, kHeight);
   EXPECT_TRUE(Near(Pixel(Working(), 23, 15), Pixel(pasted, 23, 15)));
-  EXPECT_THAT(UndoList(), ElementsAre("Paste", "Paste"));
+  EXPECT_THAT(UndoList(), ElementsAre("Paste"));
 
   // Nothing to paste: nothing happens.
   Run("clipboard clear");
   EXPECT_EQ(view_->PasteImage(), 0);
-  EXPECT_EQ(UndoList().size(), 2u);
+  EXPECT_EQ(UndoList().size(), 1u);
   std::remove((folder + "/copied.dib").c_str());
   rmdir(folder.c_str());
 }

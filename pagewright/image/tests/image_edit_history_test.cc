@@ -325,6 +325,30 @@ TEST_F(ImageEditHistoryTest, UndoingAPasteWhoseBlockWasDraggedGivesThePictureBac
   EXPECT_EQ(Differing(PagePicture(), original_), 0u);
 }
 
+// A picture replaced by a file of the very pixels it holds asks to be
+// saved, but writing it back would change nothing: Apply records no step,
+// and the page step the person took back stays there to redo.
+TEST_F(ImageEditHistoryTest, WritingBackThePixelsThePageHoldsRecordsNothing) {
+  Load();
+  Open();
+  Run("ribbon Image_Images_FlipVert\nribbon Image_Close_Apply");
+  const Picture flipped = PagePicture();
+  ASSERT_THAT(UndoList(), ElementsAre("Edit Image"));
+  Run("undo");
+  ASSERT_EQ(PagePicture(), original_);
+  Open();
+  const std::string path = ::testing::TempDir() + "same_pixels.bmp";
+  Run("filedialog " + path + "\nribbon Image_Clipboard_Save\nfiledialog " + path +
+      "\nanswer yes\nribbon Image_Images_Replace");
+  ASSERT_EQ(EditorView()->IsModified(), 1);
+  Run("ribbon Image_Close_Apply");
+  std::remove(path.c_str());
+  EXPECT_EQ(PagePicture(), original_);
+  EXPECT_THAT(UndoList(), ElementsAre("(Edit Image)"));
+  Run("redo");
+  EXPECT_EQ(PagePicture(), flipped);
+}
+
 // The wand selects a region one pixel wide or high, or a single pixel.
 TEST_F(ImageEditHistoryTest, TheMagicWandSelectsOnePixelWideRegions) {
   struct Case {

@@ -19,6 +19,7 @@ namespace pagewright {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using testing::Picture;
 
 class ImageFloatingBlockTest : public testing::ImagePageTest {
@@ -247,14 +248,103 @@ TEST_F(ImageFloatingBlockTest, AWandClickInsideTheBlockKeepsItWholeForTheNextCom
 }
 
 // Cut Out of a block dragged wholly off the picture changes no pixel: it
-// records no step, and the paste's undo is the next.
+// records no step, nor does the paste, whose block shows nowhere.
 TEST_F(ImageFloatingBlockTest, CuttingOutABlockOffThePictureRecordsNoStep) {
   Float(true);
   Run("drag " + At(20, 15) + " 700 550");
   ASSERT_EQ(Differing(WorkingPicture(), original_), 0u);
   Run("ribbon Image_Tools_Slice");
-  EXPECT_THAT(UndoList(), ElementsAre("Paste"));
+  EXPECT_THAT(UndoList(), IsEmpty());
   EXPECT_EQ(Differing(WorkingPicture(), original_), 0u);
+}
+
+// A paste, a lift or a filter whose pixels come out as they were records
+// no step: a step the person took back stays there to redo.
+TEST_F(ImageFloatingBlockTest, ABlockOrFilterThatChangesNoPixelLeavesTheRedo) {
+  // White on the left, as the background a lift leaves; a flip changes the
+  // right.
+  const auto colour = [](int x, int y) { return x < 20 ? 0xFFFFFFu : testing::PictureColour(x, y); };
+  Load(kPictureWidth, kPictureHeight, colour);  // for At()
+  const struct {
+    const char* what;
+    std::string script;
+  } kCases[] = {
+      {"the whole picture pasted over itself", "ribbon Image_Clipboard_Copy\nribbon Image_Clipboard_Paste"},
+      {"a white block lifted over white", "ribbon Image_Tools_Select\ndrag " + At(2, 2) + " " + At(12, 10) +
+                                               "\ndrag " + At(5, 5) + " " + At(8, 7) + " ctrl"},
+      {"Filter Dodge over white", "ribbon Image_Tools_Select\ndrag " + At(2, 2) + " " + At(12, 10) +
+                                      "\ngallery Image_Filter_Filter 0"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Load(kPictureWidth, kPictureHeight, colour);
+    Open();
+    Run("ribbon Image_Images_FlipVert");
+    const Picture flipped = WorkingPicture();
+    ASSERT_GT(Differing(flipped, original_), 0u);
+    Run("undo\n" + c.script);
+    EXPECT_EQ(Differing(WorkingPicture(), original_), 0u);
+    EXPECT_THAT(UndoList(), ElementsAre("(Flip Vertically)"));
+    Run("redo");
+    EXPECT_EQ(Differing(WorkingPicture(), flipped), 0u);
+  }
+}
+
+// A block dragged, its paste or lift recorded, and then dragged where it
+// shows the picture as before it (off the picture, or back over the very
+// pixels it covers) takes its step off the list, the earlier steps kept;
+// dragged on again, the step comes back and undoes to the picture before
+// it. A lifted block leaves its hole: its step stays.
+TEST_F(ImageFloatingBlockTest, ABlockDraggedBackToShowNothingTakesItsStepBack) {
+  Load();  // for At()
+  const struct {
+    const char* what;
+    bool pasted;
+    std::string back;
+    bool floats_on;  // on the picture, to be dragged again
+  } kCases[] = {
+      {"pasted, dragged off", true, "drag " + At(24, 19) + " 700 550", false},
+      {"pasted, dragged back", true, "drag " + At(24, 19) + " " + At(20, 15), true},
+      {"lifted, dragged off", false, "drag " + At(20, 16) + " 700 550", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Load();
+    Open();
+    Run("ribbon Image_Images_FlipHori");
+    const Picture flipped = WorkingPicture();
+    if (c.pasted) {
+      // The whole picture, pasted over itself, then dragged aside.
+      Run("ribbon Image_Clipboard_Copy\nribbon Image_Clipboard_Paste\ndrag " + At(20, 15) + " " + At(24, 19));
+      ASSERT_THAT(UndoList(), ElementsAre("Flip Horizontally", "Paste"));
+    } else {
+      Run("ribbon Image_Tools_Select\ndrag " + At(2, 2) + " " + At(12, 10) + "\ndrag " + At(4, 4) + " " +
+          At(20, 16) + " ctrl");
+      ASSERT_EQ(UndoList().size(), 2u);
+    }
+    Run(c.back);
+    ASSERT_NE(EditorView()->floating_selection(), nullptr);
+    if (!c.pasted) {
+      EXPECT_EQ(UndoList().size(), 2u);
+      continue;
+    }
+    EXPECT_EQ(Differing(WorkingPicture(), flipped), 0u);
+    EXPECT_THAT(UndoList(), ElementsAre("Flip Horizontally"));
+    if (c.floats_on) {
+      Run("drag " + At(20, 15) + " " + At(10, 5));
+      const Picture moved = WorkingPicture();
+      ASSERT_THAT(UndoList(), ElementsAre("Flip Horizontally", "Paste"));
+      Run("undo");
+      EXPECT_EQ(Differing(WorkingPicture(), flipped), 0u);
+      Run("redo");
+      EXPECT_EQ(Differing(WorkingPicture(), moved), 0u);
+    } else {
+      // A press off the picture puts the unseen block down: no step.
+      Run("down 300 200\nup 300 200\nundo");
+      EXPECT_EQ(Differing(WorkingPicture(), original_), 0u);
+      EXPECT_THAT(UndoList(), ElementsAre("(Flip Horizontally)"));
+    }
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "hostsim/action_steps.h"
@@ -34,14 +35,6 @@ using testing::Picture;
 
 constexpr int kActionsPerSession = 100;
 constexpr int kMostActionsOverABlock = 6;
-
-// The editor records steps that change no pixel of the picture (their undo
-// does nothing seen there, and pushing them cut the redo branch): a paste or
-// lift whose block lies over the same pixels, a tool or filter whose result
-// equals the picture it was given, and write-backs of an unchanged picture.
-// Found and not yet mended, they are named as a session meets them and the
-// session goes on; the list goes when the mend lands.
-const std::vector<hostsim::ExpectedFault> kNoPixelSteps = {{"empty", "changed nothing when undone"}};
 
 const char* const kEditorTools[] = {
     "Image_Tools_Brush16", "Image_Tools_Eraser", "Image_Tools_Dodge", "Image_Tools_Darken",
@@ -169,8 +162,20 @@ class ImageRandomChecksTest : public testing::ImagePageTest, public ::testing::W
   }
 
   // What the person sees change: the working image while editing, else the
-  // page's image.
-  Picture Now() const { return EditorView() != nullptr ? WorkingPicture() : PagePicture(); }
+  // page's images (a new image is added, and edited, beside the first).
+  Picture Now() const { return EditorView() != nullptr ? WorkingPicture() : PageImages(); }
+  Picture PageImages() const {
+    const auto& slots = document_->pages()[0]->slots();
+    Picture all{static_cast<uint32_t>(slots.size())};
+    for (size_t i = 0; i < slots.size(); ++i) {
+      const auto* data = std::get_if<hostsim::ImageData>(&Object(i).data);
+      if (data == nullptr || data->image == nullptr) continue;
+      const Picture pixels = Pixels(data->image->bitmap);
+      all.push_back(static_cast<uint32_t>(data->width) << 16 | static_cast<uint32_t>(data->height));
+      all.insert(all.end(), pixels.begin(), pixels.end());
+    }
+    return all;
+  }
   bool Editing() const { return EditorView() != nullptr; }
   uint64_t EditSerial() const { return Editing() ? EditorView()->module()->edit_serial() : 0; }
   // The done steps of the page's own (not the open editor's).
@@ -283,10 +288,6 @@ class ImageRandomChecksTest : public testing::ImagePageTest, public ::testing::W
                                         }};
     const hostsim::StepsFault fault =
         hostsim::CheckActionSteps(host_.get(), document_, sight, before, after, count, whose);
-    if (hostsim::IsExpected(fault, kNoPixelSteps)) {
-      std::cout << "seed " << GetParam() << ", expected: " << fault.detail << "\n";
-      return;
-    }
     EXPECT_FALSE(fault) << fault.kind << ": " << fault.detail;
   }
 
@@ -312,11 +313,11 @@ class ImageRandomChecksTest : public testing::ImagePageTest, public ::testing::W
       if (was_editing && done == page_done_before + 1 && done == document_->undo.steps().size() &&
           !Editing()) {
         // The edit's write-back: it undoes to the page before the edit.
-        CheckSteps([this] { return PagePicture(); }, page_at_open_, after, 1, "the write-back");
+        CheckSteps([this] { return PageImages(); }, page_at_open_, PageImages(), 1, "the write-back");
       }
       if (Editing()) {
         edit_start_ = WorkingPicture();
-        page_at_open_ = PagePicture();
+        page_at_open_ = PageImages();
       }
       return;
     }
@@ -361,7 +362,7 @@ TEST_P(ImageRandomChecksTest, EveryActionsStepsUndoToWhereItStarted) {
     const uint64_t edit = EditSerial();
     std::string action = edit != 0 ? EditorAction() : OutsideAction();
     const Picture before = Now();
-    if (edit == 0) page_at_open_ = PagePicture();
+    if (edit == 0) page_at_open_ = PageImages();
     const bool floating = edit != 0 && EditorView()->floating_selection() != nullptr;
     const size_t done = document_->undo.done_count(), steps = document_->undo.steps().size();
     const size_t page_done = PageStepsDone();
