@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/number.h"
@@ -94,7 +95,7 @@ platform::GdiPen* ZV_CreateStrokePen(const CZV_StrokeStyle* style, uint32_t colo
   }
   const double pen_width = std::ceil(std::max(static_cast<double>(width), 1.0));
   return platform::GdiPen::CreateExtended(flags, Clamp32(static_cast<int64_t>(std::min(pen_width, 1e9))),
-                                          ColorRefOf(colour), dashes);
+                                          ColorRefOf(colour), std::move(dashes));
 }
 
 platform::GdiBrush* ZV_CreateFillBrush(uint32_t colour) { return platform::GdiBrush::CreateSolid(ColorRefOf(colour)); }

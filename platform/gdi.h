@@ -55,12 +55,17 @@ class GdiObject {
  public:
   virtual ~GdiObject() = default;
   GdiObjectKind kind() const { return kind_; }
+  // The contexts, and their saved states, that hold it selected: it is not
+  // deleted while any does.
+  int selections() const { return selections_; }
+  void CountSelection(int delta) const { selections_ += delta; }
 
  protected:
   explicit GdiObject(GdiObjectKind kind) : kind_(kind) {}
 
  private:
   GdiObjectKind kind_;
+  mutable int selections_ = 0;
 };
 
 // A device-independent bitmap section (1, 8, 24 or 32 bits; a negative
@@ -112,7 +117,7 @@ class GdiPen : public GdiObject {
   // A cosmetic solid pen (width 0 or 1 draws one pixel).
   static GdiPen* Create(int32_t width, ColorRef color);
   // A geometric pen: the flags above, user dashes in device units.
-  static GdiPen* CreateExtended(uint32_t flags, int32_t width, ColorRef color, const std::vector<uint32_t>& dashes);
+  static GdiPen* CreateExtended(uint32_t flags, int32_t width, ColorRef color, std::vector<uint32_t> dashes);
 
   uint32_t flags = kPenSolid;
   int32_t width = 1;
@@ -298,8 +303,15 @@ class GdiContext {
   std::vector<Rect> ClipRects() const;
   bool DrawPath(bool fill, bool stroke);
   void ApplyPen(void* cairo) const;
+  // With `with_pen`, `fn` draws with the pen, set before it, and the pen and
+  // the clip stay set on the kept context after it.
   template <typename Fn>
-  void Draw(Fn&& fn);
+  void Draw(Fn&& fn, bool with_pen = false);
+  // Whether the kept context still holds what the last line drawn left set:
+  // the same pen, miter limit and clip.
+  bool PenStillSet() const;
+  // Undoes what a line left set on the kept context.
+  void ReleasePen(void* cairo);
   // The cairo context over a 32-bit top-down target, made once and kept
   // while the target's pixels stay where they are: making one for every
   // line costs as much as a short dashed stroke.
@@ -324,6 +336,8 @@ class GdiContext {
   Point current_{0, 0};
   std::vector<State> saved_;
   PathData* path_;
+  struct KeptPen;
+  KeptPen* kept_pen_;
   std::string job_;
   void* cairo_ = nullptr;  // cairo_t*, with its surface over cairo_bits_
   const uint8_t* cairo_bits_ = nullptr;

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <set>
+#include <unordered_set>
+#include <utility>
 
 #include "platform/gdi.h"
 #include "platform/gdi_font.h"
@@ -39,20 +39,15 @@ std::vector<std::string>& CallLog() {
   return log;
 }
 
-std::set<const GdiObject*>& LiveObjects() {
-  static std::set<const GdiObject*> live;
+std::unordered_set<const GdiObject*>& LiveObjects() {
+  static std::unordered_set<const GdiObject*> live;
   return live;
-}
-
-std::map<const GdiObject*, int>& Selections() {
-  static std::map<const GdiObject*, int> selections;
-  return selections;
 }
 
 void Track(const GdiObject* object) { LiveObjects().insert(object); }
 
 void Select(const GdiObject* object, int delta) {
-  if (object) Selections()[object] += delta;
+  if (object) object->CountSelection(delta);
 }
 
 std::string Num(double v) {
@@ -234,14 +229,12 @@ bool DeleteGdiObject(GdiObject* object) {
   if (!object || !LiveObjects().count(object)) return false;
   if (object == GdiBrush::Null() || object == GdiFont::Stock()) return true;  // stock objects stay
   const char* kinds[] = {"bitmap", "pen", "brush", "region", "font"};
-  auto selected = Selections().find(object);
-  if (selected != Selections().end() && selected->second > 0) {
+  if (object->selections() > 0) {
     ZV_LOG_CALL(std::string("DeleteObject ") + kinds[static_cast<int>(object->kind())] + " (selected: kept)");
     return false;
   }
   ZV_LOG_CALL(std::string("DeleteObject ") + kinds[static_cast<int>(object->kind())]);
   LiveObjects().erase(object);
-  Selections().erase(object);
   delete object;
   return true;
 }
@@ -326,14 +319,14 @@ GdiPen* GdiPen::Create(int32_t width, ColorRef color) {
   return pen;
 }
 
-GdiPen* GdiPen::CreateExtended(uint32_t flags, int32_t width, ColorRef color, const std::vector<uint32_t>& dashes) {
+GdiPen* GdiPen::CreateExtended(uint32_t flags, int32_t width, ColorRef color, std::vector<uint32_t> dashes) {
   auto* pen = new GdiPen;
   pen->flags = flags;
   pen->width = width;
   pen->color = color & 0xFFFFFF;
   if ((flags & 0xF) == kPenUserStyle) {
-    pen->dashes = dashes;
-    pen->cairo_dashes.assign(dashes.begin(), dashes.end());
+    pen->dashes = std::move(dashes);
+    pen->cairo_dashes.assign(pen->dashes.begin(), pen->dashes.end());
   }
   Track(pen);
   if (GdiCallLogOn()) {
@@ -426,6 +419,21 @@ struct GdiContext::PathData {
   std::vector<double> widen_dashes;
 };
 
+// What the last line drawn left set on the kept cairo context, one saved
+// level above its fresh state: a run of lines with the same pen (each made
+// anew by its caller), clip and miter limit sets them once, as a caller
+// stroking many lines through one cairo context does.
+struct GdiContext::KeptPen {
+  bool set = false;
+  uint32_t flags = 0;
+  int32_t width = 0;
+  ColorRef color = 0;
+  std::vector<double> dashes;
+  float miter_limit = 0;
+  bool has_clip = false;
+  std::vector<Rect> clip;
+};
+
 namespace {
 GdiPen* DefaultPen() {
   static GdiPen* pen = GdiPen::Create(1, 0);
@@ -438,7 +446,8 @@ GdiBrush* DefaultBrush() {
 }  // namespace
 
 GdiContext::GdiContext(GdiContextType type, GdiTechnology technology)
-    : type_(type), technology_(technology), pen_(DefaultPen()), brush_(DefaultBrush()), path_(new PathData) {
+    : type_(type), technology_(technology), pen_(DefaultPen()), brush_(DefaultBrush()), path_(new PathData),
+      kept_pen_(new KeptPen) {
   Select(pen_, 1);
   Select(brush_, 1);
 }
@@ -455,11 +464,11 @@ GdiContext::~GdiContext() {
   }
   if (own_) {
     LiveObjects().erase(own_);
-    Selections().erase(own_);
     delete own_;
   }
   delete path_;
   DropCairo();
+  delete kept_pen_;
 }
 
 GdiContext* GdiContext::CreateDisplay(int32_t width, int32_t height) {
@@ -773,26 +782,56 @@ void GdiContext::DropCairo() {
   if (cairo_) cairo_destroy(static_cast<cairo_t*>(cairo_));
   cairo_ = nullptr;
   cairo_bits_ = nullptr;
+  kept_pen_->set = false;
+}
+
+bool GdiContext::PenStillSet() const {
+  const KeptPen& kept = *kept_pen_;
+  return kept.set && kept.flags == pen_->flags && kept.width == pen_->width && kept.color == pen_->color &&
+         kept.dashes == pen_->cairo_dashes && kept.miter_limit == miter_limit_ && kept.has_clip == has_clip_ &&
+         kept.clip == clip_;
+}
+
+void GdiContext::ReleasePen(void* cairo) {
+  if (!kept_pen_->set) return;
+  cairo_restore(static_cast<cairo_t*>(cairo));
+  kept_pen_->set = false;
 }
 
 // Runs `fn` with a cairo context on the target, clipped, without
 // anti-aliasing. A 32-bit top-down target is drawn on in place, others
 // through a copy.
 template <typename Fn>
-void GdiContext::Draw(Fn&& fn) {
+void GdiContext::Draw(Fn&& fn, bool with_pen) {
   GdiBitmap* target = Target();
   if (!target) return;
   if (target->bpp() == 32 && target->top_down()) {
     // Each drawing starts from a fresh context's state: what it sets is
-    // undone by the restore.
+    // undone by the restore, but for a line's pen and clip, kept for the
+    // lines after it while they stay the same.
     auto* cr = static_cast<cairo_t*>(DirectCairo(target));
     cairo_surface_t* surface = cairo_get_target(cr);
     cairo_surface_mark_dirty(surface);
-    cairo_save(cr);
-    cairo_new_path(cr);
-    ClipToRegion(cr);
+    if (!with_pen || !PenStillSet()) {
+      ReleasePen(cr);
+      cairo_save(cr);
+      cairo_new_path(cr);
+      ClipToRegion(cr);
+      if (with_pen) {
+        ApplyPen(cr);
+        KeptPen& kept = *kept_pen_;
+        kept.set = true;
+        kept.flags = pen_->flags;
+        kept.width = pen_->width;
+        kept.color = pen_->color;
+        kept.dashes = pen_->cairo_dashes;
+        kept.miter_limit = miter_limit_;
+        kept.has_clip = has_clip_;
+        kept.clip = clip_;
+      }
+    }
     fn(cr);
-    cairo_restore(cr);
+    if (!with_pen) cairo_restore(cr);
     cairo_new_path(cr);
     cairo_surface_flush(surface);
     // A context in error draws nothing more: the next drawing makes another.
@@ -807,6 +846,7 @@ void GdiContext::Draw(Fn&& fn) {
   cairo_t* cr = cairo_create(surface);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   ClipToRegion(cr);
+  if (with_pen) ApplyPen(cr);
   fn(cr);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
@@ -881,12 +921,13 @@ bool GdiContext::LineTo(int32_t x, int32_t y) {
   if (pen_->null_pen) return true;
   const bool geometric = (pen_->flags & kPenGeometric) != 0 && pen_->width > 1;
   const double offset = geometric ? 0 : 0.5;
-  Draw([&](cairo_t* cr) {
-    ApplyPen(cr);
-    cairo_move_to(cr, from.x + offset, from.y + offset);
-    cairo_line_to(cr, x + offset, y + offset);
-    cairo_stroke(cr);
-  });
+  Draw(
+      [&](cairo_t* cr) {
+        cairo_move_to(cr, from.x + offset, from.y + offset);
+        cairo_line_to(cr, x + offset, y + offset);
+        cairo_stroke(cr);
+      },
+      true);
   return true;
 }
 

@@ -1,7 +1,8 @@
 // Drawing on a 32-bit top-down bitmap reuses one cairo context from call to
 // call; a bottom-up one is drawn on through a fresh context each time. The
 // same random calls on both must leave the same pixels: nothing one drawing
-// sets (pen, dashes, clip, path) may reach the next.
+// sets (pen, dashes, clip, path) may reach the next, but for a line's pen
+// kept for the next line while the pen, the clip and the miter limit stay.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -41,8 +42,18 @@ std::vector<uint32_t> Pixels(const platform::GdiBitmap* bitmap) {
   return out;
 }
 
-// One random call, the same on each context.
-void RandomCall(std::mt19937& random, std::vector<Target*>& targets) {
+// A pen as a call makes it.
+struct PenSpec {
+  uint32_t flags = 0;
+  int32_t width = 1;
+  uint32_t colour = 0;
+  std::vector<uint32_t> dashes;
+};
+
+// One random call, the same on each context. Half the lines take a new pen
+// the same as the last line's, so that a pen the kept context still holds
+// meets the clips, miter limits and bitmaps changed since.
+void RandomCall(std::mt19937& random, std::vector<Target*>& targets, PenSpec& last) {
   auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
   const int32_t kind = pick(7);
   const uint32_t colour = random() & 0xFFFFFF;
@@ -69,22 +80,22 @@ void RandomCall(std::mt19937& random, std::vector<Target*>& targets) {
     for (Target* target : targets) target->dc->SetMiterLimit(limit);
   } else {
     // A line or a path, with a pen of random width, caps, joins and dashes.
-    uint32_t flags = pick(2) ? static_cast<uint32_t>(platform::kPenGeometric) : 0u;
-    std::vector<uint32_t> dashes;
     if (pick(2)) {
-      flags |= platform::kPenUserStyle;
-      for (int32_t i = 0, n = 1 + pick(4); i < n; ++i) dashes.push_back(1 + static_cast<uint32_t>(pick(9)));
+      last = PenSpec{pick(2) ? static_cast<uint32_t>(platform::kPenGeometric) : 0u, 1 + pick(7), colour, {}};
+      if (pick(2)) {
+        last.flags |= platform::kPenUserStyle;
+        for (int32_t i = 0, n = 1 + pick(4); i < n; ++i) last.dashes.push_back(1 + static_cast<uint32_t>(pick(9)));
+      }
+      const uint32_t caps[] = {platform::kPenEndCapRound, platform::kPenEndCapSquare, platform::kPenEndCapFlat};
+      const uint32_t joins[] = {platform::kPenJoinRound, platform::kPenJoinBevel, platform::kPenJoinMiter};
+      last.flags |= caps[pick(3)] | joins[pick(3)];
     }
-    const uint32_t caps[] = {platform::kPenEndCapRound, platform::kPenEndCapSquare, platform::kPenEndCapFlat};
-    const uint32_t joins[] = {platform::kPenJoinRound, platform::kPenJoinBevel, platform::kPenJoinMiter};
-    flags |= caps[pick(3)] | joins[pick(3)];
-    const int32_t width = 1 + pick(7);
     std::vector<platform::Point> points;
     for (int32_t i = 0, n = 2 + pick(4); i < n; ++i) points.push_back({pick(kWidth + 20) - 10, pick(kHeight + 20) - 10});
     const int32_t how = pick(4);
     for (Target* target : targets) {
       platform::GdiContext& dc = *target->dc;
-      platform::GdiPen* pen = platform::GdiPen::CreateExtended(flags, width, colour, dashes);
+      platform::GdiPen* pen = platform::GdiPen::CreateExtended(last.flags, last.width, last.colour, last.dashes);
       platform::GdiBrush* brush = platform::GdiBrush::CreateSolid(colour ^ 0x808080);
       platform::GdiPen* old_pen = dc.SelectPen(pen);
       platform::GdiBrush* old_brush = dc.SelectBrush(brush);
@@ -136,13 +147,42 @@ TEST(GdiKeptContextTest, DashedPensLeaveTheirGaps) {
     }
 }
 
+// Two lines, each with a pen of its own made for it: the second pen differs
+// from the first in one thing only, and the kept context draws the second
+// line with it as a fresh one does.
+TEST(GdiKeptContextTest, ALineAfterAnotherTakesItsOwnPen) {
+  const uint32_t kDashed = platform::kPenGeometric | platform::kPenUserStyle | platform::kPenEndCapFlat;
+  const PenSpec first{kDashed, 3, 0x000080, {6, 4}};
+  const PenSpec seconds[] = {
+      {kDashed, 3, 0x000080, {2, 5}},
+      {kDashed, 5, 0x000080, {6, 4}},
+      {kDashed, 3, 0x008000, {6, 4}},
+      {kDashed ^ platform::kPenEndCapFlat ^ platform::kPenEndCapSquare, 3, 0x000080, {6, 4}},
+      {platform::kPenGeometric | platform::kPenEndCapFlat, 3, 0x000080, {}},
+  };
+  for (const PenSpec& second : seconds) {
+    Target kept(true), fresh(false);
+    for (Target* target : {&kept, &fresh})
+      for (const PenSpec* spec : {&first, &second}) {
+        platform::GdiPen* pen = platform::GdiPen::CreateExtended(spec->flags, spec->width, spec->colour, spec->dashes);
+        platform::GdiPen* old = target->dc->SelectPen(pen);
+        target->dc->MoveTo(2, spec == &first ? 10 : 30);
+        target->dc->LineTo(kWidth - 2, spec == &first ? 12 : 32);
+        target->dc->SelectPen(old);
+        platform::DeleteGdiObject(pen);
+      }
+    EXPECT_EQ(Pixels(kept.bitmap), Pixels(fresh.bitmap)) << second.flags << " " << second.width << " " << second.colour;
+  }
+}
+
 TEST(GdiKeptContextTest, RandomDrawingsMatchAFreshContextEachTime) {
   for (uint32_t seed = 1; seed <= 20; ++seed) {
     Target kept(true), fresh(false);
     std::vector<Target*> targets{&kept, &fresh};
     std::mt19937 random(seed);
+    PenSpec last;
     for (int32_t call = 0; call < 60; ++call) {
-      RandomCall(random, targets);
+      RandomCall(random, targets, last);
       ASSERT_EQ(Pixels(kept.bitmap), Pixels(fresh.bitmap)) << "seed " << seed << ", call " << call;
     }
     EXPECT_EQ(Pixels(kept.other), Pixels(fresh.other)) << "seed " << seed;
