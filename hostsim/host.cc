@@ -991,10 +991,14 @@ bool Host::EndEditingBefore(Document* document, bool undo) {
   const auto& steps = document->undo.steps();
   const size_t done = document->undo.done_count();
   const size_t next = undo ? done - 1 : done;
-  if ((undo ? done == 0 : done >= steps.size()) || steps[next].flag != 0) return false;
+  // With nothing done yet, an open edit holds the only change an Undo can
+  // take back: the edit ends first, and the Undo takes what it recorded.
+  const bool first = undo && done == 0;
+  if (!first && ((undo ? done == 0 : done >= steps.size()) || steps[next].flag != 0)) return false;
   const DocumentCallbackProc callback = document->document_callback;
   if (callback == nullptr || !CanCallPlugIn()) return false;
-  Event("document callback before a page record is " + std::string(undo ? "undone" : "redone"));
+  Event(first ? std::string("document callback before an undo with no step done")
+              : "document callback before a page record is " + std::string(undo ? "undone" : "redone"));
   CallPlugIn(callback, document->document_callback_data);
   document->undo.DropPassingSteps();
   return true;

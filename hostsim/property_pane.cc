@@ -117,7 +117,18 @@ void HidePropertyPane(Host& host) {
   PropertyPanel* panel = host.property_panel();
   if (panel == nullptr) return;
   panel->visible = false;
-  if (panel->pane != 0) host.desktop().Show(AsWindow(panel->pane), platform::Visibility::Hidden);
+  if (panel->pane == 0) return;
+  const platform::WindowHandle pane = AsWindow(panel->pane);
+  host.desktop().Show(pane, platform::Visibility::Hidden);
+  // Its pages go out of sight with it and lose the activation.
+  const std::vector<platform::Dialog*> open = platform::Dialog::OpenDialogs();
+  for (platform::Dialog* dialog : open) {
+    const auto& still = platform::Dialog::OpenDialogs();
+    if (std::find(still.begin(), still.end(), dialog) == still.end()) continue;
+    if (dialog->kind() == platform::DialogKind::Child && host.desktop().ParentOf(dialog->window()) == pane) {
+      dialog->LoseActivation();
+    }
+  }
 }
 
 void RefreshPropertyPane(Host& host, int32_t provider_id) {

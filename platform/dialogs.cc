@@ -482,9 +482,11 @@ void Dialog::Invalidate(const Rect* rect) {
 
 void Dialog::SetFocus(Control* control) {
   if (focus_ == control) return;
+  Control* lost = focus_;
   if (focus_ != nullptr) focus_->Invalidate();
   focus_ = control;
   if (focus_ != nullptr) focus_->Invalidate();
+  if (lost != nullptr && handler_ != nullptr) handler_->OnFocusLost(*this, *lost);
 }
 
 void Dialog::CaptureMouse(Control* control) {
@@ -702,6 +704,20 @@ bool Dialog::PressKey(int32_t id, VirtualKey key, uint32_t held) {
   Control* control = Find(id);
   if (!Usable(control)) return false;
   SetFocus(control);
+  if (key == VirtualKey::Tab && (control->style() & kEditMultiLine) == 0) {
+    // The dialog manager's navigation: labels and pictures take no focus.
+    const auto at = std::find_if(controls_.begin(), controls_.end(), [&](const auto& c) { return c.get() == control; });
+    const auto count = static_cast<std::ptrdiff_t>(controls_.size());
+    const std::ptrdiff_t step = (held & kHeldShift) != 0 ? count - 1 : 1;
+    for (std::ptrdiff_t i = 1; i < count; ++i) {
+      Control* next = controls_[static_cast<size_t>((at - controls_.begin() + i * step) % count)].get();
+      if (Usable(next) && next->kind() != ControlKind::Label && next->kind() != ControlKind::Picture) {
+        SetFocus(next);
+        break;
+      }
+    }
+    return true;
+  }
   ControlHandler* handler = control->handler();
   if (handler != nullptr && handler->OnKeyDown(*control, key, held)) return true;
   const uint32_t code = static_cast<uint32_t>(key);

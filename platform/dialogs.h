@@ -281,6 +281,8 @@ class DialogHandler {
   // A key to the dialog itself; true when handled.
   virtual bool OnKeyDown(Dialog& /*dialog*/, VirtualKey /*key*/) { return false; }
   virtual void OnActivateLost(Dialog& /*dialog*/) {}
+  // The keyboard focus left the control for another of the dialog.
+  virtual void OnFocusLost(Dialog& /*dialog*/, Control& /*control*/) {}
   virtual void OnDestroy(Dialog& /*dialog*/) {}
 };
 
@@ -357,6 +359,8 @@ class Dialog : public WindowHandler {
   // is missing, hidden, disabled or of another kind.
   bool TypeText(int32_t id, const std::u16string& text);
   // Id 0 sends the key to the dialog itself (a popup without controls).
+  // Tab (Shift+Tab) in a control other than a multi-line edit moves the
+  // focus to the next (previous) visible, enabled control that takes it.
   bool PressKey(int32_t id, VirtualKey key, uint32_t held);
   bool Click(int32_t id);
   bool SetCheck(int32_t id, bool on);

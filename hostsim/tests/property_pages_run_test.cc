@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -180,12 +181,13 @@ TEST(PropertyPagesRunTest, TypingOnTheGeneralPageMovesOrSizesTheObject) {
       // A zero size would collapse the object for good.
       {"zero width", "0", 1023, "type 1023 0", {72, 144, 216, 216}, 0, "0"},
       {"zero height", "2", 1024, "type 1024 0.00", {72, 144, 216, 216}, 0, "0.00"},
-      // Every keystroke that moves something is a step; the panel's refresh
-      // does not rewrite the field.
-      {"each keystroke", "0", 1022, "type 1022 150", {72, 150, 216, 222}, 3, "150"},
+      // The typing of a field is one step, however many keystrokes moved
+      // something; the panel's refresh does not rewrite the field.
+      {"each keystroke", "0", 1022, "type 1022 150", {72, 150, 216, 222}, 1, "150"},
       // "2." and "2.50" are the height "2" and "2.5" gave.
-      {"keystrokes moving nothing", "0", 1024, "type 1024 2.50", {72, 144, 216, 146.5f}, 2, "2.50"},
-      {"back where it was", "0", 1021, "type 1021 72.0", {72, 144, 216, 216}, 2, "72.0"},
+      {"keystrokes moving nothing", "0", 1024, "type 1024 2.50", {72, 144, 216, 146.5f}, 1, "2.50"},
+      // "7" and "72." moved the object, "72.0" put it back: no step.
+      {"back where it was", "0", 1021, "type 1021 72.0", {72, 144, 216, 216}, 0, "72.0"},
   };
   for (const Case& c : cases) {
     const RunResult run =
@@ -202,10 +204,150 @@ TEST(PropertyPagesRunTest, TypingOnTheGeneralPageMovesOrSizesTheObject) {
 
 TEST(PropertyPagesRunTest, EachGeneralStepUndoesToTheBoxBefore) {
   const RunResult run = RunScript(Doc("", kSquare), std::string(kSelectSquare) +
-                                                        "panel show\ndlg type 1023 50\nundo\n");
+                                                        "panel show\ndlg type 1023 50\ndlg key 1023 Return\nundo\n");
   ASSERT_EQ(run.code, 0) << run.err;
-  // "5" then "50": the undo takes back "50" alone.
-  ExpectBox(Object(run.result, 0), 72, 144, 77, 216, "after one undo");
+  // "5" then "50", ended by Enter: the undo takes back the whole typing.
+  ExpectBox(Object(run.result, 0), 72, 144, 216, 216, "after one undo");
+}
+
+// ---- A field's typing is one step, settled by whatever ends it
+
+struct Step {
+  std::string title;
+  bool done;
+  bool operator==(const Step& other) const { return title == other.title && done == other.done; }
+};
+std::ostream& operator<<(std::ostream& out, const Step& step) {
+  return out << step.title << (step.done ? " (done)" : " (undone)");
+}
+std::vector<Step> Steps(const json& result) {
+  std::vector<Step> steps;
+  for (const json& step : result["undo"]) steps.push_back(Step{step["title"], step["done"]});
+  return steps;
+}
+
+// The host's calls of the document callback, as its events tell them.
+std::vector<std::string> CallbackEvents(const json& result) {
+  std::vector<std::string> calls;
+  for (const json& event : result["events"]) {
+    const std::string text = event.get<std::string>();
+    if (text.rfind("document callback", 0) == 0) calls.push_back(text);
+  }
+  return calls;
+}
+
+// "2.5" in the height field: "2" and "2.5" move the square, "2." does not.
+// Each ending records one "Resize Objects" step as it comes (the typing is
+// no longer open when the run ends, or the host's call ended it), and the
+// step's undo gives the height from before the first keystroke.
+TEST(PropertyPagesRunTest, ATypedHeightIsOneStepWhateverEndsTheTyping) {
+  const std::string typed = std::string(kSelectSquare) + "panel show\ndlg type 1024 2.5\n";
+  const struct {
+    const char* ending;
+    const char* callback;  // the host's call that ended the typing, "" for none
+  } cases[] = {
+      {"", "document callback before ending the run with doc.json"},
+      {"save", "document callback before saving doc.json"},
+      {"dlg key 1024 Return", ""},
+      {"dlg key 1024 Escape", ""},
+      {"dlg key 1024 Tab", ""},
+      {"dlg click 1023", ""},
+      {"panel hide", ""},
+      {"command selectnone", ""},
+      {"tool Pagewright_SelectTool\ndown 500 300\nup 500 300", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ending);
+    const RunResult ended = RunScript(Doc("", kSquare), typed + c.ending + "\n");
+    ASSERT_EQ(ended.code, 0) << ended.err;
+    ExpectBox(Object(ended.result, 0), 72, 144, 216, 146.5f, "typed");
+    EXPECT_EQ(Steps(ended.result), (std::vector<Step>{{"Resize Objects", true}}));
+    EXPECT_EQ(CallbackEvents(ended.result), std::vector<std::string>(*c.callback != 0 ? 1 : 0, c.callback));
+    EXPECT_THAT(ended.result["errors"], testing::IsEmpty());
+
+    // Still open, the typing ends as the Undo asks for it, and is undone.
+    const RunResult undone = RunScript(Doc("", kSquare), typed + c.ending + "\nundo\n");
+    ASSERT_EQ(undone.code, 0) << undone.err;
+    ExpectBox(Object(undone.result, 0), 72, 144, 216, 216, "undone");
+    EXPECT_EQ(Steps(undone.result), (std::vector<Step>{{"Resize Objects", false}}));
+    const char* undo_callback = *c.ending == 0 ? "document callback before an undo with no step done" : c.callback;
+    EXPECT_EQ(CallbackEvents(undone.result), std::vector<std::string>(*undo_callback != 0 ? 1 : 0, undo_callback));
+  }
+}
+
+// The road: "100" typed into the opacity field of an opaque square
+// after an undone "Set Opacity" passes through 1 % and 10 % and ends where
+// it began: nothing is recorded, and the redo branch is still there.
+TEST(PropertyPagesRunTest, RetypingTheShownValueKeepsTheRedoBranch) {
+  const std::string start = std::string(kSelectSquare) + "opacity 40\nundo\npanel show\npanel page PageObject_PathApp\n";
+  for (const char* ending : {"redo", "dlg key 1043 Return\nredo", "dlg click 1038\nredo"}) {
+    SCOPED_TRACE(ending);
+    const RunResult run = RunScript(Doc("", kSquare), start + "dlg type 1043 100\n" + ending + "\n");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NEAR(Object(run.result, 0).value("opacity", 1.0), 102.0 / 255, 1e-4);
+    EXPECT_EQ(Steps(run.result), (std::vector<Step>{{"Set Opacity", true}}));
+  }
+  // A typing that does change the opacity cuts the branch as one step.
+  const RunResult changed = RunScript(Doc("", kSquare), start + "dlg type 1043 70\nredo\n");
+  ASSERT_EQ(changed.code, 0) << changed.err;
+  EXPECT_NEAR(Object(changed.result, 0).value("opacity", 1.0), 178.0 / 255, 1e-4);
+  EXPECT_EQ(Steps(changed.result), (std::vector<Step>{{"Set Opacity", true}}));
+}
+
+// Undo pressed while the field is being typed undoes the whole typing, and
+// only it; Redo gives it back.
+TEST(PropertyPagesRunTest, UndoWhileTypingUndoesTheTypingAsOneStep) {
+  const std::string typing =
+      std::string(kSelectSquare) + "opacity 40\npanel show\ndlg type 1024 2.5\nundo\n";
+  const RunResult undone = RunScript(Doc("", kSquare), typing);
+  ASSERT_EQ(undone.code, 0) << undone.err;
+  ExpectBox(Object(undone.result, 0), 72, 144, 216, 216, "undone");
+  EXPECT_NEAR(Object(undone.result, 0)["opacity"].get<double>(), 102.0 / 255, 1e-4);
+  EXPECT_EQ(Steps(undone.result), (std::vector<Step>{{"Set Opacity", true}, {"Resize Objects", false}}));
+  EXPECT_EQ(Control(undone.result, 1024)["text"], "72.00");
+  EXPECT_EQ(CallbackEvents(undone.result), std::vector<std::string>{"document callback before a page record is undone"});
+  EXPECT_THAT(undone.result["errors"], testing::IsEmpty());
+
+  const RunResult redone = RunScript(Doc("", kSquare), typing + "redo\n");
+  ExpectBox(Object(redone.result, 0), 72, 144, 216, 146.5f, "redone");
+  EXPECT_EQ(Steps(redone.result), (std::vector<Step>{{"Set Opacity", true}, {"Resize Objects", true}}));
+}
+
+// Closing the document ends the typing before the close: the document
+// closes with the typed height, and nothing of the plug-in is left open.
+TEST(PropertyPagesRunTest, ClosingWhileTypingKeepsTheTypedValue) {
+  const RunResult run =
+      RunScript(Doc("", kSquare), std::string(kSelectSquare) + "panel show\ndlg type 1024 2.5\nclose\n");
+  ASSERT_EQ(run.code, 0) << run.err;
+  ExpectBox(Object(run.result, 0), 72, 144, 216, 146.5f, "closed");
+  EXPECT_THAT(run.result["closed"]["events"], testing::Contains("document callback before closing doc.json"));
+  EXPECT_THAT(run.result["errors"], testing::IsEmpty());
+}
+
+// Fields and controls used one after another: each typing is its own step,
+// in the order they were made, and an undo takes back the last alone.
+TEST(PropertyPagesRunTest, EachFieldTypedInTurnIsItsOwnStep) {
+  const std::string show = std::string(kSelectSquare) + "panel show\npanel page PageObject_PathApp\n";
+  const RunResult run =
+      RunScript(Doc("", kSquare), show + "dlg type 1038 12\ndlg type 1043 40\ndlg select 1041 1\nundo\n");
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(Steps(run.result), (std::vector<Step>{{"Set Line Width", true}, {"Set Opacity", true},
+                                                  {"Set Line Cap", false}}));
+  EXPECT_EQ(Object(run.result, 0)["lineWidth"], 12.0);
+  EXPECT_NEAR(Object(run.result, 0)["opacity"].get<double>(), 102.0 / 255, 1e-4);
+
+  // On the General page: the height, then the width; one undo takes back
+  // the width. Enter ends the typing, not the page: the width still types.
+  for (const char* between : {"", "dlg key 1024 Return\n"}) {
+    const RunResult general =
+        RunScript(Doc("", kSquare), std::string(kSelectSquare) + "panel show\ndlg type 1024 2.5\n" + between +
+                                        "dlg type 1023 50\nundo\n");
+    ASSERT_EQ(general.code, 0) << between << general.err;
+    ExpectBox(Object(general.result, 0), 72, 144, 216, 146.5f, std::string("the width undone ") + between);
+    EXPECT_EQ(Steps(general.result), (std::vector<Step>{{"Resize Objects", true}, {"Resize Objects", false}}))
+        << between;
+    EXPECT_EQ(Control(general.result, 1023)["text"], "144.00") << between;
+  }
 }
 
 // ---- Image page

@@ -848,8 +848,10 @@
 //   writes the name into the wide string and answers 1, 0 outside the count.
 // - HostAppSetDocumentCallback keeps one callback per document (a new one
 //   replaces it); the host calls it with its data before it saves or closes
-//   that document, and before it undoes or redoes a record pushed with flag
-//   0 in it. HostAppClearDocumentCallback removes it.
+//   that document, before it undoes or redoes a record pushed with flag 0
+//   in it, and before an Undo that finds no step done in it (what the call
+//   records is then the step the Undo takes). HostAppClearDocumentCallback
+//   removes it.
 // - Language: HostLanguageOpen answers a handle of the plug-in's, given back
 //   with HostLanguageClose; HostLanguageTranslateMenu translates the menu's
 //   texts in place and answers 1. HostLanguageGetUILanguage answers the

@@ -5,6 +5,7 @@
 #include "pagewright/host/host_calls.h"
 #include "pagewright/shell/drag_mark.h"
 #include "pagewright/shell/editor_handlers.h"
+#include "pagewright/shell/field_typing.h"
 #include "pagewright/shell/format_controls.h"
 #include "pagewright/shell/page_objects.h"
 #include "pagewright/shell/page_state.h"
@@ -28,7 +29,7 @@ constexpr uint32_t kNoColorDisabledId = 1161;
 
 }  // namespace
 
-CPagewrightApp::CPagewrightApp() = default;
+CPagewrightApp::CPagewrightApp() : field_typing_(std::make_unique<FieldTyping>()) {}
 
 CPagewrightApp::~CPagewrightApp() {
   // The plug-in is going: its handles mean nothing to the host any more.
@@ -57,6 +58,8 @@ void CPagewrightApp::RedrawObject(ZPD_PageObject object) {
 
 void CPagewrightApp::AddToSelection(ZPD_PageObject object, bool redraw) {
   if (object == nullptr || IsSelected(object) || !IsSelectablePageObject(object)) return;
+  // A typing belongs to the selection it changed.
+  EndFieldTyping(this);
   selection.push_back(object);
   // A held preview belongs to the selection it was taken of.
   DropHeldPageState();
@@ -70,6 +73,7 @@ CPagewrightApp::SelectionAdder::SelectionAdder(CPagewrightApp* app)
 
 void CPagewrightApp::SelectionAdder::Add(ZPD_PageObject object) {
   if (object == nullptr || selected_.Contains(object) || !IsSelectablePageObject(object)) return;
+  EndFieldTyping(app_);
   selected_.Insert(object);
   app_->selection.push_back(object);
   app_->DropHeldPageState();
@@ -78,6 +82,7 @@ void CPagewrightApp::SelectionAdder::Add(ZPD_PageObject object) {
 void CPagewrightApp::RemoveFromSelection(ZPD_PageObject object, bool redraw) {
   for (size_t i = selection.size(); i-- > 0;) {
     if (selection[i] != object) continue;
+    EndFieldTyping(this);
     selection.erase(selection.begin() + static_cast<std::ptrdiff_t>(i));
     DropHeldPageState();
     if (redraw) RedrawObject(object);
@@ -87,6 +92,7 @@ void CPagewrightApp::RemoveFromSelection(ZPD_PageObject object, bool redraw) {
 
 void CPagewrightApp::ClearSelection(bool redraw) {
   const bool had_objects = !selection.empty();
+  if (had_objects) EndFieldTyping(this);
   selection.clear();
   if (had_objects) DropHeldPageState();
   if (redraw && had_objects && current_page_view != nullptr) RefreshDocumentViews(current_page_view, nullptr);
@@ -158,6 +164,7 @@ void CPagewrightApp::SetHoverObject(ZPD_PageView view, ZPD_PageObject object) {
 void CPagewrightApp::SetCurrentPageView(ZPD_PageView view, bool redraw) {
   if (view == current_page_view) return;
   paste_point = DevicePoint{0, 0};
+  EndFieldTyping(this);
   DropHeldPageState();
   // The focus object is one of the selection's: kept, its grips would be hit
   // in the new view and a press there would select it off that view's page.
@@ -284,6 +291,8 @@ void CPagewrightApp::FreeRetiredObjects() {
 }
 
 void CPagewrightApp::ForgetPageObjects() {
+  // The documents closed before: a typing still open has no list to go to.
+  field_typing_->Abandon();
   DropHeldPageState();
   ClearPreview();
   rectangle = RectangleSelection{};

@@ -20,6 +20,7 @@ namespace pagewright {
 
 class CAppEx;
 class CPW_DragMark;
+class FieldTyping;
 class CPW_PageState;
 class CPropertyPage;
 class CTip;
@@ -93,6 +94,9 @@ class CPagewrightApp {
   CPW_PageState* GetHeldPageState() const { return held_page_state_.get(); }
   // Drops the held snapshot, hides and deletes the tip, deletes the drag mark.
   void ResetTransientState();
+
+  // ---- The property field being typed, recorded as one step as it ends.
+  FieldTyping& field_typing() { return *field_typing_; }
 
   // ---- Objects taken out of a page and not put back (by undo and redo, by
   // moving to another page) are the plug-in's to free. They leave the
@@ -236,6 +240,7 @@ class CPagewrightApp {
   bool RefersTo(ZPD_PageObject object) const;
 
   std::unique_ptr<CPW_PageState> held_page_state_;
+  std::unique_ptr<FieldTyping> field_typing_;
   std::unique_ptr<CAppEx> service_;
   std::unique_ptr<CPW_DragMark> drag_mark_;
   std::unique_ptr<CTip> tip_;

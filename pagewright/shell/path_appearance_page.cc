@@ -2,6 +2,7 @@
 
 #include "pagewright/host/host_calls.h"
 #include "pagewright/shell/color_swatches.h"
+#include "pagewright/shell/field_typing.h"
 #include "pagewright/shell/line_style.h"
 #include "pagewright/shell/pagewright_app.h"
 #include "pagewright/shell/selection_properties.h"
@@ -96,6 +97,7 @@ bool CDlgPropertyPathApp::OnCommand(platform::Dialog& /*dialog*/, int32_t id, ui
   if (id != kLineWidth && id != kMiterLimit) return false;
   if (updating_) return true;
   Flag applying(&applying_);
+  FieldTyping::Keystroke typing(app_, this, id);
   if (id == kLineWidth) SetLineWidth(app_, static_cast<float>(width_.GetValue()), 0);
   if (id == kMiterLimit) SetMiterLimit(app_, static_cast<float>(miter_.GetValue()), 0);
   return true;

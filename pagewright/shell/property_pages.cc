@@ -10,6 +10,7 @@
 #include "pagewright/host/host_calls.h"
 #include "pagewright/shell/color_swatches.h"
 #include "pagewright/shell/dialog_templates.h"
+#include "pagewright/shell/field_typing.h"
 #include "pagewright/shell/host_registry.h"
 #include "pagewright/shell/pagewright_app.h"
 #include "pagewright/shell/path_appearance_page.h"
@@ -123,6 +124,19 @@ int CPropertyPage::Create(ZPD_Window parent) {
 ZPD_Window CPropertyPage::Window() const {
   return dialog_.is_open() ? reinterpret_cast<ZPD_Window>(dialog_.window()) : nullptr;
 }
+
+bool CPropertyPage::OnKeyDown(platform::Dialog& /*dialog*/, platform::VirtualKey key) {
+  if (key != platform::VirtualKey::Return && key != platform::VirtualKey::Escape) return false;
+  // The page lives in the pane: Enter and Escape end the typing, not the page.
+  EndFieldTyping(app_);
+  return true;
+}
+
+void CPropertyPage::OnFocusLost(platform::Dialog& /*dialog*/, platform::Control& /*control*/) {
+  EndFieldTyping(app_);
+}
+
+void CPropertyPage::OnActivateLost(platform::Dialog& /*dialog*/) { EndFieldTyping(app_); }
 
 void CPropertyPage::SetUpField(CPW_NumberEdit* field, int32_t id, int32_t decimal, int32_t negatives) {
   field->Attach(Item(id));
@@ -268,6 +282,7 @@ void CAppearancePage::OnColorButton(ColorTarget target, int32_t show_none) {
 void CAppearancePage::OnOpacityText() {
   if (updating_) return;
   Flag applying(&applying_);
+  FieldTyping::Keystroke typing(app_, this, opacity_id_);
   const int32_t v = opacity_.GetIntValue();
   if (platform::Control* slider = Item(opacity_slider_id_)) slider->SetPosition(v);
   SetOpacity(app_, static_cast<int32_t>(static_cast<int64_t>(v) * 255 / 100), 0, 1);
@@ -345,6 +360,7 @@ void CDlgPropertyGeneral::OnFieldChange(int32_t id) {
   if (!std::isfinite(p)) return;
   ZPD_PageObject object = app_->GetSelectedObject(0);
   if (object == nullptr) return;
+  FieldTyping::Keystroke typing(app_, this, id);
   switch (id) {
     case kLeft: SetObjectLeft(app_, object, p); break;
     case kBottom: SetObjectBottom(app_, object, p); break;
@@ -375,6 +391,7 @@ bool CDlgPropertyImageApp::OnCommand(platform::Dialog& /*dialog*/, int32_t id, u
   if (id != kOpacity || code != platform::kNotifyEditChange) return false;
   if (updating_) return true;
   Flag applying(&applying_);
+  FieldTyping::Keystroke typing(app_, this, id);
   const int32_t v = opacity_.GetIntValue();
   if (platform::Control* slider = Item(kSlider)) slider->SetPosition(v);
   SetOpacity(app_, static_cast<int32_t>(static_cast<int64_t>(v) * 255 / 100), 0, 1);

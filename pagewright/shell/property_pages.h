@@ -54,6 +54,12 @@ class CPropertyPage : public platform::DialogHandler {
   bool updating() const { return updating_; }
   bool applying() const { return applying_; }
 
+  // A field's typing ends as the person leaves it: Enter or Escape, the
+  // focus moving on, the page losing the activation.
+  bool OnKeyDown(platform::Dialog& dialog, platform::VirtualKey key) override;
+  void OnFocusLost(platform::Dialog& dialog, platform::Control& control) override;
+  void OnActivateLost(platform::Dialog& dialog) override;
+
  protected:
   // Sets a flag for a scope, as the pages set and clear theirs.
   class Flag {

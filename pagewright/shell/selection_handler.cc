@@ -7,6 +7,7 @@
 #include "pagewright/shell/delete_objects.h"
 #include "pagewright/shell/drag_mark.h"
 #include "pagewright/shell/editor_handlers.h"
+#include "pagewright/shell/field_typing.h"
 #include "pagewright/shell/move_objects.h"
 #include "pagewright/shell/page_geometry.h"
 #include "pagewright/shell/page_objects.h"
@@ -129,6 +130,7 @@ void SelectAllObjects(CPagewrightApp* app) {
   // What AddToSelection does for each object; the selection is looked up in
   // a hash set, so a page of many objects is selected in time in line with
   // their number.
+  EndFieldTyping(app);
   std::unordered_set<ZPD_PageObject> selected(app->selection.begin(), app->selection.end());
   for (ZPD_Position position = HostPageGetTailPosition(page); position != nullptr;) {
     const ZPD_PageObject object = HostPageGetPrevObject(page, &position);

@@ -3,6 +3,7 @@
 #include "pagewright/host/host_calls.h"
 #include "pagewright/host/host_owned.h"
 #include "pagewright/shell/color_swatches.h"
+#include "pagewright/shell/field_typing.h"
 #include "pagewright/shell/pagewright_app.h"
 #include "pagewright/shell/selection_font.h"
 #include "pagewright/shell/selection_properties.h"
@@ -165,6 +166,7 @@ bool CDlgPropertyTextApp::OnCommand(platform::Dialog& /*dialog*/, int32_t id, ui
   if (id != kFontSize && id != kHorzScale && id != kCharSpace && id != kWordSpace) return false;
   if (updating_) return true;
   Flag applying(&applying_);
+  FieldTyping::Keystroke typing(app_, this, id);
   switch (id) {
     case kFontSize: SetFontSize(app_, static_cast<float>(size_.GetValue()), 0); break;
     case kHorzScale: SetHorzScale(app_, scale_.GetIntValue(), 0); break;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "pagewright/host/host_calls.h"
+#include "pagewright/shell/field_typing.h"
 #include "pagewright/shell/page_objects.h"
 #include "pagewright/shell/pagewright_app.h"
 #include "pagewright/shell/select_tool.h"
@@ -310,6 +311,8 @@ void CPWPosUndoItem::Replay(bool undo) {
 
 int32_t PushUndoItem(ZPD_Document document, const char16_t* title, IPWUndoItem* record) {
   if (record == nullptr) return 0;
+  // A field's typing still open is older than this step: it goes first.
+  EndFieldTyping(&App());
   UndoItemCallbacks callbacks{};
   callbacks.size = sizeof callbacks;
   callbacks.item = record;

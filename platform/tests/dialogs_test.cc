@@ -135,6 +135,28 @@ TEST_F(DialogsTest, EditUndoAndKeys) {
   EXPECT_EQ(keys.seen, (std::vector<char16_t>{1, 22, u'7'}));
 }
 
+// Tab walks the controls that take the focus (not the hidden label), in
+// template order and round; each move tells the dialog which control lost it.
+TEST_F(DialogsTest, TabMovesTheFocusAndTheDialogHearsWhichControlLostIt) {
+  struct Focus : DialogHandler {
+    std::vector<int32_t> lost;
+    void OnFocusLost(Dialog&, Control& control) override { lost.push_back(control.id()); }
+  } focus;
+  Dialog dialog(SampleTemplate(), &focus);
+  ASSERT_TRUE(dialog.PressKey(10, VirtualKey::Tab, 0));
+  EXPECT_EQ(dialog.focus(), dialog.Find(11));
+  dialog.PressKey(13, VirtualKey::Tab, 0);
+  EXPECT_EQ(dialog.focus(), dialog.Find(kIdOk));
+  dialog.PressKey(kIdCancel, VirtualKey::Tab, 0);
+  EXPECT_EQ(dialog.focus(), dialog.Find(10));
+  dialog.PressKey(10, VirtualKey::Tab, kHeldShift);
+  EXPECT_EQ(dialog.focus(), dialog.Find(kIdCancel));
+  // Typing in another field moves the focus too; the text is not touched by Tab.
+  dialog.TypeText(11, u"5");
+  EXPECT_EQ(dialog.Find(10)->text(), u"");
+  EXPECT_EQ(focus.lost, (std::vector<int32_t>{10, 11, 13, kIdOk, kIdCancel, 10, kIdCancel}));
+}
+
 TEST_F(DialogsTest, SlideAndKeysSendTrackCodesInTheSystemsOrder) {
   Dialog dialog(SampleTemplate(), &recorder_);
   ASSERT_TRUE(dialog.Slide(13, 40));
