@@ -225,4 +225,35 @@ void CIE_ImageObject::Draw(ZPD_RenderDevice device, int32_t left, int32_t top, i
   HostRenderStretchBitmap(device, render_copy_.get(), left, top, width, height, 0);
 }
 
+// Whether two host bitmaps (either may be none) hold the same pixels: one
+// format and size, and every row's bytes alike.
+bool SameBitmaps(ZPD_Bitmap a, ZPD_Bitmap b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  const BitmapView x = ViewOfBitmap(a), y = ViewOfBitmap(b);
+  const int32_t bits = HostBitmapGetBpp(a);
+  if (x.format != y.format || x.width != y.width || x.height != y.height || bits != HostBitmapGetBpp(b) ||
+      bits <= 0 || x.buffer == nullptr || y.buffer == nullptr || x.width < 0 || x.height < 0) {
+    return false;
+  }
+  const auto row_bytes = static_cast<size_t>((int64_t{x.width} * bits + 7) / 8);
+  if (static_cast<int64_t>(row_bytes) > x.pitch || static_cast<int64_t>(row_bytes) > y.pitch) return false;
+  for (int32_t row = 0; row < x.height; ++row) {
+    if (std::memcmp(x.Row(row), y.Row(row), row_bytes) != 0) return false;
+  }
+  return true;
+}
+
+// Whether two soft masks (either may be none) let the same pixels show: none
+// shows every pixel, as a mask of 255s does.
+bool SameMasks(ZPD_Bitmap a, ZPD_Bitmap b) {
+  if ((a == nullptr) == (b == nullptr)) return SameBitmaps(a, b);
+  const BitmapView mask = ViewOfBitmap(a != nullptr ? a : b);
+  if (mask.format != kImageFormatMask8 || !mask.Usable()) return false;
+  for (int32_t row = 0; row < mask.height; ++row) {
+    const uint8_t* bytes = mask.Row(row);
+    if (!std::all_of(bytes, bytes + mask.width, [](uint8_t alpha) { return alpha == 0xFF; })) return false;
+  }
+  return true;
+}
+
 }  // namespace pagewright

@@ -90,4 +90,11 @@ class CIE_ImageObject {
   OwnedBitmap render_mask_;
 };
 
+// Whether two host bitmaps (either may be none) hold the same pixels: one
+// format and size, and every row's bytes alike.
+bool SameBitmaps(ZPD_Bitmap a, ZPD_Bitmap b);
+// Whether two soft masks (either may be none) let the same pixels show: none
+// shows every pixel, as a mask of 255s does.
+bool SameMasks(ZPD_Bitmap a, ZPD_Bitmap b);
+
 }  // namespace pagewright

@@ -480,6 +480,12 @@ int CIE_ImageView::ReplaceImage() {
   std::unique_ptr<CIE_ImageObject> image = OpenImageForReplace(owner);
   if (!image) return 0;
   if (HostUIMessageBox(ImageModuleText(kTextReplaceImage).c_str(), kBoxYesNo, nullptr, 0, owner) != kAnswerYes) return 0;
+  // The very pixels shown, with nothing floating over them: nothing to
+  // replace, and the editor's steps and redo stay.
+  if (!floating_ && working_ && working_->image && SameBitmaps(image->bitmap(), working_->image->bitmap()) &&
+      SameMasks(image->mask(), working_->image->mask())) {
+    return 1;
+  }
   const ZPD_DocView view = doc_view_;
   if (!SwapInImage(image.get(), view)) {
     HostUIMessageBox(ImageModuleText(kTextNotEnoughMemory).c_str(), kBoxExclamation, nullptr, 0, owner);

@@ -331,22 +331,40 @@ TEST_F(ImageEditHistoryTest, UndoingAPasteWhoseBlockWasDraggedGivesThePictureBac
 TEST_F(ImageEditHistoryTest, WritingBackThePixelsThePageHoldsRecordsNothing) {
   Load();
   Open();
-  Run("ribbon Image_Images_FlipVert\nribbon Image_Close_Apply");
+  const std::string original = ::testing::TempDir() + "original_pixels.bmp";
+  const std::string other = ::testing::TempDir() + "flipped_pixels.bmp";
+  Run("filedialog " + original + "\nribbon Image_Clipboard_Save\nribbon Image_Images_FlipVert\nfiledialog " + other +
+      "\nribbon Image_Clipboard_Save\nribbon Image_Close_Apply");
   const Picture flipped = PagePicture();
   ASSERT_THAT(UndoList(), ElementsAre("Edit Image"));
   Run("undo");
   ASSERT_EQ(PagePicture(), original_);
+  // Other pixels, then those the page holds: written back, they change
+  // nothing, and the redo stays.
   Open();
-  const std::string path = ::testing::TempDir() + "same_pixels.bmp";
-  Run("filedialog " + path + "\nribbon Image_Clipboard_Save\nfiledialog " + path +
+  Run("filedialog " + other + "\nanswer yes\nribbon Image_Images_Replace\nfiledialog " + original +
       "\nanswer yes\nribbon Image_Images_Replace");
   ASSERT_EQ(EditorView()->IsModified(), 1);
   Run("ribbon Image_Close_Apply");
-  std::remove(path.c_str());
+  std::remove(original.c_str());
+  std::remove(other.c_str());
   EXPECT_EQ(PagePicture(), original_);
   EXPECT_THAT(UndoList(), ElementsAre("(Edit Image)"));
   Run("redo");
   EXPECT_EQ(PagePicture(), flipped);
+}
+
+TEST_F(ImageEditHistoryTest, ReplacingWithThePixelsShownChangesNothingAndKeepsTheRedo) {
+  Load();
+  Open();
+  Run("ribbon Image_Images_FlipHori\nundo");
+  const std::string path = ::testing::TempDir() + "same_pixels.bmp";
+  Run("filedialog " + path + "\nribbon Image_Clipboard_Save\nfiledialog " + path +
+      "\nanswer yes\nribbon Image_Images_Replace");
+  std::remove(path.c_str());
+  Run("redo\nribbon Image_Close_Apply");
+  EXPECT_NE(PagePicture(), original_);
+  EXPECT_THAT(UndoList(), ElementsAre("Edit Image"));
 }
 
 // The wand selects a region one pixel wide or high, or a single pixel.
