@@ -202,6 +202,33 @@ TEST(PropertyPagesRunTest, TypingOnTheGeneralPageMovesOrSizesTheObject) {
   }
 }
 
+TEST(PropertyPagesRunTest, HugeTypedValuesKeepTheObjectsSizeAndReachTheHostFinite) {
+  // A position far out keeps the object's size; digits beyond where it can
+  // keep it move it no further.
+  for (int field : {1021, 1022}) {
+    const RunResult run = RunScript(Doc("", kSquare), std::string(kSelectSquare) + "panel show\ndlg type " +
+                                                          std::to_string(field) + " 999999999999\n");
+    ASSERT_EQ(run.code, 0) << field << run.err;
+    const json& box = Object(run.result, 0)["bbox"];
+    EXPECT_NEAR(box[2].get<double>() - box[0].get<double>(), 144, 0.2) << field;
+    EXPECT_NEAR(box[3].get<double>() - box[1].get<double>(), 72, 0.2) << field;
+    EXPECT_THAT(run.result["errors"], testing::IsEmpty()) << field;
+  }
+  // A width or limit beyond what a float holds (and more digits than a
+  // double holds) is refused, never handed over infinite or taken as 0.
+  for (int field : {1038, 1039}) {
+    for (size_t digits : {39, 320}) {
+      const RunResult run =
+          RunScript(Doc("", kSquare), std::string(kSelectSquare) + "panel show\npanel page PageObject_PathApp\ndlg type " +
+                                          std::to_string(field) + " " + std::string(digits, '9') + "\n");
+      ASSERT_EQ(run.code, 0) << field << run.err;
+      EXPECT_THAT(run.result["errors"], testing::IsEmpty()) << field;
+      const json& object = Object(run.result, 0);
+      EXPECT_GT(object.value(field == 1038 ? "lineWidth" : "miterLimit", 1.0), 1.0) << field << " " << digits;
+    }
+  }
+}
+
 TEST(PropertyPagesRunTest, EachGeneralStepUndoesToTheBoxBefore) {
   const RunResult run = RunScript(Doc("", kSquare), std::string(kSelectSquare) +
                                                         "panel show\ndlg type 1023 50\ndlg key 1023 Return\nundo\n");

@@ -79,6 +79,8 @@ double ParseDecimalNumber(const std::u16string& text, char16_t separator) {
     }
   }
   const double value = std::strtod(ascii.c_str(), nullptr);
+  // Many digits are a huge value, not none, as whole numbers saturate.
+  if (std::isinf(value)) return std::copysign(std::numeric_limits<double>::max(), value);
   return std::isfinite(value) ? value : 0.0;
 }
 

@@ -1,5 +1,6 @@
 #include "pagewright/shell/selection_properties.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -184,6 +185,8 @@ bool IsUsableFactor(float value) { return std::isfinite(value) && value != 0; }
 // ---- Setters
 
 void SetLineWidth(CPagewrightApp* app, float width, int32_t refresh) {
+  // A width no page can hold (a typed 1e39 is infinite) is no width.
+  if (!(width >= 0) || !std::isfinite(width)) return;
   ChangeGraphStates(app, kLineWidthTitle, refresh,
                     [width](ZPD_GraphState state) { HostGraphStateSetLineWidth(state, width); });
 }
@@ -198,6 +201,7 @@ void SetLineCap(CPagewrightApp* app, int32_t cap, int32_t refresh) {
 }
 
 void SetMiterLimit(CPagewrightApp* app, float limit, int32_t refresh) {
+  if (!(limit >= 0) || !std::isfinite(limit)) return;
   ChangeGraphStates(app, kMiterLimitTitle, refresh,
                     [limit](ZPD_GraphState state) { HostGraphStateSetMiterLimit(state, limit); });
 }
@@ -344,8 +348,21 @@ void SetObjectPageBox(CPagewrightApp* app, ZPD_PageObject object, const HostPage
   }
 }
 
+namespace {
+
+// Whether a box from `start` keeps its `extent` in floats: far out it no
+// longer does, and a move there would squeeze the object.
+bool KeepsExtent(float start, float extent) {
+  const float end = start + extent;
+  return std::isfinite(start) && std::isfinite(end) &&
+         std::fabs((static_cast<double>(end) - start) - extent) <= 1e-3 * std::max(1.0, std::fabs(double{extent}));
+}
+
+}  // namespace
+
 void SetObjectLeft(CPagewrightApp* app, ZPD_PageObject object, float x) {
   EditObjectPageBox(app, object, [x](HostPageRect& b) {
+    if (!KeepsExtent(x, b.right - b.left)) return;
     b.right = x + (b.right - b.left);
     b.left = x;
   });
@@ -353,17 +370,22 @@ void SetObjectLeft(CPagewrightApp* app, ZPD_PageObject object, float x) {
 
 void SetObjectBottom(CPagewrightApp* app, ZPD_PageObject object, float y) {
   EditObjectPageBox(app, object, [y](HostPageRect& b) {
+    if (!KeepsExtent(y, b.top - b.bottom)) return;
     b.top = y + (b.top - b.bottom);
     b.bottom = y;
   });
 }
 
 void SetObjectWidth(CPagewrightApp* app, ZPD_PageObject object, float width) {
-  EditObjectPageBox(app, object, [width](HostPageRect& b) { b.right = b.left + width; });
+  EditObjectPageBox(app, object, [width](HostPageRect& b) {
+    if (KeepsExtent(b.left, width)) b.right = b.left + width;
+  });
 }
 
 void SetObjectHeight(CPagewrightApp* app, ZPD_PageObject object, float height) {
-  EditObjectPageBox(app, object, [height](HostPageRect& b) { b.top = b.bottom + height; });
+  EditObjectPageBox(app, object, [height](HostPageRect& b) {
+    if (KeepsExtent(b.bottom, height)) b.top = b.bottom + height;
+  });
 }
 
 void RemoveClipPaths(CPagewrightApp* app) {

@@ -135,6 +135,8 @@ TEST_F(NumberEditTest, ValuesAndTextsConvertWideAndSaturate) {
   EXPECT_EQ(FormatDecimalNumber(-0.001, 2, u'.'), u"0.00");
   EXPECT_EQ(FormatDecimalNumber(-1.5, 2, u','), u"-1,50");
   EXPECT_DOUBLE_EQ(ParseDecimalNumber(u"2.5x", u'.'), 2.5);
+  EXPECT_EQ(ParseDecimalNumber(std::u16string(400, u'9'), u'.'), std::numeric_limits<double>::max());
+  EXPECT_EQ(ParseDecimalNumber(u"-" + std::u16string(400, u'9'), u'.'), -std::numeric_limits<double>::max());
   // Many digits typed into a ranged field are above its maximum, not wrapped.
   field_.SetMinimum(0);
   field_.SetMaximum(100);
