@@ -43,7 +43,7 @@ std::vector<uint32_t> Pixels(const platform::GdiBitmap* bitmap) {
 }
 
 // A pen as a call makes it.
-struct PenSpec {
+struct PenValues {
   uint32_t flags = 0;
   int32_t width = 1;
   uint32_t colour = 0;
@@ -53,7 +53,7 @@ struct PenSpec {
 // One random call, the same on each context. Half the lines take a new pen
 // the same as the last line's, so that a pen the kept context still holds
 // meets the clips, miter limits and bitmaps changed since.
-void RandomCall(std::mt19937& random, std::vector<Target*>& targets, PenSpec& last) {
+void RandomCall(std::mt19937& random, std::vector<Target*>& targets, PenValues& last) {
   auto pick = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
   const int32_t kind = pick(7);
   const uint32_t colour = random() & 0xFFFFFF;
@@ -81,7 +81,7 @@ void RandomCall(std::mt19937& random, std::vector<Target*>& targets, PenSpec& la
   } else {
     // A line or a path, with a pen of random width, caps, joins and dashes.
     if (pick(2)) {
-      last = PenSpec{pick(2) ? static_cast<uint32_t>(platform::kPenGeometric) : 0u, 1 + pick(7), colour, {}};
+      last = PenValues{pick(2) ? static_cast<uint32_t>(platform::kPenGeometric) : 0u, 1 + pick(7), colour, {}};
       if (pick(2)) {
         last.flags |= platform::kPenUserStyle;
         for (int32_t i = 0, n = 1 + pick(4); i < n; ++i) last.dashes.push_back(1 + static_cast<uint32_t>(pick(9)));
@@ -152,22 +152,23 @@ TEST(GdiKeptContextTest, DashedPensLeaveTheirGaps) {
 // line with it as a fresh one does.
 TEST(GdiKeptContextTest, ALineAfterAnotherTakesItsOwnPen) {
   const uint32_t kDashed = platform::kPenGeometric | platform::kPenUserStyle | platform::kPenEndCapFlat;
-  const PenSpec first{kDashed, 3, 0x000080, {6, 4}};
-  const PenSpec seconds[] = {
+  const PenValues first{kDashed, 3, 0x000080, {6, 4}};
+  const PenValues seconds[] = {
       {kDashed, 3, 0x000080, {2, 5}},
       {kDashed, 5, 0x000080, {6, 4}},
       {kDashed, 3, 0x008000, {6, 4}},
       {kDashed ^ platform::kPenEndCapFlat ^ platform::kPenEndCapSquare, 3, 0x000080, {6, 4}},
       {platform::kPenGeometric | platform::kPenEndCapFlat, 3, 0x000080, {}},
   };
-  for (const PenSpec& second : seconds) {
+  for (const PenValues& second : seconds) {
     Target kept(true), fresh(false);
     for (Target* target : {&kept, &fresh})
-      for (const PenSpec* spec : {&first, &second}) {
-        platform::GdiPen* pen = platform::GdiPen::CreateExtended(spec->flags, spec->width, spec->colour, spec->dashes);
+      for (const PenValues* values : {&first, &second}) {
+        platform::GdiPen* pen =
+            platform::GdiPen::CreateExtended(values->flags, values->width, values->colour, values->dashes);
         platform::GdiPen* old = target->dc->SelectPen(pen);
-        target->dc->MoveTo(2, spec == &first ? 10 : 30);
-        target->dc->LineTo(kWidth - 2, spec == &first ? 12 : 32);
+        target->dc->MoveTo(2, values == &first ? 10 : 30);
+        target->dc->LineTo(kWidth - 2, values == &first ? 12 : 32);
         target->dc->SelectPen(old);
         platform::DeleteGdiObject(pen);
       }
@@ -180,7 +181,7 @@ TEST(GdiKeptContextTest, RandomDrawingsMatchAFreshContextEachTime) {
     Target kept(true), fresh(false);
     std::vector<Target*> targets{&kept, &fresh};
     std::mt19937 random(seed);
-    PenSpec last;
+    PenValues last;
     for (int32_t call = 0; call < 60; ++call) {
       RandomCall(random, targets, last);
       ASSERT_EQ(Pixels(kept.bitmap), Pixels(fresh.bitmap)) << "seed " << seed << ", call " << call;
