@@ -1,6 +1,5 @@
 // A new empty text object in the default text format the object context
 // menu stores in the host's preferences.
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,6 @@ namespace pagewright {
 namespace {
 
 constexpr char kDefaults[] = "Cosmarel";
-constexpr uint32_t kStringAddTextObject = 49051;  // "Add new text object"
 constexpr char16_t kStandardFace[] = u"Helvetica";
 
 int32_t ProfileNumber(const char* key) { return HostAppGetProfileInt(kDefaults, key); }
@@ -116,23 +114,22 @@ void InsertDefaultTextObject(IApp* app, ZPD_PageView view, uint32_t /*flags*/, i
     }
   }
 
-  HostPageInsertObject(page, HostPageGetTailPosition(page), made.release());
-  HostPageGenerateContent(page);
-  RefreshDocumentViews(view, nullptr);
+  const ZPD_Position position = HostPageInsertObject(page, HostPageGetTailPosition(page), made.release());
+  if (position == nullptr) return;
 
-  std::unique_ptr<IPageState, PageStateRelease> before(app->CreatePageState(view, {}));
-  std::unique_ptr<IPageState, PageStateRelease> after(app->CreatePageState(view, {object}));
-  if (before && after) {
-    if (IUndoItem* record = app->CreateUndoItem(view, before.get(), after.get())) {
-      std::u16string title;
-      app->PushUndoItem(document, app->LoadString(&title, kStringAddTextObject).c_str(), record);
-    }
-  }
-
+  // Nothing is recorded yet: an object with no text is no change, and the
+  // edit records the addition as one step when it ends with some.
   app->SetTargetPageView(view);
   app->SetTargetObject(object);
   app->SetTargetPoint(DevicePoint{x, y});
+  SetTextObjectBeingAdded(object);
   if (const ZPD_Tool tool = HostAppGetToolByName(kTextToolName)) HostAppSetActiveTool(tool, 1);
+  if (TextObjectBeingAdded() == object) {
+    // No edit took it: an empty object nobody can see is not left behind.
+    SetTextObjectBeingAdded(nullptr);
+    app->SetTargetObject(nullptr);
+    if (ZPD_PageObject removed = HostPageRemoveObject(page, position)) HostPageObjectDestroy(removed);
+  }
 }
 
 }  // namespace pagewright

@@ -453,7 +453,10 @@ void CTEModule::BeginEditing() {
   page_view_ = view;
   // A line an earlier edit wrote as several runs is edited whole, from its
   // first run, so that nothing typed lands on the others.
-  const std::vector<ZPD_PageObject> runs = FindLineRuns(page, target);
+  // An object Add Text just placed is opened alone: a line it happens to
+  // touch is no part of it.
+  const bool adding = target == TextObjectBeingAdded();
+  const std::vector<ZPD_PageObject> runs = adding ? std::vector<ZPD_PageObject>{target} : FindLineRuns(page, target);
   edited_object_.reset(ClonePageObject(runs.front()));
   if (!edited_object_) return;
   line_runs_.clear();
@@ -465,7 +468,7 @@ void CTEModule::BeginEditing() {
       return;
     }
   }
-  state_before_.reset(app_->CreatePageState(view, runs));
+  if (!adding) state_before_.reset(app_->CreatePageState(view, runs));
   object_index_ = GetObjectIndexInPage(page, runs.front());
   float line_width = 0;
   if (ZPD_GraphState graph = HostPageObjectGetGraphState(edited_object_.get())) {
@@ -477,6 +480,10 @@ void CTEModule::BeginEditing() {
       RemoveObjectAt(view, GetPagePositionAt(page, object_index_ + static_cast<int32_t>(i)));
     }
   }
+  // What an addition's step takes back to: the page without the object.
+  if (adding) state_before_.reset(app_->CreatePageState(view, {}));
+  adding_ = adding;
+  if (adding) SetTextObjectBeingAdded(nullptr);
   editing_ = 1;
   session_ = NextEditingSession();
   host_steps_ = 0;

@@ -263,6 +263,13 @@ uint64_t NextEditingSession() {
   return ++last;
 }
 
+namespace {
+ZPD_PageObject g_text_object_being_added = nullptr;
+}  // namespace
+
+void SetTextObjectBeingAdded(ZPD_PageObject object) { g_text_object_being_added = object; }
+ZPD_PageObject TextObjectBeingAdded() { return g_text_object_being_added; }
+
 void TextDocumentCallback(void* data) {
   CTEModule* module = CTEModule::Live(data);
   if (module == nullptr) return;
@@ -922,6 +929,7 @@ void CTEModule::FreeEditingObjects() {
   caret_.reset();
   state_before_.reset();
   state_after_.reset();
+  adding_ = false;
   spell_checker_.reset();
   edited_object_.reset();
   line_runs_.clear();

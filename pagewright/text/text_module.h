@@ -173,6 +173,9 @@ class CTEModule : public IModule, public ICaret_Notify, public IEditNotify {
   std::unique_ptr<ICaret, CaretRelease> caret_;
   int32_t dragging_ = 0;
   std::unique_ptr<IPageState, PageStateRelease> state_before_;
+  // The edit opened an object Add Text placed: state_before_ is the page
+  // without it, and the edit's end writes or takes away the whole addition.
+  bool adding_ = false;
   std::unique_ptr<IPageState, PageStateRelease> state_after_;
   HostDeviceRect last_repaint_{0, 0, 0, 0};
   HostDeviceRect last_frame_{0, 0, 0, 0};
@@ -202,6 +205,11 @@ IModule* CreateTextModule(IApp* app);
 void TextDocumentCallback(void* data);
 // A number no other editing session had.
 uint64_t NextEditingSession();
+// The empty text object Add Text just placed, while the text tool opens it:
+// its edit records the object as added when it ends with text, and takes it
+// away with no step when it ends with none. Null when none is being opened.
+void SetTextObjectBeingAdded(ZPD_PageObject object);
+ZPD_PageObject TextObjectBeingAdded();
 
 // ---- Helpers shared by loading, writing and the shell's font code
 void GetTextObjectColors(ZPD_PageObject object, int32_t* fill, int32_t* stroke);

@@ -66,9 +66,9 @@ void InitTextWordRecord(CVTWord& word);
 CVTPoint GetFirstWordOrigin(IEdit* edit);
 
 // A new empty text object in the default text format at the device point
-// of the page view, recorded for undo and opened with the text tool. The
-// flags are not used. Nothing happens off the page or when no font at all
-// can be made for it.
+// of the page view, opened with the text tool; the edit records it when it
+// ends with text. The flags are not used. Nothing happens off the page or
+// when no font at all can be made for it.
 void InsertDefaultTextObject(IApp* app, ZPD_PageView view, uint32_t flags, int32_t x, int32_t y);
 
 }  // namespace pagewright

@@ -15,6 +15,7 @@
 namespace pagewright {
 namespace {
 
+constexpr uint32_t kStringAddTextObject = 49051;
 constexpr uint32_t kStringEditTextObject = 49055;
 constexpr uint32_t kStringCharactersLeftOut = 49081;
 constexpr uint32_t kStringTextNotWritten = 49082;
@@ -433,14 +434,23 @@ void CTEModule::EndEditing(int32_t clear_document_callback) {
       for (const auto& run : line_runs_) sources.push_back(run.get());
       written = TextObjectsFromEdit(edit_.get(), view, &position, sources, &objects, &left_out, &unchanged);
     }
-    if (written && !unchanged) {
+    // An added object that ends with no text was never a change: it goes
+    // with nothing recorded, as if Add Text had not been clicked.
+    const bool recorded = written && !unchanged && !(adding_ && objects.empty());
+    if (recorded) {
       state_after_.reset(app_->CreatePageState(view, objects));
       if (state_before_ && state_after_) {
         if (IUndoItem* record = app_->CreateUndoItem(view, state_before_.get(), state_after_.get())) {
           std::u16string title;
-          app_->PushUndoItem(document, app_->LoadString(&title, kStringEditTextObject).c_str(), record);
+          const uint32_t id = adding_ ? kStringAddTextObject : kStringEditTextObject;
+          app_->PushUndoItem(document, app_->LoadString(&title, id).c_str(), record);
         }
       }
+      app_->SetTargetPageView(view);
+      app_->SetTargetObject(nullptr);
+    } else if (adding_) {
+      // The page is as it was before the click; only the edit's drawing goes.
+      if (view != nullptr) HostPageViewInvalidate(view);
       app_->SetTargetPageView(view);
       app_->SetTargetObject(nullptr);
     } else if (page != nullptr && edited_object_) {

@@ -216,7 +216,7 @@ TEST_F(PathEditingTest, ASessionDropsASelectionAnUndoLeftUnderAnotherTool) {
       {"an undo", "dblclick 100 100\ntool Pagewright_SelectTool\ndown 220 32\nup 220 32\nopacity 50\n"
                   "tool Pagewright_DrawPathTool\nundo\n"},
       // A text added by a double click on the empty page, then the square edited.
-      {"a redo", "dblclick 250 150\ndblclick 100 100\ntool Pagewright_DrawPathTool\nundo\nredo\n"},
+      {"a redo", "dblclick 250 150\ntype A\ndblclick 100 100\ntool Pagewright_DrawPathTool\nundo\nredo\n"},
   };
   for (const auto& route : routes) {
     SCOPED_TRACE(route.what);

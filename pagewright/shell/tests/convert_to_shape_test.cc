@@ -19,17 +19,15 @@ class ConvertToShapeTest : public PlugInHostTest {};
 // points could not be selected, and its step's undo (taken of the selection)
 // left it on the page.
 TEST_F(ConvertToShapeTest, ATextThatDrawsNothingStaysATextAndUndoGivesThePageBack) {
-  // An empty page: a double click beside everything adds an empty text, a
-  // press elsewhere leaves it, and at zoom 4 the right click finds it.
-  Start(R"({"pages": [{"width": 300, "height": 300, "objects": []}]})");
-  Run("tool Pagewright_ClipPathTool\nchoose 32847\ndblclick 13 306\ndown 208 193\nzoom 4\nrdown 22 1183\n"
-      "rup 22 1183\n");
+  // An empty text in a corner of the page: at zoom 4 the right click finds
+  // it.
+  Start(R"({"pages": [{"width": 300, "height": 300, "objects": [
+    {"type": "text", "text": "", "size": 12, "matrix": [1, 0, 0, 1, 3, 4]}]}]})");
+  const json empty = Objects();
+  Run("tool Pagewright_SelectTool\nchoose 32847\nzoom 4\nrdown 22 1183\nrup 22 1183\n");
   EXPECT_THAT(host_->errors(), IsEmpty());
-  EXPECT_THAT(UndoList(), ElementsAre("Add new text object"));
-  ASSERT_EQ(Objects().size(), 1u);
-  EXPECT_EQ(Objects()[0]["type"], "text");
-  Run("undo\n");
-  EXPECT_THAT(Objects(), IsEmpty());
+  EXPECT_THAT(UndoList(), IsEmpty());
+  EXPECT_EQ(Objects(), empty);
 
   // Beside a text that converts, one of blanks alone: the step changes the
   // first and its undo gives both back as they were.

@@ -75,7 +75,7 @@ TEST_F(GestureCutShortTest, DeleteWithNothingSelectedRecordsNoStep) {
   const char* const scripts[] = {
       "down 300 500\nup 300 500\nkey Delete\n",
       "down 300 500\nup 300 500\nkey Delete shift\n",
-      "dblclick 300 500\nundo\nkey Delete\n",
+      "dblclick 300 500\ntype A\ntool Pagewright_SelectTool\nundo\nkey Delete\n",
   };
   for (const char* script : scripts) {
     SCOPED_TRACE(script);

@@ -49,8 +49,9 @@ TEST_F(DefaultTextTest, WithoutAStoredFormatItIsHelvetica12BlackAtTheClickedPoin
   EXPECT_EQ(object["stroke"], json::array({0.0, 0.0, 0.0}));
   EXPECT_FALSE(object.contains("opacity"));
   EXPECT_FALSE(object.contains("renderMode"));
-  // The edit's own steps left the list when it closed.
-  EXPECT_THAT(UndoList(), ElementsAre("Add new text object", "Edit Text object"));
+  // The addition and its typing are one step; the edit's own steps left the
+  // list when it closed.
+  EXPECT_THAT(UndoList(), ElementsAre("Add new text object"));
   EXPECT_EQ(ActiveTool(), "Pagewright_SelectTool");
 }
 
@@ -153,6 +154,57 @@ TEST_F(DefaultTextTest, TheAddTextToolMakesTheObjectWhereItIsClicked) {
   EXPECT_EQ(Objects()[0]["matrix"], json::array({1.0, 0.0, 0.0, 1.0, 50.0, 60.0}));
   EXPECT_EQ(Objects()[0]["size"], 20.0);
   EXPECT_EQ(UndoList().front(), "Add new text object");
+}
+
+// A text is added when the person writes one: Add Text clicked and left with
+// no text shows nothing and leaves nothing, and one Undo takes back the whole
+// addition.
+TEST_F(DefaultTextTest, AnAddedTextIsOneStepAndOneLeftWithNoTextLeavesNothing) {
+  const std::string kHello = R"({"type": "text", "text": "Hello", "size": 12, "matrix": [1, 0, 0, 1, 20, 150]})";
+  const struct {
+    const char* what;
+    const char* script;
+    bool typed;  // typing cut the redo branch, as in any edit
+  } empty_ways[] = {
+      {"Add Text, another tool", "ribbon \"Add Text\"\ndown 60 150\nup 60 150\ntool Pagewright_SelectTool\n", false},
+      {"a double click, a click elsewhere", "tool Pagewright_SelectTool\ndblclick 100 100\ndown 250 190\nup 250 190\n",
+       false},
+      {"typed, then rubbed out",
+       "ribbon \"Add Text\"\ndown 60 150\nup 60 150\ntype Hi\nkey Backspace\nkey Backspace\ntool Pagewright_SelectTool\n",
+       true},
+      {"typed, then taken back",
+       "ribbon \"Add Text\"\ndown 60 150\nup 60 150\ntype Hi\nkey Z ctrl\nkey Z ctrl\ntool Pagewright_SelectTool\n", true},
+      {"typed, then the host's Undo", "ribbon \"Add Text\"\ndown 60 150\nup 60 150\ntype Hi\nundo 2\ntool Pagewright_SelectTool\n",
+       true},
+      {"only characters no face shows",
+       "ribbon \"Add Text\"\ndown 60 150\nup 60 150\ntype \xee\x80\x80\ntool Pagewright_SelectTool\n", true},
+  };
+  for (const auto& way : empty_ways) {
+    SCOPED_TRACE(way.what);
+    // A step undone before: an addition that comes to nothing keeps its redo.
+    Start(Document("{}", kHello));
+    const json original = Objects();
+    Run("tool Pagewright_SelectTool\ndown 30 55\nup 30 55\nopacity 50\nundo\n");
+    ASSERT_THAT(UndoList(), ElementsAre(::testing::StartsWith("(")));
+    Run(way.script);
+    EXPECT_THAT(host_->errors(), IsEmpty());
+    EXPECT_EQ(Objects(), original);
+    EXPECT_THAT(UndoList(), ::testing::Each(::testing::StartsWith("(")));
+    if (!way.typed) EXPECT_EQ(UndoList().size(), 1u);
+    TearDown();
+  }
+
+  Start(Document("{}", kHello));
+  const json original = Objects();
+  Run("ribbon \"Add Text\"\ndown 60 150\nup 60 150\n" + std::string(kTypeAndCommit));
+  ASSERT_EQ(Objects().size(), 2u);
+  const json added = Objects();
+  EXPECT_THAT(UndoList(), ElementsAre("Add new text object"));
+  Run("undo\n");
+  EXPECT_EQ(Objects(), original);
+  Run("redo\n");
+  EXPECT_EQ(Objects(), added);
+  EXPECT_THAT(host_->errors(), IsEmpty());
 }
 
 // ---- The preview
