@@ -95,31 +95,18 @@ bool MeasureAdvance(ZPD_PageObject object, RunShape* shape) {
   return std::isfinite(shape->end_x) && std::isfinite(shape->end_y);
 }
 
-// A run that may stand in a line an edit opens whole. A later run must
-// start on its first glyph and show every code it has (a run of zero width
-// is none an edit wrote); the run that opens the line keeps every code as
-// it is.
+// A run that may stand in a line an edit opens whole. Every run keeps its
+// codes as they are (a neighbour whose font lacks widths or a glyph moves
+// along with the line rather than being written over); a later run must
+// start on its first glyph.
 bool MeasureRun(ZPD_PageObject object, bool first, RunShape* shape) {
   if (!MeasureAdvance(object, shape) || HostTextObjectCountChars(object) <= 0) return false;
   if (first) return true;
-  ZPD_Font font = HostTextObjectGetFont(object);
-  const bool mapped = HostFontUsesCharMap(font) != 0;
-  const int32_t count = HostTextObjectCountChars(object);
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t code = -1;
-    float kerning = 0;
-    HostTextObjectGetCharInfo(object, i, &code, &kerning);
-    // A later run's leading spacing moves its glyphs off its origin.
-    if (code == -1) {
-      if (i == 0) return false;
-      continue;
-    }
-    const char32_t character = mapped ? CodePointFromCharCode(font, static_cast<uint32_t>(code))
-                                      : SimpleCodeCharacter(font, static_cast<uint32_t>(code));
-    if (character == 0 || CharCodeForRun(font, character) != code) return false;
-    if (shape->vertical == 0 && HostFontGetCharWidth(font, static_cast<uint32_t>(code)) <= 0) return false;
-  }
-  return true;
+  int32_t code = -1;
+  float kerning = 0;
+  HostTextObjectGetCharInfo(object, 0, &code, &kerning);
+  // A later run's leading spacing moves its glyphs off its origin.
+  return code != -1;
 }
 
 // The tolerance a run's start may lie off the end of the run before it.

@@ -148,6 +148,34 @@ TEST_F(LineRunsTest, AnAdjoiningObjectDrawnTallerOrSlantedIsPartOfTheLine) {
   ExpectOneLine();
 }
 
+// A neighbour whose font lacks widths, or a glyph for one of its characters,
+// keeps its codes and moves on with the line instead of being written over.
+TEST_F(LineRunsTest, ANeighbourWhoseFontLacksWidthsOrAGlyphMovesOnWithTheLine) {
+  const std::string world = R"({"type": "text", "text": "world", "font": "F1", "size": 16, "matrix": [1, 0, 0, 1, )" +
+                            std::to_string(kHelloEnd) + ", 200]}";
+  for (const char* font : {R"({"F1": {"base": "Arial", "noWidths": true}})",
+                           R"({"F1": {"base": "Arial", "missing": [119]}})"}) {
+    SCOPED_TRACE(font);
+    Start(Page(Text("Hello ", 40) + ", " + world, font));
+    const json before = Objects();
+    for (size_t opened : {0, 1}) {
+      Run("tool Pagewright_SelectTool\n" + Open(opened) + kClickOutside);
+      EXPECT_EQ(Objects(), before) << opened;
+    }
+    EXPECT_THAT(UndoList(), IsEmpty());
+    Run("tool Pagewright_SelectTool\n" + Open(0) + "key Home\ntype Big\nkey Space\n" + kClickOutside);
+    EXPECT_EQ(AllText(), "Big Hello world");
+    const std::vector<json> texts = TextObjects();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NEAR(texts[1]["matrix"][4].get<float>(), texts[0]["bbox"][2].get<float>(), 0.01);
+    EXPECT_EQ(texts[1]["items"], before[1]["items"]);
+    EXPECT_EQ(Carried(texts[1]), Carried(before[1]));
+    Run("undo\n");
+    EXPECT_EQ(Objects(), before);
+    EXPECT_THAT(host_->errors(), IsEmpty());
+  }
+}
+
 TEST_F(LineRunsTest, ObjectsOfTheLineOpenedAndClosedComeBackAsTheyWereWithNoStep) {
   Start(Page(Text("Hello ", 40) + ", " + Text("world", kHelloEnd, R"(, "opacity": 0.4)")));
   const json before = Objects();
