@@ -10,6 +10,7 @@
 #include "pagewright/path/document_access.h"
 #include "pagewright/text/ansi_text.h"
 #include "pagewright/text/edit_provider.h"
+#include "pagewright/text/font_map.h"
 
 namespace pagewright {
 namespace {
@@ -19,7 +20,6 @@ using GraphStatePtr = HostOwned<HostGraphStateDestroy>;
 using RenderOptionsPtr = HostOwned<HostRenderOptionsRelease>;
 using ByteStringPtr = HostOwned<HostByteStringDestroy>;
 
-constexpr int32_t kEncodeBufferSize = 254;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 // Host path point flags.
 constexpr int32_t kMoveTo = 6;

@@ -10,7 +10,6 @@ namespace pagewright {
 namespace {
 
 // The host's encoding buffer: room for any code of any font.
-constexpr int32_t kEncodeBufferSize = 254;
 constexpr uint32_t kNoCode = 0xFFFFFFFFu;
 constexpr int32_t kUnknown = INT32_MIN;
 // Indices past this are answered without keeping anything.
@@ -87,14 +86,9 @@ int32_t CEdit_Provider::MeasureCharWidth(int32_t font_index, ZPD_Font font, char
   }
   if (code == -1) return 0;
   const uint32_t host_code = static_cast<uint32_t>(code);
-  int32_t width = HostFontGetCharWidth(font, host_code);
-  if (width == 0) {
-    // No width in the font's table: measure the encoded code, then take the
-    // glyph's box.
-    char bytes[kEncodeBufferSize] = {};
-    const int32_t count = HostFontEncodeCharCode(font, bytes, host_code);
-    if (count > 0 && count <= kEncodeBufferSize) width = HostFontMeasureText(font, bytes, count);
-  }
+  // No width in the font's table: the advance the host measures, then the
+  // glyph's box.
+  int32_t width = CodeAdvanceWidth(font, host_code);
   if (width == 0) {
     HostFontBox box{};
     if (HostFontGetCharBBox(font, host_code, &box)) width = box.right - box.left;

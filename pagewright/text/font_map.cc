@@ -164,6 +164,14 @@ int32_t CharCodeForRun(ZPD_Font font, char32_t character) {
   return code > 0 ? code : -1;
 }
 
+int32_t CodeAdvanceWidth(ZPD_Font font, uint32_t code) {
+  const int32_t width = HostFontGetCharWidth(font, code);
+  if (width != 0) return width;
+  char bytes[kEncodeBufferSize] = {};
+  const int32_t count = HostFontEncodeCharCode(font, bytes, code);
+  return count > 0 && count <= kEncodeBufferSize ? HostFontMeasureText(font, bytes, count) : 0;
+}
+
 int32_t WrittenCode(IEditFontMap* font_map, const CVTWordProps& props, char32_t character) {
   ZPD_Font font = font_map != nullptr ? font_map->GetFont(props.font_index) : nullptr;
   if (font == nullptr) return -1;

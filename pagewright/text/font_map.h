@@ -96,6 +96,8 @@ class CTE_FontMap final : public IEditFontMap {
 // 0: none), so that both are copied and undone with the word. A typed
 // character carries the run of the character before it, without a code.
 inline constexpr int32_t kMostLineRuns = 1 << 14;
+// The bytes the host may write for one encoded code.
+inline constexpr int32_t kEncodeBufferSize = 254;
 int32_t LoadedCodeToExtra(int32_t code, int32_t run);
 // -1 when the extra value carries no code.
 int32_t LoadedCodeFromExtra(int32_t extra);
@@ -108,6 +110,9 @@ int32_t WithoutLoadedCode(int32_t extra);
 int32_t WrittenCode(IEditFontMap* font_map, const CVTWordProps& props, char32_t character);
 // The run font's code for the character; -1 when the font has none.
 int32_t CharCodeForRun(ZPD_Font font, char32_t character);
+// The code's advance as the host lays the font out, in thousandths of an
+// em: its width, or for a font without one the advance the host measures.
+int32_t CodeAdvanceWidth(ZPD_Font font, uint32_t code);
 
 // The charset a character is typed in: the given one unless it is 1, else
 // that of the code page covering the character, else Turkish for its six

@@ -84,7 +84,7 @@ bool MeasureAdvance(ZPD_PageObject object, RunShape* shape) {
     HostTextObjectGetCharInfo(object, i, &code, &kerning);
     advance -= along * kerning / 1000 * shape->size;
     if (code == -1) continue;
-    const int32_t width = shape->vertical != 0 ? 1000 : HostFontGetCharWidth(font, static_cast<uint32_t>(code));
+    const int32_t width = shape->vertical != 0 ? 1000 : CodeAdvanceWidth(font, static_cast<uint32_t>(code));
     advance += static_cast<double>(width) / 1000 * shape->size + along * char_space;
     if (one_byte && code == 32) advance += along * word_space;
   }
@@ -180,12 +180,25 @@ bool TextRunEnd(ZPD_PageObject object, float* x, float* y) {
   return true;
 }
 
+double LineRunHeight(ZPD_PageObject first, ZPD_PageObject run) {
+  if (first == nullptr || run == nullptr || first == run) return 1;
+  HostMatrixRecord a{}, b{};
+  HostTextObjectGetMatrix(first, &a);
+  HostTextObjectGetMatrix(run, &b);
+  const double height = std::hypot(b.c, b.d) / std::hypot(a.c, a.d);
+  return std::isfinite(height) && height > 0 ? height : 1;
+}
+
+float LineRunFontSize(ZPD_PageObject first, ZPD_PageObject run) {
+  return static_cast<float>(std::fabs(HostTextObjectGetFontSize(run)) * LineRunHeight(first, run));
+}
+
 int32_t LineRunScale(ZPD_PageObject first, ZPD_PageObject run) {
   if (first == nullptr || run == nullptr || first == run) return 100;
   HostMatrixRecord a{}, b{};
   HostTextObjectGetMatrix(first, &a);
   HostTextObjectGetMatrix(run, &b);
-  const double scale = std::hypot(b.a, b.b) / std::hypot(a.a, a.b) * 100;
+  const double scale = std::hypot(b.a, b.b) / std::hypot(a.a, a.b) / LineRunHeight(first, run) * 100;
   return std::isfinite(scale) ? static_cast<int32_t>(std::clamp(std::lround(scale), 1L, 100000L)) : 100;
 }
 
@@ -387,7 +400,7 @@ CVTWordProps LineRunWordProps(ZPD_PageObject first, ZPD_PageObject run, const CV
                               int32_t font_index) {
   CVTWordProps props = typing;
   props.font_index = font_index;
-  props.font_size = std::fabs(HostTextObjectGetFontSize(run));
+  props.font_size = LineRunFontSize(first, run);
   GetTextObjectColors(run, &props.fill_color, &props.stroke_color);
   props.char_space = GetTextObjectCharSpace(run);
   props.word_space = GetTextObjectWordSpace(run);

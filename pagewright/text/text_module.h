@@ -234,8 +234,12 @@ std::vector<ZPD_PageObject> FindLineRuns(ZPD_Page page, ZPD_PageObject target);
 // The typing properties with a later run's own format: its size, colours,
 // spacings and horizontal scale against the line's first run.
 CVTWordProps LineRunWordProps(ZPD_PageObject first, ZPD_PageObject run, const CVTWordProps& typing, int32_t font_index);
-// The run's x axis against the first run's, as a whole percentage (1 to
-// 100000).
+// The edit measures a line in its first run's units: a later run's y axis
+// against the first's (1 where either draws flat), and its size so measured.
+double LineRunHeight(ZPD_PageObject first, ZPD_PageObject run);
+float LineRunFontSize(ZPD_PageObject first, ZPD_PageObject run);
+// The run's width for its height against the first run's, as a whole
+// percentage (1 to 100000): with the size so measured, its advances.
 int32_t LineRunScale(ZPD_PageObject first, ZPD_PageObject run);
 // Where the text's advance ends, as PDF lays it out, in its container's
 // space; false without a font or size.

@@ -252,22 +252,29 @@ bool TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position,
                                ? static_cast<size_t>(previous_run)
                                : 0;
         ZPD_PageObject source = run < sources.size() ? sources[run] : nullptr;
-        const float size = previous.script != kScriptNormal ? previous.font_size / 2 : previous.font_size;
+        float size = previous.script != kScriptNormal ? previous.font_size / 2 : previous.font_size;
         float matrix[4] = {m.a, m.c, m.b, m.d};
         int32_t horz_scale = previous.horz_scale;
+        // A later run's size is measured in the first run's units.
+        const double height = run > 0 ? LineRunHeight(first_source, source) : 1;
         // A later run still in its own horizontal scale keeps its own axes,
-        // which a whole percentage may only come near.
+        // which a whole percentage may only come near, and its size as it
+        // was where that is unchanged.
         if (run > 0 && previous_rotated == 0 && horz_scale == LineRunScale(first_source, source)) {
           HostMatrixRecord own{};
           HostTextObjectGetMatrix(source, &own);
           matrix[0] = own.a, matrix[1] = own.c, matrix[2] = own.b, matrix[3] = own.d;
           horz_scale = 100;
+          size = previous.script == kScriptNormal && previous.font_size == LineRunFontSize(first_source, source)
+                     ? std::fabs(HostTextObjectGetFontSize(source))
+                     : static_cast<float>(size / height);
         } else if (run > 0 && previous_rotated == 0 && source != nullptr) {
           // A new horizontal scale goes on the line's x axis; the run's own
-          // y axis (taller or slanted glyphs) stays.
+          // y axis (taller or slanted glyphs) stays, at the first run's
+          // height.
           HostMatrixRecord own{};
           HostTextObjectGetMatrix(source, &own);
-          matrix[1] = own.c, matrix[3] = own.d;
+          matrix[1] = static_cast<float>(own.c / height), matrix[3] = static_cast<float>(own.d / height);
         }
         const float at[2] = {m.e, m.f};
         ZPD_PageObject object =

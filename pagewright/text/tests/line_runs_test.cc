@@ -133,7 +133,9 @@ TEST_F(LineRunsTest, AnAdjoiningObjectDrawnTallerOrSlantedIsPartOfTheLine) {
       TearDown();
     }
   }
-  // A new horizontal scale widens the taller run and leaves its height.
+  // A new horizontal scale widens the taller run against its height (its
+  // glyphs drawn 1.1 times as tall are as wide as at 91%), and leaves its
+  // height.
   Start(Page(Text("Hello ", 40) + ", " + Text("world", kHelloEnd, R"(, "textMatrix": [1, 0, 0, 1.1])")));
   const json before = Objects();
   Run("tool Pagewright_SelectTool\n" + Open(0) + "key End\n");
@@ -144,8 +146,46 @@ TEST_F(LineRunsTest, AnAdjoiningObjectDrawnTallerOrSlantedIsPartOfTheLine) {
   EXPECT_NEAR(world["bbox"][3].get<float>() - world["bbox"][1].get<float>(),
               before[1]["bbox"][3].get<float>() - before[1]["bbox"][1].get<float>(), 0.01);
   EXPECT_NEAR(world["bbox"][2].get<float>() - world["bbox"][0].get<float>(),
-              1.5f * (before[1]["bbox"][2].get<float>() - before[1]["bbox"][0].get<float>()), 0.05);
+              1.5f * 1.1f * (before[1]["bbox"][2].get<float>() - before[1]["bbox"][0].get<float>()), 0.05);
   ExpectOneLine();
+}
+
+// Two runs of one height, one of size 1 drawn twenty times larger, the other
+// of size 20: the edit measures both in the first run's units, so that a new
+// line goes one line down and the later run keeps its size and axes.
+TEST_F(LineRunsTest, RunsOfOneHeightInOtherUnitsMakeOneLineHeight) {
+  // "Hello " at size 1 is 2.556 wide, 51.12 drawn twenty times larger.
+  const std::string first =
+      R"({"type": "text", "text": "Hello ", "font": "Helvetica", "size": 1, "matrix": [20, 0, 0, 20, 40, 200]})";
+  const std::string later =
+      R"({"type": "text", "text": "world", "font": "Helvetica", "size": 20, "matrix": [1, 0, 0, 1, 91.12, 200]})";
+  for (const char* pair : {"first later", "later first"}) {
+    SCOPED_TRACE(pair);
+    const bool small_first = pair[0] == 'f';
+    Start(small_first ? Page(first + ", " + later) : Page(R"({"type": "text", "text": "Hello ", "font": "Helvetica",
+        "size": 20, "matrix": [1, 0, 0, 1, 40, 200]}, {"type": "text", "text": "world", "font": "Helvetica",
+        "size": 1, "matrix": [20, 0, 0, 20, 91.12, 200]})"));
+    const json before = Objects();
+    Run("tool Pagewright_SelectTool\n" + Open(1) + kClickOutside);
+    EXPECT_EQ(Objects(), before);
+    EXPECT_THAT(UndoList(), IsEmpty());
+    Run(Open(1) + "key End\ntype !\nkey Return\ntype next\n" + kClickOutside);
+    EXPECT_EQ(AllText(), "Hello world!next");
+    const std::vector<json> texts = TextObjects();
+    ASSERT_EQ(texts.size(), 3u);
+    // "world!" in its own size and axes; "next" one line of 20 down.
+    EXPECT_EQ(texts[1]["size"], before[1]["size"]);
+    EXPECT_EQ(texts[1]["matrix"][0], before[1]["matrix"][0]);
+    EXPECT_EQ(texts[1]["matrix"][3], before[1]["matrix"][3]);
+    EXPECT_NEAR(texts[1]["matrix"][4].get<float>(), 91.12, 0.01);
+    const float next_y = texts[2]["matrix"][5].get<float>();
+    EXPECT_GT(next_y, 200 - 30);
+    EXPECT_LT(next_y, 200 - 15);
+    EXPECT_NEAR(texts[2]["size"].get<float>() * texts[2]["matrix"][3].get<float>(), 20, 0.01);
+    Run("undo\n");
+    EXPECT_EQ(Objects(), before);
+    TearDown();
+  }
 }
 
 // A neighbour whose font lacks widths, or a glyph for one of its characters,
@@ -174,6 +214,27 @@ TEST_F(LineRunsTest, ANeighbourWhoseFontLacksWidthsOrAGlyphMovesOnWithTheLine) {
     EXPECT_EQ(Objects(), before);
     EXPECT_THAT(host_->errors(), IsEmpty());
   }
+}
+
+// A font without widths is laid out by the advances the host measures: a
+// run typed in another colour before its text pushes that text on.
+TEST_F(LineRunsTest, ALineInAFontWithoutWidthsIsSplitWhereItsRunsEnd) {
+  Start(Page(R"({"type": "text", "text": "Hello", "font": "F1", "size": 16, "matrix": [1, 0, 0, 1, 40, 200]})",
+             R"({"F1": {"base": "Arial", "noWidths": true}})"));
+  Run("tool Pagewright_SelectTool\n" + Open(0) + "key Home\nformat textcolor FF0000\ntype Big\n" + kClickOutside);
+  EXPECT_EQ(AllText(), "BigHello");
+  ASSERT_EQ(TextObjects().size(), 2u);
+  EXPECT_GT(TextObjects()[1]["matrix"][4].get<float>(), 60);
+  ExpectOneLine();
+  // The split line opens whole and closes as it was.
+  const json split = Objects();
+  const size_t steps = UndoList().size();
+  for (size_t opened : {0, 1}) {
+    Run(Open(opened) + kClickOutside);
+    EXPECT_EQ(Objects(), split) << opened;
+  }
+  EXPECT_EQ(UndoList().size(), steps);
+  EXPECT_THAT(host_->errors(), IsEmpty());
 }
 
 TEST_F(LineRunsTest, ObjectsOfTheLineOpenedAndClosedComeBackAsTheyWereWithNoStep) {
