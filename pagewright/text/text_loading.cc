@@ -142,15 +142,21 @@ bool GoesOn(const RunShape& previous, const RunShape& next) {
 
 }  // namespace
 
-std::vector<ZPD_PageObject> FindLineRuns(ZPD_Page page, ZPD_PageObject target) {
+namespace {
+
+std::vector<ZPD_PageObject> PageObjects(ZPD_Page page) {
   std::vector<ZPD_PageObject> objects;
   for (ZPD_Position position = page != nullptr ? HostPageGetHeadPosition(page) : nullptr; position != nullptr;) {
     objects.push_back(HostPageGetObjectAt(page, position));
     HostPageGetNextObject(page, &position);
   }
-  const auto at = std::find(objects.begin(), objects.end(), target);
-  if (at == objects.end()) return {target};
-  size_t begin = static_cast<size_t>(at - objects.begin()), end = begin + 1;
+  return objects;
+}
+
+// The line of runs around objects[index], as [begin, end) in page order;
+// false when objects[index] can stand in no line.
+bool LineAround(const std::vector<ZPD_PageObject>& objects, size_t index, size_t* first, size_t* last) {
+  size_t begin = index, end = index + 1;
   // Back to the line's first run, which keeps every code as it is...
   while (begin > 0 && end - begin < static_cast<size_t>(kMostLineRuns)) {
     RunShape before, here;
@@ -162,14 +168,83 @@ std::vector<ZPD_PageObject> FindLineRuns(ZPD_Page page, ZPD_PageObject target) {
   }
   // ...and on to its last, each written again from its characters.
   RunShape shape;
-  if (!MeasureRun(objects[end - 1], end - 1 == begin, &shape)) return {target};
+  if (!MeasureRun(objects[end - 1], end - 1 == begin, &shape)) return false;
   for (; end < objects.size() && end - begin < static_cast<size_t>(kMostLineRuns); ++end) {
     RunShape next;
     if (!MeasureRun(objects[end], false, &next) || !GoesOn(shape, next)) break;
     shape = next;
   }
+  *first = begin;
+  *last = end;
+  return true;
+}
+
+// Whether the line starting with `lower` may continue the one starting with
+// `upper` in a paragraph the edit wrapped: across, the same axes, starting
+// below it at its left edge. The edit then tells whether it does.
+bool MayContinue(ZPD_PageObject upper, ZPD_PageObject lower) {
+  RunShape a, b;
+  if (!MeasureRun(upper, true, &a) || !MeasureRun(lower, true, &b)) return false;
+  if (a.vertical != 0 || b.vertical != 0 || !(a.size > 0) || a.size != b.size) return false;
+  const float same = 1e-4f * std::max({std::fabs(a.m.a), std::fabs(a.m.b), std::fabs(a.m.c), std::fabs(a.m.d)});
+  if (!Close(a.m.a, b.m.a, same) || !Close(a.m.b, b.m.b, same) || !Close(a.m.c, b.m.c, same) ||
+      !Close(a.m.d, b.m.d, same)) {
+    return false;
+  }
+  // The lower origin in the upper run's text space, in ems.
+  const double det = static_cast<double>(a.m.a) * a.m.d - static_cast<double>(a.m.b) * a.m.c;
+  if (!(det != 0) || !std::isfinite(det)) return false;
+  const double dx = static_cast<double>(b.m.e) - a.m.e, dy = static_cast<double>(b.m.f) - a.m.f;
+  const double u = (dx * a.m.d - dy * a.m.c) / det / a.size, v = (dy * a.m.a - dx * a.m.b) / det / a.size;
+  return std::fabs(u) <= 0.02 && v < -0.5 && v > -3;
+}
+
+}  // namespace
+
+std::vector<ZPD_PageObject> FindLineRuns(ZPD_Page page, ZPD_PageObject target) {
+  const std::vector<ZPD_PageObject> objects = PageObjects(page);
+  const auto at = std::find(objects.begin(), objects.end(), target);
+  size_t begin = 0, end = 0;
+  if (at == objects.end() || !LineAround(objects, static_cast<size_t>(at - objects.begin()), &begin, &end)) {
+    return {target};
+  }
   return std::vector<ZPD_PageObject>(objects.begin() + static_cast<std::ptrdiff_t>(begin),
                                      objects.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+ParagraphRuns FindParagraphRuns(ZPD_Page page, ZPD_PageObject target) {
+  const std::vector<ZPD_PageObject> objects = PageObjects(page);
+  const auto at = std::find(objects.begin(), objects.end(), target);
+  size_t begin = 0, end = 0;
+  if (at == objects.end() || !LineAround(objects, static_cast<size_t>(at - objects.begin()), &begin, &end)) {
+    return ParagraphRuns{{target}, {0}};
+  }
+  std::vector<size_t> starts{begin};
+  // Lines before, each ending just before the next one starts...
+  while (begin > 0) {
+    size_t first = 0, last = 0;
+    if (!LineAround(objects, begin - 1, &first, &last) || last != begin ||
+        end - first > static_cast<size_t>(kMostLineRuns) || !MayContinue(objects[first], objects[begin])) {
+      break;
+    }
+    starts.insert(starts.begin(), first);
+    begin = first;
+  }
+  // ...and after.
+  while (end < objects.size()) {
+    size_t first = 0, last = 0;
+    if (!LineAround(objects, end, &first, &last) || first != end ||
+        last - begin > static_cast<size_t>(kMostLineRuns) || !MayContinue(objects[starts.back()], objects[end])) {
+      break;
+    }
+    starts.push_back(end);
+    end = last;
+  }
+  ParagraphRuns paragraph;
+  paragraph.runs.assign(objects.begin() + static_cast<std::ptrdiff_t>(begin),
+                        objects.begin() + static_cast<std::ptrdiff_t>(end));
+  for (size_t start : starts) paragraph.line_starts.push_back(start - begin);
+  return paragraph;
 }
 
 bool TextRunEnd(ZPD_PageObject object, float* x, float* y) {
@@ -436,64 +511,23 @@ float CTEModule::GetPlateExtent(int32_t vertical) const {
   return extent > 0 && std::isfinite(extent) ? extent : 0;
 }
 
-void CTEModule::BeginEditing() {
-  ZPD_PageView view = app_->GetTargetPageView();
-  ZPD_PageObject target = app_->GetTargetObject();
-  if (view == nullptr || target == nullptr) return;
-  if (HostPageObjectGetType(target) != kTextObjectType) return;
-  // An edit still open is written back before the next one opens.
-  if (editing_ != 0) EndEditing(1);
-  ZPD_Document document = HostPageViewGetDocument(view);
-  ZPD_Page page = HostPageViewGetPage(view);
-  if (document == nullptr || page == nullptr) return;
-  // A target taken off its page meanwhile (deleted, or replaced by a copy)
-  // is not edited: written back, it would come back where it no longer is.
-  if (GetObjectIndexInPage(page, target) < 0) return;
-
-  page_view_ = view;
-  // A line an earlier edit wrote as several runs is edited whole, from its
-  // first run, so that nothing typed lands on the others.
-  // An object Add Text just placed is opened alone: a line it happens to
-  // touch is no part of it.
-  const bool adding = target == TextObjectBeingAdded();
-  const std::vector<ZPD_PageObject> runs = adding ? std::vector<ZPD_PageObject>{target} : FindLineRuns(page, target);
-  edited_object_.reset(ClonePageObject(runs.front()));
-  if (!edited_object_) return;
+bool CTEModule::LoadRunsIntoEdit(ZPD_Document document, ZPD_Page page, const std::vector<ZPD_PageObject>& runs) {
+  edit_.reset();
+  font_map_.reset();
   line_runs_.clear();
+  edited_object_.reset(ClonePageObject(runs.front()));
+  if (!edited_object_) return false;
   for (size_t i = 1; i < runs.size(); ++i) {
     line_runs_.emplace_back(ClonePageObject(runs[i]));
     if (!line_runs_.back()) {
       edited_object_.reset();
       line_runs_.clear();
-      return;
+      return false;
     }
   }
-  if (!adding) state_before_.reset(app_->CreatePageState(view, runs));
-  object_index_ = GetObjectIndexInPage(page, runs.front());
-  float line_width = 0;
-  if (ZPD_GraphState graph = HostPageObjectGetGraphState(edited_object_.get())) {
-    line_width = HostGraphStateGetLineWidth(graph);
-  }
-  // A target that is no longer in its page has no place to take it from.
-  if (object_index_ >= 0) {
-    for (size_t i = runs.size(); i-- > 0;) {
-      RemoveObjectAt(view, GetPagePositionAt(page, object_index_ + static_cast<int32_t>(i)));
-    }
-  }
-  // What an addition's step takes back to: the page without the object.
-  if (adding) state_before_.reset(app_->CreatePageState(view, {}));
-  adding_ = adding;
-  if (adding) SetTextObjectBeingAdded(nullptr);
-  editing_ = 1;
-  session_ = NextEditingSession();
-  host_steps_ = 0;
-  host_undone_ = 0;
-  pending_high_ = 0;
-  caret_.reset(CreateCaret(app_, this));
   font_map_ = std::make_unique<CTE_FontMap>(HostDocGetPdfDoc(document), page, edited_object_.get());
-  spell_checker_.reset(HostSpellCheckerGet("TOUCHUP"));
   edit_.reset(CreateEdit());
-  if (!edit_) return;
+  if (!edit_) return true;
 
   ZPD_PageObject object = edited_object_.get();
   typing_sec_props_.alignment = kAlignLeft;
@@ -533,8 +567,8 @@ void CTEModule::BeginEditing() {
   font_map_->KeepGivenFonts(true);
   std::vector<ZPD_Font> run_fonts{font};
   LoadTextObjectIntoEdit(edit_.get(), object, typing_word_props_, 0);
-  // Each later run of the line in its own format, each character knowing
-  // its run: what it was is written back from that run's object.
+  // Each later run in its own format, each character knowing its run: what
+  // it was is written back from that run's object.
   for (size_t i = 0; i < line_runs_.size(); ++i) {
     ZPD_PageObject run = line_runs_[i].get();
     run_fonts.push_back(HostTextObjectGetFont(run));
@@ -544,6 +578,112 @@ void CTEModule::BeginEditing() {
   }
   font_map_->SetLineRunFonts(std::move(run_fonts));
   font_map_->KeepGivenFonts(false);
+  return true;
+}
+
+bool CTEModule::LaidOutAsWritten(const ParagraphRuns& paragraph) const {
+  IEditIterator* it = edit_ ? edit_->GetIterator() : nullptr;
+  if (it == nullptr) return false;
+  // Each line of the edit: its first and last characters' runs and where it
+  // starts on the page.
+  struct Line {
+    int32_t first_run, last_run;
+    float x, y;
+  };
+  std::vector<Line> lines;
+  const HostMatrixRecord to_page = GetEditMatrix(false);
+  it->SetAt(0);
+  CVTWordPlace at(-1, -1, -1);
+  while (it->NextWord() != 0) {
+    const CVTWordPlace place = it->GetAt();
+    CVTWord word;
+    word.place = CVTWordPlace(-1, -1, -1);
+    word.props = CVTWordProps();
+    if (it->GetWord(word) == 0) continue;
+    const int32_t run = LineRunFromExtra(word.props.extra_value);
+    if (lines.empty() || place.section != at.section || place.line != at.line) {
+      CVTLine line;
+      if (it->GetLine(line) == 0) return false;
+      Line started{run, run, 0, 0};
+      HostMatrixTransformPoint(to_page, line.point.x, line.point.y, &started.x, &started.y);
+      lines.push_back(started);
+      at = place;
+    }
+    lines.back().last_run = run;
+  }
+  if (lines.size() != paragraph.line_starts.size()) return false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const size_t start = paragraph.line_starts[i];
+    const size_t next = i + 1 < lines.size() ? paragraph.line_starts[i + 1] : paragraph.runs.size();
+    if (lines[i].first_run != static_cast<int32_t>(start) || lines[i].last_run != static_cast<int32_t>(next - 1)) {
+      return false;
+    }
+    RunShape shape;
+    if (!MeasureRun(paragraph.runs[start], true, &shape)) return false;
+    const float meet = MeetTolerance(shape);
+    if (!Close(lines[i].x, shape.m.e, meet) || !Close(lines[i].y, shape.m.f, meet)) return false;
+  }
+  return true;
+}
+
+void CTEModule::BeginEditing() {
+  ZPD_PageView view = app_->GetTargetPageView();
+  ZPD_PageObject target = app_->GetTargetObject();
+  if (view == nullptr || target == nullptr) return;
+  if (HostPageObjectGetType(target) != kTextObjectType) return;
+  // An edit still open is written back before the next one opens.
+  if (editing_ != 0) EndEditing(1);
+  ZPD_Document document = HostPageViewGetDocument(view);
+  ZPD_Page page = HostPageViewGetPage(view);
+  if (document == nullptr || page == nullptr) return;
+  // A target taken off its page meanwhile (deleted, or replaced by a copy)
+  // is not edited: written back, it would come back where it no longer is.
+  if (GetObjectIndexInPage(page, target) < 0) return;
+
+  page_view_ = view;
+  // A line an earlier edit wrote as several runs is edited whole, from its
+  // first run, so that nothing typed lands on the others; so is a paragraph
+  // it wrapped into lines, when it lays them out again where they stand.
+  // An object Add Text just placed is opened alone: a line it happens to
+  // touch is no part of it.
+  const bool adding = target == TextObjectBeingAdded();
+  ParagraphRuns paragraph = adding ? ParagraphRuns{{target}, {0}} : FindParagraphRuns(page, target);
+  editing_ = 1;
+  if (!LoadRunsIntoEdit(document, page, paragraph.runs)) {
+    editing_ = 0;
+    return;
+  }
+  if (paragraph.line_starts.size() > 1 && edit_ && !LaidOutAsWritten(paragraph)) {
+    paragraph = ParagraphRuns{FindLineRuns(page, target), {0}};
+    if (!LoadRunsIntoEdit(document, page, paragraph.runs)) {
+      editing_ = 0;
+      return;
+    }
+  }
+  const std::vector<ZPD_PageObject>& runs = paragraph.runs;
+  if (!adding) state_before_.reset(app_->CreatePageState(view, runs));
+  object_index_ = GetObjectIndexInPage(page, runs.front());
+  float line_width = 0;
+  if (ZPD_GraphState graph = HostPageObjectGetGraphState(edited_object_.get())) {
+    line_width = HostGraphStateGetLineWidth(graph);
+  }
+  // A target that is no longer in its page has no place to take it from.
+  if (object_index_ >= 0) {
+    for (size_t i = runs.size(); i-- > 0;) {
+      RemoveObjectAt(view, GetPagePositionAt(page, object_index_ + static_cast<int32_t>(i)));
+    }
+  }
+  // What an addition's step takes back to: the page without the object.
+  if (adding) state_before_.reset(app_->CreatePageState(view, {}));
+  adding_ = adding;
+  if (adding) SetTextObjectBeingAdded(nullptr);
+  session_ = NextEditingSession();
+  host_steps_ = 0;
+  host_undone_ = 0;
+  pending_high_ = 0;
+  caret_.reset(CreateCaret(app_, this));
+  spell_checker_.reset(HostSpellCheckerGet("TOUCHUP"));
+  if (!edit_) return;
   edit_->SetNotify(this);
   edit_->EnableUndo(1);
   // Removing the object repaints the views whole: changes start from here.

@@ -338,6 +338,51 @@ TEST_F(LineRunsTest, ACharacterNoFaceShowsTakesNoRoom) {
   }
 }
 
+// ---- A paragraph the edit wrapped into lines
+
+TEST_F(LineRunsTest, AParagraphTheEditWrappedOpensWholeAndWhatIsTypedPushesItsLinesOn) {
+  // 260 points to the page's edge: the edit wraps before "seven".
+  Start(Page(Text("Hello", 340)));
+  Run("tool Pagewright_SelectTool\n" + Open(0) + "key End\ntype one two three four five six seven eight\n" +
+      kClickOutside);
+  ASSERT_EQ(TextObjects().size(), 2u);
+  const json wrapped = Objects();
+  const size_t steps = UndoList().size();
+  for (size_t opened : {0, 1}) {
+    Run(Open(opened) + kClickOutside);
+    EXPECT_EQ(Objects(), wrapped) << opened;
+  }
+  EXPECT_EQ(UndoList().size(), steps);
+  // Typed at the end of either line, the words after it move on rather
+  // than being written over.
+  for (size_t opened : {0, 1}) {
+    Run(Open(opened) + "key End\ntype XYZ ABCDEF\n" + kClickOutside);
+    const std::vector<json> texts = TextObjects();
+    for (size_t i = 0; i < texts.size(); ++i) {
+      for (size_t j = i + 1; j < texts.size(); ++j) {
+        const json &a = texts[i]["bbox"], &b = texts[j]["bbox"];
+        const bool apart = a[2].get<float>() <= b[0].get<float>() + 0.01f ||
+                           b[2].get<float>() <= a[0].get<float>() + 0.01f ||
+                           a[3].get<float>() <= b[1].get<float>() + 0.01f ||
+                           b[3].get<float>() <= a[1].get<float>() + 0.01f;
+        EXPECT_TRUE(apart) << opened << ": " << texts[i]["text"] << " over " << texts[j]["text"];
+      }
+    }
+  }
+  EXPECT_EQ(AllText(), "Helloone two three four five six XYZ ABCDEFseven eightXYZ ABCDEF");
+  Run("undo\nundo\n");
+  EXPECT_EQ(Objects(), wrapped);
+  TearDown();
+  // Lines the person broke with Return stay lines of their own.
+  Start(Page(Text("Hello", 40)));
+  Run("tool Pagewright_SelectTool\n" + Open(0) + "key End\nkey Return\ntype world\n" + kClickOutside);
+  ASSERT_EQ(TextObjects().size(), 2u);
+  const json lines = Objects();
+  Run(Open(0) + "key End\ntype !\n" + kClickOutside);
+  EXPECT_EQ(AllText(), "Hello!world");
+  EXPECT_EQ(TextObjects()[1], lines[1]);
+}
+
 // ---- An edit whose result is what was there
 
 TEST_F(LineRunsTest, AnEditThatComesToNothingRecordsNoStep) {
