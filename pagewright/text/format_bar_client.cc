@@ -92,10 +92,29 @@ float KeptInRange(const CTEModule& module, float value, float low, float high, S
   return kept;
 }
 
+// What the bar shows for the typing format, in the text's own axes.
+float ShownFontSize(const CTEModule& module) {
+  double factor = 1;
+  if (const ZPD_TextState state = EditedTextState(module)) {
+    factor = SafeFactor(HostTextStateGetFontHeight(state), std::fabs(HostTextStateGetFontSize(state)));
+  }
+  return static_cast<float>(module.typing_word_props().font_size * factor);
+}
+int32_t ShownHorzScale(const CTEModule& module) {
+  double factor = 1;
+  if (const ZPD_TextState state = EditedTextState(module)) {
+    factor = SafeFactor(HostTextStateGetFontWidth(state), HostTextStateGetFontHeight(state));
+  }
+  return SaturatingInt(module.typing_word_props().horz_scale * factor);
+}
+
 void OnFontSize(void* owner, float given) {
   CTEModule* module = Editing(owner);
   if (module == nullptr || !(given > 0) || given > kIgnoredFontSize) return;
   const float shown = KeptInRange(*module, given, kSmallestFontSize, kLargestFontSize, HostFormatBarSetFontSize);
+  // The value the bar shows already changes nothing, however the text's
+  // own axes round it.
+  if (shown == ShownFontSize(*module)) return;
   float size = shown;
   if (const ZPD_TextState state = EditedTextState(*module)) {
     size = static_cast<float>(shown * SafeFactor(std::fabs(HostTextStateGetFontSize(state)),
@@ -144,7 +163,7 @@ void OnWordSpace(void* owner, float given) {
 
 void OnHorzScale(void* owner, int32_t shown) {
   CTEModule* module = Editing(owner);
-  if (module == nullptr) return;
+  if (module == nullptr || shown == ShownHorzScale(*module)) return;
   int32_t scale = 100;
   if (const ZPD_TextState state = EditedTextState(*module)) {
     scale = SaturatingInt(shown * SafeFactor(HostTextStateGetFontHeight(state), HostTextStateGetFontWidth(state)));
@@ -266,18 +285,12 @@ void ShowTypingFormatInFormatBar(CTEModule* module) {
   const CVTSecProps& section = module->typing_sec_props();
   const uint32_t fill = static_cast<uint32_t>(word.fill_color);
   HostFormatBarSetTextColor(bar, (fill >> 24) != 0 ? ColorRefFromArgb(word.fill_color) : 0xFFFFFFu);
-  const ZPD_TextState state = EditedTextState(*module);
-  double size_factor = 1, scale_factor = 1;
-  if (state != nullptr) {
-    size_factor = SafeFactor(HostTextStateGetFontHeight(state), std::fabs(HostTextStateGetFontSize(state)));
-    scale_factor = SafeFactor(HostTextStateGetFontWidth(state), HostTextStateGetFontHeight(state));
-  }
-  HostFormatBarSetFontSize(bar, static_cast<float>(word.font_size * size_factor));
+  HostFormatBarSetFontSize(bar, ShownFontSize(*module));
   HostFormatBarSetAlignment(bar, section.alignment);
   HostFormatBarSetLineSpacing(bar, section.line_leading);
   HostFormatBarSetCharSpace(bar, word.char_space);
   HostFormatBarSetWordSpace(bar, word.word_space);
-  HostFormatBarSetHorzScale(bar, SaturatingInt(word.horz_scale * scale_factor));
+  HostFormatBarSetHorzScale(bar, ShownHorzScale(*module));
   ShowFontInFormatBar(module, GetTypingFontName(module));
   HostFormatBarSetUnderline(bar, (word.style_flags & kWordStyleUnderline) != 0 ? 1 : 0);
   HostFormatBarSetStrikeout(bar, (word.style_flags & kWordStyleStrikeOut) != 0 ? 1 : 0);

@@ -292,6 +292,26 @@ TEST_F(FormatBarClientTest, AChangeThatChangesNothingIsNoStep) {
   EXPECT_EQ(TextObjects()[3]["size"], 24.0);
 }
 
+// The bar shows sizes and scales in the text's own axes, rounded: the value
+// it shows, set over the whole text, changes nothing and keeps the host's
+// Redo.
+TEST_F(FormatBarClientTest, TheValueTheBarShowsChangesNothingHoweverTheAxesRoundIt) {
+  for (const char* axes : {"[1, 0, 0.4, 1]", "[0.555, 0, 0, 1]", "[1, 0, 0, 1.13]"}) {
+    SCOPED_TRACE(axes);
+    Start(HelloPage(std::string(R"(, "textMatrix": )") + axes));
+    Run(std::string(kEdit) + "key End\ntype !\n" + kCommit + "undo\n");
+    const json before = Objects();
+    const std::vector<std::string> steps = UndoList();
+    Run(std::string(kEdit) + kSelectAll);
+    const json bar = Bar();
+    Run("format scale " + std::to_string(bar["horzScale"].get<int>()) + "\nformat size " +
+        std::to_string(bar["fontSize"].get<float>()) + "\n" + kCommit);
+    EXPECT_EQ(Objects(), before);
+    EXPECT_EQ(UndoList(), steps);
+    TearDown();
+  }
+}
+
 TEST(FormatBarFactorTest, ZeroOrNonFiniteQuotientsAreOneAndConversionsSaturate) {
   EXPECT_EQ(SafeFactor(24, 12), 2);
   EXPECT_EQ(SafeFactor(12, 0), 1);
