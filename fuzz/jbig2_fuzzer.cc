@@ -4,8 +4,8 @@
 // once pausing at every chance; both must end finished or failed, and when
 // both finish they must give the same page.
 // With bit 2 of byte 0 set, the same forms go through the JBIG2 module's
-// entries instead: DecodeEmbedded and the progressive start/continue pair
-// (for files always, with and without a pause object), paused at every
+// entries instead: the progressive start/continue pair with and without a
+// pause object (DecodeEmbedded is the start without one), paused at every
 // chance, into a caller's buffer whose pitch (bits 3-5) may be under the
 // word-padded row; some paused decodes are abandoned half way (bit 6), which
 // must release everything.
@@ -147,16 +147,12 @@ Result ModuleDecode(int form, const uint8_t* globals, uint32_t global_size, cons
   constexpr int32_t kHeight = 45;
   const int32_t pitch = 8 + pitch_choice;  // 8 holds a row of 61 pixels; the padded row is 12
   std::vector<uint8_t> buffer(static_cast<size_t>(pitch) * kHeight, 0x5A);
-  if (!pausing) {
-    result.status = module.DecodeEmbedded(kWidth, kHeight, data, size, globals, global_size, buffer.data(), pitch,
-                                          nullptr)
-                        ? 4
-                        : -1;
-  } else {
-    CCodec_Jbig2DecodeState* state = module.CreateDecodeState();
-    result.status = drive(state, module.StartDecodeEmbedded(state, kWidth, kHeight, data, size, globals, global_size,
-                                                            buffer.data(), pitch, &pause, nullptr));
-  }
+  // Without a pause object this is DecodeEmbedded, in a state that can be
+  // given the work ceiling.
+  CCodec_Jbig2DecodeState* state = module.CreateDecodeState();
+  state->callbacks.SetWorkCeiling(kWorkCeiling);
+  result.status = drive(state, module.StartDecodeEmbedded(state, kWidth, kHeight, data, size, globals, global_size,
+                                                          buffer.data(), pitch, pausing ? &pause : nullptr, nullptr));
   if (result.status != 4 && result.status != -1) std::abort();
   if (result.status == 4) {
     for (uint8_t& byte : buffer) byte = static_cast<uint8_t>(~byte);
