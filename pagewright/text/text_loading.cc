@@ -511,7 +511,8 @@ float CTEModule::GetPlateExtent(int32_t vertical) const {
   return extent > 0 && std::isfinite(extent) ? extent : 0;
 }
 
-bool CTEModule::LoadRunsIntoEdit(ZPD_Document document, ZPD_Page page, const std::vector<ZPD_PageObject>& runs) {
+bool CTEModule::LoadRunsIntoEdit(ZPD_Document document, ZPD_Page page, const std::vector<ZPD_PageObject>& runs,
+                                 const std::vector<size_t>& returns) {
   edit_.reset();
   font_map_.reset();
   line_runs_.clear();
@@ -574,6 +575,9 @@ bool CTEModule::LoadRunsIntoEdit(ZPD_Document document, ZPD_Page page, const std
     run_fonts.push_back(HostTextObjectGetFont(run));
     const CVTWordProps props =
         LineRunWordProps(object, run, typing_word_props_, font_map_->AddFont(run_fonts.back(), 1));
+    if (std::find(returns.begin(), returns.end(), i + 1) != returns.end()) {
+      edit_->InsertReturn(&typing_sec_props_, &props, 0);
+    }
     LoadTextObjectIntoEdit(edit_.get(), run, props, static_cast<int32_t>(i + 1));
   }
   font_map_->SetLineRunFonts(std::move(run_fonts));
@@ -643,21 +647,30 @@ void CTEModule::BeginEditing() {
   page_view_ = view;
   // A line an earlier edit wrote as several runs is edited whole, from its
   // first run, so that nothing typed lands on the others; so is a paragraph
-  // it wrapped into lines, when it lays them out again where they stand.
+  // it wrapped or broke into lines, when it lays them out again where they
+  // stand.
   // An object Add Text just placed is opened alone: a line it happens to
   // touch is no part of it.
   const bool adding = target == TextObjectBeingAdded();
   ParagraphRuns paragraph = adding ? ParagraphRuns{{target}, {0}} : FindParagraphRuns(page, target);
   editing_ = 1;
-  if (!LoadRunsIntoEdit(document, page, paragraph.runs)) {
+  if (!LoadRunsIntoEdit(document, page, paragraph.runs, {})) {
     editing_ = 0;
     return;
   }
   if (paragraph.line_starts.size() > 1 && edit_ && !LaidOutAsWritten(paragraph)) {
-    paragraph = ParagraphRuns{FindLineRuns(page, target), {0}};
-    if (!LoadRunsIntoEdit(document, page, paragraph.runs)) {
+    // Lines the person broke with Return: each a paragraph of its own.
+    const std::vector<size_t> returns(paragraph.line_starts.begin() + 1, paragraph.line_starts.end());
+    if (!LoadRunsIntoEdit(document, page, paragraph.runs, returns)) {
       editing_ = 0;
       return;
+    }
+    if (edit_ && !LaidOutAsWritten(paragraph)) {
+      paragraph = ParagraphRuns{FindLineRuns(page, target), {0}};
+      if (!LoadRunsIntoEdit(document, page, paragraph.runs, {})) {
+        editing_ = 0;
+        return;
+      }
     }
   }
   const std::vector<ZPD_PageObject>& runs = paragraph.runs;

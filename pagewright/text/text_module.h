@@ -86,9 +86,11 @@ class CTEModule : public IModule, public ICaret_Notify, public IEditNotify {
 
   // ---- Editing (text_loading.cc, text_writing.cc)
   void BeginEditing();
-  // The runs' clones, a font map and an edit holding their characters;
-  // false when a run cannot be copied.
-  bool LoadRunsIntoEdit(ZPD_Document document, ZPD_Page page, const std::vector<ZPD_PageObject>& runs);
+  // The runs' clones, a font map and an edit holding their characters, a
+  // paragraph break before each run `returns` names; false when a run
+  // cannot be copied.
+  bool LoadRunsIntoEdit(ZPD_Document document, ZPD_Page page, const std::vector<ZPD_PageObject>& runs,
+                        const std::vector<size_t>& returns);
   // Whether the edit lays the paragraph's lines out as they stand: one edit
   // line a line of runs, each starting where its first run does.
   bool LaidOutAsWritten(const ParagraphRuns& paragraph) const;
@@ -239,10 +241,11 @@ void LoadTextObjectIntoEdit(IEdit* edit, ZPD_PageObject object, const CVTWordPro
 // before ends; their sizes, fonts, colours, spacings and horizontal scales
 // may differ), in page order; the target alone when it has none.
 std::vector<ZPD_PageObject> FindLineRuns(ZPD_Page page, ZPD_PageObject target);
-// A paragraph the edit wrapped is written one line of runs under the other:
-// the target's line and the lines around it that may continue it (the same
-// size and axes, each starting at the left edge of the one above, a line
-// lower), in page order, with the index of each line's first run.
+// A paragraph the edit wrapped, or lines it broke, are written one line of
+// runs under the other: the target's line and the lines around it that may
+// continue it (the same size and axes, each starting at the left edge of
+// the one above, a line lower), in page order, with the index of each
+// line's first run.
 struct ParagraphRuns {
   std::vector<ZPD_PageObject> runs;
   std::vector<size_t> line_starts;

@@ -338,9 +338,9 @@ TEST_F(LineRunsTest, ACharacterNoFaceShowsTakesNoRoom) {
   }
 }
 
-// ---- A paragraph the edit wrapped into lines
+// ---- Lines the edit wrote one below the other
 
-TEST_F(LineRunsTest, AParagraphTheEditWrappedOpensWholeAndWhatIsTypedPushesItsLinesOn) {
+TEST_F(LineRunsTest, LinesTheEditWroteOpenTogetherAndWhatIsTypedPushesTheLinesBelowOn) {
   // 260 points to the page's edge: the edit wraps before "seven".
   Start(Page(Text("Hello", 340)));
   Run("tool Pagewright_SelectTool\n" + Open(0) + "key End\ntype one two three four five six seven eight\n" +
@@ -373,14 +373,24 @@ TEST_F(LineRunsTest, AParagraphTheEditWrappedOpensWholeAndWhatIsTypedPushesItsLi
   Run("undo\nundo\n");
   EXPECT_EQ(Objects(), wrapped);
   TearDown();
-  // Lines the person broke with Return stay lines of their own.
+  // Lines the person broke with Return open together and stay lines of
+  // their own: a new line pushes the ones below it down.
   Start(Page(Text("Hello", 40)));
   Run("tool Pagewright_SelectTool\n" + Open(0) + "key End\nkey Return\ntype world\n" + kClickOutside);
   ASSERT_EQ(TextObjects().size(), 2u);
   const json lines = Objects();
+  for (size_t opened : {0, 1}) {
+    Run(Open(opened) + kClickOutside);
+    EXPECT_EQ(Objects(), lines) << opened;
+  }
   Run(Open(0) + "key End\ntype !\n" + kClickOutside);
   EXPECT_EQ(AllText(), "Hello!world");
   EXPECT_EQ(TextObjects()[1], lines[1]);
+  const float pitch = lines[0]["matrix"][5].get<float>() - lines[1]["matrix"][5].get<float>();
+  Run(Open(0) + "key End\nkey Return\ntype new\n" + kClickOutside);
+  ASSERT_EQ(TextObjects().size(), 3u);
+  EXPECT_EQ(TextObjects()[1]["text"], "new");
+  EXPECT_FLOAT_EQ(TextObjects()[2]["matrix"][5].get<float>(), lines[0]["matrix"][5].get<float>() - 2 * pitch);
 }
 
 // ---- An edit whose result is what was there
