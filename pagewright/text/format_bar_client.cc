@@ -67,6 +67,28 @@ void ToSelection(CTEModule* module, Change change) {
   if (module->edit()->IsSelected() != 0) change(module->edit());
 }
 
+// Whether every selected character's format passes: the bar shows the
+// format at the caret, and over a selection whose characters differ a value
+// it shows still applies to the rest.
+template <class Holds>
+bool WholeSelection(CTEModule* module, Holds holds) {
+  IEdit* edit = module->edit();
+  IEditIterator* it = edit->IsSelected() != 0 ? edit->GetIterator() : nullptr;
+  if (it == nullptr) return true;
+  const CVTWordPlace kept = it->GetAt();
+  const CVTWordRange range = edit->GetSelectWordRange();
+  bool all = true;
+  it->SetAt(range.begin);
+  while (all && it->NextWord() != 0 && it->GetAt().WordCmp(range.end) <= 0) {
+    CVTWord word;
+    word.place = CVTWordPlace(-1, -1, -1);
+    word.props = CVTWordProps();
+    if (it->GetWord(word) != 0) all = holds(word.props);
+  }
+  it->SetAt(kept);
+  return all;
+}
+
 // ---- The words of the table
 //
 // A value that is not finite (the bar passes what it was given) changes
@@ -114,7 +136,11 @@ void OnFontSize(void* owner, float given) {
   const float shown = KeptInRange(*module, given, kSmallestFontSize, kLargestFontSize, HostFormatBarSetFontSize);
   // The value the bar shows already changes nothing, however the text's
   // own axes round it.
-  if (shown == ShownFontSize(*module)) return;
+  const float typed = module->typing_word_props().font_size;
+  if (shown == ShownFontSize(*module) &&
+      WholeSelection(module, [&](const CVTWordProps& p) { return p.font_size == typed; })) {
+    return;
+  }
   float size = shown;
   if (const ZPD_TextState state = EditedTextState(*module)) {
     size = static_cast<float>(shown * SafeFactor(std::fabs(HostTextStateGetFontSize(state)),
@@ -122,7 +148,10 @@ void OnFontSize(void* owner, float given) {
   }
   CVTWordProps* typing = module->mutable_typing_word_props();
   // A size of zero or less draws no text (the host refuses it at write-back).
-  if (!std::isfinite(size) || !(size > 0) || size == typing->font_size) return;
+  if (!std::isfinite(size) || !(size > 0)) return;
+  if (size == typing->font_size && WholeSelection(module, [&](const CVTWordProps& p) { return p.font_size == size; })) {
+    return;
+  }
   ToSelection(module, [&](IEdit* edit) { edit->SetSelFontSize(size); });
   module->mutable_typing_word_props()->font_size = size;
 }
@@ -131,7 +160,10 @@ void OnTextColor(void* owner, uint32_t color) {
   CTEModule* module = Editing(owner);
   if (module == nullptr) return;
   const int32_t argb = ArgbFromColorRef(color);
-  if (argb == module->typing_word_props().fill_color) return;
+  if (argb == module->typing_word_props().fill_color &&
+      WholeSelection(module, [&](const CVTWordProps& p) { return p.fill_color == argb; })) {
+    return;
+  }
   ToSelection(module, [&](IEdit* edit) { edit->SetSelFillColor(argb); });
   module->mutable_typing_word_props()->fill_color = argb;
 }
@@ -147,7 +179,10 @@ void OnCharSpace(void* owner, float given) {
   CTEModule* module = Editing(owner);
   if (module == nullptr || !std::isfinite(given)) return;
   const float space = KeptInRange(*module, given, -kMostSpacing, kMostSpacing, HostFormatBarSetCharSpace);
-  if (space == module->typing_word_props().char_space) return;
+  if (space == module->typing_word_props().char_space &&
+      WholeSelection(module, [&](const CVTWordProps& p) { return p.char_space == space; })) {
+    return;
+  }
   ToSelection(module, [&](IEdit* edit) { edit->SetSelCharSpace(space); });
   module->mutable_typing_word_props()->char_space = space;
 }
@@ -156,20 +191,31 @@ void OnWordSpace(void* owner, float given) {
   CTEModule* module = Editing(owner);
   if (module == nullptr || !std::isfinite(given)) return;
   const float space = KeptInRange(*module, given, -kMostSpacing, kMostSpacing, HostFormatBarSetWordSpace);
-  if (space == module->typing_word_props().word_space) return;
+  if (space == module->typing_word_props().word_space &&
+      WholeSelection(module, [&](const CVTWordProps& p) { return p.word_space == space; })) {
+    return;
+  }
   ToSelection(module, [&](IEdit* edit) { edit->SetSelWordSpace(space); });
   module->mutable_typing_word_props()->word_space = space;
 }
 
 void OnHorzScale(void* owner, int32_t shown) {
   CTEModule* module = Editing(owner);
-  if (module == nullptr || shown == ShownHorzScale(*module)) return;
+  if (module == nullptr) return;
+  const int32_t typed = module->typing_word_props().horz_scale;
+  if (shown == ShownHorzScale(*module) &&
+      WholeSelection(module, [&](const CVTWordProps& p) { return p.horz_scale == typed; })) {
+    return;
+  }
   int32_t scale = 100;
   if (const ZPD_TextState state = EditedTextState(*module)) {
     scale = SaturatingInt(shown * SafeFactor(HostTextStateGetFontHeight(state), HostTextStateGetFontWidth(state)));
   }
   // As the select tool's client: a scale below 1% draws nothing.
-  if (scale < 1 || scale == module->typing_word_props().horz_scale) return;
+  if (scale < 1 ||
+      (scale == typed && WholeSelection(module, [&](const CVTWordProps& p) { return p.horz_scale == scale; }))) {
+    return;
+  }
   ToSelection(module, [&](IEdit* edit) { edit->SetSelHorzScale(scale); });
   module->mutable_typing_word_props()->horz_scale = scale;
 }

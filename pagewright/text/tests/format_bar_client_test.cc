@@ -312,6 +312,22 @@ TEST_F(FormatBarClientTest, TheValueTheBarShowsChangesNothingHoweverTheAxesRound
   }
 }
 
+// Over a selection whose characters differ, a value the bar shows (the
+// caret's) applies to all of them.
+TEST_F(FormatBarClientTest, AValueTheBarShowsAppliesToASelectionWhoseCharactersDiffer) {
+  Start(HelloPage());
+  Run(std::string(kEdit) + "key Home\nkey Right shift\nkey Right shift\nformat textcolor FF0000\nformat size 20\n" +
+      "format charspace 2\nformat scale 150\n" + kSelectAll);
+  const json bar = Bar();
+  Run("format textcolor " + bar["textColor"].get<std::string>() + "\nformat size " +
+      std::to_string(bar["fontSize"].get<float>()) + "\nformat charspace " +
+      std::to_string(bar["charSpace"].get<float>()) + "\nformat scale " + std::to_string(bar["horzScale"].get<int>()) +
+      "\n" + kCommit);
+  // One format for the whole text: one object.
+  ASSERT_EQ(TextObjects().size(), 1u);
+  EXPECT_EQ(TextObjects()[0]["text"], "Hello");
+}
+
 TEST(FormatBarFactorTest, ZeroOrNonFiniteQuotientsAreOneAndConversionsSaturate) {
   EXPECT_EQ(SafeFactor(24, 12), 2);
   EXPECT_EQ(SafeFactor(12, 0), 1);
