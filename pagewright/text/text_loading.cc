@@ -622,9 +622,11 @@ bool CTEModule::LaidOutAsWritten(const ParagraphRuns& paragraph) const {
     if (lines[i].first_run != static_cast<int32_t>(start) || lines[i].last_run != static_cast<int32_t>(next - 1)) {
       return false;
     }
+    // Exactly where the edit writes them, but for rounding: lines that only
+    // come near would move when written back.
     RunShape shape;
     if (!MeasureRun(paragraph.runs[start], true, &shape)) return false;
-    const float meet = MeetTolerance(shape);
+    const float meet = MeetTolerance(shape) / 20;
     if (!Close(lines[i].x, shape.m.e, meet) || !Close(lines[i].y, shape.m.f, meet)) return false;
   }
   return true;
