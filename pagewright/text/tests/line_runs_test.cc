@@ -391,6 +391,17 @@ TEST_F(LineRunsTest, LinesTheEditWroteOpenTogetherAndWhatIsTypedPushesTheLinesBe
   ASSERT_EQ(TextObjects().size(), 3u);
   EXPECT_EQ(TextObjects()[1]["text"], "new");
   EXPECT_FLOAT_EQ(TextObjects()[2]["matrix"][5].get<float>(), lines[0]["matrix"][5].get<float>() - 2 * pitch);
+  TearDown();
+  // A line of the document that only comes near where the edit would put
+  // it is no line of the edit's: typed into, it stays where it stands.
+  const std::string near = R"({"type": "text", "text": "world", "font": "Helvetica", "size": 16, "matrix": [1, 0, 0, 1, 40, )" +
+                           std::to_string(200 - pitch + 0.2f) + "]}";
+  Start(Page(Text("Hello", 40) + ", " + near));
+  const json document = Objects();
+  Run("tool Pagewright_SelectTool\n" + Open(1) + "key End\ntype !\n" + kClickOutside);
+  EXPECT_EQ(AllText(), "Helloworld!");
+  EXPECT_EQ(TextObjects()[0], document[0]);
+  EXPECT_EQ(TextObjects()[1]["matrix"], document[1]["matrix"]);
 }
 
 // ---- An edit whose result is what was there
