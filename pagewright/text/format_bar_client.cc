@@ -81,8 +81,6 @@ bool WholeSelection(CTEModule* module, Holds holds) {
   it->SetAt(range.begin);
   while (all && it->NextWord() != 0 && it->GetAt().WordCmp(range.end) <= 0) {
     CVTWord word;
-    word.place = CVTWordPlace(-1, -1, -1);
-    word.props = CVTWordProps();
     if (it->GetWord(word) != 0) all = holds(word.props);
   }
   it->SetAt(kept);

@@ -201,17 +201,6 @@ bool MayContinue(ZPD_PageObject upper, ZPD_PageObject lower) {
 
 }  // namespace
 
-std::vector<ZPD_PageObject> FindLineRuns(ZPD_Page page, ZPD_PageObject target) {
-  const std::vector<ZPD_PageObject> objects = PageObjects(page);
-  const auto at = std::find(objects.begin(), objects.end(), target);
-  size_t begin = 0, end = 0;
-  if (at == objects.end() || !LineAround(objects, static_cast<size_t>(at - objects.begin()), &begin, &end)) {
-    return {target};
-  }
-  return std::vector<ZPD_PageObject>(objects.begin() + static_cast<std::ptrdiff_t>(begin),
-                                     objects.begin() + static_cast<std::ptrdiff_t>(end));
-}
-
 ParagraphRuns FindParagraphRuns(ZPD_Page page, ZPD_PageObject target) {
   const std::vector<ZPD_PageObject> objects = PageObjects(page);
   const auto at = std::find(objects.begin(), objects.end(), target);
@@ -245,6 +234,18 @@ ParagraphRuns FindParagraphRuns(ZPD_Page page, ZPD_PageObject target) {
                         objects.begin() + static_cast<std::ptrdiff_t>(end));
   for (size_t start : starts) paragraph.line_starts.push_back(start - begin);
   return paragraph;
+}
+
+ParagraphRuns LineHolding(const ParagraphRuns& paragraph, ZPD_PageObject target) {
+  const auto at = std::find(paragraph.runs.begin(), paragraph.runs.end(), target);
+  if (at == paragraph.runs.end()) return ParagraphRuns{{target}, {0}};
+  const size_t index = static_cast<size_t>(at - paragraph.runs.begin());
+  const auto line = std::upper_bound(paragraph.line_starts.begin(), paragraph.line_starts.end(), index);
+  const size_t begin = *(line - 1);
+  const size_t end = line != paragraph.line_starts.end() ? *line : paragraph.runs.size();
+  return ParagraphRuns{std::vector<ZPD_PageObject>(paragraph.runs.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                   paragraph.runs.begin() + static_cast<std::ptrdiff_t>(end)),
+                       {0}};
 }
 
 bool TextRunEnd(ZPD_PageObject object, float* x, float* y) {
@@ -568,6 +569,7 @@ bool CTEModule::LoadRunsIntoEdit(ZPD_Document document, ZPD_Page page, const std
   font_map_->KeepGivenFonts(true);
   std::vector<ZPD_Font> run_fonts{font};
   LoadTextObjectIntoEdit(edit_.get(), object, typing_word_props_, 0);
+  auto next_return = returns.begin();
   // Each later run in its own format, each character knowing its run: what
   // it was is written back from that run's object.
   for (size_t i = 0; i < line_runs_.size(); ++i) {
@@ -575,8 +577,9 @@ bool CTEModule::LoadRunsIntoEdit(ZPD_Document document, ZPD_Page page, const std
     run_fonts.push_back(HostTextObjectGetFont(run));
     const CVTWordProps props =
         LineRunWordProps(object, run, typing_word_props_, font_map_->AddFont(run_fonts.back(), 1));
-    if (std::find(returns.begin(), returns.end(), i + 1) != returns.end()) {
+    if (next_return != returns.end() && *next_return == i + 1) {
       edit_->InsertReturn(&typing_sec_props_, &props, 0);
+      ++next_return;
     }
     LoadTextObjectIntoEdit(edit_.get(), run, props, static_cast<int32_t>(i + 1));
   }
@@ -601,8 +604,6 @@ bool CTEModule::LaidOutAsWritten(const ParagraphRuns& paragraph) const {
   while (it->NextWord() != 0) {
     const CVTWordPlace place = it->GetAt();
     CVTWord word;
-    word.place = CVTWordPlace(-1, -1, -1);
-    word.props = CVTWordProps();
     if (it->GetWord(word) == 0) continue;
     const int32_t run = LineRunFromExtra(word.props.extra_value);
     if (lines.empty() || place.section != at.section || place.line != at.line) {
@@ -668,7 +669,7 @@ void CTEModule::BeginEditing() {
       return;
     }
     if (edit_ && !LaidOutAsWritten(paragraph)) {
-      paragraph = ParagraphRuns{FindLineRuns(page, target), {0}};
+      paragraph = LineHolding(paragraph, target);
       if (!LoadRunsIntoEdit(document, page, paragraph.runs, {})) {
         editing_ = 0;
         return;

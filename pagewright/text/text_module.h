@@ -236,21 +236,22 @@ std::vector<LoadedItem> ReadLoadedItems(ZPD_PageObject object);
 // Inserts the object's characters, each with the properties and the run
 // (of the line being edited) it came from.
 void LoadTextObjectIntoEdit(IEdit* edit, ZPD_PageObject object, const CVTWordProps& props, int32_t run);
-// The target and the runs beside it in the page that make one line with
-// it (one baseline and writing direction, each starting where the one
-// before ends; their sizes, fonts, colours, spacings and horizontal scales
-// may differ), in page order; the target alone when it has none.
-std::vector<ZPD_PageObject> FindLineRuns(ZPD_Page page, ZPD_PageObject target);
-// A paragraph the edit wrapped, or lines it broke, are written one line of
-// runs under the other: the target's line and the lines around it that may
-// continue it (the same size and axes, each starting at the left edge of
-// the one above, a line lower), in page order, with the index of each
-// line's first run.
+// A line is the target and the runs beside it in the page that make one
+// line with it (one baseline and writing direction, each starting where the
+// one before ends; their sizes, fonts, colours, spacings and horizontal
+// scales may differ). A paragraph the edit wrapped, or lines it broke, are
+// written one line of runs under the other: the target's line and the
+// lines around it that may continue it (the same size and axes, each
+// starting at the left edge of the one above, a line lower), in page order,
+// with the index of each line's first run; the target alone when it stands
+// in no line.
 struct ParagraphRuns {
   std::vector<ZPD_PageObject> runs;
   std::vector<size_t> line_starts;
 };
 ParagraphRuns FindParagraphRuns(ZPD_Page page, ZPD_PageObject target);
+// The paragraph's line holding the target, alone.
+ParagraphRuns LineHolding(const ParagraphRuns& paragraph, ZPD_PageObject target);
 // The typing properties with a later run's own format: its size, colours,
 // spacings and horizontal scale against the line's first run.
 CVTWordProps LineRunWordProps(ZPD_PageObject first, ZPD_PageObject run, const CVTWordProps& typing, int32_t font_index);

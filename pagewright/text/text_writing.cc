@@ -330,16 +330,12 @@ bool TextObjectsFromEdit(IEdit* edit, ZPD_PageView view, ZPD_Position* position,
     while (it->NextWord() != 0) {
       const CVTWordPlace place = it->GetAt();
       CVTWord word;
-      word.place = CVTWordPlace(-1, -1, -1);
-      word.props = CVTWordProps();
       if (it->GetWord(word) == 0) continue;
       char32_t character = word.character;
       if (word.character >= 0xD800 && word.character <= 0xDBFF && it->NextWord() != 0) {
         // A character beyond the first plane is one code of its run, made
         // from both halves; a half without its partner has none.
         CVTWord low;
-        low.place = CVTWordPlace(-1, -1, -1);
-        low.props = CVTWordProps();
         const CVTWordPlace low_place = it->GetAt();
         if (it->GetWord(low) != 0 && low.character >= 0xDC00 && low.character <= 0xDFFF &&
             low.props.font_index == word.props.font_index && low_place.section == place.section &&

@@ -3,6 +3,7 @@
 // earlier edit split by a format change or a face, spacings that apply to
 // some codes only, characters no face shows, and edits that come to nothing.
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,16 @@ class LineRunsTest : public PlugInHostTest {
       EXPECT_NEAR(texts[i]["matrix"][4].get<float>(), texts[i - 1]["bbox"][2].get<float>(), 0.01) << i;
       EXPECT_EQ(texts[i]["matrix"][5], texts[0]["matrix"][5]) << i;
     }
+  }
+  // Each object opened and closed again: the page as it was, and no step.
+  void ExpectOpeningEachChangesNothing(std::initializer_list<size_t> objects) {
+    const json before = Objects();
+    const size_t steps = UndoList().size();
+    for (size_t opened : objects) {
+      Run(Open(opened) + kClickOutside);
+      EXPECT_EQ(Objects(), before) << opened;
+    }
+    EXPECT_EQ(UndoList().size(), steps);
   }
   // An object without the fields an edit writes: what it carries besides.
   static json Carried(json object) {
@@ -227,13 +238,7 @@ TEST_F(LineRunsTest, ALineInAFontWithoutWidthsIsSplitWhereItsRunsEnd) {
   EXPECT_GT(TextObjects()[1]["matrix"][4].get<float>(), 60);
   ExpectOneLine();
   // The split line opens whole and closes as it was.
-  const json split = Objects();
-  const size_t steps = UndoList().size();
-  for (size_t opened : {0, 1}) {
-    Run(Open(opened) + kClickOutside);
-    EXPECT_EQ(Objects(), split) << opened;
-  }
-  EXPECT_EQ(UndoList().size(), steps);
+  ExpectOpeningEachChangesNothing({0, 1});
   EXPECT_THAT(host_->errors(), IsEmpty());
 }
 
@@ -347,12 +352,7 @@ TEST_F(LineRunsTest, LinesTheEditWroteOpenTogetherAndWhatIsTypedPushesTheLinesBe
       kClickOutside);
   ASSERT_EQ(TextObjects().size(), 2u);
   const json wrapped = Objects();
-  const size_t steps = UndoList().size();
-  for (size_t opened : {0, 1}) {
-    Run(Open(opened) + kClickOutside);
-    EXPECT_EQ(Objects(), wrapped) << opened;
-  }
-  EXPECT_EQ(UndoList().size(), steps);
+  ExpectOpeningEachChangesNothing({0, 1});
   // Typed at the end of either line, the words after it move on rather
   // than being written over.
   for (size_t opened : {0, 1}) {
@@ -379,10 +379,7 @@ TEST_F(LineRunsTest, LinesTheEditWroteOpenTogetherAndWhatIsTypedPushesTheLinesBe
   Run("tool Pagewright_SelectTool\n" + Open(0) + "key End\nkey Return\ntype world\n" + kClickOutside);
   ASSERT_EQ(TextObjects().size(), 2u);
   const json lines = Objects();
-  for (size_t opened : {0, 1}) {
-    Run(Open(opened) + kClickOutside);
-    EXPECT_EQ(Objects(), lines) << opened;
-  }
+  ExpectOpeningEachChangesNothing({0, 1});
   Run(Open(0) + "key End\ntype !\n" + kClickOutside);
   EXPECT_EQ(AllText(), "Hello!world");
   EXPECT_EQ(TextObjects()[1], lines[1]);
